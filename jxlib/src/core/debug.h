@@ -1,0 +1,40 @@
+// The engine's debug output: every log line of every subsystem goes through
+// jxWriteDbg, always on, with no prefix, time stamp or level.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace CV52 {
+
+class str;
+
+// Writes the text and one newline to standard error and flushes it.
+void jxWriteDbg(const str& text);
+void jxWriteDbg(const char* text);
+
+// While one of these lives, every line written is also handed to it (in the
+// order written, from any thread). Tests use it to see what was logged; the
+// lines still reach standard error.
+class TDbgCapture {
+ public:
+  TDbgCapture();
+  ~TDbgCapture();
+  TDbgCapture(const TDbgCapture&) = delete;
+  TDbgCapture& operator=(const TDbgCapture&) = delete;
+
+  // The lines captured so far, without their newlines.
+  std::vector<std::string> Lines() const;
+  bool Contains(const std::string& fragment) const;
+  size_t Count(const std::string& fragment) const;
+  void Clear();
+
+ private:
+  friend void jxWriteDbg(const char* text);
+  void Add(const char* text);
+  struct Impl;
+  Impl* mImpl;
+};
+
+}  // namespace CV52
