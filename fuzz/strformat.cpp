@@ -8,10 +8,12 @@
 
 using CV52::str;
 
+volatile int gSink;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const str fmt(reinterpret_cast<const char*>(data), size);
   const str text(fmt.get_utf8());
-  volatile int sink = 0;
+  int sink = 0;
   sink += str::getFormatted(text, 42, str("abc"), 2.5, static_cast<const char*>(nullptr)).bytes();
   sink += str::getFormatted(text, -1L, 7u, 'x', &sink).bytes();
   sink += str::getFormatted(text).bytes();
@@ -23,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edit.setchar(0, 0x1F600);
   sink += edit.substr(-3).length_u() + edit.to_int(1) + static_cast<int>(edit.to_double(0) > 0);
   for (int i = 0; i < text.length_u(); ++i) sink += static_cast<int>(text[i] & 1);
-  (void)sink;
+  gSink = sink;
   return 0;
 }

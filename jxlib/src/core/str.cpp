@@ -37,7 +37,7 @@ int to_utf8(unsigned cp, char* out) {
   return 4;
 }
 
-unsigned to_utf32(const char* p) {
+unsigned to_utf32_multibyte(const char* p) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
   const unsigned c = s[0];
   if (c < 0x80) return c;
@@ -356,7 +356,7 @@ str& str::operator+=(const str& other) {
   return *this;
 }
 
-str& str::operator+=(int codepoint) {
+str& str::AppendCodePoint(int codepoint) {
   char enc[4];
   const int n = jx_utf8::to_utf8(static_cast<unsigned>(codepoint), enc);
   if (codepoint == 0 || n == 0) return *this;

@@ -25,9 +25,14 @@ inline int sizeof_utf8_char(const char* p) {
   return 4;
 }
 
+unsigned to_utf32_multibyte(const char* p);
+
 // The code point at p; 0 for NUL, stray continuation bytes and sequences cut
 // short by anything other than a continuation byte.
-unsigned to_utf32(const char* p);
+inline unsigned to_utf32(const char* p) {
+  const unsigned char c = static_cast<unsigned char>(*p);
+  return c < 0x80 ? c : to_utf32_multibyte(p);
+}
 
 bool is_space(unsigned cp);
 bool is_digit(unsigned cp);
@@ -93,10 +98,11 @@ struct TStringData {
     const uint32_t n = static_cast<uint32_t>(cache >> 32);
     uint32_t b = static_cast<uint32_t>(cache);
     if (i == n) return b;
-    if (i > n && i - n == 1) {
-      // The common case of a loop over consecutive positions.
-      const int step = jx_utf8::sizeof_utf8_char(mBytes + b);
-      b += StepBounded(b, step);
+    if (i - n == 1) {
+      // The common case of a loop over consecutive positions; a single-byte
+      // code point (not the NUL) is stepped over without further checks.
+      const unsigned char c = static_cast<unsigned char>(mBytes[b]);
+      b += (c - 1u < 0xBFu) ? 1 : StepBounded(b, jx_utf8::sizeof_utf8_char(mBytes + b));
     } else {
       b = WalkTo(i, n, b);
     }
@@ -190,7 +196,23 @@ class str {
   str operator+(int codepoint) const;
   str& operator+=(const str& other);
   str& operator+=(const char* text) { return *this += str(text); }
-  str& operator+=(int codepoint);
+  str& operator+=(int codepoint) {
+    // Appending one code point to a string of its own with room to spare is
+    // the tokeniser's and the formatter's inner loop: keep it inline.
+    TStringData* d = mData;
+    if (d && static_cast<unsigned>(codepoint) - 1 < 0x7F && d->mRefCount.load(std::memory_order_acquire) == 1) {
+      const int32_t b = d->mLengthB.load(std::memory_order_relaxed);
+      if (b >= 0 && b + 2 <= d->mCapacity) {
+        d->mBytes[b] = static_cast<char>(codepoint);
+        d->mBytes[b + 1] = 0;
+        d->mLengthB.store(b + 1, std::memory_order_relaxed);
+        const int32_t u = d->mLengthU.load(std::memory_order_relaxed);
+        if (u >= 0) d->mLengthU.store(u + 1, std::memory_order_relaxed);
+        return *this;
+      }
+    }
+    return AppendCodePoint(codepoint);
+  }
   str& append(const char* bytes, unsigned long n);
 
   // Capacity.
@@ -242,6 +264,7 @@ class str {
   // NUL, growing geometrically. The caller has a buffer.
   TStringData* Writable(size_t total);
   void AppendBytes(const char* bytes, size_t n, int32_t codepoints);
+  str& AppendCodePoint(int codepoint);
   bool Reaches(int pos) const;
 
   TStringData* mData;

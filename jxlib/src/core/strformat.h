@@ -96,7 +96,7 @@ template <typename T>
 inline TArg MakeArg(T* v) {
   TArg a;
   a.cat = TArg::kPointer;
-  a.p = static_cast<const void*>(v);
+  a.p = const_cast<const void*>(static_cast<const volatile void*>(v));
   return a;
 }
 template <typename T>
