@@ -1,0 +1,108 @@
+// The virtual file system: every file is named by a virtual name and opened
+// through TFile. Names resolve through one process-wide resource map built
+// from the bundle's "assets" folder (its archives, exclusion list and asset
+// map) and the user, common and cache folders, later overlaid by further
+// folders.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/file/filedata.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TMutex;
+
+using TResourceMap = std::map<str, TFileLocation>;
+
+class TFile {
+ public:
+  TFile();
+  ~TFile();
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  bool Open(const str& name, _eFileMode mode);
+  void Close();
+  bool IsValid() const { return mData != nullptr; }
+  unsigned long Read(void* buffer, unsigned long count);
+  unsigned long Write(const void* buffer, unsigned long count);
+  void Seek(int64_t offset, _eFileSeek origin);
+  int64_t Tell();  // -1 when closed
+  int64_t Size();  // 0 when closed
+  bool AtEOF();    // true when closed
+  void Unget();
+  const void* GetBase();  // the memory of a "buffer:" file, else null
+
+  // The textual form of the location a name resolves to, or empty. `check`
+  // is set for reading and for Exists: the file must then be readable.
+  static str TranslateResource(const str& name, bool check);
+  // The same, typed.
+  static TFileLocation TranslateLocation(const str& name, bool check);
+  static bool Exists(const str& name);
+  static bool DirectoryExists(const str& name);
+  // Walks the keys below a folder in byte order: start with an empty cursor
+  // and call until false.
+  static bool GetNextFile(const str& folder, str* cursor, bool subfolders);
+  // Registers a memory block under a (lower-cased) name; null removes it.
+  static void AddMemoryFile(const str& name, const void* address, unsigned long length);
+  static void ScanForResources();
+  static void ScanFolderForResources(const str& folder, const str& prefix);
+  static void ProcessAssetMap(const str& folder);
+  static bool FileAllowed(const str& key);
+  static bool InternalAddFileMask(const str& text, bool add);
+  static void ShutDownFileSystem();
+  static bool DeleteFile(const str& name);
+  static bool DeleteFolder(const str& name);
+  static bool Rename(const str& oldName, const str& newName);
+  static bool Unzip(const str& zipName, const str& destination);
+  static void SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache);
+
+  // What the platform start-up contributes to a scan: registering its
+  // built-in files, and whether the user folders are left out ("activex").
+  struct TScanHooks {
+    void (*registerFiles)() = nullptr;
+    bool (*skipUserFolders)() = nullptr;
+  };
+  static void SetScanHooks(const TScanHooks& hooks);
+
+  // The number of entries of the resource map (tests and benchmarks).
+  static size_t GetResourceCount();
+
+  static str mUserDir;
+  static str mCommonDir;
+  static str mDesktopDir;
+  static str mCacheDir;
+  static bool mGlimmerly;
+
+ private:
+  std::unique_ptr<TFileData> mData;
+};
+
+// The two locks of the file system, made on first use; the ignored-files lock
+// is only ever taken inside the resource-map lock.
+TMutex& jxResourceMapMutex();
+TMutex& jxIgnoredFilesMutex();
+
+}  // namespace CV52
+
+// The flat interface for library adapters (zlib, image and sound decoders,
+// the Lua loader). A handle is a TFile; only jx_close accepts null.
+CV52::TFile* jx_open(const char* name, CV52::_eFileMode mode);
+namespace CV52 {
+TFile* jx_open(const str& name, _eFileMode mode);
+}
+void jx_close(CV52::TFile* file);
+unsigned long jx_read(CV52::TFile* file, void* buffer, unsigned long count);
+unsigned long jx_write(CV52::TFile* file, const void* buffer, unsigned long count);
+void jx_seek(CV52::TFile* file, long offset, CV52::_eFileSeek origin);
+long jx_tell(CV52::TFile* file);
+int jx_eof(CV52::TFile* file);
+int jx_getc(CV52::TFile* file);
+void jx_ungetc(CV52::TFile* file);
+char* jx_gets(CV52::TFile* file, char* buffer, int size);
+int jx_error(CV52::TFile* file);
+bool jx_exists(const char* name);
