@@ -27,16 +27,6 @@ bool TFile::mGlimmerly = false;
 
 namespace {
 
-TResourceMap& ResourceMap() {
-  static TResourceMap* sMap = new TResourceMap();
-  return *sMap;
-}
-
-std::set<str>& IgnoredFiles() {
-  static std::set<str>* sSet = new std::set<str>();
-  return *sSet;
-}
-
 TFile::TScanHooks gScanHooks;
 
 // Exclusion lists this large are not exclusion lists.
@@ -45,6 +35,8 @@ constexpr long kMaxExclusionListBytes = 100000;
 class THold {
  public:
   explicit THold(TMutex& m) : mMutex(m) { mMutex.Lock(); }
+  // The file system's own locks, made on first use.
+  explicit THold(TMutex* const& m) : mMutex((CheckMutexes(), *m)) { mMutex.Lock(); }
   ~THold() { mMutex.Unlock(); }
   THold(const THold&) = delete;
   THold& operator=(const THold&) = delete;
@@ -172,20 +164,25 @@ str RealCase(const str& path) {
 
 }  // namespace
 
-TMutex& jxResourceMapMutex() {
-  static TMutex* sMutex = new TMutex();
-  return *sMutex;
-}
+TResourceMap TFile::mResourceMap;
+std::set<str> TFile::mIgnoredFiles;
+TMutex* gResourceMapMutex = nullptr;
+TMutex* gIgnoredFilesMutex = nullptr;
 
-TMutex& jxIgnoredFilesMutex() {
-  static TMutex* sMutex = new TMutex();
-  return *sMutex;
+void CheckMutexes() {
+  // Both live for the process: threads may still translate names while
+  // static destructors run.
+  static std::once_flag sOnce;
+  std::call_once(sOnce, [] {
+    gResourceMapMutex = new TMutex();
+    gIgnoredFilesMutex = new TMutex();
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Members
 
-TFile::TFile() = default;
+TFile::TFile() { CheckMutexes(); }
 TFile::~TFile() = default;
 
 bool TFile::Open(const str& name, _eFileMode mode) {
@@ -244,8 +241,8 @@ const void* TFile::GetBase() { return mData ? mData->GetBase() : nullptr; }
 // Translation
 
 TFileLocation TFile::TranslateLocation(const str& name, bool check) {
-  THold hold(jxResourceMapMutex());
-  TResourceMap& map = ResourceMap();
+  THold hold(gResourceMapMutex);
+  TResourceMap& map = mResourceMap;
   const auto it = map.find(name);
   if (it != map.end()) {
     // Files of the writable folders come and go behind the map's back.
@@ -297,8 +294,8 @@ bool TFile::DirectoryExists(const str& name) {
 }
 
 bool TFile::GetNextFile(const str& folder, str* cursor, bool subfolders) {
-  THold hold(jxResourceMapMutex());
-  const TResourceMap& map = ResourceMap();
+  THold hold(gResourceMapMutex);
+  const TResourceMap& map = mResourceMap;
   auto it = map.lower_bound(cursor->empty() ? folder : *cursor);
   if (it != map.end() && !cursor->empty() && it->first == *cursor) ++it;
   const int skip = folder.bytes() + 1;
@@ -312,12 +309,12 @@ bool TFile::GetNextFile(const str& folder, str* cursor, bool subfolders) {
 }
 
 void TFile::AddMemoryFile(const str& name, const void* address, unsigned long length) {
-  THold hold(jxResourceMapMutex());
+  THold hold(gResourceMapMutex);
   if (!address) {
-    ResourceMap().erase(name);
+    mResourceMap.erase(name);
     return;
   }
-  ResourceMap()[Lower(name)] = TFileLocation::Memory(address, length);
+  mResourceMap[Lower(name)] = TFileLocation::Memory(address, length);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +323,8 @@ void TFile::AddMemoryFile(const str& name, const void* address, unsigned long le
 void TFile::SetScanHooks(const TScanHooks& hooks) { gScanHooks = hooks; }
 
 size_t TFile::GetResourceCount() {
-  THold hold(jxResourceMapMutex());
-  return ResourceMap().size();
+  THold hold(gResourceMapMutex);
+  return mResourceMap.size();
 }
 
 void TFile::ScanForResources() {
@@ -354,8 +351,8 @@ void TFile::ScanForResources() {
 }
 
 void TFile::ScanFolderForResources(const str& folder, const str& prefix) {
-  THold hold(jxResourceMapMutex());
-  TResourceMap& map = ResourceMap();
+  THold hold(gResourceMapMutex);
+  TResourceMap& map = mResourceMap;
   TFlatFile::InitFlatFiles(folder, map);
 
   const bool rootRelative = prefix.empty();
@@ -423,18 +420,18 @@ void TFile::ProcessAssetMap(const str& folder) {
     jxWriteDbg("ERROR TFile: asset_map.json could not be read");
     return;
   }
-  THold hold(jxResourceMapMutex());
-  for (const TAssetMapEntry& e : entries) ResourceMap()[e.key] = TFileLocation::Path(RealCase(e.source));
+  THold hold(gResourceMapMutex);
+  for (const TAssetMapEntry& e : entries) mResourceMap[e.key] = TFileLocation::Path(RealCase(e.source));
 }
 
 bool TFile::FileAllowed(const str& key) {
-  THold hold(jxIgnoredFilesMutex());
-  return IgnoredFiles().count(key) == 0;
+  THold hold(gIgnoredFilesMutex);
+  return mIgnoredFiles.count(key) == 0;
 }
 
 bool TFile::InternalAddFileMask(const str& text, bool add) {
-  THold hold(jxIgnoredFilesMutex());
-  std::set<str>& ignored = IgnoredFiles();
+  THold hold(gIgnoredFilesMutex);
+  std::set<str>& ignored = mIgnoredFiles;
   bool sawReset = false;
   const char* p = text.get_utf8();
   while (*p) {
@@ -456,8 +453,8 @@ bool TFile::InternalAddFileMask(const str& text, bool add) {
 }
 
 void TFile::ShutDownFileSystem() {
-  THold hold(jxResourceMapMutex());
-  ResourceMap().clear();
+  THold hold(gResourceMapMutex);
+  mResourceMap.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -479,15 +476,15 @@ int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
 }  // namespace
 
 bool TFile::DeleteFile(const str& name) {
-  THold hold(jxResourceMapMutex());
+  THold hold(gResourceMapMutex);
   const TFileLocation loc = TranslateLocation(name, true);
   if (loc.mKind == TFileLocation::kMemory) {
-    ResourceMap().erase(name);
+    mResourceMap.erase(name);
     return true;
   }
   if (loc.mKind != TFileLocation::kPath || !UserOrCache(name)) return false;
   if (unlink(loc.mPath.get_utf8()) != 0) return false;
-  ResourceMap().erase(name);
+  mResourceMap.erase(name);
   return true;
 }
 
@@ -514,7 +511,7 @@ bool TFile::Rename(const str& oldName, const str& newName) {
 }
 
 void TFile::SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache) {
-  THold hold(jxResourceMapMutex());
+  THold hold(gResourceMapMutex);
   mUserDir = user;
   mCommonDir = common;
   mDesktopDir = desktop;

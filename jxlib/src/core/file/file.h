@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/file/filedata.h"
 #include "core/str.h"
@@ -72,6 +73,11 @@ class TFile {
   // The number of entries of the resource map (tests and benchmarks).
   static size_t GetResourceCount();
 
+  // Every resolved name: key -> location, in byte order of the keys.
+  static TResourceMap mResourceMap;
+  // Lower-case keys the scans leave out and checked translations refuse.
+  static std::set<str> mIgnoredFiles;
+
   static str mUserDir;
   static str mCommonDir;
   static str mDesktopDir;
@@ -82,10 +88,12 @@ class TFile {
   std::unique_ptr<TFileData> mData;
 };
 
-// The two locks of the file system, made on first use; the ignored-files lock
-// is only ever taken inside the resource-map lock.
-TMutex& jxResourceMapMutex();
-TMutex& jxIgnoredFilesMutex();
+// The two locks of the file system, made on first use by CheckMutexes, which
+// every entry point calls first; the ignored-files lock is only ever taken
+// inside the resource-map lock.
+extern TMutex* gResourceMapMutex;
+extern TMutex* gIgnoredFilesMutex;
+void CheckMutexes();
 
 }  // namespace CV52
 

@@ -115,7 +115,8 @@ bool TFlatFile::ReadIndex(TFile& archive, const str& logName, std::vector<TEntry
 
 bool TFlatFile::ReadFlatFile(TResourceMap& map, const str& archiveName) {
   // Always the resource-map lock before the archive lock.
-  THold mapHold(jxResourceMapMutex());
+  CheckMutexes();
+  THold mapHold(*gResourceMapMutex);
   THold hold(ArchiveMutex());
   const TFileLocation where = TFile::TranslateLocation(archiveName, true);
   if (where.mKind != TFileLocation::kPath) return false;
