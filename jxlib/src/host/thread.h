@@ -99,6 +99,22 @@ class TMutex {
   std::atomic<int32_t> mOwner{-1};
 };
 
+// Holds a lock for the life of a scope, on every path out of it. A lock that
+// failed (a persistent error, already logged) is not released.
+class TMutexHold {
+ public:
+  explicit TMutexHold(TMutex& mutex) : mMutex(mutex), mHeld(mutex.Lock()) {}
+  ~TMutexHold() {
+    if (mHeld) mMutex.Unlock();
+  }
+  TMutexHold(const TMutexHold&) = delete;
+  TMutexHold& operator=(const TMutexHold&) = delete;
+
+ private:
+  TMutex& mMutex;
+  bool mHeld;
+};
+
 class TThreadData;
 
 // A worker thread: derive, implement Task, call StartTask. Start, stop and

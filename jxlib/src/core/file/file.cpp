@@ -32,18 +32,6 @@ TFile::TScanHooks gScanHooks;
 // Exclusion lists this large are not exclusion lists.
 constexpr long kMaxExclusionListBytes = 100000;
 
-class THold {
- public:
-  explicit THold(TMutex& m) : mMutex(m) { mMutex.Lock(); }
-  // The file system's own locks, made on first use.
-  explicit THold(TMutex* const& m) : mMutex((CheckMutexes(), *m)) { mMutex.Lock(); }
-  ~THold() { mMutex.Unlock(); }
-  THold(const THold&) = delete;
-  THold& operator=(const THold&) = delete;
-
- private:
-  TMutex& mMutex;
-};
 
 bool StartsWith(const str& s, const char* prefix) {
   const size_t n = std::strlen(prefix);
@@ -241,7 +229,8 @@ const void* TFile::GetBase() { return mData ? mData->GetBase() : nullptr; }
 // Translation
 
 TFileLocation TFile::TranslateLocation(const str& name, bool check) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   TResourceMap& map = mResourceMap;
   const auto it = map.find(name);
   if (it != map.end()) {
@@ -294,7 +283,8 @@ bool TFile::DirectoryExists(const str& name) {
 }
 
 bool TFile::GetNextFile(const str& folder, str* cursor, bool subfolders) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   const TResourceMap& map = mResourceMap;
   auto it = map.lower_bound(cursor->empty() ? folder : *cursor);
   if (it != map.end() && !cursor->empty() && it->first == *cursor) ++it;
@@ -309,7 +299,8 @@ bool TFile::GetNextFile(const str& folder, str* cursor, bool subfolders) {
 }
 
 void TFile::AddMemoryFile(const str& name, const void* address, unsigned long length) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   if (!address) {
     mResourceMap.erase(name);
     return;
@@ -323,7 +314,8 @@ void TFile::AddMemoryFile(const str& name, const void* address, unsigned long le
 void TFile::SetScanHooks(const TScanHooks& hooks) { gScanHooks = hooks; }
 
 size_t TFile::GetResourceCount() {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   return mResourceMap.size();
 }
 
@@ -351,7 +343,8 @@ void TFile::ScanForResources() {
 }
 
 void TFile::ScanFolderForResources(const str& folder, const str& prefix) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   TResourceMap& map = mResourceMap;
   TFlatFile::InitFlatFiles(folder, map);
 
@@ -420,17 +413,20 @@ void TFile::ProcessAssetMap(const str& folder) {
     jxWriteDbg("ERROR TFile: asset_map.json could not be read");
     return;
   }
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   for (const TAssetMapEntry& e : entries) mResourceMap[e.key] = TFileLocation::Path(RealCase(e.source));
 }
 
 bool TFile::FileAllowed(const str& key) {
-  THold hold(gIgnoredFilesMutex);
+  CheckMutexes();
+  TMutexHold hold(*gIgnoredFilesMutex);
   return mIgnoredFiles.count(key) == 0;
 }
 
 bool TFile::InternalAddFileMask(const str& text, bool add) {
-  THold hold(gIgnoredFilesMutex);
+  CheckMutexes();
+  TMutexHold hold(*gIgnoredFilesMutex);
   std::set<str>& ignored = mIgnoredFiles;
   bool sawReset = false;
   const char* p = text.get_utf8();
@@ -453,7 +449,8 @@ bool TFile::InternalAddFileMask(const str& text, bool add) {
 }
 
 void TFile::ShutDownFileSystem() {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   mResourceMap.clear();
 }
 
@@ -476,7 +473,8 @@ int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
 }  // namespace
 
 bool TFile::DeleteFile(const str& name) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   const TFileLocation loc = TranslateLocation(name, true);
   if (loc.mKind == TFileLocation::kMemory) {
     mResourceMap.erase(name);
@@ -511,7 +509,8 @@ bool TFile::Rename(const str& oldName, const str& newName) {
 }
 
 void TFile::SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache) {
-  THold hold(gResourceMapMutex);
+  CheckMutexes();
+  TMutexHold hold(*gResourceMapMutex);
   mUserDir = user;
   mCommonDir = common;
   mDesktopDir = desktop;

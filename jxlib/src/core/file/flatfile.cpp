@@ -32,16 +32,6 @@ std::vector<TArchive>& ArchiveList() {
   return *sList;
 }
 
-class THold {
- public:
-  explicit THold(TMutex& m) : mMutex(m) { mMutex.Lock(); }
-  ~THold() { mMutex.Unlock(); }
-  THold(const THold&) = delete;
-  THold& operator=(const THold&) = delete;
-
- private:
-  TMutex& mMutex;
-};
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -65,12 +55,12 @@ bool SafeEntryName(const char* name, size_t n) {
 }  // namespace
 
 size_t TFlatFile::GetArchiveCount() {
-  THold hold(ArchiveMutex());
+  TMutexHold hold(ArchiveMutex());
   return ArchiveList().size();
 }
 
 str TFlatFile::GetArchiveName(int32_t index) {
-  THold hold(ArchiveMutex());
+  TMutexHold hold(ArchiveMutex());
   if (index < 0 || static_cast<size_t>(index) >= ArchiveList().size()) return str();
   return ArchiveList()[static_cast<size_t>(index)].name;
 }
@@ -116,8 +106,8 @@ bool TFlatFile::ReadIndex(TFile& archive, const str& logName, std::vector<TEntry
 bool TFlatFile::ReadFlatFile(TResourceMap& map, const str& archiveName) {
   // Always the resource-map lock before the archive lock.
   CheckMutexes();
-  THold mapHold(*gResourceMapMutex);
-  THold hold(ArchiveMutex());
+  TMutexHold mapHold(*gResourceMapMutex);
+  TMutexHold hold(ArchiveMutex());
   const TFileLocation where = TFile::TranslateLocation(archiveName, true);
   if (where.mKind != TFileLocation::kPath) return false;
   TFile archive;
@@ -149,7 +139,7 @@ bool TFlatFile::Open(const TFileLocation& location, _eFileMode mode) {
   // write and keep none.
   if (mode != kFileRead || location.mKind != TFileLocation::kArchive) return false;
   {
-    THold hold(ArchiveMutex());
+    TMutexHold hold(ArchiveMutex());
     if (location.mArchive < 0 || static_cast<size_t>(location.mArchive) >= ArchiveList().size()) return false;
     mArchiveFd = ArchiveList()[static_cast<size_t>(location.mArchive)].fd;
   }
