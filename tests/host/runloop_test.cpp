@@ -125,7 +125,7 @@ TEST(RunLoop, PerformScheduledInsideAFiringRunsOnALaterTurnNeverReentrantly) {
       EXPECT_FALSE(insideOuter);
       fired.push_back("inner");
     });
-    // The Part's pumps run the loop from inside a perform: that run does not
+    // The application's pumps run the loop from inside a perform: that run does not
     // fire the new perform (nor any other).
     EXPECT_EQ(loop.RunUntilIdle(), 0);
     EXPECT_FALSE(loop.RunTurn());

@@ -1,4 +1,4 @@
-// Part 1.108: locks, worker threads, thread identifiers and thread-local
+// Locks, worker threads, thread identifiers and thread-local
 // slots. Suites that start threads are named "...Threaded" and also run under
 // ThreadSanitizer.
 #include "host/thread.h"
@@ -97,7 +97,7 @@ TEST(Mutex, NamesAreDistinctAndUseTheIndex) {
   EXPECT_EQ(a.GetData()->GetName().bytes(), 21);  // "CorVaneMutex." + 8 hex digits
 }
 
-TEST(Mutex, StrayUnlockLogsThePartsMessageAndTheLockStaysUsable) {
+TEST(Mutex, StrayUnlockLogsAndTheLockStaysUsable) {
   TMutex m;
   TDbgCapture log;
   m.Unlock();

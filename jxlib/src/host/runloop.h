@@ -1,5 +1,5 @@
 // The host's main run loop: the Linux stand-in for the iOS main run loop, as
-// far as Parts 1.101 and 1.103 use it: one-shot delayed performs that can be
+// far as the application shell and the platform services use it: one-shot delayed performs that can be
 // cancelled, sources polled each turn (input, HTTP and notifications register
 // later), and "run with a zero time-out until a run handles nothing".
 //
@@ -69,8 +69,9 @@ class TRunLoop {
   // began (in order), then polls each source once. Answers true when a
   // perform fired or a source handled something.
   //
-  // A turn run from inside a firing perform or a source's poll (Part 1.101's
-  // frame timer and message-queue pump run the loop from a perform) fires no
+  // A turn run from inside a firing perform or a source's poll (the
+  // application's frame timer and message-queue pump run the loop from a
+  // perform) fires no
   // performs: it only polls the sources that are not already being polled
   // further up the stack. So a perform never runs inside another perform or
   // poll, and a source is never polled inside its own poll.

@@ -68,8 +68,8 @@ bool TMutexData::Lock(int timeoutMs) {
   const TMutexCalls& calls = MutexCalls();
   int error = 0;
   if (timeoutMs < 0) {
-    // Without a limit: block in the POSIX lock (the Part polls every
-    // millisecond; blocking answers the same, sooner).
+    // Without a limit: block in the POSIX lock (polling every millisecond
+    // would answer the same, later).
     error = calls.lock(&mMutex);
   } else {
     const int64_t start = RealNowNs();

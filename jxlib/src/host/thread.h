@@ -1,9 +1,9 @@
-// Part 1.108: the engine's threading layer over POSIX threads. Recursive locks
-// with an optional time-out (TMutex over TMutexData), worker threads with a
+// The engine's threading layer over POSIX threads. Recursive locks with an
+// optional time-out (TMutex over TMutexData), worker threads with a
 // cooperative stop request (TThread), small integer thread identifiers, a
 // thread-local slot of one value (TJxTLS) and sleeping.
 //
-// Mended against the Part:
+// Points that matter to callers:
 // - a thread that never started can be joined (KillThreadAndWait) and
 //   destroyed safely;
 // - a lock whose POSIX call fails with an error other than "busy" logs one
@@ -11,9 +11,9 @@
 // - thread identifiers are handed out with an atomic counter;
 // - the stop flag handed to Task is a std::atomic<bool> (a plain bool written
 //   by one thread and polled by another is a data race);
-// - an unlock by a thread that does not hold the lock is refused with the
-//   Part's log line even while another thread holds it (the Part checks only
-//   the hold count, which another thread's stray unlock would corrupt);
+// - an unlock by a thread that does not hold the lock is refused with its
+//   log line even while another thread holds it (checking only the hold
+//   count would let another thread's stray unlock corrupt it);
 // - lock data names use a per-process index in place of the 32-bit address;
 // - Lock(-1) blocks in the POSIX lock instead of polling every millisecond,
 //   and timed locks measure their time-out on the real monotonic clock (see
@@ -48,7 +48,7 @@ class TMutexData {
   // time-out is measured on the real clock even while the engine's time
   // source is a manual one (which would never let the time-out pass).
   bool Lock(int timeoutMs);
-  // Releases one hold. A caller that does not hold the lock gets the Part's
+  // Releases one hold. A caller that does not hold the lock gets the
   // "Attempt to unlock ..." log line and nothing else happens. Answers true
   // when a hold was released.
   bool Unlock();
