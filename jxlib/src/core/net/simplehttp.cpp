@@ -1,0 +1,340 @@
+#include "core/net/simplehttp.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "host/timesource.h"
+
+namespace CV52 {
+
+namespace {
+
+constexpr int32_t kRequestTimeoutMs = 15000;
+const char kHex[] = "0123456789ABCDEF";
+
+// Counts are 32-bit; an answer beyond that saturates instead of wrapping.
+int32_t Clamp32(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n); }
+
+// What a URL cannot carry as it is: controls, space, DEL and every byte of a
+// non-ASCII character. Anything else, "%" included, is left as the caller
+// wrote it.
+str EscapeForUrl(const str& url) {
+  const char* p = url.get_utf8();
+  std::string out;
+  out.reserve(static_cast<size_t>(url.bytes()));
+  for (; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c >= 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return str(out.c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TGoodClock
+
+uint32_t TGoodClock::GetGoodClockTime() {
+  const uint32_t now = jxGetTimeMs();
+  static const uint32_t sOrigin = now;
+  return now - sOrigin;
+}
+
+uint32_t TGoodClock::GetTime() const {
+  if (mPaused) return mPausedAt;
+  return GetGoodClockTime() + mBase - mStart - mPausedTotal;
+}
+
+void TGoodClock::Start() {
+  if (!mPaused) return;
+  mPaused = false;
+  const uint32_t now = GetGoodClockTime();
+  if (mStarted) {
+    mPausedTotal += now - mPausedAt;
+  } else {
+    mStarted = true;
+    mStart = now;
+    mBase = 0;
+    mPausedAt = 0;
+    mPausedTotal = 0;
+  }
+}
+
+void TGoodClock::Restart() {
+  // Counted as a fresh start: resuming would add the whole time since the
+  // clock's origin to the paused total, as paused-at is reset to 0.
+  mStart = GetGoodClockTime();
+  mBase = 0;
+  mPausedAt = 0;
+  mPausedTotal = 0;
+  mPaused = true;
+  mStarted = false;
+  Start();
+}
+
+// ---------------------------------------------------------------------------
+// TConnectionDelegate
+
+TConnectionDelegate::TConnectionDelegate() { mReceivedData.reserve(1024); }
+
+int32_t TConnectionDelegate::networkStatus() {
+  // The clock starts with the answer; until then the transport's own
+  // time-out covers the request.
+  if (mStatus == 0 && mClock.GetTime() >= kStallMs) {
+    mDownloadedSoFar = 0;
+    mReceivedData.clear();
+    mStatus = 2;
+  }
+  return mStatus;
+}
+
+int32_t TConnectionDelegate::currentContentLength() const {
+  if (mDownloadedSoFar >= 0) return mDownloadedSoFar;
+  return Clamp32(static_cast<int64_t>(mReceivedData.size()));
+}
+
+void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t, int64_t expectedLength) {
+  if (mStatus != 0) return;
+  mReceivedData.clear();
+  mDownloadLength = Clamp32(expectedLength);
+  mClock.Restart();
+}
+
+void TConnectionDelegate::ConnectionDidReceiveData(const uint8_t* bytes, size_t length) {
+  if (mStatus != 0) return;
+  if (mReceivedData.size() + length > static_cast<size_t>(INT32_MAX)) {
+    // Its size could not be told to the caller.
+    jxWriteDbg("HTTP answer too large to keep in memory.");
+    std::vector<uint8_t>().swap(mReceivedData);
+    mStatus = 2;
+    return;
+  }
+  mReceivedData.insert(mReceivedData.end(), bytes, bytes + length);
+  mClock.Restart();
+}
+
+void TConnectionDelegate::ConnectionDidFinishLoading() {
+  if (mStatus == 0) mStatus = 1;
+}
+
+void TConnectionDelegate::ConnectionDidFail(const str&) {
+  if (mStatus != 0) return;
+  mReceivedData.clear();
+  mStatus = 2;
+}
+
+void TConnectionDelegate::DownloadDidReceiveResponse(int32_t, int64_t expectedLength) {
+  if (mStatus != 0) return;
+  mDownloadLength = Clamp32(expectedLength);
+  mClock.Restart();
+}
+
+void TConnectionDelegate::DownloadDidReceiveDataOfLength(uint64_t length) {
+  if (mStatus != 0) return;
+  mClock.Restart();
+  const int64_t add = length > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int64_t>(length);
+  mDownloadedSoFar = mDownloadedSoFar == -1 ? Clamp32(add) : Clamp32(static_cast<int64_t>(mDownloadedSoFar) + add);
+}
+
+void TConnectionDelegate::DownloadDidFinish() {
+  if (mStatus == 0) mStatus = 1;
+}
+
+void TConnectionDelegate::DownloadDidFail(const str&) {
+  if (mStatus != 0) return;
+  mDownloadedSoFar = 0;
+  mStatus = 2;
+}
+
+// ---------------------------------------------------------------------------
+// THttpData
+
+THttpData::THttpData(const str& url, bool post, const str& file) : mUrl(url), mFile(file), mPost(post) {}
+
+THttpData::~THttpData() { AbortRequest(); }
+
+void THttpData::AddArg(const str& name, const str& value) {
+  if (!mArguments.empty()) mArguments += "&";
+  mArguments += name;
+  mArguments += "=";
+  mArguments += TSimpleHttp::HttpSafeString(value);
+}
+
+str THttpData::GetFullUrl() const {
+  if (!mPost && !mArguments.empty()) return mUrl + "?" + mArguments;
+  return mUrl;
+}
+
+bool THttpData::GetHttpBody(std::vector<uint8_t>* body) const {
+  body->clear();
+  if (!mPost) return false;
+  if (mHasBody) {
+    *body = mBody;
+    return true;
+  }
+  if (mArguments.empty()) return false;
+  const char* text = mArguments.get_utf8();
+  body->assign(text, text + mArguments.bytes());
+  return true;
+}
+
+THttpRequest THttpData::CreateURLRequest() const {
+  THttpRequest request;
+  request.mUrl = EscapeForUrl(GetFullUrl());
+  request.mPost = mPost;
+  request.mTimeoutMs = kRequestTimeoutMs;
+  request.mHasBody = GetHttpBody(&request.mBody);
+
+  // Lines end at any run of CR and LF. A line sets the field named by the
+  // text before its first ":" to the text after it, untrimmed; a field set
+  // twice keeps the later value.
+  const std::string text = mHeader.get_utf8();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = text.find_first_not_of("\r\n", end);
+    if (start == std::string::npos) start = text.size();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    const str name(line.substr(0, colon).c_str());
+    const str value(line.substr(colon + 1).c_str());
+    bool replaced = false;
+    for (auto& field : request.mHeaders) {
+      if (strcasecmp(field.first.get_utf8(), name.get_utf8()) == 0) {
+        field.second = value;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) request.mHeaders.emplace_back(name, value);
+  }
+  return request;
+}
+
+void THttpData::DoRequest() {
+  AbortRequest();
+  if (mFile.empty())
+    DoMemoryDataRequest();
+  else
+    DoFileDownloadRequest();
+}
+
+void THttpData::DoMemoryDataRequest() {
+  const THttpRequest request = CreateURLRequest();
+  mDelegate = std::make_unique<TConnectionDelegate>();
+  mConnection = THttpConnection::Start(request, mDelegate.get());
+  if (!mConnection) {
+    mStartFailed = true;
+    mDelegate.reset();
+  }
+}
+
+void THttpData::DoFileDownloadRequest() {
+  // Only a real file in one of the writable folders, never outside it: the
+  // file system refuses ".." and absolute segments there.
+  const TFileLocation location = TFile::TranslateLocation(mFile, false);
+  if (location.mKind != TFileLocation::kPath || !location.mWritableRoot || location.mPath.empty()) {
+    jxWriteDbg(str::getFormatted("HTTP download not started: %s is not a writable file name.", mFile));
+    mStartFailed = true;
+    return;
+  }
+  const THttpRequest request = CreateURLRequest();
+  mDelegate = std::make_unique<TConnectionDelegate>();
+  mDownload = THttpFileDownload::Start(request, mDelegate.get(), location.mPath);
+  if (!mDownload) {
+    mStartFailed = true;
+    mDelegate.reset();
+  }
+}
+
+void THttpData::AbortRequest() {
+  // The transfers go first: they call the delegate until cancelled.
+  mConnection.reset();
+  mDownload.reset();
+  mDelegate.reset();
+  mStartFailed = false;
+}
+
+int32_t THttpData::GetStatus() {
+  if (mStartFailed) return 2;
+  if (!mDelegate) return 0;
+  return mDelegate->networkStatus();
+}
+
+int32_t THttpData::GetBytesReceived() const { return mDelegate ? mDelegate->currentContentLength() : 0; }
+
+const uint8_t* THttpData::GetContents() const {
+  if (!mDelegate || !mFile.empty() || mDelegate->mStatus != 1) return nullptr;
+  return mDelegate->receivedData().data();
+}
+
+// ---------------------------------------------------------------------------
+// TSimpleHttp
+
+TSimpleHttp::~TSimpleHttp() = default;
+
+void TSimpleHttp::Init(const str& url, bool post, const str& file) {
+  mRequest.reset();
+  mRequest = std::make_unique<THttpData>(url, post, file);
+}
+
+void TSimpleHttp::AddArg(const str& name, const str& value) {
+  if (mRequest) mRequest->AddArg(name, value);
+}
+
+void TSimpleHttp::AddArg(const str& name, int value) {
+  if (mRequest) mRequest->AddArg(name, str::getFormatted("%d", value));
+}
+
+void TSimpleHttp::Post(const char* url, const char* header, const char* body, unsigned long length) {
+  Init(str(url), true, str());
+  mRequest->mHeader = header ? str(header) : str();
+  mRequest->mHasBody = true;
+  if (body && length) mRequest->mBody.assign(body, body + length);
+  DoRequest(0);
+}
+
+void TSimpleHttp::DoRequest(int) {
+  if (mRequest) mRequest->DoRequest();
+}
+
+int32_t TSimpleHttp::GetStatus() { return mRequest ? mRequest->GetStatus() : 2; }
+
+int32_t TSimpleHttp::GetBytesReceived() { return mRequest ? mRequest->GetBytesReceived() : 0; }
+
+const char* TSimpleHttp::GetContents() {
+  return mRequest ? reinterpret_cast<const char*>(mRequest->GetContents()) : nullptr;
+}
+
+str TSimpleHttp::HttpSafeString(const str& text) {
+  static const char kUnsafe[] = " \"#$%&+,/:;<=>?@[\\]^`{|}";
+  const char* p = text.get_utf8();
+  std::string out;
+  out.reserve(static_cast<size_t>(text.bytes()) + 16);
+  for (; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80 && std::strchr(kUnsafe, c) != nullptr) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return str(out.c_str());
+}
+
+}  // namespace CV52

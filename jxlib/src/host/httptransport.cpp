@@ -1,0 +1,641 @@
+#include "host/httptransport.h"
+
+#include <curl/curl.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/epoll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/debug.h"
+#include "host/timesource.h"
+
+namespace CV52 {
+
+namespace {
+
+// Only these, for the first request and for every redirect: a redirect must
+// never reach a local file or another protocol.
+constexpr const char* kProtocols = "http,https";
+constexpr long kMaxRedirects = 16;
+// Loopback is never sent through a proxy named in the environment.
+constexpr const char* kNoProxy = "localhost,127.0.0.1,::1";
+// Larger reads than the library's default keep a fast download from costing
+// a poll per 16 KB.
+constexpr long kReceiveBuffer = 256 * 1024;
+
+// The library's own timers (connect phases, retries) run on the real clock:
+// they schedule work inside the transfer, and a manual engine clock that a
+// test never advances would stall them.
+int64_t RealNowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+bool EqualsNoCase(const char* a, size_t n, const char* b) {
+  return std::strlen(b) == n && strncasecmp(a, b, n) == 0;
+}
+
+bool HasField(const THttpRequest& request, const char* name) {
+  for (const auto& [field, value] : request.mHeaders)
+    if (EqualsNoCase(field.get_utf8(), static_cast<size_t>(field.bytes()), name)) return true;
+  return false;
+}
+
+}  // namespace
+
+// One transfer, owned by the transport. It outlives its connection object
+// only until the transport is outside its poll, so a callback that releases
+// its own connection never pulls the record from under the poll.
+struct THttpTransfer {
+  THttpTransport::TImpl* mImpl = nullptr;
+  THttpConnection* mOwner = nullptr;
+  THttpConnectionDelegate* mDelegate = nullptr;  // null once cancelled or delivered
+  CURL* mEasy = nullptr;
+  curl_slist* mHeaders = nullptr;
+  std::vector<uint8_t> mBody;
+  char mError[CURL_ERROR_SIZE] = {};
+  bool mInMulti = false;
+  bool mReleased = false;
+
+  // The head being read: redirects and interim answers come before the
+  // final one and are not reported.
+  int32_t mBlockStatus = 0;
+  int64_t mBlockLength = -1;
+  bool mBlockLocation = false;
+  bool mResponseReady = false;
+  bool mResponseDelivered = false;
+  int32_t mStatus = 0;
+  int64_t mLength = -1;
+
+  std::vector<uint8_t> mPending;  // received, not yet delivered
+  bool mFinished = false;
+  bool mFailed = false;
+  str mFailure;
+
+  int32_t mTimeoutMs = 15000;
+  uint32_t mLastActivityMs = 0;
+  curl_off_t mLastUpload = 0;
+
+  void Touch() { mLastActivityMs = jxGetTimeMs(); }
+};
+
+struct THttpTransport::TImpl {
+  THttpTransport* mOwner = nullptr;
+  CURLM* mMulti = nullptr;
+  int mEpoll = -1;
+  int64_t mTimerDueNs = -1;  // real clock; -1 when the library wants no call
+  std::vector<std::unique_ptr<THttpTransfer>> mTransfers;
+  std::vector<uint8_t> mScratch;
+  bool mInPoll = false;
+  bool mJoined = false;
+  bool mBroken = false;
+
+  size_t RunningCount() const {
+    size_t n = 0;
+    for (const auto& t : mTransfers) n += t->mInMulti ? 1 : 0;
+    return n;
+  }
+
+  void UpdateMembership() {
+    const bool want = RunningCount() != 0;
+    if (want == mJoined) return;
+    mJoined = want;
+    if (want)
+      TRunLoop::Main().AddSource(mOwner);
+    else
+      TRunLoop::Main().RemoveSource(mOwner);
+  }
+
+  // Takes the transfer out of the library; its callbacks stop at once.
+  void Detach(THttpTransfer* t) {
+    if (t->mInMulti) {
+      curl_multi_remove_handle(mMulti, t->mEasy);
+      t->mInMulti = false;
+    }
+    if (t->mEasy) {
+      curl_easy_cleanup(t->mEasy);
+      t->mEasy = nullptr;
+    }
+    if (t->mHeaders) {
+      curl_slist_free_all(t->mHeaders);
+      t->mHeaders = nullptr;
+    }
+    std::vector<uint8_t>().swap(t->mBody);
+  }
+
+  // The owner lets go: no further callbacks, and the record goes as soon as
+  // no poll is walking the list.
+  void Release(THttpTransfer* t) {
+    t->mDelegate = nullptr;
+    t->mOwner = nullptr;
+    t->mReleased = true;
+    Detach(t);
+    if (!mInPoll) Sweep();
+    UpdateMembership();
+  }
+
+  void Sweep() {
+    mTransfers.erase(std::remove_if(mTransfers.begin(), mTransfers.end(),
+                                    [](const std::unique_ptr<THttpTransfer>& t) { return t->mReleased; }),
+                     mTransfers.end());
+  }
+
+  void Complete(THttpTransfer* t, CURLcode result) {
+    t->mFinished = true;
+    if (result == CURLE_OK && !t->mResponseReady) {
+      // No head was seen as final (an answer without one): take what the
+      // library knows before the handle goes.
+      long code = 0;
+      curl_easy_getinfo(t->mEasy, CURLINFO_RESPONSE_CODE, &code);
+      t->mResponseReady = true;
+      t->mStatus = static_cast<int32_t>(code);
+      t->mLength = t->mBlockLength;
+    }
+    if (result != CURLE_OK) {
+      t->mFailed = true;
+      t->mFailure = t->mError[0] ? str(t->mError) : str(curl_easy_strerror(result));
+    }
+    Detach(t);
+  }
+
+  void TimeOut(THttpTransfer* t) {
+    t->mFinished = true;
+    t->mFailed = true;
+    t->mFailure = "The request timed out.";
+    Detach(t);
+  }
+
+  bool Dispatch();
+  bool Poll();
+
+  static int OnSocket(CURL* easy, curl_socket_t s, int what, void* user, void* socketData);
+  static int OnTimer(CURLM* multi, long timeoutMs, void* user);
+};
+
+namespace {
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<THttpTransfer*>(user);
+  const size_t n = size * count;
+  if (!t->mDelegate) return 0;  // stops the transfer
+  t->Touch();
+  if (t->mResponseReady) return n;  // trailers after the body
+  size_t len = n;
+  while (len > 0 && (data[len - 1] == '\r' || data[len - 1] == '\n')) --len;
+  if (len == 0) {
+    // The end of one head. An interim answer, or a redirect the library is
+    // about to follow, is not the response.
+    const int32_t status = t->mBlockStatus;
+    if (status >= 100 && status < 200) return n;
+    if (status >= 300 && status < 400 && t->mBlockLocation) return n;
+    t->mResponseReady = true;
+    t->mStatus = status;
+    t->mLength = t->mBlockLength;
+    return n;
+  }
+  if (len >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+    const char* space = static_cast<const char*>(std::memchr(data, ' ', len));
+    int32_t status = 0;
+    for (const char* p = space ? space + 1 : data + len; p < data + len && *p >= '0' && *p <= '9'; ++p)
+      status = status * 10 + (*p - '0');
+    t->mBlockStatus = status;
+    t->mBlockLength = -1;
+    t->mBlockLocation = false;
+    return n;
+  }
+  const char* colon = static_cast<const char*>(std::memchr(data, ':', len));
+  if (!colon) return n;
+  const size_t nameLen = static_cast<size_t>(colon - data);
+  if (EqualsNoCase(data, nameLen, "location")) {
+    t->mBlockLocation = true;
+  } else if (EqualsNoCase(data, nameLen, "content-length")) {
+    const char* p = colon + 1;
+    while (p < data + len && (*p == ' ' || *p == '\t')) ++p;
+    int64_t value = 0;
+    bool any = false;
+    for (; p < data + len && *p >= '0' && *p <= '9'; ++p) {
+      if (value > (INT64_MAX - 9) / 10) break;
+      value = value * 10 + (*p - '0');
+      any = true;
+    }
+    t->mBlockLength = any ? value : -1;
+  }
+  return n;
+}
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<THttpTransfer*>(user);
+  const size_t n = size * count;
+  if (!t->mDelegate) return 0;
+  t->Touch();
+  t->mPending.insert(t->mPending.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* t = static_cast<THttpTransfer*>(user);
+  if (!t->mDelegate) return 1;
+  // A large body on its way out is activity too.
+  if (uploaded != t->mLastUpload) {
+    t->mLastUpload = uploaded;
+    t->Touch();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int THttpTransport::TImpl::OnSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+  auto* impl = static_cast<TImpl*>(user);
+  if (what == CURL_POLL_REMOVE) {
+    epoll_ctl(impl->mEpoll, EPOLL_CTL_DEL, s, nullptr);
+    return 0;
+  }
+  epoll_event ev{};
+  ev.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+  ev.data.fd = s;
+  if (epoll_ctl(impl->mEpoll, EPOLL_CTL_MOD, s, &ev) != 0 && errno == ENOENT)
+    epoll_ctl(impl->mEpoll, EPOLL_CTL_ADD, s, &ev);
+  return 0;
+}
+
+int THttpTransport::TImpl::OnTimer(CURLM*, long timeoutMs, void* user) {
+  auto* impl = static_cast<TImpl*>(user);
+  impl->mTimerDueNs = timeoutMs < 0 ? -1 : RealNowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  return 0;
+}
+
+bool THttpTransport::TImpl::Poll() {
+  if (mInPoll || mBroken) return false;
+  mInPoll = true;
+  int running = 0;
+
+  // Sockets that are ready, then the library's timer.
+  epoll_event events[64];
+  const int ready = epoll_wait(mEpoll, events, 64, 0);
+  for (int i = 0; i < ready; ++i) {
+    int flags = 0;
+    if (events[i].events & (EPOLLIN | EPOLLHUP)) flags |= CURL_CSELECT_IN;
+    if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+    if (events[i].events & EPOLLERR) flags |= CURL_CSELECT_ERR;
+    curl_multi_socket_action(mMulti, events[i].data.fd, flags, &running);
+  }
+  if (mTimerDueNs >= 0 && RealNowNs() >= mTimerDueNs) {
+    mTimerDueNs = -1;
+    curl_multi_socket_action(mMulti, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
+
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(mMulti, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    THttpTransfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    if (t) Complete(t, msg->data.result);
+  }
+
+  // Nothing moving for the request's time-out, on the engine's clock.
+  const uint32_t now = jxGetTimeMs();
+  for (const auto& t : mTransfers)
+    if (t->mInMulti && static_cast<uint32_t>(now - t->mLastActivityMs) >= static_cast<uint32_t>(t->mTimeoutMs))
+      TimeOut(t.get());
+
+  const bool handled = Dispatch();
+  mInPoll = false;
+  Sweep();
+  UpdateMembership();
+  return handled;
+}
+
+// Delivers what the library left in each record: the response, the data,
+// then the end. A callback may cancel any connection, its own included; a
+// cancelled record has no delegate and is skipped from then on.
+bool THttpTransport::TImpl::Dispatch() {
+  bool handled = false;
+  std::vector<THttpTransfer*> list;
+  list.reserve(mTransfers.size());
+  for (const auto& t : mTransfers)
+    if (t->mDelegate) list.push_back(t.get());
+  for (THttpTransfer* t : list) {
+    if (!t->mDelegate) continue;
+    if (!t->mResponseDelivered && (t->mResponseReady || !t->mPending.empty())) {
+      t->mResponseDelivered = true;
+      if (!t->mResponseReady) {
+        // Data before a final head (an answer without one).
+        t->mStatus = t->mBlockStatus;
+        t->mLength = t->mBlockLength;
+        t->mResponseReady = true;
+      }
+      handled = true;
+      t->mDelegate->ConnectionDidReceiveResponse(t->mStatus, t->mLength);
+      if (!t->mDelegate) continue;
+    }
+    if (!t->mPending.empty()) {
+      mScratch.clear();
+      mScratch.swap(t->mPending);
+      handled = true;
+      t->mDelegate->ConnectionDidReceiveData(mScratch.data(), mScratch.size());
+      mScratch.clear();
+      if (!t->mDelegate) continue;
+    }
+    if (t->mFinished) {
+      THttpConnectionDelegate* d = t->mDelegate;
+      t->mDelegate = nullptr;
+      handled = true;
+      if (t->mFailed)
+        d->ConnectionDidFail(t->mFailure);
+      else
+        d->ConnectionDidFinishLoading();
+    }
+  }
+  return handled;
+}
+
+// ---------------------------------------------------------------------------
+// THttpTransport
+
+THttpTransport& THttpTransport::Main() {
+  // The run loop is made first, so it outlives the transport at exit.
+  TRunLoop::Main();
+  static THttpTransport sMain;
+  return sMain;
+}
+
+THttpTransport::THttpTransport() : mImpl(std::make_unique<TImpl>()) {
+  mImpl->mOwner = this;
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  mImpl->mEpoll = epoll_create1(EPOLL_CLOEXEC);
+  mImpl->mMulti = curl_multi_init();
+  if (mImpl->mEpoll < 0 || !mImpl->mMulti) {
+    mImpl->mBroken = true;
+    jxWriteDbg("HTTP transport unavailable: it could not be set up.");
+    return;
+  }
+  curl_multi_setopt(mImpl->mMulti, CURLMOPT_SOCKETFUNCTION, &TImpl::OnSocket);
+  curl_multi_setopt(mImpl->mMulti, CURLMOPT_SOCKETDATA, mImpl.get());
+  curl_multi_setopt(mImpl->mMulti, CURLMOPT_TIMERFUNCTION, &TImpl::OnTimer);
+  curl_multi_setopt(mImpl->mMulti, CURLMOPT_TIMERDATA, mImpl.get());
+}
+
+THttpTransport::~THttpTransport() {
+  for (const auto& t : mImpl->mTransfers) {
+    if (t->mOwner) t->mOwner->mTransfer = nullptr;
+    t->mOwner = nullptr;
+    t->mDelegate = nullptr;
+    mImpl->Detach(t.get());
+  }
+  mImpl->mTransfers.clear();
+  if (mImpl->mJoined) TRunLoop::Main().RemoveSource(this);
+  if (mImpl->mMulti) curl_multi_cleanup(mImpl->mMulti);
+  if (mImpl->mEpoll >= 0) close(mImpl->mEpoll);
+  curl_global_cleanup();
+}
+
+bool THttpTransport::Poll() { return mImpl->Poll(); }
+
+size_t THttpTransport::RunningCount() const { return mImpl->RunningCount(); }
+
+// ---------------------------------------------------------------------------
+// THttpConnection
+
+std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& request,
+                                                        THttpConnectionDelegate* delegate) {
+  THttpTransport::TImpl* impl = THttpTransport::Main().mImpl.get();
+  if (impl->mBroken) return nullptr;
+
+  // A URL the library would refuse, or one that is not http or https, makes
+  // no connection at all.
+  CURLU* url = curl_url();
+  bool usable = false;
+  if (url && curl_url_set(url, CURLUPART_URL, request.mUrl.get_utf8(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+      usable = (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0) && host[0] != 0;
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(url);
+  if (!usable) {
+    // The URL itself is not logged: its query may carry keys.
+    jxWriteDbg("HTTP request not started: not an absolute http or https URL.");
+    return nullptr;
+  }
+
+  auto t = std::make_unique<THttpTransfer>();
+  t->mImpl = impl;
+  t->mDelegate = delegate;
+  t->mTimeoutMs = request.mTimeoutMs > 0 ? request.mTimeoutMs : 1;
+  t->mEasy = curl_easy_init();
+  if (!t->mEasy) {
+    jxWriteDbg("HTTP request not started: no transfer could be made.");
+    return nullptr;
+  }
+  CURL* e = t->mEasy;
+  curl_easy_setopt(e, CURLOPT_URL, request.mUrl.get_utf8());
+  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->mError);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_NOPROXY, kNoProxy);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+  // The request's own fields, and none of the library's: an empty value is
+  // written "name;" since "name:" would remove the field.
+  for (const auto& [field, value] : request.mHeaders) {
+    const std::string line = value.empty() ? std::string(field.get_utf8()) + ";"
+                                           : std::string(field.get_utf8()) + ":" + value.get_utf8();
+    t->mHeaders = curl_slist_append(t->mHeaders, line.c_str());
+  }
+  if (!HasField(request, "Content-Type")) t->mHeaders = curl_slist_append(t->mHeaders, "Content-Type:");
+  if (!HasField(request, "Expect")) t->mHeaders = curl_slist_append(t->mHeaders, "Expect:");
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->mHeaders);
+
+  if (request.mPost) {
+    if (request.mHasBody) t->mBody = request.mBody;
+    static const char kEmpty[1] = {0};
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->mBody.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->mBody.empty() ? kEmpty : reinterpret_cast<const char*>(t->mBody.data()));
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  }
+
+  if (curl_multi_add_handle(impl->mMulti, e) != CURLM_OK) {
+    curl_easy_cleanup(e);
+    curl_slist_free_all(t->mHeaders);
+    jxWriteDbg("HTTP request not started: the transfer was refused.");
+    return nullptr;
+  }
+  t->mInMulti = true;
+  t->Touch();
+
+  std::unique_ptr<THttpConnection> connection(new THttpConnection());
+  connection->mTransfer = t.get();
+  t->mOwner = connection.get();
+  impl->mTransfers.push_back(std::move(t));
+  impl->UpdateMembership();
+  return connection;
+}
+
+THttpConnection::~THttpConnection() { Cancel(); }
+
+void THttpConnection::Cancel() {
+  if (!mTransfer) return;
+  THttpTransfer* t = mTransfer;
+  mTransfer = nullptr;
+  t->mImpl->Release(t);
+}
+
+bool THttpConnection::IsRunning() const { return mTransfer && mTransfer->mInMulti; }
+
+// ---------------------------------------------------------------------------
+// THttpFileDownload
+
+namespace {
+
+// Makes every missing folder of the path (0700), parents first.
+void MakeFolders(const std::string& folder) {
+  for (size_t i = folder.find('/', 1);; i = folder.find('/', i + 1)) {
+    const std::string part = i == std::string::npos ? folder : folder.substr(0, i);
+    struct stat st;
+    if (!part.empty() && stat(part.c_str(), &st) != 0) mkdir(part.c_str(), 0700);
+    if (i == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& request,
+                                                            THttpDownloadDelegate* delegate, const str& path) {
+  if (path.empty()) return nullptr;
+  std::unique_ptr<THttpFileDownload> download(new THttpFileDownload());
+  download->mDelegate = delegate;
+  download->mPath = path;
+  download->mConnection = THttpConnection::Start(request, download.get());
+  if (!download->mConnection) return nullptr;
+  return download;
+}
+
+THttpFileDownload::~THttpFileDownload() {
+  Cancel();
+  if (mDestroyed) *mDestroyed = true;
+}
+
+void THttpFileDownload::Cancel() {
+  mConnection.reset();
+  mDelegate = nullptr;
+  Discard();
+}
+
+void THttpFileDownload::Discard() {
+  if (mFile) {
+    std::fclose(mFile);
+    mFile = nullptr;
+  }
+  if (!mTempPath.empty()) {
+    unlink(mTempPath.get_utf8());
+    mTempPath = str();
+  }
+}
+
+bool THttpFileDownload::OpenTemporary() {
+  const std::string path = mPath.get_utf8();
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash >= 2) {
+    const std::string folder = path.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) MakeFolders(folder);
+  }
+  // Beside the destination, so the final rename stays on one file system.
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp.c_str());
+    }
+    jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
+    return false;
+  }
+  mFile = file;
+  mTempPath = str(temp.c_str());
+  return true;
+}
+
+void THttpFileDownload::Fail(const str& error) {
+  mConnection.reset();
+  Discard();
+  THttpDownloadDelegate* d = mDelegate;
+  mDelegate = nullptr;
+  if (d) d->DownloadDidFail(error);
+}
+
+void THttpFileDownload::ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
+  if (mDelegate) mDelegate->DownloadDidReceiveResponse(statusCode, expectedLength);
+}
+
+void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t length) {
+  if (!mFile) {
+    if (!OpenTemporary()) {
+      Fail(str::getFormatted("Unable to open file %s for writing.", mPath));
+      return;
+    }
+    if (mDelegate) {
+      bool destroyed = false;
+      mDestroyed = &destroyed;
+      mDelegate->DownloadDidCreateDestination(mPath);
+      if (destroyed) return;
+      mDestroyed = nullptr;
+      if (!mConnection) return;  // cancelled by the delegate
+    }
+  }
+  if (std::fwrite(bytes, 1, length, mFile) != length) {
+    jxWriteDbg(str::getFormatted("Unable to write file %s.", mPath));
+    Fail(str::getFormatted("Unable to write file %s.", mPath));
+    return;
+  }
+  if (mDelegate) mDelegate->DownloadDidReceiveDataOfLength(length);
+}
+
+void THttpFileDownload::ConnectionDidFinishLoading() {
+  if (mFile) {
+    const bool written = std::fflush(mFile) == 0 && !std::ferror(mFile);
+    const bool closed = std::fclose(mFile) == 0;
+    mFile = nullptr;
+    if (!written || !closed || std::rename(mTempPath.get_utf8(), mPath.get_utf8()) != 0) {
+      jxWriteDbg(str::getFormatted("Unable to write file %s.", mPath));
+      Fail(str::getFormatted("Unable to write file %s.", mPath));
+      return;
+    }
+    mTempPath = str();
+  }
+  mConnection.reset();
+  THttpDownloadDelegate* d = mDelegate;
+  mDelegate = nullptr;
+  if (d) d->DownloadDidFinish();
+}
+
+void THttpFileDownload::ConnectionDidFail(const str& error) { Fail(error); }
+
+}  // namespace CV52

@@ -1,0 +1,301 @@
+// A small HTTP/1.1 server for tests and benchmarks: it listens on 127.0.0.1
+// on a port the system picks, serves on its own thread, records every
+// request it reads and answers each with what a handler returns. An answer
+// can stop part-way (until Release, or for good by closing), or not start
+// at all until Release. Every answer closes its connection.
+#pragma once
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// One request as it arrived.
+struct THttpCapture {
+  std::string method;
+  std::string target;  // path and query, as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  bool Has(const std::string& name) const {
+    for (const auto& h : headers)
+      if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return true;
+    return false;
+  }
+  std::string Header(const std::string& name) const {
+    for (const auto& h : headers)
+      if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return h.second;
+    return "";
+  }
+};
+
+// What to answer.
+struct THttpReply {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::shared_ptr<const std::string> body;  // null: empty
+  bool announceLength = true;                // send Content-Length
+  size_t holdAt = std::string::npos;         // body bytes sent before waiting for Release
+  bool dropAtHold = false;                   // close there instead of waiting
+  bool silent = false;                       // send nothing until Release
+
+  static THttpReply Text(const std::string& text, int status = 200) {
+    THttpReply r;
+    r.status = status;
+    r.reason = status == 200 ? "OK" : "Status";
+    r.body = std::make_shared<const std::string>(text);
+    return r;
+  }
+  static THttpReply Redirect(const std::string& location, int status = 302) {
+    THttpReply r;
+    r.status = status;
+    r.reason = "Found";
+    r.headers.emplace_back("Location", location);
+    return r;
+  }
+};
+
+class TTestHttpServer {
+ public:
+  using THandler = std::function<THttpReply(const THttpCapture&)>;
+
+  explicit TTestHttpServer(THandler handler) : mHandler(std::move(handler)) {
+    mListen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (mListen < 0) return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (bind(mListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(mListen, 64) != 0 ||
+        getsockname(mListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      close(mListen);
+      mListen = -1;
+      return;
+    }
+    mPort = ntohs(addr.sin_port);
+    mThread = std::thread([this] { Serve(); });
+  }
+
+  ~TTestHttpServer() {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+    if (mListen >= 0) close(mListen);
+  }
+
+  TTestHttpServer(const TTestHttpServer&) = delete;
+  TTestHttpServer& operator=(const TTestHttpServer&) = delete;
+
+  bool Ok() const { return mListen >= 0; }
+  int Port() const { return mPort; }
+  std::string Url(const std::string& pathAndQuery) const {
+    return "http://127.0.0.1:" + std::to_string(mPort) + pathAndQuery;
+  }
+  // Lets every held or silent answer go on, now and from now on.
+  void Release() { mReleased = true; }
+
+  std::vector<THttpCapture> Requests() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests;
+  }
+  size_t RequestCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests.size();
+  }
+  // Connections accepted and not yet closed by either side.
+  size_t OpenConnections() const { return mOpen.load(); }
+  // Connections accepted so far.
+  size_t AcceptedConnections() const { return mAccepted.load(); }
+
+ private:
+  enum EState { kReading, kSilent, kWriting, kHolding };
+  struct TConn {
+    int fd = -1;
+    EState state = kReading;
+    std::string in;
+    THttpReply reply;
+    std::string head;
+    size_t headSent = 0;
+    size_t bodySent = 0;
+    size_t bodyLimit = 0;
+    bool done = false;
+  };
+
+  // 10 minutes of 10 ms polls at most, whatever the test does.
+  static constexpr int kMaxTurns = 60000;
+  static constexpr size_t kMaxRequest = 64u << 20;
+
+  static const std::string& Body(const THttpReply& r) {
+    static const std::string kEmpty;
+    return r.body ? *r.body : kEmpty;
+  }
+
+  void Serve() {
+    std::vector<std::unique_ptr<TConn>> conns;
+    for (int turn = 0; turn < kMaxTurns && !mStop; ++turn) {
+      std::vector<pollfd> fds;
+      fds.push_back({mListen, POLLIN, 0});
+      for (const auto& c : conns) fds.push_back({c->fd, static_cast<short>(c->state == kWriting ? POLLOUT : POLLIN), 0});
+      if (poll(fds.data(), fds.size(), 10) < 0 && errno != EINTR) break;
+      if (fds[0].revents & POLLIN) {
+        for (int i = 0; i < 64; ++i) {
+          const int fd = accept4(mListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          if (fd < 0) break;
+          auto c = std::make_unique<TConn>();
+          c->fd = fd;
+          conns.push_back(std::move(c));
+          ++mOpen;
+          ++mAccepted;
+        }
+      }
+      for (auto& c : conns) Step(*c);
+      for (auto& c : conns)
+        if (c->done) {
+          close(c->fd);
+          --mOpen;
+        }
+      std::erase_if(conns, [](const std::unique_ptr<TConn>& c) { return c->done; });
+    }
+    for (auto& c : conns) {
+      close(c->fd);
+      --mOpen;
+    }
+  }
+
+  void Step(TConn& c) {
+    // Read whatever came: the request, or a close while the answer waits.
+    if (c.state != kWriting) {
+      char buf[65536];
+      for (;;) {
+        const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+          if (c.state == kReading) c.in.append(buf, static_cast<size_t>(n));
+          if (c.in.size() > kMaxRequest) {
+            c.done = true;
+            return;
+          }
+          continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          c.done = true;
+          return;
+        }
+        if (errno != EINTR) break;
+      }
+      if (c.state == kReading && !Parse(c)) return;
+    }
+    if (c.state == kSilent && mReleased) Begin(c);
+    if (c.state == kHolding && mReleased) {
+      c.bodyLimit = Body(c.reply).size();
+      c.state = kWriting;
+    }
+    if (c.state == kWriting) Write(c);
+  }
+
+  // True once a whole request has been read and its answer chosen.
+  bool Parse(TConn& c) {
+    const size_t end = c.in.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    THttpCapture req;
+    size_t length = 0;
+    size_t pos = c.in.find("\r\n");
+    const std::string line = c.in.substr(0, pos);
+    const size_t s1 = line.find(' ');
+    const size_t s2 = line.find(' ', s1 + 1);
+    req.method = line.substr(0, s1);
+    req.target = s1 == std::string::npos ? "" : line.substr(s1 + 1, s2 - s1 - 1);
+    while (pos < end) {
+      const size_t next = c.in.find("\r\n", pos + 2);
+      const std::string field = c.in.substr(pos + 2, next - pos - 2);
+      pos = next;
+      const size_t colon = field.find(':');
+      if (colon == std::string::npos) continue;
+      size_t v = colon + 1;
+      while (v < field.size() && (field[v] == ' ' || field[v] == '\t')) ++v;
+      req.headers.emplace_back(field.substr(0, colon), field.substr(v));
+      if (strcasecmp(req.headers.back().first.c_str(), "Content-Length") == 0)
+        length = static_cast<size_t>(std::strtoull(req.headers.back().second.c_str(), nullptr, 10));
+    }
+    if (length > kMaxRequest) {
+      c.done = true;
+      return false;
+    }
+    if (c.in.size() < end + 4 + length) return false;
+    req.body = c.in.substr(end + 4, length);
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mRequests.push_back(req);
+    }
+    c.reply = mHandler(req);
+    if (c.reply.silent && !mReleased)
+      c.state = kSilent;
+    else
+      Begin(c);
+    return true;
+  }
+
+  void Begin(TConn& c) {
+    const THttpReply& r = c.reply;
+    const std::string& body = Body(r);
+    c.head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
+    for (const auto& h : r.headers) c.head += h.first + ": " + h.second + "\r\n";
+    if (r.announceLength) c.head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    c.head += "Connection: close\r\n\r\n";
+    c.bodyLimit = r.holdAt < body.size() ? r.holdAt : body.size();
+    c.state = kWriting;
+  }
+
+  void Write(TConn& c) {
+    const std::string& body = Body(c.reply);
+    while (c.headSent < c.head.size()) {
+      const ssize_t n = send(c.fd, c.head.data() + c.headSent, c.head.size() - c.headSent, MSG_NOSIGNAL);
+      if (n <= 0) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        c.done = true;
+        return;
+      }
+      c.headSent += static_cast<size_t>(n);
+    }
+    while (c.bodySent < c.bodyLimit) {
+      const ssize_t n = send(c.fd, body.data() + c.bodySent, c.bodyLimit - c.bodySent, MSG_NOSIGNAL);
+      if (n <= 0) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        c.done = true;
+        return;
+      }
+      c.bodySent += static_cast<size_t>(n);
+    }
+    if (c.bodySent == body.size() || c.reply.dropAtHold) {
+      shutdown(c.fd, SHUT_WR);
+      c.done = true;
+    } else {
+      c.state = kHolding;
+    }
+  }
+
+  THandler mHandler;
+  int mListen = -1;
+  int mPort = 0;
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mReleased{false};
+  std::atomic<size_t> mOpen{0};
+  std::atomic<size_t> mAccepted{0};
+  mutable std::mutex mMutex;
+  std::vector<THttpCapture> mRequests;
+};
