@@ -1,0 +1,770 @@
+#include "core/xml.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug.h"
+#include "core/file/file.h"
+
+namespace CV52 {
+
+namespace {
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Deflate cannot expand a byte into more than 1032; a claim beyond that (plus
+// one longest match of slack) is a lie that would only cost an allocation.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+str NameOr(const str& name, const char* fallback) { return name.empty() ? str(fallback) : name; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The container
+
+bool jxIsZxml(const void* data, size_t size) {
+  return data && size >= 4 && std::memcmp(data, "ZXML", 4) == 0;
+}
+
+bool jxInflateZxmlPayload(const uint8_t* packed, uint32_t packedLength, uint32_t unpackedLength, std::string* out,
+                          const str& name) {
+  out->clear();
+  if (unpackedLength > kZxmlMaxUnpacked) {
+    jxWriteDbg(str::getFormatted("ZXML: '%s' claims %u unpacked bytes, more than the %u allowed", name, unpackedLength,
+                                 kZxmlMaxUnpacked));
+    return false;
+  }
+  if (unpackedLength > static_cast<uint64_t>(packedLength) * kDeflateMaxRatio + 258) {
+    jxWriteDbg(str::getFormatted("ZXML: '%s' claims %u unpacked bytes from only %u packed", name, unpackedLength,
+                                 packedLength));
+    return false;
+  }
+  // One byte of room past the claim, so a stream that makes more than it
+  // claims is caught rather than cut to fit.
+  out->resize(static_cast<size_t>(unpackedLength) + 1);
+  uLongf produced = static_cast<uLongf>(unpackedLength) + 1;
+  const int rc = uncompress(reinterpret_cast<Bytef*>(out->data()), &produced, packed, packedLength);
+  if (rc != Z_OK || produced != unpackedLength) {
+    jxWriteDbg(str::getFormatted("ZXML: '%s' does not inflate to its %u bytes (zlib %d after %u bytes)", name,
+                                 unpackedLength, rc, static_cast<uint32_t>(produced)));
+    out->clear();
+    return false;
+  }
+  out->resize(unpackedLength);
+  return true;
+}
+
+bool jxInflateZxml(const void* data, size_t size, std::string* out, const str& name) {
+  out->clear();
+  if (!jxIsZxml(data, size)) return false;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (size < kZxmlHeaderSize) {
+    jxWriteDbg(str::getFormatted("ZXML: '%s' is cut off inside its header", name));
+    return false;
+  }
+  const uint32_t packed = ReadLe32(bytes + 4);
+  const uint32_t unpacked = ReadLe32(bytes + 8);
+  if (packed > size - kZxmlHeaderSize) {
+    jxWriteDbg(str::getFormatted("ZXML: '%s' claims %u packed bytes but holds %u", name, packed,
+                                 static_cast<uint32_t>(std::min<size_t>(size - kZxmlHeaderSize, UINT32_MAX))));
+    return false;
+  }
+  return jxInflateZxmlPayload(bytes + kZxmlHeaderSize, packed, unpacked, out, name);
+}
+
+size_t jxDecodeXmlReference(const char* text, size_t size, bool allowHex, std::string* out) {
+  static const struct {
+    const char* name;
+    size_t length;
+    char value;
+  } kNamed[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
+  if (size < 2 || text[0] != '&') return 0;
+  for (const auto& e : kNamed)
+    if (size >= e.length && std::memcmp(text, e.name, e.length) == 0) {
+      out->push_back(e.value);
+      return e.length;
+    }
+  if (text[1] != '#') return 0;
+  const bool hex = allowHex && size > 2 && text[2] == 'x';
+  const size_t first = hex ? 3 : 2;
+  size_t j = first;
+  uint32_t value = 0;
+  for (; j < size; ++j) {
+    const char c = text[j];
+    uint32_t digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    else
+      break;
+    // Past the last code point the number is refused anyway: stop growing it.
+    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + digit;
+  }
+  if (j == first || j >= size || text[j] != ';') return 0;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  char buf[4];
+  const int n = jx_utf8::to_utf8(value, buf);
+  if (n <= 0) return 0;
+  out->append(buf, static_cast<size_t>(n));
+  return j + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Code-point sources
+
+int TGetChar::GetCodepoint() {
+  if (mPushed[0] != -1) {
+    const int c = mPushed[0];
+    mPushed[0] = mPushed[1];
+    mPushed[1] = -1;
+    return c;
+  }
+  const int b = ReadByte();
+  if (b < 0) return -1;
+  if (b < 0xC0) return b & 0x7F;
+  int more;
+  int cp;
+  if (b < 0xE0) {
+    more = 1;
+    cp = b & 0x1F;
+  } else if (b < 0xF0) {
+    more = 2;
+    cp = b & 0x0F;
+  } else {
+    more = 3;
+    cp = b & 0x07;
+  }
+  // A sequence cut short by the end of the input is completed with 0x3F.
+  while (more-- > 0) {
+    const int n = ReadByte();
+    cp = (cp << 6) | ((n < 0 ? 0x3F : n) & 0x3F);
+  }
+  return cp;
+}
+
+void TGetChar::PushBack(int codepoint) {
+  if (codepoint < 0) return;
+  if (mPushed[0] == -1)
+    mPushed[0] = codepoint;
+  else if (mPushed[1] == -1)
+    mPushed[1] = codepoint;
+}
+
+void TGetChar::Stop() {
+  mStop = true;
+  mPushed[0] = mPushed[1] = -1;
+}
+
+TGetCharFile::TGetCharFile(const str& name) : mFile(jx_open(name, kFileRead)) {}
+
+TGetCharFile::~TGetCharFile() { jx_close(mFile); }
+
+void TGetCharFile::Rewind() {
+  if (mFile) mFile->Seek(0, kSeekStart);
+}
+
+int TGetCharFile::DoGetChar() {
+  if (!mFile) return -1;
+  unsigned char c;
+  return mFile->Read(&c, 1) == 1 ? c : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+bool TXmlToken::IsMarkup(char c) const {
+  return !mEnd && !mQuoted && !mEscaped && mText.bytes() == 1 && mText.get_utf8()[0] == c;
+}
+
+namespace {
+
+void AppendCodepoint(std::string* s, int cp) {
+  // A NUL cannot live inside an engine text.
+  if (cp <= 0) return;
+  if (cp < 0x80) {
+    s->push_back(static_cast<char>(cp));
+    return;
+  }
+  char buf[4];
+  const int n = jx_utf8::to_utf8(static_cast<unsigned>(cp), buf);
+  s->append(buf, static_cast<size_t>(n));
+}
+
+bool IsTokenEnd(int cp) { return cp == '<' || cp == '>' || cp == '=' || cp == 0 || jx_utf8::is_space(static_cast<unsigned>(cp)); }
+
+}  // namespace
+
+TXmlToken jxGetToken(TGetChar* source) {
+  TXmlToken token;
+  int c;
+  do {
+    c = source->GetCodepoint();
+  } while (c > 0 && jx_utf8::is_space(static_cast<unsigned>(c)));
+  if (c < 0) {
+    token.mEnd = true;
+    return token;
+  }
+  if (c == 0) return token;  // a token of its own, with no text
+  std::string text;
+  if (c == '<' || c == '>' || c == '=') {
+    text.push_back(static_cast<char>(c));
+  } else if (c == '"') {
+    token.mQuoted = true;
+    while ((c = source->GetCodepoint()) >= 0 && c != '"') AppendCodepoint(&text, c);
+  } else {
+    AppendCodepoint(&text, c);
+    while ((c = source->GetCodepoint()) >= 0) {
+      if (!IsTokenEnd(c)) {
+        AppendCodepoint(&text, c);
+        continue;
+      }
+      if (c == '>' && text.size() >= 2 && text.back() == '/') {
+        // "name/>" gives the name, then "/" and ">" as tokens of their own.
+        text.pop_back();
+        source->PushBack('/');
+        source->PushBack('>');
+      } else {
+        source->PushBack(c);
+      }
+      break;
+    }
+  }
+  if (text.find('&') != std::string::npos) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+      if (text[i] == '&') {
+        const size_t used = jxDecodeXmlReference(text.data() + i, text.size() - i, false, &decoded);
+        if (used) {
+          if (i == 0) token.mEscaped = true;
+          i += used;
+          continue;
+        }
+      }
+      decoded.push_back(text[i++]);
+    }
+    text.swap(decoded);
+  }
+  token.mText = str(text.data(), static_cast<unsigned long>(text.size()));
+  return token;
+}
+
+// ---------------------------------------------------------------------------
+// TXmlNode
+
+TXmlNode::~TXmlNode() = default;
+
+TXmlNode* TXmlNode::OnOpenTag(const str& name) { return CreateChild(name); }
+
+void TXmlNode::OnEndTag(const str&) {}
+
+void TXmlNode::OnContent(const str& text) {
+  if (text.empty()) return;
+  if (!mContent.empty()) mContent += " ";
+  mContent += text;
+}
+
+void TXmlNode::OnAttribute(const str& name, const str& value, bool quoted) {
+  mAttributes.push_back(TAttribute{name, value, quoted});
+}
+
+TXmlNode* TXmlNode::CreateChild(const str& name) {
+  mChildren.push_back(std::make_unique<TXmlNode>(name));
+  return mChildren.back().get();
+}
+
+TXmlNode* TXmlNode::GetChild(const str& name) const {
+  for (const auto& child : mChildren)
+    if (child->mName == name) return child.get();
+  return nullptr;
+}
+
+bool TXmlNode::GetNextChild(str* name, TXmlNode** node) {
+  if (mChildCursor >= mChildren.size()) return false;
+  TXmlNode* child = mChildren[mChildCursor++].get();
+  if (name) *name = child->mName;
+  if (node) *node = child;
+  return true;
+}
+
+str TXmlNode::GetAttribute(const str& name, bool* quoted) const {
+  for (const TAttribute& a : mAttributes)
+    if (a.mName == name) {
+      if (quoted) *quoted = a.mQuoted;
+      return a.mValue;
+    }
+  return str();
+}
+
+bool TXmlNode::GetNextAttribute(str* name, str* value) {
+  if (mAttributeCursor >= mAttributes.size()) return false;
+  const TAttribute& a = mAttributes[mAttributeCursor++];
+  if (name) *name = a.mName;
+  if (value) *value = a.mValue;
+  return true;
+}
+
+void TXmlNode::Clear() {
+  mContent = str();
+  mChildren.clear();
+  mChildCursor = 0;
+  mAttributes.clear();
+  mAttributeCursor = 0;
+}
+
+void TXmlNode::Parse(TGetChar* source) {
+  for (;;) {
+    const TXmlToken token = jxGetToken(source);
+    if (token.mEnd) return;
+    if (!token.IsMarkup('<')) {
+      OnContent(token.mText);
+      continue;
+    }
+    bool closed = false;
+    TXmlNode* child = ParseTag(source, &closed);
+    if (child) {
+      // Each level of nesting is a level of recursion here: past the limit
+      // the input is cut off instead of the stack.
+      if (source->mDepth >= kXmlMaxDepth) {
+        source->mTooDeep = true;
+        source->Stop();
+        return;
+      }
+      ++source->mDepth;
+      child->Parse(source);
+      --source->mDepth;
+    } else if (closed) {
+      return;
+    }
+  }
+}
+
+TXmlNode* TXmlNode::ParseTag(TGetChar* source, bool* closed) {
+  enum { kName, kAttributeName, kAttributeValue } state = kName;
+  TXmlNode* child = nullptr;
+  bool special = false;
+  str pending;
+  for (;;) {
+    const TXmlToken token = jxGetToken(source);
+    if (token.mEnd) {
+      source->mEndInTag = true;
+      return nullptr;
+    }
+    if (token.IsMarkup('>')) {
+      if (!child || special) return nullptr;
+      const char first = pending.get_utf8()[0];
+      return (first == '/' || first == '?') ? nullptr : child;
+    }
+    switch (state) {
+      case kName:
+        if (!token.mQuoted && !token.mEscaped && token.mText.get_utf8()[0] == '/') {
+          *closed = true;
+          OnEndTag(str(token.mText.get_utf8() + 1));
+        } else {
+          child = OnOpenTag(token.mText);
+          const char* name = token.mText.get_utf8();
+          special = token.mText == "?xml" || token.mText == "!DOCTYPE" || std::strncmp(name, "!--", 3) == 0;
+        }
+        state = kAttributeName;
+        break;
+      case kAttributeName:
+        if (token.IsMarkup('='))
+          state = kAttributeValue;
+        else
+          pending = token.mText;
+        break;
+      case kAttributeValue:
+        if (child) child->OnAttribute(pending, token.mText, token.mQuoted);
+        pending = str();
+        state = kAttributeName;
+        break;
+    }
+  }
+}
+
+bool TXmlNode::ParseSource(TGetChar* source, const str& name) {
+  Parse(source);
+  if (source->mTooDeep) {
+    jxWriteDbg(str::getFormatted("XML: '%s' nests deeper than %d elements", name, kXmlMaxDepth));
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+bool TXmlNode::ParseFile(const str& name) {
+  TGetCharFile source(name);
+  if (!source.IsOpen()) {
+    Clear();
+    return false;
+  }
+  TFile* file = source.GetFile();
+  char magic[4];
+  if (file->Read(magic, 4) == 4 && jxIsZxml(magic, 4)) {
+    const int64_t size = file->Size();
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    file->Seek(0, kSeekStart);
+    if (file->Read(bytes.data(), bytes.size()) != bytes.size()) {
+      jxWriteDbg(str::getFormatted("XML: '%s' could not be read", name));
+      Clear();
+      return false;
+    }
+    std::string text;
+    if (!jxInflateZxml(bytes.data(), bytes.size(), &text, name)) {
+      Clear();
+      return false;
+    }
+    TGetCharString inner(text.data(), text.size());
+    return ParseSource(&inner, name);
+  }
+  source.Rewind();
+  return ParseSource(&source, name);
+}
+
+bool TXmlNode::ParseString(const str& text) {
+  if (jxIsZxml(text.get_utf8(), static_cast<size_t>(text.bytes())))
+    return DecompressAndParse(text.get_utf8(), static_cast<size_t>(text.bytes()));
+  TGetCharString source(text.get_utf8(), static_cast<size_t>(text.bytes()));
+  return ParseSource(&source, str("<text>"));
+}
+
+bool TXmlNode::DecompressAndParse(const void* container, size_t size) {
+  std::string text;
+  if (!jxInflateZxml(container, size, &text, str("<memory>"))) {
+    if (!jxIsZxml(container, size)) jxWriteDbg("ZXML: '<memory>' is not a container");
+    Clear();
+    return false;
+  }
+  TGetCharString source(text.data(), text.size());
+  return ParseSource(&source, str("<memory>"));
+}
+
+// ---------------------------------------------------------------------------
+// Nesting depth of a TinyXML parse, measured without recursion.
+//
+// The library parses nested elements by recursion and frees and prints them
+// the same way, so a deep enough document overflows the stack. This walk
+// follows the library's parser step for step (with its own helpers, and its
+// own node classes for everything that does not nest) but keeps the open
+// elements on a heap stack. Where the library would stop with an error the
+// walk may go on: that can only make the answer larger, never smaller.
+
+namespace {
+
+class TTinyXmlDepth : public TiXmlBase {
+ public:
+  static int32_t Measure(const char* p, TiXmlEncoding encoding, int32_t limit);
+
+ private:
+  enum EKind { kNone, kDeclaration, kComment, kCData, kUnknown, kElement };
+  struct TLeaves {
+    TiXmlDeclaration declaration;
+    TiXmlComment comment;
+    TiXmlText cdata{""};
+    TiXmlText text{""};
+    TiXmlUnknown unknown;
+    TiXmlAttribute attribute;
+    TLeaves() { cdata.SetCDATA(true); }
+  };
+  static EKind Identify(const char* p, TiXmlEncoding encoding);
+  static const char* ParseLeaf(TLeaves& leaves, EKind kind, const char* p, TiXmlEncoding encoding);
+  static const char* ParseElement(TLeaves& leaves, const char* p, TiXmlEncoding encoding, int32_t limit,
+                                  int32_t* deepest);
+};
+
+TTinyXmlDepth::EKind TTinyXmlDepth::Identify(const char* p, TiXmlEncoding encoding) {
+  p = SkipWhiteSpace(p, encoding);
+  if (!p || !*p || *p != '<') return kNone;
+  if (StringEqual(p, "<?xml", true, encoding)) return kDeclaration;
+  if (StringEqual(p, "<!--", false, encoding)) return kComment;
+  if (StringEqual(p, "<![CDATA[", false, encoding)) return kCData;
+  if (StringEqual(p, "<!", false, encoding)) return kUnknown;
+  if (IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_') return kElement;
+  return kUnknown;
+}
+
+const char* TTinyXmlDepth::ParseLeaf(TLeaves& leaves, EKind kind, const char* p, TiXmlEncoding encoding) {
+  TiXmlBase* node = nullptr;
+  switch (kind) {
+    case kDeclaration: node = &leaves.declaration; break;
+    case kComment: node = &leaves.comment; break;
+    case kCData: node = &leaves.cdata; break;
+    case kUnknown: node = &leaves.unknown; break;
+    default: return nullptr;
+  }
+  return node->Parse(p, nullptr, encoding);
+}
+
+const char* TTinyXmlDepth::ParseElement(TLeaves& leaves, const char* p, TiXmlEncoding encoding, int32_t limit,
+                                        int32_t* deepest) {
+  std::vector<std::string> open;  // the end tags of the elements being filled
+  std::string name;
+  for (;;) {
+    // p is at the start of an element, nested in the open ones.
+    *deepest = std::max(*deepest, static_cast<int32_t>(open.size()) + 1);
+    if (*deepest > limit) return nullptr;
+    p = SkipWhiteSpace(p, encoding);
+    if (!p || !*p || *p != '<') return nullptr;
+    p = SkipWhiteSpace(p + 1, encoding);
+    p = ReadName(p, &name, encoding);
+    if (!p || !*p) return nullptr;
+    bool hasContent = false;
+    for (;;) {
+      p = SkipWhiteSpace(p, encoding);
+      if (!p || !*p) return nullptr;
+      if (*p == '/') {
+        ++p;
+        if (*p != '>') return nullptr;
+        ++p;
+        break;
+      }
+      if (*p == '>') {
+        ++p;
+        hasContent = true;
+        break;
+      }
+      p = static_cast<TiXmlBase&>(leaves.attribute).Parse(p, nullptr, encoding);
+      if (!p || !*p) return nullptr;
+    }
+    if (hasContent) open.push_back("</" + name);
+    // Content of the innermost open element: its own from the start, or its
+    // parent's after a child ended. Either way white space is stepped over
+    // first, keeping where it began for the text that follows.
+    bool startChild = false;
+    while (!open.empty()) {
+      const char* withWhiteSpace = p;
+      p = SkipWhiteSpace(p, encoding);
+      while (p && *p) {
+        if (*p != '<') {
+          TiXmlBase& text = leaves.text;
+          p = text.Parse(IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, encoding);
+        } else {
+          if (StringEqual(p, "</", false, encoding)) break;
+          const EKind kind = Identify(p, encoding);
+          if (kind == kNone) return nullptr;
+          if (kind == kElement) {
+            startChild = true;
+            break;
+          }
+          p = ParseLeaf(leaves, kind, p, encoding);
+        }
+        withWhiteSpace = p;
+        p = SkipWhiteSpace(p, encoding);
+      }
+      if (startChild) break;
+      // The end tag of the innermost open element.
+      if (!p || !*p) return nullptr;
+      const std::string& endTag = open.back();
+      if (!StringEqual(p, endTag.c_str(), false, encoding)) return nullptr;
+      p = SkipWhiteSpace(p + endTag.size(), encoding);
+      if (!p || *p != '>') return nullptr;
+      ++p;
+      open.pop_back();
+    }
+    if (!startChild) return p;
+  }
+}
+
+int32_t TTinyXmlDepth::Measure(const char* p, TiXmlEncoding encoding, int32_t limit) {
+  if (!p || !*p) return 0;
+  // Most documents have fewer tags than the limit: no walk needed.
+  int32_t opens = 0;
+  for (const char* q = p; *q && opens <= limit; ++q) opens += (*q == '<');
+  if (opens <= limit) return opens;
+
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+  if (encoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF)
+    encoding = TIXML_ENCODING_UTF8;
+  TLeaves leaves;
+  int32_t deepest = 0;
+  p = SkipWhiteSpace(p, encoding);
+  while (p && *p) {
+    const EKind kind = Identify(p, encoding);
+    if (kind == kNone) break;
+    if (kind == kElement) {
+      p = ParseElement(leaves, p, encoding, limit, &deepest);
+      if (deepest > limit) return deepest;
+    } else {
+      p = ParseLeaf(leaves, kind, p, encoding);
+      if (kind == kDeclaration && encoding == TIXML_ENCODING_UNKNOWN) {
+        const char* enc = leaves.declaration.Encoding();
+        if (!*enc || StringEqual(enc, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+            StringEqual(enc, "UTF8", true, TIXML_ENCODING_UNKNOWN))
+          encoding = TIXML_ENCODING_UTF8;
+        else
+          encoding = TIXML_ENCODING_LEGACY;
+      }
+    }
+    p = SkipWhiteSpace(p, encoding);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+int32_t jxTinyXmlDepth(const char* text, TiXmlEncoding encoding, int32_t limit) {
+  return TTinyXmlDepth::Measure(text, encoding, limit);
+}
+
+// ---------------------------------------------------------------------------
+// TinyXML glue
+
+bool TXmlDocument::Fail(int error, const char* why) {
+  if (error) SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+  if (why) jxWriteDbg(str::getFormatted("XML: cannot load '%s': %s", NameOr(str(Value()), "(unnamed)"), why));
+  return false;
+}
+
+bool TXmlDocument::LoadFile(TiXmlEncoding encoding) { return LoadFile(str(Value()), encoding); }
+
+bool TXmlDocument::LoadFile(const str& name, TiXmlEncoding encoding) {
+  SetValue(name.get_utf8());
+  TFile* file = jx_open(name, kFileRead);
+  if (!file) {
+    Clear();
+    ClearError();
+    return Fail(TIXML_ERROR_OPENING_FILE, nullptr);
+  }
+  const bool ok = LoadFile(file, encoding);
+  jx_close(file);
+  return ok;
+}
+
+bool TXmlDocument::LoadFile(TFile* file, TiXmlEncoding encoding) {
+  Clear();
+  ClearError();
+  location.Clear();
+  if (!file || !file->IsValid()) return Fail(TIXML_ERROR_OPENING_FILE, nullptr);
+  const int64_t size = file->Size();
+  if (size < 1) return Fail(TIXML_ERROR_DOCUMENT_EMPTY, "the file is empty");
+  file->Seek(0, kSeekStart);
+  uint8_t head[kZxmlHeaderSize];
+  std::string text;
+  if (file->Read(head, 4) == 4 && jxIsZxml(head, 4)) {
+    if (file->Read(head + 4, 8) != 8) return Fail(0, "the packed header is cut off");
+    const uint32_t packed = ReadLe32(head + 4);
+    const uint32_t unpacked = ReadLe32(head + 8);
+    // Checked before anything is allocated: the packed bytes must be there.
+    if (packed > static_cast<uint64_t>(size) - kZxmlHeaderSize)
+      return Fail(TIXML_ERROR_OPENING_FILE, "the file is shorter than its packed length");
+    std::string bytes(packed, '\0');
+    if (file->Read(bytes.data(), packed) != packed) return Fail(TIXML_ERROR_OPENING_FILE, "short read");
+    if (!jxInflateZxmlPayload(reinterpret_cast<const uint8_t*>(bytes.data()), packed, unpacked, &text,
+                              NameOr(str(Value()), "(unnamed)")))
+      return Fail(TIXML_ERROR, nullptr);
+  } else {
+    file->Seek(0, kSeekStart);
+    text.resize(static_cast<size_t>(size));
+    if (file->Read(text.data(), text.size()) != text.size()) return Fail(TIXML_ERROR_OPENING_FILE, "short read");
+  }
+  return LoadBytes(text.data(), text.size(), str(Value()), encoding);
+}
+
+bool TXmlDocument::LoadBytes(const char* data, size_t size, const str& name, TiXmlEncoding encoding) {
+  Clear();
+  ClearError();
+  std::string text;
+  if (jxIsZxml(data, size)) {
+    if (!jxInflateZxml(data, size, &text, NameOr(name, "(unnamed)"))) {
+      SetError(TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+      return false;
+    }
+  } else {
+    text.assign(data, size);
+  }
+  // The parser reads a C string: it ends at the first NUL. Line ends become
+  // single newlines, carriage returns alone included.
+  size_t out = 0;
+  for (size_t in = 0; in < text.size() && text[in] != 0; ++in) {
+    if (text[in] == '\r') {
+      text[out++] = '\n';
+      if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+    } else {
+      text[out++] = text[in];
+    }
+  }
+  text.resize(out);
+  // The parser may step a few bytes past the NUL after a multi-byte lead
+  // byte; zeros there keep it inside the buffer and stop it.
+  text.append(kXmlPadding, '\0');
+  const str who = NameOr(name, "(unnamed)");
+  if (jxTinyXmlDepth(text.data(), encoding, kXmlMaxDepth) > kXmlMaxDepth) {
+    jxWriteDbg(str::getFormatted("XML: cannot load '%s': nests deeper than %d elements", who, kXmlMaxDepth));
+    SetError(TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
+  Parse(text.data(), nullptr, encoding);
+  if (Error()) {
+    jxWriteDbg(str::getFormatted("XML: cannot load '%s': %s (line %d, column %d)", who, ErrorDesc(), ErrorRow(),
+                                 ErrorCol()));
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// TinyXML prints to a C stream; this one hands every write to a TFile and
+// remembers when one fell short.
+struct TFileCookie {
+  TFile* file;
+  bool failed;
+};
+
+ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
+  auto* c = static_cast<TFileCookie*>(cookie);
+  if (c->failed) return 0;
+  if (c->file->Write(buffer, size) != size) {
+    c->failed = true;
+    return 0;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+bool PrintInto(const TiXmlDocument& doc, TFile* file, bool asSaved) {
+  if (!file || jx_error(file)) return false;
+  TFileCookie cookie{file, false};
+  cookie_io_functions_t io{};
+  io.write = CookieWrite;
+  FILE* stream = fopencookie(&cookie, "w", io);
+  if (!stream) return false;
+  bool ok;
+  if (asSaved) {
+    // The library's own save writes the byte-order mark the document was
+    // read with, then the document.
+    ok = doc.SaveFile(stream);
+  } else {
+    doc.Print(stream, 0);
+    ok = std::ferror(stream) == 0;
+  }
+  ok = (std::fclose(stream) == 0) && ok;
+  return ok && !cookie.failed;
+}
+
+}  // namespace
+
+bool TXmlDocument::SaveFile(TFile* file) const {
+  const bool ok = PrintInto(*this, file, true);
+  if (!ok) jxWriteDbg(str::getFormatted("XML: could not write '%s'", NameOr(str(Value()), "(unnamed)")));
+  return ok;
+}
+
+str TXmlDocument::AsString() const {
+  TFile buffer;
+  if (!buffer.Open("buffer:", kFileWrite) || !PrintInto(*this, &buffer, false)) return str();
+  const void* base = buffer.GetBase();
+  if (!base) return str();
+  return str(static_cast<const char*>(base), static_cast<unsigned long>(buffer.Size()));
+}
+
+}  // namespace CV52
