@@ -1,10 +1,25 @@
 #include "core/platform.h"
 
 #include <mutex>
+#include <vector>
+
+#include "core/asset.h"
+#include "core/debug.h"
+#include "core/display.h"
+#include "core/file/file.h"
+#include "core/gameroutines.h"
+#include "core/platformdata.h"
+#include "core/random.h"
+#include "core/stringtable.h"
+#include "core/window/windowmanager.h"
+#include "core/xml.h"
+#include "host/device.h"
+#include "host/thread.h"
 
 namespace CV52 {
 
 std::map<str, str> TConfig::mConfigMap;
+TPlatform* TPlatform::mPlatform = nullptr;
 
 const char* const TPlatform::kCheatMode = "cheatmode";
 const char* const TPlatform::kDownloadURL = "downloadurl";
@@ -71,6 +86,17 @@ uint32_t Fnv1a(const str& text, uint32_t h) {
 
 // Developer cheat mode: on when the cheat code is the check value of the
 // store key and the computer id, never when either of the first two is empty.
+void CheatCheck();
+
+TPlatform::TRendererHooks gRendererHooks;
+
+}  // namespace
+
+// The built-in cursor image: a 32 by 32 palette PNG of 597 bytes.
+extern const unsigned char kSystemCursorPng[597];
+
+namespace {
+
 void CheatCheck() {
   auto& map = TConfig::mConfigMap;
   const auto code = map.find(str("cheatcode"));
@@ -87,9 +113,12 @@ void CheatCheck() {
 }  // namespace
 
 void TPlatform::SetConfig(const str& key, const str& value) {
-  std::lock_guard<std::recursive_mutex> hold(ConfigLock());
-  TConfig::mConfigMap[key] = value;
-  if (key == "encryptionkey" || key == "cheatcode" || key == "computerid") CheatCheck();
+  {
+    std::lock_guard<std::recursive_mutex> hold(ConfigLock());
+    TConfig::mConfigMap[key] = value;
+    if (key == "encryptionkey" || key == "cheatcode" || key == "computerid") CheatCheck();
+  }
+  if (mPlatform && mPlatform->mData) mPlatform->mData->HandleSetConfig(key, value);
 }
 
 str TPlatform::GetConfig(const str& key, const str& fallback) {
@@ -99,5 +128,174 @@ str TPlatform::GetConfig(const str& key, const str& fallback) {
 }
 
 bool TPlatform::IsEnabled(const str& key) { return GetConfig(key).to_int(0) != 0; }
+
+void TPlatform::SetRendererHooks(const TRendererHooks& hooks) { gRendererHooks = hooks; }
+
+void jxCVInit() {
+  jxSetThreadId();
+  jxPlatformEarlySetup();
+  str version("5, 2, 18, 0");
+  version.replace(", ", ".", str::kAllMatches);
+  jxWriteDbg(str::getFormatted("Corvane build version %s", version));
+  TXmlDocument settings;
+  if (!settings.LoadFile("::assets/settings.xml")) return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(ConfigLock());
+    CheatCheck();
+  }
+  if (const TiXmlElement* root = settings.FirstChildElement()) {
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      const char* text = e->GetText();
+      TPlatform::SetConfig(e->Value(), text ? text : "");
+    }
+  }
+}
+
+void TPlatform::RegisterFiles() {
+  if (!TFile::Exists("__systemcursor__.png")) TFile::AddMemoryFile("__systemcursor__.png", kSystemCursorPng, sizeof kSystemCursorPng);
+}
+
+void TPlatform::ScanLocalizationOverlay() {
+  const str language = TPlatformData::GetPreferredLocalization();
+  if (language != "en") TFile::ScanFolderForResources("localization/" + language, ".");
+}
+
+TPlatform::TPlatform(TPlatformData* data) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(ConfigLock());
+    CheatCheck();
+  }
+  mPlatform = this;
+  SetConfig("memorymax", str::getFormatted("%d", 536870912));
+  SetConfig(kVirtualVRAM, str::getFormatted("%d", 54525952));
+  const str commandLine = gGameRoutines.commandLine;
+  const int url = commandLine.find(str("-url="));
+  if (url >= 0) {
+    str rest = commandLine.substr(url + 5);
+    const int blank = rest.find(' ');
+    SetConfig(kDownloadURL, blank >= 0 ? rest.substr(0, blank) : rest);
+  }
+  if (commandLine.find(str("--stringtest")) >= 0) SetConfig("stringtest", "1");
+  mData = data;
+  {
+    unsigned long words[12];
+    for (int i = 0; i < 3; ++i) {
+      long guid[4];
+      jxGenerateGUID(guid);
+      for (int k = 0; k < 4; ++k) words[i * 4 + k] = static_cast<unsigned long>(guid[k]);
+    }
+    mData->GetRandom().SeedArray(words, 12);
+  }
+  if (TWindowManager* wm = GetWindowManager()) wm->AttachWindowScript(new TWindowScript());
+  SetConfig(kComputerId, jxGetComputerId());
+  TFile::SetUserDataDirs(mData->GetUserDir(), mData->GetCommonDir(), mData->GetDesktopDir(), mData->GetCacheDir());
+  if (IsEnabled(kGlimmerly)) TFile::mGlimmerly = true;
+  TFile::TScanHooks scan;
+  scan.registerFiles = &TPlatform::RegisterFiles;
+  scan.skipUserFolders = [] { return GetConfig("activex") == "1"; };
+  TFile::SetScanHooks(scan);
+  TFile::ScanForResources();
+  ScanLocalizationOverlay();
+  if (TStringTable* table = GetStringTable()) {
+    if (table->LoadStringTable("strings.xml"))
+      if (TWindowManager* wm = GetWindowManager()) wm->EnableStringTable(true);
+    // String files the player's folders hold ("strings_extra.xml" ...).
+    for (const char* root : {"user:", "common:"}) {
+      const str folder(root);
+      str cursor;
+      std::vector<str> merge;
+      while (TFile::GetNextFile(folder, &cursor, true)) {
+        const str name = cursor.substr(folder.length_u());
+        if (name.find(str("string"), str::kAnchored, 0) == 0 && cursor.find(str(".xml")) >= 0) merge.push_back(cursor);
+      }
+      for (const str& file : merge) table->MergeStringTable(file);
+    }
+  }
+  const str product = mData->GetProductName();
+  mData->Init();
+  jxWriteDbg(str::getFormatted("%s, version %s.", product, mData->GetVersion()));
+  SetConfig(kGameName, product);
+  SetConfig(kGameVersion, mData->GetVersion());
+  if (TAssetManager* assets = GetAssetManager()) assets->Idle();
+}
+
+TPlatform::~TPlatform() {
+  if (mData) {
+    delete mData->GetWindowManager();
+    mData->SetWindowManager(nullptr);
+    mData->GetTaskList().DestroyAll();
+  }
+  if (gRendererHooks.shutDown) gRendererHooks.shutDown();
+  mPlatform = nullptr;
+  if (mData) {
+    delete mData->GetStringTable();
+    delete mData->GetAssetManager();
+    delete mData;
+    mData = nullptr;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> hold(ConfigLock());
+    TConfig::mConfigMap.clear();
+  }
+  TFile::ShutDownFileSystem();
+  mTextureRefreshListeners.DestroyAll();
+}
+
+TWindowManager* TPlatform::GetWindowManager() const { return mData ? mData->GetWindowManager() : nullptr; }
+TAssetManager* TPlatform::GetAssetManager() const { return mData ? mData->GetAssetManager() : nullptr; }
+TStringTable* TPlatform::GetStringTable() const { return mData ? mData->GetStringTable() : nullptr; }
+TMetricsManager* TPlatform::GetMetricsManager() const { return mData ? mData->GetMetricsManager() : nullptr; }
+TTaskList* TPlatform::GetTaskList() const { return mData ? &mData->GetTaskList() : nullptr; }
+void TPlatform::AdoptTask(TTask* task) {
+  if (mData) mData->GetTaskList().AdoptTask(task);
+}
+bool TPlatform::OrphanTask(TTask* task) { return mData && mData->GetTaskList().OrphanTask(task); }
+
+uint32_t TPlatform::GetTime() const { return TPlatformData::GetMsSinceStart(); }
+void TPlatform::Sleep(uint32_t ms) {
+  if (mData) mData->Sleep(ms);
+}
+void TPlatform::Exit(int code) {
+  if (mPlatform && mPlatform->mData) mPlatform->mData->Exit(code);
+}
+void TPlatform::OpenBrowser(const str& url) {
+  if (mData) mData->OpenBrowser(url.get_utf8());
+}
+void TPlatform::IgnoreInputEvents(bool on) {
+  if (mData) mData->IgnoreInputEvents(on);
+}
+int TPlatform::GetDeviceType() { return TPlatformData::GetDeviceType(); }
+str TPlatform::FormatTime(const str& format) { return mData ? mData->FormatTime(format) : str(); }
+
+uint32_t TPlatform::Rand() { return mData->GetRandom().Rand32(); }
+int TPlatform::RandRange(int lo, int hi) { return mData->GetRandom().RandRange(lo, hi); }
+float TPlatform::RandFloat() {
+  return static_cast<float>(static_cast<double>(mData->GetRandom().Rand32()) * 2.3283063671497593e-10);
+}
+void TPlatform::GenerateGUID(long* out) { jxGenerateGUID(out); }
+
+TPlatform::TDisplayMode TPlatform::GetDisplay() const {
+  TDisplay* display = TDisplay::GetInstance();
+  return display ? display->GetDisplayMode() : TDisplayMode();
+}
+
+bool TPlatform::SetDisplay(const TDisplayMode& mode) {
+  TDisplay* display = TDisplay::GetInstance();
+  if (!display || !display->SetDisplayMode(mode)) return false;
+  ReportDisplayChange(mode);
+  return true;
+}
+
+bool TPlatform::SetFullscreen(bool fullscreen) {
+  TDisplayMode mode = GetDisplay();
+  mode.windowed = !fullscreen;
+  return SetDisplay(mode);
+}
+
+void TPlatform::ReportDisplayChange(const TDisplayMode& mode) {
+  if (TWindowManager* wm = GetWindowManager())
+    wm->SetScreenSize(static_cast<int>(mode.deviceWidth), static_cast<int>(mode.deviceHeight));
+  if (gRendererHooks.displayChanged) gRendererHooks.displayChanged(mode);
+}
 
 }  // namespace CV52

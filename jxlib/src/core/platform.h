@@ -4,11 +4,24 @@
 // write to it first.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
+#include "core/math.h"
 #include "core/str.h"
+#include "core/task.h"
 
 namespace CV52 {
+
+class TAssetManager;
+class TMetricsManager;
+class TPlatformData;
+class TStringTable;
+class TWindowManager;
+
+// The engine's first start-up routine: main thread id, early set-up, the
+// build version, and "::assets/settings.xml" into the configuration.
+void jxCVInit();
 
 class TConfig {
  public:
@@ -68,12 +81,92 @@ class TPlatform {
   static const char* const kFacebookPublishInstall;
   static const char* const kAllowRetinaAndNonRetina;
 
+  // A display mode: the game's size in pixels and the device area it is laid
+  // into. Modes compare without their device size.
+  struct TDisplayMode {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    bool windowed = false;
+    bool second = false;
+    uint32_t deviceWidth = 0;
+    uint32_t deviceHeight = 0;
+    bool operator==(const TDisplayMode& o) const {
+      return width == o.width && height == o.height && depth == o.depth && windowed == o.windowed && second == o.second;
+    }
+    bool operator!=(const TDisplayMode& o) const { return !(*this == o); }
+  };
+
+  // Runs the engine's start-up steps (see the constructor in platform.cpp).
+  explicit TPlatform(TPlatformData* data);
+  ~TPlatform();
+  TPlatform(const TPlatform&) = delete;
+  TPlatform& operator=(const TPlatform&) = delete;
+  static TPlatform* GetInstance() { return mPlatform; }
+
+  // Services.
+  TPlatformData* GetData() const { return mData; }
+  TWindowManager* GetWindowManager() const;
+  TAssetManager* GetAssetManager() const;
+  TStringTable* GetStringTable() const;
+  TMetricsManager* GetMetricsManager() const;
+  TTaskList* GetTaskList() const;
+  void AdoptTask(TTask* task);
+  bool OrphanTask(TTask* task);
+  void AdoptTextureRefreshListener(TTask* task) { mTextureRefreshListeners.AdoptTask(task); }
+
+  // Time and control.
+  uint32_t GetTime() const;
+  void Sleep(uint32_t ms);
+  // Requests a quit; the frame timer ends the process at its next frame.
+  static void Exit(int code);
+  void OpenBrowser(const str& url);
+  void IgnoreInputEvents(bool on);
+  static int GetDeviceType();
+  str FormatTime(const str& format);
+
+  // Random numbers on the platform's generator.
+  uint32_t Rand();
+  int RandRange(int lo, int hi);
+  float RandFloat();
+  static void GenerateGUID(long* out);
+
+  // Display.
+  TDisplayMode GetDisplay() const;
+  bool SetDisplay(const TDisplayMode& mode);
+  bool SetFullscreen(bool fullscreen);
+  void ReportDisplayChange(const TDisplayMode& mode);
+  static bool GetDisplayReady() { return true; }
+  uint32_t GetCursorMode() const { return 0; }
+
+  // No clipboard on this platform.
+  bool StringToClipboard(const str&) { return false; }
+  str StringFromClipboard() { return str(); }
+
+  // Registers the built-in cursor image when no such file exists.
+  static void RegisterFiles();
+  // Scans "localization/<preferred>" over the resources unless it is "en".
+  static void ScanLocalizationOverlay();
+
+  // What a display change asks of the renderer ("initcache", "width",
+  // "height" options and the clip rectangle); the renderer provides it.
+  struct TRendererHooks {
+    void (*displayChanged)(const TDisplayMode& mode) = nullptr;
+    void (*shutDown)() = nullptr;
+  };
+  static void SetRendererHooks(const TRendererHooks& hooks);
+
   static void SetConfig(const str& key, const str& value);
   // The value, or `fallback` when the key is absent (a present empty value
   // is returned empty).
   static str GetConfig(const str& key, const str& fallback = str());
   // The value read as an integer is not 0: "1" is on, "true" is off.
   static bool IsEnabled(const str& key);
+
+ private:
+  static TPlatform* mPlatform;
+  TPlatformData* mData = nullptr;
+  TTaskList mTextureRefreshListeners;
 };
 
 }  // namespace CV52

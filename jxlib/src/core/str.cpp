@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 #include "core/clocale.h"
 #include "core/debug.h"
@@ -467,6 +468,10 @@ float str::to_float(int pos) const {
   if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
     return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(d > 0 ? 1 : -1));
   return static_cast<float>(d);
+}
+
+std::ostream& operator<<(std::ostream& os, const str& s) {
+  return os.write(s.get_utf8(), s.bytes());
 }
 
 str str::dupchar(unsigned n, char c) {

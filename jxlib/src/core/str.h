@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 
 namespace jx_utf8 {
 
@@ -271,6 +272,9 @@ class str {
 };
 
 inline str operator+(const char* text, const str& s) { return str(text) + s; }
+
+// Writes the UTF-8 bytes (test failures and diagnostics print strings so).
+std::ostream& operator<<(std::ostream& os, const str& s);
 
 }  // namespace CV52
 

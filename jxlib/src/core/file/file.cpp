@@ -19,6 +19,7 @@
 
 namespace CV52 {
 
+str TFile::mActiveDir;
 str TFile::mUserDir;
 str TFile::mCommonDir;
 str TFile::mDesktopDir;

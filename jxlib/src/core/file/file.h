@@ -78,6 +78,8 @@ class TFile {
   // Lower-case keys the scans leave out and checked translations refuse.
   static std::set<str> mIgnoredFiles;
 
+  // The bundle's "assets" folder as a real path (set by the platform).
+  static str mActiveDir;
   static str mUserDir;
   static str mCommonDir;
   static str mDesktopDir;

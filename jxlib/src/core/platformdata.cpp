@@ -1,0 +1,258 @@
+#include "core/platformdata.h"
+
+#include <ctime>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/debug.h"
+#include "core/display.h"
+#include "core/file/file.h"
+#include "core/gameroutines.h"
+#include "core/metrics/metrics.h"
+#include "core/platform.h"
+#include "core/window/windowmanager.h"
+#include "host/appfolders.h"
+#include "host/bundle.h"
+#include "host/device.h"
+#include "host/thread.h"
+#include "host/timesource.h"
+#include "host/userdefaults.h"
+#include "host/uuid.h"
+
+namespace CV52 {
+
+GameRoutines gGameRoutines;
+
+namespace {
+
+TPlatformData::THostHooks gHostHooks;
+TPlatformData::TFrameHooks sFrameHooks;
+
+// The maker's reverse-domain name the device-identifier generator is asked
+// with; its key is a secret that lives in the configuration.
+constexpr const char* kDeviceIdDomain = "org.corvane";
+
+bool IsUrlScheme(const str& url, const char* scheme) {
+  return url.find(str(scheme), str::StrFlag(str::kAnchored, str::kIgnoreCase), 0) == 0;
+}
+
+// Escapes what a URL cannot carry (controls, blanks, bytes above 0x7F).
+str PercentEscape(const char* url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p; ++p) {
+    if (*p <= 0x20 || *p >= 0x7F || *p == '"' || *p == '<' || *p == '>' || *p == '\\' || *p == '^' ||
+        *p == '`' || *p == '{' || *p == '|' || *p == '}') {
+      out += '%';
+      out += kHex[*p >> 4];
+      out += kHex[*p & 15];
+    } else {
+      out += static_cast<char>(*p);
+    }
+  }
+  return str(out.c_str());
+}
+
+}  // namespace
+
+void TPlatformData::SetHostHooks(const THostHooks& hooks) { gHostHooks = hooks; }
+void TPlatformData::SetFrameHooks(const TFrameHooks& hooks) { sFrameHooks = hooks; }
+
+void jxPlatformEarlySetup() {
+  const TBundle& bundle = TBundle::Main();
+  bundle.MakeResourceDirCurrent();
+  const TDeviceProfile device = jxGetDeviceProfile();
+  TPlatform::SetConfig(TPlatform::kDeviceModel, device.mModel);
+  TPlatform::SetConfig(TPlatform::kDeviceSystemName, device.mSystemName);
+  TPlatform::SetConfig(TPlatform::kDeviceSystemVersion, device.mSystemVersion);
+  TPlatform::SetConfig(TPlatform::kDeviceName, device.mName);
+  TPlatform::SetConfig("application.identifier", bundle.GetIdentifier());
+  TPlatform::SetConfig(TPlatform::kDeviceSecureUDID,
+                       jxGetDeviceIdentifier(kDeviceIdDomain, TPlatform::GetConfig("deviceidkey")));
+  TUserDefaults& defaults = TUserDefaults::Standard();
+  str installId = defaults.GetString("JX_INSTALL_ID_KEY");
+  if (installId.empty()) {
+    installId = jxCreateUUIDString();
+    jxWriteDbg(str::getFormatted("New install identifier %s", installId));
+    TPlatform::SetConfig("device.installID", installId);
+    defaults.SetString("JX_INSTALL_ID_KEY", installId);
+    defaults.Synchronize();
+  } else {
+    jxWriteDbg(str::getFormatted("Install identifier %s", installId));
+    TPlatform::SetConfig("device.installID", installId);
+  }
+}
+
+TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* assetManager, TStringTable* stringTable)
+    : mAssetManager(assetManager),
+      mStringTable(stringTable),
+      mWindowManager(windowManager),
+      mGameRoutines(&gGameRoutines) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  const TBundle& bundle = TBundle::Main();
+  bundle.MakeResourceDirCurrent();
+  TFile::mActiveDir = bundle.GetAssetsDir();
+  GetMsSinceStart();
+  TAppFolders folders;
+  jxMakeAppFolders(bundle.GetIdentifier(), bundle.GetDisplayName(), &folders);
+  mUserDir = folders.mUser;
+  mCommonDir = folders.mCommon;
+  mCacheDir = folders.mCache;
+  mVersion = bundle.GetVersion();
+}
+
+TPlatformData::~TPlatformData() {
+  StopActivityIndicator();
+  mTaskList.DestroyAll();
+  delete mMetricsManager;
+  mMetricsManager = nullptr;
+}
+
+uint32_t TPlatformData::GetMsSinceStart() {
+  // The lock time-outs call this from any thread.
+  static std::mutex sLock;
+  static bool sStarted = false;
+  static int64_t sStartNs = 0;
+  static int64_t sLastMs = 0;
+  std::lock_guard<std::mutex> hold(sLock);
+  const int64_t now = jxTimeSource().NowNs();
+  if (!sStarted) {
+    sStarted = true;
+    sStartNs = now;
+    sLastMs = 0;
+  }
+  int64_t ms = (now - sStartNs) / 1000000;
+  if (ms < sLastMs) {
+    // The clock went back: hold the last answer until time catches up.
+    sStartNs = now - sLastMs * 1000000;
+    ms = sLastMs;
+  }
+  sLastMs = ms;
+  return static_cast<uint32_t>(ms);
+}
+
+void TPlatformData::Sleep(uint32_t ms) { jxSleepMs(ms); }
+
+str TPlatformData::FormatTime(const str& format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  char buf[64];
+  const size_t n = std::strftime(buf, sizeof buf, format.get_utf8(), &local);
+  return str(buf, n);
+}
+
+void TPlatformData::HandleFrameUpdate(float seconds) {
+  if (sFrameHooks.soundUpdate) sFrameHooks.soundUpdate();
+  TGLContextScope context;
+  mTaskList.DoAll(TTask::kUpdateContext);
+  if (TMetricsManager* metrics = TMetricsManager::GetInstance()) metrics->Idle();
+  if (mGameRoutines->update) mGameRoutines->update(seconds);
+  if (TDisplay* display = TDisplay::GetInstance()) display->Redraw();
+}
+
+void TPlatformData::HandleFrameDraw() {
+  TGLContextScope context;
+  if (mGameRoutines->draw) mGameRoutines->draw();
+}
+
+bool TPlatformData::SendEvent(const TEvent& event) {
+  if (!mGameRoutines->event) return false;
+  TGLContextScope context;
+  return mGameRoutines->event(event);
+}
+
+void TPlatformData::HandleAppStartup() {
+  TGLContextScope context;
+  if (mGameRoutines->init && !mGameRoutines->init(mGameRoutines->commandLine.get_utf8())) {
+    jxWriteDbg(
+        "jxInit reported failure and requested termination.  This is not permitted by Apple.  "
+        "See the platform's guidelines on how an application should end.");
+    std::exit(-1);
+  }
+  if (TPlatform::GetConfig(TPlatform::kCmdLineApp) == "1") TPlatform::Exit(0);
+}
+
+void TPlatformData::HandleAppShutdown() {
+  TGLContextScope context;
+  if (mWindowManager && mWindowManager->GetScript()) mWindowManager->GetScript()->CloseRequested();
+  if (mGameRoutines->shutdown) mGameRoutines->shutdown();
+}
+
+void TPlatformData::HandleSetConfig(const str& key, const str& value) {
+  if (key == "windowtitle")
+    if (TDisplay* display = TDisplay::GetInstance()) display->SetWindowTitle(value);
+}
+
+void TPlatformData::Exit(int) { mQuit = true; }
+
+void TPlatformData::IgnoreInputEvents(bool on) { mIgnoreInput = on; }
+
+void TPlatformData::OpenBrowser(const char* url) {
+  if (!url) return;
+  const str escaped = PercentEscape(url);
+  jxWriteDbg(str::getFormatted("TPlatformData::OpenBrowser: URL = %s", escaped));
+  OpenBrowserExtended(escaped.get_utf8(), false, false);
+}
+
+void TPlatformData::OpenBrowserExtended(const char* url, bool escape, bool follow) {
+  if (!url) return;
+  const str target = escape ? PercentEscape(url) : str(url);
+  // Only web and mail addresses leave the program; anything else (a file, a
+  // custom scheme) could start another program.
+  const bool allowed = IsUrlScheme(target, "http://") || IsUrlScheme(target, "https://") || IsUrlScheme(target, "mailto:");
+  (void)follow;
+  const bool opened = allowed && gHostHooks.openUrl && gHostHooks.openUrl(target);
+  SendEvent(TEvent(opened ? TEvent::kConnectionDoneEvent : TEvent::kConnectionFailedEvent));
+}
+
+void TPlatformData::StartActivityIndicator(int style, TPoint position) {
+  if (gHostHooks.indicator) gHostHooks.indicator(true, style < 3 ? style : 0, position);
+}
+
+void TPlatformData::StopActivityIndicator() {
+  if (gHostHooks.indicator) gHostHooks.indicator(false, 0, TPoint());
+}
+
+void TPlatformData::ExposeKeyboard() {
+  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardShow, str(), 0);
+}
+
+void TPlatformData::HideKeyboard() {
+  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardHide, str(), 0);
+}
+
+void TPlatformData::SetKeyboardText(const str& text) {
+  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardText, text, 0);
+}
+
+void TPlatformData::SetKeyboardType(int type) {
+  // Number pad, URL and e-mail keyboards; anything else is the plain one.
+  const int platformValue = type == kKeyboardNumberPad ? 4 : type == kKeyboardURL ? 3 : type == kKeyboardEmail ? 7 : 1;
+  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardSetType, str(), platformValue);
+}
+
+void TPlatformData::SetKeyboardAutoCapitalization(int type) {
+  const int platformValue = type == kCapitalizeNone ? 0 : type == kCapitalizeWords ? 1 : type == kCapitalizeAll ? 3 : 2;
+  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardSetCaps, str(), platformValue);
+}
+
+str TPlatformData::GetProductName() const {
+  str fallback = TBundle::Main().GetDisplayName();
+  fallback.downcase();
+  return TPlatform::GetConfig(TPlatform::kGameName, fallback);
+}
+
+str TPlatformData::GetPreferredLocalization() {
+  const str preferred = jxGetPreferredLocalization(TBundle::Main().GetLocalizations());
+  return preferred.empty() ? str("en") : preferred;
+}
+
+int TPlatformData::GetDeviceType() {
+  const str model = TPlatform::GetConfig(TPlatform::kDeviceModel);
+  return (model == "iPad" || model == "iPad Simulator") ? 3 : 2;
+}
+
+void TPlatformData::Init() { TPlatform::ScanLocalizationOverlay(); }
+
+}  // namespace CV52

@@ -1,0 +1,100 @@
+#include "core/window/gamestate.h"
+
+#include "core/platform.h"
+
+namespace CV52 {
+
+const char* const TGameState::kMute = "mute";
+
+namespace {
+
+struct TGameStateData {
+  static TGameState* mInstance;
+  static std::vector<TGameStateHandler*> mHandlers;
+  static TGameState::TVolumeHooks mVolume;
+};
+TGameState* TGameStateData::mInstance = nullptr;
+std::vector<TGameStateHandler*> TGameStateData::mHandlers;
+TGameState::TVolumeHooks TGameStateData::mVolume;
+
+}  // namespace
+
+TGameState* TGameState::GetInstance() {
+  if (!TGameStateData::mInstance && TPlatform::GetInstance()) TGameStateData::mInstance = new TGameState();
+  return TGameStateData::mInstance;
+}
+
+void TGameState::Delete() {
+  delete TGameStateData::mInstance;
+  TGameStateData::mInstance = nullptr;
+}
+
+void TGameState::RegisterHandler(TGameStateHandler* handler) {
+  if (handler) TGameStateData::mHandlers.push_back(handler);
+}
+
+void TGameState::SetVolumeHooks(const TVolumeHooks& hooks) { TGameStateData::mVolume = hooks; }
+
+TGameState::~TGameState() {
+  // Handlers are told first, then deleted, in registration order.
+  std::vector<TGameStateHandler*> handlers;
+  handlers.swap(TGameStateData::mHandlers);
+  for (TGameStateHandler* h : handlers) h->ShutdownHandler();
+  for (TGameStateHandler* h : handlers) delete h;
+}
+
+str TGameState::GetState(const str& key) {
+  str value = mValues[key];
+  for (TGameStateHandler* h : TGameStateData::mHandlers) {
+    const char* next = h->GetState(key.get_utf8(), value.get_utf8());
+    value = next ? str(next) : str();
+  }
+  return value;
+}
+
+void TGameState::SetState(const str& key, const str& value) {
+  str k = key;
+  str v = value;
+  if (k.find(str("++"), str::kAnchored, 0) == 0) {
+    k = k.substr(2);
+    v = str::getFormatted("%d", GetState(k).to_int(0) + 1);
+  }
+  const str previous = mValues[k];
+  mValues[k] = v;
+  for (TGameStateHandler* h : TGameStateData::mHandlers)
+    if (h->SetState(k.get_utf8(), v.get_utf8())) return;
+  if (k == kMute) {
+    const int before = previous.to_int(0);
+    const int after = v.to_int(0);
+    const TVolumeHooks& vol = TGameStateData::mVolume;
+    if (before == 0 && after != 0) {
+      mSavedVolume = vol.getMaster ? vol.getMaster() : 0;
+      if (vol.setMaster) vol.setMaster(0);
+    } else if (before != 0 && after == 0) {
+      if (vol.setMaster) vol.setMaster(mSavedVolume);
+      mSavedVolume = 0;
+    }
+  }
+}
+
+void TGameState::SetState(const str& key, int value) { SetState(key, str::getFormatted("%d", value)); }
+
+bool TGameState::QueryMuteGame() {
+  for (TGameStateHandler* h : TGameStateData::mHandlers)
+    if (h->QueryMuteGame()) return true;
+  return mValues[str(kMute)].to_int(0) != 0;
+}
+
+bool TGameState::QueryRestartMode() {
+  for (TGameStateHandler* h : TGameStateData::mHandlers)
+    if (h->QueryRestartMode()) return true;
+  return false;
+}
+
+bool TGameState::QueryJumpToMenu() {
+  for (TGameStateHandler* h : TGameStateData::mHandlers)
+    if (h->QueryJumpToMenu()) return true;
+  return false;
+}
+
+}  // namespace CV52

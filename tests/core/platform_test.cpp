@@ -1,0 +1,296 @@
+// The platform object, its data and the service assembly, started against a
+// small content folder and user root of the test's own.
+#include <gtest/gtest.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/asset.h"
+#include "core/bootstrapper.h"
+#include "core/debug.h"
+#include "core/display.h"
+#include "core/file/file.h"
+#include "core/gameroutines.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "core/stringtable.h"
+#include "core/window/gamestate.h"
+#include "core/window/windowmanager.h"
+#include "host/bundle.h"
+#include "host/timesource.h"
+#include "host/userdefaults.h"
+
+using namespace CV52;
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+// Records what the frame asks of the display.
+class TRecordingDisplay : public TDisplay {
+ public:
+  bool SetDisplayMode(const TPlatform::TDisplayMode& mode) override {
+    mMode = mode;
+    return true;
+  }
+  TPlatform::TDisplayMode GetDisplayMode() override { return mMode; }
+  void Redraw() override { gCalls.push_back("redraw"); }
+
+ protected:
+  void MakeContextCurrent() override { ++mDepth; }
+  void ReleaseContext() override { --mDepth; }
+
+ public:
+  int mDepth = 0;
+  TPlatform::TDisplayMode mMode;
+};
+
+class TRecordingTask : public TTask {
+ public:
+  bool DoTask() override {
+    gCalls.push_back("task");
+    return true;
+  }
+};
+
+void Write(const std::string& path, const std::string& bytes) {
+  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
+    mkdir(path.substr(0, i).c_str(), 0700);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+const char kInfoPlist[] = R"(<?xml version="1.0"?><plist><dict>
+  <key>CFBundleIdentifier</key><string>org.test.platform</string>
+  <key>CFBundleDisplayName</key><string>Test Game</string>
+  <key>CFBundleVersion</key><string>2.5</string>
+  <key>CFBundleLocalizations</key><array><string>en</string><string>fr</string></array>
+</dict></plist>)";
+
+std::string StringRow(const char* id, const char* text) {
+  return std::string("<Row><Cell><Data>") + id + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
+}
+
+class Platform : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/jxplat-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    mRoot = tmpl;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    mOldCwd = cwd;
+    Write(mRoot + "/content/Info.plist", kInfoPlist);
+    Write(mRoot + "/content/assets/settings.xml",
+          "<settings><first>1</first><empty/><encryptionkey>QUJDREVGR0hJSktM</encryptionkey></settings>");
+    Write(mRoot + "/content/assets/strings.xml", "<Workbook>" + StringRow("hello", "Hello") + "</Workbook>");
+    Write(mRoot + "/content/localization/fr/strings.xml", "<Workbook>" + StringRow("hello", "Bonjour") + "</Workbook>");
+    setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
+    setenv("LANGUAGE", "en", 1);
+    ASSERT_TRUE(TBundle::SetMainContentDir((mRoot + "/content").c_str()));
+    TUserDefaults::ResetStandard();
+    TConfig::mConfigMap.clear();
+    gGameRoutines = GameRoutines();
+    gCalls.clear();
+  }
+
+  void TearDown() override {
+    mBoot.DestroyServices();
+    TDisplay::SetFactory(nullptr);
+    TPlatformData::SetFrameHooks(TPlatformData::TFrameHooks());
+    TUserDefaults::ResetStandard();
+    unsetenv("JX_USER_ROOT");
+    unsetenv("LANGUAGE");
+    (void)chdir(mOldCwd.c_str());
+    nftw(mRoot.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
+      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
+    }, 16, FTW_DEPTH | FTW_PHYS);
+  }
+
+  std::string User(const std::string& name) { return mRoot + "/home/data/org.test.platform/Documents/" + name; }
+
+  TBootstrapper mBoot;
+  std::string mRoot;
+  std::string mOldCwd;
+};
+
+}  // namespace
+
+TEST_F(Platform, SettingsBecomeConfigurationInOrder) {
+  TDbgCapture log;
+  jxCVInit();
+  EXPECT_EQ(TPlatform::GetConfig("first"), str("1"));
+  EXPECT_EQ(TPlatform::GetConfig("empty", "dflt"), str(""));  // present and empty beats the default
+  EXPECT_EQ(TPlatform::GetConfig(TPlatform::kCheatMode), str("0"));
+  EXPECT_TRUE(log.Contains("Corvane build version 5.2.18.0"));
+  EXPECT_EQ(TPlatform::GetConfig("application.identifier"), str("org.test.platform"));
+  // The key is a secret: no line shows it.
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("QUJDREVGR0hJSktM"), std::string::npos) << line;
+}
+
+TEST_F(Platform, MissingSettingsSkipTheCheatCheckAndStartUpGoesOn) {
+  std::remove((mRoot + "/content/assets/settings.xml").c_str());
+  jxCVInit();
+  EXPECT_EQ(TPlatform::GetConfig(TPlatform::kCheatMode, "unset"), str("unset"));
+  mBoot.AssembleServices();
+  EXPECT_NE(TPlatform::GetInstance(), nullptr);
+}
+
+TEST_F(Platform, InstallIdentifierIsMadeOnceAndKept) {
+  jxCVInit();
+  const str first = TPlatform::GetConfig("device.installID");
+  EXPECT_EQ(first.length_u(), 36);
+  TUserDefaults::ResetStandard();
+  TConfig::mConfigMap.clear();
+  jxCVInit();
+  EXPECT_EQ(TPlatform::GetConfig("device.installID"), first);
+  EXPECT_EQ(TUserDefaults::Standard().GetString("JX_INSTALL_ID_KEY"), first);
+}
+
+TEST_F(Platform, CommandLineOptions) {
+  const struct {
+    const char* line;
+    const char* url;
+    bool stringtest;
+  } cases[] = {
+      {"game -url=abc more", "abc", false},
+      {"game --stringtest -url=xyz", "xyz", true},
+      {"game", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    TConfig::mConfigMap.clear();
+    gGameRoutines.commandLine = c.line;
+    jxCVInit();
+    mBoot.AssembleServices();
+    if (c.url) EXPECT_EQ(TPlatform::GetConfig(TPlatform::kDownloadURL), str(c.url)) << c.line;
+    else EXPECT_EQ(TPlatform::GetConfig(TPlatform::kDownloadURL, "none"), str("none")) << c.line;
+    EXPECT_EQ(TPlatform::IsEnabled("stringtest"), c.stringtest) << c.line;
+    mBoot.DestroyServices();
+  }
+}
+
+TEST_F(Platform, LocalisationOverlayAndMergedStringFiles) {
+  Write(User("strings_extra.xml"), "<Workbook>" + StringRow("extra", "merged") + "</Workbook>");
+  Write(User("mystrings.xml"), "<Workbook>" + StringRow("mine", "no") + "</Workbook>");
+  Write(User("string.txt"), "<Workbook>" + StringRow("txt", "no") + "</Workbook>");
+  jxCVInit();
+  mBoot.AssembleServices();
+  TStringTable* table = TPlatform::GetInstance()->GetStringTable();
+  EXPECT_EQ(table->GetString("hello"), str("Hello"));  // "en" scans no folder
+  EXPECT_EQ(table->GetString("extra"), str("merged"));
+  EXPECT_EQ(table->GetString("mine"), str("#####"));
+  EXPECT_EQ(table->GetString("txt"), str("#####"));
+  EXPECT_TRUE(TPlatform::GetInstance()->GetWindowManager()->IsStringTableEnabled());
+  mBoot.DestroyServices();
+
+  setenv("LANGUAGE", "fr", 1);
+  TConfig::mConfigMap.clear();
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_EQ(TPlatform::GetInstance()->GetStringTable()->GetString("hello"), str("Bonjour"));
+}
+
+TEST_F(Platform, AssemblyReadsAnalyticsEventsAndTeardownDeletesTheGameState) {
+  Write(mRoot + "/content/assets/flurryevents.xml",
+        "<flurry><gameid>GAME1</gameid><event name=\"levelend\"><parameter name=\"a\"/><parameter name=\"\"/>"
+        "<parameter name=\"b\"/></event><event name=\"\"><parameter name=\"x\"/></event></flurry>");
+  jxCVInit();
+  TDbgCapture log;
+  mBoot.AssembleServices();
+  EXPECT_TRUE(log.Contains("Analytics session started for game GAME1"));
+  TGameState* state = TGameState::GetInstance();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->GetState("userdatadir"), str(User("").substr(0, User("").size() - 1).c_str()));
+  EXPECT_EQ(TPlatform::GetInstance()->GetAssetManager(), TAssetManager::GetInstance());
+  mBoot.DestroyServices();
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  // A teardown before anything was built still deletes the game state.
+  TBootstrapper empty;
+  empty.DestroyServices();
+  EXPECT_EQ(TGameState::GetInstance(), nullptr);
+}
+
+TEST_F(Platform, FrameUpdateOrder) {
+  TDisplay::SetFactory([]() -> TDisplay* { return new TRecordingDisplay(); });
+  TDisplay::CreateInstance();
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatformData::TFrameHooks hooks;
+  hooks.soundUpdate = [] { gCalls.push_back("sound"); };
+  TPlatformData::SetFrameHooks(hooks);
+  TPlatform::GetInstance()->AdoptTask(new TRecordingTask());
+  gGameRoutines.update = [](float s) { gCalls.push_back(s == 0.25f ? "update" : "bad-seconds"); };
+  mBoot.mPlatformData->HandleFrameUpdate(0.25f);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"sound", "task", "update", "redraw"}));
+  EXPECT_EQ(static_cast<TRecordingDisplay*>(TDisplay::GetInstance())->mDepth, 0);  // context released
+}
+
+TEST_F(Platform, EventsAndBrowser) {
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatformData* data = mBoot.mPlatformData;
+  EXPECT_FALSE(data->SendEvent(TEvent(TEvent::kActivateEvent, 1)));  // no game routine: nothing happens
+  static std::vector<int> events;
+  static std::vector<std::string> opened;
+  events.clear();
+  opened.clear();
+  gGameRoutines.event = [](const TEvent& e) {
+    events.push_back(e.type);
+    return true;
+  };
+  TPlatformData::THostHooks host;
+  host.openUrl = [](const str& url) {
+    opened.push_back(url.get_utf8());
+    return true;
+  };
+  TPlatformData::SetHostHooks(host);
+  data->OpenBrowser("https://example.invalid/a b");
+  data->OpenBrowser("file:///etc/passwd");
+  data->OpenBrowserExtended("mailto:someone@example.invalid", false, false);
+  data->OpenBrowserExtended("javascript:alert(1)", false, false);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.invalid/a%20b", "mailto:someone@example.invalid"}));
+  EXPECT_EQ(events, (std::vector<int>{17, 16, 17, 16}));
+  TPlatformData::SetHostHooks(TPlatformData::THostHooks());
+}
+
+TEST_F(Platform, NoWindowRunsInitOnceThenQuits) {
+  Write(mRoot + "/content/assets/settings.xml", "<settings><nowindow>1</nowindow></settings>");
+  static int inits = 0;
+  inits = 0;
+  gGameRoutines.init = [](const char*) {
+    ++inits;
+    return true;
+  };
+  jxCVInit();
+  mBoot.AssembleServices();
+  mBoot.mPlatformData->HandleAppStartup();
+  EXPECT_EQ(inits, 1);
+  EXPECT_TRUE(mBoot.mPlatformData->IsQuitRequested());
+}
+
+TEST_F(Platform, InitAnsweringFalseEndsTheProcess) {
+  gGameRoutines.init = [](const char*) { return false; };
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_EXIT(mBoot.mPlatformData->HandleAppStartup(), testing::ExitedWithCode(255),
+              "jxInit reported failure and requested termination");
+}
+
+TEST(PlatformClock, MillisecondsNeverGoBack) {
+  TManualTimeScope clock(100000);
+  const uint32_t a = TPlatformData::GetMsSinceStart();
+  clock.AdvanceMs(1000);
+  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
+  clock.AdvanceMs(-5000);  // the clock jumps back 5 s: the answer holds
+  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
+  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
+  clock.AdvanceMs(1500);
+  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 2500);  // and continues from there without a jump
+}
