@@ -1,0 +1,622 @@
+#include "core/prefs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "core/platform.h"
+#include "core/xml.h"
+
+namespace CV52 {
+
+namespace {
+
+const char* const kStoreName = "user:prefs.dat";
+const char* const kInstallFile = "install.txt";
+const char* const kDefaultInstallKey = "unknown";
+// An install key is a short identifier; a bigger file is not one.
+constexpr int64_t kMaxInstallTextBytes = 4096;
+constexpr size_t kChunkHeader = 8;
+// n in a value chunk is 16 bits and counts the name's zero byte.
+constexpr size_t kMaxNameBytes = 0xFFFE;
+
+str Lower(const str& s) {
+  str r = s;
+  r.downcase();
+  return r;
+}
+
+// The bytes of a text up to its first zero byte.
+std::string CText(const str& s) { return std::string(s.get_utf8()); }
+
+str TextOf(const char* bytes, size_t n) {
+  const void* zero = std::memchr(bytes, 0, n);
+  const size_t end = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : n;
+  return str(bytes, static_cast<unsigned long>(end));
+}
+
+uint32_t ReadLe32(const char* p) {
+  const auto* b = reinterpret_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
+}
+
+uint32_t ReadLe16(const char* p) {
+  const auto* b = reinterpret_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8);
+}
+
+void PutLe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void AppendLe16(std::string* out, uint32_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+// The plaintext of a value chunk: n, the name, its zero byte, the value.
+size_t ValuePlainBytes(size_t nameBytes, size_t valueBytes) { return 2 + nameBytes + 1 + valueBytes; }
+
+// Enciphering adds 1 to 8 bytes of padding, so a plaintext fits a chunk only
+// when it is shorter than the chunk limit.
+bool FitsChunk(size_t plainBytes) { return plainBytes < kPrefsMaxChunk; }
+
+// The older form's check: every byte as a signed byte widened to 32 bits,
+// shifted by 0, 8, 16 or 24 bits as its position goes round, all combined
+// by exclusive or.
+uint32_t LegacyChecksum(const char* p, size_t n) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < n; ++i)
+    sum ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[i]))) << (8 * (i % 4));
+  return sum;
+}
+
+// A decimal number, signed or not, taken to 32 bits: the older writers
+// printed the checksum as a signed int.
+bool ParseChecksum(const char* text, uint32_t* value) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  uint64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 10) return false;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  if (digits == 0 || *p != 0 || v > 0xFFFFFFFFull) return false;
+  *value = static_cast<uint32_t>(negative ? (0 - v) : v);
+  return true;
+}
+
+const char* Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and loading
+
+TPrefs::TPrefs(bool save)
+    : mKeyText(TPlatform::GetConfig(TPlatform::kEncryptionKey)), mEncrypt(mKeyText), mFileName(kStoreName),
+      mSave(save) {
+  if (mKeyText.empty()) jxWriteDbg("ERROR: No encryption key set before TPrefs construction!");
+  mInstallKey = TPlatform::GetConfig(TPlatform::kInstallKey);
+  if (mInstallKey.empty()) mInstallKey = kDefaultInstallKey;
+  Load();
+}
+
+TPrefs::~TPrefs() = default;
+
+void TPrefs::UseInstallKey(const str& key) {
+  mInstallKey = key;
+  mCurrent = &mData[std::string(key.get_utf8(), static_cast<size_t>(key.bytes()))];
+}
+
+bool TPrefs::ReadInstallText(str* text) const {
+  if (!TFile::Exists(kInstallFile)) return false;
+  TFile file;
+  if (!file.Open(kInstallFile, kFileRead)) return false;
+  const int64_t size = file.Size();
+  if (size > kMaxInstallTextBytes) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s has %d bytes, more than an install key; it is ignored", kInstallFile,
+                                 size));
+    return false;
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (file.Read(bytes.data(), bytes.size()) != bytes.size()) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s could not be read; it is ignored", kInstallFile));
+    return false;
+  }
+  *text = TextOf(bytes.data(), bytes.size());
+  return true;
+}
+
+void TPrefs::Load() {
+  str installText;
+  const bool installExists = ReadInstallText(&installText);
+  const bool installFromFile = installExists && installText.empty();
+  if (installExists && !installText.empty()) mInstallKey = installText;
+  UseInstallKey(Lower(mInstallKey));
+
+  // Missing is normal (a first start); a file that is there but cannot be
+  // read whole is damaged and must survive the next save.
+  std::string image;
+  bool damaged = false;
+  const TFileLocation where = TFile::TranslateLocation(mFileName, false);
+  struct stat st;
+  const bool present = where.mKind == TFileLocation::kPath && lstat(where.mPath.get_utf8(), &st) == 0;
+  if (present) {
+    TFile file;
+    if (!file.Open(mFileName, kFileRead)) {
+      jxWriteDbg(str::getFormatted("TPrefs: %s cannot be opened", mFileName));
+      damaged = true;
+    } else {
+      const int64_t size = file.Size();
+      if (size > kPrefsMaxFileBytes) {
+        jxWriteDbg(str::getFormatted("TPrefs: %s has %d bytes, more than the %d a store may have", mFileName, size,
+                                     kPrefsMaxFileBytes));
+        damaged = true;
+      } else {
+        image.resize(static_cast<size_t>(size));
+        if (file.Read(image.data(), image.size()) != image.size()) {
+          jxWriteDbg(str::getFormatted("TPrefs: %s could not be read whole", mFileName));
+          damaged = true;
+        }
+      }
+    }
+  }
+  if (!present || damaged) {
+    if (damaged) SetAside();
+    if (installExists && !installText.empty()) UseInstallKey(installText);
+    return;
+  }
+
+  // A chunk store begins with a tag; only the older XML form begins with
+  // markup.
+  if (!image.empty() && image[0] == '<') {
+    if (LoadLegacy(image, installExists, installFromFile) == ERead::kDamaged) SetAside();
+    SavePrefs();
+    return;
+  }
+  if (LoadChunks(image, installFromFile) == ERead::kDamaged) SetAside();
+}
+
+TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile) {
+  const char* const base = image.data();
+  const size_t size = image.size();
+  size_t pos = 0;
+  std::string plain;
+  std::string why;
+
+  // Reads the chunk at pos: false with `why` set when it is damaged, false
+  // with `why` empty at a clean end.
+  char tag = 0;
+  size_t chunkAt = 0;
+  auto readChunk = [&]() -> bool {
+    why.clear();
+    chunkAt = pos;
+    const size_t left = size - pos;
+    if (left == 0) return false;
+    if (left < kChunkHeader) {
+      why = "the chunk header is cut off";
+      return false;
+    }
+    tag = base[pos];
+    const uint32_t length = ReadLe32(base + pos + 4);
+    if (length == 0 || length > kPrefsMaxChunk) {
+      why = str::getFormatted("the chunk length %d is out of range", length).get_utf8();
+      return false;
+    }
+    if (length > left - kChunkHeader) {
+      why = str::getFormatted("the chunk claims %d bytes but %d follow", length, left - kChunkHeader).get_utf8();
+      return false;
+    }
+    const char* payload = base + pos + kChunkHeader;
+    if (tag == 'U') {
+      plain.assign(payload, length);
+    } else {
+      // The plaintext is shorter than the payload, so one call with room
+      // for the payload deciphers it (a size query would decipher the last
+      // block twice).
+      plain.resize(length);
+      if (mEncrypt.DecryptBinary(payload, length, plain.data(), length, false) != 0 || mEncrypt.GetLastSize() <= 0) {
+        why = "the chunk cannot be deciphered";
+        return false;
+      }
+      plain.resize(static_cast<size_t>(mEncrypt.GetLastSize()));
+    }
+    pos += kChunkHeader + length;
+    return true;
+  };
+
+  if (!readChunk() || tag != 'I') {
+    if (why.empty()) why = size == 0 ? "the file is empty" : "the first chunk is not an install key";
+    jxWriteDbg(str::getFormatted("TPrefs: %s is damaged (%s); nothing was read from it", mFileName, why.c_str()));
+    return ERead::kDamaged;
+  }
+  const str fileKey = Lower(TextOf(plain.data(), plain.size()));
+  if (installFromFile) UseInstallKey(fileKey);
+
+  TSlots* slots = &mData[CText(fileKey)];
+  size_t slot = 0;
+  while (readChunk()) {
+    if (tag == 'I') {
+      slots = &mData[CText(Lower(TextOf(plain.data(), plain.size())))];
+    } else if (tag == 'U') {
+      if (plain.size() < 2) {
+        why = "a profile chunk is shorter than its index";
+        break;
+      }
+      const uint32_t index = ReadLe16(plain.data());
+      if (index > static_cast<uint32_t>(kPrefsMaxSlot)) {
+        why = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
+        break;
+      }
+      slot = index;
+      if (slots->size() < slot + 1) slots->resize(slot + 1);
+    } else if (tag == 'K') {
+      const uint32_t n = plain.size() >= 2 ? ReadLe16(plain.data()) : 0;
+      if (n == 0 || plain.size() < static_cast<size_t>(n) + 2) {
+        why = "a value chunk is shorter than its name";
+        break;
+      }
+      const char* name = plain.data() + 2;
+      if (slots->size() < slot + 1) slots->resize(slot + 1);
+      // Written in byte order of the names, so each one goes last.
+      TSlot& values = (*slots)[slot];
+      values.insert_or_assign(values.end(), std::string(name, strnlen(name, n - 1)),
+                              plain.substr(2 + static_cast<size_t>(n)));
+    } else {
+      why = "a chunk has an unknown tag";
+      break;
+    }
+  }
+  if (why.empty()) return ERead::kRead;
+  jxWriteDbg(str::getFormatted("TPrefs: %s is damaged at offset %d (%s); the values before it are kept", mFileName,
+                               chunkAt, why.c_str()));
+  return ERead::kDamaged;
+}
+
+TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, bool installExists, bool installFromFile) {
+  std::string innerText;
+  if (!mKeyText.empty()) {
+    TXmlDocument outer;
+    if (!outer.LoadBytes(image.data(), image.size(), mFileName)) {
+      jxWriteDbg(str::getFormatted("TPrefs: %s is an XML store that cannot be parsed; nothing was read", mFileName));
+      return ERead::kDamaged;
+    }
+    const TiXmlElement* data1 = outer.FirstChildElement("data1");
+    const TiXmlElement* data2 = outer.FirstChildElement("data2");
+    if (!data1 || !data2) {
+      jxWriteDbg(str::getFormatted("TPrefs: %s is an XML store without its enciphered data; nothing was read",
+                                   mFileName));
+      return ERead::kDamaged;
+    }
+    const char* cipherText = data1->Attribute("data");
+    const char* sumText = data2->Attribute("data");
+    const str inner = mEncrypt.DecryptStr(str(cipherText ? cipherText : ""));
+    innerText.assign(inner.get_utf8(), static_cast<size_t>(inner.bytes()));
+    uint32_t expected = 0;
+    if (!ParseChecksum(sumText ? sumText : "", &expected) ||
+        LegacyChecksum(innerText.data(), innerText.size()) != expected) {
+      jxWriteDbg(str::getFormatted("TPrefs: %s fails its checksum; nothing was read", mFileName));
+      return ERead::kDamaged;
+    }
+  } else {
+    innerText = image;
+  }
+  TXmlDocument doc;
+  if (!doc.LoadBytes(innerText.data(), innerText.size(), mFileName)) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s holds XML that cannot be parsed; nothing was read", mFileName));
+    return ERead::kDamaged;
+  }
+
+  const char* const kInstall = "install";
+  const char* const kKeyAttribute = "jxinstallkey";
+  if (installExists && installFromFile) {
+    if (const TiXmlElement* first = doc.FirstChildElement(kInstall)) {
+      const char* key = first->Attribute(kKeyAttribute);
+      mInstallKey = Lower(str(key ? key : ""));
+    }
+  }
+  size_t dropped = 0;
+  for (const TiXmlElement* install = doc.FirstChildElement(kInstall); install;
+       install = install->NextSiblingElement(kInstall)) {
+    const char* key = install->Attribute(kKeyAttribute);
+    TSlots& slots = mData[CText(Lower(str(key ? key : "")))];
+    size_t slot = 0;
+    for (const TiXmlElement* child = install->FirstChildElement(); child; child = child->NextSiblingElement()) {
+      if (slot > static_cast<size_t>(kPrefsMaxSlot)) {
+        ++dropped;
+        break;
+      }
+      if (slots.size() < slot + 1) slots.resize(slot + 1);
+      for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next()) {
+        const std::string name = a->Name();
+        std::string value = a->Value();
+        value.push_back('\0');
+        // What could not be written back as a chunk is not taken in.
+        if (name.size() > kMaxNameBytes || !FitsChunk(ValuePlainBytes(name.size(), value.size()))) {
+          ++dropped;
+          continue;
+        }
+        slots[slot][name] = std::move(value);
+      }
+      ++slot;
+    }
+  }
+  if (dropped)
+    jxWriteDbg(str::getFormatted("TPrefs: %s: %d profiles or values of the XML store are too large and were dropped",
+                                 mFileName, dropped));
+  UseInstallKey(mInstallKey);
+  return ERead::kRead;
+}
+
+bool TPrefs::SetAside() {
+  // A store that never writes cannot overwrite the file: leave it where it
+  // is.
+  if (!mSave) return true;
+  const str aside = mFileName + ".corrupt";
+  errno = 0;
+  const bool moved = TFile::Rename(mFileName, aside);
+  const int error = errno;
+  if (moved) {
+    jxWriteDbg(str::getFormatted("TPrefs: the damaged %s was moved aside to %s", mFileName, aside));
+    mBlocked = false;
+    return true;
+  }
+  if (error == ENOENT) {
+    // Gone meanwhile: nothing is left to protect.
+    mBlocked = false;
+    return true;
+  }
+  // Said once; a save that meets the file again reports itself.
+  if (!mBlocked)
+    jxWriteDbg(str::getFormatted("TPrefs: the damaged %s cannot be moved aside (%s); it will not be overwritten",
+                                 mFileName, Reason(error)));
+  mBlocked = true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+const TPrefs::TSlot* TPrefs::FindSlot(int32_t profile) const {
+  if (profile < -1) {
+    jxWriteDbg(str::getFormatted("TPrefs: profile %d does not exist (-1 is the global slot)", profile));
+    return nullptr;
+  }
+  const size_t slot = static_cast<size_t>(profile + 1);
+  return slot < mCurrent->size() ? &(*mCurrent)[slot] : nullptr;
+}
+
+const std::string* TPrefs::FindValue(const str& key, int32_t profile) const {
+  const TSlot* slot = FindSlot(profile);
+  if (!slot) return nullptr;
+  const auto it = slot->find(CText(key));
+  return it == slot->end() ? nullptr : &it->second;
+}
+
+int32_t TPrefs::GetNumUsers() const {
+  return mCurrent->empty() ? 0 : static_cast<int32_t>(mCurrent->size() - 1);
+}
+
+void TPrefs::DeleteUser(unsigned profile) {
+  if (profile < static_cast<unsigned>(GetNumUsers())) mCurrent->erase(mCurrent->begin() + profile + 1);
+}
+
+int32_t TPrefs::GetInt(const str& key, int32_t defaultValue, int32_t profile) const {
+  const std::string* value = FindValue(key, profile);
+  if (!value) return defaultValue;
+  return TextOf(value->data(), value->size()).to_int();
+}
+
+str TPrefs::GetStr(const str& key, const str& defaultValue, int32_t profile) const {
+  const std::string* value = FindValue(key, profile);
+  return value ? TextOf(value->data(), value->size()) : defaultValue;
+}
+
+int32_t TPrefs::GetBinary(const str& key, void* destination, unsigned size, int32_t profile) const {
+  const std::string* value = FindValue(key, profile);
+  if (!value) return -1;
+  if (!destination || size < value->size()) return static_cast<int32_t>(value->size());
+  if (!value->empty()) std::memcpy(destination, value->data(), value->size());
+  return 0;
+}
+
+bool TPrefs::Store(const str& key, std::string value, int32_t profile, bool save, const char* what) {
+  const std::string name = CText(key);
+  if (profile < -1 || profile >= kPrefsMaxSlot) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s of '%s' refused: profile %d is outside -1 to %d", what, name.c_str(),
+                                 profile, kPrefsMaxSlot - 1));
+    return false;
+  }
+  if (name.size() > kMaxNameBytes || !FitsChunk(ValuePlainBytes(name.size(), value.size()))) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s of a %d-byte value under a %d-byte name refused: it would not fit a "
+                                 "chunk of the store",
+                                 what, value.size(), name.size()));
+    return false;
+  }
+  const size_t slot = static_cast<size_t>(profile + 1);
+  if (mCurrent->size() < slot + 1) mCurrent->resize(slot + 1);
+  (*mCurrent)[slot][name] = std::move(value);
+  return save ? SavePrefs() : true;
+}
+
+bool TPrefs::SetInt(const str& key, int32_t value, int32_t profile, bool save) {
+  const str text = str::getFormatted("%d", value);
+  return Store(key, std::string(text.get_utf8(), static_cast<size_t>(text.bytes()) + 1), profile, save, "SetInt");
+}
+
+bool TPrefs::SetStr(const str& key, const str& value, int32_t profile, bool save) {
+  return Store(key, std::string(value.get_utf8(), static_cast<size_t>(value.bytes()) + 1), profile, save, "SetStr");
+}
+
+bool TPrefs::SetBinary(const str& key, const void* data, unsigned length, int32_t profile, bool save) {
+  if (length && !data) {
+    jxWriteDbg("TPrefs: SetBinary without data refused");
+    return false;
+  }
+  std::string bytes;
+  if (length) bytes.assign(static_cast<const char*>(data), length);
+  return Store(key, std::move(bytes), profile, save, "SetBinary");
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TPrefs::AppendEnciphered(std::string* image, const char* tag, const std::string& plain) {
+  if (!FitsChunk(plain.size())) {
+    jxWriteDbg(str::getFormatted("TPrefs: a %d-byte %s chunk does not fit the store; nothing written", plain.size(),
+                                 tag));
+    return false;
+  }
+  const unsigned length = static_cast<unsigned>(plain.size());
+  const unsigned need = mEncrypt.EncryptBinary(plain.data(), length, nullptr, 0, false);
+  if (need == 0) {
+    jxWriteDbg("TPrefs: the store cannot be enciphered; nothing written");
+    return false;
+  }
+  const size_t at = image->size();
+  image->resize(at + kChunkHeader + need);
+  char* chunk = image->data() + at;
+  std::memcpy(chunk, tag, 4);
+  PutLe32(chunk + 4, need);
+  std::memcpy(chunk + kChunkHeader, plain.data(), plain.size());
+  // Enciphered in place, in the image itself.
+  if (mEncrypt.EncryptBinary(chunk + kChunkHeader, length, chunk + kChunkHeader, need, false) != 0 ||
+      mEncrypt.GetLastSize() != static_cast<int32_t>(need)) {
+    jxWriteDbg("TPrefs: the store cannot be enciphered; nothing written");
+    return false;
+  }
+  return true;
+}
+
+bool TPrefs::BuildImage(std::string* image) {
+  std::string plain;
+  auto installChunk = [&](const char* key, size_t n) {
+    plain.assign(key, n);
+    plain.push_back('\0');
+    return AppendEnciphered(image, "IKEY", plain);
+  };
+  if (!installChunk(mInstallKey.get_utf8(), static_cast<size_t>(mInstallKey.bytes()))) return false;
+  for (const auto& [installKey, slots] : mData) {
+    if (!installChunk(installKey.data(), installKey.size())) return false;
+    for (size_t index = 0; index < slots.size(); ++index) {
+      image->append("USER", 4);
+      char length[4];
+      PutLe32(length, 2);
+      image->append(length, 4);
+      AppendLe16(image, static_cast<uint32_t>(index));
+      for (const auto& [name, value] : slots[index]) {
+        plain.clear();
+        AppendLe16(&plain, static_cast<uint32_t>(name.size() + 1));
+        plain.append(name);
+        plain.push_back('\0');
+        plain.append(value);
+        if (!AppendEnciphered(image, "KVPR", plain)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+int64_t TPrefs::WriteSome(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+bool TPrefs::WriteImage(const std::string& image) {
+  const TFileLocation where = TFile::TranslateLocation(mFileName, false);
+  if (where.mKind != TFileLocation::kPath) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s has no place on disk (no user folder); not saved", mFileName));
+    return false;
+  }
+  const std::string path = where.mPath.get_utf8();
+  const std::string temp = path + ".tmp";
+  const std::string backup = path + ".bak";
+
+  // A leftover of an interrupted save (or a link planted there) is removed,
+  // and the file made new, so nothing but this save's bytes lands in it.
+  unlink(temp.c_str());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: its temporary file cannot be made (%s)", mFileName,
+                                 Reason(errno)));
+    return false;
+  }
+  const char* failed = nullptr;
+  int error = 0;
+  for (size_t done = 0; done < image.size();) {
+    const int64_t n = WriteSome(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = "writing";
+      error = n == 0 ? ENOSPC : errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!failed && fsync(fd) != 0) {
+    failed = "flushing";
+    error = errno;
+  }
+  if (close(fd) != 0 && !failed) {
+    failed = "closing";
+    error = errno;
+  }
+  if (failed) {
+    unlink(temp.c_str());
+    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: %s its temporary file failed (%s); the old file is kept",
+                                 mFileName, failed, Reason(error)));
+    return false;
+  }
+
+  // The old file stays reachable as the backup: a second name for it is
+  // made before the new file replaces it, so the store's name never points
+  // nowhere.
+  if (unlink(backup.c_str()) != 0 && errno != ENOENT)
+    jxWriteDbg(str::getFormatted("TPrefs: the old backup of %s cannot be removed (%s)", mFileName, Reason(errno)));
+  else if (link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT)
+    jxWriteDbg(str::getFormatted("TPrefs: no backup of %s kept (%s)", mFileName, Reason(errno)));
+
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    unlink(temp.c_str());
+    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: the new file cannot replace it (%s)", mFileName,
+                                 Reason(error)));
+    return false;
+  }
+  // The rename lives in the folder: without flushing it a power cut could
+  // bring back the old file after the save was reported done.
+  const std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) {
+    error = errno;
+    if (dir >= 0) close(dir);
+    jxWriteDbg(str::getFormatted("TPrefs: %s written but its folder cannot be flushed (%s)", mFileName,
+                                 Reason(error)));
+    return false;
+  }
+  close(dir);
+  return true;
+}
+
+bool TPrefs::SavePrefs() {
+  if (!mSave) return true;
+  if (mBlocked && !SetAside()) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: the damaged file there is kept", mFileName));
+    return false;
+  }
+  std::string image;
+  // 5 profiles of a few hundred short values is some tens of kilobytes.
+  image.reserve(64 * 1024);
+  if (!BuildImage(&image)) return false;
+  return WriteImage(image);
+}
+
+}  // namespace CV52

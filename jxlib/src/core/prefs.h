@@ -1,0 +1,135 @@
+// The preference store: named values in slots (slot 0 the global values,
+// slot n + 1 those of profile n), kept per install key and written whole to
+// the enciphered, chunked file "user:prefs.dat".
+//
+// File: a sequence of chunks, each a 4-byte tag, a payload length (uint32
+// little-endian, 1 to kPrefsMaxChunk) and the payload:
+//   "IKEY" enciphered: the install key's bytes and one zero byte;
+//   "USER" plain, 2 bytes: the slot index, uint16 little-endian;
+//   "KVPR" enciphered: uint16 little-endian n = name bytes + 1, the name,
+//          one zero byte, then the value's bytes to the end of the payload.
+// Enciphered payloads are TEncrypt's binary form (no armour), so their length
+// is the plaintext length rounded up to the next multiple of 8, never equal
+// to it. Written order: an "IKEY" with the current install key; then for
+// every install key in byte order its "IKEY" and, for every slot from 0 up, a
+// "USER" followed by one "KVPR" per value in byte order of the names.
+//
+// An older XML form (optionally enciphered and check-summed) is still read
+// and rewritten in the chunk form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/encrypt.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+// Limits on what a store file may claim, and so on what the store writes: a
+// chunk longer than this is refused on reading, and a slot index above
+// kPrefsMaxSlot ends the reading.
+constexpr uint32_t kPrefsMaxChunk = 0x400000;
+constexpr int32_t kPrefsMaxSlot = 1024;
+// A store file larger than this is not read (the real ones are a few
+// kilobytes).
+constexpr int64_t kPrefsMaxFileBytes = 64ll << 20;
+
+// What the profiles module, the game settings and the online code use of the
+// store. A profile of -1 is the global slot; profiles count from 0.
+class TPrefsBase {
+ public:
+  virtual ~TPrefsBase() = default;
+
+  virtual int32_t GetNumUsers() const = 0;
+  virtual void DeleteUser(unsigned profile) = 0;
+  virtual int32_t GetInt(const str& key, int32_t defaultValue, int32_t profile) const = 0;
+  virtual bool SetInt(const str& key, int32_t value, int32_t profile, bool save) = 0;
+  virtual str GetStr(const str& key, const str& defaultValue, int32_t profile) const = 0;
+  virtual bool SetStr(const str& key, const str& value, int32_t profile, bool save) = 0;
+  virtual int32_t GetBinary(const str& key, void* destination, unsigned size, int32_t profile) const = 0;
+  virtual bool SetBinary(const str& key, const void* data, unsigned length, int32_t profile, bool save) = 0;
+  virtual bool SavePrefs() = 0;
+};
+
+class TPrefs : public TPrefsBase {
+ public:
+  // Keys the cipher with the configuration value "encryptionkey", takes the
+  // install key from "installkey" (or "install.txt") and loads the file.
+  // With `save` clear the store never writes, nor moves, any file.
+  explicit TPrefs(bool save);
+  ~TPrefs() override;
+  TPrefs(const TPrefs&) = delete;
+  TPrefs& operator=(const TPrefs&) = delete;
+
+  // Slots minus one: the number of profiles (0 for an empty store).
+  int32_t GetNumUsers() const override;
+  // Removes a profile's slot; later profiles move down by one. Nothing is
+  // written.
+  void DeleteUser(unsigned profile) override;
+  // The stored text as a number (leading digits, 0 when there are none).
+  int32_t GetInt(const str& key, int32_t defaultValue, int32_t profile) const override;
+  // The stored bytes up to their first zero byte, or the default.
+  str GetStr(const str& key, const str& defaultValue, int32_t profile) const override;
+  // -1 when the slot or the name is missing; the value's length when the
+  // destination is null or smaller than the value (nothing copied);
+  // otherwise the value is copied and 0 returned.
+  int32_t GetBinary(const str& key, void* destination, unsigned size, int32_t profile) const override;
+  // Each stores its value (SetInt and SetStr as text and one zero byte,
+  // SetBinary the bytes as given), growing the slots to hold the profile,
+  // and with `save` writes the file. False, with a log line, for a profile
+  // below -1 or above kPrefsMaxSlot - 1, a name or value too long for a
+  // chunk, or a failed save (the value is then kept in memory).
+  bool SetInt(const str& key, int32_t value, int32_t profile, bool save) override;
+  bool SetStr(const str& key, const str& value, int32_t profile, bool save) override;
+  bool SetBinary(const str& key, const void* data, unsigned length, int32_t profile, bool save) override;
+  // Writes the whole store to a temporary file, flushes it and renames it
+  // over the store file, whose previous content is kept as
+  // "user:prefs.dat.bak". True when written, or when the store does not
+  // save; false with one log line when anything failed (the old file is then
+  // untouched).
+  bool SavePrefs() override;
+
+ protected:
+  // Writes bytes to an open file descriptor: the count written, or -1 with
+  // errno set. Tests replace it to make the disk fail part way.
+  virtual int64_t WriteSome(int fd, const void* data, size_t size);
+
+ private:
+  // Value name -> value bytes (values may hold zero bytes).
+  using TSlot = std::map<std::string, std::string>;
+  using TSlots = std::vector<TSlot>;
+
+  enum class ERead { kRead, kDamaged };
+
+  void Load();
+  ERead LoadChunks(const std::string& image, bool installFromFile);
+  ERead LoadLegacy(const std::string& image, bool installExists, bool installFromFile);
+  bool ReadInstallText(str* text) const;
+  void UseInstallKey(const str& key);
+  bool SetAside();
+  bool Store(const str& key, std::string value, int32_t profile, bool save, const char* what);
+  const TSlot* FindSlot(int32_t profile) const;
+  const std::string* FindValue(const str& key, int32_t profile) const;
+  bool AppendEnciphered(std::string* image, const char* tag, const std::string& plain);
+  bool BuildImage(std::string* image);
+  bool WriteImage(const std::string& image);
+
+  // The key text comes first: the cipher is keyed from it.
+  str mKeyText;
+  TEncrypt mEncrypt;
+  // Install key bytes -> its slots, in byte order of the keys.
+  std::map<std::string, TSlots> mData;
+  TSlots* mCurrent = nullptr;
+  str mFileName;
+  str mInstallKey;
+  bool mSave;
+  // The store file could not be read and could not be moved aside either:
+  // no save may replace it.
+  bool mBlocked = false;
+};
+
+}  // namespace CV52
