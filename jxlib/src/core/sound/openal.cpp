@@ -1,0 +1,390 @@
+#include "core/sound/openal.h"
+
+#include <atomic>
+#include <new>
+
+#include "core/debug.h"
+#include "core/sound/soundmanager.h"
+#include "core/task.h"
+
+namespace CV52 {
+
+namespace {
+
+TStreamingBuffer sStreamingBufferHolder;
+uint8_t* sStreamingBuffer = nullptr;
+
+// The session stand-in's state: written on the main thread, read by
+// whichever thread reports an interruption.
+std::atomic<TAudioSession::TListener> sListener{nullptr};
+std::atomic<void*> sListenerData{nullptr};
+std::atomic<bool> sSessionActive{false};
+
+// Clears OpenAL's error state; answers whether the last calls failed.
+bool AlFailed() { return alGetError() != AL_NO_ERROR; }
+
+}  // namespace
+
+// --- TSoundInstanceFade ------------------------------------------------------
+
+TSoundInstanceFade::TSoundInstanceFade(float duration, float from, float to, bool killAtEnd, bool pauseAtEnd)
+    : mClock(TClock::Create()), mDuration(duration), mFrom(from), mTo(to), mKillAtEnd(killAtEnd), mPauseAtEnd(pauseAtEnd) {
+  mClock->Start();
+}
+
+bool TSoundInstanceFade::Update(float* factor) {
+  const float elapsed = static_cast<float>(mClock->GetTime()) / 1000.0f;
+  if (elapsed > mDuration) {
+    *factor = mTo;
+    return false;
+  }
+  const float t = elapsed / mDuration;
+  *factor = t * mTo + mFrom * (1.0f - t);
+  return true;
+}
+
+// --- TStreamingBuffer -------------------------------------------------------------
+
+TStreamingBuffer::TStreamingBuffer() : mBytes(new uint8_t[TSoundInstanceData::kBufferBytes]) {
+  sStreamingBuffer = mBytes;
+}
+
+TStreamingBuffer::~TStreamingBuffer() {
+  sStreamingBuffer = nullptr;
+  delete[] mBytes;
+}
+
+uint8_t* TStreamingBuffer::Get() { return sStreamingBuffer; }
+
+// --- TSoundInstanceData -------------------------------------------------------------
+
+TMutex& TSoundInstanceData::StreamingMutex() {
+  static TMutex* sStreamingMutex = new TMutex;
+  return *sStreamingMutex;
+}
+
+TMutex& TSoundInstanceData::StreamingBufferMutex() {
+  static TMutex* sStreamingBufferMutex = new TMutex;
+  return *sStreamingBufferMutex;
+}
+
+TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock>, std::shared_ptr<TSoundDataSource> source,
+                                       std::shared_ptr<TSound> sound, bool loop)
+    : TSoundSpooler(std::move(source), std::move(sound)), mLoop(loop) {}
+
+TSoundInstanceData::~TSoundInstanceData() {
+  TMutexHold hold(mLock);
+  Kill(0);
+  mFade.reset();
+}
+
+void TSoundInstanceData::SetInstanceOwner(std::shared_ptr<TSoundInstance> owner) {
+  TMutexHold hold(mLock);
+  TSoundSpooler::SetInstanceOwner(std::move(owner));
+}
+
+void TSoundInstanceData::SetPosition(float seconds) {
+  TMutexHold hold(mLock);
+  TSoundSpooler::SetPosition(seconds);
+}
+
+bool TSoundInstanceData::IsPlaying() {
+  TMutexHold hold(mLock);
+  return mPlaying;
+}
+
+bool TSoundInstanceData::IsPaused() {
+  TMutexHold hold(mLock);
+  return mPaused;
+}
+
+ALuint TSoundInstanceData::GetSourceName() {
+  TMutexHold hold(mLock);
+  return mSource;
+}
+
+float TSoundInstanceData::GetVolume() {
+  TMutexHold hold(mLock);
+  return mVolume;
+}
+
+void TSoundInstanceData::FailStart(const char* what) {
+  // Nothing will ever play: done, so that the manager lets the instance go
+  // instead of keeping a silent voice registered until someone kills it.
+  jxWriteDbg(str::getFormatted("TSoundInstanceData::Play: %s; the sound does not play", what));
+  mDone.store(true, std::memory_order_release);
+}
+
+bool TSoundInstanceData::CreateAudioSource() {
+  alGenSources(1, &mSource);
+  if (AlFailed()) {
+    mSource = kNone;
+    return false;
+  }
+  alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
+  alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
+  AlFailed();
+  return true;
+}
+
+void TSoundInstanceData::FreeSource() {
+  alSourceStop(mSource);
+  alDeleteSources(1, &mSource);
+  AlFailed();
+  mSource = kNone;
+}
+
+void TSoundInstanceData::Play(bool fromStart, float fadeTime) {
+  TMutexHold hold(mLock);
+  if (mPlaying) return;
+  if (fromStart) TSoundSpooler::SetPosition(0);
+  {
+    TMutexHold al(StreamingMutex());
+    AlFailed();
+    alGenBuffers(2, mBuffers);
+    if (AlFailed()) {
+      mBuffers[0] = mBuffers[1] = kNone;
+      FailStart("no OpenAL buffers");
+      return;
+    }
+    if (!CreateAudioSource()) {
+      alDeleteBuffers(2, mBuffers);
+      AlFailed();
+      mBuffers[0] = mBuffers[1] = kNone;
+      FailStart("no OpenAL source");
+      return;
+    }
+  }
+  mBufferFree[0] = mBufferFree[1] = 1;
+  mPaused = false;
+  mFade.reset();
+  if (fadeTime > 0) mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
+  UpdateVolume(mVolume);
+  StreamHelper();
+  {
+    TMutexHold al(StreamingMutex());
+    alSourcePlay(mSource);
+    AlFailed();
+  }
+  mPlaying = true;
+}
+
+void TSoundInstanceData::StreamHelper() {
+  TMutexHold hold(mLock);
+  UpdateBufferStates();
+  if (mSource != kNone) {
+    for (int i = 0; i < 2; ++i) {
+      if (!mBufferFree[i]) continue;
+      const int32_t channels = GetNumChannels();
+      const int32_t rate = GetBitRate();
+      TMutexHold al(StreamingMutex());
+      TMutexHold scratchHold(StreamingBufferMutex());
+      uint8_t* scratch = TStreamingBuffer::Get();
+      unsigned length = 0;
+      StreamToBuffer(kBufferBytes, scratch, &length, mLoop);
+      // OpenAL takes whole frames only.
+      length -= length % (channels == 1 ? 2u : 4u);
+      if (length == 0) break;
+      alBufferData(mBuffers[i], channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch,
+                   static_cast<ALsizei>(length), rate);
+      if (AlFailed()) break;
+      alSourceQueueBuffers(mSource, 1, &mBuffers[i]);
+      if (AlFailed()) break;
+      mBufferFree[i] = 0;
+    }
+  }
+  mDone.store(mBufferFree[0] && mBufferFree[1], std::memory_order_release);
+}
+
+void TSoundInstanceData::UpdateBufferStates() {
+  TMutexHold hold(mLock);
+  if (mSource == kNone) return;
+  TMutexHold al(StreamingMutex());
+  ALint processed = 0;
+  alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+  if (AlFailed()) return;
+  for (; processed > 0; --processed) {
+    ALuint buffer = kNone;
+    alSourceUnqueueBuffers(mSource, 1, &buffer);
+    if (AlFailed()) break;
+    mBufferFree[buffer == mBuffers[0] ? 0 : 1] = 1;
+  }
+}
+
+bool TSoundInstanceData::Stream() {
+  TMutexHold hold(mLock);
+  if (mPaused || !mPlaying)
+    UpdateBufferStates();
+  else
+    StreamHelper();
+  if (mPlaying && !mPaused && !IsDone()) {
+    TMutexHold al(StreamingMutex());
+    ALint state = AL_PLAYING;
+    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    // It ran dry before this refill: go on with what was just queued.
+    if (!AlFailed() && state != AL_PLAYING) alSourcePlay(mSource);
+    AlFailed();
+  }
+  return !IsDone();
+}
+
+void TSoundInstanceData::Pause(bool pause, float fadeTime) {
+  TMutexHold hold(mLock);
+  mFade.reset();
+  if (fadeTime > 0)
+    mFade = pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
+                  : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
+  TMutexHold al(StreamingMutex());
+  if (pause) {
+    // With a fade the source plays on until the fade has ended.
+    if (fadeTime <= 0 && !mPaused) {
+      if (mSource != kNone) alSourcePause(mSource);
+      AlFailed();
+      mPaused = true;
+    }
+  } else if (mPaused) {
+    if (mSource != kNone) alSourcePlay(mSource);
+    AlFailed();
+    mPaused = false;
+  }
+}
+
+void TSoundInstanceData::Kill(float fadeTime) {
+  TMutexHold hold(mLock);
+  mFade.reset();
+  if (fadeTime > 0) {
+    mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, true, false);
+    return;
+  }
+  TMutexHold al(StreamingMutex());
+  if (mSource != kNone) {
+    mBufferFree[0] = mBufferFree[1] = 1;
+    FreeSource();
+  }
+  if (mBuffers[0] != kNone || mBuffers[1] != kNone) {
+    alDeleteBuffers(2, mBuffers);
+    AlFailed();
+    mBuffers[0] = mBuffers[1] = kNone;
+  }
+  mPlaying = false;
+  mPaused = false;
+  mDone.store(true, std::memory_order_release);
+}
+
+void TSoundInstanceData::UpdateVolume(float volume) {
+  TMutexHold hold(mLock);
+  TMutexHold al(StreamingMutex());
+  mVolume = volume;
+  float factor = 1.0f;
+  if (mFade && !mFade->Update(&factor)) {
+    // Kill and Pause drop the running fade themselves: take it out first.
+    const std::unique_ptr<TSoundInstanceFade> ended = std::move(mFade);
+    if (ended->KillsAtEnd())
+      Kill(0);
+    else if (ended->PausesAtEnd())
+      Pause(true, 0);
+  }
+  if (mSource != kNone) {
+    const float gain = volume * factor;
+    ALfloat current = -1.0f;
+    alGetSourcef(mSource, AL_GAIN, &current);
+    if (current != gain) alSourcef(mSource, AL_GAIN, gain);
+    AlFailed();
+  }
+}
+
+// --- TAudioSession -------------------------------------------------------------------
+
+void TAudioSession::Initialize(TListener listener, void* userData) {
+  sListenerData.store(userData);
+  sListener.store(listener);
+}
+
+bool TAudioSession::SetCategoryAmbient() { return true; }
+
+bool TAudioSession::SetActive(bool active) {
+  sSessionActive.store(active);
+  return true;
+}
+
+bool TAudioSession::IsActive() { return sSessionActive.load(); }
+
+void TAudioSession::Interrupt(uint32_t state) {
+  if (TListener listener = sListener.load()) listener(sListenerData.load(), state);
+}
+
+// --- TSoundManagerData ----------------------------------------------------------------
+
+TSoundManagerData::TSoundManagerData(TSoundOutput output) {
+  TAudioSession::Initialize(interruptionListenerCallback, this);
+  TAudioSession::SetCategoryAmbient();
+  TAudioSession::SetActive(true);
+
+  TMutexHold al(TSoundInstanceData::StreamingMutex());
+  mDevice = output.mDevice ? output.mDevice : alcOpenDevice(nullptr);
+  if (!mDevice) {
+    jxWriteDbg("TSoundManagerData: no OpenAL device; sounds stay silent");
+    return;
+  }
+  // The mixer runs at 22050 Hz: plenty for the game's sounds, half the work.
+  std::vector<ALCint> attributes = {ALC_FREQUENCY, kMixRate};
+  attributes.insert(attributes.end(), output.mAttributes.begin(), output.mAttributes.end());
+  attributes.push_back(0);
+  mContext = alcCreateContext(mDevice, attributes.data());
+  if (!mContext) {
+    jxWriteDbg("TSoundManagerData: no OpenAL context; sounds stay silent");
+    return;
+  }
+  alcMakeContextCurrent(mContext);
+  alDistanceModel(AL_NONE);
+  AlFailed();
+}
+
+TSoundManagerData::~TSoundManagerData() {
+  if (TSoundManager* manager = TSoundManager::GetInstance()) manager->KillAllSounds(-1);
+  TAudioSession::Initialize(nullptr, nullptr);
+  TMutexHold al(TSoundInstanceData::StreamingMutex());
+  if (mContext) {
+    if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(mContext);
+  }
+  if (mDevice) alcCloseDevice(mDevice);
+}
+
+void TSoundManagerData::SetActivated(bool active) {
+  TSoundManager* manager = TSoundManager::GetInstance();
+  if (active) {
+    TAudioSession::SetCategoryAmbient();
+    TAudioSession::SetActive(true);
+    bool activated = TAudioSession::SetActive(true);
+    for (int retries = 0; !activated && retries < 10; ++retries) {
+      jxSleepMs(1000);
+      activated = TAudioSession::SetActive(true);
+    }
+    {
+      TMutexHold al(TSoundInstanceData::StreamingMutex());
+      if (mContext) {
+        alcMakeContextCurrent(mContext);
+        alcProcessContext(mContext);
+      }
+    }
+    if (manager) manager->SystemPause(false);
+  } else {
+    if (manager) manager->SystemPause(true);
+    TAudioSession::SetActive(false);
+    TMutexHold al(TSoundInstanceData::StreamingMutex());
+    alcMakeContextCurrent(nullptr);
+    if (mContext) alcSuspendContext(mContext);
+  }
+}
+
+void interruptionListenerCallback(void* userData, uint32_t state) {
+  if (!userData || !TSoundManager::GetInstance()) return;
+  TSoundManagerData* data = static_cast<TSoundManagerData*>(userData);
+  if (state == TAudioSession::kInterruptionBegan)
+    data->SetActivated(false);
+  else if (state == TAudioSession::kInterruptionEnded)
+    data->SetActivated(true);
+}
+
+}  // namespace CV52

@@ -1,0 +1,176 @@
+// The OpenAL back end: one source and two 128 KiB buffers per playing
+// instance, refilled from the instance's spooler and queued on the source in
+// turn; volumes and fades become the source gain. The manager-level record
+// opens the audio session, the device and the context.
+//
+// Lock order, never reversed: the sound manager's lock (when a call comes
+// through the manager), an instance's lock, the streaming lock, the scratch
+// buffer's lock, and inside an IMA4 read that source's own lock. All are
+// recursive, so a fade that ends inside UpdateVolume may Kill or Pause.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/sound/soundspooler.h"
+#include "host/thread.h"
+
+namespace CV52 {
+
+class TClock;
+
+// A volume ramp of an instance, on a clock of its own started when it is
+// made. It advances only when the instance's volume is updated.
+class TSoundInstanceFade {
+ public:
+  TSoundInstanceFade(float duration, float from, float to, bool killAtEnd, bool pauseAtEnd);
+  // Sets the factor for now; false once the duration has passed (the factor
+  // is then the end value).
+  bool Update(float* factor);
+  bool KillsAtEnd() const { return mKillAtEnd; }
+  bool PausesAtEnd() const { return mPauseAtEnd; }
+
+ private:
+  std::shared_ptr<TClock> mClock;
+  float mDuration;
+  float mFrom;
+  float mTo;
+  bool mKillAtEnd;
+  bool mPauseAtEnd;
+};
+
+class TSoundInstanceData : public TSoundSpooler {
+ public:
+  static constexpr ALuint kNone = 0xFFFFFFFFu;
+  static constexpr int kBufferBytes = 0x20000;
+
+  // The source and sound become the spooler's single entry; the clock is
+  // not kept.
+  TSoundInstanceData(std::shared_ptr<TClock> clock, std::shared_ptr<TSoundDataSource> source,
+                     std::shared_ptr<TSound> sound, bool loop);
+  // Kills without fade, freeing the OpenAL objects.
+  ~TSoundInstanceData() override;
+
+  // Starts playback when not already playing. When OpenAL gives no buffers
+  // or no source the record is done at once (with a log line), so that the
+  // manager drops it.
+  void Play(bool fromStart, float fadeTime);
+  // A pause with a fade time fades out and pauses at the end; a resume with
+  // one fades in. A resume drops a running pause fade, so it never pauses.
+  void Pause(bool pause, float fadeTime);
+  // Stops and frees now, or (with a fade time) fades out and then does so.
+  void Kill(float fadeTime);
+  // Stores the volume, advances the fade and sets the gain when it changed.
+  void UpdateVolume(float volume);
+  // One streaming step: collects played buffers, refills and queues them,
+  // restarts a source that ran dry. True while not done.
+  bool Stream();
+  void SetPosition(float seconds) override;
+  void SetInstanceOwner(std::shared_ptr<TSoundInstance> owner);
+
+  // Both buffers played and nothing left to refill them, a kill, or a start
+  // that failed. Read from any thread.
+  bool IsDone() const { return mDone.load(std::memory_order_acquire); }
+  // Inspection (tests): under the instance lock.
+  bool IsPlaying();
+  bool IsPaused();
+  ALuint GetSourceName();
+  float GetVolume();
+
+  // The process-wide locks: the streaming lock (every OpenAL call of the
+  // back end and every data-source read) and the scratch buffer's lock.
+  static TMutex& StreamingMutex();
+  static TMutex& StreamingBufferMutex();
+
+ private:
+  void StreamHelper();
+  void UpdateBufferStates();
+  bool CreateAudioSource();
+  void FreeSource();
+  void FailStart(const char* what);
+
+  TMutex mLock;
+  float mVolume = 1.0f;
+  std::unique_ptr<TSoundInstanceFade> mFade;
+  const bool mLoop;
+  bool mPlaying = false;
+  std::atomic<bool> mDone{false};
+  bool mPaused = false;
+  int32_t mBufferFree[2] = {1, 1};
+  ALuint mBuffers[2] = {kNone, kNone};
+  ALuint mSource = kNone;
+};
+
+// The scratch buffer every refill decodes into, made once for the process.
+class TStreamingBuffer {
+ public:
+  TStreamingBuffer();
+  ~TStreamingBuffer();
+  TStreamingBuffer(const TStreamingBuffer&) = delete;
+  TStreamingBuffer& operator=(const TStreamingBuffer&) = delete;
+  static uint8_t* Get();
+
+ private:
+  uint8_t* mBytes;
+};
+
+// The audio session of this platform. Nothing here interrupts audio by
+// itself: whatever learns that audio was taken away (the host) reports it
+// with Interrupt, which reaches the listener as the system would.
+class TAudioSession {
+ public:
+  using TListener = void (*)(void* userData, uint32_t state);
+  enum EState : uint32_t { kInterruptionEnded = 0, kInterruptionBegan = 1 };
+
+  // Sets the listener and its user data (null forgets them).
+  static void Initialize(TListener listener, void* userData);
+  // Sound that mixes with other audio; nothing to change on this platform.
+  static bool SetCategoryAmbient();
+  static bool SetActive(bool active);
+  static bool IsActive();
+  // Hands an interruption state to the listener, on the calling thread.
+  static void Interrupt(uint32_t state);
+};
+
+// Where the mix goes. By default the system's default device; tests hand in
+// a loopback device (and the format attributes it needs) that they render.
+struct TSoundOutput {
+  ALCdevice* mDevice = nullptr;      // adopted and closed with the manager; null opens the default
+  std::vector<ALCint> mAttributes;  // context attributes besides the mixing rate
+};
+
+class TSoundManagerData {
+ public:
+  // The mixing rate of the context.
+  static constexpr ALCint kMixRate = 22050;
+
+  // Opens the session (ambient, active), the device and a context at the
+  // mixing rate made current, and sets no distance attenuation.
+  explicit TSoundManagerData(TSoundOutput output = TSoundOutput());
+  // Kills all sounds, destroys the context and closes the device.
+  ~TSoundManagerData();
+  TSoundManagerData(const TSoundManagerData&) = delete;
+  TSoundManagerData& operator=(const TSoundManagerData&) = delete;
+
+  // false: system pause of every sound, session off, context suspended.
+  // true: session on (retrying), context current and mixing again, system
+  // pause lifted.
+  void SetActivated(bool active);
+
+  ALCdevice* GetDevice() const { return mDevice; }
+  ALCcontext* GetContext() const { return mContext; }
+
+ private:
+  ALCdevice* mDevice = nullptr;
+  ALCcontext* mContext = nullptr;
+};
+
+// The session's listener: state 1 begins an interruption, 0 ends it.
+void interruptionListenerCallback(void* userData, uint32_t state);
+
+}  // namespace CV52
