@@ -133,7 +133,8 @@ TEST(Str, CopyOnWriteIsolation) {
   EXPECT_EQ(S(self), "abcabc");
   self.append(self.get_utf8() + 1, 2);
   EXPECT_EQ(S(self), "abcabcbc");
-  self = self;
+  const str& alias = self;
+  self = alias;  // assignment to itself
   EXPECT_EQ(S(self), "abcabcbc");
 }
 
