@@ -18,6 +18,7 @@
 #include "core/gameroutines.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
@@ -94,6 +95,8 @@ class Platform : public testing::Test {
     Write(mRoot + "/content/localization/fr/strings.xml", "<Workbook>" + StringRow("hello", "Bonjour") + "</Workbook>");
     setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
     setenv("LANGUAGE", "en", 1);
+    // The sound manager opens the default device; no sound card is needed.
+    setenv("ALSOFT_DRIVERS", "null", 1);
     ASSERT_TRUE(TBundle::SetMainContentDir((mRoot + "/content").c_str()));
     TUserDefaults::ResetStandard();
     TConfig::mConfigMap.clear();
@@ -293,4 +296,60 @@ TEST(PlatformClock, MillisecondsNeverGoBack) {
   EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
   clock.AdvanceMs(1500);
   EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 2500);  // and continues from there without a jump
+}
+
+namespace {
+
+class TAppendHandler : public TGameStateHandler {
+ public:
+  TAppendHandler(const char* suffix, bool consumeMute, int* shutdowns)
+      : mSuffix(suffix), mConsumeMute(consumeMute), mShutdowns(shutdowns) {}
+  bool SetState(const char* key, const char*) override { return mConsumeMute && std::string(key) == "mute"; }
+  const char* GetState(const char*, const char* value) override {
+    mLast = std::string(value) + mSuffix;
+    return mLast.c_str();
+  }
+  void ShutdownHandler() override { ++*mShutdowns; }
+
+ private:
+  std::string mSuffix;
+  bool mConsumeMute;
+  int* mShutdowns;
+  std::string mLast;
+};
+
+}  // namespace
+
+TEST_F(Platform, GameStateCountersMuteAndHandlers) {
+  jxCVInit();
+  mBoot.AssembleServices();
+  TGameState* state = TGameState::GetInstance();
+  ASSERT_NE(state, nullptr);
+  state->SetState("++score", "ignored");
+  EXPECT_EQ(state->GetState("score"), str("1"));
+  state->SetState("++score", "x");
+  EXPECT_EQ(state->GetState("score"), str("2"));
+  state->SetState("score", "abc");
+  state->SetState("++score", "");
+  EXPECT_EQ(state->GetState("score"), str("1"));
+  EXPECT_EQ(state->GetState("never"), str(""));
+
+  TSoundManager* sound = TSoundManager::GetInstance();
+  ASSERT_NE(sound, nullptr);
+  sound->SetVolume(0.8f);
+  state->SetState("mute", "1");
+  EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.0f);
+  EXPECT_TRUE(state->QueryMuteGame());
+  state->SetState("mute", "1");  // no change
+  state->SetState("mute", "0");
+  EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
+
+  int shutdowns = 0;
+  TGameState::RegisterHandler(new TAppendHandler("a", true, &shutdowns));
+  TGameState::RegisterHandler(new TAppendHandler("b", false, &shutdowns));
+  EXPECT_EQ(state->GetState("score"), str("1ab"));
+  state->SetState("mute", "1");  // the first handler consumes it
+  EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
+  TGameState::Delete();
+  EXPECT_EQ(shutdowns, 2);
 }

@@ -8,6 +8,7 @@
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
@@ -57,6 +58,8 @@ void TBootstrapper::AssembleServices() {
   }
   mPlatformData->SetMetricsManager(new TMetricsManager(TPlatform::GetConfig("metricsfile", "user:metrics.dat")));
   ReadAnalyticsEvents();
+  // Its constructor starts the streaming thread.
+  mSoundManager = new TSoundManager();
 }
 
 void TBootstrapper::DestroyServices() {

@@ -10,6 +10,10 @@
 #include "core/gameroutines.h"
 #include "core/platformdata.h"
 #include "core/random.h"
+#include "core/sound/ima4.h"
+#include "core/sound/sound.h"
+#include "core/sound/sounddatasource.h"
+#include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
@@ -216,6 +220,9 @@ TPlatform::TPlatform(TPlatformData* data) {
   jxWriteDbg(str::getFormatted("%s, version %s.", product, mData->GetVersion()));
   SetConfig(kGameName, product);
   SetConfig(kGameVersion, mData->GetVersion());
+  TOggDataSource::Register();
+  TIma4DataSource::Register();
+  TSound::RegisterLoaders();
   if (TAssetManager* assets = GetAssetManager()) assets->Idle();
 }
 
@@ -226,6 +233,7 @@ TPlatform::~TPlatform() {
     mData->GetTaskList().DestroyAll();
   }
   if (gRendererHooks.shutDown) gRendererHooks.shutDown();
+  delete TSoundManager::GetInstance();
   mPlatform = nullptr;
   if (mData) {
     delete mData->GetStringTable();

@@ -1,6 +1,7 @@
 #include "core/window/gamestate.h"
 
 #include "core/platform.h"
+#include "core/sound/soundmanager.h"
 
 namespace CV52 {
 
@@ -11,11 +12,9 @@ namespace {
 struct TGameStateData {
   static TGameState* mInstance;
   static std::vector<TGameStateHandler*> mHandlers;
-  static TGameState::TVolumeHooks mVolume;
 };
 TGameState* TGameStateData::mInstance = nullptr;
 std::vector<TGameStateHandler*> TGameStateData::mHandlers;
-TGameState::TVolumeHooks TGameStateData::mVolume;
 
 }  // namespace
 
@@ -32,8 +31,6 @@ void TGameState::Delete() {
 void TGameState::RegisterHandler(TGameStateHandler* handler) {
   if (handler) TGameStateData::mHandlers.push_back(handler);
 }
-
-void TGameState::SetVolumeHooks(const TVolumeHooks& hooks) { TGameStateData::mVolume = hooks; }
 
 TGameState::~TGameState() {
   // Handlers are told first, then deleted, in registration order.
@@ -66,12 +63,12 @@ void TGameState::SetState(const str& key, const str& value) {
   if (k == kMute) {
     const int before = previous.to_int(0);
     const int after = v.to_int(0);
-    const TVolumeHooks& vol = TGameStateData::mVolume;
+    TSoundManager* sound = TSoundManager::GetInstance();
     if (before == 0 && after != 0) {
-      mSavedVolume = vol.getMaster ? vol.getMaster() : 0;
-      if (vol.setMaster) vol.setMaster(0);
+      mSavedVolume = sound ? sound->GetVolume(-1) : 0;
+      if (sound) sound->SetVolume(0);
     } else if (before != 0 && after == 0) {
-      if (vol.setMaster) vol.setMaster(mSavedVolume);
+      if (sound) sound->SetVolume(mSavedVolume);
       mSavedVolume = 0;
     }
   }

@@ -47,14 +47,6 @@ class TGameState {
   bool QueryRestartMode();
   bool QueryJumpToMenu();
 
-  // Where the master volume is read and set ("mute"); the sound manager
-  // provides it once it exists.
-  struct TVolumeHooks {
-    float (*getMaster)() = nullptr;
-    void (*setMaster)(float) = nullptr;
-  };
-  static void SetVolumeHooks(const TVolumeHooks& hooks);
-
  private:
   TGameState() = default;
   std::map<str, str> mValues;
