@@ -541,6 +541,178 @@ TEST(HttpTransportThreaded, CancelFromInsideACallback) {
   }
 }
 
+namespace {
+
+// Also records redirects and challenges; a redirect is answered by the hook
+// when one is set.
+class TFullRecorder : public TRecorder {
+ public:
+  str ConnectionWillSendRequest(const THttpRedirect& r) override {
+    mEvents.push_back("redirect " + std::to_string(r.mStatusCode) + " " + Path(r.mFromUrl) + " " + Path(r.mToUrl));
+    return mOnRedirect ? str(mOnRedirect(r).c_str()) : r.mToUrl;
+  }
+  void ConnectionDidReceiveAuthenticationChallenge(const THttpAuthChallenge& c) override {
+    mEvents.push_back("challenge " + std::to_string(c.mStatusCode) + " " + Path(c.mUrl) + " " +
+                      c.mAuthenticate.get_utf8());
+  }
+  void ConnectionDidCancelAuthenticationChallenge(const THttpAuthChallenge& c) override {
+    mEvents.push_back("cancel-challenge " + std::to_string(c.mStatusCode));
+  }
+  // The path of a URL on the test server (other URLs as they are).
+  static std::string Path(const str& url) {
+    const std::string text = url.get_utf8();
+    const size_t host = text.find("127.0.0.1:");
+    return host == std::string::npos ? text : text.substr(text.find('/', host));
+  }
+  bool Ended() const { return !mEvents.empty() && (mEvents.back() == "finish" || mEvents.back() == "fail"); }
+  std::function<std::string(const THttpRedirect&)> mOnRedirect;
+};
+
+THttpReply Routes(const THttpCapture& r) {
+  if (r.target == "/a") {
+    THttpReply moving = THttpReply::Redirect("/b");
+    moving.body = std::make_shared<const std::string>("moving on");
+    return moving;
+  }
+  if (r.target == "/b") return THttpReply::Redirect("/c", 307);
+  if (r.target == "/c") return THttpReply::Text("final " + r.method + " [" + r.body + "]");
+  if (r.target == "/loop") return THttpReply::Redirect("/loop");
+  if (r.target == "/303" || r.target == "/302" || r.target == "/308")
+    return THttpReply::Redirect("/c", std::stoi(r.target.substr(1)));
+  if (r.target == "/auth" || r.target == "/auth-cut" || r.target == "/proxy" || r.target == "/bare-401") {
+    const bool proxy = r.target == "/proxy";
+    THttpReply denied = THttpReply::Text("denied", proxy ? 407 : 401);
+    if (r.target != "/bare-401")
+      denied.headers.emplace_back(proxy ? "Proxy-Authenticate" : "WWW-Authenticate", "Basic realm=\"r\"");
+    if (r.target == "/auth-cut") {
+      denied.body = std::make_shared<const std::string>("denied and a long explanation");
+      denied.holdAt = 3;
+      denied.dropAtHold = true;
+    }
+    return denied;
+  }
+  return THttpReply::Text("other");
+}
+
+}  // namespace
+
+TEST(HttpTransportThreaded, RedirectsAreOfferedAndCanBeChangedOrStopped) {
+  TManualTimeScope clock(1000);
+  TTestHttpServer server(Routes);
+  ASSERT_TRUE(server.Ok());
+  using TEvents = std::vector<std::string>;
+  const struct {
+    const char* answer;  // null: follow as offered
+    TEvents events;
+    const char* data;
+  } kCases[] = {
+      {nullptr, {"redirect 302 /a /b", "redirect 307 /b /c", "response 200 12", "data", "finish"}, "final GET []"},
+      // Stopped at once: the redirect answer, body and all, is the response.
+      {"", {"redirect 302 /a /b", "response 302 9", "data", "finish"}, "moving on"},
+      // Sent elsewhere: the chain goes on from there.
+      {"/other", {"redirect 302 /a /b", "response 200 5", "data", "finish"}, "other"},
+      {"file:///etc/hostname", {"redirect 302 /a /b", "fail"}, ""},
+  };
+  for (const auto& c : kCases) {
+    TFullRecorder recorder;
+    if (c.answer) {
+      const std::string answer = *c.answer == '/' ? server.Url(c.answer) : c.answer;
+      recorder.mOnRedirect = [answer](const THttpRedirect&) { return answer; };
+    }
+    THttpRequest request;
+    request.mUrl = server.Url("/a").c_str();
+    auto connection = THttpConnection::Start(request, &recorder);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Ended(); })) << (c.answer ? c.answer : "as offered");
+    EXPECT_EQ(recorder.mEvents, c.events) << (c.answer ? c.answer : "as offered");
+    EXPECT_EQ(recorder.mData, c.data);
+    EXPECT_FALSE(connection->IsRunning());
+  }
+
+  // Stopped at the second: its own answer, nothing of the first one's.
+  TFullRecorder recorder;
+  recorder.mOnRedirect = [](const THttpRedirect& r) {
+    return r.mStatusCode == 307 ? std::string() : std::string(r.mToUrl.get_utf8());
+  };
+  THttpRequest request;
+  request.mUrl = server.Url("/a").c_str();
+  auto connection = THttpConnection::Start(request, &recorder);
+  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Ended(); }));
+  EXPECT_EQ(recorder.mEvents, (TEvents{"redirect 302 /a /b", "redirect 307 /b /c", "response 307 0", "finish"}));
+  EXPECT_EQ(recorder.mData, "");
+}
+
+TEST(HttpTransportThreaded, PostRedirectsAndTheRedirectLimit) {
+  TManualTimeScope clock(1000);
+  TTestHttpServer server(Routes);
+  ASSERT_TRUE(server.Ok());
+  // 303 always, 301 and 302 after a POST continue as a GET without the
+  // body; 307 and 308 keep the method and the body.
+  const struct {
+    const char* path;
+    const char* data;
+  } kCases[] = {
+      {"/303", "final GET []"},
+      {"/302", "final GET []"},
+      {"/308", "final POST [x=1]"},
+      {"/b", "final POST [x=1]"},
+  };
+  for (const auto& c : kCases) {
+    TFullRecorder recorder;
+    THttpRequest request;
+    request.mUrl = server.Url(c.path).c_str();
+    request.mPost = true;
+    request.mHasBody = true;
+    request.mBody = {'x', '=', '1'};
+    auto connection = THttpConnection::Start(request, &recorder);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Ended(); })) << c.path;
+    EXPECT_EQ(recorder.mData, c.data) << c.path;
+  }
+
+  // A redirect to itself: followed 16 times, then the request fails.
+  const size_t before = server.RequestCount();
+  TFullRecorder recorder;
+  THttpRequest request;
+  request.mUrl = server.Url("/loop").c_str();
+  auto connection = THttpConnection::Start(request, &recorder);
+  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Ended(); }));
+  EXPECT_EQ(recorder.mEvents.size(), 17u);
+  EXPECT_EQ(recorder.mEvents.back(), "fail");
+  EXPECT_EQ(server.RequestCount() - before, 17u);
+}
+
+TEST(HttpTransportThreaded, AuthenticationChallengesComeBeforeTheirAnswer) {
+  TManualTimeScope clock(1000);
+  TTestHttpServer server(Routes);
+  ASSERT_TRUE(server.Ok());
+  using TEvents = std::vector<std::string>;
+  const struct {
+    const char* path;
+    TEvents events;
+  } kCases[] = {
+      {"/auth", {"challenge 401 /auth Basic realm=\"r\"", "response 401 6", "data", "finish"}},
+      {"/proxy", {"challenge 407 /proxy Basic realm=\"r\"", "response 407 6", "data", "finish"}},
+      // Not a challenge without the field that makes one.
+      {"/bare-401", {"response 401 6", "data", "finish"}},
+      // The challenged answer breaks off: withdrawn, then the failure.
+      {"/auth-cut",
+       {"challenge 401 /auth-cut Basic realm=\"r\"", "response 401 29", "data", "cancel-challenge 401", "fail"}},
+  };
+  for (const auto& c : kCases) {
+    TFullRecorder recorder;
+    THttpRequest request;
+    request.mUrl = server.Url(c.path).c_str();
+    auto connection = THttpConnection::Start(request, &recorder);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Ended(); })) << c.path;
+    EXPECT_EQ(recorder.mEvents, c.events) << c.path;
+  }
+  for (const THttpCapture& r : server.Requests()) EXPECT_FALSE(r.Has("Authorization")) << r.target;
+}
+
 // ---------------------------------------------------------------------------
 // Downloads into files
 

@@ -4,9 +4,46 @@
 // this interface.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math.h"
 #include "core/platform.h"
 
 namespace CV52 {
+
+class TTexture;
+
+// A view that frames are drawn into. The core only compares views, so it
+// holds the platform view as an opaque identity.
+class TRenderView {
+ public:
+  explicit TRenderView(void* view = nullptr) : mView(view) {}
+  void* GetView() const { return mView; }
+
+ private:
+  void* mView;
+};
+
+// A display mode with how the logical area is laid onto the device and the
+// orientation it is laid out for.
+struct THandheldDisplayMode : TPlatform::TDisplayMode {
+  // Scale modes: the mode as it is, fill the device (device size from the
+  // device dimensions), stretch to the screen, fit uniformly, double the
+  // pixels on a tablet.
+  enum : int32_t { kScaleNone = 0, kScaleFillDevice = 1, kScaleStretch = 2, kScaleFit = 3, kScaleDouble = 4 };
+  // Orientations; "any" applies no transform.
+  enum : int32_t { kPortrait = 0, kLandscape = 1, kAnyOrientation = 2 };
+
+  int32_t scaleMode = kScaleNone;
+  int32_t orientation = kAnyOrientation;
+
+  bool operator==(const THandheldDisplayMode& o) const {
+    return TPlatform::TDisplayMode::operator==(o) && scaleMode == o.scaleMode && orientation == o.orientation;
+  }
+  bool operator!=(const THandheldDisplayMode& o) const { return !(*this == o); }
+};
 
 class TDisplay {
  public:
@@ -24,6 +61,28 @@ class TDisplay {
   // Draws one frame (the game's draw routine) and presents it.
   virtual void Redraw() = 0;
   virtual void ClearAllInputEvents() {}
+
+  // What a desktop display offers and a handheld one answers with "no" or
+  // ignores.
+  virtual bool IsWindowedOK() { return false; }
+  virtual void BringDisplayToFront() {}
+  virtual void SetCursor(std::shared_ptr<TTexture>, const TPoint&) {}
+  virtual void ShowMouseCursor(bool) {}
+  virtual bool IsShowingMouseCursor() { return false; }
+  virtual void SetMousePosition(const TPoint&) {}
+  // The stack of views frames are drawn into.
+  virtual void PushRenderView(TRenderView&) {}
+  virtual TRenderView PopRenderView() { return TRenderView(); }
+  // A new list of the modes the display offers, owned by the caller.
+  virtual std::unique_ptr<std::vector<TPlatform::TDisplayMode>> GetDisplayModes() {
+    return std::make_unique<std::vector<TPlatform::TDisplayMode>>();
+  }
+  virtual bool IsRadeonX1600() { return false; }
+  virtual bool IsIntelGma950() { return false; }
+  virtual bool IsNVidia7300() { return false; }
+  virtual THandheldDisplayMode GetHandheldDisplayMode() { return THandheldDisplayMode(); }
+  virtual bool SetHandheldDisplayMode(const THandheldDisplayMode&) { return false; }
+  virtual void ForceSendMouseAndKeyEventsToCorvane(bool) {}
 
   // The GL context is made current around every call into the game; calls
   // nest per thread and only the outermost release clears the context.

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "core/debug.h"
@@ -9,6 +10,7 @@
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/metrics/metrics.h"
+#include "core/net/urlconnection.h"
 #include "core/platform.h"
 #include "core/window/windowmanager.h"
 #include "host/appfolders.h"
@@ -16,6 +18,7 @@
 #include "host/device.h"
 #include "host/thread.h"
 #include "host/timesource.h"
+#include "host/urlopen.h"
 #include "host/userdefaults.h"
 #include "host/uuid.h"
 
@@ -25,8 +28,30 @@ GameRoutines gGameRoutines;
 
 namespace {
 
-TPlatformData::THostHooks gHostHooks;
+// The desktop's own: its URL opener and the shared activity indicator,
+// which the window back end is to draw.
+bool DefaultOpenUrl(const str& url) { return jxOpenUrl(url); }
+
+void DefaultIndicator(bool on, int style, TPoint position) {
+  if (on)
+    ActivityIndicator::Shared().StartAnimating(style, position.x, position.y);
+  else if (ActivityIndicator* indicator = ActivityIndicator::Current())
+    indicator->StopAnimating();
+}
+
+TPlatformData::THostHooks MakeDefaultHostHooks() {
+  TPlatformData::THostHooks hooks;
+  hooks.openUrl = &DefaultOpenUrl;
+  hooks.indicator = &DefaultIndicator;
+  return hooks;
+}
+
+TPlatformData::THostHooks gHostHooks = MakeDefaultHostHooks();
 TPlatformData::TFrameHooks sFrameHooks;
+// Follows redirects before opening; made on first use, released with the
+// platform data that made it.
+std::unique_ptr<UrlConnection> gUrlConnection;
+void (*sEventObserver)(const TEvent&) = nullptr;
 
 // The maker's reverse-domain name the device-identifier generator is asked
 // with; its key is a secret that lives in the configuration.
@@ -57,6 +82,13 @@ str PercentEscape(const char* url) {
 
 void TPlatformData::SetHostHooks(const THostHooks& hooks) { gHostHooks = hooks; }
 void TPlatformData::SetFrameHooks(const TFrameHooks& hooks) { sFrameHooks = hooks; }
+TPlatformData::THostHooks TPlatformData::GetHostHooks() { return gHostHooks; }
+void TPlatformData::SetEventObserver(void (*observer)(const TEvent& event)) { sEventObserver = observer; }
+
+TPlatformData::TLifecycleHooks& TPlatformData::LifecycleHooks() {
+  static TLifecycleHooks sHooks;
+  return sHooks;
+}
 
 void jxPlatformEarlySetup() {
   const TBundle& bundle = TBundle::Main();
@@ -103,6 +135,8 @@ TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* asset
 
 TPlatformData::~TPlatformData() {
   StopActivityIndicator();
+  ActivityIndicator::ReleaseShared();
+  gUrlConnection.reset();
   mTaskList.DestroyAll();
   delete mMetricsManager;
   mMetricsManager = nullptr;
@@ -157,6 +191,7 @@ void TPlatformData::HandleFrameDraw() {
 }
 
 bool TPlatformData::SendEvent(const TEvent& event) {
+  if (sEventObserver) sEventObserver(event);
   if (!mGameRoutines->event) return false;
   TGLContextScope context;
   return mGameRoutines->event(event);
@@ -201,7 +236,16 @@ void TPlatformData::OpenBrowserExtended(const char* url, bool escape, bool follo
   // Only web and mail addresses leave the program; anything else (a file, a
   // custom scheme) could start another program.
   const bool allowed = IsUrlScheme(target, "http://") || IsUrlScheme(target, "https://") || IsUrlScheme(target, "mailto:");
-  (void)follow;
+  if (follow) {
+    // The connection opens the address its redirects end at and sends the
+    // event itself; only http and https can be followed.
+    if (!gUrlConnection)
+      gUrlConnection = std::make_unique<UrlConnection>(
+          [](const str& address) { return gHostHooks.openUrl && gHostHooks.openUrl(address); },
+          [this](const TEvent& event) { SendEvent(event); });
+    gUrlConnection->OpenURL(target);
+    return;
+  }
   const bool opened = allowed && gHostHooks.openUrl && gHostHooks.openUrl(target);
   SendEvent(TEvent(opened ? TEvent::kConnectionDoneEvent : TEvent::kConnectionFailedEvent));
 }

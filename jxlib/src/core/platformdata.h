@@ -105,11 +105,26 @@ class TPlatformData {
     void (*indicator)(bool on, int style, TPoint position) = nullptr;
   };
   static void SetHostHooks(const THostHooks& hooks);
+  static THostHooks GetHostHooks();
   // The sound manager's frame update, first thing every frame.
   struct TFrameHooks {
     void (*soundUpdate)() = nullptr;
   };
   static void SetFrameHooks(const TFrameHooks& hooks);
+  // What the application shell asks of services at a memory warning, when
+  // they exist: free the renderer's raw memory cache, drop the rendered-text
+  // caches, and run a full garbage collection on the window script's Lua
+  // state. Each owner sets its own entry when it is created and clears it
+  // when it goes; a null entry is skipped.
+  struct TLifecycleHooks {
+    void (*freeRawMemoryCache)() = nullptr;
+    void (*releaseTextCaches)() = nullptr;
+    void (*collectScriptGarbage)() = nullptr;
+  };
+  static TLifecycleHooks& LifecycleHooks();
+  // Sees every event handed to the game, before the game does (the headless
+  // host records them); null for none.
+  static void SetEventObserver(void (*observer)(const TEvent& event));
   enum { kKeyboardShow = 0, kKeyboardHide = 1, kKeyboardText = 2, kKeyboardSetType = 3, kKeyboardSetCaps = 4 };
 
  private:

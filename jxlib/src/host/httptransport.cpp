@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
@@ -22,7 +23,9 @@ namespace {
 // Only these, for the first request and for every redirect: a redirect must
 // never reach a local file or another protocol.
 constexpr const char* kProtocols = "http,https";
-constexpr long kMaxRedirects = 16;
+constexpr int32_t kMaxRedirects = 16;
+// How many "-N" names a download that may not overwrite tries.
+constexpr long kMaxNameSuffix = 100000;
 // Loopback is never sent through a proxy named in the environment.
 constexpr const char* kNoProxy = "localhost,127.0.0.1,::1";
 // Larger reads than the library's default keep a fast download from costing
@@ -48,6 +51,23 @@ bool HasField(const THttpRequest& request, const char* name) {
   return false;
 }
 
+// An absolute http or https URL with a host, as the library reads it.
+bool IsHttpUrl(const char* text) {
+  CURLU* url = curl_url();
+  bool usable = false;
+  if (url && curl_url_set(url, CURLUPART_URL, text, 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+      usable = (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0) && host[0] != 0;
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(url);
+  return usable;
+}
+
 }  // namespace
 
 // One transfer, owned by the transport. It outlives its connection object
@@ -59,22 +79,39 @@ struct THttpTransfer {
   THttpConnectionDelegate* mDelegate = nullptr;  // null once cancelled or delivered
   CURL* mEasy = nullptr;
   curl_slist* mHeaders = nullptr;
+  bool mPost = false;
   std::vector<uint8_t> mBody;
   char mError[CURL_ERROR_SIZE] = {};
   bool mInMulti = false;
   bool mReleased = false;
 
   // The head being read: redirects and interim answers come before the
-  // final one and are not reported.
+  // final one and are not reported as the response.
   int32_t mBlockStatus = 0;
   int64_t mBlockLength = -1;
   bool mBlockLocation = false;
+  str mBlockAuthenticate;
   bool mResponseReady = false;
   bool mResponseDelivered = false;
   int32_t mStatus = 0;
   int64_t mLength = -1;
 
   std::vector<uint8_t> mPending;  // received, not yet delivered
+
+  // Redirects are followed here, not by the library, so that each can be
+  // offered to the delegate first. The redirect answer's body is kept aside:
+  // it becomes the response only when the delegate stops there.
+  bool mRedirectHead = false;  // the head read last is a redirect's
+  std::vector<uint8_t> mRedirectBody;
+  int64_t mRedirectLength = -1;
+  bool mRedirectPending = false;  // out of the library, waiting for Dispatch
+  THttpRedirect mRedirect;
+  int32_t mRedirects = 0;
+
+  bool mChallengeReady = false;
+  bool mChallengeDelivered = false;
+  THttpAuthChallenge mChallenge;
+
   bool mFinished = false;
   bool mFailed = false;
   str mFailure;
@@ -99,7 +136,7 @@ struct THttpTransport::TImpl {
 
   size_t RunningCount() const {
     size_t n = 0;
-    for (const auto& t : mTransfers) n += t->mInMulti ? 1 : 0;
+    for (const auto& t : mTransfers) n += (t->mInMulti || t->mRedirectPending) ? 1 : 0;
     return n;
   }
 
@@ -115,6 +152,8 @@ struct THttpTransport::TImpl {
 
   // Takes the transfer out of the library; its callbacks stop at once.
   void Detach(THttpTransfer* t) {
+    t->mRedirectPending = false;
+    std::vector<uint8_t>().swap(t->mRedirectBody);
     if (t->mInMulti) {
       curl_multi_remove_handle(mMulti, t->mEasy);
       t->mInMulti = false;
@@ -148,6 +187,25 @@ struct THttpTransport::TImpl {
   }
 
   void Complete(THttpTransfer* t, CURLcode result) {
+    if (result == CURLE_OK && t->mRedirectHead) {
+      // The library stops at every redirect; Dispatch offers it to the
+      // delegate and starts the next request on the same handle.
+      char* target = nullptr;
+      char* from = nullptr;
+      curl_easy_getinfo(t->mEasy, CURLINFO_REDIRECT_URL, &target);
+      curl_easy_getinfo(t->mEasy, CURLINFO_EFFECTIVE_URL, &from);
+      if (target && target[0]) {
+        t->mRedirect.mFromUrl = from ? str(from) : str();
+        t->mRedirect.mStatusCode = t->mBlockStatus;
+        t->mRedirect.mToUrl = str(target);
+        curl_multi_remove_handle(mMulti, t->mEasy);
+        t->mInMulti = false;
+        t->mRedirectPending = true;
+        return;
+      }
+      Fail(t, "The redirect leads nowhere usable.");
+      return;
+    }
     t->mFinished = true;
     if (result == CURLE_OK && !t->mResponseReady) {
       // No head was seen as final (an answer without one): take what the
@@ -165,13 +223,19 @@ struct THttpTransport::TImpl {
     Detach(t);
   }
 
-  void TimeOut(THttpTransfer* t) {
+  void TimeOut(THttpTransfer* t) { Fail(t, "The request timed out."); }
+
+  void Fail(THttpTransfer* t, const char* why) {
     t->mFinished = true;
     t->mFailed = true;
-    t->mFailure = "The request timed out.";
+    t->mFailure = why;
     Detach(t);
   }
 
+  // Sends the transfer on to the URL the delegate chose.
+  bool Restart(THttpTransfer* t, const str& url);
+  // Offers the pending redirect to the delegate and acts on the answer.
+  void FollowRedirect(THttpTransfer* t);
   bool Dispatch();
   bool Poll();
 
@@ -194,10 +258,22 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // about to follow, is not the response.
     const int32_t status = t->mBlockStatus;
     if (status >= 100 && status < 200) return n;
-    if (status >= 300 && status < 400 && t->mBlockLocation) return n;
+    if (status >= 300 && status < 400 && t->mBlockLocation) {
+      t->mRedirectHead = true;
+      t->mRedirectLength = t->mBlockLength;
+      return n;
+    }
     t->mResponseReady = true;
     t->mStatus = status;
     t->mLength = t->mBlockLength;
+    if ((status == 401 || status == 407) && !t->mBlockAuthenticate.empty()) {
+      char* url = nullptr;
+      curl_easy_getinfo(t->mEasy, CURLINFO_EFFECTIVE_URL, &url);
+      t->mChallenge.mUrl = url ? str(url) : str();
+      t->mChallenge.mStatusCode = status;
+      t->mChallenge.mAuthenticate = t->mBlockAuthenticate;
+      t->mChallengeReady = true;
+    }
     return n;
   }
   if (len >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
@@ -208,6 +284,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->mBlockStatus = status;
     t->mBlockLength = -1;
     t->mBlockLocation = false;
+    t->mBlockAuthenticate = str();
+    t->mRedirectHead = false;
     return n;
   }
   const char* colon = static_cast<const char*>(std::memchr(data, ':', len));
@@ -215,6 +293,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t nameLen = static_cast<size_t>(colon - data);
   if (EqualsNoCase(data, nameLen, "location")) {
     t->mBlockLocation = true;
+  } else if ((t->mBlockStatus == 401 && EqualsNoCase(data, nameLen, "www-authenticate")) ||
+             (t->mBlockStatus == 407 && EqualsNoCase(data, nameLen, "proxy-authenticate"))) {
+    if (t->mBlockAuthenticate.empty()) {
+      const char* p = colon + 1;
+      while (p < data + len && (*p == ' ' || *p == '\t')) ++p;
+      t->mBlockAuthenticate = str(std::string(p, static_cast<size_t>(data + len - p)).c_str());
+    }
   } else if (EqualsNoCase(data, nameLen, "content-length")) {
     const char* p = colon + 1;
     while (p < data + len && (*p == ' ' || *p == '\t')) ++p;
@@ -235,7 +320,8 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   if (!t->mDelegate) return 0;
   t->Touch();
-  t->mPending.insert(t->mPending.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + n);
+  std::vector<uint8_t>& into = t->mRedirectHead ? t->mRedirectBody : t->mPending;
+  into.insert(into.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + n);
   return n;
 }
 
@@ -313,9 +399,66 @@ bool THttpTransport::TImpl::Poll() {
   return handled;
 }
 
-// Delivers what the library left in each record: the response, the data,
-// then the end. A callback may cancel any connection, its own included; a
-// cancelled record has no delegate and is skipped from then on.
+bool THttpTransport::TImpl::Restart(THttpTransfer* t, const str& url) {
+  if (!IsHttpUrl(url.get_utf8())) return false;
+  CURL* e = t->mEasy;
+  const int32_t status = t->mRedirect.mStatusCode;
+  if (status == 303 || ((status == 301 || status == 302) && t->mPost)) {
+    // Pointed at an empty body before the switch, so the library never
+    // keeps the address of the body that is let go here.
+    static const char kEmpty[1] = {0};
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, kEmpty);
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    t->mPost = false;
+    std::vector<uint8_t>().swap(t->mBody);
+  }
+  curl_easy_setopt(e, CURLOPT_URL, url.get_utf8());
+  t->mBlockStatus = 0;
+  t->mBlockLength = -1;
+  t->mBlockLocation = false;
+  t->mBlockAuthenticate = str();
+  t->mRedirectHead = false;
+  t->mRedirectLength = -1;
+  std::vector<uint8_t>().swap(t->mRedirectBody);
+  t->mError[0] = 0;
+  t->mLastUpload = 0;
+  if (curl_multi_add_handle(mMulti, e) != CURLM_OK) return false;
+  t->mInMulti = true;
+  t->Touch();
+  return true;
+}
+
+void THttpTransport::TImpl::FollowRedirect(THttpTransfer* t) {
+  t->mRedirectPending = false;
+  if (t->mRedirects >= kMaxRedirects) {
+    Fail(t, "Too many redirects.");
+    return;
+  }
+  ++t->mRedirects;
+  const str next = t->mDelegate->ConnectionWillSendRequest(t->mRedirect);
+  if (!t->mDelegate) return;  // cancelled: the record is already released
+  if (next.empty()) {
+    // Stopped here: the redirect answer is the response.
+    t->mResponseReady = true;
+    t->mStatus = t->mRedirect.mStatusCode;
+    t->mLength = t->mRedirectLength;
+    t->mPending.swap(t->mRedirectBody);
+    t->mRedirectHead = false;
+    t->mFinished = true;
+    Detach(t);
+    return;
+  }
+  if (!Restart(t, next)) {
+    // The URL itself is not logged: its query may carry keys.
+    jxWriteDbg("HTTP redirect not followed: not an absolute http or https URL.");
+    Fail(t, "The redirect is not to an http or https URL.");
+  }
+}
+
+// Delivers what the library left in each record: a redirect, the response,
+// the data, then the end. A callback may cancel any connection, its own
+// included; a cancelled record has no delegate and is skipped from then on.
 bool THttpTransport::TImpl::Dispatch() {
   bool handled = false;
   std::vector<THttpTransfer*> list;
@@ -324,6 +467,11 @@ bool THttpTransport::TImpl::Dispatch() {
     if (t->mDelegate) list.push_back(t.get());
   for (THttpTransfer* t : list) {
     if (!t->mDelegate) continue;
+    if (t->mRedirectPending) {
+      handled = true;
+      FollowRedirect(t);
+      if (!t->mDelegate || t->mInMulti) continue;
+    }
     if (!t->mResponseDelivered && (t->mResponseReady || !t->mPending.empty())) {
       t->mResponseDelivered = true;
       if (!t->mResponseReady) {
@@ -333,6 +481,11 @@ bool THttpTransport::TImpl::Dispatch() {
         t->mResponseReady = true;
       }
       handled = true;
+      if (t->mChallengeReady) {
+        t->mChallengeDelivered = true;
+        t->mDelegate->ConnectionDidReceiveAuthenticationChallenge(t->mChallenge);
+        if (!t->mDelegate) continue;
+      }
       t->mDelegate->ConnectionDidReceiveResponse(t->mStatus, t->mLength);
       if (!t->mDelegate) continue;
     }
@@ -345,9 +498,14 @@ bool THttpTransport::TImpl::Dispatch() {
       if (!t->mDelegate) continue;
     }
     if (t->mFinished) {
+      handled = true;
+      if (t->mFailed && t->mChallengeDelivered) {
+        t->mChallengeDelivered = false;
+        t->mDelegate->ConnectionDidCancelAuthenticationChallenge(t->mChallenge);
+        if (!t->mDelegate) continue;
+      }
       THttpConnectionDelegate* d = t->mDelegate;
       t->mDelegate = nullptr;
-      handled = true;
       if (t->mFailed)
         d->ConnectionDidFail(t->mFailure);
       else
@@ -411,19 +569,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
 
   // A URL the library would refuse, or one that is not http or https, makes
   // no connection at all.
-  CURLU* url = curl_url();
-  bool usable = false;
-  if (url && curl_url_set(url, CURLUPART_URL, request.mUrl.get_utf8(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
-      usable = (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0) && host[0] != 0;
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(url);
-  if (!usable) {
+  if (!IsHttpUrl(request.mUrl.get_utf8())) {
     // The URL itself is not logged: its query may carry keys.
     jxWriteDbg("HTTP request not started: not an absolute http or https URL.");
     return nullptr;
@@ -445,8 +591,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_NOPROXY, kNoProxy);
@@ -470,6 +615,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   if (!HasField(request, "Expect")) t->mHeaders = curl_slist_append(t->mHeaders, "Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->mHeaders);
 
+  t->mPost = request.mPost;
   if (request.mPost) {
     if (request.mHasBody) t->mBody = request.mBody;
     static const char kEmpty[1] = {0};
@@ -506,7 +652,9 @@ void THttpConnection::Cancel() {
   t->mImpl->Release(t);
 }
 
-bool THttpConnection::IsRunning() const { return mTransfer && mTransfer->mInMulti; }
+bool THttpConnection::IsRunning() const {
+  return mTransfer && (mTransfer->mInMulti || mTransfer->mRedirectPending);
+}
 
 // ---------------------------------------------------------------------------
 // THttpFileDownload
@@ -528,12 +676,24 @@ void MakeFolders(const std::string& folder) {
 std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& request,
                                                             THttpDownloadDelegate* delegate, const str& path) {
   if (path.empty()) return nullptr;
+  std::unique_ptr<THttpFileDownload> download = Start(request, delegate);
+  if (download) download->SetDestination(path, true);
+  return download;
+}
+
+std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& request,
+                                                            THttpDownloadDelegate* delegate) {
   std::unique_ptr<THttpFileDownload> download(new THttpFileDownload());
   download->mDelegate = delegate;
-  download->mPath = path;
   download->mConnection = THttpConnection::Start(request, download.get());
   if (!download->mConnection) return nullptr;
   return download;
+}
+
+void THttpFileDownload::SetDestination(const str& path, bool allowOverwrite) {
+  if (mFile || !mTarget.empty()) return;
+  mPath = path;
+  mAllowOverwrite = allowOverwrite;
 }
 
 THttpFileDownload::~THttpFileDownload() {
@@ -556,18 +716,59 @@ void THttpFileDownload::Discard() {
     unlink(mTempPath.get_utf8());
     mTempPath = str();
   }
+  // The claimed name held nothing but the claim.
+  if (!mClaimed.empty()) {
+    unlink(mClaimed.get_utf8());
+    mClaimed = str();
+  }
+}
+
+bool THttpFileDownload::ClaimName(const std::string& path, std::string* claimed) {
+  // "-N" goes before the extension of the last component; a leading dot
+  // starts a name, not an extension.
+  const size_t slash = path.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > base;
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
+  for (long n = -1; n < kMaxNameSuffix; ++n) {
+    const std::string candidate = n < 0 ? path : stem + "-" + std::to_string(n) + extension;
+    // Created exclusively: a name taken by a file, a folder or a link, even
+    // one made a moment ago, is passed over.
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      close(fd);
+      *claimed = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool THttpFileDownload::OpenTemporary() {
   const std::string path = mPath.get_utf8();
+  if (path.empty()) {
+    jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
+    return false;
+  }
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash >= 2) {
     const std::string folder = path.substr(0, slash);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) MakeFolders(folder);
   }
+  std::string target = path;
+  if (!mAllowOverwrite) {
+    if (!ClaimName(path, &target)) {
+      jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
+      return false;
+    }
+    mClaimed = str(target.c_str());
+  }
   // Beside the destination, so the final rename stays on one file system.
-  std::string temp = path + ".XXXXXX";
+  std::string temp = target + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
@@ -575,11 +776,13 @@ bool THttpFileDownload::OpenTemporary() {
       close(fd);
       unlink(temp.c_str());
     }
-    jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
+    jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", str(target.c_str())));
+    Discard();
     return false;
   }
   mFile = file;
   mTempPath = str(temp.c_str());
+  mTarget = str(target.c_str());
   return true;
 }
 
@@ -589,6 +792,18 @@ void THttpFileDownload::Fail(const str& error) {
   THttpDownloadDelegate* d = mDelegate;
   mDelegate = nullptr;
   if (d) d->DownloadDidFail(error);
+}
+
+str THttpFileDownload::ConnectionWillSendRequest(const THttpRedirect& redirect) {
+  return mDelegate ? mDelegate->DownloadWillSendRequest(redirect) : redirect.mToUrl;
+}
+
+void THttpFileDownload::ConnectionDidReceiveAuthenticationChallenge(const THttpAuthChallenge& challenge) {
+  if (mDelegate) mDelegate->DownloadDidReceiveAuthenticationChallenge(challenge);
+}
+
+void THttpFileDownload::ConnectionDidCancelAuthenticationChallenge(const THttpAuthChallenge& challenge) {
+  if (mDelegate) mDelegate->DownloadDidCancelAuthenticationChallenge(challenge);
 }
 
 void THttpFileDownload::ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
@@ -604,15 +819,15 @@ void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t le
     if (mDelegate) {
       bool destroyed = false;
       mDestroyed = &destroyed;
-      mDelegate->DownloadDidCreateDestination(mPath);
+      mDelegate->DownloadDidCreateDestination(mTarget);
       if (destroyed) return;
       mDestroyed = nullptr;
       if (!mConnection) return;  // cancelled by the delegate
     }
   }
   if (std::fwrite(bytes, 1, length, mFile) != length) {
-    jxWriteDbg(str::getFormatted("Unable to write file %s.", mPath));
-    Fail(str::getFormatted("Unable to write file %s.", mPath));
+    jxWriteDbg(str::getFormatted("Unable to write file %s.", mTarget));
+    Fail(str::getFormatted("Unable to write file %s.", mTarget));
     return;
   }
   if (mDelegate) mDelegate->DownloadDidReceiveDataOfLength(length);
@@ -623,12 +838,13 @@ void THttpFileDownload::ConnectionDidFinishLoading() {
     const bool written = std::fflush(mFile) == 0 && !std::ferror(mFile);
     const bool closed = std::fclose(mFile) == 0;
     mFile = nullptr;
-    if (!written || !closed || std::rename(mTempPath.get_utf8(), mPath.get_utf8()) != 0) {
-      jxWriteDbg(str::getFormatted("Unable to write file %s.", mPath));
-      Fail(str::getFormatted("Unable to write file %s.", mPath));
+    if (!written || !closed || std::rename(mTempPath.get_utf8(), mTarget.get_utf8()) != 0) {
+      jxWriteDbg(str::getFormatted("Unable to write file %s.", mTarget));
+      Fail(str::getFormatted("Unable to write file %s.", mTarget));
       return;
     }
     mTempPath = str();
+    mClaimed = str();  // now the file itself
   }
   mConnection.reset();
   THttpDownloadDelegate* d = mDelegate;

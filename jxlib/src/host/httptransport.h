@@ -5,6 +5,11 @@
 //
 // - Only http and https, for the first request and for every redirect; TLS
 //   peers and host names are verified.
+// - Redirects are followed by the transport itself, at most 16 per request,
+//   and each is first offered to the delegate, which may change or stop it.
+//   303, and 301 or 302 after a POST, continue as a GET without the body.
+// - No credentials are ever sent: an answer that asks for them is reported
+//   as an authentication challenge, then arrives as the response.
 // - A request carries its own header fields and, besides them, only Host,
 //   Content-Length and "Accept: */*": no form content type and no
 //   "Expect: 100-continue" that the request did not ask for.
@@ -20,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,12 +47,37 @@ struct THttpRequest {
   int32_t mTimeoutMs = 15000;
 };
 
-// Callbacks of a connection into memory. Each is optional.
+// A redirect the connection is about to follow.
+struct THttpRedirect {
+  str mFromUrl;             // the request that answered with the redirect
+  int32_t mStatusCode = 0;  // 3xx
+  str mToUrl;               // the absolute URL it leads to
+};
+
+// An answer that asks for credentials: 401 with a WWW-Authenticate field or
+// 407 with a Proxy-Authenticate field.
+struct THttpAuthChallenge {
+  str mUrl;                 // the request that was challenged
+  int32_t mStatusCode = 0;  // 401 or 407
+  str mAuthenticate;        // the field's value as sent (the first one)
+};
+
+// Callbacks of a connection. Each is optional.
 class THttpConnectionDelegate {
  public:
   virtual ~THttpConnectionDelegate() = default;
-  // The final answer's head arrived (redirects and interim answers are not
-  // reported); expectedLength is -1 when the answer announced none.
+  // Before a redirect is followed: answers the URL to request next. The
+  // redirect's own target follows it unchanged; an empty text stops there,
+  // and the redirect answer, with its body, becomes the response. A URL that
+  // is not http or https fails the request.
+  virtual str ConnectionWillSendRequest(const THttpRedirect& redirect) { return redirect.mToUrl; }
+  // Just before the response of a challenged answer.
+  virtual void ConnectionDidReceiveAuthenticationChallenge(const THttpAuthChallenge& /*challenge*/) {}
+  // The request failed after its challenge was reported, so the challenged
+  // answer never completed; the failure follows.
+  virtual void ConnectionDidCancelAuthenticationChallenge(const THttpAuthChallenge& /*challenge*/) {}
+  // The final answer's head arrived (a redirect followed or an interim
+  // answer is not one); expectedLength is -1 when the answer announced none.
   virtual void ConnectionDidReceiveResponse(int32_t /*statusCode*/, int64_t /*expectedLength*/) {}
   virtual void ConnectionDidReceiveData(const uint8_t* /*bytes*/, size_t /*length*/) {}
   virtual void ConnectionDidFinishLoading() {}
@@ -82,9 +113,14 @@ class THttpConnection {
 class THttpDownloadDelegate {
  public:
   virtual ~THttpDownloadDelegate() = default;
+  // As THttpConnectionDelegate's.
+  virtual str DownloadWillSendRequest(const THttpRedirect& redirect) { return redirect.mToUrl; }
+  virtual void DownloadDidReceiveAuthenticationChallenge(const THttpAuthChallenge& /*challenge*/) {}
+  virtual void DownloadDidCancelAuthenticationChallenge(const THttpAuthChallenge& /*challenge*/) {}
   virtual void DownloadDidReceiveResponse(int32_t /*statusCode*/, int64_t /*expectedLength*/) {}
   // The destination was opened (under a temporary name in its folder); the
-  // path is where the file will be once the download completes.
+  // path is where the file will be once the download completes, with the
+  // "-N" of a download that may not overwrite.
   virtual void DownloadDidCreateDestination(const str& /*path*/) {}
   virtual void DownloadDidReceiveDataOfLength(uint64_t /*length*/) {}
   virtual void DownloadDidFinish() {}
@@ -106,21 +142,37 @@ class THttpFileDownload : private THttpConnectionDelegate {
   // path is replaced.
   static std::unique_ptr<THttpFileDownload> Start(const THttpRequest& request, THttpDownloadDelegate* delegate,
                                                   const str& path);
+  // Starts the request with no destination yet. Callbacks arrive only on
+  // the run loop, so a SetDestination right after this is in time; an answer
+  // whose first byte finds no destination fails.
+  static std::unique_ptr<THttpFileDownload> Start(const THttpRequest& request, THttpDownloadDelegate* delegate);
   ~THttpFileDownload() override;
   THttpFileDownload(const THttpFileDownload&) = delete;
   THttpFileDownload& operator=(const THttpFileDownload&) = delete;
 
+  // Where the answer goes. With overwriting allowed, a file already there is
+  // replaced when the download completes. Without it, a taken name gets
+  // "-N" before its extension ("a.bin", "a-0.bin", "a-1.bin" ...), the first
+  // free one being claimed with the first byte so that no one else takes it
+  // meanwhile. Nothing changes once the first byte has arrived.
+  void SetDestination(const str& path, bool allowOverwrite);
   // No callback arrives after this; the temporary file is removed.
   void Cancel();
+  // The destination as set; the path used may differ (see SetDestination).
   const str& GetPath() const { return mPath; }
 
  private:
   THttpFileDownload() = default;
+  str ConnectionWillSendRequest(const THttpRedirect& redirect) override;
+  void ConnectionDidReceiveAuthenticationChallenge(const THttpAuthChallenge& challenge) override;
+  void ConnectionDidCancelAuthenticationChallenge(const THttpAuthChallenge& challenge) override;
   void ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) override;
   void ConnectionDidReceiveData(const uint8_t* bytes, size_t length) override;
   void ConnectionDidFinishLoading() override;
   void ConnectionDidFail(const str& error) override;
   bool OpenTemporary();
+  // Claims the first free name for a download that may not overwrite.
+  bool ClaimName(const std::string& path, std::string* claimed);
   void Discard();
   // Drops the transfer and the temporary file, then tells the delegate
   // (which may destroy this download, so nothing follows the call).
@@ -129,6 +181,9 @@ class THttpFileDownload : private THttpConnectionDelegate {
   std::unique_ptr<THttpConnection> mConnection;
   THttpDownloadDelegate* mDelegate = nullptr;
   str mPath;
+  bool mAllowOverwrite = true;
+  str mTarget;     // the path the file goes to, once opened
+  str mClaimed;    // the empty file holding a "-N" name until the rename
   str mTempPath;
   FILE* mFile = nullptr;
   bool* mDestroyed = nullptr;  // set while a delegate call may destroy this download

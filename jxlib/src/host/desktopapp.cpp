@@ -1,0 +1,355 @@
+#include "host/desktopapp.h"
+
+#include <EGL/egl.h>
+#include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/debug.h"
+#include "host/bundle.h"
+#include "host/desktopinput.h"
+#include "host/headless_gl.h"
+#include "host/hostgl.h"
+#include "host/runloop.h"
+#include "host/timesource.h"
+
+namespace CV52 {
+
+namespace {
+
+volatile sig_atomic_t sTerminateSignal = 0;
+volatile sig_atomic_t sMemorySignal = 0;
+
+void OnSignal(int number) {
+  if (number == SIGUSR1) sMemorySignal = 1;
+  else sTerminateSignal = 1;
+}
+
+// The touch device the scenario's fingers are posted on.
+constexpr SDL_TouchID kScriptTouchDevice = 0x5C819700;
+// How long a termination waits for the frame of the final screenshot.
+constexpr double kFinalScreenshotWaitSeconds = 0.5;
+
+class TDesktopApp;
+
+class TSdlGLContext : public THostGLContext {
+ public:
+  TSdlGLContext(TDesktopApp* app, SDL_Window* window, SDL_GLContext context)
+      : mApp(app), mWindow(window), mContext(context) {}
+  ~TSdlGLContext() override {
+    if (IsCurrent()) ClearCurrent();
+    SDL_GL_DeleteContext(mContext);
+  }
+  int Width() const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    return w;
+  }
+  int Height() const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    return h;
+  }
+  bool MakeCurrent() override {
+    if (SDL_GL_MakeCurrent(mWindow, mContext) == 0) return true;
+    jxWriteDbg(str::getFormatted("SDL_GL_MakeCurrent failed: %s", SDL_GetError()));
+    return false;
+  }
+  void ClearCurrent() override { SDL_GL_MakeCurrent(mWindow, nullptr); }
+  bool IsCurrent() const override { return SDL_GL_GetCurrentContext() == mContext; }
+  bool IsAnyCurrent() const override {
+    return SDL_GL_GetCurrentContext() != nullptr || eglGetCurrentContext() != EGL_NO_CONTEXT;
+  }
+  bool Present() override;
+  bool ReadPixels(std::vector<uint8_t>* rgba) override {
+    if (!IsCurrent()) return false;
+    return jxReadCurrentPixels(Width(), Height(), rgba);
+  }
+  void* GetProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
+
+ private:
+  TDesktopApp* mApp;
+  SDL_Window* mWindow;
+  SDL_GLContext mContext;
+};
+
+class TDesktopApp : public THostApp, public TRunLoopSource {
+ public:
+  TDesktopApp() : THostApp(kDesktop), mInput(this) {}
+
+  ~TDesktopApp() override {
+    mGL.reset();
+    if (mWindow) SDL_DestroyWindow(mWindow);
+    if (mSdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (mSignalsInstalled) {
+      sigaction(SIGTERM, &mOldTerm, nullptr);
+      sigaction(SIGINT, &mOldInt, nullptr);
+      sigaction(SIGUSR1, &mOldUsr1, nullptr);
+    }
+  }
+
+  THostGLContext* CreateGLContext() override {
+    if (mGL) return mGL.get();
+    SDL_GLContext context = SDL_GL_CreateContext(mWindow);
+    if (!context) {
+      jxWriteDbg(str::getFormatted("No OpenGL ES 1.1 context for the window: %s", SDL_GetError()));
+      return nullptr;
+    }
+    // Presenting waits for the display, as the device's does.
+    SDL_GL_SetSwapInterval(1);
+    mGL = std::make_unique<TSdlGLContext>(this, mWindow, context);
+    return mGL.get();
+  }
+
+  // Called by the context just before it shows a frame: the frame a
+  // screenshot waits for.
+  void BeforePresent() {
+    if (mPendingShots.empty()) return;
+    std::vector<str> shots;
+    shots.swap(mPendingShots);
+    for (const str& path : shots) WriteScreenshot(path, mGL.get());
+    mShotTaken = true;
+  }
+
+  bool Poll() override {
+    bool handled = false;
+    if (sTerminateSignal) {
+      sTerminateSignal = 0;
+      RequestTermination();
+      handled = true;
+    }
+    if (sMemorySignal) {
+      sMemorySignal = 0;
+      MemoryWarning();
+      handled = true;
+    }
+    SDL_Event e;
+    while (!mTerminated && SDL_PollEvent(&e)) {
+      handled = true;
+      Handle(e);
+    }
+    return handled;
+  }
+
+ protected:
+  bool Open() override {
+    const TOptions& options = Options();
+    if (!options.scriptText.empty()) {
+      if (!mScenario.Parse(options.scriptText)) return false;
+    } else if (!options.scriptPath.empty()) {
+      if (!mScenario.Load(options.scriptPath)) return false;
+    }
+    // The program handles its own signals; SDL posts no mouse events for
+    // touches nor touches for the mouse; the ES 1.1 context comes from EGL.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      jxWriteDbg(str::getFormatted("The desktop window system cannot be opened: %s", SDL_GetError()));
+      return false;
+    }
+    mSdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    str title = TBundle::Main().GetDisplayName();
+    if (title.empty()) title = "Corvane";
+    mWindow = SDL_CreateWindow(title.get_utf8(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               mScreen.LandscapePixelWidth(), mScreen.LandscapePixelHeight(),
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!mWindow) {
+      jxWriteDbg(str::getFormatted("The window cannot be opened: %s", SDL_GetError()));
+      return false;
+    }
+    // The keyboard is hidden until the game shows it.
+    SDL_StopTextInput();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &mOldTerm);
+    sigaction(SIGINT, &action, &mOldInt);
+    sigaction(SIGUSR1, &action, &mOldUsr1);
+    mSignalsInstalled = true;
+    sTerminateSignal = 0;
+    sMemorySignal = 0;
+    return true;
+  }
+
+  int Run() override {
+    TRunLoop& loop = TRunLoop::Main();
+    loop.AddSource(this);
+    THostLaunchOptions launch;
+    const auto& actions = mScenario.Actions();
+    size_t first = 0;
+    if (!actions.empty() && actions[0].kind == TScenarioAction::kLaunchURL) launch.url = actions[first++].text;
+    Launch(launch);
+    // Script times count from the end of the launch: making the window's GL
+    // context and showing the launch image take real time of their own.
+    for (size_t i = first; i < actions.size(); ++i) {
+      const TScenarioAction action = actions[i];
+      loop.PerformAfter(static_cast<double>(action.timeNs) / 1e9, [this, action] { Play(action); });
+    }
+    while (!mTerminated) {
+      loop.Run(0.01);
+      if (mTerminateRequested && (mShotTaken || jxGetTimeSeconds() >= mTerminateDeadline)) {
+        if (!mShotTaken) jxWriteDbg("No frame was shown for the final screenshot");
+        mPendingShots.clear();
+        Terminate();
+      }
+    }
+    loop.RemoveSource(this);
+    loop.CancelAll();
+    return 0;
+  }
+
+  void KeyboardVisibilityChanged(bool visible) override {
+    if (visible) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
+
+ private:
+  void RequestTermination() {
+    if (mTerminateRequested || mTerminated) return;
+    const str& shot = Options().screenshotPath;
+    if (shot.empty() || !mGL) {
+      Terminate();
+      return;
+    }
+    mPendingShots.push_back(shot);
+    mShotTaken = false;
+    mTerminateRequested = true;
+    mTerminateDeadline = jxGetTimeSeconds() + kFinalScreenshotWaitSeconds;
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: RequestTermination(); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: Resign(); break;
+          case SDL_WINDOWEVENT_CLOSE: RequestTermination(); break;
+          case SDL_WINDOWEVENT_EXPOSED: DeliverExposed(); break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID)
+          mInput.MouseButton(e.type == SDL_MOUSEBUTTONDOWN, e.button.button == SDL_BUTTON_LEFT ? 1 : 0, e.button.x,
+                             e.button.y, e.button.timestamp);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          mInput.MouseMotion(e.motion.x, e.motion.y, (e.motion.state & SDL_BUTTON_LMASK) != 0, e.motion.timestamp);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(mWindow, &w, &h);
+        const TDesktopInput::EFingerPhase phase = e.type == SDL_FINGERDOWN ? TDesktopInput::kFingerDown
+                                                  : e.type == SDL_FINGERUP ? TDesktopInput::kFingerUp
+                                                                           : TDesktopInput::kFingerMotion;
+        mInput.Finger(phase, e.tfinger.touchId, e.tfinger.fingerId, e.tfinger.x, e.tfinger.y, w, h,
+                      e.tfinger.timestamp);
+        break;
+      }
+      case SDL_TEXTINPUT: mInput.Text(e.text.text); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) mInput.Key(TDesktopInput::kBackspace);
+        else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) mInput.Key(TDesktopInput::kReturn);
+        break;
+      default: break;
+    }
+  }
+
+  // A scenario action as the window system would deliver it.
+  void Play(const TScenarioAction& a) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    const uint32_t windowId = SDL_GetWindowID(mWindow);
+    switch (a.kind) {
+      case TScenarioAction::kTouch: {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(mWindow, &w, &h);
+        static const Uint32 kType[] = {SDL_FINGERDOWN, SDL_FINGERMOTION, SDL_FINGERUP, SDL_FINGERUP};
+        e.type = kType[a.phase];
+        e.tfinger.timestamp = SDL_GetTicks();
+        e.tfinger.touchId = kScriptTouchDevice;
+        e.tfinger.fingerId = a.finger;
+        e.tfinger.x = w > 0 ? a.x / static_cast<float>(w) : 0;
+        e.tfinger.y = h > 0 ? a.y / static_cast<float>(h) : 0;
+        e.tfinger.windowID = windowId;
+        SDL_PushEvent(&e);
+        break;
+      }
+      case TScenarioAction::kText: {
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = windowId;
+        std::strncpy(e.text.text, a.text.get_utf8(), sizeof e.text.text - 1);
+        SDL_PushEvent(&e);
+        break;
+      }
+      case TScenarioAction::kKey:
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = windowId;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = a.key == TScenarioAction::kReturn ? SDLK_RETURN : SDLK_BACKSPACE;
+        SDL_PushEvent(&e);
+        break;
+      case TScenarioAction::kResign:
+      case TScenarioAction::kActivate:
+      case TScenarioAction::kClose:
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId;
+        e.window.event = a.kind == TScenarioAction::kResign     ? SDL_WINDOWEVENT_FOCUS_LOST
+                         : a.kind == TScenarioAction::kActivate ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                : SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+        break;
+      case TScenarioAction::kTerminate: raise(SIGTERM); break;
+      case TScenarioAction::kMemoryWarning: raise(SIGUSR1); break;
+      case TScenarioAction::kOpenURL: OpenURL(a.text); break;
+      case TScenarioAction::kLaunchURL:
+        jxWriteDbg(str::getFormatted("Scenario line %d: launch-url comes first", a.line));
+        break;
+      case TScenarioAction::kScreenshot: mPendingShots.push_back(a.text); break;
+    }
+  }
+
+  SDL_Window* mWindow = nullptr;
+  std::unique_ptr<TSdlGLContext> mGL;
+  TDesktopInput mInput;
+  TScenario mScenario;
+  bool mSdlStarted = false;
+  bool mSignalsInstalled = false;
+  struct sigaction mOldTerm, mOldInt, mOldUsr1;
+  std::vector<str> mPendingShots;
+  bool mShotTaken = false;
+  bool mTerminateRequested = false;
+  double mTerminateDeadline = 0;
+};
+
+bool TSdlGLContext::Present() {
+  if (!IsCurrent()) return false;
+  mApp->BeforePresent();
+  SDL_GL_SwapWindow(mWindow);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<THostApp> jxMakeDesktopApp() { return std::make_unique<TDesktopApp>(); }
+
+}  // namespace CV52

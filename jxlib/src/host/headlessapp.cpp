@@ -1,0 +1,175 @@
+#include "host/headlessapp.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/debug.h"
+#include "core/event.h"
+#include "host/headless_gl.h"
+#include "host/runloop.h"
+#include "host/timesource.h"
+
+namespace CV52 {
+
+namespace {
+
+class THeadlessApp : public THostApp {
+ public:
+  THeadlessApp() : THostApp(kHeadless) {}
+  ~THeadlessApp() override {
+    if (mTrace) std::fclose(mTrace);
+    mGL.reset();
+    if (mOwnClock) jxSetTimeSource(mPreviousClockWasManual ? mPreviousClock : nullptr);
+  }
+
+  THostGLContext* CreateGLContext() override {
+    if (mGL) return mGL.get();
+    auto gl = std::make_unique<THeadlessGL>();
+    if (!gl->Create(mScreen.LandscapePixelWidth(), mScreen.LandscapePixelHeight())) return nullptr;
+    mGL = std::move(gl);
+    return mGL.get();
+  }
+
+  void RecordEvent(const TEvent& event) override {
+    const str line = jxFormatTraceLine(mClock->NowNs() - mLaunchNs, event);
+    if (mTrace) {
+      std::fwrite(line.get_utf8(), 1, line.bytes(), mTrace);
+      std::fputc('\n', mTrace);
+    }
+    if (Options().traceSink) Options().traceSink(line);
+  }
+
+ protected:
+  bool Open() override {
+    const TOptions& options = Options();
+    if (!options.scriptText.empty()) {
+      if (!mScenario.Parse(options.scriptText)) return false;
+    } else if (!options.scriptPath.empty()) {
+      if (!mScenario.Load(options.scriptPath)) return false;
+    }
+    if (!options.tracePath.empty()) {
+      mTrace = std::fopen(options.tracePath.get_utf8(), "wb");
+      if (!mTrace) {
+        jxWriteDbg(str::getFormatted("The trace file %s cannot be written", options.tracePath));
+        return false;
+      }
+    }
+    if (options.clock) {
+      mClock = options.clock;
+      if (&jxTimeSource() != mClock) jxSetTimeSource(mClock);
+    } else {
+      // The host drives its own clock for the run, from 0 (or from where a
+      // manual clock in place stands); the one in place before comes back
+      // afterwards.
+      mPreviousClock = &jxTimeSource();
+      mPreviousClockWasManual = mPreviousClock->IsManual();
+      mOwnedClock = std::make_unique<TManualTimeSource>(mPreviousClockWasManual ? mPreviousClock->NowNs() : 0);
+      mClock = mOwnedClock.get();
+      mOwnClock = true;
+      jxSetTimeSource(mClock);
+    }
+    return true;
+  }
+
+  int Run() override {
+    TRunLoop& loop = TRunLoop::Main();
+    mLaunchNs = mClock->NowNs();
+    THostLaunchOptions launch;
+    size_t next = 0;
+    const auto& actions = mScenario.Actions();
+    if (!actions.empty() && actions[0].kind == TScenarioAction::kLaunchURL) launch.url = actions[next++].text;
+    Launch(launch);
+    const int64_t endNs = actions.empty() ? mLaunchNs + kDefaultHeadlessRunMs * 1000000 : -1;
+    while (!mTerminated) {
+      loop.RunUntilIdle();
+      if (mTerminated) break;
+      int64_t dueNs = 0;
+      const bool havePerform = loop.NextDueNs(&dueNs);
+      const bool haveAction = next < actions.size();
+      int64_t at;
+      if (haveAction) {
+        at = mLaunchNs + actions[next].timeNs;
+        if (havePerform && dueNs < at) at = dueNs;
+      } else if (endNs >= 0 && havePerform && dueNs < endNs) {
+        at = dueNs;
+      } else {
+        // The script is done (or the default run is over): the last
+        // moment's performs have fired, so the application ends now.
+        if (endNs >= 0 && mClock->NowNs() < endNs) mClock->AdvanceNs(endNs - mClock->NowNs());
+        Finish();
+        break;
+      }
+      if (at > mClock->NowNs()) mClock->AdvanceNs(at - mClock->NowNs());
+      loop.RunUntilIdle();
+      while (!mTerminated && next < actions.size() && mLaunchNs + actions[next].timeNs <= mClock->NowNs())
+        Perform(actions[next++]);
+    }
+    loop.CancelAll();
+    return 0;
+  }
+
+ private:
+  void Finish() {
+    if (!Options().screenshotPath.empty()) WriteScreenshot(Options().screenshotPath, mGL.get());
+    Terminate();
+  }
+
+  void Perform(const TScenarioAction& a) {
+    const double timestamp = static_cast<double>(mClock->NowNs()) / 1e9;
+    switch (a.kind) {
+      case TScenarioAction::kTouch: {
+        static const THostTouch::EPhase kPhase[] = {THostTouch::kBegan, THostTouch::kMoved, THostTouch::kEnded,
+                                                    THostTouch::kCancelled};
+        DeliverTouch(a.finger, kPhase[a.phase], a.x / mScreen.scale, a.y / mScreen.scale, timestamp);
+        break;
+      }
+      case TScenarioAction::kText: DeliverText(a.text); break;
+      case TScenarioAction::kKey: DeliverText(a.key == TScenarioAction::kReturn ? str("\n") : str("")); break;
+      case TScenarioAction::kResign: Resign(); break;
+      case TScenarioAction::kActivate: Activate(); break;
+      case TScenarioAction::kMemoryWarning: MemoryWarning(); break;
+      case TScenarioAction::kOpenURL: OpenURL(a.text); break;
+      case TScenarioAction::kLaunchURL: jxWriteDbg(str::getFormatted("Scenario line %d: launch-url comes first", a.line)); break;
+      case TScenarioAction::kScreenshot: WriteScreenshot(a.text, mGL.get()); break;
+      case TScenarioAction::kTerminate:
+      case TScenarioAction::kClose: Finish(); break;
+    }
+  }
+
+  TScenario mScenario;
+  std::unique_ptr<THeadlessGL> mGL;
+  std::unique_ptr<TManualTimeSource> mOwnedClock;
+  TManualTimeSource* mClock = nullptr;
+  TTimeSource* mPreviousClock = nullptr;
+  bool mPreviousClockWasManual = false;
+  bool mOwnClock = false;
+  int64_t mLaunchNs = 0;
+  FILE* mTrace = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<THostApp> jxMakeHeadlessApp() { return std::make_unique<THeadlessApp>(); }
+
+str jxFormatTraceLine(int64_t nsSinceLaunch, const TEvent& event) {
+  const int64_t us = nsSinceLaunch / 1000;
+  str line = str::getFormatted("%d.%03d type=%d code=%d x=%d y=%d mod=%u", static_cast<long long>(us / 1000),
+                               static_cast<int>(us % 1000), event.type, event.code, event.x, event.y, event.modifiers);
+  if (event.touches) {
+    for (auto it = event.touches->GetIter(); it.HasNext();) {
+      const TEvent::TTouchInfo& t = it.GetNext();
+      line += str::getFormatted(" touch=%u,%d,%d,%d,%u", static_cast<uint32_t>(t.touch), static_cast<int>(t.phase), t.x,
+                                t.y, t.time);
+    }
+  }
+  if (!event.text.empty()) {
+    // One event is one line.
+    str text = event.text;
+    text.replace("\n", "\\n", str::kAllMatches);
+    line += " text=";
+    line += text;
+  }
+  return line;
+}
+
+}  // namespace CV52

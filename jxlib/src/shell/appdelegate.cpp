@@ -1,0 +1,429 @@
+#include "shell/appdelegate.h"
+
+#include <cstdlib>
+
+#include "core/debug.h"
+#include "core/display.h"
+#include "core/event.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "core/sound/soundmanager.h"
+#include "core/touch/touchmanager.h"
+#include "host/hostgl.h"
+#include "shell/glview.h"
+#include "shell/glviewcontroller.h"
+#include "shell/iphonedisplay.h"
+#include "shell/outsideservices.h"
+#include "shell/pngimage.h"
+#include "shell/window.h"
+
+using namespace CV52;
+
+RootViewController* gRootViewController = nullptr;
+
+namespace {
+
+TAppDelegate* sInstance = nullptr;
+bool mDidApplicationFinishLaunching = false;
+// When the caches were last freed for a memory warning (platform
+// milliseconds); none yet until the first.
+bool sMemoryReleased = false;
+uint32_t sTimeOfLastMemoryRelease = 0;
+
+constexpr uint32_t kMemoryReleaseIntervalMs = 2000;
+constexpr double kMessageQueueInterval = 0.05;
+constexpr double kRetryBeforePlatformInterval = 0.15;
+// The identifier of the touch that stands for every finger when the
+// application resigns.
+constexpr uint32_t kResignTouchId = 0xDADABABA;
+
+TPlatformData* PlatformData() {
+  TPlatform* platform = TPlatform::GetInstance();
+  return platform ? platform->GetData() : nullptr;
+}
+
+bool SendToGame(const TEvent& event) {
+  TPlatformData* data = PlatformData();
+  return data && data->SendEvent(event);
+}
+
+void RecordEventOnHost(const TEvent& event) {
+  if (THostApp* host = THostApp::Shared()) host->RecordEvent(event);
+}
+
+// The platform's keyboard requests reach the GL view's text field.
+void KeyboardRequest(int what, const str& text, int value) {
+  TGLView* view = TGLView::getInstance();
+  if (!view) return;
+  switch (what) {
+    case TPlatformData::kKeyboardShow: view->exposeKeyboard(); break;
+    case TPlatformData::kKeyboardHide: view->hideKeyboard(); break;
+    case TPlatformData::kKeyboardText: view->setKeyboardText(text); break;
+    case TPlatformData::kKeyboardSetType: view->setKeyboardType(value); break;
+    case TPlatformData::kKeyboardSetCaps: view->setKeyboardAutoCapitalization(value); break;
+    default: break;
+  }
+}
+
+// An interruption (the system's pause) owns the sounds while it lasts.
+void PauseSounds(bool pause) {
+  TSoundManager* sounds = TSoundManager::GetInstance();
+  if (sounds && !sounds->IsSystemPaused()) sounds->PauseAllSounds(pause, -1);
+}
+
+bool WriteImage(const str& path, int width, int height, const uint8_t* rgba) {
+  return jxWritePng(path, width, height, rgba);
+}
+
+}  // namespace
+
+void jxRegisterShellClasses() {
+  TDisplay::SetFactory(&TIPhoneDisplay::Create);
+  THostApp::RegisterDelegateClass(TAppDelegate::kClassName, &TAppDelegate::Create);
+  THostApp::SetImageWriter(&WriteImage);
+}
+
+// ---------------------------------------------------------------------------
+// Frame controller
+
+TAppController::TAppController() {
+  mTimeOfLastEventInMs = TPlatformData::GetMsSinceStart();
+  mActive = false;
+  schedule(kStartupInterval);
+}
+
+TAppController::~TAppController() {
+  if (mPending) TRunLoop::Main().Cancel(mPending);
+}
+
+void TAppController::schedule(float seconds) {
+  mChainLive = true;
+  mPending = TRunLoop::Main().PerformAfter(static_cast<double>(seconds), [this] { frameTimerFired(); });
+}
+
+void TAppController::frameTimerFired() {
+  mPending = 0;
+  TAppDelegate* delegate = TAppDelegate::getInstance();
+  if (!delegate || !delegate->continueInitialization()) {
+    TRunLoop::Main().RunUntilIdle();
+    schedule(kStartupInterval);
+    return;
+  }
+  if (!mActive) {
+    mChainLive = false;
+    return;
+  }
+  const uint32_t now = TPlatformData::GetMsSinceStart();
+  TPlatformData* data = PlatformData();
+  if (data && data->IsQuitRequested()) {
+    jxWriteDbg(
+        "The application (or the Corvane engine itself) has requested termination.  This is not permitted by "
+        "Apple.  See the platform's guidelines on how an application should end.");
+    std::exit(-1);
+  }
+  if (data) data->HandleFrameUpdate(static_cast<float>(now - mTimeOfLastEventInMs) / 1000.0f);
+  mTimeOfLastEventInMs = now;
+  schedule(kFrameDelay);
+}
+
+void TAppController::setActive(bool active) {
+  mActive = active;
+  if (active && !mChainLive) schedule(kFrameDelay);
+}
+
+// ---------------------------------------------------------------------------
+// Application delegate
+
+TAppDelegate::TAppDelegate() {
+  mShouldProcessAppMessageQueue = true;
+  sInstance = this;
+}
+
+TAppDelegate::~TAppDelegate() {
+  for (const TRunLoop::TPerformId id : mPerforms) TRunLoop::Main().Cancel(id);
+  mPerforms.clear();
+  delete mAppController;
+  mAppController = nullptr;
+  releaseViews();
+  clearLaunchedFromNotifiactionUserData();
+  mView = nullptr;
+  delete mBootstrapper;
+  mBootstrapper = nullptr;
+  TPlatformData::SetEventObserver(nullptr);
+  TPlatformData::THostHooks hooks = TPlatformData::GetHostHooks();
+  if (hooks.keyboard == &KeyboardRequest) {
+    hooks.keyboard = nullptr;
+    TPlatformData::SetHostHooks(hooks);
+  }
+  mDidApplicationFinishLaunching = false;
+  if (sInstance == this) sInstance = nullptr;
+}
+
+void TAppDelegate::releaseViews() {
+  delete mWindow;
+  mWindow = nullptr;
+  delete gRootViewController;
+  gRootViewController = nullptr;
+  delete mContainer;
+  mContainer = nullptr;
+  delete mGLViewController;
+  mGLViewController = nullptr;
+  delete mGLView;
+  mGLView = nullptr;
+}
+
+TAppDelegate* TAppDelegate::getInstance() { return sInstance; }
+
+THostApplicationDelegate* TAppDelegate::Create() { return new TAppDelegate(); }
+
+bool TAppDelegate::didApplicationFinishLaunching() { return mDidApplicationFinishLaunching; }
+
+void TAppDelegate::setMAppController(TAppController* controller) {
+  if (controller != mAppController) delete mAppController;
+  mAppController = controller;
+}
+
+void TAppDelegate::performAfter(double seconds, std::function<void()> call) {
+  auto id = std::make_shared<TRunLoop::TPerformId>(0);
+  *id = TRunLoop::Main().PerformAfter(seconds, [this, id, call = std::move(call)] {
+    mPerforms.erase(*id);
+    call();
+  });
+  mPerforms.insert(*id);
+}
+
+void TAppDelegate::awakeFromNib() {
+  createDummyNSThread();
+  delete mBootstrapper;
+  mBootstrapper = new TBootstrapper();
+  mApplicationActive = false;
+  mDidApplicationFinishLaunching = false;
+  mLaunchedFromNotification = false;
+  mInitializationStage = 0;
+  setMAppController(nullptr);
+}
+
+void TAppDelegate::createDummyNSThread() { jxDetachThread(&TAppDelegate::dummyThreadMain); }
+
+void TAppDelegate::dummyThreadMain() {}
+
+bool TAppDelegate::didFinishLaunchingWithOptions(const THostLaunchOptions& options) {
+  TPlatformData::SetEventObserver(&RecordEventOnHost);
+  if (THockeyApp::IsEnabled()) {
+    THostCrashReporter::Configure(THockeyApp::GetBetaAppID(), THockeyApp::GetLiveAppID(), this);
+    THostCrashReporter::SetCrashManagerStatus(2);
+    THostCrashReporter::Start();
+  }
+  if (THasOffers::IsEnabled()) {
+    THasOffers::StartTracker(THasOffers::GetAdvertiserID(), THasOffers::GetAdvertiserKey());
+    if (TPlatform::IsEnabled(TPlatform::kHasOffersDebugOutput)) THasOffers::EnableDebugOutput(true);
+  }
+  THostApp* host = THostApp::Shared();
+  if (host) host->BeginIgnoringInteractionEvents();
+  TDisplay::SetFactory(&TIPhoneDisplay::Create);
+  TDisplay::CreateInstance();
+  setupViews();
+  setMView(TGLView::getInstance());
+  PresentSplash(gRootViewController);
+  setMAppController(new TAppController());
+  if (options.localNotification || options.remoteNotification) mLaunchedFromNotification = true;
+  if (!options.url.empty()) {
+    mLaunchedFromURLScheme = true;
+    return true;
+  }
+  performAfter(kMessageQueueInterval, [this] { processAppMessageQueue(); });
+  return false;
+}
+
+void TAppDelegate::setupViews() {
+  releaseViews();
+  const THostScreen screen = jxMainScreen();
+  const TRectF bounds{0, 0, screen.widthPoints, screen.heightPoints};
+  mGLViewController = new TGLViewController();
+  mGLView = new TGLView();
+  if (!mGLView->initWithFrame(bounds)) {
+    // Without a GL context there is no GL view.
+    delete mGLView;
+    mGLView = nullptr;
+  }
+  mContainer = new TPlainView();
+  mContainer->frame = bounds;
+  gRootViewController = new RootViewController();
+  mGLViewController->setView(mGLView);
+  if (jxUsesIPhone5Technique()) {
+    TIPhoneDisplay::SetFixedDisplay(static_cast<uint32_t>(bounds.height * screen.scale),
+                                    static_cast<uint32_t>(bounds.width * screen.scale),
+                                    TPlatform::GetConfig(TPlatform::kGameLogicalWidth, "960").to_uint(),
+                                    TPlatform::GetConfig(TPlatform::kGameLogicalHeight, "640").to_uint(),
+                                    TPlatform::GetConfig(TPlatform::kGameAssetWidth, "1600").to_uint(),
+                                    TPlatform::GetConfig(TPlatform::kGameAssetHeight, "640").to_uint(),
+                                    static_cast<uint32_t>(screen.scale));
+  }
+  mWindow = new CorvaneWindow(mGLViewController, bounds);
+  if (mGLView) mGLView->opaque = true;
+  awakeFromNib();
+  mGLViewController->awakeFromNib();
+  if (mGLView) mGLView->awakeFromNib();
+  gRootViewController->setView(mContainer);
+  if (mGLView) mContainer->addSubview(mGLView);
+  mWindow->setRootViewController(gRootViewController);
+  mWindow->setUserInteractionEnabled(TPlatform::GetConfig(TPlatform::kUserInteractionEnabled, "1") != "0");
+  mWindow->makeKeyAndVisible();
+  if (mGLView) mGLView->multipleTouchEnabled = true;
+  TPlatformData::THostHooks hooks = TPlatformData::GetHostHooks();
+  hooks.keyboard = &KeyboardRequest;
+  TPlatformData::SetHostHooks(hooks);
+}
+
+void TAppDelegate::processAppMessageQueue() {
+  TRunLoop::Main().RunUntilIdle();
+  if (mShouldProcessAppMessageQueue) performAfter(kMessageQueueInterval, [this] { processAppMessageQueue(); });
+}
+
+bool TAppDelegate::continueInitialization() {
+  switch (mInitializationStage) {
+    case 0:
+      if (!mBootstrapper) mBootstrapper = new TBootstrapper();
+      mBootstrapper->AssembleServices();
+      mInitializationStage = 1;
+      return false;
+    case 1: {
+      if (TDisplay* display = TDisplay::GetInstance()) {
+        TRenderView view(mView);
+        display->PushRenderView(view);
+      }
+      if (TPlatformData* data = PlatformData()) data->HandleAppStartup();
+      mDidApplicationFinishLaunching = true;
+      SendToGame(TEvent(TEvent::kAppStartedEvent, 1));
+      if (mApplicationActive) applicationDidBecomeActive();
+      if (gRootViewController) gRootViewController->dismissViewControllerAnimated(false);
+      if (mContainer) mContainer->setNeedsLayout();
+      if (mView) mView->setNeedsLayout();
+      mInitializationStage = 2;
+      return true;
+    }
+    default: return true;
+  }
+}
+
+void TAppDelegate::applicationDidBecomeActive() {
+  mApplicationActive = true;
+  if (!mDidApplicationFinishLaunching) return;
+  if (TDisplay* display = TDisplay::GetInstance()) display->SetDisplayMode(display->GetDisplayMode());
+  SendToGame(TEvent(TEvent::kActivateEvent, 1));
+  PauseSounds(false);
+  if (mLaunchedFromNotification) {
+    SendToGame(TEvent(TEvent::kLocalNotificationEvent));
+    mLaunchedFromNotification = false;
+  }
+  if (mAppController) mAppController->setActive(true);
+  CVFacebookAPI::TFacebookIOS::HandleApplicationDidBecomeActive();
+  if (TPlatform::IsEnabled(TPlatform::kFacebookPublishInstall)) CVFacebookAPI::TFacebookIOS::PublishInstall();
+}
+
+void TAppDelegate::applicationWillResignActive() {
+  if (TTouchManager* touches = TTouchManager::GetInstance()) touches->InvalidateAllTouches();
+  if (!mDidApplicationFinishLaunching) {
+    mApplicationActive = false;
+    return;
+  }
+  if (!mApplicationActive) return;
+  mApplicationActive = false;
+  TEvent cancel(TEvent::kTouchEvent);
+  cancel.touches = std::make_shared<TEvent::TTouchList>();
+  TEvent::TTouchInfo touch;
+  touch.touch = kResignTouchId;
+  touch.phase = TEvent::TTouchInfo::kCancelled;
+  // The moment of the resignation, so the cancel sorts after every touch it
+  // ends.
+  touch.time = TPlatformData::GetMsSinceStart();
+  cancel.touches->Add(touch);
+  SendToGame(cancel);
+  PauseSounds(true);
+  if (mAppController) mAppController->setActive(false);
+  SendToGame(TEvent(TEvent::kActivateEvent, 0));
+}
+
+void TAppDelegate::applicationDidReceiveMemoryWarning() {
+  // Before the services exist there is nothing to free and nobody to tell.
+  if (!PlatformData()) return;
+  const uint32_t now = TPlatformData::GetMsSinceStart();
+  if (!sMemoryReleased || now - sTimeOfLastMemoryRelease > kMemoryReleaseIntervalMs) {
+    sMemoryReleased = true;
+    sTimeOfLastMemoryRelease = now;
+    const TPlatformData::TLifecycleHooks& hooks = TPlatformData::LifecycleHooks();
+    if (hooks.freeRawMemoryCache) hooks.freeRawMemoryCache();
+    if (hooks.releaseTextCaches) hooks.releaseTextCaches();
+    if (hooks.collectScriptGarbage) hooks.collectScriptGarbage();
+  }
+  SendToGame(TEvent(TEvent::kLowMemoryEvent));
+}
+
+void TAppDelegate::applicationWillTerminate() {
+  CVFacebookAPI::TFacebookIOS::HandleApplicationWillTerminate();
+  if (PlatformData()) {
+    PlatformData()->HandleAppShutdown();
+    if (mBootstrapper) mBootstrapper->DestroyServices();
+  }
+  TDisplay::DestroyInstance();
+}
+
+bool TAppDelegate::handleOpenURL(const str& url) {
+  sendHandleOpenURLEventToApp(url);
+  return true;
+}
+
+bool TAppDelegate::openURL(const str& url, const str& sourceApplication) {
+  if (!CVFacebookAPI::TFacebookIOS::HandleOpenURL(url, sourceApplication)) sendOpenURLEventToApp(url);
+  return true;
+}
+
+void TAppDelegate::sendHandleOpenURLEventToApp(const str& url) {
+  if (!PlatformData()) {
+    performAfter(kRetryBeforePlatformInterval, [this, url] { sendHandleOpenURLEventToApp(url); });
+    return;
+  }
+  TEvent event(TEvent::kHandleOpenURLEvent);
+  event.text = url;
+  SendToGame(event);
+}
+
+void TAppDelegate::sendOpenURLEventToApp(const str& url) {
+  if (!PlatformData()) {
+    performAfter(kRetryBeforePlatformInterval, [this, url] { sendOpenURLEventToApp(url); });
+    return;
+  }
+  TEvent event(TEvent::kOpenURLEvent);
+  event.text = url;
+  SendToGame(event);
+}
+
+void TAppDelegate::didReceiveLocalNotification(const std::map<str, str>& userInfo) {
+  sendLaunchedFromLocalNotificationEventToApp(userInfo);
+}
+
+void TAppDelegate::sendLaunchedFromLocalNotificationEventToApp(const std::map<str, str>& userInfo) {
+  if (!PlatformData()) {
+    performAfter(kRetryBeforePlatformInterval, [this, userInfo] { sendLaunchedFromLocalNotificationEventToApp(userInfo); });
+    return;
+  }
+  clearLaunchedFromNotifiactionUserData();
+  mLaunchedFromNotificationUserData = std::make_unique<std::map<str, str>>(userInfo);
+  SendToGame(TEvent(TEvent::kLocalNotificationEvent));
+  clearLaunchedFromNotifiactionUserData();
+}
+
+bool TAppDelegate::shouldUseLiveIdentifier() {
+  str value = TPlatform::GetConfig(TPlatform::kHockeyAppForceLiveAppID);
+  if (value.empty()) return false;
+  value.downcase();
+  if (value == "true") return true;
+  if (value == "false") return false;
+  return value.to_int() > 0;
+}
+
+str TAppDelegate::applicationLogForCrashManager() {
+  str log;
+  if (THockeyApp::IsEnabled() && THockeyApp::sApplicationLogCallback) THockeyApp::sApplicationLogCallback(log);
+  return log;
+}

@@ -1,0 +1,147 @@
+#include "shell/glviewcontroller.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/display.h"
+#include "core/event.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "shell/glview.h"
+#include "shell/iphonedisplay.h"
+#include "shell/window.h"
+
+using namespace CV52;
+
+namespace {
+
+TGLViewController* sInstance = nullptr;
+
+// The touch clock: touch timestamps run on the input clock, which is moved
+// onto the platform clock by an offset found at the first touch and found
+// again whenever the two drift apart by more than kTouchClockDriftSeconds.
+bool sHaveTimestampOffset = false;
+double timestamp_offset = 0;
+double lastProcessedTouch = 0;
+
+constexpr double kTouchClockDriftSeconds = 10.0;
+// A touch must begin this long after the moment before which touches are
+// ignored.
+constexpr double kIgnoreMarginSeconds = 0.05;
+constexpr double kTimeRoundingSeconds = 1e-6;
+
+uint8_t PhaseOf(THostTouch::EPhase phase) {
+  switch (phase) {
+    case THostTouch::kBegan: return TEvent::TTouchInfo::kBegan;
+    case THostTouch::kMoved:
+    case THostTouch::kStationary: return TEvent::TTouchInfo::kMoved;
+    case THostTouch::kEnded: return TEvent::TTouchInfo::kEnded;
+    case THostTouch::kCancelled: return TEvent::TTouchInfo::kCancelled;
+  }
+  return TEvent::TTouchInfo::kCancelled;
+}
+
+// Toward zero, held to the int32 range.
+int32_t ToInt32(double v) {
+  if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, double ignoreBefore) {
+  TEvent event(TEvent::kTouchEvent);
+  event.touches = std::make_shared<TEvent::TTouchList>();
+  for (const THostTouch& touch : touches) {
+    TEvent::TTouchInfo info;
+    info.phase = PhaseOf(touch.phase);
+    const float e = jxUsesIPhone5Technique() ? TIPhoneDisplay::GetContentScaleFactor()
+                    : TIPhoneDisplay::GetDeviceResolutionType() == 2 ? 2.0f
+                                                                     : 1.0f;
+    const TPointF location = view ? view->locationInView(touch.x, touch.y) : TPointF();
+    TDisplay* display = TDisplay::GetInstance();
+    const TPlatform::TDisplayMode mode = display ? display->GetDisplayMode() : TPlatform::TDisplayMode();
+    // The mode's sizes are signed to the game (-1 is "not set").
+    const double marginX = std::trunc(
+        (static_cast<double>(static_cast<int32_t>(mode.deviceWidth)) - static_cast<int32_t>(mode.width)) * 0.5);
+    const double marginY = std::trunc(
+        (static_cast<double>(static_cast<int32_t>(mode.deviceHeight)) - static_cast<int32_t>(mode.height)) * 0.5);
+    info.x = ToInt32(static_cast<double>(location.x * e) - marginX);
+    info.y = ToInt32(static_cast<double>(location.y * e) - marginY);
+    const double now = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
+    if (!sHaveTimestampOffset) {
+      sHaveTimestampOffset = true;
+      timestamp_offset = now - touch.timestamp;
+    }
+    if (std::fabs(touch.timestamp + timestamp_offset - lastProcessedTouch) > kTouchClockDriftSeconds) {
+      timestamp_offset = now - touch.timestamp;
+      ignoreBefore = -1.0;
+    }
+    const double at = touch.timestamp + timestamp_offset;
+    // The platform's millisecond count wraps at 32 bits; the microsecond of
+    // rounding keeps a touch at a whole millisecond on it.
+    const double ms = (at + kTimeRoundingSeconds) * 1000.0;
+    info.time = std::isfinite(ms) && std::fabs(ms) < 1e15 ? static_cast<uint32_t>(static_cast<int64_t>(ms)) : 0;
+    info.touch = touch.id;
+    // The comparison allows a microsecond of rounding, so a touch that came
+    // exactly at the margin is not lost to the sums of doubles above.
+    if (ignoreBefore == -1.0 || at + kTimeRoundingSeconds >= ignoreBefore + kIgnoreMarginSeconds) {
+      lastProcessedTouch = at;
+      event.touches->Add(info);
+    }
+  }
+  if (event.touches->IsEmpty()) return;
+  TPlatform* platform = TPlatform::GetInstance();
+  if (platform && platform->GetData()) platform->GetData()->SendEvent(event);
+}
+
+TGLViewController* TGLViewController::getInstance() { return sInstance; }
+
+TGLViewController::~TGLViewController() {
+  if (sInstance == this) sInstance = nullptr;
+}
+
+void TGLViewController::awakeFromNib() {
+  sInstance = this;
+  mIgnoreTouchesPriorToTime = -1.0;
+}
+
+void TGLViewController::ignoreTouchesPriorToNow() {
+  mIgnoreTouchesPriorToTime = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
+}
+
+void TGLViewController::touchesBegan(const std::vector<THostTouch>& touches) {
+  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
+}
+void TGLViewController::touchesMoved(const std::vector<THostTouch>& touches) {
+  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
+}
+void TGLViewController::touchesEnded(const std::vector<THostTouch>& touches) {
+  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
+}
+void TGLViewController::touchesCanceled(const std::vector<THostTouch>& touches) {
+  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
+}
+
+void TGLViewController::viewWillAppear() {
+  if (TDisplay* display = TDisplay::GetInstance()) display->SetDisplayMode(display->GetDisplayMode());
+  if (mView) mView->updateTransform();
+}
+
+void TGLViewController::willRotateToInterfaceOrientation(int, double) {}
+
+bool TGLViewController::shouldAutorotate() {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->shouldAutorotate() : false;
+}
+
+bool TGLViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->shouldAutorotateToInterfaceOrientation(orientation) : false;
+}
+
+int TGLViewController::supportedInterfaceOrientations() {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->supportedInterfaceOrientations() : 0;
+}

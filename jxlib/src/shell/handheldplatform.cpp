@@ -1,0 +1,74 @@
+#include "shell/handheldplatform.h"
+
+#include "core/platform.h"
+#include "shell/iphonedisplay.h"
+
+namespace CV52 {
+
+namespace {
+
+TPlatformData* Data() {
+  TPlatform* platform = TPlatform::GetInstance();
+  return platform ? platform->GetData() : nullptr;
+}
+
+}  // namespace
+
+THandheldPlatform& THandheldPlatform::GetInstance() {
+  static THandheldPlatform sInstance;
+  return sInstance;
+}
+
+void THandheldPlatform::ClearAllInputEvents() {
+  if (TDisplay* display = TDisplay::GetInstance()) display->ClearAllInputEvents();
+}
+
+void THandheldPlatform::ExposeKeyboard(EKeyboardType type, EKeyboardAutocapitalizationType capitalization) {
+  TPlatformData* data = Data();
+  if (!data) return;
+  data->SetKeyboardType(type);
+  data->SetKeyboardAutoCapitalization(capitalization);
+  data->ExposeKeyboard();
+}
+
+void THandheldPlatform::HideKeyboard() {
+  if (TPlatformData* data = Data()) data->HideKeyboard();
+}
+
+void THandheldPlatform::SetKeyboardText(const str& text) {
+  if (TPlatformData* data = Data()) data->SetKeyboardText(text);
+}
+
+int THandheldPlatform::GetDeviceResolutionType() { return TIPhoneDisplay::GetDeviceResolutionType(); }
+float THandheldPlatform::GetDeviceScale() { return TIPhoneDisplay::GetDeviceScale(); }
+float THandheldPlatform::GetDrawScale() { return TIPhoneDisplay::GetDrawScale(); }
+
+int32_t THandheldPlatform::GetDevicePaddingX() {
+  auto* display = dynamic_cast<TIPhoneDisplay*>(TDisplay::GetInstance());
+  return display ? display->GetDevicePaddingX() : 0;
+}
+
+int32_t THandheldPlatform::GetDevicePaddingY() {
+  auto* display = dynamic_cast<TIPhoneDisplay*>(TDisplay::GetInstance());
+  return display ? display->GetDevicePaddingY() : 0;
+}
+
+std::pair<uint32_t, uint32_t> THandheldPlatform::GetMaxDeviceDimensions(bool landscape) {
+  return TIPhoneDisplay::GetDeviceDimensions(landscape);
+}
+
+void THandheldPlatform::SetDisplay(const TDisplayMode& mode) {
+  TDisplay* display = TDisplay::GetInstance();
+  if (!display) return;
+  display->SetHandheldDisplayMode(mode);
+  if (TPlatform* platform = TPlatform::GetInstance()) platform->ReportDisplayChange(display->GetDisplayMode());
+}
+
+THandheldPlatform::TDisplayMode THandheldPlatform::GetDisplay() {
+  TDisplay* display = TDisplay::GetInstance();
+  return display ? display->GetHandheldDisplayMode() : TDisplayMode();
+}
+
+bool THandheldPlatform::AllowRetinaAndNonRetina() { return TPlatform::IsEnabled(TPlatform::kAllowRetinaAndNonRetina); }
+
+}  // namespace CV52

@@ -1,0 +1,396 @@
+#include "shell/window.h"
+
+#include <GLES/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "core/debug.h"
+#include "core/display.h"
+#include "core/platform.h"
+#include "host/bundle.h"
+#include "host/hostgl.h"
+#include "shell/appdelegate.h"
+#include "shell/glview.h"
+#include "shell/glviewcontroller.h"
+#include "shell/iphonedisplay.h"
+#include "shell/keyboardcontroller.h"
+
+using namespace CV52;
+
+namespace {
+
+CorvaneWindow* sKeyWindow = nullptr;
+
+int NextPowerOfTwo(int v) {
+  int p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Orientation policy
+
+int GetOrientationFromInfoPlist() {
+  const str value = TBundle::Main().GetInfoPlistString("UIInterfaceOrientation");
+  if (value == "UIInterfaceOrientationPortrait") return kOrientationPortrait;
+  if (value == "UIInterfaceOrientationLandscapeRight") return kOrientationLandscapeRight;
+  if (value == "UIInterfaceOrientationLandscapeLeft") return kOrientationLandscapeLeft;
+  if (value == "UIInterfaceOrientationPortraitUpsideDown") return kOrientationPortraitUpsideDown;
+  return kOrientationUnset;
+}
+
+bool infoPListOrientationMatches(int orientation) {
+  const int plist = GetOrientationFromInfoPlist();
+  if (plist == kOrientationUnset) {
+    jxWriteDbg(
+        "Your game's orientation is not properly set in your Info.plist.  Without this setting, your game will "
+        "experience severe orientation bugs at launch.");
+    return true;
+  }
+  const bool plistPortrait = plist == kOrientationPortrait || plist == kOrientationPortraitUpsideDown;
+  const bool plistLandscape = plist == kOrientationLandscapeRight || plist == kOrientationLandscapeLeft;
+  const bool portrait = orientation == kOrientationPortrait || orientation == kOrientationPortraitUpsideDown;
+  const bool landscape = orientation == kOrientationLandscapeRight || orientation == kOrientationLandscapeLeft;
+  return (plistPortrait && portrait) || (plistLandscape && landscape);
+}
+
+RootViewController::~RootViewController() {
+  delete mPresented;
+  mPresented = nullptr;
+}
+
+RootViewController* RootViewController::ofKeyWindow() {
+  CorvaneWindow* window = CorvaneWindow::keyWindow();
+  return window ? window->rootViewController() : nullptr;
+}
+
+bool RootViewController::OrientationAllowedByMode(int orientation) {
+  TDisplay* display = TDisplay::GetInstance();
+  const THandheldDisplayMode mode = display ? display->GetHandheldDisplayMode() : THandheldDisplayMode();
+  if (!display || mode.width == TIPhoneDisplay::kUnset) return infoPListOrientationMatches(orientation);
+  switch (mode.orientation) {
+    case THandheldDisplayMode::kPortrait:
+      return orientation == kOrientationPortrait || orientation == kOrientationPortraitUpsideDown;
+    case THandheldDisplayMode::kLandscape:
+      return orientation == kOrientationLandscapeRight || orientation == kOrientationLandscapeLeft;
+    case THandheldDisplayMode::kAnyOrientation: return true;
+    default: return false;
+  }
+}
+
+bool RootViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
+  if (!TAppDelegate::didApplicationFinishLaunching()) return infoPListOrientationMatches(orientation);
+  return OrientationAllowedByMode(orientation);
+}
+
+bool RootViewController::shouldAutorotate() {
+  THostApp* host = THostApp::Shared();
+  return OrientationAllowedByMode(host ? host->DeviceOrientation() : kOrientationLandscapeRight);
+}
+
+void RootViewController::willRotateToInterfaceOrientation(int orientation, double duration) {
+  if (TGLViewController* controller = TGLViewController::getInstance())
+    controller->willRotateToInterfaceOrientation(orientation, duration);
+}
+
+void RootViewController::presentViewController(SplashViewController* controller, bool animated) {
+  (void)animated;
+  if (!controller) return;
+  if (mPresented) dismissViewControllerAnimated(false);
+  mPresented = controller;
+  controller->viewWillAppear();
+}
+
+void RootViewController::dismissViewControllerAnimated(bool animated) {
+  (void)animated;
+  SplashViewController* controller = mPresented;
+  if (!controller) return;
+  mPresented = nullptr;
+  controller->viewDidDisappear();
+  delete controller;
+  // The view beneath appears again.
+  if (TGLViewController* gl = TGLViewController::getInstance()) gl->viewWillAppear();
+}
+
+// ---------------------------------------------------------------------------
+// Launch image
+
+float TUIImage::width() const {
+  const float w = static_cast<float>(mBitmap.width) / (mScale > 0 ? mScale : 1.0f);
+  const float h = static_cast<float>(mBitmap.height) / (mScale > 0 ? mScale : 1.0f);
+  return mOrientation == kLeft ? h : w;
+}
+
+float TUIImage::height() const {
+  const float w = static_cast<float>(mBitmap.width) / (mScale > 0 ? mScale : 1.0f);
+  const float h = static_cast<float>(mBitmap.height) / (mScale > 0 ? mScale : 1.0f);
+  return mOrientation == kLeft ? w : h;
+}
+
+str jxSplashImageName(const str& plistName, double screenHeightPoints, bool isPad, int plistOrientation) {
+  str name = plistName.empty() ? str("Default.png") : plistName;
+  if (std::fabs(screenHeightPoints - 568.0) >= DBL_EPSILON) {
+    if (isPad) {
+      const bool portrait = plistOrientation == kOrientationPortrait || plistOrientation == kOrientationPortraitUpsideDown;
+      name.replace("Default", portrait ? "Default-Portrait" : "Default-Landscape");
+    }
+  } else if (name.find("-568h", str::kIgnoreCase) < 0) {
+    name.replace("Default", "Default-568h");
+  }
+  return name;
+}
+
+namespace {
+
+std::shared_ptr<TUIImage> LoadBundleImage(const str& name) {
+  const str& folder = TBundle::Main().GetResourceDir();
+  if (folder.empty() || name.empty() || name.find("..") >= 0 || name[0] == '/') return nullptr;
+  const str path = folder + "/" + name;
+  // A missing name is the normal case of the first choice; only a file that
+  // exists and cannot be read is worth a log line.
+  if (access(path.get_utf8(), F_OK) != 0) return nullptr;
+  TRgbaImage bitmap;
+  if (!jxReadPng(path, &bitmap)) return nullptr;
+  return std::make_shared<TUIImage>(std::move(bitmap), 1.0f, TUIImage::kUp);
+}
+
+}  // namespace
+
+std::shared_ptr<TUIImage> GetSplashFromPlist() {
+  const str plistName = TBundle::Main().GetInfoPlistString("UILaunchImageFile", "Default.png");
+  const str name = jxSplashImageName(plistName, jxMainScreen().heightPoints, TPlatform::GetDeviceType() == 3,
+                                     GetOrientationFromInfoPlist());
+  if (std::shared_ptr<TUIImage> image = LoadBundleImage(name)) return image;
+  return LoadBundleImage("Default.png");
+}
+
+void PresentSplash(RootViewController* root) {
+  std::shared_ptr<TUIImage> image = GetSplashFromPlist();
+  if (image && TPlatform::GetDeviceType() != 3) {
+    const int plist = GetOrientationFromInfoPlist();
+    const bool portrait = plist == kOrientationPortrait || plist == kOrientationPortraitUpsideDown;
+    image = image->withScale(1.0f, portrait ? TUIImage::kUp : TUIImage::kLeft);
+  }
+  if (!image || !root) {
+    jxWriteDbg("### ERROR ### Default.png (or Default@2x.png) is missing and is expected.");
+    if (THostApp* host = THostApp::Shared()) host->EndIgnoringInteractionEvents();
+    return;
+  }
+  auto* controller = new SplashViewController(image);
+  controller->contentScaleFactor = TIPhoneDisplay::GetDeviceScale();
+  root->presentViewController(controller, false);
+}
+
+SplashViewController::SplashViewController(std::shared_ptr<TUIImage> image) : mImage(std::move(image)) {}
+
+SplashViewController::~SplashViewController() { releaseTexture(); }
+
+void SplashViewController::viewWillAppear() { drawImageView(); }
+
+void SplashViewController::viewDidDisappear() {
+  if (THostApp* host = THostApp::Shared()) host->EndIgnoringInteractionEvents();
+  if (TAppDelegate* delegate = TAppDelegate::getInstance()) delegate->setShouldProcessAppMessageQueue(false);
+}
+
+bool SplashViewController::shouldAutorotate() {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->shouldAutorotate() : false;
+}
+
+bool SplashViewController::shouldAutorotateToInterfaceOrientation(int orientation) {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->shouldAutorotateToInterfaceOrientation(orientation) : false;
+}
+
+int SplashViewController::supportedInterfaceOrientations() {
+  RootViewController* root = RootViewController::ofKeyWindow();
+  return root ? root->supportedInterfaceOrientations() : 0;
+}
+
+void SplashViewController::releaseTexture() {
+  if (!mTexture) return;
+  TGLView* view = TGLView::getInstance();
+  THostGLContext* context = view ? view->eaglContext() : nullptr;
+  if (context) {
+    TIPhoneDisplay::MakeGLContextCurrent();
+    glDeleteTextures(1, &mTexture);
+    TIPhoneDisplay::ReleaseCurrentGLContext();
+  }
+  mTexture = 0;
+}
+
+void SplashViewController::drawImageView() {
+  TGLView* view = TGLView::getInstance();
+  THostGLContext* context = view ? view->eaglContext() : nullptr;
+  if (!context || !mImage) return;
+  const TRgbaImage& bitmap = mImage->bitmap();
+  if (bitmap.width <= 0 || bitmap.height <= 0) return;
+  TIPhoneDisplay::MakeGLContextCurrent();
+  if (!context->IsCurrent()) context->MakeCurrent();
+  if (!mTexture) {
+    // GL ES 1.1 textures have power-of-two sides: the bitmap sits in the
+    // top-left corner of one.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    mTextureWidth = NextPowerOfTwo(bitmap.width);
+    mTextureHeight = NextPowerOfTwo(bitmap.height);
+    if (mTextureWidth > maxSize || mTextureHeight > maxSize) {
+      jxWriteDbg(str::getFormatted("The launch image of %d x %d pixels is larger than a texture", bitmap.width,
+                                   bitmap.height));
+      TIPhoneDisplay::ReleaseCurrentGLContext();
+      return;
+    }
+    glGenTextures(1, &mTexture);
+    glBindTexture(GL_TEXTURE_2D, mTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The last column and row repeat into the unused part, so filtering at
+    // the image's edges blends with the edge and not with emptiness.
+    std::vector<uint8_t> padded(static_cast<size_t>(mTextureWidth) * mTextureHeight * 4);
+    const size_t srcRow = static_cast<size_t>(bitmap.width) * 4;
+    for (int y = 0; y < mTextureHeight; ++y) {
+      const uint8_t* src = bitmap.rgba.data() + srcRow * static_cast<size_t>(std::min(y, bitmap.height - 1));
+      uint8_t* dst = padded.data() + static_cast<size_t>(mTextureWidth) * 4 * y;
+      std::memcpy(dst, src, srcRow);
+      for (int x = bitmap.width; x < mTextureWidth; ++x) std::memcpy(dst + x * 4, src + srcRow - 4, 4);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mTextureWidth, mTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 padded.data());
+  }
+  const float width = static_cast<float>(context->Width());
+  const float height = static_cast<float>(context->Height());
+  // Fill keeping the aspect ratio: the image covers the view and is centred.
+  const float fill = std::max(width / mImage->width(), height / mImage->height());
+  const float quadW = mImage->width() * fill;
+  const float quadH = mImage->height() * fill;
+  const float x0 = (width - quadW) * 0.5f, x1 = x0 + quadW;
+  const float y0 = (height - quadH) * 0.5f, y1 = y0 + quadH;
+  const float s = static_cast<float>(bitmap.width) / static_cast<float>(mTextureWidth);
+  const float t = static_cast<float>(bitmap.height) / static_cast<float>(mTextureHeight);
+  // Corners top-left, top-right, bottom-left, bottom-right of the view; the
+  // texture coordinates of the bitmap point shown there ("left": the bitmap
+  // turned a quarter anticlockwise, so its top edge runs down the left side).
+  const GLfloat vertices[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+  GLfloat texcoords[8];
+  if (mImage->imageOrientation() == TUIImage::kLeft) {
+    const GLfloat left[] = {s, 0, s, t, 0, 0, 0, t};
+    std::memcpy(texcoords, left, sizeof texcoords);
+  } else {
+    const GLfloat up[] = {0, 0, s, 0, 0, t, s, t};
+    std::memcpy(texcoords, up, sizeof texcoords);
+  }
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrthof(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, mTexture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glColor4f(1, 1, 1, 1);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, vertices);
+  glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  // Back to GL's defaults, which the renderer's state cache starts from.
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glClearColor(0, 0, 0, 0);
+  context->Present();
+  TIPhoneDisplay::ReleaseCurrentGLContext();
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+CorvaneWindow::CorvaneWindow(TGLViewController* controller, const TRectF& frame)
+    : mCorvaneViewController(controller), mFrame(frame) {}
+
+CorvaneWindow::~CorvaneWindow() {
+  if (sKeyWindow == this) {
+    sKeyWindow = nullptr;
+    if (THostApp* host = THostApp::Shared()) host->SetInputReceiver(nullptr);
+  }
+}
+
+CorvaneWindow* CorvaneWindow::keyWindow() { return sKeyWindow; }
+
+void CorvaneWindow::makeKeyAndVisible() {
+  sKeyWindow = this;
+  if (THostApp* host = THostApp::Shared()) host->SetInputReceiver(this);
+  if (mCorvaneViewController) mCorvaneViewController->viewWillAppear();
+}
+
+void CorvaneWindow::HostTouches(THostTouch::EPhase phase, const std::vector<THostTouch>& touches) {
+  if (!mUserInteractionEnabled || !mCorvaneViewController) return;
+  // A presented view controller covers the GL view and takes no touches.
+  if (mRootViewController && mRootViewController->presentedViewController()) return;
+  std::vector<THostTouch> delivered;
+  TGLView* view = mCorvaneViewController->view();
+  for (const THostTouch& touch : touches) {
+    if (view && !view->multipleTouchEnabled) {
+      if (phase == THostTouch::kBegan) {
+        if (mSoleTouch != 0) continue;
+        mSoleTouch = touch.id;
+      } else if (touch.id != mSoleTouch) {
+        continue;
+      } else if (phase == THostTouch::kEnded || phase == THostTouch::kCancelled) {
+        mSoleTouch = 0;
+      }
+    }
+    delivered.push_back(touch);
+  }
+  if (delivered.empty()) return;
+  switch (phase) {
+    case THostTouch::kBegan: mCorvaneViewController->touchesBegan(delivered); break;
+    case THostTouch::kMoved:
+    case THostTouch::kStationary: mCorvaneViewController->touchesMoved(delivered); break;
+    case THostTouch::kEnded: mCorvaneViewController->touchesEnded(delivered); break;
+    case THostTouch::kCancelled: mCorvaneViewController->touchesCanceled(delivered); break;
+  }
+}
+
+void CorvaneWindow::HostTextInput(const str& replacement) {
+  TGLView* view = TGLView::getInstance();
+  if (!view) return;
+  TKeyboardField& field = view->keyboardField();
+  if (!field.firstResponder || !field.delegate) return;
+  TTextRange range;
+  range.location = field.text.length_u();
+  if (replacement.empty() && range.location > 0) {
+    range.location -= 1;
+    range.length = 1;
+  }
+  if (field.delegate->textField_shouldChangeCharactersInRange_replacementString(field, range, replacement)) {
+    str text = field.text;
+    text.erase(range.location, range.length);
+    text.insert(range.location, replacement);
+    field.text = text;
+  }
+}
+
+void CorvaneWindow::HostExposed() {
+  if (mRootViewController && mRootViewController->presentedViewController())
+    mRootViewController->presentedViewController()->drawImageView();
+}

@@ -1,0 +1,176 @@
+// The desktop back end for real, on a virtual X display: it opens its
+// window, draws, takes screenshots, hands scripted input to the game and
+// closes when the script closes the window. Real time, briefly and bounded.
+#include <GLES/gl.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "shell/pngimage.h"
+#include "shell_fixture.h"
+
+extern char** environ;
+
+using namespace CV52;
+using shelltest::ShellFixture;
+
+namespace {
+
+// A private Xvfb on a display number nobody uses, stopped at the end.
+class TXvfb {
+ public:
+  bool Start(std::string* why) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+      *why = "/usr/bin/Xvfb is not installed";
+      return false;
+    }
+    for (int display = 87; display < 140; ++display) {
+      const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+      if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
+      const std::string name = ":" + std::to_string(display);
+      const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      const int spawned = posix_spawn(&mPid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0) {
+        *why = "Xvfb could not be started";
+        return false;
+      }
+      // Up to five seconds for the server's socket.
+      for (int i = 0; i < 250; ++i) {
+        if (access(socket.c_str(), F_OK) == 0) {
+          mDisplay = name;
+          return true;
+        }
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) == mPid) break;  // lost a race for the number
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      Stop();
+    }
+    *why = "no display number from :87 to :139 could be served";
+    return false;
+  }
+  void Stop() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+    mPid = -1;
+  }
+  ~TXvfb() { Stop(); }
+  const std::string& Display() const { return mDisplay; }
+
+ private:
+  pid_t mPid = -1;
+  std::string mDisplay;
+};
+
+class EndToEnd : public ShellFixture {
+ protected:
+  // Runs the shell on the desktop back end and ends the process with its
+  // status, leaving what the game saw in files under `out`.
+  [[noreturn]] void RunDesktop(const std::string& out, const std::string& script) {
+    // A hung window system must not hang the tests.
+    alarm(20);
+    setenv("DISPLAY", getenv("JX_E2E_DISPLAY"), 1);
+    jxCVInit();
+    THostApp::TOptions options;
+    options.backEnd = THostApp::kDesktop;
+    options.scriptText = script.c_str();
+    options.screenshotPath = (out + "/final.png").c_str();
+    THostApp::SetOptions(options);
+    std::string seen;
+    mGame.onEvent = [&](const TEvent& e) {
+      seen += std::to_string(e.type);
+      if (e.touches)
+        for (auto it = e.touches->GetIter(); it.HasNext();) seen += "/" + std::to_string(it.GetNext().phase);
+      seen += " ";
+    };
+    mGame.onDraw = [] {
+      glClearColor(0, 1, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    };
+    char arg0[] = "shell_tests";
+    char* argv[] = {arg0, nullptr};
+    const int status = VantrelExec(1, argv, &shelltest::GameInit, &shelltest::GameEvent, &shelltest::GameDraw,
+                                   &shelltest::GameUpdate, &shelltest::GameShutdown, false);
+    shelltest::WriteFile(out + "/events.txt", seen);
+    shelltest::WriteFile(out + "/counts.txt", std::to_string(mGame.Of("update").size()) + " " +
+                                                  std::to_string(mGame.Of("shutdown").size()));
+    TearDown();
+    std::exit(status);
+  }
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
+  // The child process (a fresh run of this test) uses the parent's display
+  // and writes beside the parent's files.
+  TXvfb xvfb;
+  if (!getenv("JX_E2E_DISPLAY")) {
+    std::string why;
+    if (!xvfb.Start(&why)) GTEST_SKIP() << "no virtual X display: " << why;
+    setenv("JX_E2E_DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("JX_E2E_OUT", mRoot.c_str(), 1);
+  }
+  const std::string closed = std::string(getenv("JX_E2E_OUT")) + "/closed";
+  const std::string terminated = std::string(getenv("JX_E2E_OUT")) + "/terminated";
+  mkdir(closed.c_str(), 0700);
+  mkdir(terminated.c_str(), 0700);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Under AddressSanitizer the leak check is off for these children only:
+  // the window system's libraries (the session bus client, the X11 GL
+  // driver, unloaded again when the window system closes) keep allocations
+  // of their own to the end. The headless runs, which reach the same shell
+  // code, are checked for leaks.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (savedAsan.empty() ? std::string("detect_leaks=0") : savedAsan + ":detect_leaks=0").c_str(), 1);
+  // Every child re-runs this body up to its own run, so nothing between the
+  // runs may depend on an earlier one.
+  // The game starts 133 ms after the launch; the script leaves a loaded
+  // machine the better part of a second for it.
+  const std::string closing = "800 screenshot " + closed + "/shot.png\n"
+                              "850 touch down 1 88 10\n870 touch up 1 88 10\n"
+                              "900 resign\n930 activate\n950 memory-warning\n1000 close\n";
+  EXPECT_EXIT(RunDesktop(closed, closing), testing::ExitedWithCode(0), "");
+  // SIGTERM ends the application as the window's close does; the scripted
+  // memory warning is a SIGUSR1.
+  EXPECT_EXIT(RunDesktop(terminated, "800 memory-warning\n850 terminate\n"), testing::ExitedWithCode(0), "");
+  if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+
+  // 20 started, 12 active, the finger down and up, the resignation's cancel
+  // and 12(0), the reactivation, the memory warning.
+  EXPECT_EQ(shelltest::ReadFile(closed + "/events.txt"), "20 12 14/0 14/2 14/3 12 12 15 ");
+  EXPECT_EQ(shelltest::ReadFile(terminated + "/events.txt"), "20 12 15 ");
+  for (const std::string& run : {closed, terminated}) {
+    const std::string counts = shelltest::ReadFile(run + "/counts.txt");
+    EXPECT_NE(counts.rfind("0 ", 0), 0u) << "frames were drawn: " << counts;
+    EXPECT_EQ(counts.substr(counts.find(' ') + 1), "1") << run << ": the shutdown routine ran";
+  }
+  for (const std::string& shot : {closed + "/shot.png", closed + "/final.png", terminated + "/final.png"}) {
+    TRgbaImage image;
+    ASSERT_TRUE(jxReadPng(shot.c_str(), &image)) << shot;
+    EXPECT_EQ(image.width, 1136) << shot;
+    EXPECT_EQ(image.height, 640) << shot;
+    const uint8_t* centre = image.rgba.data() + (320 * 1136 + 568) * 4;
+    EXPECT_EQ(centre[0], 0) << shot;
+    EXPECT_EQ(centre[1], 255) << shot;
+    EXPECT_EQ(centre[2], 0) << shot;
+  }
+  unsetenv("JX_E2E_DISPLAY");
+  unsetenv("JX_E2E_OUT");
+}

@@ -1,0 +1,488 @@
+// The application's life on the headless back end: the staged start-up, the
+// frame chain, activation and resignation, memory warnings, URLs,
+// notifications and the two ways the process ends.
+#include <algorithm>
+
+#include "core/display.h"
+#include "core/window/windowmanager.h"
+#include "host/runloop.h"
+#include "core/sound/sound.h"
+#include "core/sound/soundmanager.h"
+#include "shell/appdelegate.h"
+#include "shell/outsideservices.h"
+#include "shell/handheldplatform.h"
+#include "shell/pngimage.h"
+#include "shell_fixture.h"
+
+using namespace CV52;
+using shelltest::ShellFixture;
+
+namespace {
+
+class Lifecycle : public ShellFixture {};
+
+// Counts how often the main run loop polls, and when: a run-loop pump shows
+// up as polls at moments when nothing else is due.
+class TPollWatch : public TRunLoopSource {
+ public:
+  TPollWatch() { TRunLoop::Main().AddSource(this); }
+  ~TPollWatch() override { TRunLoop::Main().RemoveSource(this); }
+  bool Poll() override {
+    times.push_back(jxTimeSource().NowNs());
+    return false;
+  }
+  bool PolledAt(int64_t ns) const { return std::find(times.begin(), times.end(), ns) != times.end(); }
+  std::vector<int64_t> times;
+};
+
+// A sound instance the sound manager pauses and resumes with the others; it
+// never plays, so the streaming thread keeps it.
+std::shared_ptr<TSoundInstance> RegisterSilentInstance() {
+  auto instance = std::make_shared<TSoundInstance>(nullptr, false);
+  instance->PostConstruct();
+  TSoundManager::GetInstance()->RegisterNewSoundInstance(instance);
+  return instance;
+}
+
+int gCachesFreed = 0;
+void FreeCaches() { ++gCachesFreed; }
+
+}  // namespace
+
+TEST_F(Lifecycle, StagedStartUpThenFramesOneMillisecondApart) {
+  // A memory warning shows whether the services exist: before them it is
+  // dropped, after them the game hears event 15.
+  ASSERT_EQ(RunShell("60 memory-warning\n70 memory-warning\n160 terminate\n"), 0);
+  const auto events = mGame.Events();
+  ASSERT_GE(events.size(), 3u);
+  const auto lows = std::count_if(events.begin(), events.end(), [](const TEvent& e) { return e.type == 15; });
+  EXPECT_EQ(lows, 1) << "only the warning after the first firing (66.7 ms) reaches the game";
+
+  const auto init = mGame.Of("init");
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_NEAR(Ms(init[0].ns), 133.333, 0.001);
+
+  // The second firing: event 20, the activation, then the first frame.
+  std::vector<std::string> order;
+  for (const auto& c : mGame.calls) {
+    if (Ms(c.ns) > 133.4) break;
+    order.push_back(c.what == "event" ? "event " + std::to_string(c.event.type) + "/" + std::to_string(c.event.code)
+                                      : c.what);
+  }
+  const std::vector<std::string> expected = {"event 15/0", "init", "event 20/1", "event 12/1", "update", "draw"};
+  EXPECT_EQ(order, expected);
+
+  const auto updates = mGame.Of("update");
+  ASSERT_GE(updates.size(), 20u);
+  EXPECT_NEAR(Ms(updates[0].ns), 133.333, 0.001);
+  // The first frame's time counts from the frame controller's creation at
+  // launch, so it holds the whole start-up.
+  EXPECT_FLOAT_EQ(updates[0].seconds, 0.133f);
+  for (size_t i = 1; i < updates.size(); ++i) {
+    EXPECT_EQ(updates[i].ns - updates[i - 1].ns, 1000000) << i;
+    EXPECT_FLOAT_EQ(updates[i].seconds, 0.001f) << i;
+  }
+  EXPECT_EQ(mGame.Of("draw").size(), updates.size());
+
+  // The trace holds the same, in milliseconds since launch.
+  ASSERT_GE(mTrace.size(), 3u);
+  EXPECT_EQ(mTrace[0], "70.000 type=15 code=0 x=0 y=0 mod=0");
+  EXPECT_EQ(mTrace[1], "133.333 type=20 code=1 x=0 y=0 mod=0");
+  EXPECT_EQ(mTrace[2], "133.333 type=12 code=1 x=0 y=0 mod=0");
+}
+
+TEST_F(Lifecycle, ActivationDuringLaunchRunsOnceAndASecondActivationAddsNoChain) {
+  int updatesSeen = 0;
+  mGame.onUpdate = [&](float) {
+    // A repeated activation while active, as a platform may send one.
+    if (++updatesSeen == 5) TAppDelegate::getInstance()->applicationDidBecomeActive();
+  };
+  ASSERT_EQ(RunShell("170.5 terminate\n"), 0);
+  std::vector<int> kinds;
+  for (const TEvent& e : mGame.Events()) kinds.push_back(e.type * 10 + e.code);
+  // 20 then 12(1) once at start-up, and the repeated activation's 12(1).
+  EXPECT_EQ(kinds, (std::vector<int>{201, 121, 121}));
+  // One chain: frames stay 1 ms apart, 133.333 ms to 170.333 ms.
+  const auto updates = mGame.Of("update");
+  ASSERT_EQ(updates.size(), 38u);
+  for (size_t i = 1; i < updates.size(); ++i) EXPECT_EQ(updates[i].ns - updates[i - 1].ns, 1000000) << i;
+}
+
+TEST_F(Lifecycle, ResignCancelsTouchesPausesSoundsAndStopsFrames) {
+  std::shared_ptr<TSoundInstance> sound;
+  std::vector<std::pair<double, bool>> paused;  // at each activation event and the first frame after
+  uint32_t platformMsAtResign = 0;
+  mGame.onInit = [&] { sound = RegisterSilentInstance(); };
+  mGame.onEvent = [&](const TEvent& e) {
+    if (e.type == TEvent::kTouchEvent) platformMsAtResign = TPlatformData::GetMsSinceStart();
+    if (e.type == TEvent::kActivateEvent && sound) paused.emplace_back(Ms(jxTimeSource().NowNs()), sound->IsPaused());
+  };
+  mGame.onUpdate = [&](float) {
+    if (Ms(jxTimeSource().NowNs()) == 301.0) paused.emplace_back(301.0, sound->IsPaused());
+  };
+  ASSERT_EQ(RunShell("200 resign\n300 activate\n305.5 terminate\n"), 0);
+
+  std::vector<TEvent> atResign;
+  for (const auto& c : mGame.calls)
+    if (c.what == "event" && Ms(c.ns) == 200.0) atResign.push_back(c.event);
+  ASSERT_EQ(atResign.size(), 2u);
+  ASSERT_EQ(atResign[0].type, TEvent::kTouchEvent);
+  ASSERT_TRUE(atResign[0].touches);
+  ASSERT_EQ(atResign[0].touches->Size(), 1);
+  const TEvent::TTouchInfo cancel = atResign[0].touches->GetFront();
+  EXPECT_EQ(cancel.touch, 0xDADABABAu);
+  EXPECT_EQ(cancel.phase, TEvent::TTouchInfo::kCancelled);
+  EXPECT_EQ(cancel.x, 0);
+  EXPECT_EQ(cancel.y, 0);
+  EXPECT_EQ(cancel.time, platformMsAtResign) << "the cancel carries the moment of the resignation";
+  EXPECT_EQ(atResign[1].type, TEvent::kActivateEvent);
+  EXPECT_EQ(atResign[1].code, 0);
+
+  // Sounds: paused before the game hears 12(0); resumed right after it hears
+  // 12(1).
+  EXPECT_EQ(paused, (std::vector<std::pair<double, bool>>{{133.333, false}, {200.0, true}, {300.0, true}, {301.0, false}}));
+
+  // No frame while inactive; the first one after reactivation, 1 ms later,
+  // counts from the last frame before the resignation (at 199.333 ms).
+  const auto updates = mGame.Of("update");
+  std::vector<float> after;
+  for (const auto& u : updates) {
+    EXPECT_FALSE(Ms(u.ns) > 200.0 && Ms(u.ns) < 301.0) << Ms(u.ns);
+    if (Ms(u.ns) >= 300.0) after.push_back(u.seconds);
+  }
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_FLOAT_EQ(after[0], 0.102f);
+  EXPECT_FLOAT_EQ(after[1], 0.001f);
+  // The trace shows the cancelled touch.
+  const auto line = std::find_if(mTrace.begin(), mTrace.end(), [](const std::string& l) { return l.rfind("200.000 type=14", 0) == 0; });
+  ASSERT_NE(line, mTrace.end());
+  EXPECT_NE(line->find(" touch=3671767738,3,0,0,"), std::string::npos) << *line;
+}
+
+namespace {
+
+// Registers a silent sound instance as soon as the sound manager exists.
+class TSoundOnceBuilt : public TRunLoopSource {
+ public:
+  TSoundOnceBuilt() { TRunLoop::Main().AddSource(this); }
+  ~TSoundOnceBuilt() override { TRunLoop::Main().RemoveSource(this); }
+  bool Poll() override {
+    if (!sound && TSoundManager::GetInstance()) sound = RegisterSilentInstance();
+    return false;
+  }
+  std::shared_ptr<TSoundInstance> sound;
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, ResignBeforeTheGameStartedSendsNothingAndLeavesSounds) {
+  TSoundOnceBuilt built;
+  bool pausedAtInit = true;
+  mGame.onInit = [&] { pausedAtInit = built.sound && built.sound->IsPaused(); };
+  // The services exist from 66.7 ms; the game starts at 133.3 ms.
+  ASSERT_EQ(RunShell("100 resign\n300 activate\n302.5 terminate\n"), 0);
+  ASSERT_TRUE(built.sound);
+  EXPECT_FALSE(pausedAtInit) << "the early resignation left the sounds alone";
+  std::vector<std::pair<int, double>> events;
+  for (const auto& c : mGame.calls)
+    if (c.what == "event") events.emplace_back(c.event.type * 10 + c.event.code, Ms(c.ns));
+  // Started inactive: event 20 only; the activation at 300 ms starts the game's frames.
+  EXPECT_EQ(events, (std::vector<std::pair<int, double>>{{201, 133.333}, {121, 300.0}}));
+  const auto updates = mGame.Of("update");
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_DOUBLE_EQ(Ms(updates[0].ns), 301.0);
+  EXPECT_FLOAT_EQ(updates[0].seconds, 0.301f) << "counts from launch";
+}
+
+TEST_F(Lifecycle, AnInterruptionOwnsTheSounds) {
+  std::shared_ptr<TSoundInstance> sound;
+  bool pausedAtResign = true;
+  mGame.onInit = [&] {
+    sound = RegisterSilentInstance();
+    TSoundManager::GetInstance()->SystemPause(true);
+  };
+  mGame.onEvent = [&](const TEvent& e) {
+    if (e.type == TEvent::kActivateEvent && e.code == 0) pausedAtResign = sound->IsPaused();
+  };
+  ASSERT_EQ(RunShell("200 resign\n210 terminate\n"), 0);
+  EXPECT_FALSE(pausedAtResign) << "during the system's pause the shell leaves the sounds alone";
+}
+
+TEST_F(Lifecycle, MemoryWarningsFreeCachesAtMostEveryTwoSecondsButAlwaysTellTheGame) {
+  gCachesFreed = 0;
+  TPlatformData::LifecycleHooks().freeRawMemoryCache = &FreeCaches;
+  ASSERT_EQ(RunShell("2100 memory-warning\n3600 memory-warning\n6000 memory-warning\n6000.5 terminate\n"), 0);
+  std::vector<double> lows;
+  for (const auto& c : mGame.calls)
+    if (c.what == "event" && c.event.type == TEvent::kLowMemoryEvent) lows.push_back(Ms(c.ns));
+  EXPECT_EQ(lows, (std::vector<double>{2100.0, 3600.0, 6000.0}));
+  EXPECT_EQ(gCachesFreed, 2) << "the warning 1500 ms after a release frees nothing";
+}
+
+TEST_F(Lifecycle, UrlLaunchSkipsThePumpAndTheUrlArrivesOnceThePlatformExists) {
+  TPollWatch watch;
+  ASSERT_EQ(RunShell("0 launch-url wedding://open?venue=2\n400 open-url wedding://again\n400.5 terminate\n"), 0);
+  std::vector<std::pair<std::string, double>> urls;
+  for (const auto& c : mGame.calls)
+    if (c.what == "event" && c.event.type == TEvent::kOpenURLEvent) urls.emplace_back(c.event.text.get_utf8(), Ms(c.ns));
+  // Refused at launch (no platform yet), retried 0.15 s later.
+  EXPECT_EQ(urls, (std::vector<std::pair<std::string, double>>{{"wedding://open?venue=2", 150.0},
+                                                                {"wedding://again", 400.0}}));
+  for (const TEvent& e : mGame.Events()) {
+    if (e.type == TEvent::kOpenURLEvent) {
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+  EXPECT_EQ(THostSocialClient::Record().offeredUrls.size(), 2u) << "each URL is offered to the social client first, once";
+  // No pump: nothing polls the run loop at 50 ms or 100 ms.
+  EXPECT_FALSE(watch.PolledAt(mLaunchNs + 50000000));
+  EXPECT_FALSE(watch.PolledAt(mLaunchNs + 100000000));
+}
+
+TEST_F(Lifecycle, ThePumpRunsUntilTheSplashLeavesAndForeverWithoutOne) {
+  {
+    TPollWatch watch;
+    ASSERT_EQ(RunShell("260 terminate\n"), 0);
+    // No launch image: every 50 ms for the life of the application.
+    for (int ms : {50, 100, 150, 200, 250}) EXPECT_TRUE(watch.PolledAt(mLaunchNs + ms * 1000000LL)) << ms;
+  }
+  shelltest::TGameLog second;
+  shelltest::Log() = &second;
+  // A launch image: the pump stops once the splash has left the screen.
+  std::vector<uint8_t> pixels(640 * 1136 * 4, 0x80);
+  ASSERT_TRUE(jxWritePng(Content("Default-568h.png").c_str(), 640, 1136, pixels.data()));
+  TPollWatch watch;
+  ASSERT_EQ(RunShell("260 terminate\n"), 0);
+  for (int ms : {50, 100, 150}) EXPECT_TRUE(watch.PolledAt(mLaunchNs + ms * 1000000LL)) << ms;
+  for (int ms : {200, 250}) EXPECT_FALSE(watch.PolledAt(mLaunchNs + ms * 1000000LL)) << ms;
+}
+
+TEST_F(Lifecycle, QuitRequestEndsTheProcessWithStatus255AtTheNextFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int frames = 0;
+        mGame.onUpdate = [&](float) {
+          if (++frames == 3) TPlatform::Exit(0);
+          if (frames > 3) std::fprintf(stderr, "frame after the quit\n");
+        };
+        mGame.calls.reserve(64);
+        RunShell("1000 terminate\n");
+        std::fprintf(stderr, "the run returned\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(255),
+      "has requested termination\\.  This is not permitted by Apple\\.");
+}
+
+TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {
+  bool scriptClosedAtShutdown = false;
+  mGame.onShutdown = [&] {
+    TPlatform* platform = TPlatform::GetInstance();
+    scriptClosedAtShutdown = platform && platform->GetWindowManager() && platform->GetWindowManager()->GetScript() &&
+                             platform->GetWindowManager()->GetScript()->IsCloseRequested();
+  };
+  EXPECT_EQ(RunShell("200 terminate\n"), 0);
+  EXPECT_TRUE(scriptClosedAtShutdown) << "the window script is closed before the game's shutdown routine";
+  const auto shutdown = mGame.Of("shutdown");
+  ASSERT_EQ(shutdown.size(), 1u);
+  EXPECT_DOUBLE_EQ(Ms(shutdown[0].ns), 200.0);
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_EQ(TDisplay::GetInstance(), nullptr);
+  EXPECT_EQ(THostSocialClient::Record().terminations, 1);
+}
+
+TEST_F(Lifecycle, TerminationBeforeTheServicesOnlyDropsTheDisplay) {
+  EXPECT_EQ(RunShell("30 terminate\n"), 0);
+  EXPECT_TRUE(mGame.calls.empty());
+  EXPECT_EQ(TDisplay::GetInstance(), nullptr);
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+}
+
+namespace {
+
+// Hands the delegate a local notification at the run loop's first turn
+// after launch, before any service exists.
+class TEarlyNotification : public TRunLoopSource {
+ public:
+  TEarlyNotification() { TRunLoop::Main().AddSource(this); }
+  ~TEarlyNotification() override { TRunLoop::Main().RemoveSource(this); }
+  bool Poll() override {
+    if (mSent || !TAppDelegate::getInstance()) return false;
+    mSent = true;
+    TAppDelegate::getInstance()->didReceiveLocalNotification({{"level", "3"}});
+    return false;
+  }
+  bool mSent = false;
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, LocalNotificationDataIsReadableOnlyWhileItsEventIsHandled) {
+  std::vector<std::pair<std::string, double>> seen;
+  mGame.onEvent = [&](const TEvent& e) {
+    if (e.type != TEvent::kLocalNotificationEvent) return;
+    const auto* data = TAppDelegate::getInstance()->launchedFromNotificationUserData();
+    seen.emplace_back(data && data->count("level") ? data->at("level").get_utf8() : "<none>", Ms(jxTimeSource().NowNs()));
+  };
+  int frames = 0;
+  mGame.onUpdate = [&](float) {
+    if (++frames == 2) {
+      TAppDelegate::getInstance()->didReceiveLocalNotification({{"level", "7"}});
+      EXPECT_EQ(TAppDelegate::getInstance()->launchedFromNotificationUserData(), nullptr);
+    }
+  };
+  TEarlyNotification early;
+  ASSERT_EQ(RunShell("160 terminate\n"), 0);
+  // The early one waited for the platform (retried every 0.15 s).
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{{"7", 134.333}, {"3", 150.0}}));
+}
+
+TEST_F(Lifecycle, InitAnsweringFalseEndsTheProcessWithStatus255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mGame.initAnswer = false;
+        RunShell("500 terminate\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(255), "jxInit reported failure");
+}
+
+TEST_F(Lifecycle, CommandLineCheatCodeAndScriptSwitchReachTheGame) {
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+    const char* cheat;  // null: not set
+  } cases[] = {
+      {{"game", "--cheat=abc123", "-url=x"}, "game --cheat=abc123 -url=x", "abc123"},
+      {{"/opt/game", "x--cheat:zz"}, "/opt/game x--cheat:zz", "zz"},
+      {{"game", "--cheat"}, "game --cheat", ""},
+      {{"game"}, "game", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string line, cheat = "<unset>", jit;
+    mGame = shelltest::TGameLog();
+    mGame.onInit = [&] {
+      line = gGameRoutines.commandLine.get_utf8();
+      cheat = TPlatform::GetConfig("cheatcode", "<unset>").get_utf8();
+      jit = TPlatform::GetConfig(TPlatform::kScriptJITDisable).get_utf8();
+    };
+    ASSERT_EQ(RunShell("140 terminate\n", "", c.args), 0);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(cheat, c.cheat ? c.cheat : "<unset>") << c.line;
+    EXPECT_EQ(jit, "1");
+  }
+}
+
+TEST_F(Lifecycle, UnknownDelegateClassEndsWithStatus1) {
+  WriteSettings("<applicationdelegate>TNoSuchDelegate</applicationdelegate>");
+  TDbgCapture log;
+  EXPECT_EQ(RunShell("100 terminate\n"), 1);
+  EXPECT_TRUE(log.Contains("No application delegate class named TNoSuchDelegate"));
+  EXPECT_TRUE(mGame.calls.empty());
+}
+
+TEST_F(Lifecycle, LaunchStartsTheConfiguredOutsideServicesWithoutLoggingKeys) {
+  WriteSettings(
+      "<HockeyAppBetaAppID>beta-0001</HockeyAppBetaAppID><HockeyAppLiveAppID>live-0002</HockeyAppLiveAppID>"
+      "<HockeyAppForceLiveAppID>TRUE</HockeyAppForceLiveAppID>"
+      "<HasOffersAdvertiserID>4711</HasOffersAdvertiserID><HasOffersAdvertiserKey>K3yS3cr3tValue</HasOffersAdvertiserKey>"
+      "<HasOffersDebugOutput>1</HasOffersDebugOutput><FacebookPublishInstall>1</FacebookPublishInstall>");
+  TDbgCapture log;
+  ASSERT_EQ(RunShell("140 terminate\n"), 0);
+  const auto& crash = THostCrashReporter::Record();
+  EXPECT_EQ(crash.betaIdentifier, str("beta-0001"));
+  EXPECT_EQ(crash.liveIdentifier, str("live-0002"));
+  EXPECT_EQ(crash.crashManagerStatus, 2);
+  EXPECT_TRUE(crash.started);
+  EXPECT_TRUE(crash.usesLiveIdentifier);
+  const auto& install = THostInstallTracker::Record();
+  EXPECT_TRUE(install.started);
+  EXPECT_EQ(install.advertiserId, str("4711"));
+  EXPECT_TRUE(install.keyGiven);
+  EXPECT_TRUE(install.debugResponses);
+  EXPECT_TRUE(install.allowDuplicateRequests);
+  EXPECT_EQ(THostSocialClient::Record().activations, 1);
+  EXPECT_EQ(THostSocialClient::Record().publishedInstalls, 1);
+  for (const std::string& l : log.Lines()) EXPECT_EQ(l.find("K3yS3cr3tValue"), std::string::npos) << l;
+}
+
+TEST_F(Lifecycle, NoIdentifiersNoOutsideServices) {
+  ASSERT_EQ(RunShell("140 terminate\n"), 0);
+  EXPECT_FALSE(THostCrashReporter::Record().started);
+  EXPECT_FALSE(THostInstallTracker::Record().started);
+  EXPECT_EQ(THostSocialClient::Record().publishedInstalls, 0);
+}
+
+namespace {
+void AttachLog(str& log) { log = "level 4, 12 guests"; }
+}  // namespace
+
+TEST_F(Lifecycle, CrashReporterDelegateAnswers) {
+  TAppDelegate delegate;
+  const struct {
+    const char* value;  // null: unset
+    bool live;
+  } cases[] = {{nullptr, false}, {"", false},     {"TRUE", true}, {"False", false},
+               {"2", true},      {"0", false},    {"-3", false},  {"yes", false}};
+  for (const auto& c : cases) {
+    TConfig::mConfigMap.clear();
+    if (c.value) TPlatform::SetConfig(TPlatform::kHockeyAppForceLiveAppID, c.value);
+    EXPECT_EQ(delegate.shouldUseLiveIdentifier(), c.live) << (c.value ? c.value : "<unset>");
+  }
+  TConfig::mConfigMap.clear();
+  THockeyApp::sApplicationLogCallback = &AttachLog;
+  EXPECT_EQ(delegate.applicationLogForCrashManager(), str("")) << "the reporter is off without identifiers";
+  TPlatform::SetConfig(TPlatform::kHockeyAppBetaAppID, "beta");
+  EXPECT_EQ(delegate.applicationLogForCrashManager(), str("level 4, 12 guests"));
+  THockeyApp::sApplicationLogCallback = nullptr;
+  EXPECT_EQ(delegate.applicationLogForCrashManager(), str(""));
+  EXPECT_EQ(delegate.supportedInterfaceOrientationsForWindow(nullptr), 30);
+}
+
+TEST_F(Lifecycle, OlderOpenUrlMessageSendsEvent21) {
+  int frames = 0;
+  mGame.onUpdate = [&](float) {
+    if (++frames == 1) {
+      EXPECT_TRUE(TAppDelegate::getInstance()->handleOpenURL("wedding://old"));
+    }
+  };
+  ASSERT_EQ(RunShell("140 terminate\n"), 0);
+  ASSERT_GE(mTrace.size(), 3u);
+  EXPECT_EQ(mTrace[2], "133.333 type=21 code=0 x=0 y=0 mod=0 text=wedding://old");
+  EXPECT_TRUE(THostSocialClient::Record().offeredUrls.empty()) << "the older message skips the social client";
+}
+
+TEST_F(Lifecycle, LaunchFromANotificationTellsTheGameAtTheFirstFullActivation) {
+  // Driven by hand, with no host at all: no window system, so no GL view,
+  // and the shell still runs its start-up.
+  TManualTimeScope clock(0);
+  jxCVInit();
+  jxRegisterShellClasses();
+  gGameRoutines.init = &shelltest::GameInit;
+  gGameRoutines.event = &shelltest::GameEvent;
+  gGameRoutines.update = &shelltest::GameUpdate;
+  gGameRoutines.draw = &shelltest::GameDraw;
+  gGameRoutines.shutdown = &shelltest::GameShutdown;
+  {
+    TAppDelegate delegate;
+    THostLaunchOptions options;
+    options.localNotification = true;
+    EXPECT_FALSE(delegate.didFinishLaunchingWithOptions(options));
+    EXPECT_EQ(delegate.mView, nullptr);
+    delegate.applicationDidBecomeActive();
+    for (int ms = 0; ms < 200; ++ms) {
+      clock.AdvanceMs(1);
+      TRunLoop::Main().RunUntilIdle();
+    }
+    EXPECT_EQ(delegate.initializationStage(), 2);
+    std::vector<int> kinds;
+    for (const TEvent& e : mGame.Events()) kinds.push_back(e.type * 10 + e.code);
+    EXPECT_EQ(kinds, (std::vector<int>{201, 121, 180})) << "started, active, then the notification once";
+    EXPECT_FALSE(mGame.Of("update").empty());
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(mGame.Of("shutdown").size(), 1u);
+  }
+  EXPECT_EQ(TRunLoop::Main().PendingCount(), 0u) << "the delegate's timers went with it";
+}
