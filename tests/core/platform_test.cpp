@@ -54,7 +54,9 @@ class TRecordingDisplay : public TDisplay {
 class TRecordingTask : public TTask {
  public:
   bool DoTask() override {
-    gCalls.push_back("task");
+    // The sound manager's frame update has run before the tasks.
+    const TSoundManager* sound = TSoundManager::GetInstance();
+    gCalls.push_back(sound && sound->GetFrameCount() == 1 ? "sound,task" : "task");
     return true;
   }
 };
@@ -107,7 +109,6 @@ class Platform : public testing::Test {
   void TearDown() override {
     mBoot.DestroyServices();
     TDisplay::SetFactory(nullptr);
-    TPlatformData::SetFrameHooks(TPlatformData::TFrameHooks());
     TUserDefaults::ResetStandard();
     unsetenv("JX_USER_ROOT");
     unsetenv("LANGUAGE");
@@ -225,13 +226,10 @@ TEST_F(Platform, FrameUpdateOrder) {
   TDisplay::CreateInstance();
   jxCVInit();
   mBoot.AssembleServices();
-  TPlatformData::TFrameHooks hooks;
-  hooks.soundUpdate = [] { gCalls.push_back("sound"); };
-  TPlatformData::SetFrameHooks(hooks);
   TPlatform::GetInstance()->AdoptTask(new TRecordingTask());
   gGameRoutines.update = [](float s) { gCalls.push_back(s == 0.25f ? "update" : "bad-seconds"); };
   mBoot.mPlatformData->HandleFrameUpdate(0.25f);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"sound", "task", "update", "redraw"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"sound,task", "update", "redraw"}));
   EXPECT_EQ(static_cast<TRecordingDisplay*>(TDisplay::GetInstance())->mDepth, 0);  // context released
 }
 

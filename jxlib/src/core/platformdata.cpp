@@ -12,6 +12,7 @@
 #include "core/metrics/metrics.h"
 #include "core/net/urlconnection.h"
 #include "core/platform.h"
+#include "core/sound/soundmanager.h"
 #include "core/window/windowmanager.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
@@ -47,7 +48,6 @@ TPlatformData::THostHooks MakeDefaultHostHooks() {
 }
 
 TPlatformData::THostHooks gHostHooks = MakeDefaultHostHooks();
-TPlatformData::TFrameHooks sFrameHooks;
 // Follows redirects before opening; made on first use, released with the
 // platform data that made it.
 std::unique_ptr<UrlConnection> gUrlConnection;
@@ -81,7 +81,6 @@ str PercentEscape(const char* url) {
 }  // namespace
 
 void TPlatformData::SetHostHooks(const THostHooks& hooks) { gHostHooks = hooks; }
-void TPlatformData::SetFrameHooks(const TFrameHooks& hooks) { sFrameHooks = hooks; }
 TPlatformData::THostHooks TPlatformData::GetHostHooks() { return gHostHooks; }
 void TPlatformData::SetEventObserver(void (*observer)(const TEvent& event)) { sEventObserver = observer; }
 
@@ -177,7 +176,7 @@ str TPlatformData::FormatTime(const str& format) {
 }
 
 void TPlatformData::HandleFrameUpdate(float seconds) {
-  if (sFrameHooks.soundUpdate) sFrameHooks.soundUpdate();
+  if (TSoundManager* sound = TSoundManager::GetInstance()) sound->OnFrameUpdate();
   TGLContextScope context;
   mTaskList.DoAll(TTask::kUpdateContext);
   if (TMetricsManager* metrics = TMetricsManager::GetInstance()) metrics->Idle();

@@ -106,11 +106,6 @@ class TPlatformData {
   };
   static void SetHostHooks(const THostHooks& hooks);
   static THostHooks GetHostHooks();
-  // The sound manager's frame update, first thing every frame.
-  struct TFrameHooks {
-    void (*soundUpdate)() = nullptr;
-  };
-  static void SetFrameHooks(const TFrameHooks& hooks);
   // What the application shell asks of services at a memory warning, when
   // they exist: free the renderer's raw memory cache, drop the rendered-text
   // caches, and run a full garbage collection on the window script's Lua

@@ -101,6 +101,8 @@ class TSoundManager {
   void CallQueuedCallbacks();
   // Once per frame; runs the callback queue every sixth call.
   void OnFrameUpdate();
+  // Frames seen since the callback queue last ran (0 to 5).
+  uint32_t GetFrameCount() const { return mFrameCount; }
 
   TSoundManagerData* GetData() const { return mData.get(); }
 
