@@ -15,6 +15,7 @@
 #include "core/sound/sounddatasource.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/usagereport.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
 #include "host/device.h"
@@ -241,6 +242,7 @@ TPlatform::~TPlatform() {
     delete mData;
     mData = nullptr;
   }
+  if (IsPostMetricsEnabled(true)) PostMetrics();
   {
     std::lock_guard<std::recursive_mutex> hold(ConfigLock());
     TConfig::mConfigMap.clear();
