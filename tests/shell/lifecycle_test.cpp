@@ -233,7 +233,7 @@ TEST_F(Lifecycle, UrlLaunchSkipsThePumpAndTheUrlArrivesOnceThePlatformExists) {
       EXPECT_EQ(e.code, 0);
     }
   }
-  EXPECT_EQ(THostSocialClient::Record().offeredUrls.size(), 2u) << "each URL is offered to the social client first, once";
+  EXPECT_EQ(mSocial->mUrls.size(), 2u) << "each URL is offered to the social client first, once";
   // No pump: nothing polls the run loop at 50 ms or 100 ms.
   EXPECT_FALSE(watch.PolledAt(mLaunchNs + 50000000));
   EXPECT_FALSE(watch.PolledAt(mLaunchNs + 100000000));
@@ -289,7 +289,7 @@ TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {
   EXPECT_DOUBLE_EQ(Ms(shutdown[0].ns), 200.0);
   EXPECT_EQ(TPlatform::GetInstance(), nullptr);
   EXPECT_EQ(TDisplay::GetInstance(), nullptr);
-  EXPECT_EQ(THostSocialClient::Record().terminations, 1);
+  EXPECT_EQ(mSocial->mShutDowns, 1);
 }
 
 TEST_F(Lifecycle, TerminationBeforeTheServicesOnlyDropsTheDisplay) {
@@ -403,8 +403,8 @@ TEST_F(Lifecycle, LaunchStartsTheConfiguredOutsideServicesWithoutLoggingKeys) {
   EXPECT_TRUE(install.keyGiven);
   EXPECT_TRUE(install.debugResponses);
   EXPECT_TRUE(install.allowDuplicateRequests);
-  EXPECT_EQ(THostSocialClient::Record().activations, 1);
-  EXPECT_EQ(THostSocialClient::Record().publishedInstalls, 1);
+  EXPECT_EQ(mSocial->mActivations, 1);
+  EXPECT_EQ(mSocial->mPublishedInstalls, 1);
   for (const std::string& l : log.Lines()) EXPECT_EQ(l.find("K3yS3cr3tValue"), std::string::npos) << l;
 }
 
@@ -412,7 +412,7 @@ TEST_F(Lifecycle, NoIdentifiersNoOutsideServices) {
   ASSERT_EQ(RunShell("140 terminate\n"), 0);
   EXPECT_FALSE(THostCrashReporter::Record().started);
   EXPECT_FALSE(THostInstallTracker::Record().started);
-  EXPECT_EQ(THostSocialClient::Record().publishedInstalls, 0);
+  EXPECT_EQ(mSocial->mPublishedInstalls, 0);
 }
 
 namespace {
@@ -451,7 +451,7 @@ TEST_F(Lifecycle, OlderOpenUrlMessageSendsEvent21) {
   ASSERT_EQ(RunShell("140 terminate\n"), 0);
   ASSERT_GE(mTrace.size(), 3u);
   EXPECT_EQ(mTrace[2], "133.333 type=21 code=0 x=0 y=0 mod=0 text=wedding://old");
-  EXPECT_TRUE(THostSocialClient::Record().offeredUrls.empty()) << "the older message skips the social client";
+  EXPECT_TRUE(mSocial->mUrls.empty()) << "the older message skips the social client";
 }
 
 TEST_F(Lifecycle, LaunchFromANotificationTellsTheGameAtTheFirstFullActivation) {

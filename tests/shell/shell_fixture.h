@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/net/notifications.h"
 #include "core/event.h"
 #include "core/gameroutines.h"
 #include "core/platform.h"
@@ -168,7 +169,8 @@ class ShellFixture : public testing::Test {
     CV52::gGameRoutines = CV52::GameRoutines();
     CV52::THostCrashReporter::Reset();
     CV52::THostInstallTracker::Reset();
-    CV52::THostSocialClient::Reset();
+    mSocial = std::make_shared<CVFacebookAPI::TFacebookRecorder::TRecord>();
+    CVFacebookAPI::TFacebookIOS::SetFacebook(std::make_unique<CVFacebookAPI::TFacebookRecorder>(mSocial));
     Log() = &mGame;
   }
 
@@ -228,6 +230,8 @@ class ShellFixture : public testing::Test {
   int64_t mLaunchNs = 0;
 
   TGameLog mGame;
+  // What the social-network client was asked.
+  std::shared_ptr<CVFacebookAPI::TFacebookRecorder::TRecord> mSocial;
   std::vector<std::string> mTrace;
   std::string mTracePath;  // also written to this file when set
   std::string mRoot;

@@ -16,11 +16,6 @@ THostInstallTracker::TRecord& Install() {
   return sRecord;
 }
 
-THostSocialClient::TRecord& Social() {
-  static THostSocialClient::TRecord sRecord;
-  return sRecord;
-}
-
 }  // namespace
 
 void THostCrashReporter::Configure(const str& betaIdentifier, const str& liveIdentifier, TDelegate* delegate) {
@@ -54,21 +49,5 @@ void THostInstallTracker::SetDebugMode(bool on) { Install().debugResponses = on;
 void THostInstallTracker::SetAllowDuplicateRequests(bool on) { Install().allowDuplicateRequests = on; }
 const THostInstallTracker::TRecord& THostInstallTracker::Record() { return Install(); }
 void THostInstallTracker::Reset() { Install() = TRecord(); }
-
-void THostSocialClient::ApplicationDidBecomeActive() { ++Social().activations; }
-void THostSocialClient::ApplicationWillTerminate() { ++Social().terminations; }
-
-bool THostSocialClient::HandleOpenURL(const str& url) {
-  Social().offeredUrls.push_back(url);
-  return false;
-}
-
-void THostSocialClient::PublishInstall() {
-  ++Social().publishedInstalls;
-  jxWriteDbg("Social client (recorded only): install published under the default application id");
-}
-
-const THostSocialClient::TRecord& THostSocialClient::Record() { return Social(); }
-void THostSocialClient::Reset() { Social() = TRecord(); }
 
 }  // namespace CV52

@@ -1,6 +1,5 @@
 // Local stand-ins for the outside clients the application shell starts: the
-// crash reporter, the install-attribution tracker and the social-network
-// client. Nothing is sent anywhere and no file is written: each records what
+// crash reporter and the install-attribution tracker. Nothing is sent anywhere and no file is written: each records what
 // it was asked (for tests to read back) and writes one log line per call.
 // Keys are recorded only as "given", never as text, and never logged.
 #pragma once
@@ -49,25 +48,6 @@ class THostInstallTracker {
   static void Start(const str& advertiserId, const str& advertiserKey);
   static void SetDebugMode(bool on);
   static void SetAllowDuplicateRequests(bool on);
-  static const TRecord& Record();
-  static void Reset();
-};
-
-class THostSocialClient {
- public:
-  struct TRecord {
-    int activations = 0;
-    int terminations = 0;
-    std::vector<str> offeredUrls;
-    int publishedInstalls = 0;
-  };
-
-  static void ApplicationDidBecomeActive();
-  static void ApplicationWillTerminate();
-  // No session takes URLs: always false.
-  static bool HandleOpenURL(const str& url);
-  // Publishes the install under the client's default application id.
-  static void PublishInstall();
   static const TRecord& Record();
   static void Reset();
 };

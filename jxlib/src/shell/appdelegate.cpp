@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/event.h"
+#include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/sound/soundmanager.h"

@@ -26,14 +26,3 @@ void THasOffers::EnableDebugOutput(bool on) {
 }
 
 }  // namespace CV52
-
-namespace CVFacebookAPI {
-
-void TFacebookIOS::HandleApplicationWillTerminate() { CV52::THostSocialClient::ApplicationWillTerminate(); }
-void TFacebookIOS::HandleApplicationDidBecomeActive() { CV52::THostSocialClient::ApplicationDidBecomeActive(); }
-bool TFacebookIOS::HandleOpenURL(const CV52::str& url, const CV52::str&) {
-  return CV52::THostSocialClient::HandleOpenURL(url);
-}
-void TFacebookIOS::PublishInstall() { CV52::THostSocialClient::PublishInstall(); }
-
-}  // namespace CVFacebookAPI

@@ -1,8 +1,7 @@
-// The outside services the application shell starts and notifies: the
-// crash reporter's and the install tracker's configuration, and the
-// social-network client's lifecycle hooks. The clients themselves are the
+// The outside services the application shell starts: the crash reporter's
+// and the install tracker's configuration. The clients themselves are the
 // host's local recorders (host/servicerecorders.h): nothing leaves the
-// machine.
+// machine. The social-network hooks are in core/net/notifications.h.
 #pragma once
 
 #include "core/str.h"
@@ -31,19 +30,3 @@ class THasOffers {
 };
 
 }  // namespace CV52
-
-namespace CVFacebookAPI {
-
-// Lifecycle hooks of the social-network client. No social-network session
-// exists in this system, so the hooks only reach the recorder and no URL is
-// taken.
-class TFacebookIOS {
- public:
-  static void HandleApplicationWillTerminate();
-  static void HandleApplicationDidBecomeActive();
-  static bool HandleOpenURL(const CV52::str& url, const CV52::str& sourceApplication);
-  // Publishes the install under the client's default application id.
-  static void PublishInstall();
-};
-
-}  // namespace CVFacebookAPI

@@ -184,6 +184,10 @@ bool TFacebookIOS::HandleOpenURL(const CV52::str& url, const CV52::str& sourceAp
   return gFacebook && gFacebook->HandleOpenURL(url, sourceApplication);
 }
 
+void TFacebookIOS::PublishInstall() {
+  if (gFacebook) gFacebook->PublishInstall();
+}
+
 void TFacebookIOS::SetFacebook(std::unique_ptr<TFacebook> facebook) { gFacebook = std::move(facebook); }
 
 TFacebook* TFacebookIOS::GetFacebook() { return gFacebook.get(); }

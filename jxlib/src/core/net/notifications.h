@@ -113,6 +113,8 @@ class TFacebook {
   virtual void HandleDidBecomeActive() = 0;
   // The active session handles the URL; answers whether it did.
   virtual bool HandleOpenURL(const CV52::str& url, const CV52::str& sourceApplication) = 0;
+  // Publishes the install under the client's default application id.
+  virtual void PublishInstall() = 0;
 };
 
 // A social-network client that contacts nobody: it records what it is asked
@@ -124,6 +126,7 @@ class TFacebookRecorder : public TFacebook {
     int mActivations = 0;
     std::vector<CV52::str> mUrls;
     bool mHandlesUrls = false;  // the answer to HandleOpenURL
+    int mPublishedInstalls = 0;
   };
   explicit TFacebookRecorder(std::shared_ptr<TRecord> record) : mRecord(std::move(record)) {}
   void ShutDown() override { ++mRecord->mShutDowns; }
@@ -132,6 +135,7 @@ class TFacebookRecorder : public TFacebook {
     mRecord->mUrls.push_back(url);
     return mRecord->mHandlesUrls;
   }
+  void PublishInstall() override { ++mRecord->mPublishedInstalls; }
 
  private:
   std::shared_ptr<TRecord> mRecord;
@@ -144,6 +148,8 @@ class TFacebookIOS {
   static void HandleApplicationDidBecomeActive();
   // False without a social-network object.
   static bool HandleOpenURL(const CV52::str& url, const CV52::str& sourceApplication);
+  // Without a social-network object nothing is published.
+  static void PublishInstall();
 
   // The social-network object, owned; nothing in the engine makes one.
   static void SetFacebook(std::unique_ptr<TFacebook> facebook);
