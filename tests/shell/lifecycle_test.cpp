@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/display.h"
+#include "core/net/notifications.h"
 #include "core/window/windowmanager.h"
 #include "host/runloop.h"
 #include "core/sound/sound.h"
@@ -485,4 +486,24 @@ TEST_F(Lifecycle, LaunchFromANotificationTellsTheGameAtTheFirstFullActivation) {
     EXPECT_EQ(mGame.Of("shutdown").size(), 1u);
   }
   EXPECT_EQ(TRunLoop::Main().PendingCount(), 0u) << "the delegate's timers went with it";
+}
+
+TEST_F(Lifecycle, DueLocalNotificationReachesTheGameWithItsUserData) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  // The game schedules a notification at start-up; it comes due one second
+  // later while the application runs.
+  mGame.onInit = [] {
+    std::map<str, str> data;
+    data[str("venue")] = str("garden");
+    TLocalNotifications::ScheduleNotification("Guests are waiting", 1, data);
+  };
+  mGame.onEvent = [](const TEvent& e) {
+    if (e.type != TEvent::kLocalNotificationEvent) return;
+    const auto* info = TAppDelegate::getInstance()->launchedFromNotificationUserData();
+    seen.push_back(info && info->count(str("venue")) ? info->at(str("venue")).get_utf8() : "<none>");
+  };
+  ASSERT_EQ(RunShell("1500 terminate\n"), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"garden"}));
+  EXPECT_EQ(TAppDelegate::getInstance(), nullptr);
 }

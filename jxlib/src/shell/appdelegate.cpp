@@ -11,6 +11,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/touch/touchmanager.h"
 #include "host/hostgl.h"
+#include "host/notify.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
 #include "shell/iphonedisplay.h"
@@ -141,6 +142,7 @@ TAppDelegate::TAppDelegate() {
 }
 
 TAppDelegate::~TAppDelegate() {
+  TLocalNotificationScheduler::Main().SetHandler(nullptr);
   for (const TRunLoop::TPerformId id : mPerforms) TRunLoop::Main().Cancel(id);
   mPerforms.clear();
   delete mAppController;
@@ -210,6 +212,12 @@ void TAppDelegate::dummyThreadMain() {}
 
 bool TAppDelegate::didFinishLaunchingWithOptions(const THostLaunchOptions& options) {
   TPlatformData::SetEventObserver(&RecordEventOnHost);
+  // Local notifications that come due while running reach the delegate,
+  // which waits for the platform before it tells the game.
+  TLocalNotificationScheduler::Main().SetHandler([this](const THostLocalNotification& notification) {
+    didReceiveLocalNotification(notification.mUserInfo);
+    return true;
+  });
   if (THockeyApp::IsEnabled()) {
     THostCrashReporter::Configure(THockeyApp::GetBetaAppID(), THockeyApp::GetLiveAppID(), this);
     THostCrashReporter::SetCrashManagerStatus(2);
@@ -320,6 +328,9 @@ void TAppDelegate::applicationDidBecomeActive() {
   if (mAppController) mAppController->setActive(true);
   CVFacebookAPI::TFacebookIOS::HandleApplicationDidBecomeActive();
   if (TPlatform::IsEnabled(TPlatform::kFacebookPublishInstall)) CVFacebookAPI::TFacebookIOS::PublishInstall();
+  // Observers of the application's activation (the push listener resends
+  // its tags).
+  TAppActivationNotices::Main().PostDidBecomeActive();
 }
 
 void TAppDelegate::applicationWillResignActive() {
