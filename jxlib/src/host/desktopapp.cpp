@@ -9,6 +9,7 @@
 
 #include "core/debug.h"
 #include "host/bundle.h"
+#include "host/notify.h"
 #include "host/desktopinput.h"
 #include "host/headless_gl.h"
 #include "host/hostgl.h"
@@ -130,7 +131,20 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       handled = true;
       Handle(e);
     }
+    ShowBadge();
     return handled;
+  }
+
+  // The application badge (the count of local notifications) has no icon to
+  // sit on here; the window title carries it.
+  void ShowBadge() {
+    const int32_t badge = TLocalNotificationScheduler::Main().GetApplicationBadge();
+    if (!mWindow || badge == mShownBadge) return;
+    mShownBadge = badge;
+    str title = TBundle::Main().GetDisplayName();
+    if (title.empty()) title = "Corvane";
+    if (badge > 0) title += str::getFormatted(" (%d)", badge);
+    SDL_SetWindowTitle(mWindow, title.get_utf8());
   }
 
  protected:
@@ -329,6 +343,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   }
 
   SDL_Window* mWindow = nullptr;
+  int32_t mShownBadge = 0;
   std::unique_ptr<TSdlGLContext> mGL;
   TDesktopInput mInput;
   TScenario mScenario;
