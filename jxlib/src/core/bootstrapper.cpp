@@ -8,6 +8,7 @@
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
@@ -60,6 +61,8 @@ void TBootstrapper::AssembleServices() {
   ReadAnalyticsEvents();
   // Its constructor starts the streaming thread.
   mSoundManager = new TSoundManager();
+  TRenderer::InstallPlatformHooks();
+  TRenderer::GetInstance();
 }
 
 void TBootstrapper::DestroyServices() {

@@ -7,6 +7,8 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
+#include "core/render/framebuffer.h"
+#include "core/render/glapi.h"
 #include "core/platformdata.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
@@ -65,6 +67,17 @@ bool TGLView::initWithFrame(const TRectF& frame) {
   mBindFramebufferOES = reinterpret_cast<void (*)(GLenum, GLuint)>(mContext->GetProcAddress("glBindFramebufferOES"));
   mCheckFramebufferStatusOES =
       reinterpret_cast<GLenum (*)(GLenum)>(mContext->GetProcAddress("glCheckFramebufferStatusOES"));
+  // The renderer finds its extension entry points (frame-buffer objects)
+  // through this context, and draws to the screen through the view's frame
+  // buffer.
+  CV52::jxSetGlProcLookup([](const char* name) -> void* {
+    TGLView* view = TGLView::getInstance();
+    return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
+  });
+  CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
+    TGLView* view = TGLView::getInstance();
+    return view ? view->getViewFramebuffer() : 0;
+  });
   return true;
 }
 

@@ -1,0 +1,124 @@
+// Draw batching: sprites, text and particles arrive as many small vertex
+// sets, mostly two-triangle quads. The draw cache collects them into one
+// vertex buffer and hands it to the GL back end as a single triangle list
+// when something forces a flush (the renderer flushes before every state
+// change that would otherwise apply to vertices already batched).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/render/renderer.h"
+#include "core/render/rendererimpl.h"
+#include "core/render/vertexset.h"
+
+namespace CV52 {
+
+class TTexture;
+class TRendererData;
+class TRendererImpl;
+
+class TDrawCache {
+ public:
+  static constexpr uint32_t kVertexBufferBytes = 0x7000;
+  static constexpr uint32_t kIndexCapacity = 0xFFFF;
+
+  TDrawCache(TRendererData* data, TRendererImpl* impl);
+  virtual ~TDrawCache();
+  TDrawCache(const TDrawCache&) = delete;
+  TDrawCache& operator=(const TDrawCache&) = delete;
+
+  // Allocates the buffers once (renderer option "initcache"). Until then
+  // every batched draw is dropped.
+  void CheckBuffer();
+  // Switches the batch's vertex type, flushing first when it changes.
+  void CheckVertexType(TVertexSet::EVertexType type);
+  // Remaps the texture coordinates of `set`'s vertices just copied to the
+  // batch's end through the texture's coordinate window (GetUV).
+  void FixUV(const TVertexSet& set, const std::shared_ptr<TTexture>& texture);
+  void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set) {
+    // The sprite's path, kept inline: a quad fan joining an unindexed batch
+    // of its kind that has room for it.
+    if (type == TRenderer::kTriangleFan && set.GetCount() == 4 &&
+        set.GetType() == TVertexSet::kTransformedLitVert && mBatch.GetType() == TVertexSet::kTransformedLitVert &&
+        !mIndexed && mVertexCount + 6 <= mVertexLimit) {
+      AppendQuad(static_cast<const uint8_t*>(set.GetData()));
+      return;
+    }
+    DrawVerticesSlow(type, set);
+  }
+  // Indices must name vertices of the set; triangles (or, drawn at once,
+  // whole draws) naming a vertex beyond it are dropped with a log line.
+  void DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
+                           uint32_t count);
+  // Draws and empties the batch.
+  void Flush();
+
+  // For inspection.
+  uint32_t GetVertexLimit() const { return mVertexLimit; }
+  uint32_t GetVertexCount() const { return mVertexCount; }
+  uint32_t GetIndexCount() const { return mIndexCount; }
+  bool IsPending() const { return mPending; }
+  bool IsIndexed() const { return mIndexed; }
+  TVertexSet::EVertexType GetBatchType() const { return mBatch.GetType(); }
+  const uint16_t* GetIndices() const { return mIndexBuffer; }
+  const uint8_t* GetVertexBytes() const { return mVertexBuffer; }
+
+ private:
+  // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight into
+  // the batch.
+  void AppendQuad(const uint8_t* v) {
+    constexpr size_t k = sizeof(TTransformedLitVert);
+    uint8_t* out = mVertexBuffer + mBytesUsed;
+    std::memcpy(out, v, 3 * k);
+    std::memcpy(out + 3 * k, v, k);
+    std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
+    float window[4];
+    bool rotated;
+    if (TTexture* texture = mImpl->GetTexture().get(); texture && texture->GetUV(window, &rotated))
+      ApplyWindow(out, TVertexSet::kTransformedLitVert, 6, window);
+    mBytesUsed += 6 * k;
+    mVertexCount += 6;
+    mPending = true;
+  }
+  void DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set);
+  bool HasBuffers();
+  void UpdateLimit();
+  // Applies the texture's coordinate window to `count` vertices of `type` at
+  // `vertices`; answers whether the texture has one.
+  static void RemapUV(uint8_t* vertices, TVertexSet::EVertexType type, uint32_t count, TTexture* texture);
+  // u := u x scale u + offset u, v likewise, with the window (offset u,
+  // offset v, scale u, scale v).
+  static void ApplyWindow(uint8_t* vertices, TVertexSet::EVertexType type, uint32_t count, const float* window);
+  // A set too large for the batch, drawn at once on its own.
+  void DrawOversized(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count);
+  // The set drawn at once through the back end, its coordinates remapped in
+  // `scratch` when the texture needs it.
+  void DrawNow(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count,
+               uint8_t* scratch);
+  // False (logged) when an index names a vertex beyond `vertexCount`.
+  static bool IndicesFit(const uint16_t* indices, uint32_t count, uint32_t vertexCount);
+
+  [[maybe_unused]] TRendererData* mData;  // the renderer this cache belongs to
+  TRendererImpl* mImpl;
+  uint8_t* mVertexBuffer = nullptr;
+  uint32_t mVertexCapacity = 0;
+  uint32_t mVertexSize = 0;
+  uint32_t mVertexLimit = 0;
+  uint32_t mBytesUsed = 0;
+  bool mPending = false;
+  uint32_t mVertexCount = 0;
+  uint16_t* mIndexBuffer = nullptr;
+  uint32_t mIndexCapacity = 0;
+  uint32_t mIndexCount = 0;
+  bool mIndexed = false;
+  alignas(8) uint8_t mDummyVertex[32] = {};
+  TVertexSet mBatch;
+  std::vector<uint8_t> mOversize;
+  bool mLoggedOversize = false;
+  bool mLoggedNoBuffers = false;
+};
+
+}  // namespace CV52

@@ -1,0 +1,493 @@
+#include "core/render/renderer.h"
+
+#include <algorithm>
+
+#include "core/debug.h"
+#include "core/platform.h"
+#include "core/render/drawcache.h"
+#include "core/render/effect.h"
+#include "core/render/rendererimpl.h"
+#include "core/render/texture_iface.h"
+
+namespace CV52 {
+
+TRendererData* TRendererData::mRendererData = nullptr;
+TRenderer* TRenderer::mInstance = nullptr;
+
+namespace {
+
+TRenderer::TScreenSizeQuery sScreenSizeQuery = nullptr;
+
+bool SameRect(const TRect& a, const TRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TRenderState, TRendererData
+
+void TRenderState::ForceInvalid() {
+  mLights.clear();
+  mAmbientColor = TColor(0.0f, 0.0f, 0.0f, -1.0f);
+}
+
+TRendererData::TRendererData() {
+  mClipStack.reserve(16);
+  mViewportStack.reserve(16);
+  mRendererData = this;
+}
+
+TRendererData::~TRendererData() {
+  delete mDrawCache;
+  mDrawCache = nullptr;
+  if (mRendererData == this) mRendererData = nullptr;
+}
+
+void TRendererData::Flush() {
+  if (mDrawCache) mDrawCache->Flush();
+}
+
+std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TTexture>& texture) {
+  TTexture* raw = texture.get();
+  if (raw) {
+    if (raw->GetLoadState() == TAsset::kNotLoaded) raw->InternalLoadNow();
+    if (raw->IsSlow()) raw = nullptr;
+  }
+  if (raw == mCurrentTexture.get()) return mCurrentTexture;
+
+  std::shared_ptr<TTexture> t = raw ? texture : nullptr;
+  if (mLogTextureSwitches && t) jxWriteDbg(str::getFormatted("\tTexture switch: %s", t->GetName()));
+
+  if (t && !t->IsProxyTexture() && t->IsKindOf(TAnimatedTexture::ClassId())) {
+    // The null texture answers yes to every kind; only a real animation has
+    // frames to ask for.
+    auto* animated = dynamic_cast<TAnimatedTexture*>(t.get());
+    std::shared_ptr<TTexture> frame = animated ? animated->GetCurrentFrameTexture() : nullptr;
+    t = frame && frame->IsProxyTexture() ? frame : nullptr;
+  }
+
+  if (t && t->IsProxyTexture()) {
+    const std::shared_ptr<TTexture>& backing = static_cast<TProxyTexture*>(t.get())->GetBackingTexture();
+    if (backing != mBackingTexture) {
+      Flush();
+      mBackingTexture = backing;
+    }
+  } else {
+    Flush();
+    mBackingTexture = t;
+  }
+  mCurrentTexture = std::move(t);
+  return mCurrentTexture;
+}
+
+// ---------------------------------------------------------------------------
+// TRenderer
+
+void TRenderer::SetScreenSizeQuery(TScreenSizeQuery query) { sScreenSizeQuery = query; }
+
+void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight) {
+  TRenderer* r = GetInstance();
+  r->PopClippingRectangle();
+  TURect clip(0, 0, static_cast<int32_t>(deviceWidth), static_cast<int32_t>(deviceHeight));
+  clip.Check();
+  r->PushClippingRectangle(clip);
+  r->SetOption(str("initcache"), str("1"));
+  r->SetOption(str("width"), str::getFormatted("%d", static_cast<int32_t>(width)));
+  r->SetOption(str("height"), str::getFormatted("%d", static_cast<int32_t>(height)));
+}
+
+void TRenderer::InstallPlatformHooks() {
+  TPlatform::TRendererHooks hooks;
+  hooks.displayChanged = [](const TPlatform::TDisplayMode& mode) {
+    OnDisplayChange(mode.width, mode.height, mode.deviceWidth, mode.deviceHeight);
+  };
+  hooks.shutDown = &TRenderer::ShutDown;
+  TPlatform::SetRendererHooks(hooks);
+}
+
+TRenderer* TRenderer::GetInstance() {
+  if (!mInstance) mInstance = new TRenderer();
+  return mInstance;
+}
+
+void TRenderer::ShutDown() {
+  TRenderer* r = mInstance;
+  mInstance = nullptr;
+  delete r;
+}
+
+TRenderer::TRenderer() : mData(new TRendererData()), mImpl(nullptr) {
+  // The renderer is reachable while it builds itself: the back end pushes
+  // viewports through it.
+  mInstance = this;
+  mImpl = new TRendererImpl();
+  mData->mDrawCache = new TDrawCache(mData, mImpl);
+  mData->mDefault2dEffect = T2dEffect::Create();
+}
+
+TRenderer::~TRenderer() {
+  TTextureTracker::GetInstance()->Release();
+  // A frame or render target left open would keep the lock held forever.
+  if ((mData->mInDraw || mData->mInRenderTarget) && mData->mLock.GetData()->HeldByCaller()) {
+    mData->mInDraw = mData->mInRenderTarget = false;
+    mData->mLock.Unlock();
+  }
+  delete mImpl;
+  mImpl = nullptr;
+  delete mData;
+  if (mInstance == this) mInstance = nullptr;
+}
+
+bool TRenderer::BeginDraw() {
+  if (mData->mInDraw) {
+    // A second hold of the lock would never be released by the one EndDraw.
+    jxWriteDbg("BeginDraw called inside a BeginDraw or BeginRenderTarget block");
+    return false;
+  }
+  TTextureTracker::GetInstance()->StartFrame();
+  mData->mLock.Lock(-1);
+  mData->mInDraw = mImpl->BeginDraw();
+  if (!mData->mInDraw) {
+    mData->mLock.Unlock();
+    return false;
+  }
+  if (mData->mLogTextureSwitches) jxWriteDbg(str::getFormatted("NEW FRAME: %d", mFrameCounter++));
+  return true;
+}
+
+void TRenderer::EndDraw(bool present) {
+  if (!mData->mInDraw || mData->mInRenderTarget) {
+    // Releasing a lock this frame never took would unbalance it for whoever
+    // holds it.
+    jxWriteDbg("EndDraw called without a matching BeginDraw");
+    return;
+  }
+  TTextureTracker::GetInstance()->GetFrameThrash();
+  mData->Flush();
+  mImpl->EndDraw(present);
+  mData->mInDraw = false;
+  mData->mLock.Unlock();
+  mImpl->PostEndDraw(present);
+}
+
+bool TRenderer::InDraw() const { return mData->mInDraw || mData->mInRenderTarget; }
+
+bool TRenderer::In2d() const { return mData->mIn2d; }
+
+bool TRenderer::Begin2d() {
+  TRendererData& d = *mData;
+  if (d.mIn2d) {
+    jxWriteDbg("Begin2d called when already in Begin2d state");
+    return false;
+  }
+  if (!d.mInDraw && !d.mInRenderTarget) {
+    jxWriteDbg("ERROR: Calling Begin2d outside of a BeginDraw or BeginRenderTarget block!");
+    return false;
+  }
+  SetEffect(d.mDefault2dEffect);
+
+  T2dEffect& fx = *d.mDefault2dEffect;
+  auto force = [&fx](auto& field, auto value) {
+    if (field != value) {
+      field = value;
+      fx.mDirty = true;
+    }
+  };
+  force(fx.mColorWrite, true);
+  force(fx.mAlphaWrite, true);
+  force(fx.mMapModeU, static_cast<int32_t>(TBasicEffect::kMapClamp));
+  force(fx.mMapModeV, static_cast<int32_t>(TBasicEffect::kMapClamp));
+  force(fx.mBlendMode, static_cast<int32_t>(TEffect::kBlendAlpha));
+  force(fx.mFiltering, static_cast<int32_t>(TBasicEffect::kFilterLinear));
+  force(fx.mDepthTest, false);
+  force(fx.mDepthWrite, false);
+  force(fx.mCullMode, static_cast<int32_t>(TEffect::kCullOff));
+
+  if (!d.m2dViewSet) {
+    d.Flush();
+    mImpl->SetViewMatrix(TMat4::IDENTITY);
+    d.m2dViewSet = true;
+  }
+  if (!d.m2dWorldSet) {
+    d.Flush();
+    mImpl->SetWorldMatrix(TMat4::IDENTITY);
+    d.m2dWorldSet = true;
+  }
+  if (!d.mBackEndIn2d) d.mBackEndIn2d = mImpl->Begin2d();
+  d.mIn2d = d.mBackEndIn2d;
+  if (!d.m2dProjectionSet) {
+    d.Flush();
+    mImpl->SetOrthogonalProjection(0.0f, 1.0f);
+    d.m2dProjectionSet = true;
+  }
+  return d.mIn2d;
+}
+
+void TRenderer::End2d() {
+  TRendererData& d = *mData;
+  if (!d.mIn2d) {
+    jxWriteDbg("End2d called when not in Begin2d state");
+    return;
+  }
+  if (!d.mInDraw && !d.mInRenderTarget)
+    jxWriteDbg("ERROR: Calling End2d after EndDraw or EndRenderTarget!");
+  mImpl->End2d();
+  if (!d.m2dViewSet) {
+    d.Flush();
+    mImpl->SetViewMatrix(TMat4::IDENTITY);
+  }
+  if (!d.m2dWorldSet) {
+    d.Flush();
+    mImpl->SetWorldMatrix(TMat4::IDENTITY);
+  }
+  d.mIn2d = false;
+}
+
+void TRenderer::SetEffect(const std::shared_ptr<TEffect>& effect) {
+  if (mData->mIn2d) return;
+  if (effect != mData->mCurrentEffect) {
+    mData->Flush();
+    mData->mCurrentEffect = effect;
+  }
+}
+
+const std::shared_ptr<T2dEffect>& TRenderer::GetDefault2dEffect() const { return mData->mDefault2dEffect; }
+
+void TRenderer::SetViewMatrix(const TMat4& m) {
+  mData->Flush();
+  mData->m2dViewSet = false;
+  mImpl->SetViewMatrix(m);
+}
+
+void TRenderer::SetWorldMatrix(const TMat4& m) {
+  mData->Flush();
+  mData->m2dWorldSet = false;
+  mImpl->SetWorldMatrix(m);
+}
+
+void TRenderer::SetProjectionMatrix(const TMat4& m) {
+  mData->Flush();
+  mData->m2dProjectionSet = false;
+  mImpl->SetProjectionMatrix(m);
+}
+
+void TRenderer::GetViewMatrix(TMat4* m) const { mImpl->GetViewMatrix(m); }
+void TRenderer::GetWorldMatrix(TMat4* m) const { mImpl->GetWorldMatrix(m); }
+void TRenderer::GetProjectionMatrix(TMat4* m) const { mImpl->GetProjectionMatrix(m); }
+
+TMat4 TRenderer::GetViewMatrix() const {
+  TMat4 m;
+  mImpl->GetViewMatrix(&m);
+  return m;
+}
+
+TMat4 TRenderer::GetWorldMatrix() const {
+  TMat4 m;
+  mImpl->GetWorldMatrix(&m);
+  return m;
+}
+
+TMat4 TRenderer::GetProjectionMatrix() const {
+  TMat4 m;
+  mImpl->GetProjectionMatrix(&m);
+  return m;
+}
+
+TRect TRenderer::GetViewport() const { return mImpl->GetViewport(); }
+
+void TRenderer::SetViewport(const TRect& r) {
+  std::vector<TRect>& stack = mData->mViewportStack;
+  if (stack.empty()) {
+    stack.push_back(r);
+    mData->m2dProjectionSet = false;
+    mData->Flush();
+  } else if (!SameRect(r, stack.back())) {
+    mData->m2dProjectionSet = false;
+    mData->Flush();
+    stack.back() = r;
+  }
+  mImpl->SetViewport(r.left, r.top, r.right, r.bottom);
+}
+
+void TRenderer::PushViewport(const TRect& r) {
+  mData->mViewportStack.push_back(mImpl->GetViewport());
+  SetViewport(r);
+}
+
+void TRenderer::PopViewport() {
+  std::vector<TRect>& stack = mData->mViewportStack;
+  if (stack.size() < 2) return;
+  SetViewport(stack[stack.size() - 2]);
+  stack.pop_back();
+}
+
+void TRenderer::PushClippingRectangle(const TURect& r) {
+  mData->Flush();
+  mData->mClipStack.push_back(r);
+  mImpl->SetClipRectangle(r);
+}
+
+void TRenderer::PopClippingRectangle() {
+  std::vector<TURect>& stack = mData->mClipStack;
+  if (stack.size() < 2) return;
+  mData->Flush();
+  stack.pop_back();
+  mImpl->SetClipRectangle(stack.back());
+}
+
+TURect TRenderer::GetClippingRectangle() const {
+  return mData->mClipStack.empty() ? TURect() : mData->mClipStack.back();
+}
+
+bool TRenderer::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) {
+  TRendererData& d = *mData;
+  d.Flush();
+  if (d.mInDraw || d.mInRenderTarget) return false;
+  d.mLock.Lock(-1);
+  d.mInRenderTarget = true;
+  const bool ok = mImpl->BeginRenderTarget(texture);
+  d.mInRenderTarget = d.mInDraw = ok;
+  if (!ok) {
+    d.mLock.Unlock();
+    return false;
+  }
+  d.Flush();
+  mImpl->ClearZBuffer(1.0f);
+  return d.mInRenderTarget;
+}
+
+void TRenderer::EndRenderTarget() {
+  TRendererData& d = *mData;
+  if (!d.mInRenderTarget) {
+    jxWriteDbg("EndRenderTarget called without a matching BeginRenderTarget");
+    return;
+  }
+  d.Flush();
+  mImpl->EndRenderTarget();
+  d.mInRenderTarget = d.mInDraw = false;
+  d.mLock.Unlock();
+}
+
+bool TRenderer::RenderTargetIsScreen() const { return !mData->mInRenderTarget; }
+
+void TRenderer::ClearZBuffer(float value) {
+  mData->Flush();
+  mImpl->ClearZBuffer(value);
+}
+
+void TRenderer::FillRect(const TURect& rect, const TColor& colour, const std::shared_ptr<TTexture>& texture) {
+  mData->Flush();
+  if (texture && texture->IsRenderTarget()) {
+    const int32_t w = static_cast<int32_t>(texture->GetWidth());
+    const int32_t h = static_cast<int32_t>(texture->GetHeight());
+    PushViewport(TRect(0, 0, w, h));
+    PushClippingRectangle(TURect(0, 0, w, h));
+    if (BeginRenderTarget(texture)) {
+      FillRect(rect, colour, nullptr);
+      EndRenderTarget();
+    } else {
+      jxWriteDbg("Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() failed");
+    }
+    PopViewport();
+    PopClippingRectangle();
+    return;
+  }
+
+  TURect r = rect;
+  uint32_t w = 0, h = 0;
+  if (!texture) {
+    // The edges of a fill are inclusive, the viewport's right and bottom are
+    // not: the last pixels inside it are right - 1 and bottom - 1.
+    const TRect vp = mImpl->GetViewport();
+    r.left += vp.left;
+    r.right += vp.left;
+    r.top += vp.top;
+    r.bottom += vp.top;
+    r.left = std::max(r.left, vp.left);
+    r.top = std::max(r.top, vp.top);
+    r.right = std::min(r.right, vp.right - 1);
+    r.bottom = std::min(r.bottom, vp.bottom - 1);
+    mImpl->GetRenderTargetDims(w, h);
+    const int32_t W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
+    if (r.left > W || r.top > H || r.right < 0 || r.bottom < 0) return;
+    r.left = std::clamp(r.left, 0, std::max(W - 1, 0));
+    r.top = std::clamp(r.top, 0, std::max(H - 1, 0));
+    r.right = std::clamp(r.right, 0, std::max(W - 1, 0));
+    r.bottom = std::clamp(r.bottom, 0, std::max(H - 1, 0));
+    // A rectangle turned inside out by the intersection covers nothing
+    // (drawn, its corners would cover the gap between its edges).
+    if (r.right < r.left || r.bottom < r.top || W == 0 || H == 0) return;
+  } else {
+    w = texture->GetWidth();
+    h = texture->GetHeight();
+    const int32_t W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
+    if (r.left > W || r.top > H || r.right < 0 || r.bottom < 0) return;
+    r.left = std::clamp(r.left, 0, W);
+    r.top = std::clamp(r.top, 0, H);
+    r.right = std::clamp(r.right, 0, W);
+    r.bottom = std::clamp(r.bottom, 0, H);
+  }
+  mImpl->FillRect(static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top), static_cast<uint32_t>(r.right),
+                  static_cast<uint32_t>(r.bottom), colour, texture);
+  mData->m2dProjectionSet = false;
+}
+
+void TRenderer::DrawVertices(EDrawType type, const TVertexSet& set) { DrawIndexedVertices(type, set, nullptr, 0); }
+
+void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count) {
+  TRendererData& d = *mData;
+  if (!d.mIn2d) {
+    jxWriteDbg("DrawIndexedVertices called when not in Begin2d or Begin3d state");
+    return;
+  }
+  TEffect* effect = d.mCurrentEffect.get();
+  if (!effect) return;
+  // Only a dirty effect or a chain can answer true.
+  if ((effect->mDirty || effect->mNext) && effect->CheckDirty()) d.Flush();
+  for (; effect; effect = effect->mNext.get()) {
+    mImpl->SetTexture(d.SetTexture(effect->GetTexture()));
+    if (effect->Commit(mImpl, mData)) effect->Draw(mData, type, set, indices, count);
+    if (effect->mNext) d.Flush();
+  }
+}
+
+TColor TRenderer::GetAmbientColor() const { return mData->mRenderState.mAmbientColor; }
+
+void TRenderer::SetOption(const str& name, const str& value) {
+  if (name == str("textureswitches")) {
+    mData->mLogTextureSwitches = value.to_int() != 0;
+    mImpl->SetOption(name, value);
+  } else if (name == str("initcache")) {
+    mData->mDrawCache->CheckBuffer();
+  } else {
+    mImpl->SetOption(name, value);
+  }
+}
+
+void TRenderer::SetCaptureTexture(const std::shared_ptr<TTexture>& texture) {
+  if (!texture) {
+    mData->mCaptureTexture.reset();
+    return;
+  }
+  uint32_t w = 0, h = 0;
+  if (!sScreenSizeQuery || !sScreenSizeQuery(&w, &h)) return;
+  if (texture->GetWidth() != w || texture->GetHeight() != h) return;
+  if (!TSurfaceTexture::FromTexture(texture.get())) return;
+  mData->mCaptureTexture = texture;
+}
+
+const std::shared_ptr<TTexture>& TRenderer::GetCaptureTexture() const { return mData->mCaptureTexture; }
+
+// ---------------------------------------------------------------------------
+// TBegin2d
+
+TBegin2d::TBegin2d() : mStarted(TRenderer::GetInstance()->Begin2d()) {}
+
+void TBegin2d::Done() {
+  if (!mStarted) return;
+  mStarted = false;
+  if (TRenderer* r = TRenderer::Peek()) r->End2d();
+}
+
+}  // namespace CV52

@@ -1,0 +1,210 @@
+// The renderer front end: the one object through which everything is drawn.
+// It opens and closes frames, switches into 2D drawing, keeps the current
+// effect, texture, matrices, viewport and clipping stacks, fills rectangles,
+// renders into textures, and hands vertex sets through the current effect
+// chain to the draw cache and the OpenGL ES back end.
+//
+// Coordinates here are top-down pixels (origin top-left, y down); only the
+// back end converts to GL's bottom-up window coordinates.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/color.h"
+#include "core/math.h"
+#include "core/render/light.h"
+#include "core/render/texture_iface.h"
+#include "core/render/vertexset.h"
+#include "core/str.h"
+#include "host/thread.h"
+
+namespace CV52 {
+
+class TEffect;
+class T2dEffect;
+class TDrawCache;
+class TRendererImpl;
+
+// The renderer's global render state: lights that 3D effects apply after
+// their own, and the ambient colour.
+class TRenderState {
+ public:
+  TRenderState() { ForceInvalid(); }
+  // No lights; ambient colour (0, 0, 0, -1).
+  void ForceInvalid();
+
+  std::vector<TLight> mLights;
+  TColor mAmbientColor;
+};
+
+// The front end's state record. Texture code reaches its lock through
+// mRendererData while it exists.
+class TRendererData {
+ public:
+  static TRendererData* mRendererData;
+
+  TRendererData();
+  ~TRendererData();
+  TRendererData(const TRendererData&) = delete;
+  TRendererData& operator=(const TRendererData&) = delete;
+
+  // Selects the texture for the next draw (loading it when needed; a slow
+  // texture counts as none, an animated one as its current frame when that is
+  // a proxy). Flushes the draw cache when the GL image in use changes, so
+  // proxies of one backing texture stay in one batch. Answers the current
+  // texture.
+  std::shared_ptr<TTexture>& SetTexture(const std::shared_ptr<TTexture>& texture) {
+    // The current texture was loaded and not slow when it was selected;
+    // while it stays loaded nothing about it needs asking again.
+    TTexture* raw = texture.get();
+    if (raw && raw == mCurrentTexture.get() && raw->GetLoadState() == TAsset::kLoaded) return mCurrentTexture;
+    return SelectTexture(texture);
+  }
+
+  void Flush();
+
+ private:
+  std::shared_ptr<TTexture>& SelectTexture(const std::shared_ptr<TTexture>& texture);
+
+ public:
+  std::shared_ptr<TTexture> mCurrentTexture;
+  std::shared_ptr<TTexture> mBackingTexture;
+  std::shared_ptr<TTexture> mCaptureTexture;
+  std::vector<TURect> mClipStack;
+  std::vector<TRect> mViewportStack;
+  bool mIn2d = false;
+  bool mInDraw = false;
+  bool mInRenderTarget = false;
+  bool mLogTextureSwitches = false;
+  bool m2dViewSet = false;
+  bool m2dWorldSet = false;
+  bool m2dProjectionSet = false;
+  bool mBackEndIn2d = false;
+  TRenderState mRenderState;
+  TDrawCache* mDrawCache = nullptr;
+  TMutex mLock;
+  std::shared_ptr<TEffect> mCurrentEffect;
+  std::shared_ptr<T2dEffect> mDefault2dEffect;
+};
+
+class TRenderer {
+ public:
+  enum EDrawType : int32_t {
+    kPoints = 1,
+    kLines = 2,
+    kLineStrip = 3,
+    kTriangles = 4,
+    kTriangleStrip = 5,
+    kTriangleFan = 6,
+  };
+
+  static TRenderer* mInstance;
+
+  // The singleton, constructed on first call.
+  static TRenderer* GetInstance();
+  // The singleton when it exists, else null (never constructs).
+  static TRenderer* Peek() { return mInstance; }
+  // Destroys the singleton.
+  static void ShutDown();
+
+  // The renderer's part of a display change: the clipping rectangle becomes
+  // the device area (the last entry replaced), the draw cache gets its
+  // buffers ("initcache") and the back end the render size ("width",
+  // "height").
+  static void OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight);
+  // Gives the platform object OnDisplayChange and ShutDown as the renderer
+  // hooks it calls on display changes and at teardown.
+  static void InstallPlatformHooks();
+
+  // The size of the window manager's screen window, which a capture texture
+  // must match. Set by whoever owns that window; until then every capture
+  // texture is refused.
+  using TScreenSizeQuery = bool (*)(uint32_t* width, uint32_t* height);
+  static void SetScreenSizeQuery(TScreenSizeQuery query);
+
+  // Opens a frame: takes the renderer's lock until EndDraw. False inside a
+  // frame or render target.
+  bool BeginDraw();
+  // Closes a frame opened by BeginDraw; `present` when the frame is shown.
+  void EndDraw(bool present);
+  bool InDraw() const;
+  bool In2d() const;
+  bool Begin2d();
+  void End2d();
+
+  // Ignored while in 2D (2D drawing always uses the default 2D effect).
+  void SetEffect(const std::shared_ptr<TEffect>& effect);
+  const std::shared_ptr<T2dEffect>& GetDefault2dEffect() const;
+
+  void SetViewMatrix(const TMat4& m);
+  void SetWorldMatrix(const TMat4& m);
+  void SetProjectionMatrix(const TMat4& m);
+  void GetViewMatrix(TMat4* m) const;
+  void GetWorldMatrix(TMat4* m) const;
+  void GetProjectionMatrix(TMat4* m) const;
+  TMat4 GetViewMatrix() const;
+  TMat4 GetWorldMatrix() const;
+  TMat4 GetProjectionMatrix() const;
+
+  TRect GetViewport() const;
+  void SetViewport(const TRect& r);
+  void PushViewport(const TRect& r);
+  void PopViewport();
+
+  void PushClippingRectangle(const TURect& r);
+  void PopClippingRectangle();
+  TURect GetClippingRectangle() const;
+
+  bool BeginRenderTarget(const std::shared_ptr<TTexture>& texture);
+  void EndRenderTarget();
+  bool RenderTargetIsScreen() const;
+
+  void ClearZBuffer(float value);
+  // Fills a rectangle (edges inclusive) of the screen, of a render target or
+  // of a plain texture's pixels.
+  void FillRect(const TURect& rect, const TColor& colour, const std::shared_ptr<TTexture>& texture);
+
+  void DrawVertices(EDrawType type, const TVertexSet& set);
+  void DrawIndexedVertices(EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count);
+
+  TColor GetAmbientColor() const;
+  // "textureswitches" (log texture switches), "initcache" (allocate the draw
+  // cache's buffers); every other option goes to the back end.
+  void SetOption(const str& name, const str& value);
+
+  void SetCaptureTexture(const std::shared_ptr<TTexture>& texture);
+  const std::shared_ptr<TTexture>& GetCaptureTexture() const;
+
+  TRendererData* GetData() const { return mData; }
+  TRendererImpl* GetImpl() const { return mImpl; }
+
+ private:
+  TRenderer();
+  ~TRenderer();
+  TRenderer(const TRenderer&) = delete;
+  TRenderer& operator=(const TRenderer&) = delete;
+
+  TRendererData* mData;
+  TRendererImpl* mImpl;
+  uint32_t mFrameCounter = 0;
+};
+
+// Scope of one 2D pass: Begin2d when made, End2d once (only when Begin2d
+// succeeded) at Done or destruction.
+class TBegin2d {
+ public:
+  TBegin2d();
+  ~TBegin2d() { Done(); }
+  TBegin2d(const TBegin2d&) = delete;
+  TBegin2d& operator=(const TBegin2d&) = delete;
+
+  void Done();
+  bool IsStarted() const { return mStarted; }
+
+ private:
+  bool mStarted;
+};
+
+}  // namespace CV52

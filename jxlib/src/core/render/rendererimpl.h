@@ -1,0 +1,260 @@
+// The OpenGL ES 1.1 back end: turns the renderer's requests into
+// fixed-function state and draw calls. Most GL state is not changed here but
+// written as wanted state into the calling thread's GL state cache, which
+// applies the differences just before each draw.
+//
+// Rectangles arrive top-down (origin top-left, y down). When the target is
+// the screen the back end converts clipping rectangles and viewports to GL's
+// bottom-up window coordinates at draw time; a texture render target takes
+// them as they are.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/color.h"
+#include "core/math.h"
+#include "core/render/effect.h"
+#include "core/render/glstatecache.h"
+#include "core/render/light.h"
+#include "core/render/renderer.h"
+#include "core/render/texture_iface.h"
+#include "core/render/vertexset.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TVbo;
+
+class TRendererImpl {
+ public:
+  static TRendererImpl* msRendererImplInstance;
+
+  TRendererImpl();
+  ~TRendererImpl();
+  TRendererImpl(const TRendererImpl&) = delete;
+  TRendererImpl& operator=(const TRendererImpl&) = delete;
+
+  // Clears the depth buffer (or, with the depth buffer disabled, wants the
+  // depth test off). Always true.
+  bool BeginDraw();
+  void EndDraw(bool) {}
+  // The capture pass after a presented frame with a capture texture.
+  void PostEndDraw(bool present);
+  // Lighting and face culling off. Always true.
+  bool Begin2d();
+  void End2d() {}
+  // "width" and "height" give the display's render size (the platform sends
+  // them with every display change); everything else is ignored.
+  void SetOption(const str& name, const str& value);
+
+  void SetTexture(const std::shared_ptr<TTexture>& texture) {
+    if (mTexture != texture) mTexture = texture;
+  }
+  const std::shared_ptr<TTexture>& GetTexture() const { return mTexture; }
+
+  // The setters an effect commits before every draw write wanted state only;
+  // they are inline because they run once per sprite.
+  void SetBlendMode(int32_t mode) {
+    mBlendMode = mode;
+    if (static_cast<uint32_t>(mode) > 6u) return;  // any other value is only stored
+    TGlStateCache* cache = TGlStateCache::Get();
+    if (mode == TEffect::kBlendOff) {
+      cache->Want(TGlStateCache::kBlend, false);
+      return;
+    }
+    cache->Want(TGlStateCache::kBlend, true);
+    cache->mWantedBlendSrc = kBlendFactors[mode][0];
+    cache->mWantedBlendDst = kBlendFactors[mode][1];
+  }
+  int32_t GetBlendMode() const { return mBlendMode; }
+  void SetCullMode(int32_t mode) {
+    const bool on = mode != TEffect::kCullOff;
+    TGlStateCache::Get()->Want(TGlStateCache::kCullFace, on);
+    if (on) ApplyFrontFace(mode == TEffect::kCullCounterClockwise ? GL_CCW : GL_CW);
+  }
+  void SetColorWrite(bool on) { TGlStateCache::Get()->mWantedColorWrite = on; }
+  void SetAlphaWrite(bool on) { TGlStateCache::Get()->mWantedAlphaWrite = on; }
+  // 0: alpha test off; otherwise on, passing alpha >= reference / 255.
+  void SetAlphaTest(uint8_t reference) {
+    if (reference == 0)
+      TGlStateCache::Get()->Want(TGlStateCache::kAlphaTest, false);
+    else
+      SetAlphaTestOn(reference);
+  }
+  void SetZBufferTest(bool on) {
+    if (!mDepthDisabled) TGlStateCache::Get()->Want(TGlStateCache::kDepthTest, on);
+  }
+  // glDepthMask at once, but only when it changes.
+  void SetZBufferWrite(bool on) {
+    if (!mDepthDisabled && mDepthMask != (on ? 1 : 0)) ApplyDepthMask(on);
+  }
+  // The seven setters above in that order (blend mode, colour write, alpha
+  // write, alpha test, cull mode, depth test, depth write), as an effect
+  // commits them before every draw: one look-up of the state cache for all.
+  void SetEffectState(int32_t blend, bool colorWrite, bool alphaWrite, uint8_t alphaTest, int32_t cull,
+                      bool depthTest, bool depthWrite) {
+    TGlStateCache* cache = TGlStateCache::Get();
+    mBlendMode = blend;
+    if (static_cast<uint32_t>(blend) <= 6u) {
+      const bool on = blend != TEffect::kBlendOff;
+      cache->Want(TGlStateCache::kBlend, on);
+      if (on) {
+        cache->mWantedBlendSrc = kBlendFactors[blend][0];
+        cache->mWantedBlendDst = kBlendFactors[blend][1];
+      }
+    }
+    cache->mWantedColorWrite = colorWrite;
+    cache->mWantedAlphaWrite = alphaWrite;
+    if (alphaTest == 0)
+      cache->Want(TGlStateCache::kAlphaTest, false);
+    else
+      SetAlphaTestOn(alphaTest);
+    const bool culling = cull != TEffect::kCullOff;
+    cache->Want(TGlStateCache::kCullFace, culling);
+    if (culling) ApplyFrontFace(cull == TEffect::kCullCounterClockwise ? GL_CCW : GL_CW);
+    if (!mDepthDisabled) {
+      cache->Want(TGlStateCache::kDepthTest, depthTest);
+      if (mDepthMask != (depthWrite ? 1 : 0)) ApplyDepthMask(depthWrite);
+    }
+  }
+  // Filtering, then addressing, to the current texture's GL data.
+  void SetSampling(int32_t filtering, int32_t u, int32_t v) {
+    if (TGLESTextureData* data = CurrentTextureData()) {
+      data->SetFilteringMode(filtering);
+      data->SetTextureMapMode(u, v);
+    }
+  }
+  // Both reach the current texture's GL data; nothing without a texture.
+  void SetTextureMapMode(int32_t u, int32_t v) {
+    if (TGLESTextureData* data = CurrentTextureData()) data->SetTextureMapMode(u, v);
+  }
+  void SetFilteringMode(int32_t mode) {
+    if (TGLESTextureData* data = CurrentTextureData()) data->SetFilteringMode(mode);
+  }
+
+  void SetWorldMatrix(const TMat4& m);
+  void SetViewMatrix(const TMat4& m);
+  void SetProjectionMatrix(const TMat4& m);
+  void GetWorldMatrix(TMat4* m) const { *m = mWorld; }
+  void GetViewMatrix(TMat4* m) const { *m = mView; }
+  void GetProjectionMatrix(TMat4* m) const { *m = mProjection; }
+  void ComputeModelViewMatrix();
+  void ComputeProjectionMatrix();
+  // One unit per pixel from the viewport's top-left corner, y down; the part
+  // of the viewport outside the target is cut away rather than squeezed.
+  void SetOrthogonalProjection(float near, float far);
+  void PushOrthographicProjection(bool viewportSize);
+  void PopOrthographicProjection();
+
+  void SetViewport(int left, int top, int right, int bottom);
+  TRect GetViewport() const { return mViewport; }
+  void GetRenderTargetDims(uint32_t& width, uint32_t& height) const;
+  void SetClipRectangle(const TURect& rect);
+  const TURect& GetClipRectangle() const { return mClipRect; }
+  void ClearZBuffer(float value);
+
+  bool BeginRenderTarget(const std::shared_ptr<TTexture>& texture);
+  void EndRenderTarget();
+  const std::shared_ptr<TTexture>& GetRenderTarget() const { return mRenderTarget; }
+
+  // Edges inclusive: fills through right and bottom, replacing the pixels
+  // (alpha included).
+  void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& colour,
+                const std::shared_ptr<TTexture>& texture);
+
+  void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set);
+  void DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices, int32_t count);
+
+  void SetLight(uint32_t index, const TLight* light);
+  void SetMaterial(const TMaterial& material);
+  void SetShadeMode(int32_t mode);
+  void SetAmbientColor(const TColor& colour);
+  void SetToonEffectTexture(const std::shared_ptr<TTexture>& texture) { mToonTexture = texture; }
+
+  int32_t GetMaxTextureSize();
+  TVbo* GetUnitTextureVbo();
+  TVertexSet* GetUnitTextureVertexSet();
+
+  bool IsDepthDisabled() const { return mDepthDisabled; }
+
+ private:
+  void InternalDrawVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
+                            int32_t count);
+  void PerformDraw(GLenum mode, const TVertexSet& set, const uint16_t* indices, int32_t count);
+  static constexpr GLenum kBlendFactors[7][2] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_ONE, GL_ZERO}, {GL_SRC_ALPHA, GL_ONE},
+      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},      {GL_ZERO, GL_SRC_COLOR}, {GL_ONE, GL_ZERO},
+      {GL_ONE, GL_ONE},
+  };
+
+  void SetAlphaTestOn(uint8_t reference);
+  // glDepthMask / glFrontFace, issued at once but only when they change.
+  void ApplyDepthMask(bool on);
+  bool CurrentDepthMask();
+  void ApplyFrontFace(GLenum face);
+  // The GL data of the current texture (loaded when needed), or null.
+  TGLESTextureData* CurrentTextureData() {
+    TTexture* t = mTexture.get();
+    if (t && t->GetLoadState() == TAsset::kLoaded && t->IsSurfaceTexture())
+      return static_cast<TSurfaceTexture*>(t)->GetTextureData();
+    return CurrentTextureDataSlow();
+  }
+  TGLESTextureData* CurrentTextureDataSlow();
+  bool OnScreen() const { return !mRenderTarget; }
+
+  std::shared_ptr<TTexture> mToonTexture;
+  TURect mClipRect;
+  std::shared_ptr<TTexture> mRenderTarget;
+  std::shared_ptr<TTexture> mTexture;
+  int32_t mBlendMode = 0;
+  bool mDepthDisabled = false;
+  TMat4 mWorld;
+  TMat4 mView;
+  TMat4 mProjection;
+  TRect mViewport;
+  float mPushedNear = -1.0f;
+  float mPushedFar = 1.0f;
+  TVbo* mUnitVbo = nullptr;
+  TVertexSet* mUnitVertexSet = nullptr;
+  uint32_t mDisplayWidth = 0;
+  uint32_t mDisplayHeight = 0;
+  int mDepthMask = -1;   // as GL holds it; -1 unknown
+  GLenum mFrontFace = 0;  // as GL holds it; 0 unknown
+};
+
+// Low-level drawing shared by the back end and the texture code.
+namespace GL {
+
+// A rectangle of the current colour as a four-vertex strip, untextured.
+void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom);
+// A white textured rectangle as a four-vertex strip with the wanted texture.
+void DrawTexturedRect(int16_t left, int16_t top, int16_t right, int16_t bottom, float uLeft, float vTop,
+                      float uRight, float vBottom);
+// Synchronises the state cache and draws the streams set before.
+void DrawMesh(int32_t mode, TVert* vertices, uint32_t vertexCount, const std::shared_ptr<TTexture>& texture,
+              const uint16_t* indices, uint32_t count);
+// Reads a rectangle of the current render target as BGRA bytes into rows
+// `pitch` pixels apart.
+void ReadPixelsIntoSubImage(int x, int y, int width, int height, int pitch, int unused, uint8_t* destination);
+bool MirroredWrapParameter(GLint* value);
+// The GL wrap parameter of a texture map mode (clamp, wrap, mirror). Mirror
+// is mirrored repeat where the context offers it and clamp where it does
+// not. False for any other mode.
+inline bool TextureWrapParameter(int32_t mapMode, GLint* value) {
+  if (mapMode == 0) {
+    *value = GL_CLAMP_TO_EDGE;
+    return true;
+  }
+  if (mapMode == 1) {
+    *value = GL_REPEAT;
+    return true;
+  }
+  return mapMode == 2 && MirroredWrapParameter(value);
+}
+
+}  // namespace GL
+
+}  // namespace CV52
