@@ -25,6 +25,7 @@
 #include "host/bundle.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
+#include "support/scratch.h"
 
 using namespace CV52;
 
@@ -61,14 +62,7 @@ class TRecordingTask : public TTask {
   }
 };
 
-void Write(const std::string& path, const std::string& bytes) {
-  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
-    mkdir(path.substr(0, i).c_str(), 0700);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+void Write(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
 const char kInfoPlist[] = R"(<?xml version="1.0"?><plist><dict>
   <key>CFBundleIdentifier</key><string>org.test.platform</string>
@@ -84,12 +78,9 @@ std::string StringRow(const char* id, const char* text) {
 class Platform : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/jxplat-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mRoot = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    mOldCwd = cwd;
+    mRoot = jxTestMakeTempDir("jxplat");
+    ASSERT_FALSE(mRoot.empty());
+    mOldCwd = jxTestCurrentDir();
     Write(mRoot + "/content/Info.plist", kInfoPlist);
     Write(mRoot + "/content/assets/settings.xml",
           "<settings><first>1</first><empty/><encryptionkey>QUJDREVGR0hJSktM</encryptionkey></settings>");
@@ -113,9 +104,7 @@ class Platform : public testing::Test {
     unsetenv("JX_USER_ROOT");
     unsetenv("LANGUAGE");
     (void)chdir(mOldCwd.c_str());
-    nftw(mRoot.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    jxTestRemoveTree(mRoot);
   }
 
   std::string User(const std::string& name) { return mRoot + "/home/data/org.test.platform/Documents/" + name; }

@@ -13,24 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "support/scratch.h"
+
 // A fresh folder under /tmp, removed with everything in it.
 class TTempDir {
  public:
-  TTempDir() {
-    char tmpl[] = "/tmp/jxhost-XXXXXX";
-    if (mkdtemp(tmpl)) mPath = tmpl;
-  }
-  ~TTempDir() {
-    if (mPath.empty()) return;
-    // Folders a test made unreadable must still be emptied.
-    nftw(mPath.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
-      if (type == FTW_D || type == FTW_DNR) chmod(p, 0700);
-      return 0;
-    }, 16, FTW_PHYS);
-    nftw(mPath.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
-      return (type == FTW_DP || type == FTW_D || type == FTW_DNR) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  TTempDir() : mPath(jxTestMakeTempDir("jxhost")) {}
+  // Folders a test made unreadable are emptied too.
+  ~TTempDir() { jxTestRemoveTree(mPath); }
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
   const std::string& Path() const { return mPath; }

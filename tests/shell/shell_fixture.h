@@ -16,6 +16,7 @@
 
 #include "core/debug.h"
 #include "core/net/notifications.h"
+#include "support/scratch.h"
 #include "core/event.h"
 #include "core/gameroutines.h"
 #include "core/platform.h"
@@ -29,14 +30,7 @@
 
 namespace shelltest {
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
-    mkdir(path.substr(0, i).c_str(), 0700);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+inline void WriteFile(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
 inline std::string ReadFile(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -124,12 +118,7 @@ inline void GameShutdown() {
   if (Log() && Log()->onShutdown) Log()->onShutdown();
 }
 
-inline void RemoveTree(const std::string& root) {
-  if (root.empty()) return;
-  nftw(root.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-    return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-  }, 16, FTW_DEPTH | FTW_PHYS);
-}
+inline void RemoveTree(const std::string& root) { jxTestRemoveTree(root); }
 
 // The folder of the test that runs; a process that ends inside a test (the
 // child of a death test) removes it on its way out.
@@ -141,9 +130,8 @@ inline std::string& LiveRoot() {
 class ShellFixture : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/jxshell-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mRoot = tmpl;
+    mRoot = jxTestMakeTempDir("jxshell");
+    ASSERT_FALSE(mRoot.empty());
     // The root's string is made before the handler is registered, so it is
     // still there when the handler runs.
     static const bool sCleanupRegistered = [] {
@@ -152,9 +140,7 @@ class ShellFixture : public testing::Test {
     }();
     (void)sCleanupRegistered;
     LiveRoot() = mRoot;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    mOldCwd = cwd;
+    mOldCwd = jxTestCurrentDir();
     WriteFile(Content("Info.plist"), InfoPlist("UIInterfaceOrientationLandscapeRight", ""));
     WriteSettings("");
     setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);

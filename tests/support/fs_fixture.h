@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "core/file/file.h"
+#include "support/scratch.h"
 
 class TFsFixture : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/jxfs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mRoot = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    mOldCwd = cwd;
+    mRoot = jxTestMakeTempDir("jxfs");
+    ASSERT_FALSE(mRoot.empty());
+    mOldCwd = jxTestCurrentDir();
     ASSERT_EQ(chdir(mRoot.c_str()), 0);
     for (const char* d : {"assets", "home", "home/user", "home/common", "home/cache"}) mkdir(d, 0700);
     CV52::TFile::SetUserDataDirs((mRoot + "/home/user").c_str(), (mRoot + "/home/common").c_str(), "",
@@ -36,20 +34,11 @@ class TFsFixture : public testing::Test {
     CV52::TFile::mGlimmerly = false;
     CV52::TFile::SetUserDataDirs("", "", "", "");
     if (!mOldCwd.empty()) (void)chdir(mOldCwd.c_str());
-    nftw(mRoot.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
-      return (type == FTW_DP || type == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    jxTestRemoveTree(mRoot);
   }
 
   // Writes a file (relative to the working directory), making its folders.
-  static void Put(const std::string& path, const std::string& bytes) {
-    for (size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1))
-      mkdir(path.substr(0, i).c_str(), 0700);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  static void Put(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
   // The whole content of a virtual name, or "<missing>".
   static std::string Slurp(const CV52::str& name) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bootstrapper.h"
+#include "support/scratch.h"
 #include "core/event.h"
 #include "core/gameroutines.h"
 #include "core/net/notifications.h"
@@ -43,12 +44,9 @@ inline std::vector<int> SeenTypes() {
 class TRunningPlatform : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/jxnet-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mRoot = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    mOldCwd = cwd;
+    mRoot = jxTestMakeTempDir("jxnet");
+    ASSERT_FALSE(mRoot.empty());
+    mOldCwd = jxTestCurrentDir();
     Write(mRoot + "/content/Info.plist",
           "<?xml version=\"1.0\"?><plist><dict><key>CFBundleIdentifier</key><string>org.test.net</string>"
           "<key>CFBundleDisplayName</key><string>Net Test</string>"
@@ -83,19 +81,10 @@ class TRunningPlatform : public testing::Test {
     CV52::TUserDefaults::ResetStandard();
     unsetenv("JX_USER_ROOT");
     (void)chdir(mOldCwd.c_str());
-    nftw(mRoot.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    jxTestRemoveTree(mRoot);
   }
 
-  static void Write(const std::string& path, const std::string& bytes) {
-    for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
-      mkdir(path.substr(0, i).c_str(), 0700);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  static void Write(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
   CV52::TPlatformData* Data() { return mBoot.mPlatformData; }
 

@@ -1,6 +1,7 @@
 // Swipe gestures driven through the touch manager, with their inertia run by
 // the platform task list of a real (small) platform on the manual clock.
 #include "core/touch/swipe.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <ftw.h>
@@ -30,14 +31,7 @@ namespace {
 using TInfo = TEvent::TTouchInfo;
 constexpr float kNoLimit = TSwipeGesture::kNoStepLimit;
 
-void Write(const std::string& path, const std::string& bytes) {
-  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
-    mkdir(path.substr(0, i).c_str(), 0700);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+void Write(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
 bool Process(const std::vector<TInfo>& infos) {
   TEvent::TTouchList list;
@@ -101,12 +95,9 @@ class TGreedy : public TTouchHandler {
 class Swipe : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/jxswipe-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mRoot = tmpl;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    mOldCwd = cwd;
+    mRoot = jxTestMakeTempDir("jxswipe");
+    ASSERT_FALSE(mRoot.empty());
+    mOldCwd = jxTestCurrentDir();
     Write(mRoot + "/content/Info.plist",
           "<?xml version=\"1.0\"?><plist><dict><key>CFBundleIdentifier</key><string>org.test.swipe</string>"
           "</dict></plist>");
@@ -128,9 +119,7 @@ class Swipe : public testing::Test {
     TUserDefaults::ResetStandard();
     unsetenv("JX_USER_ROOT");
     (void)chdir(mOldCwd.c_str());
-    nftw(mRoot.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    jxTestRemoveTree(mRoot);
   }
 
   // One frame of the platform task list, ms after the previous one.

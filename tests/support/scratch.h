@@ -1,0 +1,47 @@
+// Scratch folders and files for tests: a fresh folder under /tmp, files
+// written with their folders made, and the whole tree removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Writes `bytes` to `path`, making the folders on the way.
+inline void jxTestWriteFile(const std::string& path, const std::string& bytes) {
+  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
+    mkdir(path.substr(0, i).c_str(), 0700);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Removes a tree, folders a test made unreadable included; links are not
+// followed.
+inline void jxTestRemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  nftw(path.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_D || type == FTW_DNR) chmod(p, 0700);
+    return 0;
+  }, 16, FTW_PHYS);
+  nftw(path.c_str(), [](const char* p, const struct stat*, int type, struct FTW*) {
+    return (type == FTW_DP || type == FTW_D || type == FTW_DNR) ? rmdir(p) : unlink(p);
+  }, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A fresh folder "/tmp/<prefix>-XXXXXX", or "" when none can be made.
+inline std::string jxTestMakeTempDir(const char* prefix) {
+  std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+  return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// The working directory, to come back to after a test moved into its folder.
+inline std::string jxTestCurrentDir() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+}
