@@ -8,7 +8,6 @@
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
-#include "core/render/rawmemorycache.h"
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
@@ -64,7 +63,6 @@ void TBootstrapper::AssembleServices() {
   mSoundManager = new TSoundManager();
   TRenderer::InstallPlatformHooks();
   TRenderer::GetInstance();
-  TPlatformData::LifecycleHooks().freeRawMemoryCache = &TRawMemoryCache::FreeMemory;
 }
 
 void TBootstrapper::DestroyServices() {
@@ -77,7 +75,6 @@ void TBootstrapper::DestroyServices() {
   mPlatformData = nullptr;
   mPlatform = nullptr;
   mSoundManager = nullptr;
-  TPlatformData::LifecycleHooks().freeRawMemoryCache = nullptr;
   TDisplay::DestroyInstance();
 }
 

@@ -106,13 +106,12 @@ class TPlatformData {
   };
   static void SetHostHooks(const THostHooks& hooks);
   static THostHooks GetHostHooks();
-  // What the application shell asks of services at a memory warning, when
-  // they exist: free the renderer's raw memory cache, drop the rendered-text
-  // caches, and run a full garbage collection on the window script's Lua
-  // state. Each owner sets its own entry when it is created and clears it
-  // when it goes; a null entry is skipped.
+  // What the application shell asks at a memory warning of services built
+  // by later subsystems, when they exist: drop the rendered-text caches and
+  // run a full garbage collection on the window script's Lua state. Each
+  // owner sets its own entry when it is created and clears it when it goes;
+  // a null entry is skipped.
   struct TLifecycleHooks {
-    void (*freeRawMemoryCache)() = nullptr;
     void (*releaseTextCaches)() = nullptr;
     void (*collectScriptGarbage)() = nullptr;
   };

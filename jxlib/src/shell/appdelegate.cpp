@@ -8,6 +8,7 @@
 #include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/render/rawmemorycache.h"
 #include "core/sound/soundmanager.h"
 #include "core/touch/touchmanager.h"
 #include "host/hostgl.h"
@@ -364,7 +365,7 @@ void TAppDelegate::applicationDidReceiveMemoryWarning() {
     sMemoryReleased = true;
     sTimeOfLastMemoryRelease = now;
     const TPlatformData::TLifecycleHooks& hooks = TPlatformData::LifecycleHooks();
-    if (hooks.freeRawMemoryCache) hooks.freeRawMemoryCache();
+    TRawMemoryCache::FreeMemory();
     if (hooks.releaseTextCaches) hooks.releaseTextCaches();
     if (hooks.collectScriptGarbage) hooks.collectScriptGarbage();
   }
