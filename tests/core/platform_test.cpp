@@ -88,8 +88,6 @@ class Platform : public testing::Test {
     Write(mRoot + "/content/localization/fr/strings.xml", "<Workbook>" + StringRow("hello", "Bonjour") + "</Workbook>");
     setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
     setenv("LANGUAGE", "en", 1);
-    // The sound manager opens the default device; no sound card is needed.
-    setenv("ALSOFT_DRIVERS", "null", 1);
     ASSERT_TRUE(TBundle::SetMainContentDir((mRoot + "/content").c_str()));
     TUserDefaults::ResetStandard();
     TConfig::mConfigMap.clear();
