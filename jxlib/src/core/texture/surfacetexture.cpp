@@ -1,0 +1,427 @@
+#include "core/texture/surfacetexture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "core/platform.h"
+#include "core/render/effect.h"
+#include "core/render/renderer.h"
+#include "core/render/rendererimpl.h"
+#include "core/render/vertexset.h"
+#include "core/texture/proxytexture.h"
+#include "host/thread.h"
+
+namespace CV52 {
+
+const char* const TSurfaceTexture::kExtensions[kExtensionCount] = {".pv7", ".pvz", ".pvr", ".wbp",
+                                                                    ".jpg", ".png", ".jp2"};
+
+namespace {
+
+// The name split at its first "?": the base and the options ("?" included).
+void SplitName(const str& name, std::string* base, std::string* options) {
+  const std::string s = name.get_utf8();
+  const size_t q = s.find('?');
+  *base = q == std::string::npos ? s : s.substr(0, q);
+  *options = q == std::string::npos ? std::string() : s.substr(q);
+}
+
+// Appends the flags-file entry of `lookup` to a load name as options.
+std::string WithFlagsFile(const std::string& loadName, const str& lookup) {
+  auto it = TTexture::msTextureFlags.find(lookup);
+  if (it == TTexture::msTextureFlags.end()) return loadName;
+  const bool hasOptions = loadName.find('?') != std::string::npos;
+  return loadName + (hasOptions ? "," : "?") + it->second.get_utf8();
+}
+
+// Proxies of proxies are legal but never deep; the limit only keeps a cycle
+// (a proxy backed by itself) from recursing without end.
+constexpr int kMaxProxyDepth = 16;
+
+TSurfaceTexture* Resolve(TTexture* texture, int depth) {
+  if (!texture || depth > kMaxProxyDepth) return nullptr;
+  if (texture->IsSurfaceTexture()) return static_cast<TSurfaceTexture*>(texture);
+  if (texture->IsProxyTexture())
+    return Resolve(static_cast<TProxyTexture*>(texture)->GetBackingTexture().get(), depth + 1);
+  return nullptr;
+}
+
+TMutex* RendererLock() { return TRendererData::mRendererData ? &TRendererData::mRendererData->mLock : nullptr; }
+
+}  // namespace
+
+TSurfaceTexture::TSurfaceTexture() : mData(std::make_unique<TGLESTextureData>()) {}
+
+TSurfaceTexture::~TSurfaceTexture() {
+  if (IsLocked()) Unlock();
+  if (mData && mData->mLoadName.empty())
+    if (TAssetManager* manager = TAssetManager::GetInstance())
+      manager->RemoveAsset(TTextureData::RawTextureHandle(this));
+}
+
+str TSurfaceTexture::Find(const str& name) {
+  std::string base, options;
+  SplitName(name, &base, &options);
+  if (TFile::Exists(str(base.c_str()))) {
+    const std::string tail = base.size() >= 4 ? base.substr(base.size() - 4) : base;
+    for (const char* ext : kExtensions)
+      if (tail.find(ext) != std::string::npos) return name;
+    return str();
+  }
+  for (const char* ext : kExtensions) {
+    const std::string file = base + ext;
+    if (TFile::Exists(str(file.c_str()))) return str((file + options).c_str());
+  }
+  return str();
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::InternalNew(const str& name, bool unregistered) {
+  auto texture = std::make_shared<TSurfaceTexture>();
+  if (!unregistered)
+    if (TAssetManager* manager = TAssetManager::GetInstance())
+      manager->AddAsset(name.empty() ? TTextureData::RawTextureHandle(texture.get()) : name, texture, false);
+  return texture;
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now) {
+  if (Find(name).empty()) return nullptr;
+  const str& key = name;
+  std::string base, options;
+  SplitName(name, &base, &options);
+  TAssetManager* manager = TAssetManager::GetInstance();
+  std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr;
+  const std::string loadName = WithFlagsFile(name.get_utf8(), str(base.c_str()));
+  if (existing) return existing->GetCast<TSurfaceTexture>();
+  const size_t q = loadName.find('?');
+  const bool unregistered = q != std::string::npos && loadName.find("noqueue", q) != std::string::npos;
+  std::shared_ptr<TSurfaceTexture> texture = InternalNew(key, unregistered);
+  texture->mData->mLoadName = str(loadName.c_str());
+  texture->mData->Set(TTextureData::kAlphaFromFile, true);
+  if (!unregistered && now) texture->EnsureLoaded();
+  if (now && texture->GetLoadState() == kLoadFailed) return nullptr;
+  return texture;
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::GetMerged(const str& name, const str& mask, bool now) {
+  if (Find(name).empty() || Find(mask).empty()) return nullptr;
+  const str key = name + "?mask=" + mask;
+  TAssetManager* manager = TAssetManager::GetInstance();
+  std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr;
+  const std::string loadName = WithFlagsFile(name.get_utf8(), key);
+  if (existing) return existing->GetCast<TSurfaceTexture>();
+  std::shared_ptr<TSurfaceTexture> texture = InternalNew(key, false);
+  texture->mData->Set(TTextureData::kAlpha, true);
+  texture->mData->mLoadName = str(loadName.c_str());
+  texture->mData->mMaskName = mask;
+  if (now && !texture->EnsureLoaded()) return nullptr;
+  return texture;
+}
+
+static std::shared_ptr<TSurfaceTexture> CreateWith(uint32_t width, uint32_t height, bool alpha,
+                                                   TTexture::ETextureTypes type, bool unregistered, bool clear,
+                                                   const str& name, bool sixteenBit) {
+  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::InternalNew(name, unregistered);
+  TGLESTextureData* data = texture->GetTextureData();
+  data->Set(TTextureData::kAlpha, alpha);
+  data->Set(TTextureData::kCreated, true);
+  switch (type) {
+    case TTexture::kTypeRenderTarget:
+      data->Set(TTextureData::kRenderTarget, true);
+      break;
+    case TTexture::kTypeMarked:
+      data->Set(TTextureData::kMarked, true);
+      break;
+    case TTexture::kTypeSlow:
+      data->Set(TTextureData::kSlow, true);
+      break;
+    case TTexture::kTypeNoReload:
+      data->Set(TTextureData::kNoReload, true);
+      break;
+    case TTexture::kTypeMarkedNoReload:
+      data->Set(TTextureData::kNoReload, true);
+      data->Set(TTextureData::kMarked, true);
+      break;
+    default:
+      break;
+  }
+  const bool ok = sixteenBit ? data->CreateTexture(width, height, clear, alpha ? GL_RGBA : GL_RGB,
+                                                   alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5)
+                             : data->CreateTexture(width, height, clear);
+  if (!ok) return nullptr;
+  texture->FixUV();
+  texture->MarkMemoryUsed();
+  texture->SetLoadState(TAsset::kLoaded);
+  return texture;
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Create(uint32_t width, uint32_t height, bool alpha,
+                                                         ETextureTypes type, bool unregistered, bool clear,
+                                                         const str& name) {
+  return CreateWith(width, height, alpha, type, unregistered, clear, name, false);
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Create16(uint32_t width, uint32_t height, bool alpha,
+                                                           ETextureTypes type, bool unregistered, bool clear,
+                                                           const str& name) {
+  return CreateWith(width, height, alpha, type, unregistered, clear, name, true);
+}
+
+TSurfaceTexture* TSurfaceTexture::FromTexture(TTexture* texture) { return Resolve(texture, 0); }
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::FromTexture(const std::shared_ptr<TTexture>& texture) {
+  TSurfaceTexture* surface = Resolve(texture.get(), 0);
+  if (!surface) return nullptr;
+  if (surface == texture.get()) return std::static_pointer_cast<TSurfaceTexture>(texture);
+  return std::static_pointer_cast<TSurfaceTexture>(surface->GetRef());
+}
+
+void TSurfaceTexture::FixUV() {
+  TGLESTextureData* d = mData.get();
+  if (!d) return;
+  if (d->mWidth == d->mStorageWidth && d->mHeight == d->mStorageHeight) {
+    d->Set(TTextureData::kUVScaled, false);
+    return;
+  }
+  d->Set(TTextureData::kUVScaled, true);
+  d->mUScale = d->mStorageWidth ? static_cast<float>(d->mWidth) / static_cast<float>(d->mStorageWidth) : 0.0f;
+  d->mVScale = d->mStorageHeight ? static_cast<float>(d->mHeight) / static_cast<float>(d->mStorageHeight) : 0.0f;
+}
+
+bool TSurfaceTexture::EnsureLoaded() {
+  if (GetLoadState() == kNotLoaded) SetLoadState(Process() ? kLoaded : kLoadFailed);
+  return GetLoadState() == kLoaded;
+}
+
+bool TSurfaceTexture::Process() {
+  if (!mData) return false;
+  if (!mData->LoadFile(mData->mLoadName.get_utf8(), mData->mMaskName.get_utf8())) return false;
+  FixUV();
+  MarkMemoryUsed();
+  return true;
+}
+
+void TSurfaceTexture::Purge() {
+  if (!mData || mData->Has(TTextureData::kCreated) || mData->Has(TTextureData::kLocked)) return;
+  auto fresh = std::make_unique<TGLESTextureData>();
+  fresh->mLoadName = mData->mLoadName;
+  // A merged texture keeps its mask, so it comes back with its alpha.
+  fresh->mMaskName = mData->mMaskName;
+  fresh->Set(TTextureData::kAlphaFromFile, mData->Has(TTextureData::kAlphaFromFile));
+  fresh->Set(TTextureData::kAlpha, mData->Has(TTextureData::kAlpha) && !mData->mMaskName.empty());
+  mData = std::move(fresh);
+  SetLoadState(kNotLoaded);
+}
+
+void TSurfaceTexture::Release() {
+  if (mData) mData->Release();
+}
+
+void TSurfaceTexture::Restore() {
+  if (!mData) return;
+  mData->Restore();
+  if (mData->Has(TTextureData::kNoReload) || mData->mLoadName.empty()) return;
+  QueueToLoad(false);
+}
+
+void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
+  EnsureLoaded();
+  if (!mData) return;
+  TRenderer* renderer = TRenderer::Peek();
+  if (!renderer || !renderer->In2d() || mData->Has(TTextureData::kSlow)) return;
+  if (spec.mAlpha == 0.0f) return;
+  // A texture without storage (its load failed) has nothing to draw.
+  if (mData->mWidth == 0 || mData->mHeight == 0 || !mData->GetGlTexture()) return;
+
+  const std::shared_ptr<T2dEffect>& effect = renderer->GetDefault2dEffect();
+  if (!effect) return;
+  effect->SetTexture(std::static_pointer_cast<TTexture>(GetRef()));
+
+  auto drawQuad = [&] {
+    TVec2 corners[4], uv[2];
+    GetRenderVerts(spec, corners, uv);
+    TTransformedLitVert v[4];
+    CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
+    static const bool sCulling = TPlatform::IsEnabled(str(TPlatform::kSoftwareTextureCulling));
+    if (sCulling) {
+      const TURect clip = renderer->GetClippingRectangle();
+      if (clip.left < clip.right) {
+        const TRect vp = renderer->GetViewport();
+        const float l = static_cast<float>(clip.left - vp.left), r = static_cast<float>(clip.right - vp.left);
+        const float t = static_cast<float>(clip.top - vp.top), b = static_cast<float>(clip.bottom - vp.top);
+        float minX = v[0].mPosition.x, maxX = minX, minY = v[0].mPosition.y, maxY = minY;
+        for (int i = 1; i < 4; ++i) {
+          minX = std::min(minX, v[i].mPosition.x);
+          maxX = std::max(maxX, v[i].mPosition.x);
+          minY = std::min(minY, v[i].mPosition.y);
+          maxY = std::max(maxY, v[i].mPosition.y);
+        }
+        if (minX > r || maxX < l || minY > b || maxY < t) return;
+      }
+    }
+    renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
+  };
+
+  if (spec.mBlendMode == -1) {
+    drawQuad();
+    return;
+  }
+  auto setBlend = [&](int32_t mode) {
+    if (effect->mBlendMode != mode) {
+      effect->mBlendMode = mode;
+      effect->mDirty = true;
+    }
+    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect->mAlphaTest != 0) {
+      effect->mAlphaTest = 0;
+      effect->mDirty = true;
+    }
+  };
+  const int32_t saved = effect->mBlendMode;
+  setBlend(spec.mBlendMode);
+  drawQuad();
+  if (saved != -1) setBlend(saved);
+}
+
+void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {
+  EnsureLoaded();
+  if (!mData) return;
+  TMutex* lock = RendererLock();
+  if (lock) lock->Lock();
+  std::shared_ptr<TSurfaceTexture> target = FromTexture(destination);
+  TRenderer* renderer = TRenderer::Peek();
+  const bool refused = renderer && renderer->InDraw() && jxThreadId() == 0;
+  if (!refused) {
+    const int32_t W = static_cast<int32_t>(mData->mWidth), H = static_cast<int32_t>(mData->mHeight);
+    TRect r(0, 0, W, H);
+    if (source) {
+      r = *source;
+      r.left = std::max(r.left, 0);
+      r.top = std::max(r.top, 0);
+      r.right = std::min(r.right, W);
+      r.bottom = std::min(r.bottom, H);
+    }
+    if (x < 0) {
+      r.left -= x;
+      x = 0;
+    }
+    if (y < 0) {
+      r.top -= y;
+      y = 0;
+    }
+    // The destination's size bounds the copy; the display's when it is the
+    // display.
+    int32_t dw = -1, dh = -1;
+    if (target) {
+      dw = static_cast<int32_t>(target->GetWidth());
+      dh = static_cast<int32_t>(target->GetHeight());
+    } else if (!destination && renderer) {
+      uint32_t w = 0, h = 0;
+      renderer->GetImpl()->GetRenderTargetDims(w, h);
+      dw = static_cast<int32_t>(w);
+      dh = static_cast<int32_t>(h);
+    }
+    if (dw >= 0) r.right = std::min(r.right, r.left + dw - x);
+    if (dh >= 0) r.bottom = std::min(r.bottom, r.top + dh - y);
+    if (r.left < r.right && r.top < r.bottom && (target || !destination))
+      mData->CopyPixels(x, y, &r, target ? std::static_pointer_cast<TTexture>(target) : nullptr);
+  }
+  if (lock) lock->Unlock();
+}
+
+bool TSurfaceTexture::Lock(TColor32** pixels, uint32_t* pitch, ELockModes mode) {
+  if (IsLocked()) return false;
+  if (jxThreadId() == 0) EnsureLoaded();
+  if (!mData) return false;
+  if (mData->Has(TTextureData::kRenderTarget) && mode != kLockReadOnly) return false;
+  TMutex* lock = RendererLock();
+  if (lock) lock->Lock();
+  const bool ok = mData->Lock(pixels, pitch, mode);
+  mData->Set(TTextureData::kLocked, ok);
+  if (ok) {
+    mHeldLock = lock;
+  } else if (lock) {
+    lock->Unlock();
+  }
+  return ok;
+}
+
+void TSurfaceTexture::Unlock() {
+  if (!mData || !mData->Has(TTextureData::kLocked)) return;
+  mData->Set(TTextureData::kLocked, false);
+  mData->Unlock();
+  if (mHeldLock) mHeldLock->Unlock();
+  mHeldLock = nullptr;
+}
+
+bool TSurfaceTexture::IsLocked() { return mData && mData->Has(TTextureData::kLocked); }
+
+uint32_t TSurfaceTexture::GetWidth() {
+  if (mData && mData->mWidth == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
+  return mData ? mData->mWidth : 0;
+}
+
+uint32_t TSurfaceTexture::GetHeight() {
+  if (mData && mData->mHeight == 0 && GetLoadState() == kNotLoaded) EnsureLoaded();
+  return mData ? mData->mHeight : 0;
+}
+
+str TSurfaceTexture::GetName() { return mData ? mData->mLoadName : str(); }
+
+bool TSurfaceTexture::IsSlow() {
+  EnsureLoaded();
+  return mData && mData->Has(TTextureData::kSlow);
+}
+
+bool TSurfaceTexture::IsRenderTarget() { return mData && mData->Has(TTextureData::kRenderTarget); }
+
+bool TSurfaceTexture::HasAlpha() {
+  EnsureLoaded();
+  return mData && mData->Has(TTextureData::kAlpha);
+}
+
+bool TSurfaceTexture::IsNoRotate() { return mData && mData->Has(TTextureData::kNoRotate); }
+
+std::pair<uint32_t, uint32_t> TSurfaceTexture::GetInternalSize() {
+  EnsureLoaded();
+  if (!mData) return {0, 0};
+  return {mData->mStorageWidth, mData->mStorageHeight};
+}
+
+bool TSurfaceTexture::GetUV(float* uv, bool* rotated) {
+  if (!mData || !mData->Has(TTextureData::kUVScaled)) return false;
+  if (uv) {
+    uv[0] = mData->mUOffset;
+    uv[1] = mData->mVOffset;
+    uv[2] = mData->mUScale;
+    uv[3] = mData->mVScale;
+  }
+  if (rotated) *rotated = false;
+  return true;
+}
+
+void TSurfaceTexture::Clear() {
+  EnsureLoaded();
+  if (!mData) return;
+  // Vertices batched for this texture as a target land before it is cleared.
+  if (mData->Has(TTextureData::kRenderTarget) && TRendererData::mRendererData) TRendererData::mRendererData->Flush();
+  // A render target is cleared over its own storage, never clipped to the
+  // display.
+  mData->Clear();
+}
+
+bool TSurfaceTexture::Save(const str& path, float) {
+  TMutex* lock = RendererLock();
+  if (lock) lock->Lock();
+  EnsureLoaded();
+  bool ok = false;
+  if (path.find(".jpg") < 0 && path.find(".png") < 0) {
+    jxWriteDbg("TSurfaceTexture::Save only supports .jpg and .png files");
+  } else {
+    jxWriteDbg(str::getFormatted("TSurfaceTexture::Save: no image writer for %s", path));
+  }
+  if (lock) lock->Unlock();
+  return ok;
+}
+
+}  // namespace CV52

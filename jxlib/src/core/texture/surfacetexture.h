@@ -1,0 +1,90 @@
+// The texture that owns real pixels: an image loaded from a file by name, or
+// a blank texture created at a size (render targets, rendered text,
+// snapshots). Also how a texture name becomes a file (the extension search)
+// and how textures are shared through the asset registry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "core/texture/texture.h"
+#include "core/texture/texturedata.h"
+
+namespace CV52 {
+
+class TMutex;
+
+class TSurfaceTexture : public TTexture {
+ public:
+  // The extensions a name without one is completed with, in search order.
+  static constexpr int kExtensionCount = 7;
+  static const char* const kExtensions[kExtensionCount];
+
+  TSurfaceTexture();
+  ~TSurfaceTexture() override;
+
+  const char* GetTypeName() const override { return "TSurfaceTexture"; }
+  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
+  static int ClassId() {
+    static const int sId = NewClassId();
+    return sId;
+  }
+
+  // The name of the file behind a texture name, options kept; empty when
+  // there is none.
+  static str Find(const str& name);
+  static std::shared_ptr<TSurfaceTexture> Get(const str& name, bool now);
+  static std::shared_ptr<TSurfaceTexture> GetMerged(const str& name, const str& mask, bool now);
+  static std::shared_ptr<TSurfaceTexture> InternalNew(const str& name, bool unregistered);
+  static std::shared_ptr<TSurfaceTexture> Create(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,
+                                                 bool unregistered, bool clear, const str& name);
+  // As Create with 16-bit storage: 565 without alpha, 4444 with.
+  static std::shared_ptr<TSurfaceTexture> Create16(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,
+                                                   bool unregistered, bool clear, const str& name);
+  // The surface texture behind any texture: itself, the one behind a proxy's
+  // backing texture (recursively), or null.
+  static std::shared_ptr<TSurfaceTexture> FromTexture(const std::shared_ptr<TTexture>& texture);
+  static TSurfaceTexture* FromTexture(TTexture* texture);
+
+  void NoLoad() { SetLoadState(kLoaded); }
+  void FixUV();
+
+  void Purge() override;
+  void Release() override;
+  void Restore() override;
+  bool Process() override;
+  using TTexture::DrawSprite;
+  void DrawSprite(const TDrawSpec& spec) override;
+  void CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
+  bool Lock(TColor32** pixels, uint32_t* pitch, ELockModes mode) override;
+  void Unlock() override;
+  bool IsLocked() override;
+  uint32_t GetWidth() override;
+  uint32_t GetHeight() override;
+  str GetName() override;
+  bool IsSlow() override;
+  bool IsRenderTarget() override;
+  bool HasAlpha() override;
+  void Clear() override;
+  bool Save(const str& path, float quality) override;
+  bool IsNoRotate() override;
+  bool IsSurfaceTexture() override { return true; }
+  bool GetUV(float* uv, bool* rotated) override;
+  // Storage width and height.
+  virtual std::pair<uint32_t, uint32_t> GetInternalSize();
+  virtual void MarkMemoryUsed() {}
+
+  // The GL storage; null when the texture has none.
+  virtual TGLESTextureData* GetTextureData() { return mData.get(); }
+
+ private:
+  // Loads now when not loaded yet (state 0); answers whether it is loaded.
+  bool EnsureLoaded();
+
+  std::unique_ptr<TGLESTextureData> mData;
+  TMutex* mHeldLock = nullptr;  // the renderer's lock, held from Lock to Unlock
+};
+
+}  // namespace CV52

@@ -1,0 +1,118 @@
+// Loading texture names with options into storage, with the decoders
+// replaced by ones that make pixel buffers of their own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/asset.h"
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "core/platform.h"
+#include "core/texture/surfacetexture.h"
+#include "support/scratch.h"
+#include "../render/gl_test_support.h"
+
+namespace {
+
+using namespace CV52;
+
+// 3 x 2 images (2048 x 512 when the file name says "big"): a mask's red
+// channel is 0x40, an image is opaque blue.
+bool FakeDecode(const char* path, TColor32** pixels, int* width, int* height, bool* hasAlpha) {
+  const bool big = std::strstr(path, "big") != nullptr;
+  *width = big ? 2048 : 3;
+  *height = big ? 512 : 2;
+  const bool mask = std::strstr(path, "mask") != nullptr;
+  const size_t n = static_cast<size_t>(*width) * *height;
+  *pixels = static_cast<TColor32*>(std::malloc(n * sizeof(TColor32)));
+  for (size_t i = 0; i < n; ++i) (*pixels)[i] = TColor32(mask ? 0xFF404040u : 0xFF0000FFu);
+  *hasAlpha = false;
+  return true;
+}
+void FakeFree(TColor32* p) { std::free(p); }
+
+class TextureLoad : public jxtest::GlTest {
+ protected:
+  void SetUp() override {
+    jxtest::GlTest::SetUp();
+    mRoot = jxTestMakeTempDir("jxtex");
+    mOldCwd = jxTestCurrentDir();
+    ASSERT_EQ(chdir(mRoot.c_str()), 0);
+    for (const char* f : {"assets/pic.png", "assets/mask.png", "assets/slowmask.png", "assets/big.png"})
+      jxTestWriteFile(f, "x");
+    TFile::ScanForResources();
+    TAssetManager::SetInstance(&mManager);
+    TTextureDecoders& d = TTextureDecoders::Get();
+    mSaved = d;
+    d.mPng = &FakeDecode;
+    d.mFreePng = &FakeFree;
+  }
+  void TearDown() override {
+    TTextureDecoders::Get() = mSaved;
+    TPlatform::SetConfig(str("autoslow"), str("0"));
+    TTexture::mMaxTextureSize = -1;
+    jxtest::GlTest::TearDown();
+    TAssetManager::SetInstance(nullptr);
+    TFile::ShutDownFileSystem();
+    (void)chdir(mOldCwd.c_str());
+    jxTestRemoveTree(mRoot);
+  }
+  uint32_t Word(const std::shared_ptr<TSurfaceTexture>& t, uint32_t x, uint32_t y) {
+    TColor32* px = nullptr;
+    uint32_t pitch = 0;
+    if (!t->Lock(&px, &pitch, TTexture::kLockReadOnly)) return 0xDEADu;
+    const uint32_t v = px[y * pitch + x].mColor;
+    t->Unlock();
+    return v;
+  }
+  std::string mRoot, mOldCwd;
+  TAssetManager mManager;
+  TTextureDecoders mSaved;
+};
+
+TEST_F(TextureLoad, AMergedTextureKeepsItsMaskWhenPurged) {
+  auto t = TSurfaceTexture::GetMerged(str("pic"), str("mask"), true);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetWidth(), 3u);
+  EXPECT_TRUE(t->HasAlpha());
+  EXPECT_EQ(Word(t, 2, 1), 0x400000FFu);
+  t->Purge();
+  EXPECT_EQ(t->GetLoadState(), TAsset::kNotLoaded);
+  EXPECT_EQ(t->GetWidth(), 3u);  // loads again
+  EXPECT_EQ(Word(t, 2, 1), 0x400000FFu);
+}
+
+TEST_F(TextureLoad, OptionsAreFoundAnywhereInTheOptionsText) {
+  auto t = TSurfaceTexture::Get(str("pic?mask=slowmask.png,alpha"), true);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->IsSlow()) << "\"slow\" inside the mask's name counts";
+  EXPECT_TRUE(t->HasAlpha());
+  EXPECT_EQ(Word(t, 0, 0), 0x400000FFu);
+  auto opaque = TSurfaceTexture::Get(str("pic?noalpha"), true);
+  ASSERT_TRUE(opaque);
+  EXPECT_FALSE(opaque->HasAlpha());
+  EXPECT_TRUE(TSurfaceTexture::Get(str("pic?norotate"), true)->IsNoRotate());
+}
+
+TEST_F(TextureLoad, AnImageAboveTheLimitNeedsSlowOrAutoslow) {
+  TTexture::mMaxTextureSize = 1024;
+  EXPECT_FALSE(TSurfaceTexture::Get(str("big"), true));
+  auto slow = TSurfaceTexture::Get(str("big?slow"), true);
+  ASSERT_TRUE(slow);
+  EXPECT_TRUE(slow->IsSlow());
+  EXPECT_EQ(slow->GetWidth(), 2048u);
+  TPlatform::SetConfig(str("autoslow"), str("1"));
+  auto autoslow = TSurfaceTexture::Get(str("big?x"), true);
+  ASSERT_TRUE(autoslow);
+  EXPECT_TRUE(autoslow->IsSlow());
+}
+
+TEST_F(TextureLoad, AFormatWithoutADecoderFails) {
+  TTextureDecoders::Get().mPng = nullptr;
+  EXPECT_FALSE(TSurfaceTexture::Get(str("pic"), true));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Texture names to files: the extension search, sharing through the asset
+// registry, options from the texture flags file and "noqueue".
+#include <gtest/gtest.h>
+
+#include "core/asset.h"
+#include "core/file/file.h"
+#include "core/texture/surfacetexture.h"
+#include "support/fs_fixture.h"
+
+namespace {
+
+using namespace CV52;
+
+class TextureLookup : public TFsFixture {
+ protected:
+  void SetUp() override {
+    TFsFixture::SetUp();
+    for (const char* f : {"assets/ui/logo.png", "assets/ui/logo.pvr", "assets/ui/logo.bmp", "assets/bg.jpg",
+                          "assets/bg.png", "assets/only.jp2", "assets/mask.png", "assets/pic.wbp"})
+      Put(f, "x");
+    TFile::ScanForResources();
+    TAssetManager::SetInstance(&mManager);
+    mSavedFlags = TTexture::msTextureFlags;
+  }
+  void TearDown() override {
+    TTexture::msTextureFlags = mSavedFlags;
+    TAssetManager::SetInstance(nullptr);
+    TFsFixture::TearDown();
+  }
+  TAssetManager mManager;
+  std::map<str, str> mSavedFlags;
+};
+
+TEST_F(TextureLookup, FindSearchesTheExtensionsInOrderAndKeepsOptions) {
+  const struct {
+    const char* name;
+    const char* found;
+  } cases[] = {
+      {"ui/logo", "ui/logo.pvr"},            // compressed GPU formats first
+      {"ui/logo.png?alpha", "ui/logo.png?alpha"},
+      {"ui/logo.bmp", ""},                   // exists, but is no texture
+      {"bg", "bg.jpg"},                      // JPEG before PNG
+      {"bg?slow,565", "bg.jpg?slow,565"},
+      {"only", "only.jp2"},
+      {"pic", "pic.wbp"},
+      {"missing", ""},
+      {"missing?alpha", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(TSurfaceTexture::Find(str(c.name)).get_utf8()), c.found) << c.name;
+}
+
+TEST_F(TextureLookup, GetSharesRegisteredTexturesAndAppendsTheFlagsFile) {
+  Put("assets/textureflags.xml",
+      "<flags><t name=\"ui/logo\" flags=\"norotate\"/><t name=\"bg\" flags=\"x\"/><t name=\"ui/logo\" flags=\"slow\"/>"
+      "<t name=\"bg?mask=mask\" flags=\"alpha\"/></flags>");
+  TFile::ScanForResources();
+  TTexture::msTextureFlags.clear();
+  TTexture::ReadTextureFlagsFile();
+  ASSERT_EQ(TTexture::msTextureFlags.size(), 3u);
+  EXPECT_EQ(TTexture::msTextureFlags[str("ui/logo")], str("slow"));  // the later entry wins
+
+  const struct {
+    const char* name;
+    const char* loadName;
+  } cases[] = {
+      {"ui/logo", "ui/logo?slow"},
+      {"ui/logo?mipmap", "ui/logo?mipmap,slow"},
+      {"only", "only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = TSurfaceTexture::Get(str(c.name), false);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(std::string(t->GetName().get_utf8()), c.loadName);
+    EXPECT_EQ(t->GetLoadState(), TAsset::kNotLoaded);
+    EXPECT_EQ(mManager.GetAsset(str(c.name)), t) << "registered under the name as asked";
+    EXPECT_EQ(TSurfaceTexture::Get(str(c.name), false), t);
+    EXPECT_EQ(TTexture::Get(str(c.name)), t);
+  }
+  EXPECT_FALSE(TSurfaceTexture::Get(str("missing"), false));
+  EXPECT_FALSE(TTexture::Get(str("missing")));
+
+  auto merged = TSurfaceTexture::GetMerged(str("bg"), str("mask"), false);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(std::string(merged->GetName().get_utf8()), "bg?alpha");
+  EXPECT_EQ(mManager.GetAsset(str("bg?mask=mask")), merged);
+  EXPECT_FALSE(TSurfaceTexture::GetMerged(str("bg"), str("nomask"), false));
+}
+
+TEST_F(TextureLookup, AMalformedOrMissingFlagsFileLeavesTheMapAsItWas) {
+  TTexture::msTextureFlags.clear();
+  TTexture::msTextureFlags[str("keep")] = str("slow");
+  TTexture::ReadTextureFlagsFile();  // missing
+  Put("assets/textureflags.xml", "<flags><t name=\"a\" flags=\"b\"></flags>");
+  TFile::ScanForResources();
+  TTexture::ReadTextureFlagsFile();  // malformed
+  ASSERT_EQ(TTexture::msTextureFlags.size(), 1u);
+  EXPECT_EQ(TTexture::msTextureFlags[str("keep")], str("slow"));
+}
+
+TEST_F(TextureLookup, NoqueueTexturesAreNeverShared) {
+  auto a = TSurfaceTexture::Get(str("bg?noqueue"), false);
+  auto b = TSurfaceTexture::Get(str("bg?noqueue"), false);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(mManager.GetAsset(str("bg?noqueue")));
+}
+
+TEST_F(TextureLookup, ATextureThatFailsToDecodeIsEmptyNowAndSizelessLater) {
+  // No decoder accepts these bytes.
+  EXPECT_FALSE(TSurfaceTexture::Get(str("bg.png"), true));
+  auto later = TSurfaceTexture::Get(str("ui/logo.png"), false);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->GetWidth(), 0u);
+  EXPECT_EQ(later->GetLoadState(), TAsset::kLoadFailed);
+}
+
+TEST_F(TextureLookup, CreatedTexturesAreRegisteredUnderTheirHandleNameUntilTheyGo) {
+  const str handle = [&] {
+    auto t = TSurfaceTexture::InternalNew(str(), false);
+    const str name = TTextureData::RawTextureHandle(t.get());
+    EXPECT_EQ(mManager.GetAsset(name), t);
+    EXPECT_NE(std::string(name.get_utf8()).find(":tex:r"), std::string::npos);
+    return name;
+  }();
+  EXPECT_FALSE(mManager.GetAsset(handle));
+}
+
+}  // namespace
