@@ -15,6 +15,7 @@
 #include "core/sound/sounddatasource.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/texture/texture.h"
 #include "core/usagereport.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
@@ -154,6 +155,7 @@ void jxCVInit() {
       TPlatform::SetConfig(e->Value(), text ? text : "");
     }
   }
+  TTexture::ReadTextureFlagsFile();
 }
 
 void TPlatform::RegisterFiles() {
@@ -225,6 +227,7 @@ TPlatform::TPlatform(TPlatformData* data) {
   TIma4DataSource::Register();
   TSound::RegisterLoaders();
   if (TAssetManager* assets = GetAssetManager()) assets->Idle();
+  if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }
 
 TPlatform::~TPlatform() {
