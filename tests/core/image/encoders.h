@@ -1,0 +1,168 @@
+// Image files made with the libraries' own encoders, in memory, for the
+// decoder tests and the benchmark.
+#pragma once
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace jxtestimg {
+
+inline void PngWriteToString(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+
+// rows: height rows of packed samples as the colour type and depth lay them
+// out (16-bit samples big-endian).
+inline std::string Png(uint32_t width, uint32_t height, int colorType, int depth, const std::vector<uint8_t>& data,
+                       const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& trns = {}) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWriteToString, nullptr);
+  png_set_IHDR(png, info, width, height, depth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+  png_write_info(png, info);
+  const size_t rowBytes = data.size() / height;
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, data.data() + y * rowBytes);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// components 3 (RGB) or 1 (grey).
+inline std::string Jpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& data,
+                        int quality = 100) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = width;
+  c.image_height = height;
+  c.input_components = components;
+  c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < height) {
+    JSAMPROW row = const_cast<JSAMPROW>(data.data() + c.next_scanline * width * components);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  jpeg_destroy_compress(&c);
+  free(mem);
+  return out;
+}
+
+// RGBA when alpha, else RGB; lossless or lossy.
+inline std::string Webp(uint32_t width, uint32_t height, bool alpha, bool lossless, const std::vector<uint8_t>& data) {
+  uint8_t* mem = nullptr;
+  size_t size;
+  const int stride = static_cast<int>(width * (alpha ? 4 : 3));
+  if (lossless)
+    size = alpha ? WebPEncodeLosslessRGBA(data.data(), width, height, stride, &mem)
+                 : WebPEncodeLosslessRGB(data.data(), width, height, stride, &mem);
+  else
+    size = alpha ? WebPEncodeRGBA(data.data(), width, height, stride, 95, &mem)
+                 : WebPEncodeRGB(data.data(), width, height, stride, 95, &mem);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  WebPFree(mem);
+  return out;
+}
+
+struct TMemStream {
+  std::string mBytes;
+  size_t mPos = 0;
+};
+
+inline OPJ_SIZE_T Jp2Write(void* buffer, OPJ_SIZE_T n, void* user) {
+  auto* s = static_cast<TMemStream*>(user);
+  if (s->mPos + n > s->mBytes.size()) s->mBytes.resize(s->mPos + n);
+  std::memcpy(&s->mBytes[s->mPos], buffer, n);
+  s->mPos += n;
+  return n;
+}
+inline OPJ_OFF_T Jp2Skip(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<TMemStream*>(user);
+  s->mPos += n;
+  if (s->mPos > s->mBytes.size()) s->mBytes.resize(s->mPos);
+  return n;
+}
+inline OPJ_BOOL Jp2Seek(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<TMemStream*>(user);
+  s->mPos = n;
+  if (s->mPos > s->mBytes.size()) s->mBytes.resize(s->mPos);
+  return OPJ_TRUE;
+}
+
+// Lossless JP2 of `components` planes (1 grey, 3 RGB, 4 RGBA), samples of
+// `precision` bits, planar: data[c][i].
+inline std::string Jp2(uint32_t width, uint32_t height, int precision, const std::vector<std::vector<int>>& planes) {
+  const int n = static_cast<int>(planes.size());
+  std::vector<opj_image_cmptparm_t> params(n);
+  for (auto& p : params) {
+    std::memset(&p, 0, sizeof p);
+    p.dx = p.dy = 1;
+    p.w = width;
+    p.h = height;
+    p.prec = precision;
+    p.sgnd = 0;
+  }
+  opj_image_t* image = opj_image_create(n, params.data(), n >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+  image->x0 = image->y0 = 0;
+  image->x1 = width;
+  image->y1 = height;
+  for (int c = 0; c < n; ++c) {
+    for (size_t i = 0; i < planes[c].size(); ++i) image->comps[c].data[i] = planes[c][i];
+    if ((n == 4 && c == 3) || (n == 2 && c == 1)) image->comps[c].alpha = 1;
+  }
+  opj_cparameters_t cp;
+  opj_set_default_encoder_parameters(&cp);
+  cp.numresolution = 1;  // tiny test pictures have no room for more
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+  opj_setup_encoder(codec, &cp, image);
+  TMemStream mem;
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+  opj_stream_set_user_data(stream, &mem, nullptr);
+  opj_stream_set_write_function(stream, Jp2Write);
+  opj_stream_set_skip_function(stream, Jp2Skip);
+  opj_stream_set_seek_function(stream, Jp2Seek);
+  opj_start_compress(codec, image, stream);
+  opj_encode(codec, stream);
+  opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return mem.mBytes;
+}
+
+// zlib (gzip false) or gzip stream of `data`.
+inline std::string Deflate(const std::string& data, bool gzip) {
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  deflateInit2(&zs, 9, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+}  // namespace jxtestimg
