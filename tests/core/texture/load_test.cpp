@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/texture/surfacetexture.h"
 #include "support/scratch.h"
+#include "../image/encoders.h"
 #include "../render/gl_test_support.h"
 
 namespace {
@@ -21,18 +22,18 @@ using namespace CV52;
 
 // 3 x 2 images (2048 x 512 when the file name says "big"): a mask's red
 // channel is 0x40, an image is opaque blue.
-bool FakeDecode(const char* path, TColor32** pixels, int* width, int* height, bool* hasAlpha) {
+bool FakeDecode(const char* path, TImagePixels& out) {
   const bool big = std::strstr(path, "big") != nullptr;
-  *width = big ? 2048 : 3;
-  *height = big ? 512 : 2;
+  const uint32_t width = big ? 2048 : 3, height = big ? 512 : 2;
   const bool mask = std::strstr(path, "mask") != nullptr;
-  const size_t n = static_cast<size_t>(*width) * *height;
-  *pixels = static_cast<TColor32*>(std::malloc(n * sizeof(TColor32)));
-  for (size_t i = 0; i < n; ++i) (*pixels)[i] = TColor32(mask ? 0xFF404040u : 0xFF0000FFu);
-  *hasAlpha = false;
+  if (!out.Allocate(width, height, 4)) return false;
+  out.mWidth = out.mStorageWidth = width;
+  out.mHeight = out.mStorageHeight = height;
+  out.mBytesPerPixel = 4;
+  for (size_t i = 0; i < size_t{width} * height; ++i) out.Words()[i] = TColor32(mask ? 0xFF404040u : 0xFF0000FFu);
+  out.mHasAlpha = false;
   return true;
 }
-void FakeFree(TColor32* p) { std::free(p); }
 
 class TextureLoad : public jxtest::GlTest {
  protected:
@@ -48,7 +49,6 @@ class TextureLoad : public jxtest::GlTest {
     TTextureDecoders& d = TTextureDecoders::Get();
     mSaved = d;
     d.mPng = &FakeDecode;
-    d.mFreePng = &FakeFree;
   }
   void TearDown() override {
     TTextureDecoders::Get() = mSaved;
@@ -116,3 +116,26 @@ TEST_F(TextureLoad, AFormatWithoutADecoderFails) {
 }
 
 }  // namespace
+
+// The real decoders behind the same lookup: a PNG written by libpng and a
+// JPEG with a ".mask.png" beside it.
+TEST_F(TextureLoad, RealFilesThroughTheDecoders) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  // 2 x 1 RGBA: opaque red, half-transparent green.
+  jxTestWriteFile("assets/real.png", jxtestimg::Png(2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128}));
+  jxTestWriteFile("assets/photo.jpg", jxtestimg::Jpeg(8, 8, 1, std::vector<uint8_t>(64, 200), 100));
+  jxTestWriteFile("assets/photo.mask.png", jxtestimg::Png(8, 8, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(64, 77)));
+  TFile::ScanForResources();
+  auto png = TSurfaceTexture::Get(str("real"), true);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->GetWidth(), 2u);
+  EXPECT_TRUE(png->HasAlpha());
+  EXPECT_EQ(Word(png, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Word(png, 1, 0), 0x8000FF00u);
+  auto photo = TSurfaceTexture::Get(str("photo"), true);
+  ASSERT_TRUE(photo);
+  EXPECT_TRUE(photo->HasAlpha()) << "the mask beside a JPEG gives it alpha";
+  const uint32_t w = Word(photo, 3, 3);
+  EXPECT_EQ(w >> 24, 77u);
+  EXPECT_NEAR(static_cast<int>((w >> 16) & 0xFF), 200, 2);
+}

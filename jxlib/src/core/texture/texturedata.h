@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/image/image.h"
 #include "core/color.h"
 #include "core/math.h"
 #include "core/str.h"
@@ -191,16 +192,14 @@ namespace CV52 {
 // released with the entry's release function. The image code fills the
 // table when it is linked in; a format whose entry is missing fails to load.
 struct TTextureDecoders {
-  using TLoad = bool (*)(const char* path, TColor32** pixels, int* width, int* height, bool* hasAlpha);
-  using TFree = void (*)(TColor32* pixels);
-  using TMergePackedMask = bool (*)(const str& path, uint8_t* pixels, unsigned width, unsigned height);
-  TLoad mPng = nullptr;
-  TFree mFreePng = nullptr;
-  TLoad mJpeg = nullptr;
-  TFree mFreeJpeg = nullptr;
-  TLoad mJp2 = nullptr;
-  TFree mFreeJp2 = nullptr;
-  TMergePackedMask mMergePackedMask = nullptr;
+  // Decodes a whole file into `out` (unpadded TColor32 words, which `out`
+  // owns and frees).
+  using TLoad = bool (*)(const char* path, TImagePixels& out);
+  using TMergePackedMask = bool (*)(const str& path, TColor32* pixels, uint32_t width, uint32_t height);
+  TLoad mPng = &EzPngLoadImage;
+  TLoad mJpeg = &EzJpegLoadImage;
+  TLoad mJp2 = &EzJp2LoadImage;
+  TMergePackedMask mMergePackedMask = &EzPalMergeImage;
 
   static TTextureDecoders& Get();
 };

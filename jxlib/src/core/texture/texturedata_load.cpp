@@ -17,25 +17,26 @@ TTextureDecoders& TTextureDecoders::Get() {
 namespace {
 
 // A decoded image and the function that releases it.
+// One decoded picture; its pixels belong to the decoders' one owner type.
 struct TImage {
+  TImagePixels mOwner;
   TColor32* mPixels = nullptr;
   int mWidth = 0;
   int mHeight = 0;
   bool mHasAlpha = false;
-  TTextureDecoders::TFree mFree = nullptr;
 
-  TImage() = default;
-  TImage(const TImage&) = delete;
-  TImage& operator=(const TImage&) = delete;
-  ~TImage() {
-    if (mPixels && mFree) mFree(mPixels);
-  }
-  bool Decode(TTextureDecoders::TLoad load, TTextureDecoders::TFree release, const std::string& path) {
-    if (!load || !release) return false;
-    mFree = release;
-    if (!load(path.c_str(), &mPixels, &mWidth, &mHeight, &mHasAlpha)) return false;
-    // Decoders answer sizes from the file: refuse what cannot be an image.
-    return mPixels && mWidth > 0 && mHeight > 0;
+  bool Decode(TTextureDecoders::TLoad load, const std::string& path) {
+    if (!load || !load(path.c_str(), mOwner)) return false;
+    // Decoders answer sizes from the file: refuse what cannot be an image,
+    // and padded storage, which these rows are not read as.
+    if (mOwner.Empty() || mOwner.mWidth == 0 || mOwner.mHeight == 0 || mOwner.mStorageWidth != mOwner.mWidth ||
+        mOwner.mBytesPerPixel != 4)
+      return false;
+    mPixels = mOwner.Words();
+    mWidth = static_cast<int>(mOwner.mWidth);
+    mHeight = static_cast<int>(mOwner.mHeight);
+    mHasAlpha = mOwner.mHasAlpha;
+    return true;
   }
 };
 
@@ -88,7 +89,7 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
     mMaskName = str(mask.c_str());
     return PvrLoadImage(str(file.c_str()), str(mask.c_str()));
   } else if (Contains(file, ".png")) {
-    if (!image.Decode(decoders.mPng, decoders.mFreePng, file)) return false;
+    if (!image.Decode(decoders.mPng, file)) return false;
     if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
   } else if (Contains(file, ".wbp")) {
     return WebpLoadImage(str(file.c_str()));
@@ -104,9 +105,9 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
       hasMask = packedMask = true;
       Set(kAlpha, !noAlpha);
     }
-    if (!image.Decode(decoders.mJpeg, decoders.mFreeJpeg, file)) return false;
+    if (!image.Decode(decoders.mJpeg, file)) return false;
   } else if (Contains(file, ".jp2")) {
-    if (!image.Decode(decoders.mJp2, decoders.mFreeJp2, file)) return false;
+    if (!image.Decode(decoders.mJp2, file)) return false;
     if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
     Set(kNoReload, true);
   } else {
@@ -116,8 +117,8 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
   if (hasMask) {
     if (packedMask) {
       if (!decoders.mMergePackedMask ||
-          !decoders.mMergePackedMask(str(mask.c_str()), reinterpret_cast<uint8_t*>(image.mPixels),
-                                     static_cast<unsigned>(image.mWidth), static_cast<unsigned>(image.mHeight))) {
+          !decoders.mMergePackedMask(str(mask.c_str()), image.mPixels, static_cast<uint32_t>(image.mWidth),
+                                     static_cast<uint32_t>(image.mHeight))) {
         jxWriteDbg(str::getFormatted("ERROR: Failed to merge %s mask file into %s texture.", str(mask.c_str()),
                                      str(file.c_str())));
         return false;
@@ -126,9 +127,9 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
       TImage maskImage;
       bool ok = false;
       if (Contains(mask, ".png"))
-        ok = maskImage.Decode(decoders.mPng, decoders.mFreePng, mask);
+        ok = maskImage.Decode(decoders.mPng, mask);
       else if (Contains(mask, ".jpg"))
-        ok = maskImage.Decode(decoders.mJpeg, decoders.mFreeJpeg, mask);
+        ok = maskImage.Decode(decoders.mJpeg, mask);
       if (!ok) return false;
       if (maskImage.mWidth != image.mWidth || maskImage.mHeight != image.mHeight)
         jxWriteDbg(str::getFormatted("ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]",
