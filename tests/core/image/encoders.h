@@ -165,4 +165,31 @@ inline std::string Deflate(const std::string& data, bool gzip) {
   return out;
 }
 
+inline void Put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A version 2 PVR: header, data, optional size trailer. dataSize 0 means
+// the data's real length.
+inline std::string Pvr(uint32_t width, uint32_t height, uint32_t code, const std::string& data, uint32_t alphaMask = 0,
+                int trailerW = -1, int trailerH = -1, int64_t dataSize = -1) {
+  std::string h(52, '\0');
+  Put32(h, 0, 52);
+  Put32(h, 4, height);
+  Put32(h, 8, width);
+  Put32(h, 16, 0x8000 | code);  // flags above the low byte are not the format
+  Put32(h, 20, dataSize < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(dataSize));
+  Put32(h, 40, alphaMask);
+  h.replace(44, 4, "PVR!");
+  std::string out = h + data;
+  if (trailerW >= 0) {
+    std::string t(16, '\0');
+    t[0] = static_cast<char>(trailerW), t[1] = static_cast<char>(trailerW >> 8);
+    t[2] = static_cast<char>(trailerH), t[3] = static_cast<char>(trailerH >> 8);
+    t.replace(4, 11, "CV_PVR_SIZE");
+    out += t;
+  }
+  return out;
+}
+
 }  // namespace jxtestimg

@@ -139,3 +139,22 @@ TEST_F(TextureLoad, RealFilesThroughTheDecoders) {
   EXPECT_EQ(w >> 24, 77u);
   EXPECT_NEAR(static_cast<int>((w >> 16) & 0xFF), 200, 2);
 }
+
+// WebP and PVR files reach textures as words too.
+TEST_F(TextureLoad, WebpAndPvrFilesLoad) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  jxTestWriteFile("assets/leaf.wbp", jxtestimg::Webp(2, 1, true, true, {255, 0, 0, 255, 0, 0, 255, 64}));
+  // Two RGBA pixels and a 1 x 1 second level.
+  const std::string pixels("\x01\x02\x03\x04\xFF\x80\x00\xFE", 8);
+  jxTestWriteFile("assets/gem.pvr", jxtestimg::Pvr(2, 1, 18, pixels + pixels.substr(0, 4)));
+  TFile::ScanForResources();
+  auto leaf = TSurfaceTexture::Get(str("leaf"), true);
+  ASSERT_TRUE(leaf);
+  EXPECT_EQ(Word(leaf, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Word(leaf, 1, 0), 0x400000FFu);
+  auto gem = TSurfaceTexture::Get(str("gem"), true);
+  ASSERT_TRUE(gem);
+  EXPECT_EQ(gem->GetWidth(), 2u);
+  EXPECT_EQ(Word(gem, 0, 0), 0x04010203u);
+  EXPECT_EQ(Word(gem, 1, 0), 0xFEFF8000u);
+}

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/image/pvr.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/platform.h"
@@ -27,6 +28,13 @@ struct TImage {
 
   bool Decode(TTextureDecoders::TLoad load, const std::string& path) {
     if (!load || !load(path.c_str(), mOwner)) return false;
+    return Adopt();
+  }
+  bool Take(TImagePixels&& pixels) {
+    mOwner = std::move(pixels);
+    return Adopt();
+  }
+  bool Adopt() {
     // Decoders answer sizes from the file: refuse what cannot be an image,
     // and padded storage, which these rows are not read as.
     if (mOwner.Empty() || mOwner.mWidth == 0 || mOwner.mHeight == 0 || mOwner.mStorageWidth != mOwner.mWidth ||
@@ -41,6 +49,53 @@ struct TImage {
 };
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+// WebP comes as red-green-blue(-alpha) bytes for the GPU; textures take
+// TColor32 words from every source alike.
+bool LoadWebpWords(const char* path, TImagePixels& out) {
+  TImagePixels decoded;
+  if (!EzWebpLoadImage(path, false, kMaxImageSide, decoded)) return false;
+  if (decoded.mSlow) {
+    out = std::move(decoded);
+    return true;
+  }
+  TImagePixels words;
+  if (!words.Allocate(decoded.mWidth, decoded.mHeight, 4, false)) return false;
+  const uint32_t bpp = decoded.mBytesPerPixel;
+  for (uint32_t y = 0; y < decoded.mHeight; ++y) {
+    for (uint32_t x = 0; x < decoded.mWidth; ++x) {
+      const uint8_t* p = decoded.Bytes() + (size_t{y} * decoded.mStorageWidth + x) * bpp;
+      const uint32_t a = bpp == 4 ? p[3] : 255u;
+      words.Words()[size_t{y} * decoded.mWidth + x] =
+          TColor32((a << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+    }
+  }
+  words.mWidth = decoded.mWidth;
+  words.mHeight = decoded.mHeight;
+  words.mHasAlpha = decoded.mHasAlpha;
+  out = std::move(words);
+  return true;
+}
+
+// A PVR's first level as words. OpenGL ES here has no PVRTC, and words
+// serve every PVR format alike (the smaller levels are not kept).
+bool LoadPvrWords(const str& file, const str& alphaFile, TImagePixels& out) {
+  TPvrImage image;
+  if (!jxLoadPvrImage(file, alphaFile, true, kMaxImageSide, image)) return false;
+  const TImagePixels& level = image.mSlowPixels;
+  if (level.Empty() || image.mWidth == 0 || image.mHeight == 0 || image.mWidth > level.mStorageWidth ||
+      image.mHeight > level.mStorageHeight)
+    return false;
+  // The picture may be smaller than its storage (the size trailer).
+  if (!out.Allocate(image.mWidth, image.mHeight, 4, false)) return false;
+  for (uint32_t y = 0; y < image.mHeight; ++y)
+    for (uint32_t x = 0; x < image.mWidth; ++x)
+      out.Words()[size_t{y} * image.mWidth + x] = level.Words()[size_t{y} * level.mStorageWidth + x];
+  out.mWidth = image.mWidth;
+  out.mHeight = image.mHeight;
+  out.mHasAlpha = image.mHasAlpha;
+  return true;
+}
 
 }  // namespace
 
@@ -85,14 +140,17 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
   TImage image;
   bool packedMask = false;
   if (Contains(file, ".pv7") || Contains(file, ".pvz") || Contains(file, ".pvr")) {
-    mLoadName = str(name.c_str());
-    mMaskName = str(mask.c_str());
-    return PvrLoadImage(str(file.c_str()), str(mask.c_str()));
+    // The alpha companion is merged by the PVR reader itself.
+    TImagePixels pixels;
+    if (!LoadPvrWords(str(file.c_str()), str(mask.c_str()), pixels) || !image.Take(std::move(pixels))) return false;
+    hasMask = false;
+    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
   } else if (Contains(file, ".png")) {
     if (!image.Decode(decoders.mPng, file)) return false;
     if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
   } else if (Contains(file, ".wbp")) {
-    return WebpLoadImage(str(file.c_str()));
+    if (!image.Decode(&LoadWebpWords, file)) return false;
+    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
   } else if (Contains(file, ".jpg")) {
     const std::string stem = file.substr(0, file.rfind(".jpg"));
     if (!hasMask && TFile::Exists(str((stem + ".mask.png").c_str()))) {
