@@ -42,17 +42,6 @@ TVertexSet* TTextureData::GetUnitTextureVertexSet() {
   return renderer ? renderer->GetImpl()->GetUnitTextureVertexSet() : nullptr;
 }
 
-bool TTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
-  jxWriteDbg(str::getFormatted("PVR textures can not be loaded on devices other than iPhone. Color = %s\tAlpha = %s",
-                               file, alphaFile));
-  return false;
-}
-
-bool TTextureData::WebpLoadImage(const str& file) {
-  jxWriteDbg(str::getFormatted("Webp textures can not be loaded on devices other than iPhone. Image Name = %s\t", file));
-  return false;
-}
-
 str TTextureData::RawTextureHandle(TTexture* texture) {
   return str::getFormatted("%x:tex:r", texture ? texture->GetSerial() : 0u);
 }

@@ -53,8 +53,6 @@ class TTextureData {
   virtual void Unlock() = 0;
   virtual void PreLoad() {}
   virtual TVertexSet* GetUnitTextureVertexSet();
-  virtual bool PvrLoadImage(const str& file, const str& alphaFile);
-  virtual bool WebpLoadImage(const str& file);
 
   // Reads a texture name (options included) and an optional mask file into
   // storage; see texturedata_load.cpp.
