@@ -1,6 +1,7 @@
 // Loading texture names with options into storage, with the decoders
 // replaced by ones that make pixel buffers of their own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -157,4 +158,28 @@ TEST_F(TextureLoad, WebpAndPvrFilesLoad) {
   EXPECT_EQ(gem->GetWidth(), 2u);
   EXPECT_EQ(Word(gem, 0, 0), 0x04010203u);
   EXPECT_EQ(Word(gem, 1, 0), 0xFEFF8000u);
+}
+
+// A texture saved as PNG and as JPEG reads back through the decoders.
+TEST_F(TextureLoad, SaveRoundTrip) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  jxTestWriteFile("assets/real.png", jxtestimg::Png(2, 2, PNG_COLOR_TYPE_RGBA, 8,
+                                                     {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 9, 9, 9, 0}));
+  TFile::ScanForResources();
+  auto t = TSurfaceTexture::Get(str("real"), true);
+  ASSERT_TRUE(t);
+  mkdir((mRoot + "/user").c_str(), 0700);
+  TFile::SetUserDataDirs((mRoot + "/user").c_str(), "", "", "");
+  EXPECT_FALSE(t->Save(str("user:copy.bmp"), 1.0f));
+  ASSERT_TRUE(t->Save(str("user:saved.png"), 1.0f));
+  TImagePixels back;
+  ASSERT_TRUE(EzPngLoadImage("user:saved.png", back));
+  ASSERT_EQ(back.mWidth, 2u);
+  EXPECT_EQ(back.Words()[1].mColor, 0x8000FF00u);
+  EXPECT_EQ(back.Words()[2].mColor, 0xFF0000FFu);
+  ASSERT_TRUE(t->Save(str("user:saved.jpg"), 0.95f));
+  TImagePixels jpeg;
+  ASSERT_TRUE(EzJpegLoadImage("user:saved.jpg", jpeg));
+  EXPECT_EQ(jpeg.mWidth, 2u);
+  TFile::SetUserDataDirs("", "", "", "");
 }

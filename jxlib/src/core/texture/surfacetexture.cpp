@@ -1,3 +1,4 @@
+#include "core/image/image.h"
 #include "core/texture/surfacetexture.h"
 
 #include <algorithm>
@@ -410,15 +411,22 @@ void TSurfaceTexture::Clear() {
   mData->Clear();
 }
 
-bool TSurfaceTexture::Save(const str& path, float) {
+bool TSurfaceTexture::Save(const str& path, float quality) {
   TMutex* lock = RendererLock();
   if (lock) lock->Lock();
   EnsureLoaded();
   bool ok = false;
+  TColor32* pixels = nullptr;
+  uint32_t pitch = 0;
   if (path.find(".jpg") < 0 && path.find(".png") < 0) {
     jxWriteDbg("TSurfaceTexture::Save only supports .jpg and .png files");
-  } else {
-    jxWriteDbg(str::getFormatted("TSurfaceTexture::Save: no image writer for %s", path));
+  } else if (Lock(&pixels, &pitch, kLockReadOnly)) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pixels);
+    const int width = static_cast<int>(GetWidth()), height = static_cast<int>(GetHeight());
+    const int rowBytes = static_cast<int>(pitch * 4);
+    ok = path.find(".jpg") >= 0 ? EzJpegSaveImage(path.get_utf8(), quality, width, height, rowBytes, bytes)
+                                 : EzPngSaveImage(path.get_utf8(), quality, width, height, rowBytes, bytes);
+    Unlock();
   }
   if (lock) lock->Unlock();
   return ok;
