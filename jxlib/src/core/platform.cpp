@@ -16,6 +16,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
+#include "core/texture/tileatlas.h"
 #include "core/usagereport.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
@@ -226,6 +227,7 @@ TPlatform::TPlatform(TPlatformData* data) {
   TOggDataSource::Register();
   TIma4DataSource::Register();
   TSound::RegisterLoaders();
+  jxRegisterTextureLoaders();
   if (TAssetManager* assets = GetAssetManager()) assets->Idle();
   if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }
