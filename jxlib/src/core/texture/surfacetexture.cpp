@@ -264,24 +264,7 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
     renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
   };
 
-  if (spec.mBlendMode == -1) {
-    drawQuad();
-    return;
-  }
-  auto setBlend = [&](int32_t mode) {
-    if (effect->mBlendMode != mode) {
-      effect->mBlendMode = mode;
-      effect->mDirty = true;
-    }
-    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect->mAlphaTest != 0) {
-      effect->mAlphaTest = 0;
-      effect->mDirty = true;
-    }
-  };
-  const int32_t saved = effect->mBlendMode;
-  setBlend(spec.mBlendMode);
-  drawQuad();
-  if (saved != -1) setBlend(saved);
+  jxDrawWithBlendMode(*effect, spec.mBlendMode, drawQuad);
 }
 
 void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {

@@ -1,3 +1,4 @@
+#include "core/render/effect.h"
 #include "core/texture/texture.h"
 
 #include <atomic>
@@ -136,6 +137,27 @@ std::shared_ptr<TTexture> GetInvalidTexture() {
 TTextureTracker* TTextureTracker::GetInstance() {
   static TNullTextureTracker sTracker;
   return &sTracker;
+}
+
+void jxDrawWithBlendMode(T2dEffect& effect, int32_t blendMode, const std::function<void()>& draw) {
+  if (blendMode == -1) {
+    draw();
+    return;
+  }
+  auto setBlend = [&](int32_t mode) {
+    if (effect.mBlendMode != mode) {
+      effect.mBlendMode = mode;
+      effect.mDirty = true;
+    }
+    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect.mAlphaTest != 0) {
+      effect.mAlphaTest = 0;
+      effect.mDirty = true;
+    }
+  };
+  const int32_t saved = effect.mBlendMode;
+  setBlend(blendMode);
+  draw();
+  if (saved != -1) setBlend(saved);
 }
 
 }  // namespace CV52

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -168,5 +169,12 @@ class TNullTextureTracker : public TTextureTracker {
   int32_t GetFrameThrash() override { return 0; }
   void Release() override {}
 };
+
+class T2dEffect;
+
+// Runs `draw` with a sprite's blend mode on the 2D effect (-1 keeps the
+// effect's own) and puts the effect's mode back afterwards; blending off or
+// replacing also switches the alpha test off.
+void jxDrawWithBlendMode(T2dEffect& effect, int32_t blendMode, const std::function<void()>& draw);
 
 }  // namespace CV52

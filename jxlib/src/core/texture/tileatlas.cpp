@@ -442,24 +442,8 @@ void TTileTexture::DrawSplit(const TDrawSpec& spec, const TTileTextureDescriptor
   CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
   effect->SetTexture(page);
 
-  if (spec.mBlendMode == -1) {
-    renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
-    return;
-  }
-  auto setBlend = [&](int32_t mode) {
-    if (effect->mBlendMode != mode) {
-      effect->mBlendMode = mode;
-      effect->mDirty = true;
-    }
-    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect->mAlphaTest != 0) {
-      effect->mAlphaTest = 0;
-      effect->mDirty = true;
-    }
-  };
-  const int32_t saved = effect->mBlendMode;
-  setBlend(spec.mBlendMode);
-  renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
-  if (saved != -1) setBlend(saved);
+  jxDrawWithBlendMode(*effect, spec.mBlendMode,
+                      [&] { renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4)); });
 }
 
 void TTileTexture::CopyPixels(int x, int y, const TRect*, const std::shared_ptr<TTexture>& destination) {
