@@ -150,11 +150,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
  protected:
   bool Open() override {
     const TOptions& options = Options();
-    if (!options.scriptText.empty()) {
-      if (!mScenario.Parse(options.scriptText)) return false;
-    } else if (!options.scriptPath.empty()) {
-      if (!mScenario.Load(options.scriptPath)) return false;
-    }
+    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath)) return false;
     // The program handles its own signals; SDL posts no mouse events for
     // touches nor touches for the mouse; the ES 1.1 context comes from EGL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

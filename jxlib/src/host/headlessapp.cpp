@@ -42,11 +42,7 @@ class THeadlessApp : public THostApp {
  protected:
   bool Open() override {
     const TOptions& options = Options();
-    if (!options.scriptText.empty()) {
-      if (!mScenario.Parse(options.scriptText)) return false;
-    } else if (!options.scriptPath.empty()) {
-      if (!mScenario.Load(options.scriptPath)) return false;
-    }
+    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath)) return false;
     if (!options.tracePath.empty()) {
       mTrace = std::fopen(options.tracePath.get_utf8(), "wb");
       if (!mTrace) {

@@ -162,4 +162,10 @@ bool TScenario::Load(const str& path) {
   return Parse(str(bytes.c_str(), bytes.size()));
 }
 
+bool TScenario::LoadFromOptions(const str& text, const str& path) {
+  if (!text.empty()) return Parse(text);
+  if (!path.empty()) return Load(path);
+  return true;
+}
+
 }  // namespace CV52

@@ -66,6 +66,8 @@ class TScenario {
   // Reads and parses a script file; false with a log line when the file
   // cannot be read or is too large.
   bool Load(const str& path);
+  // The script given as text, else the one in a file, else none (true).
+  bool LoadFromOptions(const str& text, const str& path);
 
   const std::vector<TScenarioAction>& Actions() const { return mActions; }
 
