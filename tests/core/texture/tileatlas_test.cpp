@@ -422,3 +422,14 @@ TEST_F(TileAtlasTest, AFileWithoutTrailingBytesStillReads) {
 }
 
 }  // namespace
+
+TEST_F(TileAtlasTest, PageNamesAreFoundWhateverTheirCase) {
+  TCoordsFile f = GridOfSix();
+  f.pageNames = {"PageA.png", "PAGEB.PNG"};
+  PutAtlas("grid.tal", f.Bytes(), {"PageA.png", "PAGEB.PNG"});
+  auto atlas = TTileAtlas::Get(str("grid.tal"), true);
+  ASSERT_TRUE(atlas);
+  EXPECT_EQ(atlas->GetPageName(0), str("grid.tal/pagea.png"));
+  EXPECT_EQ(atlas->GetPageName(1), str("grid.tal/pageb.png"));
+  EXPECT_TRUE(TFile::Exists(atlas->GetPageName(1)));
+}

@@ -329,7 +329,11 @@ void TTileAtlas::CreateTextures() {
 
 str TTileAtlas::GetPageName(uint32_t page) const {
   if (page >= mCoords.mPageNames.size()) return str();
-  return InFolder(mName, mCoords.mPageNames[page]);
+  // Resource keys are lower case; atlases made where file names ignore case
+  // may name their pages otherwise.
+  str name = InFolder(mName, mCoords.mPageNames[page]);
+  name.downcase();
+  return name;
 }
 
 std::shared_ptr<TTexture> TTileAtlas::GetTextureRef(const str&) { return nullptr; }
