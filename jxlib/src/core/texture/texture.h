@@ -14,7 +14,7 @@
 #include "core/color.h"
 #include "core/math.h"
 #include "core/str.h"
-#include "core/texture/drawspec.h"
+#include "core/texture/spritedraw.h"
 
 namespace CV52 {
 
