@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "bench_scratch.h"
 #include "core/file/file.h"
 
 using namespace CV52;
@@ -23,9 +24,7 @@ const bool kGoals = jxbench::Goal("Read64MB", 1.1) && jxbench::Goal("Translate10
 struct TTree {
   std::string root;
   TTree() {
-    char tmpl[] = "/tmp/jxbench-XXXXXX";
-    root = mkdtemp(tmpl);
-    if (chdir(root.c_str()) != 0) std::abort();
+    root = jxbench::EnterScratchFolder("jxbench");
     mkdir("assets", 0700);
     mkdir("assets/keys", 0700);
     mkdir("assets/loose", 0700);
@@ -51,16 +50,8 @@ struct TTree {
     Write("assets/pack.jxp", "JXPK" + std::string(reinterpret_cast<const char*>(&count), 4) + table + data);
     TFile::ScanForResources();
   }
-  ~TTree() {
-    nftw(root.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  ~TTree() { jxbench::RemoveTree(root); }
+  static void Write(const std::string& path, const std::string& bytes) { jxbench::WriteFile(path, bytes); }
 };
 
 TTree& Tree() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_main.h"
+#include "bench_scratch.h"
 #include "core/file/file.h"
 #include "core/stringtable.h"
 #include "core/xml.h"
@@ -48,9 +49,7 @@ struct TTree {
   std::string root;
   std::string sheet;
   TTree() {
-    char tmpl[] = "/tmp/jxbench-st-XXXXXX";
-    root = mkdtemp(tmpl);
-    if (chdir(root.c_str()) != 0) std::abort();
+    root = jxbench::EnterScratchFolder("jxbench-st");
     sheet = Sheet();
     Write("strings.xml", sheet);
     uLongf packedSize = compressBound(sheet.size());
@@ -63,16 +62,8 @@ struct TTree {
       for (int i = 0; i < 4; ++i) zxml.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     Write("strings.zxml", zxml + packed);
   }
-  ~TTree() {
-    nftw(root.c_str(), [](const char* p, const struct stat*, int t, struct FTW*) {
-      return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
-    }, 16, FTW_DEPTH | FTW_PHYS);
-  }
-  static void Write(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  ~TTree() { jxbench::RemoveTree(root); }
+  static void Write(const std::string& path, const std::string& bytes) { jxbench::WriteFile(path, bytes); }
 };
 
 TTree& Tree() {

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 // Writes `bytes` to `path`, making the folders on the way.
@@ -44,4 +47,31 @@ inline std::string jxTestMakeTempDir(const char* prefix) {
 inline std::string jxTestCurrentDir() {
   char cwd[4096];
   return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+}
+
+// The names in a folder, sorted ("." and ".." left out).
+inline std::set<std::string> jxTestListFolder(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+inline bool jxTestPathExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The whole file, or "<missing>".
+inline std::string jxTestReadFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "<missing>";
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  std::fclose(f);
+  return out;
 }

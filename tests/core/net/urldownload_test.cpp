@@ -64,28 +64,9 @@ using TEvents = std::vector<std::string>;
 
 class UrlDownloadThreaded : public TFsFixture {
  protected:
-  static std::set<std::string> Listing(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-      while (const dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-      closedir(d);
-    }
-    return names;
-  }
-  static bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-  }
-  static std::string Read(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    std::fclose(f);
-    return out;
-  }
+  static std::set<std::string> Listing(const std::string& folder) { return jxTestListFolder(folder); }
+  static bool Exists(const std::string& path) { return jxTestPathExists(path); }
+  static std::string Read(const std::string& path) { return jxTestReadFile(path); }
 
   THttpRequest Request(const std::string& path) const {
     THttpRequest request;
