@@ -10,6 +10,7 @@
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/metrics/metrics.h"
+#include "core/net/percentescape.h"
 #include "core/net/urlconnection.h"
 #include "core/platform.h"
 #include "core/sound/soundmanager.h"
@@ -63,19 +64,10 @@ bool IsUrlScheme(const str& url, const char* scheme) {
 
 // Escapes what a URL cannot carry (controls, blanks, bytes above 0x7F).
 str PercentEscape(const char* url) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p; ++p) {
-    if (*p <= 0x20 || *p >= 0x7F || *p == '"' || *p == '<' || *p == '>' || *p == '\\' || *p == '^' ||
-        *p == '`' || *p == '{' || *p == '|' || *p == '}') {
-      out += '%';
-      out += kHex[*p >> 4];
-      out += kHex[*p & 15];
-    } else {
-      out += static_cast<char>(*p);
-    }
-  }
-  return str(out.c_str());
+  return jxPercentEscape(str(url), [](unsigned char c) {
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+           c == '{' || c == '|' || c == '}';
+  });
 }
 
 }  // namespace

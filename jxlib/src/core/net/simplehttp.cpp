@@ -8,6 +8,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/net/percentescape.h"
 #include "host/timesource.h"
 
 namespace CV52 {
@@ -15,7 +16,6 @@ namespace CV52 {
 namespace {
 
 constexpr int32_t kRequestTimeoutMs = 15000;
-const char kHex[] = "0123456789ABCDEF";
 
 // Counts are 32-bit; an answer beyond that saturates instead of wrapping.
 int32_t Clamp32(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n); }
@@ -24,20 +24,7 @@ int32_t Clamp32(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? 
 // non-ASCII character. Anything else, "%" included, is left as the caller
 // wrote it.
 str EscapeForUrl(const str& url) {
-  const char* p = url.get_utf8();
-  std::string out;
-  out.reserve(static_cast<size_t>(url.bytes()));
-  for (; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c <= 0x20 || c >= 0x7F) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return str(out.c_str());
+  return jxPercentEscape(url, [](unsigned char c) { return c <= 0x20 || c >= 0x7F; });
 }
 
 }  // namespace
@@ -320,21 +307,10 @@ const char* TSimpleHttp::GetContents() {
 }
 
 str TSimpleHttp::HttpSafeString(const str& text) {
-  static const char kUnsafe[] = " \"#$%&+,/:;<=>?@[\\]^`{|}";
-  const char* p = text.get_utf8();
-  std::string out;
-  out.reserve(static_cast<size_t>(text.bytes()) + 16);
-  for (; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x80 && std::strchr(kUnsafe, c) != nullptr) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return str(out.c_str());
+  return jxPercentEscape(text, [](unsigned char c) {
+    static const char kUnsafe[] = " \"#$%&+,/:;<=>?@[\\]^`{|}";
+    return c < 0x80 && c != 0 && std::strchr(kUnsafe, c) != nullptr;
+  });
 }
 
 }  // namespace CV52
