@@ -91,21 +91,28 @@ void LoadOurs(benchmark::State& state, const char* name) {
 
 // The same rows found with std::string searches into a std::map, no
 // reference decoding: the least a loader can do.
+// The reference reader: rows found by plain string searches, without
+// decoding, into a map.
+std::map<std::string, std::string> ScanRows(const std::string& bytes) {
+  std::map<std::string, std::string> table;
+  for (size_t row = bytes.find("<Row"); row != std::string::npos;) {
+    const size_t next = bytes.find("<Row", row + 4);
+    const size_t d1 = bytes.find("<Data", row);
+    const size_t t1 = bytes.find('>', d1) + 1;
+    const size_t e1 = bytes.find('<', t1);
+    const size_t d2 = bytes.find("<Data", e1);
+    const size_t t2 = bytes.find('>', d2) + 1;
+    table[bytes.substr(t1, e1 - t1)] = bytes.substr(t2, bytes.find('<', t2) - t2);
+    row = next;
+  }
+  return table;
+}
+
 void LoadScanRef(benchmark::State& state) {
   Tree();
   for (auto _ : state) {
     const std::string bytes = ReadAll("strings.xml");
-    std::map<std::string, std::string> table;
-    for (size_t row = bytes.find("<Row"); row != std::string::npos;) {
-      const size_t next = bytes.find("<Row", row + 4);
-      const size_t d1 = bytes.find("<Data", row);
-      const size_t t1 = bytes.find('>', d1) + 1;
-      const size_t e1 = bytes.find('<', t1);
-      const size_t d2 = bytes.find("<Data", e1);
-      const size_t t2 = bytes.find('>', d2) + 1;
-      table[bytes.substr(t1, e1 - t1)] = bytes.substr(t2, bytes.find('<', t2) - t2);
-      row = next;
-    }
+    const std::map<std::string, std::string> table = ScanRows(bytes);
     if (table.size() != kRows) state.SkipWithError("scan missed rows");
     benchmark::DoNotOptimize(table.size());
   }
@@ -119,17 +126,7 @@ void LoadZxmlScanRef(benchmark::State& state) {
     std::string bytes(size, '\0');
     uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, reinterpret_cast<const Bytef*>(packed.data() + 12),
                packed.size() - 12);
-    std::map<std::string, std::string> table;
-    for (size_t row = bytes.find("<Row"); row != std::string::npos;) {
-      const size_t next = bytes.find("<Row", row + 4);
-      const size_t d1 = bytes.find("<Data", row);
-      const size_t t1 = bytes.find('>', d1) + 1;
-      const size_t e1 = bytes.find('<', t1);
-      const size_t d2 = bytes.find("<Data", e1);
-      const size_t t2 = bytes.find('>', d2) + 1;
-      table[bytes.substr(t1, e1 - t1)] = bytes.substr(t2, bytes.find('<', t2) - t2);
-      row = next;
-    }
+    const std::map<std::string, std::string> table = ScanRows(bytes);
     benchmark::DoNotOptimize(table.size());
   }
 }

@@ -148,15 +148,20 @@ void TDrawCache::DrawOversized(TRenderer::EDrawType type, const TVertexSet& set,
   DrawNow(type, set, indices, count, mOversize.data());
 }
 
+bool TDrawCache::PrepareForSet(const TVertexSet& set) {
+  if (TVertexSet::VertexSize(set.GetType()) == 0 || set.GetType() == TVertexSet::kNoFormat) return false;
+  if (!HasBuffers()) return false;
+  CheckVertexType(set.GetType());
+  return true;
+}
+
 void TDrawCache::DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set) {
   if (set.GetType() == TVertexSet::kVbo) {
     Flush();
     mImpl->DrawVertices(type, set);
     return;
   }
-  if (TVertexSet::VertexSize(set.GetType()) == 0 || set.GetType() == TVertexSet::kNoFormat) return;
-  if (!HasBuffers()) return;
-  CheckVertexType(set.GetType());
+  if (!PrepareForSet(set)) return;
   const uint32_t n = set.GetCount();
   if (n > mVertexLimit) {
     DrawOversized(type, set, nullptr, 0);
@@ -207,9 +212,7 @@ void TDrawCache::DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet
     mImpl->DrawIndexedVertices(type, set, indices, static_cast<int32_t>(count));
     return;
   }
-  if (TVertexSet::VertexSize(set.GetType()) == 0 || set.GetType() == TVertexSet::kNoFormat) return;
-  if (!HasBuffers()) return;
-  CheckVertexType(set.GetType());
+  if (!PrepareForSet(set)) return;
   const uint32_t n = set.GetCount();
   if (n > mVertexLimit) {
     DrawOversized(type, set, indices, count);

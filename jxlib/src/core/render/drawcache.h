@@ -92,6 +92,9 @@ class TDrawCache {
   // u := u x scale u + offset u, v likewise, with the window (offset u,
   // offset v, scale u, scale v).
   static void ApplyWindow(uint8_t* vertices, TVertexSet::EVertexType type, uint32_t count, const float* window);
+  // False for a set without a vertex format or without buffers; otherwise
+  // switches the batch to the set's vertex type (flushing the old one).
+  bool PrepareForSet(const TVertexSet& set);
   // A set too large for the batch, drawn at once on its own.
   void DrawOversized(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count);
   // The set drawn at once through the back end, its coordinates remapped in
