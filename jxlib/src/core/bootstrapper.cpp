@@ -61,7 +61,6 @@ void TBootstrapper::AssembleServices() {
   ReadAnalyticsEvents();
   // Its constructor starts the streaming thread.
   mSoundManager = new TSoundManager();
-  TRenderer::InstallPlatformHooks();
   TRenderer::GetInstance();
 }
 

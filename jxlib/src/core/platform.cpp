@@ -10,6 +10,7 @@
 #include "core/gameroutines.h"
 #include "core/platformdata.h"
 #include "core/random.h"
+#include "core/render/renderer.h"
 #include "core/sound/ima4.h"
 #include "core/sound/sound.h"
 #include "core/sound/sounddatasource.h"
@@ -95,7 +96,6 @@ uint32_t Fnv1a(const str& text, uint32_t h) {
 // store key and the computer id, never when either of the first two is empty.
 void CheatCheck();
 
-TPlatform::TRendererHooks gRendererHooks;
 
 }  // namespace
 
@@ -136,7 +136,6 @@ str TPlatform::GetConfig(const str& key, const str& fallback) {
 
 bool TPlatform::IsEnabled(const str& key) { return GetConfig(key).to_int(0) != 0; }
 
-void TPlatform::SetRendererHooks(const TRendererHooks& hooks) { gRendererHooks = hooks; }
 
 void jxCVInit() {
   jxSetThreadId();
@@ -238,7 +237,7 @@ TPlatform::~TPlatform() {
     mData->SetWindowManager(nullptr);
     mData->GetTaskList().DestroyAll();
   }
-  if (gRendererHooks.shutDown) gRendererHooks.shutDown();
+  TRenderer::ShutDown();
   delete TSoundManager::GetInstance();
   mPlatform = nullptr;
   if (mData) {
@@ -310,7 +309,8 @@ bool TPlatform::SetFullscreen(bool fullscreen) {
 void TPlatform::ReportDisplayChange(const TDisplayMode& mode) {
   if (TWindowManager* wm = GetWindowManager())
     wm->SetScreenSize(static_cast<int>(mode.deviceWidth), static_cast<int>(mode.deviceHeight));
-  if (gRendererHooks.displayChanged) gRendererHooks.displayChanged(mode);
+  // Before the service assembly made the renderer there is nothing to tell.
+  if (TRenderer::Peek()) TRenderer::OnDisplayChange(mode.width, mode.height, mode.deviceWidth, mode.deviceHeight);
 }
 
 }  // namespace CV52

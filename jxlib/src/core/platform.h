@@ -148,14 +148,6 @@ class TPlatform {
   // Scans "localization/<preferred>" over the resources unless it is "en".
   static void ScanLocalizationOverlay();
 
-  // What a display change asks of the renderer ("initcache", "width",
-  // "height" options and the clip rectangle); the renderer provides it.
-  struct TRendererHooks {
-    void (*displayChanged)(const TDisplayMode& mode) = nullptr;
-    void (*shutDown)() = nullptr;
-  };
-  static void SetRendererHooks(const TRendererHooks& hooks);
-
   static void SetConfig(const str& key, const str& value);
   // The value, or `fallback` when the key is absent (a present empty value
   // is returned empty).

@@ -97,15 +97,6 @@ void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t device
   r->SetOption(str("height"), str::getFormatted("%d", static_cast<int32_t>(height)));
 }
 
-void TRenderer::InstallPlatformHooks() {
-  TPlatform::TRendererHooks hooks;
-  hooks.displayChanged = [](const TPlatform::TDisplayMode& mode) {
-    OnDisplayChange(mode.width, mode.height, mode.deviceWidth, mode.deviceHeight);
-  };
-  hooks.shutDown = &TRenderer::ShutDown;
-  TPlatform::SetRendererHooks(hooks);
-}
-
 TRenderer* TRenderer::GetInstance() {
   if (!mInstance) mInstance = new TRenderer();
   return mInstance;

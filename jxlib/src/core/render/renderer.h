@@ -114,9 +114,6 @@ class TRenderer {
   // buffers ("initcache") and the back end the render size ("width",
   // "height").
   static void OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight);
-  // Gives the platform object OnDisplayChange and ShutDown as the renderer
-  // hooks it calls on display changes and at teardown.
-  static void InstallPlatformHooks();
 
   // The size of the window manager's screen window, which a capture texture
   // must match. Set by whoever owns that window; until then every capture
