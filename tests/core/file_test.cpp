@@ -9,6 +9,7 @@
 #include "core/file/file.h"
 #include "core/file/filedata.h"
 #include "core/file/flatfile.h"
+#include "core/platform.h"
 #include "support/fs_fixture.h"
 
 using namespace CV52;
@@ -360,23 +361,19 @@ TEST_F(FileSystem, DownloadOverlayCannotReplaceCodeOrConfiguration) {
   EXPECT_EQ(Slurp("strings.xml"), "deutsch");
 }
 
-TEST_F(FileSystem, ScanHooks) {
-  static int registered = 0;
-  static bool skip = true;
+TEST_F(FileSystem, ScanRegistersTheBuiltInCursorAndHonoursActivex) {
   Put("home/user/u.txt", "u");
-  TFile::TScanHooks hooks;
-  hooks.registerFiles = [] { ++registered; };
-  hooks.skipUserFolders = [] { return skip; };
-  TFile::SetScanHooks(hooks);
+  TPlatform::SetConfig("activex", "1");
   TFile::ScanForResources();
-  EXPECT_EQ(registered, 1);
+  TFile cursorFile;
+  ASSERT_TRUE(cursorFile.Open("__systemcursor__.png", kFileRead));
+  EXPECT_EQ(cursorFile.Size(), 597);
   str cursor;
   EXPECT_FALSE(TFile::GetNextFile("user:", &cursor, true));  // the user folder was not scanned
-  skip = false;
+  TPlatform::SetConfig("activex", "0");
   TFile::ScanForResources();
   EXPECT_TRUE(TFile::GetNextFile("user:", &cursor, true));
   EXPECT_EQ(cursor, str("user:u.txt"));
-  TFile::SetScanHooks(TFile::TScanHooks());
 }
 
 TEST_F(FileSystem, ThreadedScanWhileEntriesAreRead) {

@@ -197,10 +197,6 @@ TPlatform::TPlatform(TPlatformData* data) {
   SetConfig(kComputerId, jxGetComputerId());
   TFile::SetUserDataDirs(mData->GetUserDir(), mData->GetCommonDir(), mData->GetDesktopDir(), mData->GetCacheDir());
   if (IsEnabled(kGlimmerly)) TFile::mGlimmerly = true;
-  TFile::TScanHooks scan;
-  scan.registerFiles = &TPlatform::RegisterFiles;
-  scan.skipUserFolders = [] { return GetConfig("activex") == "1"; };
-  TFile::SetScanHooks(scan);
   TFile::ScanForResources();
   ScanLocalizationOverlay();
   if (TStringTable* table = GetStringTable()) {

@@ -15,6 +15,7 @@
 #include "core/debug.h"
 #include "core/file/assetmap.h"
 #include "core/file/flatfile.h"
+#include "core/platform.h"
 #include "host/thread.h"
 
 namespace CV52 {
@@ -28,7 +29,6 @@ bool TFile::mGlimmerly = false;
 
 namespace {
 
-TFile::TScanHooks gScanHooks;
 
 // Exclusion lists this large are not exclusion lists.
 constexpr long kMaxExclusionListBytes = 100000;
@@ -312,7 +312,6 @@ void TFile::AddMemoryFile(const str& name, const void* address, unsigned long le
 // ---------------------------------------------------------------------------
 // Scans
 
-void TFile::SetScanHooks(const TScanHooks& hooks) { gScanHooks = hooks; }
 
 size_t TFile::GetResourceCount() {
   CheckMutexes();
@@ -321,7 +320,7 @@ size_t TFile::GetResourceCount() {
 }
 
 void TFile::ScanForResources() {
-  if (gScanHooks.registerFiles) gScanHooks.registerFiles();
+  TPlatform::RegisterFiles();
   const char* listName = mGlimmerly ? "glimmerly.txt" : "final.txt";
   if (FILE* f = std::fopen(listName, "rb")) {
     std::fseek(f, 0, SEEK_END);
@@ -337,7 +336,7 @@ void TFile::ScanForResources() {
     std::fclose(f);
   }
   ScanFolderForResources("assets", "");
-  if (gScanHooks.skipUserFolders && gScanHooks.skipUserFolders()) return;
+  if (TPlatform::GetConfig("activex") == "1") return;
   if (!mUserDir.empty()) ScanFolderForResources(mUserDir, "user:");
   if (!mCommonDir.empty()) ScanFolderForResources(mCommonDir, "common:");
   if (!mCacheDir.empty()) ScanFolderForResources(mCacheDir, "cache:");

@@ -62,14 +62,6 @@ class TFile {
   static bool Unzip(const str& zipName, const str& destination);
   static void SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache);
 
-  // What the platform start-up contributes to a scan: registering its
-  // built-in files, and whether the user folders are left out ("activex").
-  struct TScanHooks {
-    void (*registerFiles)() = nullptr;
-    bool (*skipUserFolders)() = nullptr;
-  };
-  static void SetScanHooks(const TScanHooks& hooks);
-
   // The number of entries of the resource map (tests and benchmarks).
   static size_t GetResourceCount();
 
