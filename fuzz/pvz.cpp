@@ -1,7 +1,6 @@
 // Packed PVR files: a zlib or gzip stream (".pvz"). Unpacking must stop at
 // its cap, refuse truncated or corrupt streams, and what it hands on must be
-// parsed as safely as a plain file. (".pv7" is left out: the 7z reader
-// allocates what a lying archive header asks for before we can check it.)
+// parsed as safely as a plain file. (".pv7" has its own target.)
 #include <cstddef>
 #include <cstdint>
 #include <vector>

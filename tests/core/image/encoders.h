@@ -2,6 +2,8 @@
 // decoder tests and the benchmark.
 #pragma once
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <jpeglib.h>
 #include <openjpeg.h>
 #include <png.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jxtestimg {
@@ -190,6 +193,31 @@ inline std::string Pvr(uint32_t width, uint32_t height, uint32_t code, const std
     out += t;
   }
   return out;
+}
+
+// A 7z archive written by the archive library. With "store" every file gets
+// a block of its own; the compressing methods put all files in one solid block.
+inline std::string SevenZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                            const char* compression) {
+  std::vector<char> buffer(1 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_7zip(a);
+  archive_write_set_format_option(a, "7zip", "compression", compression);
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const auto& [name, bytes] : entries) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_write_header(a, e);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
 }
 
 }  // namespace jxtestimg

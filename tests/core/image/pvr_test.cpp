@@ -1,7 +1,5 @@
 #include "core/image/pvr.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +18,7 @@ namespace {
 
 using jxtestimg::Pvr;
 using jxtestimg::Put32;
+using jxtestimg::SevenZip;
 
 std::string Le16(std::initializer_list<uint16_t> values) {
   std::string out;
@@ -33,29 +32,6 @@ std::string Block(uint32_t modulation, uint32_t colours) {
   Put32(out, 0, modulation);
   Put32(out, 4, colours);
   return out;
-}
-
-std::string SevenZip(const std::vector<std::pair<std::string, std::string>>& entries, bool solid) {
-  std::vector<char> buffer(1 << 20);
-  size_t used = 0;
-  archive* a = archive_write_new();
-  archive_write_set_format_7zip(a);
-  archive_write_set_format_option(a, "7zip", "compression", "lzma1");
-  if (!solid) archive_write_set_format_option(a, "7zip", "compression", "store");
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& [name, bytes] : entries) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_write_header(a, e);
-    archive_write_data(a, bytes.data(), bytes.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
 }
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
@@ -284,8 +260,9 @@ TEST_F(PvrFiles, PackedFilesLoad) {
   Add("z.pvz", jxtestimg::Deflate(pvr, false));
   Add("g.pvz", jxtestimg::Deflate(pvr, true));
   Add("cut.pvz", jxtestimg::Deflate(pvr, true).substr(0, 20));
-  Add("tex/ui.pv7", SevenZip({{"other.pvr", "xx"}, {"ui.pvr", pvr}}, false));
-  Add("tex/none.pv7", SevenZip({{"ui.pvr", pvr}}, false));
+  Add("tex/ui.pv7", SevenZip({{"other.pvr", "xx"}, {"ui.pvr", pvr}}, "store"));
+  Add("tex/none.pv7", SevenZip({{"ui.pvr", pvr}}, "store"));
+  Add("tex/solid.pv7", SevenZip({{"other.pvr", "xx"}, {"solid.pvr", pvr}}, "lzma1"));
   for (const char* name : {"z.pvz", "g.pvz", "tex/ui.pv7"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes;
@@ -295,7 +272,7 @@ TEST_F(PvrFiles, PackedFilesLoad) {
     ASSERT_TRUE(jxLoadPvrImage(name, "", false, 2048, image));
     EXPECT_EQ(image.mLevels.size(), 2u);
   }
-  for (const char* name : {"cut.pvz", "tex/none.pv7", "missing.pvz", "missing.pv7"}) {
+  for (const char* name : {"cut.pvz", "tex/none.pv7", "tex/solid.pv7", "missing.pvz", "missing.pv7"}) {
     SCOPED_TRACE(name);
     TDbgCapture log;
     TPvrImage image;
@@ -305,7 +282,7 @@ TEST_F(PvrFiles, PackedFilesLoad) {
 }
 
 TEST(PvrArchive, MemoryEntriesAndRefusals) {
-  const std::string archive = SevenZip({{"a.pvr", "abc"}, {"b.pvr", ""}}, true);
+  const std::string archive = SevenZip({{"a.pvr", "abc"}, {"b.pvr", ""}}, "lzma1");
   std::vector<uint8_t> out;
   ASSERT_TRUE(TLzmaDecoder::ExtractMemoryArchiveEntryToMemory(archive.data(), archive.size(), "a.pvr", out));
   EXPECT_EQ(std::string(out.begin(), out.end()), "abc");

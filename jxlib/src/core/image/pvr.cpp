@@ -1,8 +1,5 @@
 #include "core/image/pvr.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -136,7 +133,11 @@ bool GetPvrDataFromFile(const str& file, std::vector<uint8_t>& out) {
     const size_t dot = entry.rfind('.');
     if (dot != std::string::npos) entry.resize(dot);
     entry += ".pvr";
-    if (!TLzmaDecoder::ExtractDiskArchiveEntryToMemory(name.c_str(), entry.c_str(), out)) {
+    // Read through the file layer, so an archive packed inside another or
+    // added in memory serves as well as a loose file.
+    std::vector<uint8_t> archive;
+    if (!ReadTextureFile(file, archive, false) ||
+        !TLzmaDecoder::ExtractMemoryArchiveEntryToMemory(archive.data(), archive.size(), entry.c_str(), out)) {
       jxWriteDbg(str::getFormatted("Failed to read pv7 texture '%s'", file));
       return false;
     }
@@ -307,56 +308,6 @@ bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out) {
   jxWriteDbg(str::getFormatted("PVR level %u of format %u could not be decoded", level, image.mFormatCode));
   out.Reset();
   return false;
-}
-
-// ---------------------------------------------------------------------------
-// 7z entries through libarchive.
-
-bool TLzmaDecoder::ExtractDiskArchiveEntryToMemory(const char* archive, const char* entry,
-                                                   std::vector<uint8_t>& out) {
-  out.clear();
-  if (!archive || !*archive) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadTextureFile(archive, bytes, false)) return false;
-  return ExtractMemoryArchiveEntryToMemory(bytes.data(), bytes.size(), entry, out);
-}
-
-bool TLzmaDecoder::ExtractMemoryArchiveEntryToMemory(const void* archiveBytes, size_t archiveSize, const char* entry,
-                                                     std::vector<uint8_t>& out) {
-  out.clear();
-  if (!entry || !*entry || !archiveBytes || archiveSize == 0) return false;
-  archive* a = archive_read_new();
-  if (!a) return false;
-  archive_read_support_format_7zip(a);
-  bool ok = false;
-  if (archive_read_open_memory(a, archiveBytes, archiveSize) == ARCHIVE_OK) {
-    archive_entry* e = nullptr;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-      const char* name = archive_entry_pathname(e);
-      if (!name || !*name) break;
-      bool ascii = true;
-      for (const char* c = name; *c; ++c) ascii = ascii && static_cast<unsigned char>(*c) < 128;
-      if (!ascii) break;
-      if (std::strcmp(name, entry) != 0) continue;
-      const int64_t size = archive_entry_size(e);
-      if (archive_entry_filetype(e) != AE_IFREG || !archive_entry_size_is_set(e) || size <= 0 ||
-          static_cast<uint64_t>(size) > kMaxPvrBytes)
-        break;
-      out.resize(static_cast<size_t>(size));
-      size_t got = 0;
-      for (;;) {
-        const la_ssize_t n = archive_read_data(a, out.data() + got, out.size() - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-        if (got == out.size()) break;
-      }
-      ok = got == out.size();
-      break;
-    }
-  }
-  archive_read_free(a);
-  if (!ok) out.clear();
-  return ok;
 }
 
 }  // namespace CV52

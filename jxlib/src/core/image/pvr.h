@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/image/image.h"
+#include "core/image/lzmadecoder.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -83,14 +84,5 @@ bool jxDecodePvrtc(const uint8_t* data, size_t size, uint32_t width, uint32_t he
 // Bytes of a level of `width` x `height` for a format code; 0 for an
 // unknown code.
 uint64_t jxPvrLevelBytes(uint32_t code, uint32_t width, uint32_t height);
-
-// 7z entries (the archive read through the file layer or given in memory).
-// On success `out` holds the entry's bytes.
-class TLzmaDecoder {
- public:
-  static bool ExtractDiskArchiveEntryToMemory(const char* archive, const char* entry, std::vector<uint8_t>& out);
-  static bool ExtractMemoryArchiveEntryToMemory(const void* archiveBytes, size_t archiveSize, const char* entry,
-                                                std::vector<uint8_t>& out);
-};
 
 }  // namespace CV52
