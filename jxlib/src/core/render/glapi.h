@@ -68,6 +68,10 @@ namespace CV52 {
     (GLenum target, GLint level, GLint internalformat, GLsizei w, GLsizei h, GLint border,           \
      GLenum format, GLenum type, const void* pixels),                                                \
     (target, level, internalformat, w, h, border, format, type, pixels))                             \
+  X(void, CompressedTexImage2D,                                                                      \
+    (GLenum target, GLint level, GLenum internalformat, GLsizei w, GLsizei h, GLint border,          \
+     GLsizei size, const void* data),                                                                \
+    (target, level, internalformat, w, h, border, size, data))                                       \
   X(void, TexSubImage2D,                                                                             \
     (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, \
      const void* pixels),                                                                            \

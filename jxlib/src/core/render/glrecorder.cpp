@@ -479,6 +479,11 @@ void GL_APIENTRY RecTexImage2D(GLenum target, GLint level, GLint internalformat,
   Count(EGlFunc::TexImage2D);
   if (Forward()) Real().TexImage2D(target, level, internalformat, w, h, border, format, type, pixels);
 }
+void GL_APIENTRY RecCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei w, GLsizei h,
+                                         GLint border, GLsizei size, const void* data) {
+  Count(EGlFunc::CompressedTexImage2D);
+  if (Forward()) Real().CompressedTexImage2D(target, level, internalformat, w, h, border, size, data);
+}
 void GL_APIENTRY RecTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
                                   GLenum type, const void* pixels) {
   Count(EGlFunc::TexSubImage2D);
@@ -630,6 +635,7 @@ const TGlApi kRecorderTable = {
     .DeleteTextures = RecDeleteTextures,
     .TexParameteri = RecTexParameteri,
     .TexImage2D = RecTexImage2D,
+    .CompressedTexImage2D = RecCompressedTexImage2D,
     .TexSubImage2D = RecTexSubImage2D,
     .ReadPixels = RecReadPixels,
     .Lightfv = RecLightfv,

@@ -71,14 +71,19 @@ int32_t TGLESTextureData::PixelFormatOf(uint32_t glType, uint32_t glFormat) {
       if (glFormat == GL_LUMINANCE) return kFormatLuminance;
       if (glFormat == GL_ALPHA) return kFormatAlpha;
       return kFormatOther;
-    case 0x8C03:
-      return kFormatPvrtc2Rgba;
-    case 0x8C01:
-      return kFormatPvrtc2Rgb;
-    case 0x8C02:
-      return kFormatPvrtc4Rgba;
-    case 0x8C00:
-      return kFormatPvrtc4Rgb;
+    case 0:  // compressed storage has no type; its format says which
+      switch (glFormat) {
+        case GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG:
+          return kFormatPvrtc2Rgba;
+        case GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG:
+          return kFormatPvrtc2Rgb;
+        case GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG:
+          return kFormatPvrtc4Rgba;
+        case GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG:
+          return kFormatPvrtc4Rgb;
+        default:
+          return kFormatOther;
+      }
     default:
       return kFormatOther;
   }

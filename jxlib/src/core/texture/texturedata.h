@@ -53,6 +53,10 @@ class TTextureData {
   virtual void Unlock() = 0;
   virtual void PreLoad() {}
   virtual TVertexSet* GetUnitTextureVertexSet();
+  // Storage straight from a PVR file, or from a WebP file; a data without
+  // a GL back end logs and refuses both.
+  virtual bool PvrLoadImage(const str& file, const str& alphaFile);
+  virtual bool WebpLoadImage(const str& file);
 
   // Reads a texture name (options included) and an optional mask file into
   // storage; see texturedata_load.cpp.
@@ -105,6 +109,9 @@ class TGLESTextureData : public TTextureData {
   void Clear() override;
   bool Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockModes mode) override;
   void Unlock() override;
+
+  bool PvrLoadImage(const str& file, const str& alphaFile) override;
+  bool WebpLoadImage(const str& file) override;
 
   bool CreateTexture(uint32_t width, uint32_t height, bool clear, uint32_t glFormat, uint32_t glType);
   bool CreateSlowTexture(uint32_t width, uint32_t height, bool clear);

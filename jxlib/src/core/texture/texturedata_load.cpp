@@ -5,6 +5,9 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/platform.h"
+#include "core/render/glapi.h"
+#include "core/render/glstatecache.h"
+#include "core/texture/pvrtexture.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 
@@ -17,7 +20,6 @@ TTextureDecoders& TTextureDecoders::Get() {
 
 namespace {
 
-// A decoded image and the function that releases it.
 // One decoded picture; its pixels belong to the decoders' one owner type.
 struct TImage {
   TImagePixels mOwner;
@@ -28,10 +30,6 @@ struct TImage {
 
   bool Decode(TTextureDecoders::TLoad load, const std::string& path) {
     if (!load || !load(path.c_str(), mOwner)) return false;
-    return Adopt();
-  }
-  bool Take(TImagePixels&& pixels) {
-    mOwner = std::move(pixels);
     return Adopt();
   }
   bool Adopt() {
@@ -49,53 +47,6 @@ struct TImage {
 };
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
-
-// WebP comes as red-green-blue(-alpha) bytes for the GPU; textures take
-// TColor32 words from every source alike.
-bool LoadWebpWords(const char* path, TImagePixels& out) {
-  TImagePixels decoded;
-  if (!EzWebpLoadImage(path, false, kMaxImageSide, decoded)) return false;
-  if (decoded.mSlow) {
-    out = std::move(decoded);
-    return true;
-  }
-  TImagePixels words;
-  if (!words.Allocate(decoded.mWidth, decoded.mHeight, 4, false)) return false;
-  const uint32_t bpp = decoded.mBytesPerPixel;
-  for (uint32_t y = 0; y < decoded.mHeight; ++y) {
-    for (uint32_t x = 0; x < decoded.mWidth; ++x) {
-      const uint8_t* p = decoded.Bytes() + (size_t{y} * decoded.mStorageWidth + x) * bpp;
-      const uint32_t a = bpp == 4 ? p[3] : 255u;
-      words.Words()[size_t{y} * decoded.mWidth + x] =
-          TColor32((a << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
-    }
-  }
-  words.mWidth = decoded.mWidth;
-  words.mHeight = decoded.mHeight;
-  words.mHasAlpha = decoded.mHasAlpha;
-  out = std::move(words);
-  return true;
-}
-
-// A PVR's first level as words. OpenGL ES here has no PVRTC, and words
-// serve every PVR format alike (the smaller levels are not kept).
-bool LoadPvrWords(const str& file, const str& alphaFile, TImagePixels& out) {
-  TPvrImage image;
-  if (!jxLoadPvrImage(file, alphaFile, true, kMaxImageSide, image)) return false;
-  const TImagePixels& level = image.mSlowPixels;
-  if (level.Empty() || image.mWidth == 0 || image.mHeight == 0 || image.mWidth > level.mStorageWidth ||
-      image.mHeight > level.mStorageHeight)
-    return false;
-  // The picture may be smaller than its storage (the size trailer).
-  if (!out.Allocate(image.mWidth, image.mHeight, 4, false)) return false;
-  for (uint32_t y = 0; y < image.mHeight; ++y)
-    for (uint32_t x = 0; x < image.mWidth; ++x)
-      out.Words()[size_t{y} * image.mWidth + x] = level.Words()[size_t{y} * level.mStorageWidth + x];
-  out.mWidth = image.mWidth;
-  out.mHeight = image.mHeight;
-  out.mHasAlpha = image.mHasAlpha;
-  return true;
-}
 
 }  // namespace
 
@@ -140,17 +91,15 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
   TImage image;
   bool packedMask = false;
   if (Contains(file, ".pv7") || Contains(file, ".pvz") || Contains(file, ".pvr")) {
-    // The alpha companion is merged by the PVR reader itself.
-    TImagePixels pixels;
-    if (!LoadPvrWords(str(file.c_str()), str(mask.c_str()), pixels) || !image.Take(std::move(pixels))) return false;
-    hasMask = false;
-    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
+    // The mask is the PVR's alpha companion, merged by the PVR reader.
+    mLoadName = str(name.c_str());
+    mMaskName = str(mask.c_str());
+    return PvrLoadImage(str(file.c_str()), str(mask.c_str()));
   } else if (Contains(file, ".png")) {
     if (!image.Decode(decoders.mPng, file)) return false;
     if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
   } else if (Contains(file, ".wbp")) {
-    if (!image.Decode(&LoadWebpWords, file)) return false;
-    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
+    return WebpLoadImage(str(file.c_str()));
   } else if (Contains(file, ".jpg")) {
     const std::string stem = file.substr(0, file.rfind(".jpg"));
     if (!hasMask && TFile::Exists(str((stem + ".mask.png").c_str()))) {
@@ -211,6 +160,75 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
   mWidth = static_cast<uint32_t>(image.mWidth);
   mHeight = static_cast<uint32_t>(image.mHeight);
   return FillSurface(mWidth, mHeight, image.mPixels);
+}
+
+// ---- loaders of the base, without a GL back end
+
+bool TTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
+  jxWriteDbg(str::getFormatted("PVR textures can not be loaded on devices other than iPhone. Color = %s\tAlpha = %s",
+                               file, alphaFile));
+  return false;
+}
+
+bool TTextureData::WebpLoadImage(const str& file) {
+  jxWriteDbg(str::getFormatted("Webp textures can not be loaded on devices other than iPhone. Image Name = %s\t", file));
+  return false;
+}
+
+// ---- the GL back end's
+
+bool TGLESTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
+  std::unique_ptr<TPVRTexture> pvr = TPVRTexture::LoadFromFile(file, alphaFile, Has(kSlow));
+  if (!pvr) return false;
+  if (mGlTexture) {
+    if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
+    jxGl().DeleteTextures(1, &mGlTexture);
+  }
+  mWidth = pvr->mWidth;
+  mHeight = pvr->mHeight;
+  mStorageWidth = pvr->mStorageWidth;
+  mStorageHeight = pvr->mStorageHeight;
+  Set(kAlpha, pvr->mHasAlpha);
+  mSlowPixels = std::move(pvr->mData);
+  Set(kSlow, mSlowPixels != nullptr);
+  mGlTexture = pvr->mGlTexture;
+  mGlFormat = pvr->mGlFormat;
+  mGlType = pvr->mGlType;
+  mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
+  return true;
+}
+
+bool TGLESTextureData::WebpLoadImage(const str& file) {
+  mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
+  mPixelFormat = kFormatOther;
+  mGlFormat = mGlType = 0;
+  Set(kAlpha, false);
+  Set(kSlow, false);
+  mSlowPixels.reset();
+  const int32_t limit = TTexture::GetMaxTextureSize();
+  TImagePixels decoded;
+  if (!EzWebpLoadImage(file.get_utf8(), true, static_cast<uint32_t>(limit > 0 ? limit : 0), decoded)) {
+    mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
+    return false;
+  }
+  Set(kAlpha, decoded.mHasAlpha);
+  const GLenum format = decoded.mHasAlpha ? GL_RGBA : GL_RGB;
+  if (!CreateTexture(decoded.mWidth, decoded.mHeight, false, format, GL_UNSIGNED_BYTE)) return false;
+  // Beyond the GPU's limit the decoder hands over words for the slow block.
+  if (Has(kSlow)) return decoded.mSlow && FillSurface(decoded.mWidth, decoded.mHeight, decoded.Words());
+  TGlStateCache* cache = TGlStateCache::Get();
+  TGLESTextureData* saved = cache->mWantedTexture;
+  cache->mWantedTexture = this;
+  cache->SynchronizeCvAndGlStates();
+  const TGlApi& gl = jxGl();
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(decoded.mStorageWidth),
+                   static_cast<GLsizei>(decoded.mStorageHeight), format, GL_UNSIGNED_BYTE, decoded.Bytes());
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  cache->mWantedTexture = saved;
+  cache->SynchronizeCvAndGlStates();
+  mPixelFormat = kFormat8888;
+  return true;
 }
 
 }  // namespace CV52
