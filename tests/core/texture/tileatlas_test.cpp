@@ -433,3 +433,50 @@ TEST_F(TileAtlasTest, PageNamesAreFoundWhateverTheirCase) {
   EXPECT_EQ(atlas->GetPageName(1), str("grid.tal/pageb.png"));
   EXPECT_TRUE(TFile::Exists(atlas->GetPageName(1)));
 }
+
+// Copying a tile texture copies each cell's tile from its page to the cell's
+// place (trimmed tiles at their offsets); what no tile covers stays as it was.
+TEST_F(TileAtlasTest, CopyingATileTexturePutsEachTileInItsCell) {
+  PutAtlas("grid.tal", GridOfSix().Bytes(), {"pagea.png", "pageb.png"});
+  for (const auto& [name, colour] : {std::pair<const char*, uint32_t>{"grid.tal/pagea.png", 0xFFFF0000u},
+                                     std::pair<const char*, uint32_t>{"grid.tal/pageb.png", 0xFF00FF00u}}) {
+    auto page = TSurfaceTexture::Create(512, 512, true, TTexture::kTypePlain, true, true, str());
+    ASSERT_TRUE(page);
+    std::vector<TColor32> px(512 * 512, TColor32(colour));
+    page->GetTextureData()->FillSurface(512, 512, px.data());
+    mManager.AddAsset(str(name), page, false);
+    mPages.push_back(page);
+  }
+  auto atlas = TTileAtlas::Get(str("grid.tal"), true);
+  ASSERT_TRUE(atlas);
+  auto t = TTileTextureDescriptor::Get(str("grid"), false)->GetOrCreateTileTexture();
+  ASSERT_TRUE(t);
+
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "into a slow texture" : "into a GPU texture");
+    auto dest = TSurfaceTexture::Create(320, 220, true, slow ? TTexture::kTypeSlow : TTexture::kTypePlain, true,
+                                        true, str());
+    ASSERT_TRUE(dest);
+    std::vector<TColor32> blue(320 * 220, TColor32(0xFF0000FFu));
+    dest->GetTextureData()->FillSurface(320, 220, blue.data());
+    const TRect ignored(0, 0, 1, 1);  // the whole image is copied whatever the source says
+    t->CopyPixels(10, 5, &ignored, dest);
+
+    TColor32* px = nullptr;
+    uint32_t pitch = 0;
+    ASSERT_TRUE(dest->Lock(&px, &pitch, TTexture::kLockReadOnly));
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * pitch + x].mColor; };
+    EXPECT_EQ(at(10, 5), 0xFFFF0000u);     // cell (0, 0), first pixel
+    EXPECT_EQ(at(309, 104), 0xFFFF0000u);  // cell (0, 2), last pixel
+    EXPECT_EQ(at(9, 5), 0xFF0000FFu);      // left of the copy
+    EXPECT_EQ(at(10, 4), 0xFF0000FFu);     // above it
+    EXPECT_EQ(at(110, 105), 0xFF00FF00u);  // cell (1, 1)
+    EXPECT_EQ(at(235, 130), 0xFF00FF00u);  // the trimmed tile of cell (1, 2) ...
+    EXPECT_EQ(at(284, 179), 0xFF00FF00u);
+    EXPECT_EQ(at(234, 130), 0xFF0000FFu);  // ... and around it
+    EXPECT_EQ(at(285, 179), 0xFF0000FFu);
+    EXPECT_EQ(at(250, 180), 0xFF0000FFu);
+    EXPECT_EQ(at(10, 205), 0xFF0000FFu);   // below the image
+    dest->Unlock();
+  }
+}
