@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,22 @@ inline std::string Deflate(const std::string& data, bool gzip) {
 
 inline void Put32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// 16-bit values, little-endian.
+inline std::string Le16(std::initializer_list<uint16_t> values) {
+  std::string out;
+  for (uint16_t v : values) out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8);
+  return out;
+}
+
+// One PVRTC block: the modulation word, then the colour word (colour B in
+// the high half, colour A in the low half).
+inline std::string PvrtcBlock(uint32_t modulation, uint32_t colours) {
+  std::string out(8, '\0');
+  Put32(out, 0, modulation);
+  Put32(out, 4, colours);
+  return out;
 }
 
 // A version 2 PVR: header, data, optional size trailer. dataSize 0 means

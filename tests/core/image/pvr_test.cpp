@@ -17,22 +17,10 @@ using namespace CV52;
 namespace {
 
 using jxtestimg::Pvr;
+using jxtestimg::Le16;
+using jxtestimg::PvrtcBlock;
 using jxtestimg::Put32;
 using jxtestimg::SevenZip;
-
-std::string Le16(std::initializer_list<uint16_t> values) {
-  std::string out;
-  for (uint16_t v : values) out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8);
-  return out;
-}
-
-// A PVRTC block: modulation word then colour word.
-std::string Block(uint32_t modulation, uint32_t colours) {
-  std::string out(8, '\0');
-  Put32(out, 0, modulation);
-  Put32(out, 4, colours);
-  return out;
-}
 
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 // Colour A opaque red (5:5:4), colour B opaque blue (5:5:5), modulation mode 0.
@@ -121,7 +109,7 @@ TEST_F(PvrFiles, PvrtcBlocksDecodeInSoftware) {
   };
   const std::vector<Case> cases = {
       {"4bpp layout", 25, 8, 8,
-       {Block(0, kRedBlue), Block(3u << 18, kRedBlue), Block(0xFFFFFFFF, kRedBlue), Block(0, kRedBlue)},
+       {PvrtcBlock(0, kRedBlue), PvrtcBlock(3u << 18, kRedBlue), PvrtcBlock(0xFFFFFFFF, kRedBlue), PvrtcBlock(0, kRedBlue)},
        [] {
          std::vector<std::tuple<int, int, uint32_t>> s{{1, 6, kBlue}};
          for (int y = 0; y < 4; ++y)
@@ -130,17 +118,17 @@ TEST_F(PvrFiles, PvrtcBlocksDecodeInSoftware) {
        }(),
        kRed},
       // weight 3 of 8: red 255 * 5 / 8, blue 255 * 3 / 8
-      {"4bpp weights", 25, 8, 8, std::vector<std::string>(4, Block(0x55555555, kRedBlue)), {}, 0xFF9F005Fu},
+      {"4bpp weights", 25, 8, 8, std::vector<std::string>(4, PvrtcBlock(0x55555555, kRedBlue)), {}, 0xFF9F005Fu},
       // mode 1, value 2: half way, punched through
-      {"4bpp punch", 25, 8, 8, std::vector<std::string>(4, Block(0xAAAAAAAA, kRedBlue | 1)), {}, 0x007F007Fu},
+      {"4bpp punch", 25, 8, 8, std::vector<std::string>(4, PvrtcBlock(0xAAAAAAAA, kRedBlue | 1)), {}, 0x007F007Fu},
       // translucent A: alpha 7, red 15, green 8, blue 5 -> 238, 255, 140, 181
-      {"4bpp translucent", 25, 8, 8, std::vector<std::string>(4, Block(0, 0x801F0000u | 0x7F8A)), {}, 0xEEFF8CB5u},
+      {"4bpp translucent", 25, 8, 8, std::vector<std::string>(4, PvrtcBlock(0, 0x801F0000u | 0x7F8A)), {}, 0xEEFF8CB5u},
       {"2bpp direct", 24, 16, 8,
-       {Block(0, kRedBlue), Block(0, kRedBlue), Block(0, kRedBlue), Block(1u << 13, kRedBlue)},
+       {PvrtcBlock(0, kRedBlue), PvrtcBlock(0, kRedBlue), PvrtcBlock(0, kRedBlue), PvrtcBlock(1u << 13, kRedBlue)},
        {{13, 5, kBlue}},
        kRed},
       // interpolated mode with every stored value 3: the others average to 8 too
-      {"2bpp interpolated", 24, 16, 8, std::vector<std::string>(4, Block(0xFFFFFFFE, kRedBlue | 1)), {}, kBlue},
+      {"2bpp interpolated", 24, 16, 8, std::vector<std::string>(4, PvrtcBlock(0xFFFFFFFE, kRedBlue | 1)), {}, kBlue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@
 #include "support/scratch.h"
 #include "../image/encoders.h"
 #include "../render/gl_test_support.h"
+#include "texture_files_fixture.h"
 
 namespace {
 
@@ -36,17 +37,13 @@ bool FakeDecode(const char* path, TImagePixels& out) {
   return true;
 }
 
-class TextureLoad : public jxtest::GlTest {
+class TextureLoad : public TextureFilesTest {
  protected:
   void SetUp() override {
-    jxtest::GlTest::SetUp();
-    mRoot = jxTestMakeTempDir("jxtex");
-    mOldCwd = jxTestCurrentDir();
-    ASSERT_EQ(chdir(mRoot.c_str()), 0);
+    TextureFilesTest::SetUp();
     for (const char* f : {"assets/pic.png", "assets/mask.png", "assets/slowmask.png", "assets/big.png"})
       jxTestWriteFile(f, "x");
     TFile::ScanForResources();
-    TAssetManager::SetInstance(&mManager);
     TTextureDecoders& d = TTextureDecoders::Get();
     mSaved = d;
     d.mPng = &FakeDecode;
@@ -54,12 +51,7 @@ class TextureLoad : public jxtest::GlTest {
   void TearDown() override {
     TTextureDecoders::Get() = mSaved;
     TPlatform::SetConfig(str("autoslow"), str("0"));
-    TTexture::mMaxTextureSize = -1;
-    jxtest::GlTest::TearDown();
-    TAssetManager::SetInstance(nullptr);
-    TFile::ShutDownFileSystem();
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
+    TextureFilesTest::TearDown();
   }
   uint32_t Word(const std::shared_ptr<TSurfaceTexture>& t, uint32_t x, uint32_t y) {
     TColor32* px = nullptr;
@@ -69,8 +61,6 @@ class TextureLoad : public jxtest::GlTest {
     t->Unlock();
     return v;
   }
-  std::string mRoot, mOldCwd;
-  TAssetManager mManager;
   TTextureDecoders mSaved;
 };
 

@@ -18,24 +18,15 @@
 #include "support/scratch.h"
 #include "../image/encoders.h"
 #include "../render/gl_test_support.h"
+#include "texture_files_fixture.h"
 
 namespace {
 
 using namespace CV52;
 
-std::string Le16(std::initializer_list<uint16_t> values) {
-  std::string out;
-  for (uint16_t v : values) out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8);
-  return out;
-}
+using jxtestimg::Le16;
+using jxtestimg::PvrtcBlock;
 
-// One PVRTC block: modulation word, then colour B (high half) and colour A.
-std::string PvrtcBlock(uint32_t modulation, uint32_t colours) {
-  std::string out(8, '\0');
-  jxtestimg::Put32(out, 0, modulation);
-  jxtestimg::Put32(out, 4, colours);
-  return out;
-}
 // Colour A opaque red, colour B opaque blue; modulation 0 shows A.
 constexpr uint32_t kRedAndBlue = 0x801F0000u | 0xFC00u;
 
@@ -100,27 +91,8 @@ struct TFakeGl {
   const TGlApi* mPrevious;
 };
 
-class PvrTexture : public jxtest::GlTest {
+class PvrTexture : public TextureFilesTest {
  protected:
-  void SetUp() override {
-    jxtest::GlTest::SetUp();
-    mRoot = jxTestMakeTempDir("jxpvrtex");
-    mOldCwd = jxTestCurrentDir();
-    ASSERT_EQ(chdir(mRoot.c_str()), 0);
-    TAssetManager::SetInstance(&mManager);
-  }
-  void TearDown() override {
-    TTexture::mMaxTextureSize = -1;
-    jxtest::GlTest::TearDown();
-    TAssetManager::SetInstance(nullptr);
-    TFile::ShutDownFileSystem();
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
-  }
-  void Add(const std::string& name, const std::string& bytes) {
-    jxTestWriteFile("assets/" + name, bytes);
-    TFile::ScanForResources();
-  }
   // Draws the texture 10 times enlarged at (100, 100) with nearest filtering
   // and answers the centres of its first four texels in reading order, as
   // 0xRRGGBBAA, over a black screen.
@@ -135,8 +107,6 @@ class PvrTexture : public jxtest::GlTest {
     r->EndDraw(false);
     return {Pixel(105, 105), Pixel(115, 105), Pixel(105, 115), Pixel(115, 115)};
   }
-  std::string mRoot, mOldCwd;
-  TAssetManager mManager;
 };
 
 // 2 x 2 pictures with a 1 x 1 second level, in every uncompressed format:

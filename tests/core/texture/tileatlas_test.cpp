@@ -19,6 +19,7 @@
 #include "core/texture/tileatlas.h"
 #include "support/scratch.h"
 #include "../render/gl_test_support.h"
+#include "texture_files_fixture.h"
 
 namespace {
 
@@ -97,23 +98,11 @@ TCoordsFile GridOfSix() {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlack = 0x000000FFu;
 
-class TileAtlasTest : public jxtest::GlTest {
+class TileAtlasTest : public TextureFilesTest {
  protected:
-  void SetUp() override {
-    jxtest::GlTest::SetUp();
-    mRoot = jxTestMakeTempDir("jxtal");
-    ASSERT_FALSE(mRoot.empty());
-    mOldCwd = jxTestCurrentDir();
-    ASSERT_EQ(chdir(mRoot.c_str()), 0);
-    TAssetManager::SetInstance(&mManager);
-  }
   void TearDown() override {
     mPages.clear();
-    jxtest::GlTest::TearDown();
-    TAssetManager::SetInstance(nullptr);
-    TFile::ShutDownFileSystem();
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
+    TextureFilesTest::TearDown();
   }
 
   // Writes an atlas folder under the bundle and rescans.
@@ -147,8 +136,6 @@ class TileAtlasTest : public jxtest::GlTest {
     return draws;
   }
 
-  std::string mRoot, mOldCwd;
-  TAssetManager mManager;
   std::vector<std::shared_ptr<TTexture>> mPages;
 };
 

@@ -214,16 +214,21 @@ void TGLESTextureData::Upload(int x, int y, uint32_t width, uint32_t height, con
       o += 2;
     }
   }
+  UploadBytes(x, y, width, height, mGlFormat, mGlType, out);
+  scratch->UnlockCache();
+}
+
+void TGLESTextureData::UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type,
+                                   const void* bytes) {
   TGlStateCache* cache = TGlStateCache::Get();
   TGLESTextureData* saved = cache->mWantedTexture;
   cache->mWantedTexture = this;
   cache->SynchronizeCvAndGlStates();
   const TGlApi& gl = jxGl();
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), mGlFormat,
-                   mGlType, out);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type,
+                   bytes);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  scratch->UnlockCache();
   cache->mWantedTexture = saved;
   cache->SynchronizeCvAndGlStates();
 }

@@ -173,6 +173,8 @@ class TGLESTextureData : public TTextureData {
   // Converts TColor32 words (rows `pitch` words apart) to the storage format
   // and uploads them at (x, y).
   void Upload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
+  // Uploads rows already in the storage's byte layout, tightly packed.
+  void UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type, const void* bytes);
   void PushAsTarget(bool withViewport);
   void PopAsTarget(bool withViewport);
 

@@ -216,17 +216,7 @@ bool TGLESTextureData::WebpLoadImage(const str& file) {
   if (!CreateTexture(decoded.mWidth, decoded.mHeight, false, format, GL_UNSIGNED_BYTE)) return false;
   // Beyond the GPU's limit the decoder hands over words for the slow block.
   if (Has(kSlow)) return decoded.mSlow && FillSurface(decoded.mWidth, decoded.mHeight, decoded.Words());
-  TGlStateCache* cache = TGlStateCache::Get();
-  TGLESTextureData* saved = cache->mWantedTexture;
-  cache->mWantedTexture = this;
-  cache->SynchronizeCvAndGlStates();
-  const TGlApi& gl = jxGl();
-  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(decoded.mStorageWidth),
-                   static_cast<GLsizei>(decoded.mStorageHeight), format, GL_UNSIGNED_BYTE, decoded.Bytes());
-  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  cache->mWantedTexture = saved;
-  cache->SynchronizeCvAndGlStates();
+  UploadBytes(0, 0, decoded.mStorageWidth, decoded.mStorageHeight, format, GL_UNSIGNED_BYTE, decoded.Bytes());
   mPixelFormat = kFormat8888;
   return true;
 }
