@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/event.h"
 #include "core/math.h"
@@ -15,6 +16,7 @@
 namespace CV52 {
 
 class TAssetManager;
+class TGLESTextureData;
 class TMetricsManager;
 class TStringTable;
 class TWindowManager;
@@ -119,6 +121,9 @@ class TPlatformData {
   // Sees every event handed to the game, before the game does (the headless
   // host records them); null for none.
   static void SetEventObserver(void (*observer)(const TEvent& event));
+  // The texture data every surface texture keeps its pixels in: the GL one,
+  // the only back end there is.
+  static std::unique_ptr<TGLESTextureData> NewTextureData();
   enum { kKeyboardShow = 0, kKeyboardHide = 1, kKeyboardText = 2, kKeyboardSetType = 3, kKeyboardSetCaps = 4 };
 
  private:

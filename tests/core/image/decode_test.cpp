@@ -271,7 +271,11 @@ TEST(ImageZip, ZlibAndGzipInflateTruncatedAndOversizedFail) {
     str why;
     ASSERT_TRUE(DecompressZip(src, packed.size(), 1 << 20, out, &why)) << gzip;
     EXPECT_EQ(std::string(out.begin(), out.end()), text);
-    EXPECT_FALSE(DecompressZip(src, packed.size() - 10, 1 << 20, out, &why));
+    {
+      TDbgCapture log;
+      EXPECT_FALSE(DecompressZip(src, packed.size() - 10, 1 << 20, out, &why));
+      EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Z_DATA_ERROR", "ERROR: Uncompress error -3"}));
+    }
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(std::string(why.get_utf8()).find("early") != std::string::npos) << why.get_utf8();
     EXPECT_FALSE(DecompressZip(src, packed.size(), 19999, out, &why));
@@ -280,7 +284,10 @@ TEST(ImageZip, ZlibAndGzipInflateTruncatedAndOversizedFail) {
   }
   std::vector<uint8_t> out;
   const uint8_t junk[] = {1, 2, 3, 4, 5};
+  TDbgCapture log;
   EXPECT_FALSE(DecompressZip(junk, sizeof junk, 100, out));
+  EXPECT_EQ(log.Count("ZLIB Error -3"), 1u);
+  EXPECT_EQ(log.Count("ERROR: Uncompress error -3"), 1u);
   EXPECT_FALSE(DecompressZip(junk, 0, 100, out));
 }
 
@@ -310,7 +317,8 @@ TEST_F(ImageDecode, PackedMasksSetAlpha) {
   }
 }
 
-TEST_F(ImageDecode, BadPackedMasksFailWithOneLine) {
+// The stream's own lines come first (no file name), then one naming the file.
+TEST_F(ImageDecode, BadPackedMasksFailWithOneLineNamingTheFile) {
   Add("short.mask.pal", img::Deflate(std::string("\x04\xF0", 2), false));        // 3 x 2 needs 4 bytes
   Add("bits.mask.pal", img::Deflate(std::string("\x02\xF0\xF0\xF0\xF0", 5), false));
   Add("bomb.mask.pal", img::Deflate(std::string(1 << 20, '\x01'), false));
@@ -322,8 +330,8 @@ TEST_F(ImageDecode, BadPackedMasksFailWithOneLine) {
     std::vector<TColor32> px(6);
     TDbgCapture log;
     EXPECT_FALSE(EzPalMergeImage(name, px.data(), 3, 2));
-    EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Count(name), 1u);
+    EXPECT_EQ(log.Lines().back().find(name) != std::string::npos, true);
   }
 }
 

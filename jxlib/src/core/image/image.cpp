@@ -109,14 +109,22 @@ bool DecompressZip(const uint8_t* source, size_t size, size_t maxOutput, std::ve
   const size_t total = zs.total_out;
   inflateEnd(&zs);
   if (rc != Z_STREAM_END || total > maxOutput) {
-    if (why) {
-      if (total > maxOutput)
-        *why = str::getFormatted("output exceeds %u bytes", maxOutput);
-      else if (rc == Z_OK || rc == Z_BUF_ERROR)
-        *why = "stream ends early";
-      else
-        *why = str::getFormatted("Uncompress error %d", rc);
+    int code = rc;
+    str reason;
+    if (total > maxOutput) {
+      code = Z_BUF_ERROR;
+      reason = str::getFormatted("output exceeds %u bytes", maxOutput);
+      jxWriteDbg(str::getFormatted("Decompressed data exceeds %u bytes", maxOutput));
+    } else if (rc == Z_OK || rc == Z_BUF_ERROR || rc == Z_NEED_DICT) {
+      code = Z_DATA_ERROR;
+      reason = "stream ends early";
+      jxWriteDbg(str("Z_DATA_ERROR"));
+    } else {
+      reason = str::getFormatted("Uncompress error %d", rc);
+      jxWriteDbg(str::getFormatted("ZLIB Error %d", rc));
     }
+    jxWriteDbg(str::getFormatted("ERROR: Uncompress error %d", code));
+    if (why) *why = reason;
     out.clear();
     return false;
   }
@@ -153,9 +161,8 @@ bool EzPalMergeImage(const str& path, TColor32* pixels, uint32_t width, uint32_t
   std::vector<uint8_t> data;
   // A mask never holds much more than its 4-bit form; a stream that inflates
   // far beyond it is not ours (a little trailing slack is tolerated).
-  str why;
-  if (!DecompressZip(packed.data(), packed.size(), static_cast<size_t>(1 + rowBytes4 * height + 4096), data, &why)) {
-    jxWriteDbg(str::getFormatted("Unable to unzip pal file: %s (%s)", path, why));
+  if (!DecompressZip(packed.data(), packed.size(), static_cast<size_t>(1 + rowBytes4 * height + 4096), data)) {
+    jxWriteDbg(str::getFormatted("Unable to unzip pal file: %s", path));
     return false;
   }
   const int bits = data.empty() ? 0 : data[0];

@@ -146,9 +146,8 @@ bool GetPvrDataFromFile(const str& file, std::vector<uint8_t>& out) {
   if (EndsWith(name, ".pvz")) {
     std::vector<uint8_t> packed;
     if (!ReadTextureFile(file, packed)) return false;
-    str why;
-    if (!DecompressZip(packed.data(), packed.size(), kMaxPvrBytes, out, &why)) {
-      jxWriteDbg(str::getFormatted("Unable to read pvr file: %s (%s)", file, why));
+    if (!DecompressZip(packed.data(), packed.size(), kMaxPvrBytes, out)) {
+      jxWriteDbg(str::getFormatted("Unable to read pvr file: %s", file));
       return false;
     }
     return true;

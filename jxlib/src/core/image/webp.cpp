@@ -2,6 +2,7 @@
 #include <webp/decode.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/debug.h"
@@ -46,7 +47,12 @@ bool EzWebpLoadImage(const char* path, bool padToPowerOfTwo, uint32_t maxTexture
   }
   jx_seek(file, 0, kSeekStart);
   std::vector<uint8_t> bytes;
-  bytes.resize(static_cast<size_t>(size));
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    jxWriteDbg(str::getFormatted("Unable to read webp image %s - out of memory!", name));
+    return false;
+  }
   if (jx_read(file, bytes.data(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size)) {
     jxWriteDbg(str::getFormatted("Read error while loading webp image %s", name));
     return false;

@@ -7,6 +7,7 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/platform.h"
+#include "core/platformdata.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "core/render/rendererimpl.h"
@@ -53,7 +54,7 @@ TMutex* RendererLock() { return TRendererData::mRendererData ? &TRendererData::m
 
 }  // namespace
 
-TSurfaceTexture::TSurfaceTexture() : mData(std::make_unique<TGLESTextureData>()) {}
+TSurfaceTexture::TSurfaceTexture() : mData(TPlatformData::NewTextureData()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
   if (IsLocked()) Unlock();
@@ -205,7 +206,7 @@ bool TSurfaceTexture::Process() {
 
 void TSurfaceTexture::Purge() {
   if (!mData || mData->Has(TTextureData::kCreated) || mData->Has(TTextureData::kLocked)) return;
-  auto fresh = std::make_unique<TGLESTextureData>();
+  auto fresh = TPlatformData::NewTextureData();
   fresh->mLoadName = mData->mLoadName;
   // A merged texture keeps its mask, so it comes back with its alpha.
   fresh->mMaskName = mData->mMaskName;

@@ -6,6 +6,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
+#include "core/platformdata.h"
 #include "core/render/glapi.h"
 #include "core/render/glstatecache.h"
 #include "core/render/rawmemorycache.h"
@@ -47,6 +48,8 @@ str TTextureData::RawTextureHandle(TTexture* texture) {
 }
 
 // ---- GL texture data
+
+std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
 
 TGLESTextureData::TGLESTextureData() = default;
 
