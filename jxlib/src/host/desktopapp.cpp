@@ -116,20 +116,22 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
 
   bool Poll() override {
     bool handled = false;
-    if (sTerminateSignal) {
-      sTerminateSignal = 0;
-      RequestTermination();
+    // Window events first: whatever was queued before a signal arrived
+    // (a scripted touch, say, due in the same turn) is older than it.
+    SDL_Event e;
+    while (!mTerminated && SDL_PollEvent(&e)) {
       handled = true;
+      Handle(e);
     }
     if (sMemorySignal) {
       sMemorySignal = 0;
       MemoryWarning();
       handled = true;
     }
-    SDL_Event e;
-    while (!mTerminated && SDL_PollEvent(&e)) {
+    if (sTerminateSignal) {
+      sTerminateSignal = 0;
+      RequestTermination();
       handled = true;
-      Handle(e);
     }
     ShowBadge();
     return handled;
