@@ -155,6 +155,26 @@ TEST_F(PvrTexture, EachFormatIsStoredAsItIsAndDrawsItsColours) {
   }
 }
 
+// A picture smaller than its storage (the size trailer) draws only its own
+// texels: the texture coordinates are scaled to it.
+TEST_F(PvrTexture, ATrailerScalesTheTextureCoordinatesToThePicture) {
+  // 4 x 4 storage, picture 2 x 2 in its top-left corner: red, green / blue, white.
+  std::string level0;
+  const uint16_t rows[4][4] = {{0xF00F, 0x0F0F, 0, 0}, {0x00FF, 0xFFFF, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& row : rows) level0 += Le16({row[0], row[1], row[2], row[3]});
+  Add("corner.pvr", jxtestimg::Pvr(4, 4, 16, level0, 0, 2, 2));
+  auto t = TSurfaceTexture::Get(str("corner"), true);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetWidth(), 2u);
+  EXPECT_EQ(t->GetHeight(), 2u);
+  EXPECT_EQ(t->GetInternalSize(), std::make_pair(4u, 4u));
+  float uv[4] = {};
+  ASSERT_TRUE(t->GetUV(uv, nullptr));
+  EXPECT_FLOAT_EQ(uv[2], 0.5f);
+  EXPECT_FLOAT_EQ(uv[3], 0.5f);
+  EXPECT_EQ(DrawTexels(t), (std::vector<uint32_t>{0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu}));
+}
+
 // A slow PVR of a 16-bit format is kept as words a lock reads directly.
 TEST_F(PvrTexture, ASlowPvrBecomesWords) {
   Add("slow565.pvr", jxtestimg::Pvr(2, 2, 19, Le16({0xF800, 0x07E0, 0x001F, 0xFFFF})));
