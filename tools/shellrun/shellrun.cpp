@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/debug.h"
 #include "core/display.h"
@@ -83,6 +86,15 @@ int Usage(const char* program) {
   return 2;
 }
 
+// The bundle makes its resource folder the working folder, so paths given
+// on the command line are made absolute against the folder shellrun was
+// started in.
+str Absolute(const char* path) {
+  char cwd[4096];
+  if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) return str(path);
+  return str((std::string(cwd) + "/" + path).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,11 +106,11 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--desktop")) {
       options.backEnd = THostApp::kDesktop;
     } else if (!std::strcmp(argv[i], "--script") && hasValue) {
-      options.scriptPath = argv[++i];
+      options.scriptPath = Absolute(argv[++i]);
     } else if (!std::strcmp(argv[i], "--screenshot") && hasValue) {
-      options.screenshotPath = argv[++i];
+      options.screenshotPath = Absolute(argv[++i]);
     } else if (!std::strcmp(argv[i], "--trace") && hasValue) {
-      options.tracePath = argv[++i];
+      options.tracePath = Absolute(argv[++i]);
     } else {
       return Usage(argv[0]);
     }
