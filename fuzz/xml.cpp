@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/xml.h"
+#include "../tests/support/xml_dump.h"
 
 using namespace CV52;
 
@@ -27,23 +28,6 @@ int TreeDepth(const TiXmlNode* root) {
     for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) stack.push_back({c, depth + 1});
   }
   return deepest;
-}
-
-// Depth is bounded by the parser's limit, so recursion is fine here.
-std::string Dump(TXmlNode* node) {
-  std::string out = std::string("<") + node->GetName().get_utf8();
-  node->ResetAttributes();
-  str name, value;
-  while (node->GetNextAttribute(&name, &value)) {
-    bool quoted = false;
-    node->GetAttribute(name, &quoted);
-    out += std::string(" ") + name.get_utf8() + (quoted ? "=\"" : "=") + value.get_utf8();
-  }
-  out += std::string(">") + node->GetContent().get_utf8();
-  node->ResetChildren();
-  TXmlNode* child = nullptr;
-  while (node->GetNextChild(&name, &child)) out += Dump(child);
-  return out + "</>";
 }
 
 std::string Pack(const uint8_t* data, size_t size, int32_t unpackedDelta) {
@@ -65,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The engine's own reader, plain or packed.
   TXmlNode node;
   const bool nodeOk = node.ParseString(str(text, size));
-  const std::string tree = Dump(&node);
+  const std::string tree = jxTestXmlDump(&node);
 
   // TinyXML through the glue: a load either fails or gives a tree within the
   // depth limit, which prints.
@@ -99,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string packed = Pack(data, size, 0);
     TXmlNode again;
     if (again.DecompressAndParse(packed.data(), packed.size()) != nodeOk) __builtin_trap();
-    if (Dump(&again) != tree) __builtin_trap();
+    if (jxTestXmlDump(&again) != tree) __builtin_trap();
     const int32_t delta = size ? (data[0] % 2 ? 1 : -1) : 1;
     const std::string lying = Pack(data, size, delta);
     TXmlNode refused;

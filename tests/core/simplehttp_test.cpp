@@ -262,11 +262,7 @@ TEST(SimpleHttpThreaded, RawPostSendsOnlyItsOwnHeaderFields) {
 
 TEST(SimpleHttpThreaded, StatusProtocolAndLatePolling) {
   TManualTimeScope clock(1000);
-  TTestHttpServer server([](const THttpCapture&) {
-    THttpReply r = THttpReply::Text("the answer");
-    r.silent = true;
-    return r;
-  });
+  TTestHttpServer server([](const THttpCapture&) { return THttpReply::Silent("the answer"); });
   ASSERT_TRUE(server.Ok());
   TSimpleHttp http;
   http.Init(server.Url("/").c_str(), false, "");
@@ -348,11 +344,7 @@ TEST(SimpleHttpThreaded, UnsafeUrlCharactersAreEscapedOnTheWire) {
 
 TEST(SimpleHttpThreaded, ReplacingOrDestroyingARequestCancelsIt) {
   TManualTimeScope clock(1000);
-  TTestHttpServer server([](const THttpCapture&) {
-    THttpReply r = THttpReply::Text("never");
-    r.silent = true;
-    return r;
-  });
+  TTestHttpServer server([](const THttpCapture&) { return THttpReply::Silent("never"); });
   ASSERT_TRUE(server.Ok());
   {
     TSimpleHttp http;
@@ -427,11 +419,7 @@ TEST(SimpleHttpThreaded, FifteenSecondStallFailsOnTheNextPoll) {
 
 TEST(SimpleHttpThreaded, NoAnswerIsLeftToTheRequestTimeOut) {
   TManualTimeScope clock(1000);
-  TTestHttpServer server([](const THttpCapture&) {
-    THttpReply r = THttpReply::Text("late");
-    r.silent = true;
-    return r;
-  });
+  TTestHttpServer server([](const THttpCapture&) { return THttpReply::Silent("late"); });
   ASSERT_TRUE(server.Ok());
   TSimpleHttp http;
   http.Init(server.Url("/").c_str(), false, "");

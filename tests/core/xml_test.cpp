@@ -10,6 +10,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "support/xml_dump.h"
 #include "support/fs_fixture.h"
 
 using namespace CV52;
@@ -39,27 +40,10 @@ std::string Header(uint32_t packed, uint32_t unpacked) {
   return out;
 }
 
-// The whole tree in one line, for comparing trees.
-std::string Dump(TXmlNode* node) {
-  std::string out = std::string("<") + node->GetName().get_utf8();
-  node->ResetAttributes();
-  str name, value;
-  while (node->GetNextAttribute(&name, &value)) {
-    bool quoted = false;
-    node->GetAttribute(name, &quoted);
-    out += std::string(" ") + name.get_utf8() + (quoted ? "=\"" : "=") + value.get_utf8() + (quoted ? "\"" : "");
-  }
-  out += std::string(">") + node->GetContent().get_utf8();
-  node->ResetChildren();
-  TXmlNode* child = nullptr;
-  while (node->GetNextChild(&name, &child)) out += Dump(child);
-  return out + "</>";
-}
-
 std::string Parsed(const std::string& text) {
   TXmlNode root;
   EXPECT_TRUE(root.ParseString(str(text.data(), static_cast<unsigned long>(text.size()))));
-  return Dump(&root);
+  return jxTestXmlDump(&root);
 }
 
 std::string Nested(int depth) {
@@ -230,7 +214,7 @@ TEST(XmlNode, NestingPastTheLimitIsRefused) {
   TDbgCapture log;
   TXmlNode deep;
   EXPECT_FALSE(deep.ParseString(str(Nested(100000).c_str())));
-  EXPECT_EQ(Dump(&deep), "<></>");
+  EXPECT_EQ(jxTestXmlDump(&deep), "<></>");
   EXPECT_EQ(log.Count("nests deeper than 256 elements"), 1u);
 
   TXmlNode justOver;
@@ -250,8 +234,8 @@ TEST(XmlNode, PackedTextGivesTheSameTree) {
   TXmlNode fromMemory;
   ASSERT_TRUE(fromMemory.DecompressAndParse(packed.data(), packed.size()));
   const std::string plain = Parsed(kDocument);
-  EXPECT_EQ(Dump(&fromString), plain);
-  EXPECT_EQ(Dump(&fromMemory), plain);
+  EXPECT_EQ(jxTestXmlDump(&fromString), plain);
+  EXPECT_EQ(jxTestXmlDump(&fromMemory), plain);
 }
 
 TEST(XmlNode, DamagedContainersFailCleanly) {
@@ -260,7 +244,7 @@ TEST(XmlNode, DamagedContainersFailCleanly) {
     TXmlNode root;
     root.CreateChild("old");
     EXPECT_FALSE(root.DecompressAndParse(bad.bytes.data(), bad.bytes.size())) << bad.what;
-    EXPECT_EQ(Dump(&root), "<></>") << bad.what;
+    EXPECT_EQ(jxTestXmlDump(&root), "<></>") << bad.what;
     EXPECT_EQ(log.Count("ZXML"), 1u) << bad.what;
     TXmlNode viaString;
     EXPECT_FALSE(viaString.ParseString(str(bad.bytes.data(), static_cast<unsigned long>(bad.bytes.size()))))
@@ -277,13 +261,13 @@ TEST_F(XmlFiles, NodeParsesPlainAndPackedFilesAlike) {
   TXmlNode plain, packed;
   ASSERT_TRUE(plain.ParseFile("plain.xml"));
   ASSERT_TRUE(packed.ParseFile("packed.xml"));
-  EXPECT_EQ(Dump(&plain), Parsed(kDocument));
-  EXPECT_EQ(Dump(&packed), Dump(&plain));
+  EXPECT_EQ(jxTestXmlDump(&plain), Parsed(kDocument));
+  EXPECT_EQ(jxTestXmlDump(&packed), jxTestXmlDump(&plain));
 
   TXmlNode missing;
   missing.CreateChild("old");
   EXPECT_FALSE(missing.ParseFile("missing.xml"));
-  EXPECT_EQ(Dump(&missing), "<></>");
+  EXPECT_EQ(jxTestXmlDump(&missing), "<></>");
 }
 
 TEST_F(XmlFiles, DamagedPackedFilesFailCleanly) {
@@ -295,7 +279,7 @@ TEST_F(XmlFiles, DamagedPackedFilesFailCleanly) {
     TDbgCapture log;
     TXmlNode node;
     EXPECT_FALSE(node.ParseFile(name)) << bad[i].what;
-    EXPECT_EQ(Dump(&node), "<></>") << bad[i].what;
+    EXPECT_EQ(jxTestXmlDump(&node), "<></>") << bad[i].what;
     TXmlDocument doc;
     EXPECT_FALSE(doc.LoadFile(name)) << bad[i].what;
     EXPECT_EQ(doc.RootElement(), nullptr) << bad[i].what;

@@ -65,25 +65,10 @@ class TEnvGuard {
 };
 
 // Writes a file, making its folders.
-inline void PutFile(const std::string& path, const std::string& bytes) {
-  for (size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1))
-    mkdir(path.substr(0, i).c_str(), 0700);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+inline void PutFile(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
 // The whole file, or nullopt when it cannot be opened.
-inline std::optional<std::string> ReadFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+inline std::optional<std::string> ReadFile(const std::string& path) { return jxTestReadFileIfAny(path); }
 
 inline bool Exists(const std::string& path) {
   struct stat st;

@@ -32,15 +32,7 @@ namespace shelltest {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
-inline std::string ReadFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-  std::fclose(f);
-  return out;
-}
+inline std::string ReadFile(const std::string& path) { return jxTestReadFile(path); }
 
 inline std::string InfoPlist(const std::string& orientation, const std::string& launchImage) {
   std::string s =

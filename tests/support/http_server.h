@@ -61,6 +61,12 @@ struct THttpReply {
     r.body = std::make_shared<const std::string>(text);
     return r;
   }
+  // A reply that sends nothing until Release.
+  static THttpReply Silent(const std::string& text) {
+    THttpReply r = Text(text);
+    r.silent = true;
+    return r;
+  }
   static THttpReply Redirect(const std::string& location, int status = 302) {
     THttpReply r;
     r.status = status;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,13 +66,18 @@ inline bool jxTestPathExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// The whole file, or "<missing>".
-inline std::string jxTestReadFile(const std::string& path) {
+// The whole file, or nullopt when it cannot be opened.
+inline std::optional<std::string> jxTestReadFileIfAny(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
+  if (!f) return std::nullopt;
   std::string out;
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+// The whole file, or "<missing>".
+inline std::string jxTestReadFile(const std::string& path) {
+  return jxTestReadFileIfAny(path).value_or("<missing>");
 }

@@ -110,9 +110,7 @@ TEST(UrlConnectionThreaded, UnusableUrlFailsAtOnceAndANewOpenReplacesTheOld) {
   TManualTimeScope clock(1000);
   TTestHttpServer server([](const THttpCapture& r) {
     if (r.target != "/slow") return THttpReply::Text("quick");
-    THttpReply held = THttpReply::Text("slow");
-    held.silent = true;
-    return held;
+    return THttpReply::Silent("slow");
   });
   ASSERT_TRUE(server.Ok());
   TOutcome outcome;

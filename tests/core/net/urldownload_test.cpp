@@ -112,11 +112,7 @@ class UrlDownloadThreaded : public TFsFixture {
       cut.dropAtHold = true;
       return cut;
     }
-    if (r.target == "/silent") {
-      THttpReply silent = THttpReply::Text("late");
-      silent.silent = true;
-      return silent;
-    }
+    if (r.target == "/silent") return THttpReply::Silent("late");
     return THttpReply::Text(mBig);
   }};
 };
