@@ -254,7 +254,8 @@ uint64_t CoderMemory(const std::string& method, const std::string& props) {
   return 0;
 }
 
-T7zFolder ReadFolder(THeaderReader& r, std::vector<uint64_t>& outStreamsOfFolder) {
+// `outBound` tells, for each output stream, whether another coder reads it.
+T7zFolder ReadFolder(THeaderReader& r, std::vector<bool>& outBound) {
   T7zFolder f;
   const size_t coders = r.Count(kMaxCoders);
   if (coders == 0) throw TFailure{"a block without coders"};
@@ -282,7 +283,8 @@ T7zFolder ReadFolder(THeaderReader& r, std::vector<uint64_t>& outStreamsOfFolder
   if (totalOut == 0 || totalIn == 0) throw TFailure{"a block without streams"};
   const uint64_t bindPairs = totalOut - 1;
   if (bindPairs > totalIn) throw TFailure{"a block binds more streams than it has"};
-  std::vector<bool> inBound(totalIn, false), outBound(totalOut, false);
+  std::vector<bool> inBound(totalIn, false);
+  outBound.assign(totalOut, false);
   for (uint64_t i = 0; i < bindPairs; ++i) {
     const uint64_t in = r.Number(), out = r.Number();
     if (in >= totalIn || out >= totalOut || inBound[in] || outBound[out]) throw TFailure{"a bad stream binding"};
@@ -297,9 +299,6 @@ T7zFolder ReadFolder(THeaderReader& r, std::vector<uint64_t>& outStreamsOfFolder
   for (size_t i = 0; i < f.mCoders.size(); ++i)
     if (CoderMemory(f.mCoders[i], f.mCoderProps[i]) > kMaxCoderMemory)
       throw TFailure{"a coder asks for more than 256 MiB of memory"};
-  // The block's size is that of its one unbound output.
-  outStreamsOfFolder.assign(totalOut, 0);
-  for (uint64_t i = 0; i < totalOut; ++i) outStreamsOfFolder[i] = outBound[i] ? 1 : 0;
   return f;
 }
 
@@ -307,13 +306,14 @@ void ReadUnpackInfo(THeaderReader& r, TStreams& s) {
   r.Expect(kFolder, "the blocks are missing");
   const size_t count = r.Count();
   if (r.Byte() != 0) throw TFailure{"blocks kept outside the header"};
-  std::vector<std::vector<uint64_t>> outs(count);
+  std::vector<std::vector<bool>> outs(count);
   s.mFolders.clear();
   for (size_t i = 0; i < count; ++i) s.mFolders.push_back(ReadFolder(r, outs[i]));
   r.Expect(kCodersUnpackSize, "the block sizes are missing");
   for (size_t i = 0; i < count; ++i) {
     bool found = false;
-    for (uint64_t bound : outs[i]) {
+    // The block's size is that of its one unbound output.
+    for (const bool bound : outs[i]) {
       const uint64_t size = r.Number();
       if (!bound && !found) {
         s.mFolders[i].mUnpackSize = size;

@@ -126,6 +126,25 @@ class TGl {
 
 inline const TGlApi& jxGl() { return *TGl::sCurrent; }
 
+// Pixel rows read tightly packed while it lives (rows of 1- to 3-byte pixels
+// need not fill 4 bytes); the alignment that was set comes back after.
+class TGlTightUnpack {
+ public:
+  TGlTightUnpack() {
+    mGl.GetIntegerv(GL_UNPACK_ALIGNMENT, &mPrevious);
+    if (mPrevious != 1) mGl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  ~TGlTightUnpack() {
+    if (mPrevious != 1 && mPrevious > 0) mGl.PixelStorei(GL_UNPACK_ALIGNMENT, mPrevious);
+  }
+  TGlTightUnpack(const TGlTightUnpack&) = delete;
+  TGlTightUnpack& operator=(const TGlTightUnpack&) = delete;
+
+ private:
+  const TGlApi& mGl = jxGl();
+  GLint mPrevious = 4;
+};
+
 // The context layer's extension lookup (the host GL surface's, for example).
 // Resolves the frame-buffer-object entry points of the real table; entries
 // that the lookup does not know keep their stand-ins. Null resets them all.

@@ -34,20 +34,6 @@ bool DecodePvrtcLevel(const TPvrImage& image, size_t level, std::vector<uint8_t>
   return true;
 }
 
-// Small levels of 8- and 16-bit formats have rows shorter than 4 bytes, so
-// levels are read tightly packed; the caller's setting comes back after.
-struct TTightUnpack {
-  explicit TTightUnpack(const TGlApi& g) : gl(g) {
-    gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &previous);
-    if (previous != 1) gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  }
-  ~TTightUnpack() {
-    if (previous != 1 && previous > 0) gl.PixelStorei(GL_UNPACK_ALIGNMENT, previous);
-  }
-  const TGlApi& gl;
-  GLint previous = 4;
-};
-
 }  // namespace
 
 std::unique_ptr<TPVRTexture> TPVRTexture::LoadFromFile(const str& file, const str& alphaFile, bool slow) {
@@ -92,7 +78,8 @@ std::unique_ptr<TPVRTexture> TPVRTexture::LoadFromFile(const str& file, const st
   const bool softwarePvrtc = image.mCompressed && !GlHasPvrtc(gl);
   out->mGlFormat = softwarePvrtc ? GL_RGBA : image.mGLFormat;
   out->mGlType = softwarePvrtc ? GL_UNSIGNED_BYTE : image.mGLType;
-  TTightUnpack unpack(gl);
+  // Small levels of 8- and 16-bit formats have rows shorter than 4 bytes.
+  TGlTightUnpack unpack;
   std::vector<uint8_t> decoded;
   for (size_t level = 0; level < image.mLevels.size(); ++level) {
     const TPvrLevel& l = image.mLevels[level];

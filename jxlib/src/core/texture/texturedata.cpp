@@ -227,11 +227,11 @@ void TGLESTextureData::UploadBytes(int x, int y, uint32_t width, uint32_t height
   TGLESTextureData* saved = cache->mWantedTexture;
   cache->mWantedTexture = this;
   cache->SynchronizeCvAndGlStates();
-  const TGlApi& gl = jxGl();
-  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, type,
-                   bytes);
-  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  {
+    TGlTightUnpack unpack;
+    jxGl().TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format,
+                         type, bytes);
+  }
   cache->mWantedTexture = saved;
   cache->SynchronizeCvAndGlStates();
 }

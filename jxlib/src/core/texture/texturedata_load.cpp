@@ -207,10 +207,7 @@ bool TGLESTextureData::WebpLoadImage(const str& file) {
   mSlowPixels.reset();
   const int32_t limit = TTexture::GetMaxTextureSize();
   TImagePixels decoded;
-  if (!EzWebpLoadImage(file.get_utf8(), true, static_cast<uint32_t>(limit > 0 ? limit : 0), decoded)) {
-    mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
-    return false;
-  }
+  if (!EzWebpLoadImage(file.get_utf8(), true, static_cast<uint32_t>(limit > 0 ? limit : 0), decoded)) return false;
   Set(kAlpha, decoded.mHasAlpha);
   const GLenum format = decoded.mHasAlpha ? GL_RGBA : GL_RGB;
   if (!CreateTexture(decoded.mWidth, decoded.mHeight, false, format, GL_UNSIGNED_BYTE)) return false;
