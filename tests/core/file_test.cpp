@@ -361,9 +361,11 @@ TEST_F(FileSystem, DownloadOverlayCannotReplaceCodeOrConfiguration) {
   EXPECT_EQ(Slurp("strings.xml"), "deutsch");
 }
 
-TEST_F(FileSystem, ScanRegistersTheBuiltInCursorAndHonoursActivex) {
+// The platform registers its built-in files before it scans; a scan keeps them.
+TEST_F(FileSystem, ScanKeepsTheBuiltInCursorAndHonoursActivex) {
   Put("home/user/u.txt", "u");
   TPlatform::SetConfig("activex", "1");
+  TPlatform::RegisterFiles();
   TFile::ScanForResources();
   TFile cursorFile;
   ASSERT_TRUE(cursorFile.Open("__systemcursor__.png", kFileRead));

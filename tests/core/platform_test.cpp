@@ -36,11 +36,11 @@ std::vector<std::string> gCalls;
 // Records what the frame asks of the display.
 class TRecordingDisplay : public TDisplay {
  public:
-  bool SetDisplayMode(const TPlatform::TDisplayMode& mode) override {
+  bool SetDisplayMode(const TDisplayMode& mode) override {
     mMode = mode;
     return true;
   }
-  TPlatform::TDisplayMode GetDisplayMode() override { return mMode; }
+  TDisplayMode GetDisplayMode() override { return mMode; }
   void Redraw() override { gCalls.push_back("redraw"); }
 
  protected:
@@ -49,7 +49,7 @@ class TRecordingDisplay : public TDisplay {
 
  public:
   int mDepth = 0;
-  TPlatform::TDisplayMode mMode;
+  TDisplayMode mMode;
 };
 
 class TRecordingTask : public TTask {

@@ -154,7 +154,7 @@ TEST_F(Display, HandheldModeIsStoredWithItsDeviceSize) {
   m = display->GetHandheldDisplayMode();
   EXPECT_EQ(std::make_pair(m.deviceWidth, m.deviceHeight), std::make_pair(800u, 600u));
   // A base mode keeps the scale mode and the orientation.
-  TPlatform::TDisplayMode base = m;
+  TDisplayMode base = m;
   base.width = 640;
   base.height = 480;
   ASSERT_TRUE(display->SetDisplayMode(base));

@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/metrics/metrics.h"
+#include "core/config.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/render/renderer.h"
@@ -57,7 +58,7 @@ void TBootstrapper::AssembleServices() {
     state->SetState("commondatadir", mPlatformData->GetCommonDir());
     state->SetState("userdatadir", mPlatformData->GetUserDir());
   }
-  mPlatformData->SetMetricsManager(new TMetricsManager(TPlatform::GetConfig("metricsfile", "user:metrics.dat")));
+  mPlatformData->SetMetricsManager(new TMetricsManager(TConfig::Get("metricsfile", "user:metrics.dat")));
   ReadAnalyticsEvents();
   // Its constructor starts the streaming thread.
   mSoundManager = new TSoundManager();

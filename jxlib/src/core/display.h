@@ -9,11 +9,27 @@
 #include <vector>
 
 #include "core/math.h"
-#include "core/platform.h"
+#include "core/str.h"
 
 namespace CV52 {
 
 class TTexture;
+
+// A display mode: the game's size in pixels and the device area it is laid
+// into. Modes compare without their device size.
+struct TDisplayMode {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t depth = 0;
+  bool windowed = false;
+  bool second = false;
+  uint32_t deviceWidth = 0;
+  uint32_t deviceHeight = 0;
+  bool operator==(const TDisplayMode& o) const {
+    return width == o.width && height == o.height && depth == o.depth && windowed == o.windowed && second == o.second;
+  }
+  bool operator!=(const TDisplayMode& o) const { return !(*this == o); }
+};
 
 // A view that frames are drawn into. The core only compares views, so it
 // holds the platform view as an opaque identity.
@@ -28,7 +44,7 @@ class TRenderView {
 
 // A display mode with how the logical area is laid onto the device and the
 // orientation it is laid out for.
-struct THandheldDisplayMode : TPlatform::TDisplayMode {
+struct THandheldDisplayMode : TDisplayMode {
   // Scale modes: the mode as it is, fill the device (device size from the
   // device dimensions), stretch to the screen, fit uniformly, double the
   // pixels on a tablet.
@@ -40,7 +56,7 @@ struct THandheldDisplayMode : TPlatform::TDisplayMode {
   int32_t orientation = kAnyOrientation;
 
   bool operator==(const THandheldDisplayMode& o) const {
-    return TPlatform::TDisplayMode::operator==(o) && scaleMode == o.scaleMode && orientation == o.orientation;
+    return TDisplayMode::operator==(o) && scaleMode == o.scaleMode && orientation == o.orientation;
   }
   bool operator!=(const THandheldDisplayMode& o) const { return !(*this == o); }
 };
@@ -55,8 +71,8 @@ class TDisplay {
   static void SetFactory(TDisplay* (*factory)());
 
   virtual ~TDisplay() = default;
-  virtual bool SetDisplayMode(const TPlatform::TDisplayMode& mode) = 0;
-  virtual TPlatform::TDisplayMode GetDisplayMode() = 0;
+  virtual bool SetDisplayMode(const TDisplayMode& mode) = 0;
+  virtual TDisplayMode GetDisplayMode() = 0;
   virtual void SetWindowTitle(const str&) {}
   // Draws one frame (the game's draw routine) and presents it.
   virtual void Redraw() = 0;
@@ -74,8 +90,8 @@ class TDisplay {
   virtual void PushRenderView(TRenderView&) {}
   virtual TRenderView PopRenderView() { return TRenderView(); }
   // A new list of the modes the display offers, owned by the caller.
-  virtual std::unique_ptr<std::vector<TPlatform::TDisplayMode>> GetDisplayModes() {
-    return std::make_unique<std::vector<TPlatform::TDisplayMode>>();
+  virtual std::unique_ptr<std::vector<TDisplayMode>> GetDisplayModes() {
+    return std::make_unique<std::vector<TDisplayMode>>();
   }
   virtual bool IsRadeonX1600() { return false; }
   virtual bool IsIntelGma950() { return false; }

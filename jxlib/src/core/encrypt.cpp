@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/debug.h"
-#include "core/platform.h"
+#include "core/config.h"
 
 namespace CV52 {
 
@@ -222,7 +222,7 @@ std::vector<uint8_t> TBlowfish::DecryptString(const void* src, size_t length) co
 
 // ---------------------------------------------------------------- TEncrypt
 
-TEncrypt::TEncrypt() { KeyFromText(TPlatform::GetConfig(TPlatform::kEncryptionKey)); }
+TEncrypt::TEncrypt() { KeyFromText(TConfig::Get(TConfig::kEncryptionKey)); }
 
 TEncrypt::TEncrypt(const str& keyText) { KeyFromText(keyText); }
 
@@ -237,7 +237,7 @@ void TEncrypt::KeyFromText(const str& keyText) {
     }
   }
   std::string text(bytes, count);
-  if (TPlatform::GetConfig(kEncryptionSwitchKey) != kEncryptionSwitchOn) {
+  if (TConfig::Get(kEncryptionSwitchKey) != kEncryptionSwitchOn) {
     text.resize(kKeyTextLength, BASE64_TABLE[0]);
     text.replace(kKeyTextLength - kKeyTextZeroDigits, kKeyTextZeroDigits, kKeyTextZeroDigits, BASE64_TABLE[0]);
   }

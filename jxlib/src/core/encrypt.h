@@ -7,6 +7,9 @@
 // block the first four bytes are the left half and the last four the right
 // half, most significant byte first. Armoured form: that in Base64, then one
 // zero byte that counts in the size.
+//
+// Configuration read: "encryptionkey" (the key text), "encryption" (the
+// switch between the full key text and its shortened legacy form).
 #pragma once
 
 #include <array>

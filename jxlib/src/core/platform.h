@@ -1,12 +1,13 @@
-// The process-wide configuration and the platform object that reads it.
-// The configuration exists before the platform object: the entry routine,
-// the settings file, the early set-up and the game's pre-init routine all
-// write to it first.
+// The platform object: the engine's services and the machine's facilities
+// as the game reaches them. The configuration (core/config.h) exists before
+// it: the entry routine, the settings file, the early set-up and the game's
+// pre-init routine all write to it first.
 #pragma once
 
 #include <cstdint>
-#include <map>
 
+#include "core/config.h"
+#include "core/display.h"
 #include "core/math.h"
 #include "core/str.h"
 #include "core/task.h"
@@ -23,79 +24,59 @@ class TWindowManager;
 // build version, and "::assets/settings.xml" into the configuration.
 void jxCVInit();
 
-class TConfig {
- public:
-  // Keys compare byte-wise, so they are case-sensitive.
-  static std::map<str, str> mConfigMap;
-};
-
 class TPlatform {
  public:
-  // The configuration keys the engine reads and writes.
-  static const char* const kCheatMode;
-  static const char* const kDownloadURL;
-  static const char* const kComputerId;
-  static const char* const kGlimmerly;
-  static const char* const kPostMetrics;
-  static const char* const kInstallKey;
-  static const char* const kVirtualVRAM;
-  static const char* const kGameName;
-  static const char* const kUserInteractionEnabled;
-  static const char* const kGameVersion;
-  static const char* const kEncryptionKey;
-  static const char* const kWindowTitle;
-  static const char* const kHiscoreLocalOnly;
-  static const char* const kHiscoreAnonymous;
-  static const char* const kVerboseDebug;
-  static const char* const kJXGameHandle;
-  static const char* const kKeepOGGUncompressed;
-  static const char* const kSoftwareTextureCulling;
-  static const char* const kCmdLineApp;
-  static const char* const kScriptJITDisable;
-  static const char* const kLegacyTextureDrawFlipAroundImageCenter;
-  static const char* const kFixDrawSprite;
-  static const char* const kHudUpdateFreq;
-  static const char* const kHudFormatString;
-  static const char* const kSystemFontName;
-  static const char* const kUseIPadLayout;
-  static const char* const kDeviceModel;
-  static const char* const kDeviceSystemName;
-  static const char* const kDeviceSystemVersion;
-  static const char* const kDeviceName;
-  static const char* const kDeviceSecureUDID;
-  static const char* const kDefaultPixelFormat;
-  static const char* const kDepthBufferDisable;
-  static const char* const kUse16bitTextSurfaces;
-  static const char* const kEnableMetricsLogging;
-  static const char* const kHockeyAppLiveAppID;
-  static const char* const kHockeyAppBetaAppID;
-  static const char* const kHockeyAppForceLiveAppID;
-  static const char* const kGameLogicalWidth;
-  static const char* const kGameLogicalHeight;
-  static const char* const kGameAssetWidth;
-  static const char* const kGameAssetHeight;
-  static const char* const kGameDisplayTechnique;
-  static const char* const kHasOffersAdvertiserID;
-  static const char* const kHasOffersAdvertiserKey;
-  static const char* const kHasOffersDebugOutput;
-  static const char* const kFacebookPublishInstall;
-  static const char* const kAllowRetinaAndNonRetina;
+  // The configuration keys, under the names the game knows them by.
+  static constexpr const char* kCheatMode = TConfig::kCheatMode;
+  static constexpr const char* kDownloadURL = TConfig::kDownloadURL;
+  static constexpr const char* kComputerId = TConfig::kComputerId;
+  static constexpr const char* kGlimmerly = TConfig::kGlimmerly;
+  static constexpr const char* kPostMetrics = TConfig::kPostMetrics;
+  static constexpr const char* kInstallKey = TConfig::kInstallKey;
+  static constexpr const char* kVirtualVRAM = TConfig::kVirtualVRAM;
+  static constexpr const char* kGameName = TConfig::kGameName;
+  static constexpr const char* kUserInteractionEnabled = TConfig::kUserInteractionEnabled;
+  static constexpr const char* kGameVersion = TConfig::kGameVersion;
+  static constexpr const char* kEncryptionKey = TConfig::kEncryptionKey;
+  static constexpr const char* kWindowTitle = TConfig::kWindowTitle;
+  static constexpr const char* kHiscoreLocalOnly = TConfig::kHiscoreLocalOnly;
+  static constexpr const char* kHiscoreAnonymous = TConfig::kHiscoreAnonymous;
+  static constexpr const char* kVerboseDebug = TConfig::kVerboseDebug;
+  static constexpr const char* kJXGameHandle = TConfig::kJXGameHandle;
+  static constexpr const char* kKeepOGGUncompressed = TConfig::kKeepOGGUncompressed;
+  static constexpr const char* kSoftwareTextureCulling = TConfig::kSoftwareTextureCulling;
+  static constexpr const char* kCmdLineApp = TConfig::kCmdLineApp;
+  static constexpr const char* kScriptJITDisable = TConfig::kScriptJITDisable;
+  static constexpr const char* kLegacyTextureDrawFlipAroundImageCenter = TConfig::kLegacyTextureDrawFlipAroundImageCenter;
+  static constexpr const char* kFixDrawSprite = TConfig::kFixDrawSprite;
+  static constexpr const char* kHudUpdateFreq = TConfig::kHudUpdateFreq;
+  static constexpr const char* kHudFormatString = TConfig::kHudFormatString;
+  static constexpr const char* kSystemFontName = TConfig::kSystemFontName;
+  static constexpr const char* kUseIPadLayout = TConfig::kUseIPadLayout;
+  static constexpr const char* kDeviceModel = TConfig::kDeviceModel;
+  static constexpr const char* kDeviceSystemName = TConfig::kDeviceSystemName;
+  static constexpr const char* kDeviceSystemVersion = TConfig::kDeviceSystemVersion;
+  static constexpr const char* kDeviceName = TConfig::kDeviceName;
+  static constexpr const char* kDeviceSecureUDID = TConfig::kDeviceSecureUDID;
+  static constexpr const char* kDefaultPixelFormat = TConfig::kDefaultPixelFormat;
+  static constexpr const char* kDepthBufferDisable = TConfig::kDepthBufferDisable;
+  static constexpr const char* kUse16bitTextSurfaces = TConfig::kUse16bitTextSurfaces;
+  static constexpr const char* kEnableMetricsLogging = TConfig::kEnableMetricsLogging;
+  static constexpr const char* kHockeyAppLiveAppID = TConfig::kHockeyAppLiveAppID;
+  static constexpr const char* kHockeyAppBetaAppID = TConfig::kHockeyAppBetaAppID;
+  static constexpr const char* kHockeyAppForceLiveAppID = TConfig::kHockeyAppForceLiveAppID;
+  static constexpr const char* kGameLogicalWidth = TConfig::kGameLogicalWidth;
+  static constexpr const char* kGameLogicalHeight = TConfig::kGameLogicalHeight;
+  static constexpr const char* kGameAssetWidth = TConfig::kGameAssetWidth;
+  static constexpr const char* kGameAssetHeight = TConfig::kGameAssetHeight;
+  static constexpr const char* kGameDisplayTechnique = TConfig::kGameDisplayTechnique;
+  static constexpr const char* kHasOffersAdvertiserID = TConfig::kHasOffersAdvertiserID;
+  static constexpr const char* kHasOffersAdvertiserKey = TConfig::kHasOffersAdvertiserKey;
+  static constexpr const char* kHasOffersDebugOutput = TConfig::kHasOffersDebugOutput;
+  static constexpr const char* kFacebookPublishInstall = TConfig::kFacebookPublishInstall;
+  static constexpr const char* kAllowRetinaAndNonRetina = TConfig::kAllowRetinaAndNonRetina;
 
-  // A display mode: the game's size in pixels and the device area it is laid
-  // into. Modes compare without their device size.
-  struct TDisplayMode {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t depth = 0;
-    bool windowed = false;
-    bool second = false;
-    uint32_t deviceWidth = 0;
-    uint32_t deviceHeight = 0;
-    bool operator==(const TDisplayMode& o) const {
-      return width == o.width && height == o.height && depth == o.depth && windowed == o.windowed && second == o.second;
-    }
-    bool operator!=(const TDisplayMode& o) const { return !(*this == o); }
-  };
+  using TDisplayMode = CV52::TDisplayMode;
 
   // Runs the engine's start-up steps (see the constructor in platform.cpp).
   explicit TPlatform(TPlatformData* data);
@@ -148,12 +129,10 @@ class TPlatform {
   // Scans "localization/<preferred>" over the resources unless it is "en".
   static void ScanLocalizationOverlay();
 
-  static void SetConfig(const str& key, const str& value);
-  // The value, or `fallback` when the key is absent (a present empty value
-  // is returned empty).
-  static str GetConfig(const str& key, const str& fallback = str());
-  // The value read as an integer is not 0: "1" is on, "true" is off.
-  static bool IsEnabled(const str& key);
+  // The configuration, as the game calls it.
+  static void SetConfig(const str& key, const str& value) { TConfig::Set(key, value); }
+  static str GetConfig(const str& key, const str& fallback = str()) { return TConfig::Get(key, fallback); }
+  static bool IsEnabled(const str& key) { return TConfig::IsEnabled(key); }
 
  private:
   static TPlatform* mPlatform;

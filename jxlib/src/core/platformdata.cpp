@@ -12,6 +12,7 @@
 #include "core/metrics/metrics.h"
 #include "core/net/percentescape.h"
 #include "core/net/urlconnection.h"
+#include "core/config.h"
 #include "core/platform.h"
 #include "core/sound/soundmanager.h"
 #include "core/window/windowmanager.h"
@@ -85,24 +86,24 @@ void jxPlatformEarlySetup() {
   const TBundle& bundle = TBundle::Main();
   bundle.MakeResourceDirCurrent();
   const TDeviceProfile device = jxGetDeviceProfile();
-  TPlatform::SetConfig(TPlatform::kDeviceModel, device.mModel);
-  TPlatform::SetConfig(TPlatform::kDeviceSystemName, device.mSystemName);
-  TPlatform::SetConfig(TPlatform::kDeviceSystemVersion, device.mSystemVersion);
-  TPlatform::SetConfig(TPlatform::kDeviceName, device.mName);
-  TPlatform::SetConfig("application.identifier", bundle.GetIdentifier());
-  TPlatform::SetConfig(TPlatform::kDeviceSecureUDID,
-                       jxGetDeviceIdentifier(kDeviceIdDomain, TPlatform::GetConfig("deviceidkey")));
+  TConfig::Set(TConfig::kDeviceModel, device.mModel);
+  TConfig::Set(TConfig::kDeviceSystemName, device.mSystemName);
+  TConfig::Set(TConfig::kDeviceSystemVersion, device.mSystemVersion);
+  TConfig::Set(TConfig::kDeviceName, device.mName);
+  TConfig::Set("application.identifier", bundle.GetIdentifier());
+  TConfig::Set(TConfig::kDeviceSecureUDID,
+                       jxGetDeviceIdentifier(kDeviceIdDomain, TConfig::Get("deviceidkey")));
   TUserDefaults& defaults = TUserDefaults::Standard();
   str installId = defaults.GetString("JX_INSTALL_ID_KEY");
   if (installId.empty()) {
     installId = jxCreateUUIDString();
     jxWriteDbg(str::getFormatted("New install identifier %s", installId));
-    TPlatform::SetConfig("device.installID", installId);
+    TConfig::Set("device.installID", installId);
     defaults.SetString("JX_INSTALL_ID_KEY", installId);
     defaults.Synchronize();
   } else {
     jxWriteDbg(str::getFormatted("Install identifier %s", installId));
-    TPlatform::SetConfig("device.installID", installId);
+    TConfig::Set("device.installID", installId);
   }
 }
 
@@ -196,7 +197,7 @@ void TPlatformData::HandleAppStartup() {
         "See the platform's guidelines on how an application should end.");
     std::exit(-1);
   }
-  if (TPlatform::GetConfig(TPlatform::kCmdLineApp) == "1") TPlatform::Exit(0);
+  if (TConfig::Get(TConfig::kCmdLineApp) == "1") TPlatform::Exit(0);
 }
 
 void TPlatformData::HandleAppShutdown() {
@@ -275,7 +276,7 @@ void TPlatformData::SetKeyboardAutoCapitalization(int type) {
 str TPlatformData::GetProductName() const {
   str fallback = TBundle::Main().GetDisplayName();
   fallback.downcase();
-  return TPlatform::GetConfig(TPlatform::kGameName, fallback);
+  return TConfig::Get(TConfig::kGameName, fallback);
 }
 
 str TPlatformData::GetPreferredLocalization() {
@@ -284,7 +285,7 @@ str TPlatformData::GetPreferredLocalization() {
 }
 
 int TPlatformData::GetDeviceType() {
-  const str model = TPlatform::GetConfig(TPlatform::kDeviceModel);
+  const str model = TConfig::Get(TConfig::kDeviceModel);
   return (model == "iPad" || model == "iPad Simulator") ? 3 : 2;
 }
 

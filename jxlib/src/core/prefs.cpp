@@ -9,7 +9,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/xml.h"
 
 namespace CV52 {
@@ -104,10 +104,10 @@ const char* Reason(int error) { return std::strerror(error); }
 // Construction and loading
 
 TPrefs::TPrefs(bool save)
-    : mKeyText(TPlatform::GetConfig(TPlatform::kEncryptionKey)), mEncrypt(mKeyText), mFileName(kStoreName),
+    : mKeyText(TConfig::Get(TConfig::kEncryptionKey)), mEncrypt(mKeyText), mFileName(kStoreName),
       mSave(save) {
   if (mKeyText.empty()) jxWriteDbg("ERROR: No encryption key set before TPrefs construction!");
-  mInstallKey = TPlatform::GetConfig(TPlatform::kInstallKey);
+  mInstallKey = TConfig::Get(TConfig::kInstallKey);
   if (mInstallKey.empty()) mInstallKey = kDefaultInstallKey;
   Load();
 }

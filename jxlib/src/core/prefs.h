@@ -16,6 +16,8 @@
 //
 // An older XML form (optionally enciphered and check-summed) is still read
 // and rewritten in the chunk form.
+//
+// Configuration read: "encryptionkey", "installkey".
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/xml.h"
 
 namespace CV52 {
@@ -201,7 +201,7 @@ str TStringTable::GetString(const str& id, unsigned count, const str* args) {
     const str text = FormatString(it->second, count, args, &ok);
     if (ok) {
       if (!mStringTestRead) {
-        mStringTest = TPlatform::IsEnabled("stringtest");
+        mStringTest = TConfig::IsEnabled("stringtest");
         mStringTestRead = true;
       }
       if (!mStringTest) return text;

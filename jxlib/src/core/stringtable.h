@@ -6,6 +6,8 @@
 // (from 1), any other "%name%" the stored text of identifier "name" (not
 // itself expanded). An argument written "%name%" inserts the text of "name",
 // an argument "%%" one "%". A text that cannot be filled reads "#####".
+//
+// Configuration read: "stringtest".
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "core/file/file.h"
 #include "core/net/simplehttp.h"
 #include "core/net/urldownload.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/xml.h"
 #include "host/httptransport.h"
 #include "host/thread.h"
@@ -119,16 +119,16 @@ bool IsPostMetricsDisabledByPostSettings() {
 }
 
 bool IsPostMetricsEnabled(bool fetch) {
-  if (!TPlatform::IsEnabled(TPlatform::kPostMetrics) || IsPostMetricsDisabledByPostSettings()) return false;
+  if (!TConfig::IsEnabled(TConfig::kPostMetrics) || IsPostMetricsDisabledByPostSettings()) return false;
   if (!fetch) return true;
-  const str site = TPlatform::GetConfig("site");
+  const str site = TConfig::Get("site");
   if (site.empty()) {
     jxWriteDbg("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
     return false;
   }
   // The game name goes into the query: made safe for it.
-  const str param = TPlatform::GetConfig(
-      "postsettingsparam", "?game=" + TSimpleHttp::HttpSafeString(TPlatform::GetConfig(TPlatform::kGameName)));
+  const str param = TConfig::Get(
+      "postsettingsparam", "?game=" + TSimpleHttp::HttpSafeString(TConfig::Get(TConfig::kGameName)));
   // The request the HTTP client makes (escaped URL, its header fields and
   // time-out), with the answer's status seen before anything is saved.
   const THttpData data(ServerBase(site) + "/servlet/postSettings" + param, false, str());
@@ -144,7 +144,7 @@ bool IsPostMetricsEnabled(bool fetch) {
 
 void PostMetrics() {
   if (!TFile::Exists(kMetricsFile)) return;
-  const str site = TPlatform::GetConfig("site");
+  const str site = TConfig::Get("site");
   if (site.empty()) {
     jxWriteDbg("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
     return;
@@ -159,11 +159,11 @@ void PostMetrics() {
   buffer[got < kMaxMetricsBytes ? got : kMaxMetricsBytes] = 0;
   file.Close();
 
-  const str game = TPlatform::GetConfig(TPlatform::kJXGameHandle);
-  const str version = TPlatform::GetConfig(TPlatform::kGameVersion);
+  const str game = TConfig::Get(TConfig::kJXGameHandle);
+  const str version = TConfig::Get(TConfig::kGameVersion);
   const str variant = "macintosh";
-  const str portal = TPlatform::GetConfig("portalname");
-  const str guid = TPlatform::GetConfig("postmetricsid", TPlatform::GetConfig(TPlatform::kComputerId));
+  const str portal = TConfig::Get("portalname");
+  const str guid = TConfig::Get("postmetricsid", TConfig::Get(TConfig::kComputerId));
 
   TSimpleHttp http;
   http.Init(ServerBase(site) + "/servlet/exitStats", true, str());

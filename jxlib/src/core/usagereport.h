@@ -12,6 +12,9 @@
 //
 // Main thread; each request blocks the caller until it ends (at most the
 // HTTP client's 15-second limit).
+//
+// Configuration read: "postmetrics", "site", "gamename", "jxgamehandle",
+// "version", "portalname", "postmetricsid", "computerid".
 #pragma once
 
 #include <cstdint>

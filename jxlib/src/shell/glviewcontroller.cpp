@@ -61,7 +61,7 @@ void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, doubl
                                                                      : 1.0f;
     const TPointF location = view ? view->locationInView(touch.x, touch.y) : TPointF();
     TDisplay* display = TDisplay::GetInstance();
-    const TPlatform::TDisplayMode mode = display ? display->GetDisplayMode() : TPlatform::TDisplayMode();
+    const TDisplayMode mode = display ? display->GetDisplayMode() : TDisplayMode();
     // The mode's sizes are signed to the game (-1 is "not set").
     const double marginX = std::trunc(
         (static_cast<double>(static_cast<int32_t>(mode.deviceWidth)) - static_cast<int32_t>(mode.width)) * 0.5);

@@ -54,16 +54,16 @@ bool TIPhoneDisplay::SetHandheldDisplayMode(const THandheldDisplayMode& mode) {
   return true;
 }
 
-bool TIPhoneDisplay::SetDisplayMode(const TPlatform::TDisplayMode& mode) {
+bool TIPhoneDisplay::SetDisplayMode(const TDisplayMode& mode) {
   THandheldDisplayMode handheld = mHandheldMode;
-  static_cast<TPlatform::TDisplayMode&>(handheld) = mode;
+  static_cast<TDisplayMode&>(handheld) = mode;
   return SetHandheldDisplayMode(handheld);
 }
 
-TPlatform::TDisplayMode TIPhoneDisplay::GetDisplayMode() { return mHandheldMode; }
+TDisplayMode TIPhoneDisplay::GetDisplayMode() { return mHandheldMode; }
 
-std::unique_ptr<std::vector<TPlatform::TDisplayMode>> TIPhoneDisplay::GetDisplayModes() {
-  return std::make_unique<std::vector<TPlatform::TDisplayMode>>();
+std::unique_ptr<std::vector<TDisplayMode>> TIPhoneDisplay::GetDisplayModes() {
+  return std::make_unique<std::vector<TDisplayMode>>();
 }
 
 void TIPhoneDisplay::PushRenderView(TRenderView& view) {

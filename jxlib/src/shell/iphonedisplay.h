@@ -26,8 +26,8 @@ class TIPhoneDisplay : public TDisplay {
   // The factory TDisplay::CreateInstance calls.
   static TDisplay* Create();
 
-  bool SetDisplayMode(const TPlatform::TDisplayMode& mode) override;
-  TPlatform::TDisplayMode GetDisplayMode() override;
+  bool SetDisplayMode(const TDisplayMode& mode) override;
+  TDisplayMode GetDisplayMode() override;
   bool IsWindowedOK() override { return false; }
   void SetWindowTitle(const str&) override {}
   void BringDisplayToFront() override {}
@@ -38,7 +38,7 @@ class TIPhoneDisplay : public TDisplay {
   void PushRenderView(TRenderView& view) override;
   TRenderView PopRenderView() override;
   void Redraw() override;
-  std::unique_ptr<std::vector<TPlatform::TDisplayMode>> GetDisplayModes() override;
+  std::unique_ptr<std::vector<TDisplayMode>> GetDisplayModes() override;
   void ClearAllInputEvents() override;
   bool IsRadeonX1600() override { return false; }
   bool IsIntelGma950() override { return false; }

@@ -446,13 +446,13 @@ TEST_F(TouchRouting, InvalidateAllTellsEachCaptorOnce) {
 
 TEST_F(TouchRouting, DeviceLocationAddsHalfTheLetterboxMargin) {
   struct TFixedDisplay : TDisplay {
-    bool SetDisplayMode(const TPlatform::TDisplayMode& m) override {
+    bool SetDisplayMode(const TDisplayMode& m) override {
       mode = m;
       return true;
     }
-    TPlatform::TDisplayMode GetDisplayMode() override { return mode; }
+    TDisplayMode GetDisplayMode() override { return mode; }
     void Redraw() override {}
-    TPlatform::TDisplayMode mode;
+    TDisplayMode mode;
   };
   TTouch touch;
   touch.mX = 10;
@@ -472,7 +472,7 @@ TEST_F(TouchRouting, DeviceLocationAddsHalfTheLetterboxMargin) {
       {100, 200, 0, 0, 10, 20},      // no device area known
   };
   for (const auto& c : cases) {
-    TPlatform::TDisplayMode mode;
+    TDisplayMode mode;
     mode.width = c.width;
     mode.height = c.height;
     mode.deviceWidth = c.deviceWidth;

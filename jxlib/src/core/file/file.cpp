@@ -15,7 +15,7 @@
 #include "core/debug.h"
 #include "core/file/assetmap.h"
 #include "core/file/flatfile.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "host/thread.h"
 
 namespace CV52 {
@@ -320,7 +320,6 @@ size_t TFile::GetResourceCount() {
 }
 
 void TFile::ScanForResources() {
-  TPlatform::RegisterFiles();
   const char* listName = mGlimmerly ? "glimmerly.txt" : "final.txt";
   if (FILE* f = std::fopen(listName, "rb")) {
     std::fseek(f, 0, SEEK_END);
@@ -336,7 +335,7 @@ void TFile::ScanForResources() {
     std::fclose(f);
   }
   ScanFolderForResources("assets", "");
-  if (TPlatform::GetConfig("activex") == "1") return;
+  if (TConfig::Get("activex") == "1") return;
   if (!mUserDir.empty()) ScanFolderForResources(mUserDir, "user:");
   if (!mCommonDir.empty()) ScanFolderForResources(mCommonDir, "common:");
   if (!mCacheDir.empty()) ScanFolderForResources(mCacheDir, "cache:");

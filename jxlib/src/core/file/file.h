@@ -3,6 +3,9 @@
 // from the bundle's "assets" folder (its archives, exclusion list and asset
 // map) and the user, common and cache folders, later overlaid by further
 // folders.
+//
+// Configuration read: "activex" ("1": only the bundle is scanned, not the
+// user, common and cache folders).
 #pragma once
 
 #include <cstdint>

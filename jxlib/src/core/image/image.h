@@ -2,6 +2,9 @@
 // engine's file layer, checks every size a file claims before allocating,
 // turns library errors into one log line naming the file and a false
 // answer, and hands its pixels over in one owner type.
+//
+// Configuration read: "autoslow" (a PVR too large for the GPU is kept in
+// memory instead of refused).
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 
 namespace CV52 {
 namespace {
@@ -237,7 +237,7 @@ bool jxLoadPvrImage(const str& file, const str& alphaFile, bool slow, uint32_t m
   if (!GetPvrDataFromFile(file, bytes)) return false;
   if (!jxParsePvr(file, std::move(bytes), out)) return false;
   if (out.mStorageWidth > maxTextureSize || out.mStorageHeight > maxTextureSize) {
-    if (!slow && TPlatform::IsEnabled("autoslow")) slow = true;
+    if (!slow && TConfig::IsEnabled("autoslow")) slow = true;
     if (!slow) {
       jxWriteDbg(str::getFormatted(
           "Textures (%s) larger than TTexture::GetMaxTextureSize() (%d) must be declared as 'slow'", file,

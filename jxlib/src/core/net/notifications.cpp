@@ -10,6 +10,7 @@
 
 #include "core/debug.h"
 #include "core/event.h"
+#include "core/config.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "host/bundle.h"
@@ -82,7 +83,7 @@ void TPushWoosh::SetDefaultTags() {
   tags[bundle + "_timestamp"] = now;
   tags["timestamp"] = now;
   // No advertising-identifier service on this platform.
-  tags["ios_udid"] = TPlatform::GetConfig(TPlatform::kDeviceSecureUDID);
+  tags["ios_udid"] = TConfig::Get(TConfig::kDeviceSecureUDID);
   THostPushClient::Shared().SendTags(tags);
 }
 

@@ -7,6 +7,8 @@
 // TFacebookRecorder below).
 //
 // Main thread only.
+//
+// Configuration read: "device.secureUDID".
 #pragma once
 
 #include <cstdint>

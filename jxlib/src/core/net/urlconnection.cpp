@@ -71,7 +71,7 @@ ActivityIndicator::TDisplayFacts ActivityIndicator::GetDisplayFacts() {
   if (gFactsProvider) return gFactsProvider();
   TDisplayFacts facts;
   if (TDisplay* display = TDisplay::GetInstance()) {
-    const TPlatform::TDisplayMode mode = display->GetDisplayMode();
+    const TDisplayMode mode = display->GetDisplayMode();
     facts.deviceWidth = mode.deviceWidth;
     facts.deviceHeight = mode.deviceHeight;
   }

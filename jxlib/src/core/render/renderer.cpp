@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/debug.h"
-#include "core/platform.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/rendererimpl.h"

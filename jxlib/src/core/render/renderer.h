@@ -6,6 +6,8 @@
 //
 // Coordinates here are top-down pixels (origin top-left, y down); only the
 // back end converts to GL's bottom-up window coordinates.
+//
+// Configuration read: "DepthBufferDisable".
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/render/glapi.h"
 #include "core/render/glstatecache.h"
 #include "core/render/renderer.h"
@@ -48,7 +48,7 @@ TRect FlipIntoTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, u
 }  // namespace
 
 TRendererImpl::TRendererImpl() {
-  mDepthDisabled = TPlatform::IsEnabled(TPlatform::kDepthBufferDisable);
+  mDepthDisabled = TConfig::IsEnabled(TConfig::kDepthBufferDisable);
   msRendererImplInstance = this;
 }
 

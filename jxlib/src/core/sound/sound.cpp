@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/debug.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/sound/openal.h"
 #include "core/sound/sounddatasource.h"
 #include "core/sound/soundmanager.h"
@@ -16,7 +16,7 @@ namespace {
 
 const char* const kWarnOnDeadSound = "warnondeadsound";
 
-bool WarnOnDeadSound() { return TPlatform::IsEnabled(kWarnOnDeadSound); }
+bool WarnOnDeadSound() { return TConfig::IsEnabled(kWarnOnDeadSound); }
 
 // The value of "group=" in the options: the digits right after it, as atoi
 // reads them; 0 without it.

@@ -10,7 +10,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 
 namespace CV52 {
 
@@ -296,7 +296,7 @@ std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const str& name,
   auto ogg = std::make_shared<TOggDataSource>();
   if (!ogg->InitFromFile(name, stream)) return nullptr;
   if (stream) return ogg;
-  if (ogg->GetSeconds() < 2.0 || TPlatform::IsEnabled(TPlatform::kKeepOGGUncompressed)) {
+  if (ogg->GetSeconds() < 2.0 || TConfig::IsEnabled(TConfig::kKeepOGGUncompressed)) {
     // A sound too long to decode into memory still plays from its image.
     if (std::shared_ptr<TMemDataSource> mem = TMemDataSource::CreateFrom(*ogg)) return mem;
   }

@@ -11,6 +11,9 @@
 // never waits for a whole step. The callback queue has a lock of its own
 // that is taken last, so streaming code may queue while holding instance
 // and streaming locks.
+//
+// Configuration read by the sound subsystem: "keepogguncompressed",
+// "warnondeadsound".
 #pragma once
 
 #include <atomic>

@@ -6,7 +6,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/platformdata.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
@@ -245,7 +245,7 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
     GetRenderVerts(spec, corners, uv);
     TTransformedLitVert v[4];
     CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
-    static const bool sCulling = TPlatform::IsEnabled(str(TPlatform::kSoftwareTextureCulling));
+    static const bool sCulling = TConfig::IsEnabled(str(TConfig::kSoftwareTextureCulling));
     if (sCulling) {
       const TURect clip = renderer->GetClippingRectangle();
       if (clip.left < clip.right) {

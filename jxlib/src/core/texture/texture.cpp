@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/render/glapi.h"
 #include "core/render/renderer.h"
 #include "core/render/rendererimpl.h"
@@ -25,7 +25,7 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float rota
   TRenderer* renderer = TRenderer::Peek();
   if (!renderer || !renderer->In2d()) return;
   TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
-  if (TPlatform::IsEnabled(str(TPlatform::kFixDrawSprite))) spec.mBlendMode = 0;
+  if (TConfig::IsEnabled(str(TConfig::kFixDrawSprite))) spec.mBlendMode = 0;
   spec.mMatrix.Rotate(rotation);
   DrawSprite(spec);
 }

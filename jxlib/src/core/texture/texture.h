@@ -3,6 +3,10 @@
 // per-texture flags file, the largest texture edge the GPU takes and legacy
 // flipping. Also the sentinel texture that draws nothing, the base of frame
 // animations and the texture tracker the renderer informs.
+//
+// Configuration read by the texture subsystem: "fixdrawsprite",
+// "softwaretextureculling", "DefaultPixelFormat", "autoslow", "noflipcenter"
+// (at start-up, by the platform).
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/debug.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/platformdata.h"
 #include "core/render/glapi.h"
 #include "core/render/glstatecache.h"
@@ -122,7 +122,7 @@ bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear
       start = end + 1;
     }
   }
-  if (word.empty()) word = TPlatform::GetConfig(str(TPlatform::kDefaultPixelFormat), str("8888"));
+  if (word.empty()) word = TConfig::Get(str(TConfig::kDefaultPixelFormat), str("8888"));
   uint32_t format, type;
   FormatOfWord(word, &format, &type);
   return CreateTexture(width, height, clear, format, type);

@@ -4,7 +4,7 @@
 #include "core/image/pvr.h"
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platform.h"
+#include "core/config.h"
 #include "core/render/glapi.h"
 #include "core/render/glstatecache.h"
 #include "core/texture/pvrtexture.h"
@@ -151,7 +151,7 @@ bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
 
   const int32_t limit = TTexture::GetMaxTextureSize();
   if ((image.mWidth > limit || image.mHeight > limit) && !Has(kSlow)) {
-    if (!TPlatform::IsEnabled(str("autoslow"))) return false;
+    if (!TConfig::IsEnabled(str("autoslow"))) return false;
     Set(kSlow, true);
   }
   mLoadName = str(name.c_str());

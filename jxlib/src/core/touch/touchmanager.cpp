@@ -36,7 +36,7 @@ TPoint TTouch::GetDeviceLocation() const {
   TPoint at(mX, mY);
   TDisplay* display = TDisplay::GetInstance();
   if (!display) return at;
-  const TPlatform::TDisplayMode mode = display->GetDisplayMode();
+  const TDisplayMode mode = display->GetDisplayMode();
   // A mode that does not know its device area has no margin to add.
   if (mode.deviceWidth != 0)
     at.x += static_cast<int32_t>((static_cast<int64_t>(mode.deviceWidth) - static_cast<int64_t>(mode.width)) / 2);
