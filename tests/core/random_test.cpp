@@ -1,4 +1,5 @@
 #include "core/random.h"
+#include "core/guid.h"
 
 #include <gtest/gtest.h>
 

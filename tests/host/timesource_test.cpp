@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace CV52;
 
 TEST(TimeSource, ManualScopeReplacesAndRestores) {
@@ -19,4 +21,23 @@ TEST(TimeSource, ManualScopeReplacesAndRestores) {
   }
   EXPECT_FALSE(jxTimeSource().IsManual());
   EXPECT_GE(jxTimeSource().NowNs(), realBefore);
+}
+
+// Dates come from the same source: a manual clock's wall time starts at the
+// real date and moves only with it, and a test can pin it.
+TEST(TimeSource, WallClockFollowsTheSource) {
+  const int64_t realWall = TRealTimeSource().WallNs() / 1000000000;
+  TManualTimeScope manual(0);
+  const int64_t start = jxGetWallSeconds();
+  EXPECT_LE(std::abs(start - realWall), 5);
+  manual.AdvanceMs(90000);
+  EXPECT_EQ(jxGetWallSeconds(), start + 90);
+  manual.SetWallSeconds(1700000000);
+  EXPECT_EQ(jxGetWallSeconds(), 1700000000);
+  manual.AdvanceMs(1500);
+  EXPECT_EQ(jxGetWallSeconds(), 1700000001);
+  EXPECT_EQ(jxTimeSource().WallNs(), 1700000001500000000);
+  // Before 1970, whole seconds round down.
+  manual.Source().SetWallNs(-1);
+  EXPECT_EQ(jxGetWallSeconds(), -1);
 }

@@ -5,6 +5,7 @@
 #include "core/display.h"
 #include "host/headlessapp.h"
 #include "shell/appdelegate.h"
+#include "shell/eventtrace.h"
 #include "shell/glviewcontroller.h"
 #include "shell/handheldplatform.h"
 #include "shell/pngimage.h"

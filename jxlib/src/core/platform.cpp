@@ -7,6 +7,7 @@
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/gameroutines.h"
+#include "core/guid.h"
 #include "core/platformdata.h"
 #include "core/random.h"
 #include "core/render/renderer.h"

@@ -112,7 +112,7 @@ TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* asset
       mStringTable(stringTable),
       mWindowManager(windowManager),
       mGameRoutines(&gGameRoutines) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  std::srand(static_cast<unsigned>(jxGetWallSeconds()));
   const TBundle& bundle = TBundle::Main();
   bundle.MakeResourceDirCurrent();
   TFile::mActiveDir = bundle.GetAssetsDir();
@@ -160,7 +160,7 @@ uint32_t TPlatformData::GetMsSinceStart() {
 void TPlatformData::Sleep(uint32_t ms) { jxSleepMs(ms); }
 
 str TPlatformData::FormatTime(const str& format) {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = static_cast<std::time_t>(jxGetWallSeconds());
   std::tm local;
   localtime_r(&now, &local);
   char buf[64];

@@ -51,12 +51,4 @@ class TRandom {
   int32_t mIndex;  // kStateWords or more: regenerate before the next draw
 };
 
-// Fills out[0..3]: the 64-bit hardware fingerprint (low word first; this
-// platform has none, so both words are 0), the time in seconds, and the next
-// value of the C library's rand(). Each word holds a 32-bit value.
-void jxGenerateGUID(long* out);
-
-// A new GUID as 32 lowercase hexadecimal digits, words 0 to 3.
-str jxGenerateGUIDStr();
-
 }  // namespace CV52

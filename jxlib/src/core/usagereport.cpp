@@ -27,7 +27,6 @@ constexpr const char* kMetricsFile = "user:metrics.txt";
 constexpr unsigned long kMaxMetricsBytes = 65536;
 constexpr uint32_t kPollMs = 50;
 
-int32_t (*gToday)() = nullptr;
 
 // C's atoi without its undefined overflow and without the locale: blanks,
 // a sign, digits; the value saturates.
@@ -91,14 +90,11 @@ class TOptOutDownload : public JXURLDownloadDelegate {
 }  // namespace
 
 int32_t jxPostSettingsToday() {
-  if (gToday) return gToday();
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = static_cast<std::time_t>(jxGetWallSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
-
-void jxSetPostSettingsDateSource(int32_t (*today)()) { gToday = today; }
 
 bool IsPostMetricsDisabledByPostSettings() {
   if (!TFile::Exists(kPostSettingsFile)) return false;

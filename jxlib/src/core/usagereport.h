@@ -30,6 +30,5 @@ void PostMetrics();
 // Today's local date as year * 10000 + month * 100 + day, which the opt-out
 // is compared with. Tests replace the source; null restores the clock.
 int32_t jxPostSettingsToday();
-void jxSetPostSettingsDateSource(int32_t (*today)());
 
 }  // namespace CV52

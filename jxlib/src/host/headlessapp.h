@@ -3,11 +3,9 @@
 // loop's performs and the script's actions in time order, stepping the clock
 // straight to the next one (performs due at a moment fire before the
 // script's actions at that moment), and terminates after the script's last
-// action. Every event handed to the game becomes one trace line:
-//
-//   <ms since launch, 3 decimals> type=<type> code=<code> x=<x> y=<y> mod=<modifiers>
-//     followed, for touches, by " touch=<id>,<phase>,<x>,<y>,<time>" per touch
-//     and, for URL events, by " text=<url>"
+// action. The application shell hands it one trace line per event given to
+// the game (shell/eventtrace.h), which it writes to the trace file and the
+// options' trace sink.
 //
 // Without a script the run lasts kDefaultHeadlessRunMs and then terminates.
 // The host's own clock starts at 0, so a run depends on nothing but its
@@ -24,8 +22,5 @@ std::unique_ptr<THostApp> jxMakeHeadlessApp();
 
 // How long a run without a script lasts.
 inline constexpr int64_t kDefaultHeadlessRunMs = 1000;
-
-// One trace line (without the newline) for an event at `nsSinceLaunch`.
-str jxFormatTraceLine(int64_t nsSinceLaunch, const TEvent& event);
 
 }  // namespace CV52

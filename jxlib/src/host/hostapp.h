@@ -29,7 +29,6 @@
 
 namespace CV52 {
 
-class TEvent;
 class THostGLContext;
 class TManualTimeSource;
 
@@ -172,8 +171,11 @@ class THostApp {
   void SetKeyboardVisible(bool visible);
   bool IsKeyboardVisible() const { return mKeyboardVisible; }
 
-  // Every event handed to the game (the headless back end traces them).
-  virtual void RecordEvent(const TEvent&) {}
+  // The trace of the events handed to the game: whether this back end keeps
+  // one, the time a line is stamped with, and one line (without newline).
+  virtual bool IsTracing() const { return false; }
+  virtual int64_t NsSinceLaunch() const { return 0; }
+  virtual void RecordTrace(const str&) {}
 
   // Writes an image file (the application shell provides the encoder);
   // answers whether the file was written.

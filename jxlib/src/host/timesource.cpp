@@ -20,6 +20,13 @@ int64_t TRealTimeSource::NowNs() const {
       .count();
 }
 
+int64_t TRealTimeSource::WallNs() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TManualTimeSource::TManualTimeSource(int64_t startNs) : mNow(startNs), mWallAtZero(RealSource().WallNs() - startNs) {}
+
 TTimeSource& jxTimeSource() {
   TTimeSource* s = gSource.load(std::memory_order_acquire);
   return s ? *s : RealSource();

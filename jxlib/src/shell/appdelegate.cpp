@@ -13,6 +13,7 @@
 #include "core/touch/touchmanager.h"
 #include "host/hostgl.h"
 #include "host/notify.h"
+#include "shell/eventtrace.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
 #include "shell/iphonedisplay.h"
@@ -51,7 +52,8 @@ bool SendToGame(const TEvent& event) {
 }
 
 void RecordEventOnHost(const TEvent& event) {
-  if (THostApp* host = THostApp::Shared()) host->RecordEvent(event);
+  THostApp* host = THostApp::Shared();
+  if (host && host->IsTracing()) host->RecordTrace(jxFormatTraceLine(host->NsSinceLaunch(), event));
 }
 
 // The platform's keyboard requests reach the GL view's text field.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,20 +21,30 @@ using namespace CV52;
 
 namespace {
 
-int32_t gToday = 20240615;
-
 class UsageReportBase : public TFsFixture {
  protected:
   void SetUp() override {
     TFsFixture::SetUp();
-    TConfig::mConfigMap.clear();
-    jxSetPostSettingsDateSource([] { return gToday; });
+    TConfig::Clear();
   }
   void TearDown() override {
-    jxSetPostSettingsDateSource(nullptr);
-    TConfig::mConfigMap.clear();
+    TConfig::Clear();
     TFsFixture::TearDown();
   }
+  // Sets the wall clock to local noon of the day written YYYYMMDD (a manual
+  // clock from then on).
+  void SetToday(int32_t day) {
+    if (!mDateClock) mDateClock.emplace();
+    std::tm local{};
+    local.tm_year = day / 10000 - 1900;
+    local.tm_mon = day / 100 % 100 - 1;
+    local.tm_mday = day % 100;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    mDateClock->SetWallSeconds(static_cast<int64_t>(std::mktime(&local)));
+    ASSERT_EQ(jxPostSettingsToday(), day);
+  }
+  std::optional<TManualTimeScope> mDateClock;
   static void OptOut(const std::string& until) {
     Put("home/user/postsettings.xml",
         "<postsettings><disablepostmetrics until=\"" + until + "\"/></postsettings>");
@@ -83,7 +95,7 @@ TEST_F(UsageReport, UntilDates) {
       {"20300101", 20300102, false},
       {"20240616", 20240615, true},
       {"-1", 20240615, true},
-      {"-1", 99991231, true},
+      {"-1", 22611231, true},  // the last year the wall clock holds
       {"0", 20240615, false},
       {"0", 19700101, false},
       // Read as C reads a number: blanks and a sign, digits up to the first
@@ -96,13 +108,12 @@ TEST_F(UsageReport, UntilDates) {
   };
   for (const auto& c : kCases) {
     OptOut(c.until);
-    gToday = c.today;
+    SetToday(c.today);
     EXPECT_EQ(IsPostMetricsDisabledByPostSettings(), c.disabled) << "until " << c.until << " on " << c.today;
   }
 }
 
 TEST_F(UsageReport, OnlyTheFirstElementsDisablePostMetricsAttributeCounts) {
-  gToday = 20240615;
   const struct {
     const char* document;
     bool disabled;

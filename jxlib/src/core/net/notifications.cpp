@@ -14,6 +14,7 @@
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "host/bundle.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -78,7 +79,7 @@ void TPushWoosh::SetDelegate(TPushWooshDelegate* delegate) {
 void TPushWoosh::SetDefaultTags() {
   str bundle = TBundle::Main().GetIdentifier();
   bundle.replace(str("."), str("_"), str::kAllMatches);
-  const str now(std::to_string(static_cast<long long>(std::time(nullptr))).c_str());
+  const str now(std::to_string(static_cast<long long>(jxGetWallSeconds())).c_str());
   std::map<str, str> tags;
   tags[bundle + "_timestamp"] = now;
   tags["timestamp"] = now;
