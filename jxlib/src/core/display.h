@@ -31,6 +31,13 @@ struct TDisplayMode {
   bool operator!=(const TDisplayMode& o) const { return !(*this == o); }
 };
 
+// The letterbox margin: where the mode's area starts inside the device area
+// when centred, on each axis half the difference of the sizes, truncated
+// toward zero. Sizes are read as the signed numbers the game sees (-1 is a
+// size not set); a device size of 0 or less is not known, and that axis has
+// no margin.
+TPoint jxLetterboxMargin(const TDisplayMode& mode);
+
 // A view that frames are drawn into. The core only compares views, so it
 // holds the platform view as an opaque identity.
 class TRenderView {

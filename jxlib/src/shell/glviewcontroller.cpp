@@ -53,23 +53,19 @@ int32_t ToInt32(double v) {
 void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, double ignoreBefore) {
   TEvent event(TEvent::kTouchEvent);
   event.touches = std::make_shared<TEvent::TTouchList>();
+  // What holds for every touch of one event is looked up once.
+  const float e = jxUsesIPhone5Technique() ? TIPhoneDisplay::GetContentScaleFactor()
+                  : TIPhoneDisplay::GetDeviceResolutionType() == 2 ? 2.0f
+                                                                   : 1.0f;
+  TDisplay* display = TDisplay::GetInstance();
+  const TPoint margin = jxLetterboxMargin(display ? display->GetDisplayMode() : TDisplayMode());
+  const double now = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
   for (const THostTouch& touch : touches) {
     TEvent::TTouchInfo info;
     info.phase = PhaseOf(touch.phase);
-    const float e = jxUsesIPhone5Technique() ? TIPhoneDisplay::GetContentScaleFactor()
-                    : TIPhoneDisplay::GetDeviceResolutionType() == 2 ? 2.0f
-                                                                     : 1.0f;
     const TPointF location = view ? view->locationInView(touch.x, touch.y) : TPointF();
-    TDisplay* display = TDisplay::GetInstance();
-    const TDisplayMode mode = display ? display->GetDisplayMode() : TDisplayMode();
-    // The mode's sizes are signed to the game (-1 is "not set").
-    const double marginX = std::trunc(
-        (static_cast<double>(static_cast<int32_t>(mode.deviceWidth)) - static_cast<int32_t>(mode.width)) * 0.5);
-    const double marginY = std::trunc(
-        (static_cast<double>(static_cast<int32_t>(mode.deviceHeight)) - static_cast<int32_t>(mode.height)) * 0.5);
-    info.x = ToInt32(static_cast<double>(location.x * e) - marginX);
-    info.y = ToInt32(static_cast<double>(location.y * e) - marginY);
-    const double now = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
+    info.x = ToInt32(static_cast<double>(location.x * e) - margin.x);
+    info.y = ToInt32(static_cast<double>(location.y * e) - margin.y);
     if (!sHaveTimestampOffset) {
       sHaveTimestampOffset = true;
       timestamp_offset = now - touch.timestamp;
@@ -111,16 +107,7 @@ void TGLViewController::ignoreTouchesPriorToNow() {
   mIgnoreTouchesPriorToTime = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
 }
 
-void TGLViewController::touchesBegan(const std::vector<THostTouch>& touches) {
-  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
-}
-void TGLViewController::touchesMoved(const std::vector<THostTouch>& touches) {
-  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
-}
-void TGLViewController::touchesEnded(const std::vector<THostTouch>& touches) {
-  SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
-}
-void TGLViewController::touchesCanceled(const std::vector<THostTouch>& touches) {
+void TGLViewController::touchesChanged(const std::vector<THostTouch>& touches) {
   SendTouchEvent(mView, touches, mIgnoreTouchesPriorToTime);
 }
 

@@ -21,10 +21,9 @@ class TGLViewController {
 
   void awakeFromNib();
   void ignoreTouchesPriorToNow();
-  void touchesBegan(const std::vector<CV52::THostTouch>& touches);
-  void touchesMoved(const std::vector<CV52::THostTouch>& touches);
-  void touchesEnded(const std::vector<CV52::THostTouch>& touches);
-  void touchesCanceled(const std::vector<CV52::THostTouch>& touches);
+  // Touches that began, moved, ended or were cancelled: each carries its
+  // phase, so one entry serves all four.
+  void touchesChanged(const std::vector<CV52::THostTouch>& touches);
   void viewWillAppear();
   void willRotateToInterfaceOrientation(int orientation, double duration);
   bool shouldAutorotate();

@@ -361,14 +361,7 @@ void CorvaneWindow::HostTouches(THostTouch::EPhase phase, const std::vector<THos
     }
     delivered.push_back(touch);
   }
-  if (delivered.empty()) return;
-  switch (phase) {
-    case THostTouch::kBegan: mCorvaneViewController->touchesBegan(delivered); break;
-    case THostTouch::kMoved:
-    case THostTouch::kStationary: mCorvaneViewController->touchesMoved(delivered); break;
-    case THostTouch::kEnded: mCorvaneViewController->touchesEnded(delivered); break;
-    case THostTouch::kCancelled: mCorvaneViewController->touchesCanceled(delivered); break;
-  }
+  if (!delivered.empty()) mCorvaneViewController->touchesChanged(delivered);
 }
 
 void CorvaneWindow::HostTextInput(const str& replacement) {

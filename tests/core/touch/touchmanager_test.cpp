@@ -495,3 +495,29 @@ TEST(TouchHandler, TypeAndKind) {
   EXPECT_TRUE(plain.IsKindOf(TTouchHandler::ClassId()));
   EXPECT_FALSE(plain.IsKindOf(TTouchHandler::ClassId() + 1000));
 }
+
+// The one rule for the letterbox margin, which touches on their way in and
+// touch handlers both apply.
+TEST(LetterboxMargin, OneRuleForEveryMode) {
+  const struct {
+    uint32_t width, height, deviceWidth, deviceHeight;
+    int32_t x, y;
+  } cases[] = {
+      {960, 640, 1136, 640, 88, 0},
+      {100, 200, 111, 241, 5, 20},                  // halves truncate toward zero
+      {100, 200, 91, 159, -4, -20},                 // device smaller
+      {100, 200, 0, 0, 0, 0},                       // device area not known
+      {100, 200, 0x80000000u, 0x80000000u, 0, 0},   // the display's "not set"
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 1137, 641, 569, 321},  // mode size -1
+  };
+  for (const auto& c : cases) {
+    TDisplayMode mode;
+    mode.width = c.width;
+    mode.height = c.height;
+    mode.deviceWidth = c.deviceWidth;
+    mode.deviceHeight = c.deviceHeight;
+    const TPoint margin = jxLetterboxMargin(mode);
+    EXPECT_EQ(margin.x, c.x) << c.width << " in " << c.deviceWidth;
+    EXPECT_EQ(margin.y, c.y) << c.height << " in " << c.deviceHeight;
+  }
+}

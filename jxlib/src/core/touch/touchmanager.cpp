@@ -36,13 +36,8 @@ TPoint TTouch::GetDeviceLocation() const {
   TPoint at(mX, mY);
   TDisplay* display = TDisplay::GetInstance();
   if (!display) return at;
-  const TDisplayMode mode = display->GetDisplayMode();
-  // A mode that does not know its device area has no margin to add.
-  if (mode.deviceWidth != 0)
-    at.x += static_cast<int32_t>((static_cast<int64_t>(mode.deviceWidth) - static_cast<int64_t>(mode.width)) / 2);
-  if (mode.deviceHeight != 0)
-    at.y += static_cast<int32_t>((static_cast<int64_t>(mode.deviceHeight) - static_cast<int64_t>(mode.height)) / 2);
-  return at;
+  const TPoint margin = jxLetterboxMargin(display->GetDisplayMode());
+  return TPoint(at.x + margin.x, at.y + margin.y);
 }
 
 TTouchHandler::TTouchHandler() { TTouchManager::GetInstance()->RegisterTouchHandler(this); }
