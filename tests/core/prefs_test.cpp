@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "core/encrypt.h"
 #include "core/file/file.h"
 #include "core/platform.h"
+#include "host/safewrite.h"
 #include "support/fs_fixture.h"
+#include "support/kill_in_write.h"
 
 using namespace CV52;
 
@@ -414,18 +417,18 @@ TEST_F(PrefsTest, StoreThatCannotBeReadWholeIsSetAside) {
 TEST_F(PrefsTest, DamagedFileThatCannotBeSetAsideBlocksEverySave) {
   const std::string bytes = "JUNKJUNKJUNK";
   Put("home/user/prefs.dat", bytes);
-  // A folder with something in it cannot be replaced by a file.
-  Put("home/user/prefs.dat.corrupt/keep", "x");
+  // The move aside fails as on a busy or read-only file system.
+  std::optional<TSafeWriteFaultScope> faults(std::in_place);
+  faults->mBeforeSetAside = [](const std::string&) { return EROFS; };
   TPrefs prefs(true);
-  EXPECT_TRUE(mLog.Contains("cannot be moved aside"));
+  EXPECT_TRUE(mLog.Contains("cannot be moved aside (Read-only file system)"));
   EXPECT_FALSE(prefs.SetInt("x", 1, -1, true));
   EXPECT_FALSE(prefs.SavePrefs());
   EXPECT_EQ(Slurp("user:prefs.dat"), bytes);
   EXPECT_EQ(prefs.GetInt("x", 0, -1), 1) << "the value stays in memory";
 
   // Once the way is clear, the next save moves the old file aside first.
-  unlink("home/user/prefs.dat.corrupt/keep");
-  rmdir("home/user/prefs.dat.corrupt");
+  faults.reset();
   EXPECT_TRUE(prefs.SavePrefs());
   EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), bytes);
   EXPECT_EQ(TPrefs(false).GetInt("x", 0, -1), 1);
@@ -434,27 +437,27 @@ TEST_F(PrefsTest, DamagedFileThatCannotBeSetAsideBlocksEverySave) {
 // ---------------------------------------------------------------------------
 // Saving safely
 
-// Writes at most 64 bytes a call, and fails with a full disk once `failAt`
-// bytes are written.
-class TShortWritePrefs : public TPrefs {
+// Through the write seam: at most 64 bytes a call, and a full disk once
+// `failAt` bytes are written.
+class TShortWrites {
  public:
-  explicit TShortWritePrefs(size_t failAt) : TPrefs(true), mFailAt(failAt) {}
-  size_t mWritten = 0;
-
- protected:
-  int64_t WriteSome(int fd, const void* data, size_t size) override {
-    if (mWritten >= mFailAt) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const size_t n = std::min({size, size_t{64}, mFailAt - mWritten});
-    const ssize_t done = ::write(fd, data, n);
-    if (done > 0) mWritten += static_cast<size_t>(done);
-    return done;
+  explicit TShortWrites(size_t failAt) : mFailAt(failAt) {
+    mFaults.mWrite = [this](int fd, const void* data, size_t size) -> ssize_t {
+      if (mWritten >= mFailAt) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const size_t n = std::min({size, size_t{64}, mFailAt - mWritten});
+      const ssize_t done = ::write(fd, data, n);
+      if (done > 0) mWritten += static_cast<size_t>(done);
+      return done;
+    };
   }
+  size_t mWritten = 0;
 
  private:
   size_t mFailAt;
+  TSafeWriteFaultScope mFaults;
 };
 
 TEST_F(PrefsTest, WriteFailingHalfwayKeepsTheOldFile) {
@@ -466,20 +469,88 @@ TEST_F(PrefsTest, WriteFailingHalfwayKeepsTheOldFile) {
   const std::string old = Slurp("user:prefs.dat");
   ASSERT_GT(old.size(), 600u);
 
-  TShortWritePrefs failing(old.size() / 2);
-  EXPECT_FALSE(failing.SetInt("value3", 333, 0, true));
-  EXPECT_EQ(failing.mWritten, old.size() / 2) << "the failure came in the middle of the file";
-  EXPECT_TRUE(mLog.Contains("not saved"));
-  EXPECT_EQ(Slurp("user:prefs.dat"), old);
-  EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
-  EXPECT_EQ(failing.GetInt("value3", 0, 0), 333);
+  {
+    TShortWrites disk(old.size() / 2);
+    TPrefs failing(true);
+    EXPECT_FALSE(failing.SetInt("value3", 333, 0, true));
+    EXPECT_EQ(disk.mWritten, old.size() / 2) << "the failure came in the middle of the file";
+    EXPECT_TRUE(mLog.Contains("not saved"));
+    EXPECT_EQ(Slurp("user:prefs.dat"), old);
+    EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
+    EXPECT_EQ(failing.GetInt("value3", 0, 0), 333);
+  }
 
   // Short writes that all succeed give the whole file.
-  TShortWritePrefs slow(size_t{1} << 30);
-  ASSERT_TRUE(slow.SetInt("value3", 333, 0, true));
+  {
+    TShortWrites disk(size_t{1} << 30);
+    TPrefs slow(true);
+    ASSERT_TRUE(slow.SetInt("value3", 333, 0, true));
+  }
   TPrefs back(false);
   EXPECT_EQ(back.GetInt("value3", 0, 0), 333);
   EXPECT_EQ(back.GetInt("value39", 0, 0), 39);
+}
+
+TEST_F(PrefsTest, SaveStoppedOrKilledBeforeTheReplaceKeepsTheOldFile) {
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetInt("x", 1, -1, true));
+    ASSERT_TRUE(prefs.SetInt("x", 2, -1, true));
+  }
+  const std::string old = Slurp("user:prefs.dat");
+  const std::string backup = Slurp("user:prefs.dat.bak");
+  {
+    TSafeWriteFaultScope faults;
+    faults.mBeforeReplace = [](const std::string&, const std::string&) { return EIO; };
+    TPrefs prefs(true);
+    mLog.Clear();
+    EXPECT_FALSE(prefs.SetInt("x", 3, -1, true));
+    EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat not saved"), 1u);
+  }
+  EXPECT_EQ(Slurp("user:prefs.dat"), old);
+  EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup);
+  EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
+
+  // A process killed for real in the same gap.
+  const std::string temp = jxTestKillBeforeReplace([] { TPrefs(true).SetInt("x", 4, -1, true); });
+  EXPECT_EQ(temp, mRoot + "/home/user/prefs.dat.tmp");
+  EXPECT_EQ(Slurp("user:prefs.dat"), old);
+  EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup);
+  EXPECT_EQ(TPrefs(false).GetInt("x", 0, -1), 2);
+  const std::string leftover = jxTestReadFile(temp);
+
+  // The next save replaces the leftover.
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetInt("x", 5, -1, true));
+  }
+  EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
+  EXPECT_EQ(Slurp("user:prefs.dat.bak"), old);
+  EXPECT_EQ(TPrefs(false).GetInt("x", 0, -1), 5);
+  // The killed save had written its whole store before it stopped.
+  Put("home/user/prefs.dat", leftover);
+  EXPECT_EQ(TPrefs(false).GetInt("x", 0, -1), 4);
+}
+
+TEST_F(PrefsTest, EachDamagedFileIsSetAsideUnderItsOwnName) {
+  const std::string first = "JUNK-ONE";
+  const std::string second = "JUNK-TWO";
+  Put("home/user/prefs.dat", first);
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetInt("x", 1, -1, true));
+  }
+  Put("home/user/prefs.dat", second);
+  mLog.Clear();
+  {
+    TPrefs prefs(true);
+    EXPECT_TRUE(mLog.Contains("TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt-1"));
+    EXPECT_EQ(prefs.GetInt("x", 0, -1), 0);
+    ASSERT_TRUE(prefs.SetInt("y", 2, -1, true));
+  }
+  EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), first);
+  EXPECT_EQ(Slurp("user:prefs.dat.corrupt-1"), second);
+  EXPECT_EQ(TPrefs(false).GetInt("y", 0, -1), 2);
 }
 
 TEST_F(PrefsTest, FailedReplaceIsReportedAndLeavesTheOldFile) {

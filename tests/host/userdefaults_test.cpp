@@ -4,34 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/debug.h"
 #include "host/bundle.h"
 #include "host/hostfacts_support.h"
+#include "host/safewrite.h"
+#include "support/kill_in_write.h"
 
 using namespace CV52;
 
 namespace {
-
-// Runs a function in the gap between the flushed temporary file and the
-// replace, and answers what it answers.
-class TInjectingDefaults : public TUserDefaults {
- public:
-  TInjectingDefaults(const str& path, std::function<bool(const std::string&)> hook)
-      : TUserDefaults(path), mHook(std::move(hook)) {}
-
- protected:
-  bool BeforeReplace(const str& tempPath) override { return mHook(tempPath.get_utf8()); }
-
- private:
-  std::function<bool(const std::string&)> mHook;
-};
 
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> out;
@@ -124,15 +111,34 @@ TEST(UserDefaults, UnreadableFileThatCannotBeSetAsideBlocksWrites) {
   TTempDir dir;
   const std::string path = dir / "userdefaults.json";
   PutFile(path, "not json");
-  // A non-empty folder under the ".corrupt" name makes the rename fail.
-  PutFile(path + ".corrupt/keep", "x");
+  // The move aside fails as on a busy or read-only file system.
+  TSafeWriteFaultScope faults;
+  faults.mBeforeSetAside = [](const std::string&) { return EROFS; };
   TDbgCapture log;
   TUserDefaults store(str(path.c_str()));
   EXPECT_FALSE(store.Load());
-  EXPECT_TRUE(log.Contains("cannot be set aside"));
+  EXPECT_TRUE(log.Contains("cannot be set aside (Read-only file system)"));
   store.SetString("k", "v");
   EXPECT_FALSE(store.Synchronize());
   EXPECT_EQ(ReadFile(path), "not json");
+}
+
+TEST(UserDefaults, EachUnreadableFileIsSetAsideUnderItsOwnName) {
+  TTempDir dir;
+  const std::string path = dir / "userdefaults.json";
+  PutFile(path, "first damage");
+  {
+    TUserDefaults store(str(path.c_str()));
+    store.SetString("k", "v");
+    ASSERT_TRUE(store.Synchronize());
+  }
+  PutFile(path, "second damage");
+  TDbgCapture log;
+  TUserDefaults store(str(path.c_str()));
+  EXPECT_TRUE(log.Contains("set aside as " + path + ".corrupt-1,"));
+  EXPECT_FALSE(store.HasKey("k"));
+  EXPECT_EQ(ReadFile(path + ".corrupt"), "first damage");
+  EXPECT_EQ(ReadFile(path + ".corrupt-1"), "second damage");
 }
 
 TEST(UserDefaults, FailureBetweenWriteAndReplaceKeepsTheOldFile) {
@@ -146,26 +152,29 @@ TEST(UserDefaults, FailureBetweenWriteAndReplaceKeepsTheOldFile) {
   const std::string before = ReadFile(path).value();
 
   bool reached = false;
-  TInjectingDefaults store(str(path.c_str()), [&](const std::string& temp) {
+  std::optional<TSafeWriteFaultScope> faults(std::in_place);
+  faults->mBeforeReplace = [&](const std::string& temp, const std::string& target) {
     reached = true;
     // The temporary file sits beside the store and already holds the whole
     // new store; the store file is still the old one.
+    EXPECT_EQ(target, path);
     EXPECT_EQ(temp.rfind(path + ".tmp-", 0), 0u) << temp;
     EXPECT_STREQ(TUserDefaults(str(temp.c_str())).GetString("JX_INSTALL_ID_KEY").get_utf8(), "new");
     EXPECT_EQ(ReadFile(path), before);
-    return false;
-  });
+    return ECANCELED;
+  };
+  TUserDefaults store(str(path.c_str()));
   store.SetString("JX_INSTALL_ID_KEY", "new");
   TDbgCapture log;
   EXPECT_FALSE(store.Synchronize());
   EXPECT_TRUE(reached);
   EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains(path));
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"userdefaults.json"});
   // Still unsaved: the next Synchronize writes it.
-  TInjectingDefaults retry(str(path.c_str()), [](const std::string&) { return true; });
-  retry.SetString("JX_INSTALL_ID_KEY", "new");
-  ASSERT_TRUE(retry.Synchronize());
+  faults.reset();
+  ASSERT_TRUE(store.Synchronize());
   EXPECT_STREQ(TUserDefaults(str(path.c_str())).GetString("JX_INSTALL_ID_KEY").get_utf8(), "new");
 }
 
@@ -177,23 +186,19 @@ TEST(UserDefaults, ProcessKilledBeforeTheReplaceLeavesTheOldFile) {
     first.SetString("JX_INSTALL_ID_KEY", "old");
     ASSERT_TRUE(first.Synchronize());
   }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Dies in the gap, as a killed process would: no clean-up runs.
-    TInjectingDefaults store(str(path.c_str()), [](const std::string&) -> bool { _exit(0); });
+  // Killed in the gap: no clean-up runs.
+  const std::string temp = jxTestKillBeforeReplace([&] {
+    TUserDefaults store(str(path.c_str()));
     store.SetString("JX_INSTALL_ID_KEY", "new");
     store.Synchronize();
-    _exit(3);  // the gap was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  });
+  EXPECT_EQ(temp.rfind(path + ".tmp-", 0), 0u) << temp;
   TDbgCapture log;
   TUserDefaults after(str(path.c_str()));
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_STREQ(after.GetString("JX_INSTALL_ID_KEY").get_utf8(), "old");
+  // The killed write had the whole new store in its temporary file.
+  EXPECT_STREQ(TUserDefaults(str(temp.c_str())).GetString("JX_INSTALL_ID_KEY").get_utf8(), "new");
 }
 
 TEST(UserDefaults, FailedWriteIsLoggedAndReported) {

@@ -1,16 +1,14 @@
 #include "core/prefs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/config.h"
 #include "core/xml.h"
+#include "host/safewrite.h"
 
 namespace CV52 {
 
@@ -363,16 +361,18 @@ bool TPrefs::SetAside() {
   // A store that never writes cannot overwrite the file: leave it where it
   // is.
   if (!mSave) return true;
-  const str aside = mFileName + ".corrupt";
-  errno = 0;
-  const bool moved = TFile::Rename(mFileName, aside);
-  const int error = errno;
-  if (moved) {
-    jxWriteDbg(str::getFormatted("TPrefs: the damaged %s was moved aside to %s", mFileName, aside));
+  const TFileLocation where = TFile::TranslateLocation(mFileName, false);
+  // No place on disk any more: nothing there for a save to overwrite.
+  const TSetAside aside = where.mKind == TFileLocation::kPath ? jxSetAsideDamaged(where.mPath)
+                                                              : TSetAside{TSetAside::kGone, {}, 0};
+  if (aside.mResult == TSetAside::kMoved) {
+    // Named the way the store's own name is: the suffix the aside name got.
+    const str asideName = mFileName + str(aside.mAside.c_str() + where.mPath.bytes());
+    jxWriteDbg(str::getFormatted("TPrefs: the damaged %s was moved aside to %s", mFileName, asideName));
     mBlocked = false;
     return true;
   }
-  if (error == ENOENT) {
+  if (aside.mResult == TSetAside::kGone) {
     // Gone meanwhile: nothing is left to protect.
     mBlocked = false;
     return true;
@@ -380,7 +380,7 @@ bool TPrefs::SetAside() {
   // Said once; a save that meets the file again reports itself.
   if (!mBlocked)
     jxWriteDbg(str::getFormatted("TPrefs: the damaged %s cannot be moved aside (%s); it will not be overwritten",
-                                 mFileName, Reason(error)));
+                                 mFileName, Reason(aside.mError)));
   mBlocked = true;
   return false;
 }
@@ -528,82 +528,19 @@ bool TPrefs::BuildImage(std::string* image) {
   return true;
 }
 
-int64_t TPrefs::WriteSome(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-
 bool TPrefs::WriteImage(const std::string& image) {
   const TFileLocation where = TFile::TranslateLocation(mFileName, false);
   if (where.mKind != TFileLocation::kPath) {
     jxWriteDbg(str::getFormatted("TPrefs: %s has no place on disk (no user folder); not saved", mFileName));
     return false;
   }
-  const std::string path = where.mPath.get_utf8();
-  const std::string temp = path + ".tmp";
-  const std::string backup = path + ".bak";
-
-  // A leftover of an interrupted save (or a link planted there) is removed,
-  // and the file made new, so nothing but this save's bytes lands in it.
-  unlink(temp.c_str());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: its temporary file cannot be made (%s)", mFileName,
-                                 Reason(errno)));
-    return false;
-  }
-  const char* failed = nullptr;
-  int error = 0;
-  for (size_t done = 0; done < image.size();) {
-    const int64_t n = WriteSome(fd, image.data() + done, image.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = "writing";
-      error = n == 0 ? ENOSPC : errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!failed && fsync(fd) != 0) {
-    failed = "flushing";
-    error = errno;
-  }
-  if (close(fd) != 0 && !failed) {
-    failed = "closing";
-    error = errno;
-  }
-  if (failed) {
-    unlink(temp.c_str());
-    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: %s its temporary file failed (%s); the old file is kept",
-                                 mFileName, failed, Reason(error)));
-    return false;
-  }
-
-  // The old file stays reachable as the backup: a second name for it is
-  // made before the new file replaces it, so the store's name never points
-  // nowhere.
-  if (unlink(backup.c_str()) != 0 && errno != ENOENT)
-    jxWriteDbg(str::getFormatted("TPrefs: the old backup of %s cannot be removed (%s)", mFileName, Reason(errno)));
-  else if (link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT)
-    jxWriteDbg(str::getFormatted("TPrefs: no backup of %s kept (%s)", mFileName, Reason(errno)));
-
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno;
-    unlink(temp.c_str());
-    jxWriteDbg(str::getFormatted("TPrefs: %s not saved: the new file cannot replace it (%s)", mFileName,
-                                 Reason(error)));
-    return false;
-  }
-  // The rename lives in the folder: without flushing it a power cut could
-  // bring back the old file after the save was reported done.
-  const std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) {
-    error = errno;
-    if (dir >= 0) close(dir);
-    jxWriteDbg(str::getFormatted("TPrefs: %s written but its folder cannot be flushed (%s)", mFileName,
-                                 Reason(error)));
-    return false;
-  }
-  close(dir);
-  return true;
+  // The store has one writer, so one temporary name serves, and an
+  // interrupted save's leftover is replaced by the next save.
+  TSafeWriteOptions options;
+  options.mLogPrefix = str::getFormatted("TPrefs: %s not saved", mFileName);
+  options.mFixedTempName = true;
+  options.mBackupSuffix = ".bak";
+  return jxSafeWriteFile(where.mPath, image.data(), image.size(), options);
 }
 
 bool TPrefs::SavePrefs() {

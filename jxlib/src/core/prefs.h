@@ -88,17 +88,14 @@ class TPrefs : public TPrefsBase {
   bool SetInt(const str& key, int32_t value, int32_t profile, bool save) override;
   bool SetStr(const str& key, const str& value, int32_t profile, bool save) override;
   bool SetBinary(const str& key, const void* data, unsigned length, int32_t profile, bool save) override;
-  // Writes the whole store to a temporary file, flushes it and renames it
-  // over the store file, whose previous content is kept as
-  // "user:prefs.dat.bak". True when written, or when the store does not
-  // save; false with one log line when anything failed (the old file is then
-  // untouched).
+  // Writes the whole store through the host's crash-safe write
+  // (host/safewrite.h), with the temporary file "user:prefs.dat.tmp" and the
+  // previous content kept as "user:prefs.dat.bak". A store file that cannot
+  // be read is first set aside as "user:prefs.dat.corrupt" (or
+  // ".corrupt-1", ... when that name is taken). True when written, or when
+  // the store does not save; false with one log line when anything failed
+  // (the old file is then untouched).
   bool SavePrefs() override;
-
- protected:
-  // Writes bytes to an open file descriptor: the count written, or -1 with
-  // errno set. Tests replace it to make the disk fail part way.
-  virtual int64_t WriteSome(int fd, const void* data, size_t size);
 
  private:
   // Value name -> value bytes (values may hold zero bytes).

@@ -691,7 +691,7 @@ std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& 
 }
 
 void THttpFileDownload::SetDestination(const str& path, bool allowOverwrite) {
-  if (mFile || !mTarget.empty()) return;
+  if (mFile.IsOpen() || !mTarget.empty()) return;
   mPath = path;
   mAllowOverwrite = allowOverwrite;
 }
@@ -708,14 +708,7 @@ void THttpFileDownload::Cancel() {
 }
 
 void THttpFileDownload::Discard() {
-  if (mFile) {
-    std::fclose(mFile);
-    mFile = nullptr;
-  }
-  if (!mTempPath.empty()) {
-    unlink(mTempPath.get_utf8());
-    mTempPath = str();
-  }
+  mFile.Discard();
   // The claimed name held nothing but the claim.
   if (!mClaimed.empty()) {
     unlink(mClaimed.get_utf8());
@@ -758,6 +751,10 @@ bool THttpFileDownload::OpenTemporary() {
     const std::string folder = path.substr(0, slash);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) MakeFolders(folder);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
+      return false;
+    }
   }
   std::string target = path;
   if (!mAllowOverwrite) {
@@ -767,21 +764,12 @@ bool THttpFileDownload::OpenTemporary() {
     }
     mClaimed = str(target.c_str());
   }
-  // Beside the destination, so the final rename stays on one file system.
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp.c_str());
-    }
-    jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", str(target.c_str())));
+  TSafeWriteOptions options;
+  options.mLogPrefix = str::getFormatted("Unable to write file %s", target.c_str());
+  if (!mFile.Begin(str(target.c_str()), options)) {
     Discard();
     return false;
   }
-  mFile = file;
-  mTempPath = str(temp.c_str());
   mTarget = str(target.c_str());
   return true;
 }
@@ -811,7 +799,7 @@ void THttpFileDownload::ConnectionDidReceiveResponse(int32_t statusCode, int64_t
 }
 
 void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t length) {
-  if (!mFile) {
+  if (!mFile.IsOpen()) {
     if (!OpenTemporary()) {
       Fail(str::getFormatted("Unable to open file %s for writing.", mPath));
       return;
@@ -825,8 +813,7 @@ void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t le
       if (!mConnection) return;  // cancelled by the delegate
     }
   }
-  if (std::fwrite(bytes, 1, length, mFile) != length) {
-    jxWriteDbg(str::getFormatted("Unable to write file %s.", mTarget));
+  if (!mFile.Append(bytes, length)) {
     Fail(str::getFormatted("Unable to write file %s.", mTarget));
     return;
   }
@@ -834,16 +821,11 @@ void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t le
 }
 
 void THttpFileDownload::ConnectionDidFinishLoading() {
-  if (mFile) {
-    const bool written = std::fflush(mFile) == 0 && !std::ferror(mFile);
-    const bool closed = std::fclose(mFile) == 0;
-    mFile = nullptr;
-    if (!written || !closed || std::rename(mTempPath.get_utf8(), mTarget.get_utf8()) != 0) {
-      jxWriteDbg(str::getFormatted("Unable to write file %s.", mTarget));
+  if (mFile.IsOpen()) {
+    if (!mFile.Commit()) {
       Fail(str::getFormatted("Unable to write file %s.", mTarget));
       return;
     }
-    mTempPath = str();
     mClaimed = str();  // now the file itself
   }
   mConnection.reset();

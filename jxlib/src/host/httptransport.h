@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +30,7 @@
 
 #include "core/str.h"
 #include "host/runloop.h"
+#include "host/safewrite.h"
 
 namespace CV52 {
 
@@ -127,12 +127,13 @@ class THttpDownloadDelegate {
   virtual void DownloadDidFail(const str& /*error*/) {}
 };
 
-// A request whose answer goes straight into a file. The bytes are written to
-// a temporary file beside the destination, which replaces the destination
-// only when the whole answer has arrived and been written; a failed or
-// cancelled download leaves the destination as it was. The file is opened
-// with the first byte of the answer, so an empty answer writes no file and
-// still finishes. A destination that cannot be opened or written fails the
+// A request whose answer goes straight into a file. The bytes go through the
+// crash-safe write (host/safewrite.h): a temporary file beside the
+// destination, which replaces the destination only when the whole answer has
+// arrived and been written and flushed; a failed, cancelled or killed
+// download leaves the destination as it was. The file is opened with the
+// first byte of the answer, so an empty answer writes no file and still
+// finishes. A destination that cannot be opened or written fails the
 // download (one log line) and the rest of the answer is not read.
 class THttpFileDownload : private THttpConnectionDelegate {
  public:
@@ -182,10 +183,9 @@ class THttpFileDownload : private THttpConnectionDelegate {
   THttpDownloadDelegate* mDelegate = nullptr;
   str mPath;
   bool mAllowOverwrite = true;
-  str mTarget;     // the path the file goes to, once opened
-  str mClaimed;    // the empty file holding a "-N" name until the rename
-  str mTempPath;
-  FILE* mFile = nullptr;
+  str mTarget;   // the path the file goes to, once opened
+  str mClaimed;  // the empty file holding a "-N" name until the rename
+  TSafeWrite mFile;
   bool* mDestroyed = nullptr;  // set while a delegate call may destroy this download
 };
 

@@ -18,6 +18,7 @@
 #include "core/debug.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
+#include "host/safewrite.h"
 
 namespace CV52 {
 
@@ -33,12 +34,6 @@ struct TUserDefaults::TImpl {
 namespace {
 
 std::string Text(const str& s) { return std::string(s.get_utf8(), static_cast<size_t>(s.bytes())); }
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Reads the store file. 1: parsed into `root`; 0: no file; -1: present but
 // unusable (`why` says how).
@@ -93,21 +88,6 @@ int ReadStore(const std::string& path, Json::Value* root, std::string* why) {
   return 1;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 struct TStandardStore {
   std::mutex mLock;
   std::unique_ptr<TUserDefaults> mStore;
@@ -152,15 +132,19 @@ bool TUserDefaults::Load() {
     return true;
   }
   if (state == 0) return true;
-  const std::string aside = path + ".corrupt";
-  if (rename(path.c_str(), aside.c_str()) == 0) {
+  const TSetAside aside = jxSetAsideDamaged(mImpl->mPath);
+  if (aside.mResult == TSetAside::kMoved) {
     jxWriteDbg(str::getFormatted("TUserDefaults: %s is unreadable (%s); set aside as %s, starting empty",
-                                 path.c_str(), why.c_str(), aside.c_str()));
+                                 path.c_str(), why.c_str(), aside.mAside.c_str()));
+  } else if (aside.mResult == TSetAside::kGone) {
+    // Removed meanwhile: nothing is left that a write could destroy.
+    jxWriteDbg(str::getFormatted("TUserDefaults: %s was unreadable (%s) and is gone now; starting empty",
+                                 path.c_str(), why.c_str()));
   } else {
     mImpl->mBlocked = true;
     jxWriteDbg(str::getFormatted("TUserDefaults: %s is unreadable (%s) and cannot be set aside (%s); it will "
                                  "not be written",
-                                 path.c_str(), why.c_str(), std::strerror(errno)));
+                                 path.c_str(), why.c_str(), std::strerror(aside.mError)));
   }
   return false;
 }
@@ -195,8 +179,6 @@ void TUserDefaults::RemoveKey(const str& key) {
   }
 }
 
-bool TUserDefaults::BeforeReplace(const str&) { return true; }
-
 bool TUserDefaults::Synchronize() {
   std::lock_guard<std::mutex> hold(mImpl->mLock);
   if (!mImpl->mDirty) return true;
@@ -220,53 +202,9 @@ bool TUserDefaults::Synchronize() {
     return false;
   }
 
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    jxWriteDbg(str::getFormatted("TUserDefaults: cannot write %s: %s", path.c_str(), std::strerror(errno)));
-    return false;
-  }
-  const char* failed = nullptr;
-  int error = 0;
-  if (!WriteAll(fd, bytes)) {
-    failed = "write";
-    error = errno;
-  } else if (fsync(fd) != 0) {
-    failed = "flush";
-    error = errno;
-  }
-  if (close(fd) != 0 && !failed) {
-    failed = "close";
-    error = errno;
-  }
-  if (failed) {
-    unlink(temp.c_str());
-    jxWriteDbg(str::getFormatted("TUserDefaults: cannot write %s: %s failed: %s", path.c_str(), failed,
-                                 std::strerror(error)));
-    return false;
-  }
-  if (!BeforeReplace(str(temp.c_str()))) {
-    unlink(temp.c_str());
-    jxWriteDbg(str::getFormatted("TUserDefaults: write of %s stopped before the replace", path.c_str()));
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    const int renameError = errno;
-    unlink(temp.c_str());
-    jxWriteDbg(str::getFormatted("TUserDefaults: cannot replace %s: %s", path.c_str(), std::strerror(renameError)));
-    return false;
-  }
-  // The rename lives in the folder: flush it too, or a power cut may bring
-  // back the old file after the write was reported done.
-  const int dir = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) {
-    const int dirError = errno;
-    if (dir >= 0) close(dir);
-    jxWriteDbg(str::getFormatted("TUserDefaults: %s written but its folder cannot be flushed: %s", path.c_str(),
-                                 std::strerror(dirError)));
-    return false;
-  }
-  close(dir);
+  TSafeWriteOptions options;
+  options.mLogPrefix = str::getFormatted("TUserDefaults: cannot write %s", path.c_str());
+  if (!jxSafeWriteFile(mImpl->mPath, bytes.data(), bytes.size(), options)) return false;
   mImpl->mDirty = false;
   return true;
 }

@@ -2,12 +2,14 @@
 // kept as one JSON object in a file of the application's data folder
 // ("userdefaults.json", see host/appfolders.h).
 //
-// Changes stay in memory until Synchronize, which writes the whole store to a
-// temporary file in the same folder, flushes it to the disk and renames it
-// over the old file, so a process killed at any moment leaves either the old
-// or the new file, never a broken one. A file that does not parse is set
-// aside as "<file>.corrupt" and the store starts empty; it is never written
-// over. Values other than text that the file holds are kept as they are.
+// Changes stay in memory until Synchronize, which writes the whole store
+// through the crash-safe write (host/safewrite.h): a temporary file in the
+// same folder, flushed and renamed over the old file, so a process killed at
+// any moment leaves either the old or the new file, never a broken one. A
+// file that does not parse is set aside as "<file>.corrupt" (or
+// "<file>.corrupt-1", ... when that name is taken) and the store starts
+// empty; it is never written over. Values other than text that the file
+// holds are kept as they are.
 //
 // Values are never written to the log (the store holds identifiers).
 #pragma once
@@ -34,9 +36,10 @@ class TUserDefaults {
 
   // Reads the file again, dropping changes not yet synchronised. A missing
   // file gives an empty store. A file that cannot be read, is too large or
-  // does not hold a JSON object is renamed to "<file>.corrupt" with one log
-  // line and the store starts empty; the answer is then false. When even the
-  // rename fails, Synchronize refuses to write until a Load succeeds.
+  // does not hold a JSON object is set aside under the first free
+  // ".corrupt" name with one log line and the store starts empty; the answer
+  // is then false. When even that fails, Synchronize refuses to write until
+  // a Load succeeds.
   bool Load();
 
   const str& GetPath() const;
@@ -60,12 +63,6 @@ class TUserDefaults {
   // the current bundle and environment (tests; a start-up that changed the
   // content folder).
   static void ResetStandard();
-
- protected:
-  // Runs when the new contents are written to `tempPath` and flushed, just
-  // before that file replaces the store file. Answering false stops the write
-  // there: the temporary file is removed and Synchronize fails.
-  virtual bool BeforeReplace(const str& tempPath);
 
  private:
   struct TImpl;

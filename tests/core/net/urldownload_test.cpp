@@ -5,7 +5,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <set>
@@ -14,6 +17,7 @@
 
 #include "core/debug.h"
 #include "host/httptransport.h"
+#include "host/safewrite.h"
 #include "host/timesource.h"
 #include "pump.h"
 #include "support/fs_fixture.h"
@@ -188,6 +192,60 @@ TEST_F(UrlDownloadThreaded, FailedTransferLeavesTheEarlierFile) {
   download = Run("/cut", "cache:keep.bin", false);
   EXPECT_EQ(mRecorder.mEvents.back(), "fail");
   EXPECT_EQ(Listing("home/cache"), std::set<std::string>{"keep.bin"});
+}
+
+TEST_F(UrlDownloadThreaded, WriteFailingOrStoppedBeforeTheReplaceLeavesTheEarlierFile) {
+  ASSERT_TRUE(mServer.Ok());
+  const size_t half = mBig.size() / 2;
+  const struct {
+    const char* what;
+    bool fullHalfway;  // else stopped between the written answer and the replace
+    bool overwrite;
+    const char* used;
+  } kCases[] = {
+      {"disk full halfway", true, true, "keep.bin"},
+      {"stopped before the replace", false, true, "keep.bin"},
+      {"stopped before the replace of a claimed name", false, false, "keep-0.bin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    mRecorder = TRecorder();
+    Put("home/cache/keep.bin", "earlier");
+    size_t written = 0;
+    bool reached = false;
+    TSafeWriteFaultScope faults;
+    if (c.fullHalfway) {
+      faults.mWrite = [&](int fd, const void* data, size_t size) -> ssize_t {
+        if (written >= half) {
+          errno = ENOSPC;
+          return -1;
+        }
+        const ssize_t n = ::write(fd, data, std::min(size, half - written));
+        if (n > 0) written += static_cast<size_t>(n);
+        return n;
+      };
+    } else {
+      faults.mBeforeReplace = [&](const std::string& temp, const std::string& target) {
+        reached = true;
+        EXPECT_EQ(target, mRoot + "/home/cache/" + c.used);
+        EXPECT_TRUE(Read(temp) == mBig) << "the whole answer is in the temporary file";
+        EXPECT_EQ(Read("home/cache/keep.bin"), "earlier");
+        return EIO;
+      };
+    }
+    TDbgCapture log;
+    auto download = Run("/data", "cache:keep.bin", c.overwrite);
+    ASSERT_FALSE(mRecorder.mEvents.empty());
+    EXPECT_EQ(mRecorder.mEvents[1], std::string("create cache:") + c.used);
+    EXPECT_EQ(mRecorder.mEvents.back(), "fail");
+    if (c.fullHalfway) {
+      EXPECT_EQ(written, half) << "the failure came in the middle of the answer";
+    }
+    EXPECT_EQ(reached, !c.fullHalfway);
+    EXPECT_EQ(log.Count("Unable to write file " + mRoot + "/home/cache/" + c.used + ": "), 1u);
+    EXPECT_EQ(Read("home/cache/keep.bin"), "earlier");
+    EXPECT_EQ(Listing("home/cache"), std::set<std::string>{"keep.bin"}) << "no temporary file, no claimed name";
+  }
 }
 
 TEST_F(UrlDownloadThreaded, RedirectToAnotherSchemeIsRefused) {
