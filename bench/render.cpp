@@ -33,7 +33,7 @@
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/render/glstatecache.h"
 #include "core/render/renderer.h"
 #include "core/render/rendererimpl.h"

@@ -2,7 +2,7 @@
 #include <GLES/gl.h>
 
 #include "core/debug.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/vbo.h"
 #include "gl_test_support.h"

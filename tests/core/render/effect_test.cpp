@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/debug.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 
 namespace jxtest {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/render/framebuffer.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 #include "host/thread.h"
 

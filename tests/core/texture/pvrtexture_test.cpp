@@ -11,7 +11,7 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/texture/pvrtexture.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"

@@ -8,7 +8,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "../render/gl_test_support.h"

@@ -1,7 +1,7 @@
 // The OpenGL ES 1.1 entry points the renderer, its state cache, vertex
 // buffers, frame buffer and texture data call, gathered in one table of
 // function pointers. Every GL call of the engine's GL code goes through
-// jxGl(), so a recorder (glrecorder.h) can stand between the engine and GL
+// jxGl(), so a recorder (recorder/glrecorder.h) can stand between the engine and GL
 // to count calls, or answer them without any GL context at all.
 //
 // The frame-buffer-object entry points are extensions: they are not exported

@@ -1,4 +1,4 @@
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 
 #include <array>
 #include <cstdio>
