@@ -7,7 +7,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
-#include "core/render/framebuffer.h"
+#include "core/render/gles/framebuffer.h"
 #include "core/render/glapi.h"
 #include "core/platformdata.h"
 #include "host/hostapp.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/render/framebuffer.h"
+#include "core/render/gles/framebuffer.h"
 #include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 #include "host/thread.h"

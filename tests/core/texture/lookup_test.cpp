@@ -5,6 +5,7 @@
 #include "core/asset.h"
 #include "core/file/file.h"
 #include "core/texture/surfacetexture.h"
+#include "core/texture/texturedata.h"
 #include "support/fs_fixture.h"
 
 namespace {

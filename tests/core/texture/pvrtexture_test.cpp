@@ -11,6 +11,7 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/pvrtexture.h"
 #include "core/texture/surfacetexture.h"

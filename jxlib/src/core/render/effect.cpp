@@ -4,9 +4,9 @@
 
 #include "core/render/drawcache.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/silhouette.h"
-#include "core/render/texture_iface.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 

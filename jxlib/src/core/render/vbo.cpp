@@ -2,7 +2,7 @@
 
 #include "core/debug.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/str.h"
 
 namespace CV52 {

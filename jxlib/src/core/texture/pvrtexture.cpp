@@ -6,7 +6,7 @@
 #include "core/debug.h"
 #include "core/image/pvr.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {

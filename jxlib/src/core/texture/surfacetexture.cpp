@@ -10,7 +10,7 @@
 #include "core/platformdata.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/vertexset.h"
 #include "core/texture/proxytexture.h"
 #include "host/thread.h"

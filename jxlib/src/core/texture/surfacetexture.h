@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "core/texture/texture.h"
-#include "core/texture/texturedata.h"
 
 namespace CV52 {
 
+class TGLESTextureData;
 class TMutex;
 
 class TSurfaceTexture : public TTexture {

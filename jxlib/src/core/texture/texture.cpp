@@ -6,7 +6,7 @@
 #include "core/platform.h"
 #include "core/render/glapi.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/texture/surfacetexture.h"
 #include "core/xml.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/math.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 
 namespace CV52 {
 

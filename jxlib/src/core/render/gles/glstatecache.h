@@ -18,7 +18,7 @@
 
 #include "core/color.h"
 #include "core/math.h"
-#include "core/render/framebuffer.h"
+#include "core/render/gles/framebuffer.h"
 #include "host/thread.h"
 
 namespace CV52 {

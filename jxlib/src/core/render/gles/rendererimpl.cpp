@@ -1,4 +1,4 @@
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 
 #include <GLES/glext.h>
 
@@ -8,10 +8,10 @@
 #include "core/debug.h"
 #include "core/platform.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/renderer.h"
 #include "core/render/rawmemorycache.h"
-#include "core/render/texture_iface.h"
+#include "core/texture/surfacetexture.h"
 #include "core/render/vbo.h"
 
 namespace CV52 {

@@ -1,0 +1,426 @@
+#include "core/render/gles/glestexturedata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/debug.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "core/render/glapi.h"
+#include "core/render/gles/glstatecache.h"
+#include "core/render/rawmemorycache.h"
+#include "core/render/renderer.h"
+#include "core/render/gles/rendererimpl.h"
+
+namespace CV52 {
+
+namespace {
+
+constexpr GLenum kParameterNames[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S,
+                                       GL_TEXTURE_WRAP_T};
+
+uint32_t PowerOfTwoAtLeast(uint32_t v) {
+  uint32_t p = 4;  // OpenGL ES drivers of the target devices refuse smaller edges
+  while (p < v && p < 0x80000000u) p <<= 1;
+  return p;
+}
+
+// Saved wanted state of everything a fill or copy switches off.
+struct TSavedEnables {
+  explicit TSavedEnables(TGlStateCache* c) : cache(c), enables(c->mWantedEnables) {}
+  ~TSavedEnables() { cache->mWantedEnables = enables; }
+  TGlStateCache* cache;
+  TGlStateCache::BoolVector enables;
+};
+
+}  // namespace
+
+std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
+
+TGLESTextureData::TGLESTextureData() = default;
+
+TGLESTextureData::~TGLESTextureData() {
+  if (TGlStateCache* cache = TGlStateCache::Peek()) {
+    cache->ForgetTexture(this);
+    if (mGlTexture) cache->SynchronizeCvAndGlStates();
+  }
+  if (mGlTexture) jxGl().DeleteTextures(1, &mGlTexture);
+}
+
+int32_t TGLESTextureData::PixelFormatOf(uint32_t glType, uint32_t glFormat) {
+  switch (glType) {
+    case GL_UNSIGNED_SHORT_4_4_4_4:
+      return kFormat4444;
+    case GL_UNSIGNED_SHORT_5_5_5_1:
+      return kFormat5551;
+    case GL_UNSIGNED_SHORT_5_6_5:
+      return kFormat565;
+    case GL_UNSIGNED_BYTE:
+      if (glFormat == GL_RGBA || glFormat == GL_RGB) return kFormat8888;
+      if (glFormat == GL_LUMINANCE) return kFormatLuminance;
+      if (glFormat == GL_ALPHA) return kFormatAlpha;
+      return kFormatOther;
+    case 0:  // compressed storage has no type; its format says which
+      switch (glFormat) {
+        case GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG:
+          return kFormatPvrtc2Rgba;
+        case GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG:
+          return kFormatPvrtc2Rgb;
+        case GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG:
+          return kFormatPvrtc4Rgba;
+        case GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG:
+          return kFormatPvrtc4Rgb;
+        default:
+          return kFormatOther;
+      }
+    default:
+      return kFormatOther;
+  }
+}
+
+void TGLESTextureData::FormatOfWord(const str& word, uint32_t* glFormat, uint32_t* glType) {
+  *glFormat = GL_RGBA;
+  *glType = GL_UNSIGNED_BYTE;
+  if (word == "565") {
+    *glFormat = GL_RGB;
+    *glType = GL_UNSIGNED_SHORT_5_6_5;
+  } else if (word == "5551") {
+    *glType = GL_UNSIGNED_SHORT_5_5_5_1;
+  } else if (word == "4444") {
+    *glType = GL_UNSIGNED_SHORT_4_4_4_4;
+  }
+}
+
+bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear) {
+  str word;
+  const std::string name = mLoadName.get_utf8();
+  const size_t q = name.find('?');
+  if (q != std::string::npos) {
+    size_t start = q + 1;
+    while (start <= name.size()) {
+      size_t end = name.find(',', start);
+      if (end == std::string::npos) end = name.size();
+      const std::string item = name.substr(start, end - start);
+      if (item == "4444" || item == "5551" || item == "565" || item == "8888") {
+        word = str(item.c_str());
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  if (word.empty()) word = TPlatform::GetConfig(str(TPlatform::kDefaultPixelFormat), str("8888"));
+  uint32_t format, type;
+  FormatOfWord(word, &format, &type);
+  return CreateTexture(width, height, clear, format, type);
+}
+
+bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear, uint32_t glFormat,
+                                     uint32_t glType) {
+  mWidth = width;
+  mHeight = height;
+  const int32_t limit = TTexture::GetMaxTextureSize();
+  if (static_cast<int64_t>(width) > limit || static_cast<int64_t>(height) > limit) Set(kSlow, true);
+  if (Has(kSlow)) return CreateSlowTexture(width, height, clear);
+
+  const TGlApi& gl = jxGl();
+  if (!mGlTexture) gl.GenTextures(1, &mGlTexture);
+  TGlStateCache* cache = TGlStateCache::Get();
+  TGLESTextureData* saved = cache->mWantedTexture;
+  cache->mWantedTexture = this;
+  SetFilteringMode(1);
+  SetTextureMapMode(0, 0);
+  cache->SynchronizeCvAndGlStates();
+
+  mStorageWidth = PowerOfTwoAtLeast(width);
+  mStorageHeight = PowerOfTwoAtLeast(height);
+  mGlType = glType;
+  mGlFormat = glFormat;
+  // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
+  // no RGB form of 4444 and 5551, so those keep RGBA with alpha at maximum.
+  if (glFormat == GL_RGBA && glType == GL_UNSIGNED_BYTE && !Has(kAlpha)) mGlFormat = GL_RGB;
+  mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(mGlFormat), static_cast<GLsizei>(mStorageWidth),
+                static_cast<GLsizei>(mStorageHeight), 0, mGlFormat, mGlType, nullptr);
+
+  cache->mWantedTexture = saved;
+  cache->SynchronizeCvAndGlStates();
+  if (clear) Clear();
+  return true;
+}
+
+bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool clear) {
+  mWidth = mStorageWidth = width;
+  mHeight = mStorageHeight = height;
+  mSlowPixels.reset(new (std::nothrow) TColor32[static_cast<size_t>(width) * height]);
+  if (!mSlowPixels && static_cast<size_t>(width) * height > 0) {
+    jxWriteDbg(str::getFormatted("ERROR: no memory for a %u x %u slow texture %s", width, height, mLoadName));
+    mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
+    return false;
+  }
+  Set(kSlow, true);
+  mGlFormat = GL_RGBA;
+  mGlType = GL_UNSIGNED_BYTE;
+  mPixelFormat = kFormat8888;
+  if (clear) Clear();
+  return true;
+}
+
+void TGLESTextureData::Upload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
+                              uint32_t pitch) {
+  if (width == 0 || height == 0 || !mGlTexture) return;
+  const bool alpha = Has(kAlpha);
+  const bool rgb = mGlFormat == GL_RGB;
+  const uint32_t bytesPerPixel = mGlType == GL_UNSIGNED_BYTE ? (rgb ? 3u : 4u) : 2u;
+  const uint32_t bytes = width * height * bytesPerPixel;
+  const std::shared_ptr<TRawMemoryCache> scratch = TRawMemoryCache::GetInstance();
+  uint8_t* out = scratch->LockCache(bytes);
+  if (!out) return;  // another transfer holds the scratch buffer (logged)
+  uint8_t* o = out;
+  for (uint32_t row = 0; row < height; ++row) {
+    const TColor32* in = pixels + static_cast<size_t>(row) * pitch;
+    for (uint32_t col = 0; col < width; ++col) {
+      const TColor32 c = in[col];
+      const uint32_t r = c.Red(), g = c.Green(), b = c.Blue(), a = alpha ? c.Alpha() : 255u;
+      uint16_t v = 0;
+      switch (mGlType) {
+        case GL_UNSIGNED_SHORT_5_5_5_1:
+          v = static_cast<uint16_t>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 3) << 1 | (a >> 7));
+          break;
+        case GL_UNSIGNED_SHORT_4_4_4_4:
+          v = static_cast<uint16_t>((r >> 4) << 12 | (g >> 4) << 8 | (b >> 4) << 4 | (a >> 4));
+          break;
+        case GL_UNSIGNED_SHORT_5_6_5:
+          v = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+          break;
+        default:
+          *o++ = static_cast<uint8_t>(r);
+          *o++ = static_cast<uint8_t>(g);
+          *o++ = static_cast<uint8_t>(b);
+          if (!rgb) *o++ = static_cast<uint8_t>(a);
+          continue;
+      }
+      std::memcpy(o, &v, 2);  // GL reads 16-bit values in the machine's order
+      o += 2;
+    }
+  }
+  UploadBytes(x, y, width, height, mGlFormat, mGlType, out);
+  scratch->UnlockCache();
+}
+
+void TGLESTextureData::UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type,
+                                   const void* bytes) {
+  TGlStateCache* cache = TGlStateCache::Get();
+  TGLESTextureData* saved = cache->mWantedTexture;
+  cache->mWantedTexture = this;
+  cache->SynchronizeCvAndGlStates();
+  {
+    TGlTightUnpack unpack;
+    jxGl().TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format,
+                         type, bytes);
+  }
+  cache->mWantedTexture = saved;
+  cache->SynchronizeCvAndGlStates();
+}
+
+bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor32* pixels) {
+  if (!pixels) return false;
+  width = std::min(width, mStorageWidth);
+  height = std::min(height, mStorageHeight);
+  if (Has(kSlow)) {
+    if (!mSlowPixels) return false;
+    for (uint32_t row = 0; row < height; ++row)
+      std::memcpy(mSlowPixels.get() + static_cast<size_t>(row) * mStorageWidth, pixels + static_cast<size_t>(row) * width,
+                  width * sizeof(TColor32));
+    return true;
+  }
+  Upload(0, 0, width, height, pixels, width);
+  return true;
+}
+
+void TGLESTextureData::PushAsTarget(bool withViewport) {
+  TGlStateCache* cache = TGlStateCache::Get();
+  cache->mRenderTargetStack.push_back(this);
+  const TRect box(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
+  cache->mScissorStack.push_back(box);
+  if (withViewport) cache->mViewportStack.push_back(box);
+}
+
+void TGLESTextureData::PopAsTarget(bool withViewport) {
+  TGlStateCache* cache = TGlStateCache::Get();
+  if (withViewport) cache->mViewportStack.pop_back();
+  cache->mScissorStack.pop_back();
+  cache->mRenderTargetStack.pop_back();
+  // The previous target is bound again now: whoever reads the screen next
+  // must not find this texture attached.
+  cache->SynchronizeCvAndGlStates();
+}
+
+void TGLESTextureData::Clear() {
+  if (Has(kSlow) || mSlowPixels) {
+    if (mSlowPixels)
+      std::memset(static_cast<void*>(mSlowPixels.get()), 0,
+                  static_cast<size_t>(mStorageWidth) * mStorageHeight * sizeof(TColor32));
+    return;
+  }
+  if (!mGlTexture) return;
+  TGlStateCache* cache = TGlStateCache::Get();
+  TSavedEnables enables(cache);
+  PushAsTarget(false);
+  cache->Want(TGlStateCache::kScissorTest, true);
+  const bool colorWrite = cache->mWantedColorWrite, alphaWrite = cache->mWantedAlphaWrite;
+  cache->mWantedColorWrite = cache->mWantedAlphaWrite = true;
+  cache->SynchronizeCvAndGlStates();
+  if (cache->mFrameBuffer->GetTarget() == this) {
+    const TGlApi& gl = jxGl();
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+  }
+  cache->mWantedColorWrite = colorWrite;
+  cache->mWantedAlphaWrite = alphaWrite;
+  PopAsTarget(false);
+}
+
+void TGLESTextureData::FillRect(int left, int top, int right, int bottom, const TColor& colour) {
+  // Clipped to this texture's own image, render target or not.
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, static_cast<int>(mWidth));
+  bottom = std::min(bottom, static_cast<int>(mHeight));
+  if (left >= right || top >= bottom) return;
+  TColor c = colour;
+  if (!Has(kAlpha)) c.alpha = 1.0f;
+  if (Has(kSlow)) {
+    if (!mSlowPixels) return;
+    const TColor32 v(c);
+    for (int y = top; y < bottom; ++y)
+      std::fill(mSlowPixels.get() + static_cast<size_t>(y) * mStorageWidth + left,
+                mSlowPixels.get() + static_cast<size_t>(y) * mStorageWidth + right, v);
+    return;
+  }
+  FillRectWithColor(TRect(left, top, right, bottom), c);
+}
+
+void TGLESTextureData::FillRectWithColor(const TRect& rect, const TColor& colour) {
+  if (!mGlTexture) return;
+  TGlStateCache* cache = TGlStateCache::Get();
+  TSavedEnables enables(cache);
+  PushAsTarget(true);
+  cache->Want(TGlStateCache::kScissorTest, true);
+  cache->Want(TGlStateCache::kBlend, false);
+  cache->Want(TGlStateCache::kAlphaTest, false);
+  cache->Want(TGlStateCache::kDepthTest, false);
+  cache->Want(TGlStateCache::kCullFace, false);
+  cache->PushOrtho(0.0f, static_cast<float>(mStorageWidth), 0.0f, static_cast<float>(mStorageHeight), -1.0f, 1.0f);
+  cache->mModelViewStack.push_back(TMat4::IDENTITY);
+  const bool colorWrite = cache->mWantedColorWrite, alphaWrite = cache->mWantedAlphaWrite;
+  cache->mWantedColorWrite = cache->mWantedAlphaWrite = true;
+  const TColor32 savedColour = cache->mWantedColor;
+  cache->mWantedColor = TColor32(colour);
+  TGLESTextureData* savedTexture = cache->mWantedTexture;
+  cache->mWantedTexture = nullptr;
+  GL::DrawRect(static_cast<int16_t>(rect.left), static_cast<int16_t>(rect.top), static_cast<int16_t>(rect.right),
+               static_cast<int16_t>(rect.bottom));
+  cache->mWantedTexture = savedTexture;
+  cache->mWantedColor = savedColour;
+  cache->mWantedColorWrite = colorWrite;
+  cache->mWantedAlphaWrite = alphaWrite;
+  cache->mModelViewStack.pop_back();
+  cache->mProjectionStack.pop_back();
+  PopAsTarget(true);
+}
+
+bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockModes mode) {
+  if (!pixels || !pitch) {
+    jxWriteDbg("ERROR: Called Lock() with NULL data or pitch.");
+    return false;
+  }
+  mLockMode = mode;
+  *pitch = mStorageWidth;
+  if (Has(kSlow)) {
+    if (!mSlowPixels) return false;
+    *pixels = mSlowPixels.get();
+    mLocked = true;
+    return true;
+  }
+  if (!mGlTexture) return false;
+  const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
+  if (!mLockBuffer) mLockBuffer.reset(new (std::nothrow) TColor32[count]);
+  if (!mLockBuffer) {
+    jxWriteDbg(str::getFormatted("ERROR: no memory to lock texture %s", mLoadName));
+    return false;
+  }
+  if (mode != TTexture::kLockWriteOnly) {
+    TGlStateCache* cache = TGlStateCache::Get();
+    PushAsTarget(false);
+    cache->SynchronizeCvAndGlStates();
+    const bool attached = cache->mFrameBuffer->GetTarget() == this;
+    if (attached) {
+      jxGl().PixelStorei(GL_PACK_ALIGNMENT, 4);
+      jxGl().ReadPixels(0, 0, static_cast<GLsizei>(mStorageWidth), static_cast<GLsizei>(mStorageHeight), GL_RGBA,
+                        GL_UNSIGNED_BYTE, mLockBuffer.get());
+    }
+    PopAsTarget(false);
+    if (!attached) {
+      mLockBuffer.reset();
+      return false;
+    }
+    // GL hands out red, green, blue, alpha bytes; every lock answers
+    // TColor32 words (blue, green, red, alpha), as a slow texture's block is.
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(mLockBuffer.get());
+    for (size_t i = 0; i < count; ++i, bytes += 4) std::swap(bytes[0], bytes[2]);
+  }
+  *pixels = mLockBuffer.get();
+  mLocked = true;
+  return true;
+}
+
+void TGLESTextureData::Unlock() {
+  if (!mLocked) return;
+  mLocked = false;
+  if (mLockMode != TTexture::kLockReadOnly) {
+    TColor32* words = Has(kSlow) ? mSlowPixels.get() : mLockBuffer.get();
+    if (words && !Has(kAlpha)) {
+      const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
+      for (size_t i = 0; i < count; ++i) words[i].SetAlpha(255);
+    }
+    if (!Has(kSlow) && mLockBuffer) Upload(0, 0, mStorageWidth, mStorageHeight, mLockBuffer.get(), mStorageWidth);
+  }
+  mLockBuffer.reset();
+  mLockMode = 0;
+}
+
+void TGLESTextureData::BindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, mGlTexture); }
+
+void TGLESTextureData::UnbindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, 0); }
+
+void TGLESTextureData::UpdateTextureSettings() {
+  for (int i = 0; i < 4; ++i) {
+    if (mWanted[i] == mApplied[i]) continue;
+    mApplied[i] = mWanted[i];
+    jxGl().TexParameteri(GL_TEXTURE_2D, kParameterNames[i], mWanted[i]);
+  }
+}
+
+void TGLESTextureData::SetFilteringMode(int32_t mode) {
+  if (mode != 0 && mode != 1) return;
+  mWanted[0] = mWanted[1] = mode == 1 ? GL_LINEAR : GL_NEAREST;
+}
+
+void TGLESTextureData::SetTextureMapMode(int32_t s, int32_t t) {
+  GLint v;
+  if (GL::TextureWrapParameter(s, &v)) mWanted[2] = v;
+  if (GL::TextureWrapParameter(t, &v)) mWanted[3] = v;
+}
+
+void TGLESTextureData::SetTexParameter(uint32_t name, int32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    if (kParameterNames[i] == name) {
+      mWanted[i] = value;
+      return;
+    }
+  }
+  jxWriteDbg(str::getFormatted("Illegal enum %d requested in GlTexParamToIdx", static_cast<int32_t>(name)));
+}
+
+}  // namespace CV52
