@@ -81,11 +81,11 @@ class TPageData : public TGLESTextureData {
     const TGlApi& gl = jxGl();
     gl.GenTextures(1, &mName);
     TGlStateCache* cache = TGlStateCache::Get();
-    cache->mWantedTexture = this;
+    cache->WantTexture(this);
     cache->SynchronizeCvAndGlStates();
     std::vector<uint8_t> px(64 * 64 * 4, 255);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    cache->mWantedTexture = nullptr;
+    cache->WantTexture(nullptr);
     cache->SynchronizeCvAndGlStates();
     for (int i = 0; i < 4; ++i) mWanted[i] = mApplied[i] = kUnset;
   }

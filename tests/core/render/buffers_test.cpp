@@ -81,7 +81,7 @@ TEST_F(VboTest, VertexBufferIsDrawnAndDeletedWithItsObject) {
   vbo.reset();
   EXPECT_EQ(rec.Calls(EGlFunc::DeleteBuffers), 1u);
   EXPECT_FALSE(glIsBuffer(name));
-  EXPECT_NE(TGlStateCache::Get()->mAppliedVertexBuffer, name);
+  EXPECT_NE(TGlStateCache::Get()->GetAppliedVertexBuffer(), name);
 }
 
 TEST_F(VboTest, UnitSquareOfTheBackEnd) {

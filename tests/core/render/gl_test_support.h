@@ -104,11 +104,11 @@ class TTestTextureData : public TGLESTextureData {
   template <class F>
   void WithBound(F f) {
     TGlStateCache* cache = TGlStateCache::Get();
-    TGLESTextureData* saved = cache->mWantedTexture;
-    cache->mWantedTexture = this;
+    TGLESTextureData* saved = cache->WantedTexture();
+    cache->WantTexture(this);
     cache->SynchronizeCvAndGlStates();
     f();
-    cache->mWantedTexture = saved;
+    cache->WantTexture(saved);
   }
 
   static constexpr GLint kUnset = static_cast<GLint>(0xEEEEEEEEu);

@@ -66,7 +66,7 @@ std::unique_ptr<TPVRTexture> TPVRTexture::LoadFromFile(const str& file, const st
 
   const TGlApi& gl = jxGl();
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mWantedTexture = nullptr;
+  cache->WantTexture(nullptr);
   cache->SynchronizeCvAndGlStates();
   GLuint name = 0;
   gl.GenTextures(1, &name);

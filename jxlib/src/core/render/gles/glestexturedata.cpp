@@ -26,14 +26,6 @@ uint32_t PowerOfTwoAtLeast(uint32_t v) {
   return p;
 }
 
-// Saved wanted state of everything a fill or copy switches off.
-struct TSavedEnables {
-  explicit TSavedEnables(TGlStateCache* c) : cache(c), enables(c->mWantedEnables) {}
-  ~TSavedEnables() { cache->mWantedEnables = enables; }
-  TGlStateCache* cache;
-  TGlStateCache::BoolVector enables;
-};
-
 }  // namespace
 
 std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
@@ -126,24 +118,23 @@ bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear
   const TGlApi& gl = jxGl();
   if (!mGlTexture) gl.GenTextures(1, &mGlTexture);
   TGlStateCache* cache = TGlStateCache::Get();
-  TGLESTextureData* saved = cache->mWantedTexture;
-  cache->mWantedTexture = this;
-  SetFilteringMode(1);
-  SetTextureMapMode(0, 0);
-  cache->SynchronizeCvAndGlStates();
+  {
+    TGlStateCache::TTextureScope bound(cache, this);
+    SetFilteringMode(1);
+    SetTextureMapMode(0, 0);
+    cache->SynchronizeCvAndGlStates();
 
-  mStorageWidth = PowerOfTwoAtLeast(width);
-  mStorageHeight = PowerOfTwoAtLeast(height);
-  mGlType = glType;
-  mGlFormat = glFormat;
-  // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
-  // no RGB form of 4444 and 5551, so those keep RGBA with alpha at maximum.
-  if (glFormat == GL_RGBA && glType == GL_UNSIGNED_BYTE && !Has(kAlpha)) mGlFormat = GL_RGB;
-  mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(mGlFormat), static_cast<GLsizei>(mStorageWidth),
-                static_cast<GLsizei>(mStorageHeight), 0, mGlFormat, mGlType, nullptr);
-
-  cache->mWantedTexture = saved;
+    mStorageWidth = PowerOfTwoAtLeast(width);
+    mStorageHeight = PowerOfTwoAtLeast(height);
+    mGlType = glType;
+    mGlFormat = glFormat;
+    // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
+    // no RGB form of 4444 and 5551, so those keep RGBA with alpha at maximum.
+    if (glFormat == GL_RGBA && glType == GL_UNSIGNED_BYTE && !Has(kAlpha)) mGlFormat = GL_RGB;
+    mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(mGlFormat), static_cast<GLsizei>(mStorageWidth),
+                  static_cast<GLsizei>(mStorageHeight), 0, mGlFormat, mGlType, nullptr);
+  }
   cache->SynchronizeCvAndGlStates();
   if (clear) Clear();
   return true;
@@ -211,15 +202,13 @@ void TGLESTextureData::Upload(int x, int y, uint32_t width, uint32_t height, con
 void TGLESTextureData::UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type,
                                    const void* bytes) {
   TGlStateCache* cache = TGlStateCache::Get();
-  TGLESTextureData* saved = cache->mWantedTexture;
-  cache->mWantedTexture = this;
-  cache->SynchronizeCvAndGlStates();
   {
+    TGlStateCache::TTextureScope bound(cache, this);
+    cache->SynchronizeCvAndGlStates();
     TGlTightUnpack unpack;
     jxGl().TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format,
                          type, bytes);
   }
-  cache->mWantedTexture = saved;
   cache->SynchronizeCvAndGlStates();
 }
 
@@ -240,17 +229,17 @@ bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor
 
 void TGLESTextureData::PushAsTarget(bool withViewport) {
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mRenderTargetStack.push_back(this);
+  cache->PushRenderTarget(this);
   const TRect box(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
-  cache->mScissorStack.push_back(box);
-  if (withViewport) cache->mViewportStack.push_back(box);
+  cache->PushScissor(box);
+  if (withViewport) cache->PushViewport(box);
 }
 
 void TGLESTextureData::PopAsTarget(bool withViewport) {
   TGlStateCache* cache = TGlStateCache::Get();
-  if (withViewport) cache->mViewportStack.pop_back();
-  cache->mScissorStack.pop_back();
-  cache->mRenderTargetStack.pop_back();
+  if (withViewport) cache->PopViewport();
+  cache->PopScissor();
+  cache->PopRenderTarget();
   // The previous target is bound again now: whoever reads the screen next
   // must not find this texture attached.
   cache->SynchronizeCvAndGlStates();
@@ -265,19 +254,18 @@ void TGLESTextureData::Clear() {
   }
   if (!mGlTexture) return;
   TGlStateCache* cache = TGlStateCache::Get();
-  TSavedEnables enables(cache);
+  TGlStateCache::TEnablesScope enables(cache);
   PushAsTarget(false);
   cache->Want(TGlStateCache::kScissorTest, true);
-  const bool colorWrite = cache->mWantedColorWrite, alphaWrite = cache->mWantedAlphaWrite;
-  cache->mWantedColorWrite = cache->mWantedAlphaWrite = true;
-  cache->SynchronizeCvAndGlStates();
-  if (cache->mFrameBuffer->GetTarget() == this) {
-    const TGlApi& gl = jxGl();
-    gl.ClearColor(0, 0, 0, 0);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+  {
+    TGlStateCache::TColorWriteScope writeAll(cache, true, true);
+    cache->SynchronizeCvAndGlStates();
+    if (cache->GetFrameBuffer()->GetTarget() == this) {
+      const TGlApi& gl = jxGl();
+      gl.ClearColor(0, 0, 0, 0);
+      gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
   }
-  cache->mWantedColorWrite = colorWrite;
-  cache->mWantedAlphaWrite = alphaWrite;
   PopAsTarget(false);
 }
 
@@ -304,29 +292,24 @@ void TGLESTextureData::FillRect(int left, int top, int right, int bottom, const 
 void TGLESTextureData::FillRectWithColor(const TRect& rect, const TColor& colour) {
   if (!mGlTexture) return;
   TGlStateCache* cache = TGlStateCache::Get();
-  TSavedEnables enables(cache);
+  TGlStateCache::TEnablesScope enables(cache);
   PushAsTarget(true);
   cache->Want(TGlStateCache::kScissorTest, true);
   cache->Want(TGlStateCache::kBlend, false);
   cache->Want(TGlStateCache::kAlphaTest, false);
   cache->Want(TGlStateCache::kDepthTest, false);
   cache->Want(TGlStateCache::kCullFace, false);
-  cache->PushOrtho(0.0f, static_cast<float>(mStorageWidth), 0.0f, static_cast<float>(mStorageHeight), -1.0f, 1.0f);
-  cache->mModelViewStack.push_back(TMat4::IDENTITY);
-  const bool colorWrite = cache->mWantedColorWrite, alphaWrite = cache->mWantedAlphaWrite;
-  cache->mWantedColorWrite = cache->mWantedAlphaWrite = true;
-  const TColor32 savedColour = cache->mWantedColor;
-  cache->mWantedColor = TColor32(colour);
-  TGLESTextureData* savedTexture = cache->mWantedTexture;
-  cache->mWantedTexture = nullptr;
-  GL::DrawRect(static_cast<int16_t>(rect.left), static_cast<int16_t>(rect.top), static_cast<int16_t>(rect.right),
-               static_cast<int16_t>(rect.bottom));
-  cache->mWantedTexture = savedTexture;
-  cache->mWantedColor = savedColour;
-  cache->mWantedColorWrite = colorWrite;
-  cache->mWantedAlphaWrite = alphaWrite;
-  cache->mModelViewStack.pop_back();
-  cache->mProjectionStack.pop_back();
+  {
+    TGlStateCache::TProjectionScope projection(
+        cache, TGlStateCache::OrthoMatrix(0.0f, static_cast<float>(mStorageWidth), 0.0f,
+                                          static_cast<float>(mStorageHeight), -1.0f, 1.0f));
+    TGlStateCache::TModelViewScope modelView(cache, TMat4::IDENTITY);
+    TGlStateCache::TColorWriteScope writeAll(cache, true, true);
+    TGlStateCache::TColorScope fill(cache, TColor32(colour));
+    TGlStateCache::TTextureScope untextured(cache, nullptr);
+    GL::DrawRect(static_cast<int16_t>(rect.left), static_cast<int16_t>(rect.top), static_cast<int16_t>(rect.right),
+                 static_cast<int16_t>(rect.bottom));
+  }
   PopAsTarget(true);
 }
 
@@ -354,7 +337,7 @@ bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockM
     TGlStateCache* cache = TGlStateCache::Get();
     PushAsTarget(false);
     cache->SynchronizeCvAndGlStates();
-    const bool attached = cache->mFrameBuffer->GetTarget() == this;
+    const bool attached = cache->GetFrameBuffer()->GetTarget() == this;
     if (attached) {
       jxGl().PixelStorei(GL_PACK_ALIGNMENT, 4);
       jxGl().ReadPixels(0, 0, static_cast<GLsizei>(mStorageWidth), static_cast<GLsizei>(mStorageHeight), GL_RGBA,

@@ -1,9 +1,11 @@
 // The calling thread's mirror of its GL context's state. Whoever wants GL
-// state changed writes the wanted value here; SynchronizeCvAndGlStates
-// compares wanted with applied values and calls GL only for the differences,
-// just before a draw, a clear, a read-back or an upload. It also keeps the
-// matrix, viewport, scissor and render-target stacks and the vertex streams
-// of the next draw.
+// state changed says so through the Want* and stack methods here (or the
+// scopes at the end, which put back what they found);
+// SynchronizeCvAndGlStates compares wanted with applied values and calls GL
+// only for the differences, just before a draw, a clear, a read-back or an
+// upload. It also keeps the matrix, viewport, scissor and render-target
+// stacks and the vertex streams of the next draw. Its state is its own: no
+// caller writes it directly.
 //
 // One cache per thread, created on first use (Get) from the state of the
 // context current at that moment, so the first synchronisation changes
@@ -125,9 +127,194 @@ class TGlStateCache {
   static void MakeColorArray(const TColor32* colours, uint32_t stride, uint32_t count,
                              std::vector<uint8_t>& buffer);
 
-  // Convenience for writers of wanted state.
+  // ---- wanted state. Inline: the back end sets some of it for every sprite.
   void Want(uint32_t index, bool on) { mWantedEnables.setAt(index, on); }
   bool Wanted(uint32_t index) const { return mWantedEnables.at(index); }
+  void WantBlendFunc(GLenum source, GLenum destination) {
+    mWantedBlendSrc = source;
+    mWantedBlendDst = destination;
+  }
+  void WantColorWrite(bool on) { mWantedColorWrite = on; }
+  void WantAlphaWrite(bool on) { mWantedAlphaWrite = on; }
+  bool WantedColorWrite() const { return mWantedColorWrite; }
+  bool WantedAlphaWrite() const { return mWantedAlphaWrite; }
+  void WantAlphaFunc(GLenum func, float reference) {
+    mWantedAlphaFunc = func;
+    mWantedAlphaRef = reference;
+  }
+  void WantColor(const TColor32& colour) { mWantedColor = colour; }
+  const TColor32& WantedColor() const { return mWantedColor; }
+  // The texture the next draw samples (null: none).
+  void WantTexture(TGLESTextureData* data) { mWantedTexture = data; }
+  TGLESTextureData* WantedTexture() const { return mWantedTexture; }
+  void WantVertexBuffer(GLuint name) { mWantedVertexBuffer = name; }
+  GLuint WantedVertexBuffer() const { return mWantedVertexBuffer; }
+  // Positions only (three floats each, packed): every other stream off, no
+  // vertex buffer.
+  void SetPositions(const float* xyz, int32_t count) {
+    mWantedVertex = TStream{xyz, true};
+    mWantedNormal = mWantedTexCoord = mWantedColorStream = TStream{};
+    mStride = 0;
+    mVertexCount = count;
+    mWantedVertexBuffer = 0;
+  }
+  const TStream& WantedVertexStream() const { return mWantedVertex; }
+  const TStream& WantedTexCoordStream() const { return mWantedTexCoord; }
+  const TStream& WantedColorStream() const { return mWantedColorStream; }
+  const TStream& WantedNormalStream() const { return mWantedNormal; }
+  int32_t GetStride() const { return mStride; }
+
+  // ---- stacks. The tops are what the next draw uses; a pop never removes
+  // the bottom entry.
+  void SetProjection(const TMat4& m) { mProjectionStack.back() = m; }
+  void PushProjection(const TMat4& m) { mProjectionStack.push_back(m); }
+  void PopProjection() {
+    if (mProjectionStack.size() > 1) mProjectionStack.pop_back();
+  }
+  void SetModelView(const TMat4& m) { mModelViewStack.back() = m; }
+  void PushModelView(const TMat4& m) { mModelViewStack.push_back(m); }
+  void PopModelView() {
+    if (mModelViewStack.size() > 1) mModelViewStack.pop_back();
+  }
+  // x0, y0, x1, y1 in GL window pixels.
+  void SetViewport(const TRect& box) { mViewportStack.back() = box; }
+  void PushViewport(const TRect& box) { mViewportStack.push_back(box); }
+  void PopViewport() {
+    if (mViewportStack.size() > 1) mViewportStack.pop_back();
+  }
+  // The bottom entry: the screen's, as read from the context or set since.
+  const TRect& GetScreenViewport() const { return mViewportStack.front(); }
+  void SetScissor(const TRect& box) { mScissorStack.back() = box; }
+  void PushScissor(const TRect& box) { mScissorStack.push_back(box); }
+  void PopScissor() {
+    if (mScissorStack.size() > 1) mScissorStack.pop_back();
+  }
+  // The texture drawn into next; null is the screen.
+  void PushRenderTarget(TGLESTextureData* target) { mRenderTargetStack.push_back(target); }
+  void PopRenderTarget() {
+    if (mRenderTargetStack.size() > 1) mRenderTargetStack.pop_back();
+  }
+  TGLESTextureData* GetRenderTarget() const { return mRenderTargetStack.back(); }
+  size_t GetRenderTargetDepth() const { return mRenderTargetStack.size(); }
+
+  // ---- what GL holds, as last applied.
+  TGLESTextureData* GetAppliedTexture() const { return mAppliedTexture; }
+  GLuint GetAppliedVertexBuffer() const { return mAppliedVertexBuffer; }
+  const TRect& GetAppliedViewport() const { return mAppliedViewport; }
+  bool AppliedEnabled(uint32_t index) const { return mAppliedEnables.at(index); }
+  // The frame buffer object render targets are attached to.
+  const TFrameBuffer* GetFrameBuffer() const { return mFrameBuffer; }
+
+  // Scopes that change one piece of wanted state and put back what they
+  // found when they end (nothing is synchronised by them).
+  class TEnablesScope {
+   public:
+    explicit TEnablesScope(TGlStateCache* cache) : mCache(cache), mSaved(cache->mWantedEnables) {}
+    ~TEnablesScope() { mCache->mWantedEnables = mSaved; }
+    TEnablesScope(const TEnablesScope&) = delete;
+    TEnablesScope& operator=(const TEnablesScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+    BoolVector mSaved;
+  };
+  class TColorWriteScope {
+   public:
+    TColorWriteScope(TGlStateCache* cache, bool colour, bool alpha)
+        : mCache(cache), mColor(cache->mWantedColorWrite), mAlpha(cache->mWantedAlphaWrite) {
+      cache->mWantedColorWrite = colour;
+      cache->mWantedAlphaWrite = alpha;
+    }
+    ~TColorWriteScope() {
+      mCache->mWantedColorWrite = mColor;
+      mCache->mWantedAlphaWrite = mAlpha;
+    }
+    TColorWriteScope(const TColorWriteScope&) = delete;
+    TColorWriteScope& operator=(const TColorWriteScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+    bool mColor, mAlpha;
+  };
+  class TColorScope {
+   public:
+    TColorScope(TGlStateCache* cache, const TColor32& colour) : mCache(cache), mSaved(cache->mWantedColor) {
+      cache->mWantedColor = colour;
+    }
+    ~TColorScope() { mCache->mWantedColor = mSaved; }
+    TColorScope(const TColorScope&) = delete;
+    TColorScope& operator=(const TColorScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+    TColor32 mSaved;
+  };
+  class TTextureScope {
+   public:
+    TTextureScope(TGlStateCache* cache, TGLESTextureData* data) : mCache(cache), mSaved(cache->mWantedTexture) {
+      cache->mWantedTexture = data;
+    }
+    ~TTextureScope() { mCache->mWantedTexture = mSaved; }
+    TTextureScope(const TTextureScope&) = delete;
+    TTextureScope& operator=(const TTextureScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+    TGLESTextureData* mSaved;
+  };
+  // Pushes a matrix, viewport or render target and pops it again.
+  class TProjectionScope {
+   public:
+    TProjectionScope(TGlStateCache* cache, const TMat4& m) : mCache(cache) { cache->PushProjection(m); }
+    ~TProjectionScope() { mCache->PopProjection(); }
+    TProjectionScope(const TProjectionScope&) = delete;
+    TProjectionScope& operator=(const TProjectionScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+  };
+  class TModelViewScope {
+   public:
+    TModelViewScope(TGlStateCache* cache, const TMat4& m) : mCache(cache) { cache->PushModelView(m); }
+    ~TModelViewScope() { mCache->PopModelView(); }
+    TModelViewScope(const TModelViewScope&) = delete;
+    TModelViewScope& operator=(const TModelViewScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+  };
+  class TViewportScope {
+   public:
+    TViewportScope(TGlStateCache* cache, const TRect& box) : mCache(cache) { cache->PushViewport(box); }
+    ~TViewportScope() { mCache->PopViewport(); }
+    TViewportScope(const TViewportScope&) = delete;
+    TViewportScope& operator=(const TViewportScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+  };
+  class TRenderTargetScope {
+   public:
+    TRenderTargetScope(TGlStateCache* cache, TGLESTextureData* target) : mCache(cache) {
+      cache->PushRenderTarget(target);
+    }
+    ~TRenderTargetScope() { mCache->PopRenderTarget(); }
+    TRenderTargetScope(const TRenderTargetScope&) = delete;
+    TRenderTargetScope& operator=(const TRenderTargetScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+  };
+
+ private:
+  // The slot that owns each thread's cache.
+  static TJxTLS msGlStateCaches;
+  static TGlStateCache* GetSlow();
+  static TGlStateCache* PeekSlow();
+  // The slot owns each thread's cache; this mirror only spares every state
+  // write of the back end a key lookup.
+  static inline thread_local TGlStateCache* tCurrent = nullptr;
+  void SwitchRenderTarget();
 
   BoolVector mAppliedEnables;
   BoolVector mWantedEnables;
@@ -169,17 +356,6 @@ class TGlStateCache {
   TStream mWantedNormal, mAppliedNormal;
   int32_t mStride = -1;
   int32_t mVertexCount = -1;
-
-  // The slot that owns each thread's cache.
-  static TJxTLS msGlStateCaches;
-
- private:
-  static TGlStateCache* GetSlow();
-  static TGlStateCache* PeekSlow();
-  // The slot owns each thread's cache; this mirror only spares every state
-  // write of the back end a key lookup.
-  static inline thread_local TGlStateCache* tCurrent = nullptr;
-  void SwitchRenderTarget();
 };
 
 }  // namespace CV52

@@ -1,6 +1,6 @@
 // The OpenGL ES 1.1 back end: turns the renderer's requests into
 // fixed-function state and draw calls. Most GL state is not changed here but
-// written as wanted state into the calling thread's GL state cache, which
+// handed as wanted state to the calling thread's GL state cache, which
 // applies the differences just before each draw.
 //
 // Rectangles arrive top-down (origin top-left, y down). When the target is
@@ -67,8 +67,7 @@ class TRendererImpl {
       return;
     }
     cache->Want(TGlStateCache::kBlend, true);
-    cache->mWantedBlendSrc = kBlendFactors[mode][0];
-    cache->mWantedBlendDst = kBlendFactors[mode][1];
+    cache->WantBlendFunc(kBlendFactors[mode][0], kBlendFactors[mode][1]);
   }
   int32_t GetBlendMode() const { return mBlendMode; }
   void SetCullMode(int32_t mode) {
@@ -76,8 +75,8 @@ class TRendererImpl {
     TGlStateCache::Get()->Want(TGlStateCache::kCullFace, on);
     if (on) ApplyFrontFace(mode == TEffect::kCullCounterClockwise ? GL_CCW : GL_CW);
   }
-  void SetColorWrite(bool on) { TGlStateCache::Get()->mWantedColorWrite = on; }
-  void SetAlphaWrite(bool on) { TGlStateCache::Get()->mWantedAlphaWrite = on; }
+  void SetColorWrite(bool on) { TGlStateCache::Get()->WantColorWrite(on); }
+  void SetAlphaWrite(bool on) { TGlStateCache::Get()->WantAlphaWrite(on); }
   // 0: alpha test off; otherwise on, passing alpha >= reference / 255.
   void SetAlphaTest(uint8_t reference) {
     if (reference == 0)
@@ -102,13 +101,10 @@ class TRendererImpl {
     if (static_cast<uint32_t>(blend) <= 6u) {
       const bool on = blend != TEffect::kBlendOff;
       cache->Want(TGlStateCache::kBlend, on);
-      if (on) {
-        cache->mWantedBlendSrc = kBlendFactors[blend][0];
-        cache->mWantedBlendDst = kBlendFactors[blend][1];
-      }
+      if (on) cache->WantBlendFunc(kBlendFactors[blend][0], kBlendFactors[blend][1]);
     }
-    cache->mWantedColorWrite = colorWrite;
-    cache->mWantedAlphaWrite = alphaWrite;
+    cache->WantColorWrite(colorWrite);
+    cache->WantAlphaWrite(alphaWrite);
     if (alphaTest == 0)
       cache->Want(TGlStateCache::kAlphaTest, false);
     else
