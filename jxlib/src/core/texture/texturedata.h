@@ -13,6 +13,7 @@
 #include "core/math.h"
 #include "core/str.h"
 #include "core/texture/texture.h"
+#include "core/texture/texturename.h"
 
 namespace CV52 {
 
@@ -54,9 +55,9 @@ class TTextureData {
   virtual bool PvrLoadImage(const str& file, const str& alphaFile);
   virtual bool WebpLoadImage(const str& file);
 
-  // Reads a texture name (options included) and an optional mask file into
-  // storage; see texturedata_load.cpp.
-  bool LoadFile(const char* name, const char* mask);
+  // Reads the files of mSource into storage as mLoadName's options say;
+  // nothing is looked up again (see texturedata_load.cpp).
+  bool LoadFile();
   TPoint InternalSize() const { return TPoint(static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight)); }
   // "%x:tex:r" of the texture's identity: the name a created texture is
   // registered under.
@@ -65,8 +66,13 @@ class TTextureData {
   bool Has(uint32_t flag) const { return (mFlags & flag) != 0; }
   void Set(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
 
-  str mLoadName;
+  // The name the texture was asked for, options included (read once, when
+  // it is set), and a mask asked for apart from it (a merged texture; the
+  // mask file in use once loaded).
+  TTextureName mLoadName;
   str mMaskName;
+  // The files the name was found to load from.
+  TTextureSource mSource;
   uint32_t mWidth = 0;
   uint32_t mHeight = 0;
   uint32_t mStorageWidth = 0;
@@ -75,13 +81,14 @@ class TTextureData {
   uint32_t mFlags = 0;
 };
 
-// The image decoders texture loading calls, one entry per format. Each
-// answers pixels as TColor32 words, rows top to bottom without gaps, to be
-// released with the entry's release function. The image code fills the
-// table when it is linked in; a format whose entry is missing fails to load.
+// The image decoders texture loading calls, one entry per format that
+// becomes TColor32 words here (PVR and WebP go to the GL storage's own
+// loaders). The file's extension picks the entry (TTextureSource::FormatOf);
+// a format whose entry is missing fails to load. Tests put decoders of their
+// own in.
 struct TTextureDecoders {
-  // Decodes a whole file into `out` (unpadded TColor32 words, which `out`
-  // owns and frees).
+  // Decodes a whole file into `out`: unpadded TColor32 words, rows top to
+  // bottom without gaps.
   using TLoad = bool (*)(const char* path, TImagePixels& out);
   using TMergePackedMask = bool (*)(const str& path, TColor32* pixels, uint32_t width, uint32_t height);
   TLoad mPng = &EzPngLoadImage;

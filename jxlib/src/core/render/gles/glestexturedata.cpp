@@ -85,22 +85,7 @@ void TGLESTextureData::FormatOfWord(const str& word, uint32_t* glFormat, uint32_
 }
 
 bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear) {
-  str word;
-  const std::string name = mLoadName.get_utf8();
-  const size_t q = name.find('?');
-  if (q != std::string::npos) {
-    size_t start = q + 1;
-    while (start <= name.size()) {
-      size_t end = name.find(',', start);
-      if (end == std::string::npos) end = name.size();
-      const std::string item = name.substr(start, end - start);
-      if (item == "4444" || item == "5551" || item == "565" || item == "8888") {
-        word = str(item.c_str());
-        break;
-      }
-      start = end + 1;
-    }
-  }
+  str word = mLoadName.GetPixelFormat();
   if (word.empty()) word = TPlatform::GetConfig(str(TPlatform::kDefaultPixelFormat), str("8888"));
   uint32_t format, type;
   FormatOfWord(word, &format, &type);
@@ -145,7 +130,7 @@ bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool c
   mHeight = mStorageHeight = height;
   mSlowPixels.reset(new (std::nothrow) TColor32[static_cast<size_t>(width) * height]);
   if (!mSlowPixels && static_cast<size_t>(width) * height > 0) {
-    jxWriteDbg(str::getFormatted("ERROR: no memory for a %u x %u slow texture %s", width, height, mLoadName));
+    jxWriteDbg(str::getFormatted("ERROR: no memory for a %u x %u slow texture %s", width, height, mLoadName.GetText()));
     mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
     return false;
   }
@@ -330,7 +315,7 @@ bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockM
   const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
   if (!mLockBuffer) mLockBuffer.reset(new (std::nothrow) TColor32[count]);
   if (!mLockBuffer) {
-    jxWriteDbg(str::getFormatted("ERROR: no memory to lock texture %s", mLoadName));
+    jxWriteDbg(str::getFormatted("ERROR: no memory to lock texture %s", mLoadName.GetText()));
     return false;
   }
   if (mode != TTexture::kLockWriteOnly) {

@@ -72,7 +72,7 @@ class TGLESTextureData : public TTextureData {
 
   virtual uint32_t GetGlTexture() const { return mGlTexture; }
   virtual bool IsSlow() const { return Has(kSlow); }
-  virtual str GetLoadName() const { return mLoadName; }
+  virtual str GetLoadName() const { return mLoadName.GetText(); }
   int32_t GetPixelFormat() const { return mPixelFormat; }
   uint32_t GetGlFormat() const { return mGlFormat; }
   uint32_t GetGlType() const { return mGlType; }
