@@ -98,8 +98,8 @@ void TGLESTextureData::CopySlowTextureToSlowTexture(const TPoint& destination, c
 
 void TGLESTextureData::BlitMemToGPUTexture(const TColor32* pixels, uint32_t pitch, const TRect& size,
                                            const TPoint& destination) {
-  Upload(destination.x, destination.y, static_cast<uint32_t>(size.right - size.left),
-         static_cast<uint32_t>(size.bottom - size.top), pixels, pitch);
+  ConvertAndUpload(destination.x, destination.y, static_cast<uint32_t>(size.right - size.left),
+                   static_cast<uint32_t>(size.bottom - size.top), pixels, pitch);
 }
 
 void TGLESTextureData::CopySlowTextureToGpuTexure(const TPoint& destination, const TRect& source,

@@ -1,17 +1,18 @@
 #include "core/render/gles/glestexturedata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <vector>
+#include <optional>
 
 #include "core/debug.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/renderer.h"
-#include "core/render/gles/rendererimpl.h"
 
 namespace CV52 {
 
@@ -26,7 +27,75 @@ uint32_t PowerOfTwoAtLeast(uint32_t v) {
   return p;
 }
 
+std::atomic<uint64_t> sUploadedImages{0};
+
 }  // namespace
+
+bool TGLESTextureData::UploadImages(const TGlImage* images, size_t count, TGlUploadError* error) {
+  if (count == 0) return true;
+  const TGlApi& gl = jxGl();
+  if (!mGlTexture) gl.GenTextures(1, &mGlTexture);
+  TGlStateCache* cache = TGlStateCache::Get();
+  bool ok = true;
+  {
+    TGlStateCache::TTextureScope bound(cache, this);
+    cache->SynchronizeCvAndGlStates();
+    if (error) {
+      // An error left from before must not be taken for the first image's.
+      const GLenum before = gl.GetError();
+      if (before != GL_NO_ERROR)
+        jxWriteDbg(str::getFormatted("OpenGL ES error occurred after glBindTexture - glError: 0x%04X", before));
+    }
+    // Rows of 1- to 3-byte pixels (small levels, 16-bit formats) need not
+    // fill 4 bytes; storage without pixels reads no rows.
+    std::optional<TGlTightUnpack> unpack;
+    for (size_t i = 0; i < count; ++i) {
+      const TGlImage& image = images[i];
+      if (image.mPixels && !unpack) unpack.emplace();
+      switch (image.mKind) {
+        case TGlImage::kLevel:
+          gl.TexImage2D(GL_TEXTURE_2D, image.mLevel, static_cast<GLint>(image.mFormat), image.mWidth, image.mHeight, 0,
+                        image.mFormat, image.mType, image.mPixels);
+          break;
+        case TGlImage::kCompressedLevel:
+          gl.CompressedTexImage2D(GL_TEXTURE_2D, image.mLevel, image.mFormat, image.mWidth, image.mHeight, 0,
+                                  image.mBytes, image.mPixels);
+          break;
+        case TGlImage::kRectangle:
+          gl.TexSubImage2D(GL_TEXTURE_2D, image.mLevel, image.mX, image.mY, image.mWidth, image.mHeight, image.mFormat,
+                           image.mType, image.mPixels);
+          break;
+      }
+      sUploadedImages.fetch_add(1, std::memory_order_relaxed);
+      if (!error) continue;
+      const GLenum refused = gl.GetError();
+      if (refused == GL_NO_ERROR) continue;
+      error->mImage = i;
+      error->mError = refused;
+      ok = false;
+      break;
+    }
+  }
+  cache->SynchronizeCvAndGlStates();
+  return ok;
+}
+
+uint64_t TGLESTextureData::GetUploadedImageCount() { return sUploadedImages.load(std::memory_order_relaxed); }
+
+void TGLESTextureData::ReleaseGlTexture() {
+  if (!mGlTexture) return;
+  if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
+  jxGl().DeleteTextures(1, &mGlTexture);
+  mGlTexture = 0;
+  // A new name starts with GL's own sampling parameters.
+  for (GLint& applied : mApplied) applied = kUnset;
+}
+
+int32_t TGLESTextureData::QueryMaxTextureSize() {
+  GLint size = 0;
+  jxGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
 
 std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
 
@@ -100,29 +169,45 @@ bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear
   if (static_cast<int64_t>(width) > limit || static_cast<int64_t>(height) > limit) Set(kSlow, true);
   if (Has(kSlow)) return CreateSlowTexture(width, height, clear);
 
-  const TGlApi& gl = jxGl();
-  if (!mGlTexture) gl.GenTextures(1, &mGlTexture);
-  TGlStateCache* cache = TGlStateCache::Get();
-  {
-    TGlStateCache::TTextureScope bound(cache, this);
-    SetFilteringMode(1);
-    SetTextureMapMode(0, 0);
-    cache->SynchronizeCvAndGlStates();
-
-    mStorageWidth = PowerOfTwoAtLeast(width);
-    mStorageHeight = PowerOfTwoAtLeast(height);
-    mGlType = glType;
-    mGlFormat = glFormat;
-    // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
-    // no RGB form of 4444 and 5551, so those keep RGBA with alpha at maximum.
-    if (glFormat == GL_RGBA && glType == GL_UNSIGNED_BYTE && !Has(kAlpha)) mGlFormat = GL_RGB;
-    mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(mGlFormat), static_cast<GLsizei>(mStorageWidth),
-                  static_cast<GLsizei>(mStorageHeight), 0, mGlFormat, mGlType, nullptr);
-  }
-  cache->SynchronizeCvAndGlStates();
+  mStorageWidth = PowerOfTwoAtLeast(width);
+  mStorageHeight = PowerOfTwoAtLeast(height);
+  mGlType = glType;
+  mGlFormat = glFormat;
+  // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
+  // no RGB form of 4444 and 5551, so those keep RGBA with alpha at maximum.
+  if (glFormat == GL_RGBA && glType == GL_UNSIGNED_BYTE && !Has(kAlpha)) mGlFormat = GL_RGB;
+  mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
+  SetFilteringMode(1);
+  SetTextureMapMode(0, 0);
+  TGlImage storage;
+  storage.mWidth = static_cast<GLsizei>(mStorageWidth);
+  storage.mHeight = static_cast<GLsizei>(mStorageHeight);
+  storage.mFormat = mGlFormat;
+  storage.mType = mGlType;
+  UploadImages(&storage, 1);
   if (clear) Clear();
   return true;
+}
+
+bool TGLESTextureData::CreateFromRgba(uint32_t width, uint32_t height, uint32_t storageWidth, uint32_t storageHeight,
+                                      const uint8_t* rgba) {
+  if (!rgba || width == 0 || height == 0 || width > storageWidth || height > storageHeight) return false;
+  Set(kSlow, false);
+  Set(kAlpha, true);
+  mWidth = width;
+  mHeight = height;
+  mStorageWidth = storageWidth;
+  mStorageHeight = storageHeight;
+  mGlFormat = GL_RGBA;
+  mGlType = GL_UNSIGNED_BYTE;
+  mPixelFormat = kFormat8888;
+  SetFilteringMode(1);
+  SetTextureMapMode(0, 0);
+  TGlImage level;
+  level.mWidth = static_cast<GLsizei>(storageWidth);
+  level.mHeight = static_cast<GLsizei>(storageHeight);
+  level.mPixels = rgba;
+  return UploadImages(&level, 1);
 }
 
 bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool clear) {
@@ -142,8 +227,8 @@ bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool c
   return true;
 }
 
-void TGLESTextureData::Upload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
-                              uint32_t pitch) {
+void TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
+                                        uint32_t pitch) {
   if (width == 0 || height == 0 || !mGlTexture) return;
   const bool alpha = Has(kAlpha);
   const bool rgb = mGlFormat == GL_RGB;
@@ -180,21 +265,17 @@ void TGLESTextureData::Upload(int x, int y, uint32_t width, uint32_t height, con
       o += 2;
     }
   }
-  UploadBytes(x, y, width, height, mGlFormat, mGlType, out);
+  TGlImage rectangle;
+  rectangle.mKind = TGlImage::kRectangle;
+  rectangle.mX = x;
+  rectangle.mY = y;
+  rectangle.mWidth = static_cast<GLsizei>(width);
+  rectangle.mHeight = static_cast<GLsizei>(height);
+  rectangle.mFormat = mGlFormat;
+  rectangle.mType = mGlType;
+  rectangle.mPixels = out;
+  UploadImages(&rectangle, 1);
   scratch->UnlockCache();
-}
-
-void TGLESTextureData::UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type,
-                                   const void* bytes) {
-  TGlStateCache* cache = TGlStateCache::Get();
-  {
-    TGlStateCache::TTextureScope bound(cache, this);
-    cache->SynchronizeCvAndGlStates();
-    TGlTightUnpack unpack;
-    jxGl().TexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format,
-                         type, bytes);
-  }
-  cache->SynchronizeCvAndGlStates();
 }
 
 bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor32* pixels) {
@@ -208,7 +289,7 @@ bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor
                   width * sizeof(TColor32));
     return true;
   }
-  Upload(0, 0, width, height, pixels, width);
+  ConvertAndUpload(0, 0, width, height, pixels, width);
   return true;
 }
 
@@ -352,7 +433,8 @@ void TGLESTextureData::Unlock() {
       const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
       for (size_t i = 0; i < count; ++i) words[i].SetAlpha(255);
     }
-    if (!Has(kSlow) && mLockBuffer) Upload(0, 0, mStorageWidth, mStorageHeight, mLockBuffer.get(), mStorageWidth);
+    if (!Has(kSlow) && mLockBuffer)
+      ConvertAndUpload(0, 0, mStorageWidth, mStorageHeight, mLockBuffer.get(), mStorageWidth);
   }
   mLockBuffer.reset();
   mLockMode = 0;

@@ -3,6 +3,11 @@
 // than the GPU takes) a block of TColor32 words in main memory. It converts
 // pixels to the storage format, clears, fills, locks, copies and keeps the
 // sampling parameters the GL state cache applies when it binds it.
+//
+// Every picture that reaches GL goes through one function, UploadImages:
+// surfaces when they are made and filled, every level of a PVR file
+// (compressed, or decoded where GL has no PVRTC), WebP files and the launch
+// image.
 #pragma once
 
 #include <GLES/gl.h>
@@ -19,6 +24,28 @@
 #include "core/texture/texturedata.h"
 
 namespace CV52 {
+
+// One picture handed to GL: a whole level of the texture (defining the
+// level's storage; without pixels its content is left undefined), a
+// compressed level, or a rectangle of level 0 replaced. Rows are read
+// tightly packed.
+struct TGlImage {
+  enum EKind : uint8_t { kLevel, kCompressedLevel, kRectangle };
+  EKind mKind = kLevel;
+  GLint mLevel = 0;
+  GLint mX = 0, mY = 0;  // kRectangle
+  GLsizei mWidth = 0, mHeight = 0;
+  GLenum mFormat = GL_RGBA;         // the internal format too, as OpenGL ES wants
+  GLenum mType = GL_UNSIGNED_BYTE;  // not for kCompressedLevel
+  const void* mPixels = nullptr;
+  GLsizei mBytes = 0;  // kCompressedLevel
+};
+
+// The first picture of an upload that GL refused, and GL's error.
+struct TGlUploadError {
+  size_t mImage = 0;
+  GLenum mError = GL_NO_ERROR;
+};
 
 class TGLESTextureData : public TTextureData {
  public:
@@ -56,6 +83,27 @@ class TGLESTextureData : public TTextureData {
 
   bool CreateTexture(uint32_t width, uint32_t height, bool clear, uint32_t glFormat, uint32_t glType);
   bool CreateSlowTexture(uint32_t width, uint32_t height, bool clear);
+  // Storage of storageWidth x storageHeight red, green, blue, alpha bytes
+  // (rows tightly packed) with a width x height picture in its top-left
+  // corner, sampled linearly and clamped: the launch image's way in.
+  bool CreateFromRgba(uint32_t width, uint32_t height, uint32_t storageWidth, uint32_t storageHeight,
+                      const uint8_t* rgba);
+
+  // The one way pictures reach GL: makes the GL texture when there is none,
+  // binds it through the state cache, hands GL the images in order and gives
+  // the cache back the texture it wanted. With `error`, GL is asked after
+  // each image and the first one refused ends the upload (false, the image
+  // and the error in `error`); without, GL is not asked. Every image handed
+  // over counts in GetUploadedImageCount.
+  bool UploadImages(const TGlImage* images, size_t count, TGlUploadError* error = nullptr);
+  // Images UploadImages handed to GL since the process started (tests
+  // compare two readings with the GL calls a recorder saw).
+  static uint64_t GetUploadedImageCount();
+  // Deletes the GL texture (forgotten by the state cache first); the next
+  // upload makes a new one.
+  void ReleaseGlTexture();
+  // GL's largest texture side, asked of the current context (0 without one).
+  static int32_t QueryMaxTextureSize();
 
   // The state cache is the only caller of these three.
   virtual void BindTexture();
@@ -113,9 +161,7 @@ class TGLESTextureData : public TTextureData {
  private:
   // Converts TColor32 words (rows `pitch` words apart) to the storage format
   // and uploads them at (x, y).
-  void Upload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
-  // Uploads rows already in the storage's byte layout, tightly packed.
-  void UploadBytes(int x, int y, uint32_t width, uint32_t height, GLenum format, GLenum type, const void* bytes);
+  void ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
   void PushAsTarget(bool withViewport);
   void PopAsTarget(bool withViewport);
 

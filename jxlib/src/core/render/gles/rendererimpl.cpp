@@ -505,11 +505,7 @@ void TRendererImpl::SetAmbientColor(const TColor& colour) {
   jxGl().LightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
 }
 
-int32_t TRendererImpl::GetMaxTextureSize() {
-  GLint size = 0;
-  jxGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-  return size;
-}
+int32_t TRendererImpl::GetMaxTextureSize() { return TGLESTextureData::QueryMaxTextureSize(); }
 
 TVbo* TRendererImpl::GetUnitTextureVbo() {
   if (!mUnitVbo) {
