@@ -8,6 +8,7 @@
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/render/gles/framebuffer.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/glapi.h"
 #include "core/platformdata.h"
 #include "host/hostapp.h"
@@ -49,6 +50,9 @@ TGLView::~TGLView() {
   if (sInstance == this) sInstance = nullptr;
   delete mKeyboardController;
   mKeyboardController = nullptr;
+  // The engine's mirror of the context's state ends with the context's use
+  // here, while the context is still current: a later context starts afresh.
+  if (mContext && mContext->MakeCurrent()) TGlStateCache::DestroyCurrent();
   if (mContext && mContext->IsCurrent()) mContext->ClearCurrent();
   // The context itself belongs to the host's window.
   mContext = nullptr;
@@ -235,9 +239,12 @@ void TGLView::drawView() {
   if (platform && platform->GetData()) {
     platform->GetData()->HandleFrameDraw();
   } else {
-    glColor4f(0, 0, 0, 1);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | (mHasDepthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
+    TGlStateCache* cache = TGlStateCache::Get();
+    cache->WantColor(TColor32(0, 0, 0, 255));
+    cache->SynchronizeCvAndGlStates();
+    const TGlApi& gl = jxGl();
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | (mHasDepthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
   }
   if (!mContext->IsCurrent()) mContext->MakeCurrent();
   bindFramebuffer(viewFramebuffer);

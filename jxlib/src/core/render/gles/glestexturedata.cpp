@@ -91,6 +91,12 @@ void TGLESTextureData::ReleaseGlTexture() {
   for (GLint& applied : mApplied) applied = kUnset;
 }
 
+void TGLESTextureData::AbandonGlTexture() {
+  if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
+  mGlTexture = 0;
+  for (GLint& applied : mApplied) applied = kUnset;
+}
+
 int32_t TGLESTextureData::QueryMaxTextureSize() {
   GLint size = 0;
   jxGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);

@@ -102,6 +102,9 @@ class TGLESTextureData : public TTextureData {
   // Deletes the GL texture (forgotten by the state cache first); the next
   // upload makes a new one.
   void ReleaseGlTexture();
+  // The context that held the GL texture is gone, and the texture with it:
+  // forgets the name without a GL call.
+  void AbandonGlTexture();
   // GL's largest texture side, asked of the current context (0 without one).
   static int32_t QueryMaxTextureSize();
 

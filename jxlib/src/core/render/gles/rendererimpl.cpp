@@ -581,14 +581,16 @@ void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom) {
 
 void DrawTexturedRect(int16_t left, int16_t top, int16_t right, int16_t bottom, float uLeft, float vTop,
                       float uRight, float vBottom) {
+  const TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(left, bottom), TVec2(right, bottom)};
+  const TVec2 uv[4] = {TVec2(uLeft, vTop), TVec2(uRight, vTop), TVec2(uLeft, vBottom), TVec2(uRight, vBottom)};
+  DrawTexturedQuad(corners, uv);
+}
+
+void DrawTexturedQuad(const TVec2* corners, const TVec2* uv) {
   TGlStateCache* cache = TGlStateCache::Get();
   const TColor32 white(255, 255, 255, 255);
-  TLitVert v[4] = {
-      {TVec3(left, top, 0), white, TVec2(uLeft, vTop)},
-      {TVec3(right, top, 0), white, TVec2(uRight, vTop)},
-      {TVec3(left, bottom, 0), white, TVec2(uLeft, vBottom)},
-      {TVec3(right, bottom, 0), white, TVec2(uRight, vBottom)},
-  };
+  TLitVert v[4];
+  for (int i = 0; i < 4; ++i) v[i] = TLitVert{TVec3(corners[i].x, corners[i].y, 0), white, uv[i]};
   cache->Want(TGlStateCache::kVertexArray, true);
   cache->Want(TGlStateCache::kTexCoordArray, true);
   cache->Want(TGlStateCache::kColorArray, true);

@@ -230,6 +230,9 @@ void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom);
 // A white textured rectangle as a four-vertex strip with the wanted texture.
 void DrawTexturedRect(int16_t left, int16_t top, int16_t right, int16_t bottom, float uLeft, float vTop,
                       float uRight, float vBottom);
+// The same for any four corners in strip order (top-left, top-right,
+// bottom-left, bottom-right of the picture) and their texture coordinates.
+void DrawTexturedQuad(const TVec2* corners, const TVec2* uv);
 // Synchronises the state cache and draws the streams set before.
 void DrawMesh(int32_t mode, TVert* vertices, uint32_t vertexCount, const std::shared_ptr<TTexture>& texture,
               const uint16_t* indices, uint32_t count);
