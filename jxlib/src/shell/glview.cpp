@@ -21,6 +21,8 @@ using namespace CV52;
 namespace {
 
 TGLView* sInstance = nullptr;
+// The context whose entry points jxSetGlProcLookup is resolving.
+THostGLContext* sLookupContext = nullptr;
 
 // The two screen sides in points, the larger first when the mode is
 // landscape.
@@ -68,16 +70,15 @@ bool TGLView::initWithFrame(const TRectF& frame) {
     return false;
   }
   mShareGroup = mContext;
-  mBindFramebufferOES = reinterpret_cast<void (*)(GLenum, GLuint)>(mContext->GetProcAddress("glBindFramebufferOES"));
-  mCheckFramebufferStatusOES =
-      reinterpret_cast<GLenum (*)(GLenum)>(mContext->GetProcAddress("glCheckFramebufferStatusOES"));
-  // The renderer finds its extension entry points (frame-buffer objects)
-  // through this context, and draws to the screen through the view's frame
-  // buffer.
+  // The engine's GL calls find their extension entry points (frame-buffer
+  // objects) through this context, the view's own included, and the
+  // renderer draws to the screen through the view's frame buffer. The
+  // lookup runs now, before the view is the instance.
+  sLookupContext = mContext;
   CV52::jxSetGlProcLookup([](const char* name) -> void* {
-    TGLView* view = TGLView::getInstance();
-    return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
+    return sLookupContext ? sLookupContext->GetProcAddress(name) : nullptr;
   });
+  sLookupContext = nullptr;
   CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
     TGLView* view = TGLView::getInstance();
     return view ? view->getViewFramebuffer() : 0;
@@ -180,7 +181,7 @@ void TGLView::updateTransform() {
 }
 
 void TGLView::bindFramebuffer(GLuint name) {
-  if (mBindFramebufferOES) mBindFramebufferOES(GL_FRAMEBUFFER_OES, name);
+  if (jxGlHasFramebufferObjects()) jxGl().BindFramebufferOES(GL_FRAMEBUFFER_OES, name);
 }
 
 bool TGLView::createFramebuffer() {
@@ -197,8 +198,8 @@ bool TGLView::createFramebuffer() {
     depthRenderbuffer = 0;
     mHasDepthBuffer = true;
   }
-  const GLenum status = mCheckFramebufferStatusOES ? mCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES)
-                                                   : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES);
+  const GLenum status = jxGlHasFramebufferObjects() ? jxGl().CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES)
+                                                    : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES);
   if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
     jxWriteDbg(str::getFormatted("failed to make complete framebuffer object %x", status));
     return false;
