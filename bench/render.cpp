@@ -73,8 +73,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 480;
 constexpr int kBatchQuads = 199;  // what one 28 KiB batch of 24-byte vertices holds
 
-// A texture page of the benchmark's own: one GL texture behind the
-// renderer's texture interface.
+// A texture page of the benchmark's own: one GL texture behind the GL
+// texture storage's interface.
 class TPageData : public TGLESTextureData {
  public:
   TPageData() {

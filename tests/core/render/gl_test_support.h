@@ -1,5 +1,5 @@
 // Shared by the renderer tests: a headless GL surface per test, textures of
-// the tests' own behind the renderer's texture interface, and small helpers
+// the tests' own behind the GL texture storage's interface, and small helpers
 // to draw sprites and read pixels back.
 #pragma once
 
