@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "core/render/drawcache.h"
-#include "core/render/renderer.h"
 #include "core/render/gles/rendererimpl.h"
+#include "core/render/renderer.h"
 #include "core/render/silhouette.h"
 #include "core/texture/surfacetexture.h"
 

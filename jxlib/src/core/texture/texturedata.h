@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/image/image.h"
 #include "core/color.h"
+#include "core/image/image.h"
 #include "core/math.h"
 #include "core/str.h"
 #include "core/texture/texture.h"

@@ -8,8 +8,8 @@
 #include "core/debug.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
-#include "core/render/renderer.h"
 #include "core/render/gles/rendererimpl.h"
+#include "core/render/renderer.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 

@@ -6,8 +6,8 @@
 #include "core/debug.h"
 #include "core/image/image.h"
 #include "core/image/pvr.h"
-#include "core/render/gles/glestexturedata.h"
 #include "core/render/glapi.h"
+#include "core/render/gles/glestexturedata.h"
 
 namespace CV52 {
 

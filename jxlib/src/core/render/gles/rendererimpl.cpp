@@ -9,10 +9,10 @@
 #include "core/platform.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
-#include "core/render/renderer.h"
 #include "core/render/rawmemorycache.h"
-#include "core/texture/surfacetexture.h"
+#include "core/render/renderer.h"
 #include "core/render/vbo.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 

@@ -17,13 +17,13 @@
 #include "core/color.h"
 #include "core/math.h"
 #include "core/render/effect.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/light.h"
 #include "core/render/renderer.h"
-#include "core/render/gles/glestexturedata.h"
-#include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "core/str.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 
