@@ -33,12 +33,13 @@
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"
-#include "core/render/glrecorder.h"
-#include "core/render/glstatecache.h"
+#include "core/render/recorder/glrecorder.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/silhouette.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "host/headless_gl.h"
 
@@ -72,19 +73,19 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 480;
 constexpr int kBatchQuads = 199;  // what one 28 KiB batch of 24-byte vertices holds
 
-// A texture page of the benchmark's own: one GL texture behind the
-// renderer's texture interface.
+// A texture page of the benchmark's own: one GL texture behind the GL
+// texture storage's interface.
 class TPageData : public TGLESTextureData {
  public:
   TPageData() {
     const TGlApi& gl = jxGl();
     gl.GenTextures(1, &mName);
     TGlStateCache* cache = TGlStateCache::Get();
-    cache->mWantedTexture = this;
+    cache->WantTexture(this);
     cache->SynchronizeCvAndGlStates();
     std::vector<uint8_t> px(64 * 64 * 4, 255);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    cache->mWantedTexture = nullptr;
+    cache->WantTexture(nullptr);
     cache->SynchronizeCvAndGlStates();
     for (int i = 0; i < 4; ++i) mWanted[i] = mApplied[i] = kUnset;
   }

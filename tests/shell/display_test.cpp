@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "core/display.h"
+#include "core/render/renderer.h"
+#include "core/texture/texture.h"
 #include "host/headless_gl.h"
 #include "host/runloop.h"
 #include "shell/glview.h"
@@ -238,6 +240,23 @@ TEST_F(Display, RenderViewsStackAndOnlyTheGLViewIsQuiet) {
   EXPECT_EQ(display->PopRenderView().GetView(), &view);
   EXPECT_EQ(log.Lines().size(), 2u);
   EXPECT_EQ(display->PopRenderView().GetView(), nullptr) << "an empty stack pops nothing";
+}
+
+// The GL view hands the engine its context's frame-buffer entry points, so
+// the game can draw into textures.
+TEST_F(Display, TheGameCanRenderIntoATexture) {
+  int frames = 0;
+  bool rendered = false;
+  mGame.onDraw = [&] {
+    if (++frames != 1) return;
+    std::shared_ptr<TTexture> target = TTexture::Create(16, 16, true, TTexture::kTypeRenderTarget, str());
+    TRenderer* renderer = TRenderer::GetInstance();
+    rendered = target && renderer->BeginRenderTarget(target);
+    if (rendered) renderer->EndRenderTarget();
+  };
+  ASSERT_EQ(RunShell("300 terminate\n"), 0);
+  ASSERT_GT(frames, 0);
+  EXPECT_TRUE(rendered);
 }
 
 TEST_F(Display, ClearAllInputEventsMovesTheIgnoreMark) {

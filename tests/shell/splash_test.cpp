@@ -3,6 +3,8 @@
 #include <GLES/gl.h>
 
 #include "core/display.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/render/recorder/glrecorder.h"
 #include "host/headlessapp.h"
 #include "shell/appdelegate.h"
 #include "shell/eventtrace.h"
@@ -211,6 +213,24 @@ TEST_F(Splash, LaunchImageIsDrawnTurnedForLandscapeUntilTheGameStarts) {
   ASSERT_TRUE(jxReadPng(Temp("game.png").c_str(), &game));
   EXPECT_EQ(At(game, 100, 100), kBlue) << "the game's own frame replaced the splash";
   EXPECT_EQ(At(game, 1036, 540), kBlue);
+}
+
+// The launch image reaches GL as every texture does, through the GL
+// storage's one upload function: the one image call GL receives during the
+// launch is the one that function made.
+TEST_F(Splash, TheLaunchImageIsUploadedThroughTheTextureStorage) {
+  WriteQuarters(Content("Default-568h.png"), 640, 1136);
+  TGlRecorder rec(TGlRecorder::kForward);
+  const uint64_t before = TGLESTextureData::GetUploadedImageCount();
+  ASSERT_EQ(RunShell("100 screenshot " + Temp("splash.png") + "\n110 terminate\n"), 0);
+  EXPECT_EQ(TGLESTextureData::GetUploadedImageCount() - before, 1u);
+  EXPECT_EQ(rec.Calls(EGlFunc::TexImage2D) + rec.Calls(EGlFunc::TexSubImage2D) +
+                rec.Calls(EGlFunc::CompressedTexImage2D),
+            1u);
+  TRgbaImage splash;
+  ASSERT_TRUE(jxReadPng(Temp("splash.png").c_str(), &splash));
+  EXPECT_EQ(At(splash, 100, 100), kGreen);
+  EXPECT_EQ(At(splash, 1036, 540), kBlue);
 }
 
 TEST_F(Splash, PortraitGamesShowTheImageUpright) {

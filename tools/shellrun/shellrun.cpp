@@ -10,8 +10,6 @@
 // events goes to FILE or, without --trace, to standard output; a run without
 // a script lasts one second. --screenshot writes the last frame as a PNG
 // before the application terminates.
-#include <GLES/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "core/display.h"
 #include "core/event.h"
 #include "core/platform.h"
+#include "core/render/glapi.h"
 #include "host/hostapp.h"
 #include "shell/handheldplatform.h"
 #include "shell/vantrelexec.h"
@@ -68,8 +67,9 @@ bool Event(const TEvent& event) {
 
 void Draw() {
   const float phase = static_cast<float>(gFrames % 3000) / 3000.0f * 6.2831853f;
-  glClearColor(0.5f + 0.25f * std::sin(phase), 0.35f, 0.5f + 0.25f * std::cos(phase), 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const TGlApi& gl = jxGl();
+  gl.ClearColor(0.5f + 0.25f * std::sin(phase), 0.35f, 0.5f + 0.25f * std::cos(phase), 1.0f);
+  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Update(float seconds) {

@@ -7,9 +7,10 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
-#include "core/render/framebuffer.h"
-#include "core/render/glapi.h"
 #include "core/platformdata.h"
+#include "core/render/glapi.h"
+#include "core/render/gles/framebuffer.h"
+#include "core/render/gles/glstatecache.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
 #include "shell/iphonedisplay.h"
@@ -20,6 +21,8 @@ using namespace CV52;
 namespace {
 
 TGLView* sInstance = nullptr;
+// The context whose entry points jxSetGlProcLookup is resolving.
+THostGLContext* sLookupContext = nullptr;
 
 // The two screen sides in points, the larger first when the mode is
 // landscape.
@@ -49,6 +52,9 @@ TGLView::~TGLView() {
   if (sInstance == this) sInstance = nullptr;
   delete mKeyboardController;
   mKeyboardController = nullptr;
+  // The engine's mirror of the context's state ends with the context's use
+  // here, while the context is still current: a later context starts afresh.
+  if (mContext && mContext->MakeCurrent()) TGlStateCache::DestroyCurrent();
   if (mContext && mContext->IsCurrent()) mContext->ClearCurrent();
   // The context itself belongs to the host's window.
   mContext = nullptr;
@@ -64,16 +70,15 @@ bool TGLView::initWithFrame(const TRectF& frame) {
     return false;
   }
   mShareGroup = mContext;
-  mBindFramebufferOES = reinterpret_cast<void (*)(GLenum, GLuint)>(mContext->GetProcAddress("glBindFramebufferOES"));
-  mCheckFramebufferStatusOES =
-      reinterpret_cast<GLenum (*)(GLenum)>(mContext->GetProcAddress("glCheckFramebufferStatusOES"));
-  // The renderer finds its extension entry points (frame-buffer objects)
-  // through this context, and draws to the screen through the view's frame
-  // buffer.
+  // The engine's GL calls find their extension entry points (frame-buffer
+  // objects) through this context, the view's own included, and the
+  // renderer draws to the screen through the view's frame buffer. The
+  // lookup runs now, before the view is the instance.
+  sLookupContext = mContext;
   CV52::jxSetGlProcLookup([](const char* name) -> void* {
-    TGLView* view = TGLView::getInstance();
-    return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
+    return sLookupContext ? sLookupContext->GetProcAddress(name) : nullptr;
   });
+  sLookupContext = nullptr;
   CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
     TGLView* view = TGLView::getInstance();
     return view ? view->getViewFramebuffer() : 0;
@@ -176,7 +181,7 @@ void TGLView::updateTransform() {
 }
 
 void TGLView::bindFramebuffer(GLuint name) {
-  if (mBindFramebufferOES) mBindFramebufferOES(GL_FRAMEBUFFER_OES, name);
+  if (jxGlHasFramebufferObjects()) jxGl().BindFramebufferOES(GL_FRAMEBUFFER_OES, name);
 }
 
 bool TGLView::createFramebuffer() {
@@ -193,8 +198,8 @@ bool TGLView::createFramebuffer() {
     depthRenderbuffer = 0;
     mHasDepthBuffer = true;
   }
-  const GLenum status = mCheckFramebufferStatusOES ? mCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES)
-                                                   : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES);
+  const GLenum status = jxGlHasFramebufferObjects() ? jxGl().CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES)
+                                                    : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES);
   if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
     jxWriteDbg(str::getFormatted("failed to make complete framebuffer object %x", status));
     return false;
@@ -235,9 +240,12 @@ void TGLView::drawView() {
   if (platform && platform->GetData()) {
     platform->GetData()->HandleFrameDraw();
   } else {
-    glColor4f(0, 0, 0, 1);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | (mHasDepthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
+    TGlStateCache* cache = TGlStateCache::Get();
+    cache->WantColor(TColor32(0, 0, 0, 255));
+    cache->SynchronizeCvAndGlStates();
+    const TGlApi& gl = jxGl();
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | (mHasDepthBuffer ? GL_DEPTH_BUFFER_BIT : 0));
   }
   if (!mContext->IsCurrent()) mContext->MakeCurrent();
   bindFramebuffer(viewFramebuffer);

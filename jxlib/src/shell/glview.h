@@ -119,6 +119,4 @@ class TGLView {
   float mContentScaleFactor = 1.0f;
   bool mNeedsLayout = true;
   int mFramebufferCreations = 0;
-  void (*mBindFramebufferOES)(GLenum, GLuint) = nullptr;
-  GLenum (*mCheckFramebufferStatusOES)(GLenum) = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "shell/window.h"
 
-#include <GLES/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,10 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
+#include "core/render/glapi.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/render/gles/glstatecache.h"
+#include "core/render/gles/rendererimpl.h"
 #include "host/bundle.h"
 #include "host/hostgl.h"
 #include "shell/appdelegate.h"
@@ -216,13 +219,46 @@ int SplashViewController::supportedInterfaceOrientations() {
 void SplashViewController::releaseTexture() {
   if (!mTexture) return;
   TGLView* view = TGLView::getInstance();
-  THostGLContext* context = view ? view->eaglContext() : nullptr;
-  if (context) {
+  if (view && view->eaglContext()) {
     TIPhoneDisplay::MakeGLContextCurrent();
-    glDeleteTextures(1, &mTexture);
+    mTexture.reset();
     TIPhoneDisplay::ReleaseCurrentGLContext();
+  } else {
+    // The context went first, and its textures with it.
+    mTexture->AbandonGlTexture();
+    mTexture.reset();
   }
-  mTexture = 0;
+}
+
+bool SplashViewController::makeTexture() {
+  const TRgbaImage& bitmap = mImage->bitmap();
+  // GL ES 1.1 textures have power-of-two sides: the bitmap sits in the
+  // top-left corner of one.
+  const int32_t maxSize = TGLESTextureData::QueryMaxTextureSize();
+  const int textureWidth = NextPowerOfTwo(bitmap.width);
+  const int textureHeight = NextPowerOfTwo(bitmap.height);
+  if (textureWidth > maxSize || textureHeight > maxSize) {
+    jxWriteDbg(str::getFormatted("The launch image of %d x %d pixels is larger than a texture", bitmap.width,
+                                 bitmap.height));
+    return false;
+  }
+  // The last column and row repeat into the unused part, so filtering at
+  // the image's edges blends with the edge and not with emptiness.
+  std::vector<uint8_t> padded(static_cast<size_t>(textureWidth) * textureHeight * 4);
+  const size_t srcRow = static_cast<size_t>(bitmap.width) * 4;
+  for (int y = 0; y < textureHeight; ++y) {
+    const uint8_t* src = bitmap.rgba.data() + srcRow * static_cast<size_t>(std::min(y, bitmap.height - 1));
+    uint8_t* dst = padded.data() + static_cast<size_t>(textureWidth) * 4 * y;
+    std::memcpy(dst, src, srcRow);
+    for (int x = bitmap.width; x < textureWidth; ++x) std::memcpy(dst + x * 4, src + srcRow - 4, 4);
+  }
+  mTexture = std::make_unique<TGLESTextureData>();
+  if (mTexture->CreateFromRgba(static_cast<uint32_t>(bitmap.width), static_cast<uint32_t>(bitmap.height),
+                               static_cast<uint32_t>(textureWidth), static_cast<uint32_t>(textureHeight),
+                               padded.data()))
+    return true;
+  mTexture.reset();
+  return false;
 }
 
 void SplashViewController::drawImageView() {
@@ -233,38 +269,9 @@ void SplashViewController::drawImageView() {
   if (bitmap.width <= 0 || bitmap.height <= 0) return;
   TIPhoneDisplay::MakeGLContextCurrent();
   if (!context->IsCurrent()) context->MakeCurrent();
-  if (!mTexture) {
-    // GL ES 1.1 textures have power-of-two sides: the bitmap sits in the
-    // top-left corner of one.
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    mTextureWidth = NextPowerOfTwo(bitmap.width);
-    mTextureHeight = NextPowerOfTwo(bitmap.height);
-    if (mTextureWidth > maxSize || mTextureHeight > maxSize) {
-      jxWriteDbg(str::getFormatted("The launch image of %d x %d pixels is larger than a texture", bitmap.width,
-                                   bitmap.height));
-      TIPhoneDisplay::ReleaseCurrentGLContext();
-      return;
-    }
-    glGenTextures(1, &mTexture);
-    glBindTexture(GL_TEXTURE_2D, mTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // The last column and row repeat into the unused part, so filtering at
-    // the image's edges blends with the edge and not with emptiness.
-    std::vector<uint8_t> padded(static_cast<size_t>(mTextureWidth) * mTextureHeight * 4);
-    const size_t srcRow = static_cast<size_t>(bitmap.width) * 4;
-    for (int y = 0; y < mTextureHeight; ++y) {
-      const uint8_t* src = bitmap.rgba.data() + srcRow * static_cast<size_t>(std::min(y, bitmap.height - 1));
-      uint8_t* dst = padded.data() + static_cast<size_t>(mTextureWidth) * 4 * y;
-      std::memcpy(dst, src, srcRow);
-      for (int x = bitmap.width; x < mTextureWidth; ++x) std::memcpy(dst + x * 4, src + srcRow - 4, 4);
-    }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, mTextureWidth, mTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 padded.data());
+  if (!mTexture && !makeTexture()) {
+    TIPhoneDisplay::ReleaseCurrentGLContext();
+    return;
   }
   const float width = static_cast<float>(context->Width());
   const float height = static_cast<float>(context->Height());
@@ -274,49 +281,37 @@ void SplashViewController::drawImageView() {
   const float quadH = mImage->height() * fill;
   const float x0 = (width - quadW) * 0.5f, x1 = x0 + quadW;
   const float y0 = (height - quadH) * 0.5f, y1 = y0 + quadH;
-  const float s = static_cast<float>(bitmap.width) / static_cast<float>(mTextureWidth);
-  const float t = static_cast<float>(bitmap.height) / static_cast<float>(mTextureHeight);
+  const float s = static_cast<float>(mTexture->mWidth) / static_cast<float>(mTexture->mStorageWidth);
+  const float t = static_cast<float>(mTexture->mHeight) / static_cast<float>(mTexture->mStorageHeight);
   // Corners top-left, top-right, bottom-left, bottom-right of the view; the
   // texture coordinates of the bitmap point shown there ("left": the bitmap
   // turned a quarter anticlockwise, so its top edge runs down the left side).
-  const GLfloat vertices[] = {x0, y0, x1, y0, x0, y1, x1, y1};
-  GLfloat texcoords[8];
-  if (mImage->imageOrientation() == TUIImage::kLeft) {
-    const GLfloat left[] = {s, 0, s, t, 0, 0, 0, t};
-    std::memcpy(texcoords, left, sizeof texcoords);
-  } else {
-    const GLfloat up[] = {0, 0, s, 0, 0, t, s, t};
-    std::memcpy(texcoords, up, sizeof texcoords);
+  const TVec2 corners[4] = {TVec2(x0, y0), TVec2(x1, y0), TVec2(x0, y1), TVec2(x1, y1)};
+  const TVec2 up[4] = {TVec2(0, 0), TVec2(s, 0), TVec2(0, t), TVec2(s, t)};
+  const TVec2 left[4] = {TVec2(s, 0), TVec2(s, t), TVec2(0, 0), TVec2(0, t)};
+  TGlStateCache* cache = TGlStateCache::Get();
+  {
+    // The picture replaces every pixel of the screen, whatever was wanted
+    // before; all of it is put back afterwards.
+    TGlStateCache::TEnablesScope enables(cache);
+    for (uint32_t off : {TGlStateCache::kBlend, TGlStateCache::kAlphaTest, TGlStateCache::kDepthTest,
+                         TGlStateCache::kScissorTest, TGlStateCache::kCullFace, TGlStateCache::kLighting})
+      cache->Want(off, false);
+    TGlStateCache::TColorWriteScope writeAll(cache, true, true);
+    TGlStateCache::TRenderTargetScope screen(cache, nullptr);
+    const GLsizei w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
+    TGlStateCache::TViewportScope viewport(cache, TRect(0, 0, w, h));
+    TGlStateCache::TProjectionScope projection(cache, TGlStateCache::OrthoMatrix(0, width, height, 0, -1, 1));
+    TGlStateCache::TModelViewScope modelView(cache, TMat4::IDENTITY);
+    TGlStateCache::TTextureScope image(cache, mTexture.get());
+    cache->SynchronizeCvAndGlStates();
+    const TGlApi& gl = jxGl();
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.ClearColor(0, 0, 0, 0);  // GL's default
+    GL::DrawTexturedQuad(corners, mImage->imageOrientation() == TUIImage::kLeft ? left : up);
   }
-  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrthof(0, width, height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, mTexture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  glColor4f(1, 1, 1, 1);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, vertices);
-  glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  // Back to GL's defaults, which the renderer's state cache starts from.
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glClearColor(0, 0, 0, 0);
+  cache->SynchronizeCvAndGlStates();
   context->Present();
   TIPhoneDisplay::ReleaseCurrentGLContext();
 }

@@ -2,8 +2,6 @@
 // policy, the launch (splash) image and its view controller.
 #pragma once
 
-#include <GLES/gl.h>
-
 #include <memory>
 #include <vector>
 
@@ -12,6 +10,9 @@
 #include "shell/geometry.h"
 #include "shell/pngimage.h"
 
+namespace CV52 {
+class TGLESTextureData;
+}
 class TGLView;
 class TGLViewController;
 class SplashViewController;
@@ -118,7 +119,9 @@ class SplashViewController {
   int supportedInterfaceOrientations();
 
   // Draws the image view into the GL view's drawable and shows it: the
-  // image fills the view keeping its aspect ratio (content mode 2).
+  // image fills the view keeping its aspect ratio (content mode 2). The
+  // image reaches GL as any texture does (the GL storage's upload), and is
+  // drawn through the renderer's state cache, which it leaves as it found.
   void drawImageView();
 
   const std::shared_ptr<TUIImage>& image() const { return mImage; }
@@ -128,11 +131,11 @@ class SplashViewController {
 
  private:
   void releaseTexture();
+  // Makes the texture of the image; false (logged) when it cannot be one.
+  bool makeTexture();
 
   std::shared_ptr<TUIImage> mImage;
-  GLuint mTexture = 0;
-  int mTextureWidth = 0;
-  int mTextureHeight = 0;
+  std::unique_ptr<CV52::TGLESTextureData> mTexture;
 };
 
 // Chooses and shows the launch image on the root view controller; without

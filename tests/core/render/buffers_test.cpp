@@ -2,7 +2,7 @@
 #include <GLES/gl.h>
 
 #include "core/debug.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/vbo.h"
 #include "gl_test_support.h"
@@ -81,7 +81,7 @@ TEST_F(VboTest, VertexBufferIsDrawnAndDeletedWithItsObject) {
   vbo.reset();
   EXPECT_EQ(rec.Calls(EGlFunc::DeleteBuffers), 1u);
   EXPECT_FALSE(glIsBuffer(name));
-  EXPECT_NE(TGlStateCache::Get()->mAppliedVertexBuffer, name);
+  EXPECT_NE(TGlStateCache::Get()->GetAppliedVertexBuffer(), name);
 }
 
 TEST_F(VboTest, UnitSquareOfTheBackEnd) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 
 namespace jxtest {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/debug.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 
 namespace jxtest {
@@ -239,7 +239,7 @@ TEST_F(EffectTest, MirrorAddressingBecomesMirroredRepeat) {
   r->GetImpl()->SetTexture(texture);
   fx->Commit(r->GetImpl(), r->GetData());
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mWantedTexture = texture->Data();
+  cache->WantTexture(texture->Data());
   while (glGetError() != GL_NO_ERROR) {
   }
   cache->SynchronizeCvAndGlStates();
@@ -251,7 +251,7 @@ TEST_F(EffectTest, MirrorAddressingBecomesMirroredRepeat) {
   EXPECT_EQ(s, GL_MIRRORED_REPEAT_OES);
   EXPECT_EQ(t, GL_REPEAT);
   EXPECT_EQ(min, GL_NEAREST);
-  cache->mWantedTexture = nullptr;
+  cache->WantTexture(nullptr);
   GLint v = 0;
   EXPECT_FALSE(GL::TextureWrapParameter(3, &v));
 }

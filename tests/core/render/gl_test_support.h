@@ -1,5 +1,5 @@
 // Shared by the renderer tests: a headless GL surface per test, textures of
-// the tests' own behind the renderer's texture interface, and small helpers
+// the tests' own behind the GL texture storage's interface, and small helpers
 // to draw sprites and read pixels back.
 #pragma once
 
@@ -13,11 +13,13 @@
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/silhouette.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/texture/proxytexture.h"
+#include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "host/headless_gl.h"
 
@@ -102,11 +104,11 @@ class TTestTextureData : public TGLESTextureData {
   template <class F>
   void WithBound(F f) {
     TGlStateCache* cache = TGlStateCache::Get();
-    TGLESTextureData* saved = cache->mWantedTexture;
-    cache->mWantedTexture = this;
+    TGLESTextureData* saved = cache->WantedTexture();
+    cache->WantTexture(this);
     cache->SynchronizeCvAndGlStates();
     f();
-    cache->mWantedTexture = saved;
+    cache->WantTexture(saved);
   }
 
   static constexpr GLint kUnset = static_cast<GLint>(0xEEEEEEEEu);

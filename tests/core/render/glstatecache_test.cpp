@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/render/framebuffer.h"
-#include "core/render/glrecorder.h"
+#include "core/render/gles/framebuffer.h"
+#include "core/render/recorder/glrecorder.h"
 #include "gl_test_support.h"
 #include "host/thread.h"
 
@@ -92,12 +92,12 @@ TEST_F(StateCacheTest, SameTextureTwiceBindsOnceAndReappliesOnlyChangedSettings)
   TGlStateCache* cache = TGlStateCache::Get();
   auto texture = Texture(0xFF0000FF);
   TTestTextureData* data = texture->Data();
-  cache->mWantedTexture = nullptr;  // making the texture left it bound
+  cache->WantTexture(nullptr);  // making the texture left it bound
   cache->SynchronizeCvAndGlStates();
   rec.Reset();
 
   data->SetFilteringMode(TBasicEffect::kFilterNearest);
-  cache->mWantedTexture = data;
+  cache->WantTexture(data);
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(rec.Calls(EGlFunc::BindTexture), 1u);
   EXPECT_EQ(rec.Calls(EGlFunc::TexParameteri), 2u);
@@ -116,7 +116,7 @@ TEST_F(StateCacheTest, SameTextureTwiceBindsOnceAndReappliesOnlyChangedSettings)
   EXPECT_EQ(mag, GL_LINEAR);
 
   rec.Reset();
-  cache->mWantedTexture = nullptr;
+  cache->WantTexture(nullptr);
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(rec.Calls(EGlFunc::BindTexture), 1u);
   EXPECT_EQ(GetInt(GL_TEXTURE_BINDING_2D), 0);
@@ -132,9 +132,8 @@ TEST_F(StateCacheTest, ScissorBoxAndBlendFactorsWaitForTheirEnableBit) {
   cache->SynchronizeCvAndGlStates();
   rec.Reset();
 
-  cache->mScissorStack.back() = TRect(10, 20, 110, 70);
-  cache->mWantedBlendSrc = GL_ONE;
-  cache->mWantedBlendDst = GL_ONE;
+  cache->SetScissor(TRect(10, 20, 110, 70));
+  cache->WantBlendFunc(GL_ONE, GL_ONE);
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(rec.Calls(EGlFunc::Scissor), 0u);
   EXPECT_EQ(rec.Calls(EGlFunc::BlendFunc), 0u);
@@ -158,9 +157,9 @@ TEST_F(StateCacheTest, InsideOutBoxesBecomeEmptyInsteadOfGlErrors) {
   TGlStateCache* cache = TGlStateCache::Get();
   while (glGetError() != GL_NO_ERROR) {
   }
-  cache->mViewportStack.back() = TRect(400, 380, 320, 480);
+  cache->SetViewport(TRect(400, 380, 320, 480));
   cache->Want(TGlStateCache::kScissorTest, true);
-  cache->mScissorStack.back() = TRect(50, 60, 40, 70);
+  cache->SetScissor(TRect(50, 60, 40, 70));
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   GLint vp[4];
@@ -177,16 +176,16 @@ TEST_F(StateCacheTest, EmptyVertexSetLeavesNoStreamAndNoBuffer) {
   TGlStateCache* cache = TGlStateCache::Get();
   TTransformedLitVert v[3] = {};
   cache->SetVerts(TVertexSet(v, 3));
-  EXPECT_TRUE(cache->mWantedVertex.mSet);
-  EXPECT_EQ(cache->mWantedColorStream.mPointer, reinterpret_cast<const uint8_t*>(v) + 12);
-  cache->mWantedVertexBuffer = 7;
+  EXPECT_TRUE(cache->WantedVertexStream().mSet);
+  EXPECT_EQ(cache->WantedColorStream().mPointer, reinterpret_cast<const uint8_t*>(v) + 12);
+  cache->WantVertexBuffer(7);
   cache->SetVerts(TVertexSet(v, 0));
-  EXPECT_FALSE(cache->mWantedVertex.mSet);
-  EXPECT_FALSE(cache->mWantedTexCoord.mSet);
-  EXPECT_FALSE(cache->mWantedColorStream.mSet);
-  EXPECT_FALSE(cache->mWantedNormal.mSet);
-  EXPECT_EQ(cache->mStride, 0);
-  EXPECT_EQ(cache->mWantedVertexBuffer, 0u);
+  EXPECT_FALSE(cache->WantedVertexStream().mSet);
+  EXPECT_FALSE(cache->WantedTexCoordStream().mSet);
+  EXPECT_FALSE(cache->WantedColorStream().mSet);
+  EXPECT_FALSE(cache->WantedNormalStream().mSet);
+  EXPECT_EQ(cache->GetStride(), 0);
+  EXPECT_EQ(cache->WantedVertexBuffer(), 0u);
 }
 
 TEST(StateCacheColours, ColourStreamBecomesRgbaBytes) {
@@ -204,13 +203,13 @@ TEST_F(StateCacheTest, TextureBecomingTheTargetIsUnboundBeforeTheFrameBufferSwit
   TGlRecorder rec(TGlRecorder::kForward);
   TGlStateCache* cache = TGlStateCache::Get();
   auto texture = Texture(0x00FF00FF, 64);
-  cache->mWantedTexture = texture->Data();
+  cache->WantTexture(texture->Data());
   cache->SynchronizeCvAndGlStates();
 
   rec.Reset();
   rec.SetCallLog(true);
-  cache->mWantedTexture = nullptr;
-  cache->mRenderTargetStack.push_back(texture->Data());
+  cache->WantTexture(nullptr);
+  cache->PushRenderTarget(texture->Data());
   cache->SynchronizeCvAndGlStates();
   const std::vector<EGlFunc> log = rec.CallLog();
   const auto unbind = std::find(log.begin(), log.end(), EGlFunc::BindTexture);
@@ -218,10 +217,10 @@ TEST_F(StateCacheTest, TextureBecomingTheTargetIsUnboundBeforeTheFrameBufferSwit
   ASSERT_NE(unbind, log.end());
   ASSERT_NE(target, log.end());
   EXPECT_LT(unbind - log.begin(), target - log.begin());
-  EXPECT_TRUE(cache->mFrameBuffer->IsBound());
-  EXPECT_EQ(GetInt(GL_FRAMEBUFFER_BINDING_OES), static_cast<GLint>(cache->mFrameBuffer->GetName()));
+  EXPECT_TRUE(cache->GetFrameBuffer()->IsBound());
+  EXPECT_EQ(GetInt(GL_FRAMEBUFFER_BINDING_OES), static_cast<GLint>(cache->GetFrameBuffer()->GetName()));
 
-  cache->mRenderTargetStack.pop_back();
+  cache->PopRenderTarget();
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(GetInt(GL_FRAMEBUFFER_BINDING_OES), 0);
 }
@@ -231,13 +230,13 @@ TEST_F(StateCacheTest, DestroyedTextureIsForgottenSoTheNextOneIsBound) {
   TGlStateCache* cache = TGlStateCache::Get();
   {
     auto first = TTestTexture::Make(8, 8, 0xFFFFFFFF);
-    cache->mWantedTexture = first->Data();
+    cache->WantTexture(first->Data());
     cache->SynchronizeCvAndGlStates();
   }
   // A later texture data may well live at the address of the one destroyed;
   // the cache must not take it for the one bound.
-  EXPECT_EQ(cache->mAppliedTexture, nullptr);
-  EXPECT_EQ(cache->mWantedTexture, nullptr);
+  EXPECT_EQ(cache->GetAppliedTexture(), nullptr);
+  EXPECT_EQ(cache->WantedTexture(), nullptr);
   rec.Reset();
   auto second = TTestTexture::Make(8, 8, 0xFFFFFFFF);  // binds it through the cache to upload
   EXPECT_EQ(rec.Calls(EGlFunc::BindTexture), 1u);
@@ -265,10 +264,10 @@ TEST_F(StateCacheTest, RecorderFlagsCallsThatChangeNothing) {
 TEST(StateCacheNoContext, RecorderWithoutContextServesAFreshCache) {
   TGlRecorder rec(TGlRecorder::kNoContext, 200, 100);
   TGlStateCache* cache = TGlStateCache::Get();
-  EXPECT_EQ(cache->mAppliedViewport.right, 200);
-  EXPECT_EQ(cache->mAppliedViewport.bottom, 100);
-  EXPECT_TRUE(cache->mAppliedEnables.at(TGlStateCache::kDither));
-  EXPECT_FALSE(cache->mAppliedEnables.at(TGlStateCache::kBlend));
+  EXPECT_EQ(cache->GetAppliedViewport().right, 200);
+  EXPECT_EQ(cache->GetAppliedViewport().bottom, 100);
+  EXPECT_TRUE(cache->AppliedEnabled(TGlStateCache::kDither));
+  EXPECT_FALSE(cache->AppliedEnabled(TGlStateCache::kBlend));
   rec.Reset();
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(rec.Counts().mCalls, 0u);

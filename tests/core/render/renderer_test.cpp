@@ -5,7 +5,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "gl_test_support.h"
 

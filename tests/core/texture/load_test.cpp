@@ -173,3 +173,47 @@ TEST_F(TextureLoad, SaveRoundTrip) {
   EXPECT_EQ(jpeg.mWidth, 2u);
   TFile::SetUserDataDirs("", "", "", "");
 }
+
+// A texture asked for by name reads each of its files once: the name is
+// resolved when it is asked for, and loading (again after a purge) opens
+// only the image and its mask.
+TEST_F(TextureLoad, ASurfaceLoadedByNameOpensEachOfItsFilesOnce) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  jxTestWriteFile("assets/real.png", jxtestimg::Png(2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128}));
+  jxTestWriteFile("assets/tint.png", jxtestimg::Png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 20}));
+  jxTestWriteFile("assets/photo.jpg", jxtestimg::Jpeg(8, 8, 1, std::vector<uint8_t>(64, 200), 100));
+  jxTestWriteFile("assets/photo.mask.png", jxtestimg::Png(8, 8, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(64, 77)));
+  jxTestWriteFile("assets/leaf.wbp", jxtestimg::Webp(2, 1, true, true, {255, 0, 0, 255, 0, 0, 255, 64}));
+  jxTestWriteFile("assets/gem.pvr", jxtestimg::Pvr(2, 1, 18, std::string("\x01\x02\x03\x04\xFF\x80\x00\xFE", 8)));
+  TFile::ScanForResources();
+  const struct {
+    const char* name;
+    uint64_t files;  // the image, and its mask when it has one
+  } cases[] = {{"real", 1}, {"real?mask=tint", 2}, {"photo", 2}, {"leaf", 1}, {"gem", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t before = TFile::GetOpenCount();
+    auto t = TSurfaceTexture::Get(str(c.name), true);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(TFile::GetOpenCount() - before, c.files);
+    t->Purge();
+    before = TFile::GetOpenCount();
+    EXPECT_NE(t->GetWidth(), 0u);  // loads again
+    EXPECT_EQ(TFile::GetOpenCount() - before, c.files);
+  }
+}
+
+// The decoder is the one of the file's extension: a folder whose name looks
+// like another format does not decide it.
+TEST_F(TextureLoad, TheFileExtensionChoosesTheDecoder) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  jxTestWriteFile("assets/old.pvr/pic.png", jxtestimg::Png(2, 1, PNG_COLOR_TYPE_RGBA, 8, {9, 8, 7, 255, 1, 2, 3, 4}));
+  jxTestWriteFile("assets/set.jpg/leaf.wbp", jxtestimg::Webp(2, 1, true, true, {255, 0, 0, 255, 0, 0, 255, 64}));
+  TFile::ScanForResources();
+  auto png = TSurfaceTexture::Get(str("old.pvr/pic"), true);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(Word(png, 1, 0), 0x04010203u);
+  auto webp = TSurfaceTexture::Get(str("set.jpg/leaf"), true);
+  ASSERT_TRUE(webp);
+  EXPECT_EQ(Word(webp, 1, 0), 0x400000FFu);
+}

@@ -5,6 +5,7 @@
 #include "core/asset.h"
 #include "core/file/file.h"
 #include "core/texture/surfacetexture.h"
+#include "core/texture/texturedata.h"
 #include "support/fs_fixture.h"
 
 namespace {
@@ -124,6 +125,87 @@ TEST_F(TextureLookup, CreatedTexturesAreRegisteredUnderTheirHandleNameUntilTheyG
     return name;
   }();
   EXPECT_FALSE(mManager.GetAsset(handle));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace CV52;
+
+// What a name's options say, in one line: the words set, the mask and the
+// format word.
+std::string Said(const TTextureName& n) {
+  std::string s = std::string(n.GetBase().get_utf8()) + ":";
+  if (n.IsSlow()) s += " slow";
+  if (n.IsNoRotate()) s += " norotate";
+  if (n.IsAlpha()) s += " alpha";
+  if (n.IsNoAlpha()) s += " noalpha";
+  if (n.IsMipmap()) s += " mipmap";
+  if (n.IsNoQueue()) s += " noqueue";
+  if (n.HasMaskOption()) s += std::string(" mask=") + n.GetMask().get_utf8();
+  if (!n.GetPixelFormat().empty()) s += std::string(" ") + n.GetPixelFormat().get_utf8();
+  return s;
+}
+
+TEST(TextureName, OptionsAreReadOnceFromAnywhereInTheOptionsText) {
+  const struct {
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"ui/logo", "ui/logo:"},
+      {"bg?slow,565", "bg: slow 565"},
+      {"bg?simple", "bg: slow"},
+      {"pic?mask=slowmask.png,alpha", "pic: slow alpha mask=slowmask.png"},  // "slow" inside the mask's name
+      {"pic?noalpha", "pic: noalpha"},
+      {"pic?alpha,noalpha", "pic: noalpha"},
+      {"pic?mask=", "pic: mask="},
+      {"pic?mask=a?b,mask=c", "pic: mask=a"},
+      {"x?a565,5551,4444", "x: 5551"},  // whole items only, the first one
+      {"x?alpha?565", "x: alpha"},      // a second "?" is part of an item
+      {"x?norotate,mipmap,noqueue", "x: norotate mipmap noqueue"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Said(TTextureName(str(c.text))), c.said) << c.text;
+}
+
+TEST(TextureName, AddedOptionsReadAsIfTheTextWereJoined) {
+  const struct {
+    const char* name;
+    const char* added;
+    const char* joined;
+  } cases[] = {
+      {"bg", "slow", "bg?slow"},
+      {"bg?565", "mask=m,8888", "bg?565,mask=m,8888"},
+      {"bg?mask=a", "mask=b,noalpha", "bg?mask=a,mask=b,noalpha"},
+      {"bg?", "4444", "bg?,4444"},
+      {"bg?alpha", "noqueue", "bg?alpha,noqueue"},
+  };
+  for (const auto& c : cases) {
+    const TTextureName added = TTextureName(str(c.name)).WithOptions(str(c.added));
+    EXPECT_EQ(std::string(added.GetText().get_utf8()), c.joined);
+    EXPECT_EQ(Said(added), Said(TTextureName(str(c.joined)))) << c.joined;
+  }
+}
+
+TEST(TextureName, TheDecoderIsChosenByTheFilesExtension) {
+  const struct {
+    const char* file;
+    TTextureSource::EFormat format;
+  } cases[] = {
+      {"a.pvr", TTextureSource::kPvr},
+      {"a.pvz", TTextureSource::kPvr},
+      {"a.pv7", TTextureSource::kPvr},
+      {"a.png", TTextureSource::kPng},
+      {"a.jpg", TTextureSource::kJpeg},
+      {"a.jp2", TTextureSource::kJp2},
+      {"a.wbp", TTextureSource::kWebp},
+      {"old.pvr/a.png", TTextureSource::kPng},  // a folder's name does not count
+      {"a.pvr.png", TTextureSource::kPng},
+      {"a.png?mask=b.jpg", TTextureSource::kPng},
+      {"a.bmp", TTextureSource::kNoFormat},
+      {"png", TTextureSource::kNoFormat},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TTextureSource::FormatOf(str(c.file)), c.format) << c.file;
 }
 
 }  // namespace

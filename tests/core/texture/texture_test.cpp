@@ -8,7 +8,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "../render/gl_test_support.h"
@@ -444,9 +444,9 @@ TEST_F(CopyTest, MemoryCopiesHonourTheColourMaskWithAlphaInTheTopByte) {
   auto src = Filled(4, 4, 0x11223344u, true, TTexture::kTypeSlow);
   auto dst = Filled(4, 4, 0xAABBCCDDu, true, TTexture::kTypeSlow);
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mWantedColorWrite = false;
+  cache->WantColorWrite(false);
   src->CopyPixels(0, 0, nullptr, dst);
-  cache->mWantedColorWrite = true;
+  cache->WantColorWrite(true);
   for (uint32_t v : ReadImage(dst)) EXPECT_EQ(v, 0x11BBCCDDu);
 }
 

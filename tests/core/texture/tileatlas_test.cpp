@@ -15,7 +15,7 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 #include "core/texture/tileatlas.h"
 #include "support/scratch.h"
 #include "../render/gl_test_support.h"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -174,7 +175,14 @@ void CheckMutexes() {
 TFile::TFile() { CheckMutexes(); }
 TFile::~TFile() = default;
 
+namespace {
+std::atomic<uint64_t> sOpenCount{0};
+}  // namespace
+
+uint64_t TFile::GetOpenCount() { return sOpenCount.load(std::memory_order_relaxed); }
+
 bool TFile::Open(const str& name, _eFileMode mode) {
+  sOpenCount.fetch_add(1, std::memory_order_relaxed);
   Close();
   if (name == "buffer:") {
     mData = std::make_unique<TStringFileData>();

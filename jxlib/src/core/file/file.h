@@ -67,6 +67,9 @@ class TFile {
 
   // The number of entries of the resource map (tests and benchmarks).
   static size_t GetResourceCount();
+  // Opens asked of TFile since the process started, whatever their outcome;
+  // tests compare two readings around what they watch.
+  static uint64_t GetOpenCount();
 
   // Every resolved name: key -> location, in byte order of the keys.
   static TResourceMap mResourceMap;

@@ -27,7 +27,8 @@ constexpr size_t kMaxInflatedBytes = size_t{256} << 20;
 // Decoded pixels with unique ownership. Rows run top to bottom without gaps,
 // `mStorageWidth` pixels each. With 4 bytes per pixel the buffer is a run of
 // TColor32 words (in memory blue, green, red, alpha), except where a
-// decoder says otherwise (WebP for the GPU: red, green, blue (, alpha)).
+// decoder says otherwise (WebP for the GPU, PVR levels for an RGBA upload:
+// red, green, blue (, alpha)).
 class TImagePixels {
  public:
   TImagePixels() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/debug.h"
 #include "core/file/file.h"
@@ -307,6 +308,14 @@ bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out) {
   jxWriteDbg(str::getFormatted("PVR level %u of format %u could not be decoded", level, image.mFormatCode));
   out.Reset();
   return false;
+}
+
+bool jxDecodePvrLevelRgba(const TPvrImage& image, size_t level, TImagePixels& out) {
+  if (!jxDecodePvrLevel(image, level, out)) return false;
+  // Words keep blue, green, red, alpha in memory: red and blue change places.
+  uint8_t* bytes = out.Bytes();
+  for (size_t i = 0, n = size_t{out.mWidth} * out.mHeight; i < n; ++i, bytes += 4) std::swap(bytes[0], bytes[2]);
+  return true;
 }
 
 }  // namespace CV52

@@ -75,6 +75,9 @@ bool jxLoadPvrImage(const str& file, const str& alphaFile, bool slow, uint32_t m
 
 // One level as words (blue, green, red, alpha in memory), any format.
 bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out);
+// One level as red, green, blue, alpha bytes, as an 8-bit RGBA upload reads
+// them (where GL has no PVRTC).
+bool jxDecodePvrLevelRgba(const TPvrImage& image, size_t level, TImagePixels& out);
 
 // PVRTC 1 (2 or 4 bits per pixel, blocks in Morton order) to words. The
 // block data holds max(width / (8 or 4), 2) x max(height / 4, 2) blocks of

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/render/rendererimpl.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/str.h"
 
 namespace CV52 {
 
 TDrawCache::TDrawCache(TRendererData* data, TRendererImpl* impl)
-    : mData(data), mImpl(impl), mBatch(TVertexSet::kNoFormat, mDummyVertex, 1) {}
+    : mData(data), mImpl(impl), mTexture(impl->GetTexture()), mBatch(TVertexSet::kNoFormat, mDummyVertex, 1) {}
 
 TDrawCache::~TDrawCache() {
   delete[] mVertexBuffer;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
 #include "core/render/vertexset.h"
+#include "core/texture/texture.h"
 
 namespace CV52 {
 
@@ -77,7 +77,7 @@ class TDrawCache {
     std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
     float window[4];
     bool rotated;
-    if (TTexture* texture = mImpl->GetTexture().get(); texture && texture->GetUV(window, &rotated))
+    if (TTexture* texture = mTexture.get(); texture && texture->GetUV(window, &rotated))
       ApplyWindow(out, TVertexSet::kTransformedLitVert, 6, window);
     mBytesUsed += 6 * k;
     mVertexCount += 6;
@@ -106,6 +106,8 @@ class TDrawCache {
 
   [[maybe_unused]] TRendererData* mData;  // the renderer this cache belongs to
   TRendererImpl* mImpl;
+  // The back end's current texture, which batched vertices are drawn with.
+  const std::shared_ptr<TTexture>& mTexture;
   uint8_t* mVertexBuffer = nullptr;
   uint32_t mVertexCapacity = 0;
   uint32_t mVertexSize = 0;

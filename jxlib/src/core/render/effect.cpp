@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "core/render/drawcache.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
 #include "core/render/silhouette.h"
-#include "core/render/texture_iface.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 

@@ -1,13 +1,15 @@
-// The OpenGL ES 1.1 entry points the renderer, its state cache, vertex
-// buffers, frame buffer and texture data call, gathered in one table of
-// function pointers. Every GL call of the engine's GL code goes through
-// jxGl(), so a recorder (glrecorder.h) can stand between the engine and GL
-// to count calls, or answer them without any GL context at all.
+// The OpenGL ES 1.1 entry points the engine calls, gathered in one table of
+// function pointers: the GL back end (gles/: its state cache, frame buffer,
+// texture storage), vertex buffers, and the shell's GL view and launch
+// image. Every GL call outside the host goes through jxGl(), so a recorder
+// (recorder/glrecorder.h) can stand between the engine and GL to count
+// calls, or answer them without any GL context at all. This header and the
+// GL back end's own are the only engine headers that include GL.
 //
 // The frame-buffer-object entry points are extensions: they are not exported
 // by the GL library and must be looked up through the platform's context
-// layer, which the host hands over once with jxSetGlProcLookup. Until then
-// they are stand-ins that do nothing (no names, status "unsupported").
+// layer, which the GL view hands over once with jxSetGlProcLookup. Until
+// then they are stand-ins that do nothing (no names, status "unsupported").
 #pragma once
 
 #include <GLES/gl.h>

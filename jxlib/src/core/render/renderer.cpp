@@ -5,8 +5,9 @@
 #include "core/debug.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
-#include "core/render/rendererimpl.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/rendererimpl.h"
+#include "core/texture/proxytexture.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 

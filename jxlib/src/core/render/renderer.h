@@ -17,9 +17,9 @@
 #include "core/color.h"
 #include "core/math.h"
 #include "core/render/light.h"
-#include "core/render/texture_iface.h"
 #include "core/render/vertexset.h"
 #include "core/str.h"
+#include "core/texture/texture.h"
 #include "host/thread.h"
 
 namespace CV52 {

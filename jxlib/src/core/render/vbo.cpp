@@ -2,7 +2,7 @@
 
 #include "core/debug.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -29,9 +29,9 @@ TVboData::~TVboData() {
   jxGl().DeleteBuffers(1, &mName);
 }
 
-void TVboData::BindVbo() const { TGlStateCache::Get()->mWantedVertexBuffer = mName; }
+void TVboData::BindVbo() const { TGlStateCache::Get()->WantVertexBuffer(mName); }
 
-void TVboData::UnbindVbo() { TGlStateCache::Get()->mWantedVertexBuffer = 0; }
+void TVboData::UnbindVbo() { TGlStateCache::Get()->WantVertexBuffer(0); }
 
 void TVboData::AssignRange(uint32_t offset, const TVboVertex* vertices, uint32_t bytes) {
   if (mName == 0) return;

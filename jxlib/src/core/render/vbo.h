@@ -1,8 +1,6 @@
 // Vertex buffer objects holding TVboVertex data.
 #pragma once
 
-#include <GLES/gl.h>
-
 #include <cstdint>
 
 namespace CV52 {
@@ -25,10 +23,10 @@ class TVboData {
   // Uploads `bytes` bytes at `offset`.
   void AssignRange(uint32_t offset, const TVboVertex* vertices, uint32_t bytes);
 
-  GLuint GetName() const { return mName; }
+  uint32_t GetName() const { return mName; }
 
  private:
-  GLuint mName = 0;
+  uint32_t mName = 0;  // a GL buffer name
 };
 
 class TVbo {
@@ -49,7 +47,7 @@ class TVbo {
   static void UnbindVbo();
 
   uint32_t GetSize() const { return mSize; }
-  GLuint GetName() const { return mData ? mData->GetName() : 0; }
+  uint32_t GetName() const { return mData ? mData->GetName() : 0; }
 
  private:
   TVboData* mData;

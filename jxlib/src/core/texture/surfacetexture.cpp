@@ -1,41 +1,27 @@
-#include "core/image/image.h"
 #include "core/texture/surfacetexture.h"
 
 #include <algorithm>
-#include <string>
 
 #include "core/debug.h"
-#include "core/file/file.h"
+#include "core/image/image.h"
 #include "core/config.h"
 #include "core/platformdata.h"
 #include "core/render/effect.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
 #include "core/render/vertexset.h"
 #include "core/texture/proxytexture.h"
 #include "host/thread.h"
 
 namespace CV52 {
 
-const char* const TSurfaceTexture::kExtensions[kExtensionCount] = {".pv7", ".pvz", ".pvr", ".wbp",
-                                                                    ".jpg", ".png", ".jp2"};
-
 namespace {
 
-// The name split at its first "?": the base and the options ("?" included).
-void SplitName(const str& name, std::string* base, std::string* options) {
-  const std::string s = name.get_utf8();
-  const size_t q = s.find('?');
-  *base = q == std::string::npos ? s : s.substr(0, q);
-  *options = q == std::string::npos ? std::string() : s.substr(q);
-}
-
-// Appends the flags-file entry of `lookup` to a load name as options.
-std::string WithFlagsFile(const std::string& loadName, const str& lookup) {
+// A name with the flags-file entry of `lookup` added to its options.
+TTextureName WithFlagsFile(const TTextureName& name, const str& lookup) {
   auto it = TTexture::msTextureFlags.find(lookup);
-  if (it == TTexture::msTextureFlags.end()) return loadName;
-  const bool hasOptions = loadName.find('?') != std::string::npos;
-  return loadName + (hasOptions ? "," : "?") + it->second.get_utf8();
+  return it == TTexture::msTextureFlags.end() ? name : name.WithOptions(it->second);
 }
 
 // Proxies of proxies are legal but never deep; the limit only keeps a cycle
@@ -58,26 +44,12 @@ TSurfaceTexture::TSurfaceTexture() : mData(TPlatformData::NewTextureData()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
   if (IsLocked()) Unlock();
-  if (mData && mData->mLoadName.empty())
+  if (mData && mData->mLoadName.IsEmpty())
     if (TAssetManager* manager = TAssetManager::GetInstance())
       manager->RemoveAsset(TTextureData::RawTextureHandle(this));
 }
 
-str TSurfaceTexture::Find(const str& name) {
-  std::string base, options;
-  SplitName(name, &base, &options);
-  if (TFile::Exists(str(base.c_str()))) {
-    const std::string tail = base.size() >= 4 ? base.substr(base.size() - 4) : base;
-    for (const char* ext : kExtensions)
-      if (tail.find(ext) != std::string::npos) return name;
-    return str();
-  }
-  for (const char* ext : kExtensions) {
-    const std::string file = base + ext;
-    if (TFile::Exists(str(file.c_str()))) return str((file + options).c_str());
-  }
-  return str();
-}
+str TSurfaceTexture::Find(const str& name) { return TTextureSource::Find(name); }
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::InternalNew(const str& name, bool unregistered) {
   auto texture = std::make_shared<TSurfaceTexture>();
@@ -88,18 +60,19 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::InternalNew(const str& name, b
 }
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now) {
-  if (Find(name).empty()) return nullptr;
+  const TTextureName asked(name);
+  TTextureSource source;
+  if (!source.FindImage(asked)) return nullptr;
   const str& key = name;
-  std::string base, options;
-  SplitName(name, &base, &options);
   TAssetManager* manager = TAssetManager::GetInstance();
-  std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr;
-  const std::string loadName = WithFlagsFile(name.get_utf8(), str(base.c_str()));
-  if (existing) return existing->GetCast<TSurfaceTexture>();
-  const size_t q = loadName.find('?');
-  const bool unregistered = q != std::string::npos && loadName.find("noqueue", q) != std::string::npos;
+  if (std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr)
+    return existing->GetCast<TSurfaceTexture>();
+  const TTextureName loadName = WithFlagsFile(asked, asked.GetBase());
+  source.FindMask(loadName, str());
+  const bool unregistered = loadName.IsNoQueue();
   std::shared_ptr<TSurfaceTexture> texture = InternalNew(key, unregistered);
-  texture->mData->mLoadName = str(loadName.c_str());
+  texture->mData->mLoadName = loadName;
+  texture->mData->mSource = source;
   texture->mData->Set(TTextureData::kAlphaFromFile, true);
   if (!unregistered && now) texture->EnsureLoaded();
   if (now && texture->GetLoadState() == kLoadFailed) return nullptr;
@@ -107,15 +80,19 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now)
 }
 
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::GetMerged(const str& name, const str& mask, bool now) {
-  if (Find(name).empty() || Find(mask).empty()) return nullptr;
+  const TTextureName asked(name);
+  TTextureSource source;
+  if (!source.FindImage(asked) || TTextureSource::Find(mask).empty()) return nullptr;
   const str key = name + "?mask=" + mask;
   TAssetManager* manager = TAssetManager::GetInstance();
-  std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr;
-  const std::string loadName = WithFlagsFile(name.get_utf8(), key);
-  if (existing) return existing->GetCast<TSurfaceTexture>();
+  if (std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr)
+    return existing->GetCast<TSurfaceTexture>();
+  const TTextureName loadName = WithFlagsFile(asked, key);
+  source.FindMask(loadName, mask);
   std::shared_ptr<TSurfaceTexture> texture = InternalNew(key, false);
   texture->mData->Set(TTextureData::kAlpha, true);
-  texture->mData->mLoadName = str(loadName.c_str());
+  texture->mData->mLoadName = loadName;
+  texture->mData->mSource = source;
   texture->mData->mMaskName = mask;
   if (now && !texture->EnsureLoaded()) return nullptr;
   return texture;
@@ -148,9 +125,14 @@ static std::shared_ptr<TSurfaceTexture> CreateWith(uint32_t width, uint32_t heig
     default:
       break;
   }
-  const bool ok = sixteenBit ? data->CreateTexture(width, height, clear, alpha ? GL_RGBA : GL_RGB,
-                                                   alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5)
-                             : data->CreateTexture(width, height, clear);
+  bool ok;
+  if (sixteenBit) {
+    uint32_t format, type;
+    TGLESTextureData::FormatOfWord(str(alpha ? "4444" : "565"), &format, &type);
+    ok = data->CreateTexture(width, height, clear, format, type);
+  } else {
+    ok = data->CreateTexture(width, height, clear);
+  }
   if (!ok) return nullptr;
   texture->FixUV();
   texture->MarkMemoryUsed();
@@ -198,7 +180,7 @@ bool TSurfaceTexture::EnsureLoaded() {
 
 bool TSurfaceTexture::Process() {
   if (!mData) return false;
-  if (!mData->LoadFile(mData->mLoadName.get_utf8(), mData->mMaskName.get_utf8())) return false;
+  if (!mData->LoadFile()) return false;
   FixUV();
   MarkMemoryUsed();
   return true;
@@ -208,6 +190,7 @@ void TSurfaceTexture::Purge() {
   if (!mData || mData->Has(TTextureData::kCreated) || mData->Has(TTextureData::kLocked)) return;
   auto fresh = TPlatformData::NewTextureData();
   fresh->mLoadName = mData->mLoadName;
+  fresh->mSource = mData->mSource;
   // A merged texture keeps its mask, so it comes back with its alpha.
   fresh->mMaskName = mData->mMaskName;
   fresh->Set(TTextureData::kAlphaFromFile, mData->Has(TTextureData::kAlphaFromFile));
@@ -223,7 +206,7 @@ void TSurfaceTexture::Release() {
 void TSurfaceTexture::Restore() {
   if (!mData) return;
   mData->Restore();
-  if (mData->Has(TTextureData::kNoReload) || mData->mLoadName.empty()) return;
+  if (mData->Has(TTextureData::kNoReload) || mData->mLoadName.IsEmpty()) return;
   QueueToLoad(false);
 }
 
@@ -351,7 +334,7 @@ uint32_t TSurfaceTexture::GetHeight() {
   return mData ? mData->mHeight : 0;
 }
 
-str TSurfaceTexture::GetName() { return mData ? mData->mLoadName : str(); }
+str TSurfaceTexture::GetName() { return mData ? mData->mLoadName.GetText() : str(); }
 
 bool TSurfaceTexture::IsSlow() {
   EnsureLoaded();

@@ -1,7 +1,8 @@
 // The texture that owns real pixels: an image loaded from a file by name, or
 // a blank texture created at a size (render targets, rendered text,
-// snapshots). Also how a texture name becomes a file (the extension search)
-// and how textures are shared through the asset registry.
+// snapshots). Also how textures are shared through the asset registry. A
+// name is read and its files found once, when it is first asked for
+// (texturename.h); loading reads them into the storage.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,18 @@
 #include <utility>
 
 #include "core/texture/texture.h"
-#include "core/texture/texturedata.h"
+#include "core/texture/texturename.h"
 
 namespace CV52 {
 
+class TGLESTextureData;
 class TMutex;
 
 class TSurfaceTexture : public TTexture {
  public:
   // The extensions a name without one is completed with, in search order.
-  static constexpr int kExtensionCount = 7;
-  static const char* const kExtensions[kExtensionCount];
+  static constexpr int kExtensionCount = TTextureSource::kExtensionCount;
+  static constexpr const char* const (&kExtensions)[kExtensionCount] = TTextureSource::kExtensions;
 
   TSurfaceTexture();
   ~TSurfaceTexture() override;

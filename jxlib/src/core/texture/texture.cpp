@@ -1,12 +1,12 @@
-#include "core/render/effect.h"
 #include "core/texture/texture.h"
 
 #include <atomic>
 
 #include "core/config.h"
-#include "core/render/glapi.h"
+#include "core/render/effect.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
 #include "core/texture/surfacetexture.h"
 #include "core/xml.h"
 
@@ -105,13 +105,10 @@ std::shared_ptr<TTexture> TTexture::Create(uint32_t width, uint32_t height, bool
 int32_t TTexture::GetMaxTextureSize() {
   if (mMaxTextureSize != -1) return mMaxTextureSize;
   int32_t size = 0;
-  if (TRendererImpl* impl = TRendererImpl::msRendererImplInstance) {
+  if (TRendererImpl* impl = TRendererImpl::msRendererImplInstance)
     size = impl->GetMaxTextureSize();
-  } else {
-    GLint v = 0;
-    jxGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
-    size = v;
-  }
+  else
+    size = TGLESTextureData::QueryMaxTextureSize();
   // Without a context GL answers nothing; ask again once there is one.
   if (size > 0) mMaxTextureSize = size;
   return size > 0 ? size : 0;

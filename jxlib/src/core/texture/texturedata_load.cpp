@@ -1,14 +1,11 @@
+// Loading a named texture's files into storage: the decoder is the one of
+// the file's extension, the mask's red becomes the alpha, and the storage is
+// created at the picture's size and filled.
 #include <algorithm>
-#include <string>
 
-#include "core/image/pvr.h"
 #include "core/debug.h"
-#include "core/file/file.h"
+#include "core/image/image.h"
 #include "core/config.h"
-#include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
-#include "core/texture/pvrtexture.h"
-#include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 
 namespace CV52 {
@@ -20,146 +17,110 @@ TTextureDecoders& TTextureDecoders::Get() {
 
 namespace {
 
-// One decoded picture; its pixels belong to the decoders' one owner type.
-struct TImage {
-  TImagePixels mOwner;
-  TColor32* mPixels = nullptr;
-  int mWidth = 0;
-  int mHeight = 0;
-  bool mHasAlpha = false;
-
-  bool Decode(TTextureDecoders::TLoad load, const std::string& path) {
-    if (!load || !load(path.c_str(), mOwner)) return false;
-    return Adopt();
+TTextureDecoders::TLoad DecoderOf(TTextureSource::EFormat format) {
+  const TTextureDecoders& decoders = TTextureDecoders::Get();
+  switch (format) {
+    case TTextureSource::kPng:
+      return decoders.mPng;
+    case TTextureSource::kJpeg:
+      return decoders.mJpeg;
+    case TTextureSource::kJp2:
+      return decoders.mJp2;
+    default:
+      return nullptr;
   }
-  bool Adopt() {
-    // Decoders answer sizes from the file: refuse what cannot be an image,
-    // and padded storage, which these rows are not read as.
-    if (mOwner.Empty() || mOwner.mWidth == 0 || mOwner.mHeight == 0 || mOwner.mStorageWidth != mOwner.mWidth ||
-        mOwner.mBytesPerPixel != 4)
-      return false;
-    mPixels = mOwner.Words();
-    mWidth = static_cast<int>(mOwner.mWidth);
-    mHeight = static_cast<int>(mOwner.mHeight);
-    mHasAlpha = mOwner.mHasAlpha;
-    return true;
-  }
-};
+}
 
-bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+// Decodes `file` into words the storage takes: decoders answer sizes from
+// the file, so what cannot be an image is refused, and so is padded storage,
+// which these rows are not read as.
+bool DecodeWords(TTextureSource::EFormat format, const str& file, TImagePixels& out) {
+  const TTextureDecoders::TLoad load = DecoderOf(format);
+  if (!load || !load(file.get_utf8(), out)) return false;
+  return !out.Empty() && out.mWidth != 0 && out.mHeight != 0 && out.mStorageWidth == out.mWidth &&
+         out.mBytesPerPixel == 4;
+}
 
 }  // namespace
 
-bool TTextureData::LoadFile(const char* nameText, const char* maskText) {
-  const std::string name = nameText ? nameText : "";
-  std::string mask = maskText ? maskText : "";
-  bool hasMask = !mask.empty();
-  bool noAlpha = false;
-  std::string base = name;
-  const size_t q = name.find('?');
-  if (q != std::string::npos) {
-    std::string options = name.substr(q);
-    if (Contains(options, "slow") || Contains(options, "simple")) Set(kSlow, true);
-    if (Contains(options, "norotate")) Set(kNoRotate, true);
-    if (Contains(options, "noalpha")) {
-      noAlpha = true;
-      Set(kAlpha, false);
-      Set(kAlphaFromFile, false);
-    } else if (Contains(options, "alpha")) {
-      Set(kAlpha, true);
-      Set(kAlphaFromFile, false);
-    }
-    if (Contains(options, "mipmap")) Set(kMipmap, true);
-    const size_t m = options.find("mask=");
-    if (m != std::string::npos) {
-      Set(kAlpha, true);
-      Set(kAlphaFromFile, false);
-      size_t end = options.find_first_of(",?", m + 5);
-      mask = options.substr(m + 5, end == std::string::npos ? std::string::npos : end - (m + 5));
-      hasMask = !mask.empty();
-    }
-    base = name.substr(0, q);
+bool TTextureData::LoadFile() {
+  const TTextureName& name = mLoadName;
+  if (name.IsSlow()) Set(kSlow, true);
+  if (name.IsNoRotate()) Set(kNoRotate, true);
+  const bool noAlpha = name.IsNoAlpha();
+  if (noAlpha) {
+    Set(kAlpha, false);
+    Set(kAlphaFromFile, false);
+  } else if (name.IsAlpha()) {
+    Set(kAlpha, true);
+    Set(kAlphaFromFile, false);
   }
-  const std::string file = TSurfaceTexture::Find(str(base.c_str())).get_utf8();
-  if (file.empty()) return false;
-  if (hasMask) {
-    mask = TSurfaceTexture::Find(str(mask.c_str())).get_utf8();
-    if (mask.empty()) return false;
+  if (name.IsMipmap()) Set(kMipmap, true);
+  if (name.HasMaskOption()) {
+    Set(kAlpha, true);
+    Set(kAlphaFromFile, false);
+  }
+  const TTextureSource& source = mSource;
+  if (source.mFile.empty() || source.mMaskKind == TTextureSource::kMaskMissing) return false;
+
+  TImagePixels image;
+  switch (source.mFormat) {
+    case TTextureSource::kPvr:
+      // The mask is the PVR's alpha companion, merged by the PVR reader.
+      mMaskName = source.mMask;
+      return PvrLoadImage(source.mFile, source.mMask);
+    case TTextureSource::kWebp:
+      return WebpLoadImage(source.mFile);
+    case TTextureSource::kPng:
+      if (!DecodeWords(source.mFormat, source.mFile, image)) return false;
+      if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
+      break;
+    case TTextureSource::kJpeg:
+      if (source.mMaskBeside) Set(kAlpha, !noAlpha);
+      if (!DecodeWords(source.mFormat, source.mFile, image)) return false;
+      break;
+    case TTextureSource::kJp2:
+      if (!DecodeWords(source.mFormat, source.mFile, image)) return false;
+      if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
+      Set(kNoReload, true);
+      break;
+    default:
+      return false;
   }
 
-  TTextureDecoders& decoders = TTextureDecoders::Get();
-  TImage image;
-  bool packedMask = false;
-  if (Contains(file, ".pv7") || Contains(file, ".pvz") || Contains(file, ".pvr")) {
-    // The mask is the PVR's alpha companion, merged by the PVR reader.
-    mLoadName = str(name.c_str());
-    mMaskName = str(mask.c_str());
-    return PvrLoadImage(str(file.c_str()), str(mask.c_str()));
-  } else if (Contains(file, ".png")) {
-    if (!image.Decode(decoders.mPng, file)) return false;
-    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
-  } else if (Contains(file, ".wbp")) {
-    return WebpLoadImage(str(file.c_str()));
-  } else if (Contains(file, ".jpg")) {
-    const std::string stem = file.substr(0, file.rfind(".jpg"));
-    if (!hasMask && TFile::Exists(str((stem + ".mask.png").c_str()))) {
-      mask = stem + ".mask.png";
-      hasMask = true;
-      Set(kAlpha, !noAlpha);
+  if (source.mMaskKind == TTextureSource::kMaskPacked) {
+    const TTextureDecoders::TMergePackedMask merge = TTextureDecoders::Get().mMergePackedMask;
+    if (!merge || !merge(source.mMask, image.Words(), image.mWidth, image.mHeight)) {
+      jxWriteDbg(str::getFormatted("ERROR: Failed to merge %s mask file into %s texture.", source.mMask, source.mFile));
+      return false;
     }
-    if (!hasMask && TFile::Exists(str((stem + ".mask.pal").c_str()))) {
-      mask = stem + ".mask.pal";
-      hasMask = packedMask = true;
-      Set(kAlpha, !noAlpha);
-    }
-    if (!image.Decode(decoders.mJpeg, file)) return false;
-  } else if (Contains(file, ".jp2")) {
-    if (!image.Decode(decoders.mJp2, file)) return false;
-    if (Has(kAlphaFromFile)) Set(kAlpha, image.mHasAlpha);
-    Set(kNoReload, true);
-  } else {
-    return false;
+  } else if (source.mMaskKind == TTextureSource::kMaskImage) {
+    TImagePixels mask;
+    const TTextureSource::EFormat format = TTextureSource::FormatOf(source.mMask);
+    if (format != TTextureSource::kPng && format != TTextureSource::kJpeg) return false;
+    if (!DecodeWords(format, source.mMask, mask)) return false;
+    if (mask.mWidth != image.mWidth || mask.mHeight != image.mHeight)
+      jxWriteDbg(str::getFormatted(
+          "ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]", name.GetText(),
+          source.mMask));
+    const uint32_t w = std::min(mask.mWidth, image.mWidth), h = std::min(mask.mHeight, image.mHeight);
+    TColor32* pixels = image.Words();
+    const TColor32* alpha = mask.Words();
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        pixels[size_t{y} * image.mWidth + x].SetAlpha(alpha[size_t{y} * mask.mWidth + x].Red());
   }
 
-  if (hasMask) {
-    if (packedMask) {
-      if (!decoders.mMergePackedMask ||
-          !decoders.mMergePackedMask(str(mask.c_str()), image.mPixels, static_cast<uint32_t>(image.mWidth),
-                                     static_cast<uint32_t>(image.mHeight))) {
-        jxWriteDbg(str::getFormatted("ERROR: Failed to merge %s mask file into %s texture.", str(mask.c_str()),
-                                     str(file.c_str())));
-        return false;
-      }
-    } else {
-      TImage maskImage;
-      bool ok = false;
-      if (Contains(mask, ".png"))
-        ok = maskImage.Decode(decoders.mPng, mask);
-      else if (Contains(mask, ".jpg"))
-        ok = maskImage.Decode(decoders.mJpeg, mask);
-      if (!ok) return false;
-      if (maskImage.mWidth != image.mWidth || maskImage.mHeight != image.mHeight)
-        jxWriteDbg(str::getFormatted("ERROR: Attempting to merge two textures that don't have identical dimensions! [%s][%s]",
-                                     str(name.c_str()), str(maskText ? maskText : "")));
-      const int w = std::min(maskImage.mWidth, image.mWidth), h = std::min(maskImage.mHeight, image.mHeight);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          image.mPixels[static_cast<size_t>(y) * image.mWidth + x].SetAlpha(
-              maskImage.mPixels[static_cast<size_t>(y) * maskImage.mWidth + x].Red());
-    }
-  }
-
-  const int32_t limit = TTexture::GetMaxTextureSize();
+  const int64_t limit = TTexture::GetMaxTextureSize();
   if ((image.mWidth > limit || image.mHeight > limit) && !Has(kSlow)) {
     if (!TConfig::IsEnabled(str("autoslow"))) return false;
     Set(kSlow, true);
   }
-  mLoadName = str(name.c_str());
-  mMaskName = str(mask.c_str());
-  if (!CreateTexture(static_cast<uint32_t>(image.mWidth), static_cast<uint32_t>(image.mHeight), false)) return false;
-  mWidth = static_cast<uint32_t>(image.mWidth);
-  mHeight = static_cast<uint32_t>(image.mHeight);
-  return FillSurface(mWidth, mHeight, image.mPixels);
+  mMaskName = source.mMask;
+  if (!CreateTexture(image.mWidth, image.mHeight, false)) return false;
+  mWidth = image.mWidth;
+  mHeight = image.mHeight;
+  return FillSurface(mWidth, mHeight, image.Words());
 }
 
 // ---- loaders of the base, without a GL back end
@@ -173,49 +134,6 @@ bool TTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
 bool TTextureData::WebpLoadImage(const str& file) {
   jxWriteDbg(str::getFormatted("Webp textures can not be loaded on devices other than iPhone. Image Name = %s\t", file));
   return false;
-}
-
-// ---- the GL back end's
-
-bool TGLESTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
-  std::unique_ptr<TPVRTexture> pvr = TPVRTexture::LoadFromFile(file, alphaFile, Has(kSlow));
-  if (!pvr) return false;
-  if (mGlTexture) {
-    if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
-    jxGl().DeleteTextures(1, &mGlTexture);
-  }
-  mWidth = pvr->mWidth;
-  mHeight = pvr->mHeight;
-  mStorageWidth = pvr->mStorageWidth;
-  mStorageHeight = pvr->mStorageHeight;
-  Set(kAlpha, pvr->mHasAlpha);
-  mSlowPixels = std::move(pvr->mData);
-  Set(kSlow, mSlowPixels != nullptr);
-  mGlTexture = pvr->mGlTexture;
-  mGlFormat = pvr->mGlFormat;
-  mGlType = pvr->mGlType;
-  mPixelFormat = PixelFormatOf(mGlType, mGlFormat);
-  return true;
-}
-
-bool TGLESTextureData::WebpLoadImage(const str& file) {
-  mWidth = mHeight = mStorageWidth = mStorageHeight = 0;
-  mPixelFormat = kFormatOther;
-  mGlFormat = mGlType = 0;
-  Set(kAlpha, false);
-  Set(kSlow, false);
-  mSlowPixels.reset();
-  const int32_t limit = TTexture::GetMaxTextureSize();
-  TImagePixels decoded;
-  if (!EzWebpLoadImage(file.get_utf8(), true, static_cast<uint32_t>(limit > 0 ? limit : 0), decoded)) return false;
-  Set(kAlpha, decoded.mHasAlpha);
-  const GLenum format = decoded.mHasAlpha ? GL_RGBA : GL_RGB;
-  if (!CreateTexture(decoded.mWidth, decoded.mHeight, false, format, GL_UNSIGNED_BYTE)) return false;
-  // Beyond the GPU's limit the decoder hands over words for the slow block.
-  if (Has(kSlow)) return decoded.mSlow && FillSurface(decoded.mWidth, decoded.mHeight, decoded.Words());
-  UploadBytes(0, 0, decoded.mStorageWidth, decoded.mStorageHeight, format, GL_UNSIGNED_BYTE, decoded.Bytes());
-  mPixelFormat = kFormat8888;
-  return true;
 }
 
 }  // namespace CV52

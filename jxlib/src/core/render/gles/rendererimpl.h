@@ -1,6 +1,6 @@
 // The OpenGL ES 1.1 back end: turns the renderer's requests into
 // fixed-function state and draw calls. Most GL state is not changed here but
-// written as wanted state into the calling thread's GL state cache, which
+// handed as wanted state to the calling thread's GL state cache, which
 // applies the differences just before each draw.
 //
 // Rectangles arrive top-down (origin top-left, y down). When the target is
@@ -17,12 +17,13 @@
 #include "core/color.h"
 #include "core/math.h"
 #include "core/render/effect.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glestexturedata.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/light.h"
 #include "core/render/renderer.h"
-#include "core/render/texture_iface.h"
 #include "core/render/vertexset.h"
 #include "core/str.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 
@@ -66,8 +67,7 @@ class TRendererImpl {
       return;
     }
     cache->Want(TGlStateCache::kBlend, true);
-    cache->mWantedBlendSrc = kBlendFactors[mode][0];
-    cache->mWantedBlendDst = kBlendFactors[mode][1];
+    cache->WantBlendFunc(kBlendFactors[mode][0], kBlendFactors[mode][1]);
   }
   int32_t GetBlendMode() const { return mBlendMode; }
   void SetCullMode(int32_t mode) {
@@ -75,8 +75,8 @@ class TRendererImpl {
     TGlStateCache::Get()->Want(TGlStateCache::kCullFace, on);
     if (on) ApplyFrontFace(mode == TEffect::kCullCounterClockwise ? GL_CCW : GL_CW);
   }
-  void SetColorWrite(bool on) { TGlStateCache::Get()->mWantedColorWrite = on; }
-  void SetAlphaWrite(bool on) { TGlStateCache::Get()->mWantedAlphaWrite = on; }
+  void SetColorWrite(bool on) { TGlStateCache::Get()->WantColorWrite(on); }
+  void SetAlphaWrite(bool on) { TGlStateCache::Get()->WantAlphaWrite(on); }
   // 0: alpha test off; otherwise on, passing alpha >= reference / 255.
   void SetAlphaTest(uint8_t reference) {
     if (reference == 0)
@@ -101,13 +101,10 @@ class TRendererImpl {
     if (static_cast<uint32_t>(blend) <= 6u) {
       const bool on = blend != TEffect::kBlendOff;
       cache->Want(TGlStateCache::kBlend, on);
-      if (on) {
-        cache->mWantedBlendSrc = kBlendFactors[blend][0];
-        cache->mWantedBlendDst = kBlendFactors[blend][1];
-      }
+      if (on) cache->WantBlendFunc(kBlendFactors[blend][0], kBlendFactors[blend][1]);
     }
-    cache->mWantedColorWrite = colorWrite;
-    cache->mWantedAlphaWrite = alphaWrite;
+    cache->WantColorWrite(colorWrite);
+    cache->WantAlphaWrite(alphaWrite);
     if (alphaTest == 0)
       cache->Want(TGlStateCache::kAlphaTest, false);
     else
@@ -233,6 +230,9 @@ void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom);
 // A white textured rectangle as a four-vertex strip with the wanted texture.
 void DrawTexturedRect(int16_t left, int16_t top, int16_t right, int16_t bottom, float uLeft, float vTop,
                       float uRight, float vBottom);
+// The same for any four corners in strip order (top-left, top-right,
+// bottom-left, bottom-right of the picture) and their texture coordinates.
+void DrawTexturedQuad(const TVec2* corners, const TVec2* uv);
 // Synchronises the state cache and draws the streams set before.
 void DrawMesh(int32_t mode, TVert* vertices, uint32_t vertexCount, const std::shared_ptr<TTexture>& texture,
               const uint16_t* indices, uint32_t count);

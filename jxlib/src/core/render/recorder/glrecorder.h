@@ -1,7 +1,8 @@
-// A recorder that stands between the engine's GL code and GL for tests and
-// benchmarks. While one lives, every GL call of the engine goes through it:
-// it counts draw calls, binds, state calls and the rest, and flags a state
-// call or bind that sets what the context already holds (a redundant call).
+// A recorder, a GL back end of its own for tests and benchmarks, that stands
+// between the engine's GL code and GL. While one lives, every GL call of the
+// engine goes through it: it counts draw calls, binds, state calls and the
+// rest, and flags a state call or bind that sets what the context already
+// holds (a redundant call).
 //
 // kForward passes every call on to the real GL of the current context; its
 // picture of the context's state is read from GL when it is made.

@@ -7,9 +7,9 @@
 
 #include "core/debug.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
+#include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
-#include "core/render/rendererimpl.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 
@@ -35,7 +35,7 @@ void BlitMemTextureToMemTexture(const TPoint& destination, const TRect& sourceRe
   if (honourColourMask) {
     // TColor32 keeps alpha in its top byte and the colour in the three below.
     const TGlStateCache* cache = TGlStateCache::Get();
-    mask = (cache->mWantedColorWrite ? 0x00FFFFFFu : 0u) | (cache->mWantedAlphaWrite ? 0xFF000000u : 0u);
+    mask = (cache->WantedColorWrite() ? 0x00FFFFFFu : 0u) | (cache->WantedAlphaWrite() ? 0xFF000000u : 0u);
   }
   const TRect src = TGLESTextureData::ClipRectToRect(sourceRect, TRect(0, 0, sourceSize.x, sourceSize.y));
   if (!HasArea(src)) return;
@@ -98,8 +98,8 @@ void TGLESTextureData::CopySlowTextureToSlowTexture(const TPoint& destination, c
 
 void TGLESTextureData::BlitMemToGPUTexture(const TColor32* pixels, uint32_t pitch, const TRect& size,
                                            const TPoint& destination) {
-  Upload(destination.x, destination.y, static_cast<uint32_t>(size.right - size.left),
-         static_cast<uint32_t>(size.bottom - size.top), pixels, pitch);
+  ConvertAndUpload(destination.x, destination.y, static_cast<uint32_t>(size.right - size.left),
+                   static_cast<uint32_t>(size.bottom - size.top), pixels, pitch);
 }
 
 void TGLESTextureData::CopySlowTextureToGpuTexure(const TPoint& destination, const TRect& source,
@@ -149,26 +149,24 @@ void TGLESTextureData::CopyGpuTextureToCurrentRenderTarget(const TPoint& destina
   const int32_t sl = src.left + dst.left - at.x, st = src.top + dst.top - at.y;
 
   TGlStateCache* cache = TGlStateCache::Get();
-  const TGlStateCache::BoolVector enables = cache->mWantedEnables;
+  TGlStateCache::TEnablesScope enables(cache);
   cache->Want(TGlStateCache::kBlend, false);
   cache->Want(TGlStateCache::kAlphaTest, false);
   cache->Want(TGlStateCache::kDepthTest, false);
   cache->Want(TGlStateCache::kCullFace, false);
   cache->Want(TGlStateCache::kScissorTest, false);
-  const bool colorWrite = cache->mWantedColorWrite, alphaWrite = cache->mWantedAlphaWrite;
-  cache->mWantedColorWrite = cache->mWantedAlphaWrite = true;
+  TGlStateCache::TColorWriteScope writeAll(cache, true, true);
   SetFilteringMode(0);
   SetTextureMapMode(0, 0);
-  TGLESTextureData* savedTexture = cache->mWantedTexture;
-  cache->mWantedTexture = this;
-  cache->mModelViewStack.push_back(TMat4::IDENTITY);
-  const bool toDisplay = cache->mRenderTargetStack.back() == nullptr;
+  TGlStateCache::TTextureScope sampled(cache, this);
+  TGlStateCache::TModelViewScope modelView(cache, TMat4::IDENTITY);
   // A texture's rows run upwards in GL; the display's rows count from the top.
-  if (toDisplay)
-    cache->PushOrtho(0.0f, static_cast<float>(targetSize.x), static_cast<float>(targetSize.y), 0.0f, -1.0f, 1.0f);
-  else
-    cache->PushOrtho(0.0f, static_cast<float>(targetSize.x), 0.0f, static_cast<float>(targetSize.y), -1.0f, 1.0f);
-  cache->mViewportStack.push_back(TRect(0, 0, targetSize.x, targetSize.y));
+  const float W = static_cast<float>(targetSize.x), H = static_cast<float>(targetSize.y);
+  const bool toDisplay = cache->GetRenderTarget() == nullptr;
+  TGlStateCache::TProjectionScope projection(cache, toDisplay
+                                                        ? TGlStateCache::OrthoMatrix(0.0f, W, H, 0.0f, -1.0f, 1.0f)
+                                                        : TGlStateCache::OrthoMatrix(0.0f, W, 0.0f, H, -1.0f, 1.0f));
+  TGlStateCache::TViewportScope viewport(cache, TRect(0, 0, targetSize.x, targetSize.y));
   // Coordinates are taken over the storage, which may be larger than the
   // image: the pixels read are the source rectangle's own.
   const float sw = static_cast<float>(mStorageWidth), sh = static_cast<float>(mStorageHeight);
@@ -176,13 +174,6 @@ void TGLESTextureData::CopyGpuTextureToCurrentRenderTarget(const TPoint& destina
   GL::DrawTexturedRect(static_cast<int16_t>(dst.left), static_cast<int16_t>(dst.top), static_cast<int16_t>(dst.right),
                        static_cast<int16_t>(dst.bottom), static_cast<float>(sl) / sw, static_cast<float>(st) / sh,
                        static_cast<float>(sl + w) / sw, static_cast<float>(st + h) / sh);
-  cache->mViewportStack.pop_back();
-  cache->mProjectionStack.pop_back();
-  cache->mModelViewStack.pop_back();
-  cache->mWantedTexture = savedTexture;
-  cache->mWantedColorWrite = colorWrite;
-  cache->mWantedAlphaWrite = alphaWrite;
-  cache->mWantedEnables = enables;
 }
 
 void TGLESTextureData::CopyGpuTextureToDisplay(const TPoint& destination, const TRect& source) {
@@ -193,13 +184,14 @@ void TGLESTextureData::CopyGpuTextureToDisplay(const TPoint& destination, const 
   }
   TGlStateCache* cache = TGlStateCache::Get();
   if (w == 0 || h == 0) {
-    const TRect& screen = cache->mViewportStack.front();
+    const TRect& screen = cache->GetScreenViewport();
     w = static_cast<uint32_t>(std::max(0, screen.right - screen.left));
     h = static_cast<uint32_t>(std::max(0, screen.bottom - screen.top));
   }
-  cache->mRenderTargetStack.push_back(nullptr);
-  CopyGpuTextureToCurrentRenderTarget(destination, source, TPoint(static_cast<int32_t>(w), static_cast<int32_t>(h)));
-  cache->mRenderTargetStack.pop_back();
+  {
+    TGlStateCache::TRenderTargetScope screen(cache, nullptr);
+    CopyGpuTextureToCurrentRenderTarget(destination, source, TPoint(static_cast<int32_t>(w), static_cast<int32_t>(h)));
+  }
   cache->SynchronizeCvAndGlStates();
 }
 
@@ -208,10 +200,11 @@ void TGLESTextureData::CopyGpuTextureToGpuTexure(const TPoint& destination, cons
   TGLESTextureData* d = DataOf(target);
   if (!d || !d->mGlTexture) return;
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mRenderTargetStack.push_back(d);
-  CopyGpuTextureToCurrentRenderTarget(destination, source,
-                                      TPoint(static_cast<int32_t>(d->mWidth), static_cast<int32_t>(d->mHeight)));
-  cache->mRenderTargetStack.pop_back();
+  {
+    TGlStateCache::TRenderTargetScope into(cache, d);
+    CopyGpuTextureToCurrentRenderTarget(destination, source,
+                                        TPoint(static_cast<int32_t>(d->mWidth), static_cast<int32_t>(d->mHeight)));
+  }
   cache->SynchronizeCvAndGlStates();
 }
 
@@ -220,10 +213,11 @@ void TGLESTextureData::CopyGpuTextureToSlowTexture(const TPoint& destination, co
   TGLESTextureData* d = DataOf(target);
   if (!d || !mGlTexture) return;
   TGlStateCache* cache = TGlStateCache::Get();
-  cache->mRenderTargetStack.push_back(this);
-  CopyCurrentRenderTargetToSlowTexture(destination, source,
-                                       TPoint(static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight)), d);
-  cache->mRenderTargetStack.pop_back();
+  {
+    TGlStateCache::TRenderTargetScope readFrom(cache, this);
+    CopyCurrentRenderTargetToSlowTexture(destination, source,
+                                         TPoint(static_cast<int32_t>(mWidth), static_cast<int32_t>(mHeight)), d);
+  }
   cache->SynchronizeCvAndGlStates();
 }
 
@@ -239,7 +233,7 @@ void TGLESTextureData::CopyCurrentRenderTargetToSlowTexture(TPoint destination, 
   const int32_t sl = src.left + dst.left - at.x, st = src.top + dst.top - at.y;
   TGlStateCache* cache = TGlStateCache::Get();
   cache->SynchronizeCvAndGlStates();
-  if (cache->mFrameBuffer->GetTarget() != this) return;  // not attachable: nothing to read
+  if (cache->GetFrameBuffer()->GetTarget() != this) return;  // not attachable: nothing to read
   GL::ReadPixelsIntoSubImage(sl, st, dst.right - dst.left, dst.bottom - dst.top,
                              static_cast<int>(target->mStorageWidth), 0,
                              reinterpret_cast<uint8_t*>(target->mSlowPixels.get() +

@@ -1,4 +1,4 @@
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 
 #include <GLES/glext.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/render/glapi.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/render/vbo.h"
 #include "core/render/vertexset.h"
 

@@ -1,4 +1,4 @@
-#include "core/render/rendererimpl.h"
+#include "core/render/gles/rendererimpl.h"
 
 #include <GLES/glext.h>
 
@@ -8,11 +8,11 @@
 #include "core/debug.h"
 #include "core/config.h"
 #include "core/render/glapi.h"
-#include "core/render/glstatecache.h"
-#include "core/render/renderer.h"
+#include "core/render/gles/glstatecache.h"
 #include "core/render/rawmemorycache.h"
-#include "core/render/texture_iface.h"
+#include "core/render/renderer.h"
 #include "core/render/vbo.h"
+#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 
@@ -125,8 +125,7 @@ void TRendererImpl::SetAlphaTestOn(uint8_t reference) {
   }
   TGlStateCache* cache = Cache();
   cache->Want(TGlStateCache::kAlphaTest, true);
-  cache->mWantedAlphaFunc = GL_GEQUAL;
-  cache->mWantedAlphaRef = static_cast<float>(reference) / 255.0f;
+  cache->WantAlphaFunc(GL_GEQUAL, static_cast<float>(reference) / 255.0f);
 }
 
 TGLESTextureData* TRendererImpl::CurrentTextureDataSlow() {
@@ -154,9 +153,9 @@ void TRendererImpl::SetProjectionMatrix(const TMat4& m) {
   ComputeProjectionMatrix();
 }
 
-void TRendererImpl::ComputeModelViewMatrix() { Cache()->mModelViewStack.back() = mWorld * mView; }
+void TRendererImpl::ComputeModelViewMatrix() { Cache()->SetModelView(mWorld * mView); }
 
-void TRendererImpl::ComputeProjectionMatrix() { Cache()->mProjectionStack.back() = mProjection; }
+void TRendererImpl::ComputeProjectionMatrix() { Cache()->SetProjection(mProjection); }
 
 void TRendererImpl::GetRenderTargetDims(uint32_t& width, uint32_t& height) const {
   if (mRenderTarget) {
@@ -197,8 +196,7 @@ void TRendererImpl::PushOrthographicProjection(bool viewportSize) {
 }
 
 void TRendererImpl::PopOrthographicProjection() {
-  TGlStateCache* cache = Cache();
-  if (cache->mProjectionStack.size() > 1) cache->mProjectionStack.pop_back();
+  Cache()->PopProjection();
 }
 
 void TRendererImpl::SetViewport(int left, int top, int right, int bottom) {
@@ -207,7 +205,7 @@ void TRendererImpl::SetViewport(int left, int top, int right, int bottom) {
   GetRenderTargetDims(w, h);
   const int W = static_cast<int>(w), H = static_cast<int>(h);
   auto clamp = [](int x, int limit) { return std::max(0, std::min(x, limit)); };
-  Cache()->mViewportStack.back() = TRect(clamp(left, W), clamp(top, H), clamp(right, W), clamp(bottom, H));
+  Cache()->SetViewport(TRect(clamp(left, W), clamp(top, H), clamp(right, W), clamp(bottom, H)));
 }
 
 void TRendererImpl::SetClipRectangle(const TURect& rect) {
@@ -218,7 +216,7 @@ void TRendererImpl::SetClipRectangle(const TURect& rect) {
   const bool partial = rect.left > 0 || rect.right < static_cast<int32_t>(w) || rect.top > 0 ||
                        rect.bottom < static_cast<int32_t>(h);
   cache->Want(TGlStateCache::kScissorTest, partial);
-  cache->mScissorStack.back() = TRect(rect.left, rect.top, rect.right, rect.bottom);
+  cache->SetScissor(TRect(rect.left, rect.top, rect.right, rect.bottom));
 }
 
 void TRendererImpl::ClearZBuffer(float) {
@@ -248,12 +246,12 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
     return false;
   }
   TGlStateCache* cache = Cache();
-  cache->mRenderTargetStack.push_back(data);
+  cache->PushRenderTarget(data);
   // Bound now rather than at the next draw, so that a texture that cannot be
   // attached is refused here instead of being drawn into unseen.
   cache->SynchronizeCvAndGlStates();
-  if (!cache->mFrameBuffer->IsBound() || cache->mFrameBuffer->GetTarget() != data) {
-    cache->mRenderTargetStack.pop_back();
+  if (!cache->GetFrameBuffer()->IsBound() || cache->GetFrameBuffer()->GetTarget() != data) {
+    cache->PopRenderTarget();
     cache->SynchronizeCvAndGlStates();
     mRenderTarget.reset();
     return false;
@@ -272,7 +270,7 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
 
 void TRendererImpl::EndRenderTarget() {
   TGlStateCache* cache = Cache();
-  if (cache->mRenderTargetStack.size() > 1) cache->mRenderTargetStack.pop_back();
+  cache->PopRenderTarget();
   // The screen's viewport and clipping rectangle are restored against the
   // screen's size, not the texture's.
   mRenderTarget.reset();
@@ -280,7 +278,7 @@ void TRendererImpl::EndRenderTarget() {
     renderer->PopViewport();
     renderer->PopClippingRectangle();
   }
-  cache->mWantedColorWrite = true;
+  cache->WantColorWrite(true);
   // The previous target is bound again now, not at the next draw: whoever
   // reads the screen after the frame must not find the texture bound.
   cache->SynchronizeCvAndGlStates();
@@ -304,8 +302,8 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
   uint32_t w, h;
   GetRenderTargetDims(w, h);
   const int32_t W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
-  cache->mModelViewStack.push_back(TMat4::IDENTITY);
-  cache->mProjectionStack.push_back(TMat4::IDENTITY);
+  cache->PushModelView(TMat4::IDENTITY);
+  cache->PushProjection(TMat4::IDENTITY);
   const TRect savedViewport = mViewport;
   const TURect savedClip = mClipRect;
 
@@ -320,18 +318,18 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
     b = H - 1 - static_cast<int32_t>(top);
   }
   cache->SetOrtho(0.0f, static_cast<float>(W), 0.0f, static_cast<float>(H), -1.0f, 1.0f);
-  cache->mWantedColor = TColor32(colour);
-  TGLESTextureData* savedTexture = cache->mWantedTexture;
-  cache->mWantedTexture = nullptr;
+  cache->WantColor(TColor32(colour));
+  TGLESTextureData* savedTexture = cache->WantedTexture();
+  cache->WantTexture(nullptr);
   GL::DrawRect(static_cast<int16_t>(left), static_cast<int16_t>(t), static_cast<int16_t>(right + 1),
                static_cast<int16_t>(b + 1));
   if (OnScreen()) {
     SetClipRectangle(savedClip);
     SetViewport(savedViewport.left, savedViewport.top, savedViewport.right, savedViewport.bottom);
   }
-  cache->mWantedTexture = savedTexture;
-  cache->mModelViewStack.pop_back();
-  cache->mProjectionStack.pop_back();
+  cache->WantTexture(savedTexture);
+  cache->PopModelView();
+  cache->PopProjection();
   cache->Want(TGlStateCache::kBlend, blend);
 }
 
@@ -361,7 +359,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
   }
   if (indices && count <= 0) return;
   TGlStateCache* cache = Cache();
-  cache->mWantedTexture = CurrentTextureData();
+  cache->WantTexture(CurrentTextureData());
 
   uint32_t w, h;
   GetRenderTargetDims(w, h);
@@ -403,9 +401,9 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       cache->Want(TGlStateCache::kColorArray, true);
       cache->SetVerts(set);
       PushOrthographicProjection(false);
-      cache->mModelViewStack.push_back(TMat4::IDENTITY);
+      cache->PushModelView(TMat4::IDENTITY);
       PerformDraw(mode, set, indices, count);
-      cache->mModelViewStack.pop_back();
+      cache->PopModelView();
       PopOrthographicProjection();
       break;
     case TVertexSet::kVbo: {
@@ -413,7 +411,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       if (!vbo || vbo->GetName() == 0) break;
       cache->Want(TGlStateCache::kVertexArray, true);
       cache->Want(TGlStateCache::kTexCoordArray, true);
-      cache->mWantedColor = set.GetColor();
+      cache->WantColor(set.GetColor());
       cache->SetVerts(set);
       cache->SynchronizeCvAndGlStates();
       if (indices)
@@ -434,7 +432,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
   cache->Want(TGlStateCache::kColorArray, false);
   cache->Want(TGlStateCache::kNormalArray, false);
   cache->Want(TGlStateCache::kLighting, false);
-  cache->mWantedTexture = nullptr;
+  cache->WantTexture(nullptr);
 }
 
 void TRendererImpl::SetLight(uint32_t index, const TLight* light) {
@@ -507,11 +505,7 @@ void TRendererImpl::SetAmbientColor(const TColor& colour) {
   jxGl().LightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
 }
 
-int32_t TRendererImpl::GetMaxTextureSize() {
-  GLint size = 0;
-  jxGl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-  return size;
-}
+int32_t TRendererImpl::GetMaxTextureSize() { return TGLESTextureData::QueryMaxTextureSize(); }
 
 TVbo* TRendererImpl::GetUnitTextureVbo() {
   if (!mUnitVbo) {
@@ -579,11 +573,7 @@ void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   cache->Want(TGlStateCache::kTexCoordArray, false);
   cache->Want(TGlStateCache::kColorArray, false);
   cache->Want(TGlStateCache::kNormalArray, false);
-  cache->mWantedVertex = TGlStateCache::TStream{p, true};
-  cache->mWantedNormal = cache->mWantedTexCoord = cache->mWantedColorStream = TGlStateCache::TStream{};
-  cache->mStride = 0;
-  cache->mVertexCount = 4;
-  cache->mWantedVertexBuffer = 0;
+  cache->SetPositions(p, 4);
   cache->SynchronizeCvAndGlStates();
   jxGl().DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   cache->Want(TGlStateCache::kVertexArray, false);
@@ -591,14 +581,16 @@ void DrawRect(int16_t left, int16_t top, int16_t right, int16_t bottom) {
 
 void DrawTexturedRect(int16_t left, int16_t top, int16_t right, int16_t bottom, float uLeft, float vTop,
                       float uRight, float vBottom) {
+  const TVec2 corners[4] = {TVec2(left, top), TVec2(right, top), TVec2(left, bottom), TVec2(right, bottom)};
+  const TVec2 uv[4] = {TVec2(uLeft, vTop), TVec2(uRight, vTop), TVec2(uLeft, vBottom), TVec2(uRight, vBottom)};
+  DrawTexturedQuad(corners, uv);
+}
+
+void DrawTexturedQuad(const TVec2* corners, const TVec2* uv) {
   TGlStateCache* cache = TGlStateCache::Get();
   const TColor32 white(255, 255, 255, 255);
-  TLitVert v[4] = {
-      {TVec3(left, top, 0), white, TVec2(uLeft, vTop)},
-      {TVec3(right, top, 0), white, TVec2(uRight, vTop)},
-      {TVec3(left, bottom, 0), white, TVec2(uLeft, vBottom)},
-      {TVec3(right, bottom, 0), white, TVec2(uRight, vBottom)},
-  };
+  TLitVert v[4];
+  for (int i = 0; i < 4; ++i) v[i] = TLitVert{TVec3(corners[i].x, corners[i].y, 0), white, uv[i]};
   cache->Want(TGlStateCache::kVertexArray, true);
   cache->Want(TGlStateCache::kTexCoordArray, true);
   cache->Want(TGlStateCache::kColorArray, true);

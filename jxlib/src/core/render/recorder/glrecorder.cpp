@@ -1,4 +1,4 @@
-#include "core/render/glrecorder.h"
+#include "core/render/recorder/glrecorder.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/math.h"
-#include "core/render/glstatecache.h"
+#include "core/render/gles/glstatecache.h"
 
 namespace CV52 {
 

@@ -1,8 +1,8 @@
-#include "core/render/framebuffer.h"
+#include "core/render/gles/framebuffer.h"
 
 #include "core/debug.h"
 #include "core/render/glapi.h"
-#include "core/render/texture_iface.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/str.h"
 #include "host/thread.h"
 

@@ -1,0 +1,183 @@
+// The GL storage of a surface texture: a GL texture padded to powers of two
+// in one of the 32- or 16-bit formats, or (a "slow" texture, or one larger
+// than the GPU takes) a block of TColor32 words in main memory. It converts
+// pixels to the storage format, clears, fills, locks, copies and keeps the
+// sampling parameters the GL state cache applies when it binds it.
+//
+// Every picture that reaches GL goes through one function, UploadImages:
+// surfaces when they are made and filled, every level of a PVR file
+// (compressed, or decoded where GL has no PVRTC), WebP files and the launch
+// image.
+#pragma once
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "core/color.h"
+#include "core/math.h"
+#include "core/str.h"
+#include "core/texture/texture.h"
+#include "core/texture/texturedata.h"
+
+namespace CV52 {
+
+// One picture handed to GL: a whole level of the texture (defining the
+// level's storage; without pixels its content is left undefined), a
+// compressed level, or a rectangle of level 0 replaced. Rows are read
+// tightly packed.
+struct TGlImage {
+  enum EKind : uint8_t { kLevel, kCompressedLevel, kRectangle };
+  EKind mKind = kLevel;
+  GLint mLevel = 0;
+  GLint mX = 0, mY = 0;  // kRectangle
+  GLsizei mWidth = 0, mHeight = 0;
+  GLenum mFormat = GL_RGBA;         // the internal format too, as OpenGL ES wants
+  GLenum mType = GL_UNSIGNED_BYTE;  // not for kCompressedLevel
+  const void* mPixels = nullptr;
+  GLsizei mBytes = 0;  // kCompressedLevel
+};
+
+// The first picture of an upload that GL refused, and GL's error.
+struct TGlUploadError {
+  size_t mImage = 0;
+  GLenum mError = GL_NO_ERROR;
+};
+
+class TGLESTextureData : public TTextureData {
+ public:
+  // Pixel-format codes, derived from the storage's GL type and format.
+  enum EPixelFormat : int32_t {
+    kFormat4444 = 0,
+    kFormat5551 = 1,
+    kFormat8888 = 2,
+    kFormat565 = 3,
+    kFormatPvrtc2Rgba = 4,
+    kFormatPvrtc2Rgb = 5,
+    kFormatPvrtc4Rgba = 6,
+    kFormatPvrtc4Rgb = 7,
+    kFormatLuminance = 8,
+    kFormatAlpha = 9,
+    kFormatOther = 10,
+  };
+  static constexpr GLint kUnset = static_cast<GLint>(0xEEEEEEEEu);
+
+  TGLESTextureData();
+  // Forgets itself in the thread's state cache, then deletes its GL texture.
+  ~TGLESTextureData() override;
+
+  void Release() override {}
+  void Restore() override {}
+  bool FillSurface(uint32_t width, uint32_t height, const TColor32* pixels) override;
+  bool CreateTexture(uint32_t width, uint32_t height, bool clear) override;
+  void CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) override;
+  void Clear() override;
+  bool Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockModes mode) override;
+  void Unlock() override;
+
+  bool PvrLoadImage(const str& file, const str& alphaFile) override;
+  bool WebpLoadImage(const str& file) override;
+
+  bool CreateTexture(uint32_t width, uint32_t height, bool clear, uint32_t glFormat, uint32_t glType);
+  bool CreateSlowTexture(uint32_t width, uint32_t height, bool clear);
+  // Storage of storageWidth x storageHeight red, green, blue, alpha bytes
+  // (rows tightly packed) with a width x height picture in its top-left
+  // corner, sampled linearly and clamped: the launch image's way in.
+  bool CreateFromRgba(uint32_t width, uint32_t height, uint32_t storageWidth, uint32_t storageHeight,
+                      const uint8_t* rgba);
+
+  // The one way pictures reach GL: makes the GL texture when there is none,
+  // binds it through the state cache, hands GL the images in order and gives
+  // the cache back the texture it wanted. With `error`, GL is asked after
+  // each image and the first one refused ends the upload (false, the image
+  // and the error in `error`); without, GL is not asked. Every image handed
+  // over counts in GetUploadedImageCount.
+  bool UploadImages(const TGlImage* images, size_t count, TGlUploadError* error = nullptr);
+  // Images UploadImages handed to GL since the process started (tests
+  // compare two readings with the GL calls a recorder saw).
+  static uint64_t GetUploadedImageCount();
+  // Deletes the GL texture (forgotten by the state cache first); the next
+  // upload makes a new one.
+  void ReleaseGlTexture();
+  // The context that held the GL texture is gone, and the texture with it:
+  // forgets the name without a GL call.
+  void AbandonGlTexture();
+  // GL's largest texture side, asked of the current context (0 without one).
+  static int32_t QueryMaxTextureSize();
+
+  // The state cache is the only caller of these three.
+  virtual void BindTexture();
+  virtual void UnbindTexture();
+  virtual void UpdateTextureSettings();
+  // TBasicEffect::EFilteringMode / ETextureMapMode values.
+  virtual void SetFilteringMode(int32_t mode);
+  virtual void SetTextureMapMode(int32_t s, int32_t t);
+  void SetTexParameter(uint32_t name, int32_t value);
+  // Fills (left, top) .. (right, bottom), right and bottom exclusive, clipped
+  // to the image.
+  virtual void FillRect(int left, int top, int right, int bottom, const TColor& colour);
+  void FillRectWithColor(const TRect& rect, const TColor& colour);
+
+  virtual uint32_t GetGlTexture() const { return mGlTexture; }
+  virtual bool IsSlow() const { return Has(kSlow); }
+  virtual str GetLoadName() const { return mLoadName.GetText(); }
+  int32_t GetPixelFormat() const { return mPixelFormat; }
+  uint32_t GetGlFormat() const { return mGlFormat; }
+  uint32_t GetGlType() const { return mGlType; }
+  GLint GetWantedParameter(int index) const { return mWanted[index]; }
+  const TColor32* GetSlowPixels() const { return mSlowPixels.get(); }
+  TColor32* GetSlowPixels() { return mSlowPixels.get(); }
+  // Storage of another texture's data taken over by a loader (PVR).
+  void AdoptSlowPixels(std::unique_ptr<TColor32[]> pixels) { mSlowPixels = std::move(pixels); }
+
+  // The word order of every lock and pixel routine: TColor32 words.
+  static int32_t PixelFormatOf(uint32_t glType, uint32_t glFormat);
+  // The GL format and type of a pixel-format word ("8888", "565", "5551",
+  // "4444"; anything else 8888).
+  static void FormatOfWord(const str& word, uint32_t* glFormat, uint32_t* glType);
+
+  // The six copy paths and their halves.
+  void CopySlowTextureToSlowTexture(const TPoint& destination, const TRect& source,
+                                    const std::shared_ptr<TTexture>& target);
+  void CopySlowTextureToGpuTexure(const TPoint& destination, const TRect& source,
+                                  const std::shared_ptr<TTexture>& target);
+  void CopyGpuTextureToSlowTexture(const TPoint& destination, const TRect& source,
+                                   const std::shared_ptr<TTexture>& target);
+  void CopyGpuTextureToGpuTexure(const TPoint& destination, const TRect& source,
+                                 const std::shared_ptr<TTexture>& target);
+  void CopySlowTextureToDisplay(const TPoint& destination, const TRect& source);
+  void CopyGpuTextureToDisplay(const TPoint& destination, const TRect& source);
+  void CopyGpuTextureToCurrentRenderTarget(const TPoint& destination, const TRect& source, const TPoint& targetSize);
+  void CopyCurrentRenderTargetToSlowTexture(TPoint destination, const TRect& source, const TPoint& sourceSize,
+                                            TGLESTextureData* target);
+  // The rectangle clipped to the intersection; (-1, -1, -1, -1) when they
+  // do not overlap.
+  static TRect ClipRectToRect(const TRect& a, const TRect& b);
+
+  // Uploads a rectangle of TColor32 words (rows `pitch` words apart) at
+  // (x, y) of this texture's storage, converted to its format.
+  void BlitMemToGPUTexture(const TColor32* pixels, uint32_t pitch, const TRect& size, const TPoint& destination);
+
+ private:
+  // Converts TColor32 words (rows `pitch` words apart) to the storage format
+  // and uploads them at (x, y).
+  void ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
+  void PushAsTarget(bool withViewport);
+  void PopAsTarget(bool withViewport);
+
+  GLuint mGlTexture = 0;
+  GLint mWanted[4] = {kUnset, kUnset, kUnset, kUnset};
+  GLint mApplied[4] = {kUnset, kUnset, kUnset, kUnset};
+  std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block
+  std::unique_ptr<TColor32[]> mSlowPixels;
+  int32_t mLockMode = 0;
+  int32_t mPixelFormat = kFormat8888;
+  uint32_t mGlFormat = GL_RGBA;
+  uint32_t mGlType = GL_UNSIGNED_BYTE;
+  bool mLocked = false;
+};
+
+}  // namespace CV52
