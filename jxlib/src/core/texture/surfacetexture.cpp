@@ -82,13 +82,15 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now)
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::GetMerged(const str& name, const str& mask, bool now) {
   const TTextureName asked(name);
   TTextureSource source;
-  if (!source.FindImage(asked) || TTextureSource::Find(mask).empty()) return nullptr;
+  if (!source.FindImage(asked)) return nullptr;
+  const str maskFile = TTextureSource::Find(mask);
+  if (maskFile.empty()) return nullptr;
   const str key = name + "?mask=" + mask;
   TAssetManager* manager = TAssetManager::GetInstance();
   if (std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr)
     return existing->GetCast<TSurfaceTexture>();
   const TTextureName loadName = WithFlagsFile(asked, key);
-  source.FindMask(loadName, mask);
+  source.FindMask(loadName, maskFile);
   std::shared_ptr<TSurfaceTexture> texture = InternalNew(key, false);
   texture->mData->Set(TTextureData::kAlpha, true);
   texture->mData->mLoadName = loadName;

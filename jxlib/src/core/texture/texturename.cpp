@@ -108,13 +108,12 @@ bool TTextureSource::FindImage(const TTextureName& name) {
   return !mFile.empty();
 }
 
-void TTextureSource::FindMask(const TTextureName& name, const str& asked) {
+void TTextureSource::FindMask(const TTextureName& name, const str& found) {
   mMask = str();
   mMaskKind = kNoMask;
   mMaskBeside = false;
-  const str& wanted = name.HasMaskOption() ? name.GetMask() : asked;
-  if (!wanted.empty()) {
-    mMask = Find(wanted);
+  if (name.HasMaskOption() ? !name.GetMask().empty() : !found.empty()) {
+    mMask = name.HasMaskOption() ? Find(name.GetMask()) : found;
     mMaskKind = mMask.empty() ? kMaskMissing : kMaskImage;
     return;
   }

@@ -96,9 +96,10 @@ struct TTextureSource {
 
   // The image of a name; false when there is none.
   bool FindImage(const TTextureName& name);
-  // The mask: the name's "mask=" option, else `asked`, else (for a JPEG) a
-  // ".mask.png" or ".mask.pal" beside the image.
-  void FindMask(const TTextureName& name, const str& asked);
+  // The mask: the file of the name's "mask=" option, else `found` (a mask
+  // asked for apart from the name, which the caller has found), else (for a
+  // JPEG) a ".mask.png" or ".mask.pal" beside the image.
+  void FindMask(const TTextureName& name, const str& found);
 
   str mFile;
   EFormat mFormat = kNoFormat;
