@@ -35,11 +35,7 @@ constexpr long kReceiveBuffer = 256 * 1024;
 // The library's own timers (connect phases, retries) run on the real clock:
 // they schedule work inside the transfer, and a manual engine clock that a
 // test never advances would stall them.
-int64_t RealNowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+int64_t RealNowNs() { return TRealTimeSource().NowNs(); }
 
 bool EqualsNoCase(const char* a, size_t n, const char* b) {
   return std::strlen(b) == n && strncasecmp(a, b, n) == 0;
