@@ -10,6 +10,7 @@
 #include "shell/glviewcontroller.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
+#include "shell/shellservices.h"
 #include "shell_fixture.h"
 
 using namespace CV52;
@@ -31,13 +32,7 @@ class Display : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    TDisplay::SetFactory(&TIPhoneDisplay::Create);
-    TDisplay::DestroyInstance();
-  }
-  void TearDown() override {
-    TDisplay::DestroyInstance();
-    for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE"}) unsetenv(name);
-    ShellFixture::TearDown();
+    TEngineServices::Get().InstallPlatformServices(&TShellPlatformServices::Shared());
   }
   // A fresh display whose GL view (without a context) exists.
   TIPhoneDisplay* FreshDisplay() {

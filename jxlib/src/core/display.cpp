@@ -1,31 +1,23 @@
 #include "core/display.h"
 
+#include "core/platformservices.h"
+
 namespace CV52 {
 
-TDisplay* TDisplay::msInstance = nullptr;
-
-namespace {
-TDisplay* (*gFactory)() = nullptr;
-}
-
-void TDisplay::SetFactory(TDisplay* (*factory)()) { gFactory = factory; }
-
 TDisplay* TDisplay::CreateInstance() {
-  if (!msInstance && gFactory) msInstance = gFactory();
-  return msInstance;
+  TServiceSlot<TDisplay>& slot = TEngineServices::Get().mDisplay;
+  if (TDisplay* display = slot.Get()) return display;
+  return slot.Own(std::unique_ptr<TDisplay>(TEngineServices::Get().GetPlatformServices().CreateDisplay()));
 }
 
-void TDisplay::DestroyInstance() {
-  delete msInstance;
-  msInstance = nullptr;
-}
+void TDisplay::DestroyInstance() { TEngineServices::Get().mDisplay.Destroy(); }
 
 void TDisplay::MakeGLContextCurrent() {
-  if (msInstance) msInstance->MakeContextCurrent();
+  if (TDisplay* display = GetInstance()) display->MakeContextCurrent();
 }
 
 void TDisplay::ReleaseCurrentGLContext() {
-  if (msInstance) msInstance->ReleaseContext();
+  if (TDisplay* display = GetInstance()) display->ReleaseContext();
 }
 
 }  // namespace CV52

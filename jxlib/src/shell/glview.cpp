@@ -70,10 +70,7 @@ bool TGLView::initWithFrame(const TRectF& frame) {
   // The renderer finds its extension entry points (frame-buffer objects)
   // through this context, and draws to the screen through the view's frame
   // buffer.
-  CV52::jxSetGlProcLookup([](const char* name) -> void* {
-    TGLView* view = TGLView::getInstance();
-    return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
-  });
+  CV52::jxResolveGlExtensions();
   CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
     TGLView* view = TGLView::getInstance();
     return view ? view->getViewFramebuffer() : 0;
