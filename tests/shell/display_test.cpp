@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/net/urlconnection.h"
 #include "core/platformservices.h"
+#include "core/render/glapi.h"
 #include "host/headless_gl.h"
 #include "host/runloop.h"
 #include "shell/glview.h"
@@ -305,8 +306,8 @@ TEST_F(Display, GLContextNestsAndOnlyTheOutermostReleaseClearsIt) {
 
 // What the shell's platform services tell the engine, in a running
 // program: the activity indicator is sized with the device's scale and
-// dimensions, and the screen window's size is known once a display mode is
-// set.
+// dimensions, the screen window's size is known once a display mode is set,
+// and the GL view's context gives the renderer its frame-buffer objects.
 TEST_F(Display, TheProgramGivesTheEngineTheDeviceFacts) {
   const struct {
     const char* name;
@@ -329,11 +330,13 @@ TEST_F(Display, TheProgramGivesTheEngineTheDeviceFacts) {
     if (c.width) setenv("JX_DEVICE_WIDTH", c.width, 1);
     if (c.height) setenv("JX_DEVICE_HEIGHT", c.height, 1);
     if (c.scale) setenv("JX_DEVICE_SCALE", c.scale, 1);
+    bool framebufferObjects = false;
     bool sizeBeforeMode = true;
     uint32_t screenW = 0, screenH = 0;
     ActivityIndicator::TBounds made, moved;
     mGame.onInit = [&] {
       TPlatformServices& services = TEngineServices::Get().GetPlatformServices();
+      framebufferObjects = jxGlHasFramebufferObjects();
       uint32_t w = 0, h = 0;
       sizeBeforeMode = services.GetScreenSize(&w, &h);
       THandheldPlatform::SetDisplay(Mode(c.modeWidth, c.modeHeight, THandheldDisplayMode::kScaleNone, 1));
@@ -345,6 +348,7 @@ TEST_F(Display, TheProgramGivesTheEngineTheDeviceFacts) {
       moved = ActivityIndicator::Current()->GetBounds();
     };
     ASSERT_EQ(RunShell("300 terminate\n"), 0) << c.name;
+    EXPECT_TRUE(framebufferObjects) << c.name;
     EXPECT_FALSE(sizeBeforeMode) << c.name << ": no screen window before the first display mode";
     EXPECT_EQ(std::make_pair(screenW, screenH), std::make_pair(c.modeWidth, c.modeHeight)) << c.name;
     EXPECT_EQ(made, c.made) << c.name << ": " << made.x << "," << made.y << " " << made.width;

@@ -67,10 +67,7 @@ bool TGLView::initWithFrame(const TRectF& frame) {
   mBindFramebufferOES = reinterpret_cast<void (*)(GLenum, GLuint)>(mContext->GetProcAddress("glBindFramebufferOES"));
   mCheckFramebufferStatusOES =
       reinterpret_cast<GLenum (*)(GLenum)>(mContext->GetProcAddress("glCheckFramebufferStatusOES"));
-  // The renderer finds its extension entry points (frame-buffer objects)
-  // through this context, and draws to the screen through the view's frame
-  // buffer.
-  CV52::jxResolveGlExtensions();
+  // The renderer draws to the screen through the view's frame buffer.
   CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
     TGLView* view = TGLView::getInstance();
     return view ? view->getViewFramebuffer() : 0;
@@ -80,6 +77,9 @@ bool TGLView::initWithFrame(const TRectF& frame) {
 
 void TGLView::awakeFromNib() {
   sInstance = this;
+  // The renderer finds its extension entry points (frame-buffer objects)
+  // through the GL view's context, which is this one's from now on.
+  if (mContext) CV52::jxResolveGlExtensions();
   if (!mKeyboardController) mKeyboardController = new TKeyboardController();
   mKeyboard = TKeyboardField();
   mKeyboard.delegate = mKeyboardController;
