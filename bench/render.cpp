@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "core/platformservices.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"
@@ -243,26 +244,30 @@ void RawFrame(TRawState& s, int n, int perCall) {
 
 // --- environments ------------------------------------------------------------
 
-THeadlessGL* sLookupContext = nullptr;
-void* LookupGlProc(const char* name) { return sLookupContext ? sLookupContext->GetProcAddress(name) : nullptr; }
+// Platform services whose GL extension lookup is the headless surface's.
+struct TSurfaceServices : TPlatformServices {
+  explicit TSurfaceServices(THeadlessGL* surface) : mSurface(surface) {}
+  void* GetGlProcAddress(const char* name) override { return mSurface->GetProcAddress(name); }
+  THeadlessGL* mSurface;
+};
 
-// The host's headless surface, current, with the extension lookup handed to
-// the GL code.
+// The host's headless surface, current, answering the GL code's extension
+// lookup.
 struct TGlEnv {
   THeadlessGL surface;
+  TSurfaceServices services{&surface};
+  std::unique_ptr<TPlatformServicesScope> scope;
   bool ok = false;
 
   TGlEnv() {
     if (!surface.Create(kWidth, kHeight) || !surface.MakeCurrent()) return;
-    sLookupContext = &surface;
-    jxSetGlProcLookup(&LookupGlProc);
+    scope = std::make_unique<TPlatformServicesScope>(services);
     ok = true;
   }
   ~TGlEnv() {
     TRenderer::ShutDown();
     TGlStateCache::DestroyCurrent();
-    jxSetGlProcLookup(nullptr);
-    sLookupContext = nullptr;
+    scope.reset();
   }
 };
 

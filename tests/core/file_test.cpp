@@ -26,6 +26,9 @@ TEST_F(FileSystem, PrecedenceArchiveLooseAssetMapOverlay) {
     "asset": [ {"dest": "assets/mapped.txt", "src": "elsewhere/real.txt"},
                {"dest": "assets/", "src": "x"}, {"dest": 5, "src": "y"}, {"dest": "other/x", "src": "z"} ] })");
   Put("overlay/both.txt", "overlay");
+  // Archives stay registered for the life of the process: this scan's come
+  // after those of the tests that ran before.
+  const int32_t first = static_cast<int32_t>(TFlatFile::GetArchiveCount());
   TFile::ScanForResources();
   EXPECT_EQ(Slurp("arch.txt"), "only-archive");
   EXPECT_EQ(Slurp("twice.txt"), "from-b");  // the archive sorting last wins
@@ -35,7 +38,7 @@ TEST_F(FileSystem, PrecedenceArchiveLooseAssetMapOverlay) {
   TFile::ScanFolderForResources("overlay", ".");
   EXPECT_EQ(Slurp("both.txt"), "overlay");
   EXPECT_EQ(TFile::TranslateResource("arch.txt", true).get_utf8()[0], '@');
-  EXPECT_EQ(TFlatFile::GetArchiveName(0), str(("::assets/a.jxp")));
+  EXPECT_EQ(TFlatFile::GetArchiveName(first), str(("::assets/a.jxp")));
 }
 
 TEST_F(FileSystem, KeysAreLowerCaseLocationsKeepTheDiskName) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 #include "host/bundle.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
+#include "support/app_sandbox.h"
 #include "support/scratch.h"
+#include "support/test_platform_services.h"
 
 using namespace CV52;
 
@@ -75,41 +78,27 @@ std::string StringRow(const char* id, const char* text) {
   return std::string("<Row><Cell><Data>") + id + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
 }
 
+const char kSettings[] =
+    "<settings><first>1</first><empty/><encryptionkey>QUJDREVGR0hJSktM</encryptionkey></settings>";
+
 class Platform : public testing::Test {
  protected:
   void SetUp() override {
-    mRoot = jxTestMakeTempDir("jxplat");
-    ASSERT_FALSE(mRoot.empty());
-    mOldCwd = jxTestCurrentDir();
-    Write(mRoot + "/content/Info.plist", kInfoPlist);
-    Write(mRoot + "/content/assets/settings.xml",
-          "<settings><first>1</first><empty/><encryptionkey>QUJDREVGR0hJSktM</encryptionkey></settings>");
+    mSandbox.emplace("jxplat", kInfoPlist, kSettings);
+    ASSERT_TRUE(mSandbox->Ok());
+    mRoot = mSandbox->Root();
     Write(mRoot + "/content/assets/strings.xml", "<Workbook>" + StringRow("hello", "Hello") + "</Workbook>");
     Write(mRoot + "/content/localization/fr/strings.xml", "<Workbook>" + StringRow("hello", "Bonjour") + "</Workbook>");
-    setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
-    setenv("LANGUAGE", "en", 1);
-    ASSERT_TRUE(TBundle::SetMainContentDir((mRoot + "/content").c_str()));
-    TUserDefaults::ResetStandard();
-    TConfig::mConfigMap.clear();
-    gGameRoutines = GameRoutines();
     gCalls.clear();
   }
 
-  void TearDown() override {
-    mBoot.DestroyServices();
-    TDisplay::SetFactory(nullptr);
-    TUserDefaults::ResetStandard();
-    unsetenv("JX_USER_ROOT");
-    unsetenv("LANGUAGE");
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
-  }
+  void TearDown() override { mSandbox.reset(); }
 
   std::string User(const std::string& name) { return mRoot + "/home/data/org.test.platform/Documents/" + name; }
 
+  std::optional<TAppSandbox> mSandbox;
   TBootstrapper mBoot;
   std::string mRoot;
-  std::string mOldCwd;
 };
 
 }  // namespace
@@ -209,7 +198,8 @@ TEST_F(Platform, AssemblyReadsAnalyticsEventsAndTeardownDeletesTheGameState) {
 }
 
 TEST_F(Platform, FrameUpdateOrder) {
-  TDisplay::SetFactory([]() -> TDisplay* { return new TRecordingDisplay(); });
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
   TDisplay::CreateInstance();
   jxCVInit();
   mBoot.AssembleServices();
@@ -233,19 +223,17 @@ TEST_F(Platform, EventsAndBrowser) {
     events.push_back(e.type);
     return true;
   };
-  TPlatformData::THostHooks host;
+  TTestPlatformServices host;
   host.openUrl = [](const str& url) {
     opened.push_back(url.get_utf8());
     return true;
   };
-  TPlatformData::SetHostHooks(host);
   data->OpenBrowser("https://example.invalid/a b");
   data->OpenBrowser("file:///etc/passwd");
   data->OpenBrowserExtended("mailto:someone@example.invalid", false, false);
   data->OpenBrowserExtended("javascript:alert(1)", false, false);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.invalid/a%20b", "mailto:someone@example.invalid"}));
   EXPECT_EQ(events, (std::vector<int>{17, 16, 17, 16}));
-  TPlatformData::SetHostHooks(TPlatformData::THostHooks());
 }
 
 TEST_F(Platform, NoWindowRunsInitOnceThenQuits) {

@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "core/display.h"
+#include "core/net/urlconnection.h"
+#include "core/platformservices.h"
+#include "core/render/glapi.h"
 #include "core/render/renderer.h"
 #include "core/texture/texture.h"
 #include "host/headless_gl.h"
@@ -12,6 +15,7 @@
 #include "shell/glviewcontroller.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
+#include "shell/shellservices.h"
 #include "shell_fixture.h"
 
 using namespace CV52;
@@ -33,13 +37,7 @@ class Display : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    TDisplay::SetFactory(&TIPhoneDisplay::Create);
-    TDisplay::DestroyInstance();
-  }
-  void TearDown() override {
-    TDisplay::DestroyInstance();
-    for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE"}) unsetenv(name);
-    ShellFixture::TearDown();
+    TEngineServices::Get().InstallPlatformServices(&TShellPlatformServices::Shared());
   }
   // A fresh display whose GL view (without a context) exists.
   TIPhoneDisplay* FreshDisplay() {
@@ -323,6 +321,58 @@ TEST_F(Display, GLContextNestsAndOnlyTheOutermostReleaseClearsIt) {
   ASSERT_EQ(RunShell("300 terminate\n"), 0);
   EXPECT_TRUE(nesting.ran);
   EXPECT_TRUE(nesting.failures.empty()) << nesting.failures.front();
+}
+
+// What the shell's platform services tell the engine, in a running
+// program: the activity indicator is sized with the device's scale and
+// dimensions, the screen window's size is known once a display mode is set,
+// and the GL view's context gives the renderer its frame-buffer objects.
+TEST_F(Display, TheProgramGivesTheEngineTheDeviceFacts) {
+  const struct {
+    const char* name;
+    const char* width;  // points; null: the default device (320 x 568 at 2x)
+    const char* height;
+    const char* scale;
+    uint32_t modeWidth, modeHeight;
+    ActivityIndicator::TBounds made;   // centred, as the shared indicator is made
+    ActivityIndicator::TBounds moved;  // started at (100, 80)
+  } kCases[] = {
+      // Retina: a square of 2 x 36 pixels, halved into points on a 1136-pixel screen.
+      {"default", nullptr, nullptr, nullptr, 960, 640, {222, 142, 36, 36}, {64, 44, 72, 72}},
+      // A 480-point screen at 1x: points are pixels.
+      {"480 at 1x", "320", "480", "1", 480, 320, {222, 142, 36, 36}, {82, 62, 36, 36}},
+      // The largest dimension is the device's (568 at 1x), not the mode's.
+      {"568 at 1x", "320", "568", "1", 480, 320, {111, 71, 18, 18}, {82, 62, 36, 36}},
+  };
+  for (const auto& c : kCases) {
+    for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE"}) unsetenv(name);
+    if (c.width) setenv("JX_DEVICE_WIDTH", c.width, 1);
+    if (c.height) setenv("JX_DEVICE_HEIGHT", c.height, 1);
+    if (c.scale) setenv("JX_DEVICE_SCALE", c.scale, 1);
+    bool framebufferObjects = false;
+    bool sizeBeforeMode = true;
+    uint32_t screenW = 0, screenH = 0;
+    ActivityIndicator::TBounds made, moved;
+    mGame.onInit = [&] {
+      TPlatformServices& services = TEngineServices::Get().GetPlatformServices();
+      framebufferObjects = jxGlHasFramebufferObjects();
+      uint32_t w = 0, h = 0;
+      sizeBeforeMode = services.GetScreenSize(&w, &h);
+      THandheldPlatform::SetDisplay(Mode(c.modeWidth, c.modeHeight, THandheldDisplayMode::kScaleNone, 1));
+      EXPECT_TRUE(services.GetScreenSize(&screenW, &screenH));
+      TPlatformData* data = TPlatform::GetInstance()->GetData();
+      data->StartActivityIndicator(TPlatformData::kIndicatorWhite, TPoint(-1, -1));
+      made = ActivityIndicator::Current()->GetBounds();
+      data->StartActivityIndicator(TPlatformData::kIndicatorWhite, TPoint(100, 80));
+      moved = ActivityIndicator::Current()->GetBounds();
+    };
+    ASSERT_EQ(RunShell("300 terminate\n"), 0) << c.name;
+    EXPECT_TRUE(framebufferObjects) << c.name;
+    EXPECT_FALSE(sizeBeforeMode) << c.name << ": no screen window before the first display mode";
+    EXPECT_EQ(std::make_pair(screenW, screenH), std::make_pair(c.modeWidth, c.modeHeight)) << c.name;
+    EXPECT_EQ(made, c.made) << c.name << ": " << made.x << "," << made.y << " " << made.width;
+    EXPECT_EQ(moved, c.moved) << c.name << ": " << moved.x << "," << moved.y << " " << moved.width;
+  }
 }
 
 TEST(DisplayThreaded, NestingCountIsPerThread) {

@@ -211,7 +211,7 @@ TEST_F(Lifecycle, AnInterruptionOwnsTheSounds) {
 
 TEST_F(Lifecycle, MemoryWarningsFreeCachesAtMostEveryTwoSecondsButAlwaysTellTheGame) {
   gCachesFreed = 0;
-  TPlatformData::LifecycleHooks().releaseTextCaches = &FreeCaches;
+  TEngineServices::Get().GetLifecycleHooks().releaseTextCaches = &FreeCaches;
   ASSERT_EQ(RunShell("2100 memory-warning\n3600 memory-warning\n6000 memory-warning\n6000.5 terminate\n"), 0);
   std::vector<double> lows;
   for (const auto& c : mGame.calls)

@@ -1,6 +1,6 @@
-// The shell's tests: a content folder and user root of the test's own, game
-// routines that record what the engine asks of them (with the time of the
-// manual clock), and a run of the whole shell on the headless back end.
+// The shell's tests: an application of the test's own (support/app_sandbox.h),
+// game routines that record what the engine asks of them (with the time of
+// the manual clock), and a run of the whole shell on the headless back end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/debug.h"
 #include "core/net/notifications.h"
+#include "support/app_sandbox.h"
 #include "support/scratch.h"
 #include "core/event.h"
 #include "core/gameroutines.h"
@@ -122,8 +124,9 @@ inline std::string& LiveRoot() {
 class ShellFixture : public testing::Test {
  protected:
   void SetUp() override {
-    mRoot = jxTestMakeTempDir("jxshell");
-    ASSERT_FALSE(mRoot.empty());
+    mSandbox.emplace("jxshell", InfoPlist("UIInterfaceOrientationLandscapeRight", ""), Settings(""));
+    ASSERT_TRUE(mSandbox->Ok());
+    mRoot = mSandbox->Root();
     // The root's string is made before the handler is registered, so it is
     // still there when the handler runs.
     static const bool sCleanupRegistered = [] {
@@ -132,21 +135,6 @@ class ShellFixture : public testing::Test {
     }();
     (void)sCleanupRegistered;
     LiveRoot() = mRoot;
-    mOldCwd = jxTestCurrentDir();
-    WriteFile(Content("Info.plist"), InfoPlist("UIInterfaceOrientationLandscapeRight", ""));
-    WriteSettings("");
-    setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
-    setenv("LANGUAGE", "en", 1);
-    unsetenv("JX_DEVICE_WIDTH");
-    unsetenv("JX_DEVICE_HEIGHT");
-    unsetenv("JX_DEVICE_SCALE");
-    unsetenv("JX_DEVICE_MODEL");
-    ASSERT_TRUE(CV52::TBundle::SetMainContentDir(Content("").c_str()));
-    CV52::TUserDefaults::ResetStandard();
-    CV52::TConfig::mConfigMap.clear();
-    CV52::gGameRoutines = CV52::GameRoutines();
-    CV52::THostCrashReporter::Reset();
-    CV52::THostInstallTracker::Reset();
     mSocial = std::make_shared<CVFacebookAPI::TFacebookRecorder::TRecord>();
     CVFacebookAPI::TFacebookIOS::SetFacebook(std::make_unique<CVFacebookAPI::TFacebookRecorder>(mSocial));
     Log() = &mGame;
@@ -154,14 +142,7 @@ class ShellFixture : public testing::Test {
 
   void TearDown() override {
     Log() = nullptr;
-    CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
-    CV52::TPlatformData::LifecycleHooks() = CV52::TPlatformData::TLifecycleHooks();
-    CV52::TUserDefaults::ResetStandard();
-    CV52::TConfig::mConfigMap.clear();
-    unsetenv("JX_USER_ROOT");
-    unsetenv("LANGUAGE");
-    (void)chdir(mOldCwd.c_str());
-    RemoveTree(mRoot);
+    mSandbox.reset();
     LiveRoot().clear();
   }
 
@@ -169,10 +150,10 @@ class ShellFixture : public testing::Test {
   std::string Temp(const std::string& name) const { return mRoot + "/" + name; }
 
   // settings.xml with the given elements.
-  void WriteSettings(const std::string& elements) {
-    WriteFile(Content("assets/settings.xml"), "<settings><encryptionkey>QUJDREVGR0hJSktM</encryptionkey>" + elements +
-                                                  "</settings>");
+  static std::string Settings(const std::string& elements) {
+    return "<settings><encryptionkey>QUJDREVGR0hJSktM</encryptionkey>" + elements + "</settings>";
   }
+  void WriteSettings(const std::string& elements) { WriteFile(Content("assets/settings.xml"), Settings(elements)); }
 
   // Runs the shell headless over `script` on a manual clock that starts at 0
   // at launch; answers the exit status. The trace lines are kept in mTrace.
@@ -212,8 +193,8 @@ class ShellFixture : public testing::Test {
   std::shared_ptr<CVFacebookAPI::TFacebookRecorder::TRecord> mSocial;
   std::vector<std::string> mTrace;
   std::string mTracePath;  // also written to this file when set
+  std::optional<TAppSandbox> mSandbox;
   std::string mRoot;
-  std::string mOldCwd;
 };
 
 }  // namespace shelltest

@@ -8,6 +8,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/services.h"
 #include "host/thread.h"
 
 namespace CV52 {
@@ -27,7 +28,6 @@ std::map<str, TAssetManager::TLoader>& Loaders() {
   return *sLoaders;
 }
 
-std::atomic<TAssetManager*> sInstance{nullptr};
 std::atomic<int> sNextClassId{1};
 
 // Byte position of the first `c` among the first `n` bytes, or -1. Every
@@ -124,13 +124,12 @@ TAssetManager::~TAssetManager() {
     TMutexHold hold(RegistryLock());
     mAssets.clear();
   }
-  TAssetManager* self = this;
-  sInstance.compare_exchange_strong(self, nullptr);
+  TEngineServices::Get().mAssetManager.Forget(this);
 }
 
-TAssetManager* TAssetManager::GetInstance() { return sInstance.load(std::memory_order_acquire); }
+TAssetManager* TAssetManager::GetInstance() { return TEngineServices::Get().mAssetManager.Get(); }
 
-void TAssetManager::SetInstance(TAssetManager* manager) { sInstance.store(manager, std::memory_order_release); }
+void TAssetManager::SetInstance(TAssetManager* manager) { TEngineServices::Get().mAssetManager.Lend(manager); }
 
 void TAssetManager::RegisterLoader(const str& extension, TLoader loader) {
   TMutexHold hold(RegistryLock());

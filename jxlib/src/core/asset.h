@@ -112,10 +112,11 @@ class TAssetManager {
   TAssetManager(const TAssetManager&) = delete;
   TAssetManager& operator=(const TAssetManager&) = delete;
 
-  // The platform's manager, or null before the platform has published one.
+  // The services context's manager (the one it made, or one published
+  // here), or null before there is one.
   static TAssetManager* GetInstance();
-  // Publishes the platform's manager (null withdraws it). A manager that is
-  // destroyed while published withdraws itself.
+  // Publishes a manager without handing it over (null withdraws it). A
+  // manager that is destroyed while published withdraws itself.
   static void SetInstance(TAssetManager* manager);
 
   // The asset kinds' loaders, keyed by extension without the dot, matched

@@ -1,6 +1,6 @@
-// Builds the engine's services in their fixed order at start-up and tears
-// them down at termination. The record only remembers the pointers: the
-// platform object and its data own the services.
+// Builds the engine's services at start-up and tears them down at
+// termination, through the services context (core/services.h), which owns
+// them. The record only remembers the pointers, for whoever reads them.
 #pragma once
 
 namespace CV52 {

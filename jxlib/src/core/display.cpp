@@ -1,8 +1,8 @@
 #include "core/display.h"
 
-namespace CV52 {
+#include "core/platformservices.h"
 
-TDisplay* TDisplay::msInstance = nullptr;
+namespace CV52 {
 
 namespace {
 
@@ -18,28 +18,20 @@ TPoint jxLetterboxMargin(const TDisplayMode& mode) {
   return TPoint(MarginOf(mode.deviceWidth, mode.width), MarginOf(mode.deviceHeight, mode.height));
 }
 
-namespace {
-TDisplay* (*gFactory)() = nullptr;
-}
-
-void TDisplay::SetFactory(TDisplay* (*factory)()) { gFactory = factory; }
-
 TDisplay* TDisplay::CreateInstance() {
-  if (!msInstance && gFactory) msInstance = gFactory();
-  return msInstance;
+  TServiceSlot<TDisplay>& slot = TEngineServices::Get().mDisplay;
+  if (TDisplay* display = slot.Get()) return display;
+  return slot.Own(std::unique_ptr<TDisplay>(TEngineServices::Get().GetPlatformServices().CreateDisplay()));
 }
 
-void TDisplay::DestroyInstance() {
-  delete msInstance;
-  msInstance = nullptr;
-}
+void TDisplay::DestroyInstance() { TEngineServices::Get().mDisplay.Destroy(); }
 
 void TDisplay::MakeGLContextCurrent() {
-  if (msInstance) msInstance->MakeContextCurrent();
+  if (TDisplay* display = GetInstance()) display->MakeContextCurrent();
 }
 
 void TDisplay::ReleaseCurrentGLContext() {
-  if (msInstance) msInstance->ReleaseContext();
+  if (TDisplay* display = GetInstance()) display->ReleaseContext();
 }
 
 }  // namespace CV52

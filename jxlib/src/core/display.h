@@ -1,7 +1,6 @@
 // The engine's view of the screen: the display singleton's base class. The
-// application shell provides the implementation (and registers its factory
-// before the display is created); the engine core reaches it only through
-// this interface.
+// application shell provides the implementation (its platform services make
+// it); the engine core reaches it only through this interface.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/services.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -70,12 +70,12 @@ struct THandheldDisplayMode : TDisplayMode {
 
 class TDisplay {
  public:
-  // Creates the display through the registered factory and records it.
+  // Makes the display through the installed platform services when there is
+  // none; the services context owns it.
   static TDisplay* CreateInstance();
-  static TDisplay* GetInstance() { return msInstance; }
-  // Deletes the display when there is one, then clears the record.
+  static TDisplay* GetInstance() { return TEngineServices::Get().mDisplay.Get(); }
+  // Deletes the display when there is one.
   static void DestroyInstance();
-  static void SetFactory(TDisplay* (*factory)());
 
   virtual ~TDisplay() = default;
   virtual bool SetDisplayMode(const TDisplayMode& mode) = 0;
@@ -115,9 +115,6 @@ class TDisplay {
  protected:
   virtual void MakeContextCurrent() {}
   virtual void ReleaseContext() {}
-
- private:
-  static TDisplay* msInstance;
 };
 
 // Holds the GL context current for a scope.

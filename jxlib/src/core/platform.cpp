@@ -14,19 +14,15 @@
 #include "core/sound/ima4.h"
 #include "core/sound/sound.h"
 #include "core/sound/sounddatasource.h"
-#include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "core/texture/tileatlas.h"
-#include "core/usagereport.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
 #include "host/device.h"
 #include "host/thread.h"
 
 namespace CV52 {
-
-TPlatform* TPlatform::mPlatform = nullptr;
 
 // The built-in cursor image: a 32 by 32 palette PNG of 597 bytes.
 extern const unsigned char kSystemCursorPng[597];
@@ -70,7 +66,9 @@ void TPlatform::ScanLocalizationOverlay() {
 
 TPlatform::TPlatform(TPlatformData* data) {
   TConfig::CheckCheat();
-  mPlatform = this;
+  // Reachable while it starts up: the configuration listener and the
+  // start-up steps below ask for it.
+  TEngineServices::Get().mPlatform.Lend(this);
   TConfig::SetListener(&OnConfigSet);
   SetConfig("memorymax", str::getFormatted("%d", 536870912));
   SetConfig(kVirtualVRAM, str::getFormatted("%d", 54525952));
@@ -127,25 +125,10 @@ TPlatform::TPlatform(TPlatformData* data) {
   if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }
 
+// The services it reaches are the services context's to tear down.
 TPlatform::~TPlatform() {
-  if (mData) {
-    delete mData->GetWindowManager();
-    mData->SetWindowManager(nullptr);
-    mData->GetTaskList().DestroyAll();
-  }
-  TRenderer::ShutDown();
-  delete TSoundManager::GetInstance();
   TConfig::SetListener(nullptr);
-  mPlatform = nullptr;
-  if (mData) {
-    delete mData->GetStringTable();
-    delete mData->GetAssetManager();
-    delete mData;
-    mData = nullptr;
-  }
-  if (IsPostMetricsEnabled(true)) PostMetrics();
-  TConfig::Clear();
-  TFile::ShutDownFileSystem();
+  TEngineServices::Get().mPlatform.Forget(this);
   mTextureRefreshListeners.DestroyAll();
 }
 
@@ -164,7 +147,8 @@ void TPlatform::Sleep(uint32_t ms) {
   if (mData) mData->Sleep(ms);
 }
 void TPlatform::Exit(int code) {
-  if (mPlatform && mPlatform->mData) mPlatform->mData->Exit(code);
+  TPlatform* platform = GetInstance();
+  if (platform && platform->mData) platform->mData->Exit(code);
 }
 void TPlatform::OpenBrowser(const str& url) {
   if (mData) mData->OpenBrowser(url.get_utf8());

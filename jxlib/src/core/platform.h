@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/display.h"
 #include "core/math.h"
+#include "core/services.h"
 #include "core/str.h"
 #include "core/task.h"
 
@@ -79,11 +80,12 @@ class TPlatform {
   using TDisplayMode = CV52::TDisplayMode;
 
   // Runs the engine's start-up steps (see the constructor in platform.cpp).
+  // The services context owns the platform and the services it reaches.
   explicit TPlatform(TPlatformData* data);
   ~TPlatform();
   TPlatform(const TPlatform&) = delete;
   TPlatform& operator=(const TPlatform&) = delete;
-  static TPlatform* GetInstance() { return mPlatform; }
+  static TPlatform* GetInstance() { return TEngineServices::Get().mPlatform.Get(); }
 
   // Services.
   TPlatformData* GetData() const { return mData; }
@@ -135,7 +137,6 @@ class TPlatform {
   static bool IsEnabled(const str& key) { return TConfig::IsEnabled(key); }
 
  private:
-  static TPlatform* mPlatform;
   TPlatformData* mData = nullptr;
   TTaskList mTextureRefreshListeners;
 };

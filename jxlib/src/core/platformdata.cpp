@@ -14,6 +14,8 @@
 #include "core/net/urlconnection.h"
 #include "core/config.h"
 #include "core/platform.h"
+#include "core/platformservices.h"
+#include "core/services.h"
 #include "core/sound/soundmanager.h"
 #include "core/window/windowmanager.h"
 #include "host/appfolders.h"
@@ -21,7 +23,6 @@
 #include "host/device.h"
 #include "host/thread.h"
 #include "host/timesource.h"
-#include "host/urlopen.h"
 #include "host/userdefaults.h"
 #include "host/uuid.h"
 
@@ -31,29 +32,7 @@ GameRoutines gGameRoutines;
 
 namespace {
 
-// The desktop's own: its URL opener and the shared activity indicator,
-// which the window back end is to draw.
-bool DefaultOpenUrl(const str& url) { return jxOpenUrl(url); }
-
-void DefaultIndicator(bool on, int style, TPoint position) {
-  if (on)
-    ActivityIndicator::Shared().StartAnimating(style, position.x, position.y);
-  else if (ActivityIndicator* indicator = ActivityIndicator::Current())
-    indicator->StopAnimating();
-}
-
-TPlatformData::THostHooks MakeDefaultHostHooks() {
-  TPlatformData::THostHooks hooks;
-  hooks.openUrl = &DefaultOpenUrl;
-  hooks.indicator = &DefaultIndicator;
-  return hooks;
-}
-
-TPlatformData::THostHooks gHostHooks = MakeDefaultHostHooks();
-// Follows redirects before opening; made on first use, released with the
-// platform data that made it.
-std::unique_ptr<UrlConnection> gUrlConnection;
-void (*sEventObserver)(const TEvent&) = nullptr;
+TPlatformServices& Services() { return TEngineServices::Get().GetPlatformServices(); }
 
 // The maker's reverse-domain name the device-identifier generator is asked
 // with; its key is a secret that lives in the configuration.
@@ -72,15 +51,6 @@ str PercentEscape(const char* url) {
 }
 
 }  // namespace
-
-void TPlatformData::SetHostHooks(const THostHooks& hooks) { gHostHooks = hooks; }
-TPlatformData::THostHooks TPlatformData::GetHostHooks() { return gHostHooks; }
-void TPlatformData::SetEventObserver(void (*observer)(const TEvent& event)) { sEventObserver = observer; }
-
-TPlatformData::TLifecycleHooks& TPlatformData::LifecycleHooks() {
-  static TLifecycleHooks sHooks;
-  return sHooks;
-}
 
 void jxPlatformEarlySetup() {
   const TBundle& bundle = TBundle::Main();
@@ -128,11 +98,11 @@ TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* asset
 TPlatformData::~TPlatformData() {
   StopActivityIndicator();
   ActivityIndicator::ReleaseShared();
-  gUrlConnection.reset();
+  mUrlConnection.reset();
   mTaskList.DestroyAll();
-  delete mMetricsManager;
-  mMetricsManager = nullptr;
 }
+
+TMetricsManager* TPlatformData::GetMetricsManager() const { return TMetricsManager::GetInstance(); }
 
 uint32_t TPlatformData::GetMsSinceStart() {
   // The lock time-outs call this from any thread.
@@ -183,7 +153,7 @@ void TPlatformData::HandleFrameDraw() {
 }
 
 bool TPlatformData::SendEvent(const TEvent& event) {
-  if (sEventObserver) sEventObserver(event);
+  Services().ObserveEvent(event);
   if (!mGameRoutines->event) return false;
   TGLContextScope context;
   return mGameRoutines->event(event);
@@ -231,46 +201,39 @@ void TPlatformData::OpenBrowserExtended(const char* url, bool escape, bool follo
   if (follow) {
     // The connection opens the address its redirects end at and sends the
     // event itself; only http and https can be followed.
-    if (!gUrlConnection)
-      gUrlConnection = std::make_unique<UrlConnection>(
-          [](const str& address) { return gHostHooks.openUrl && gHostHooks.openUrl(address); },
-          [this](const TEvent& event) { SendEvent(event); });
-    gUrlConnection->OpenURL(target);
+    if (!mUrlConnection)
+      mUrlConnection = std::make_unique<UrlConnection>([](const str& address) { return Services().OpenUrl(address); },
+                                                       [this](const TEvent& event) { SendEvent(event); });
+    mUrlConnection->OpenURL(target);
     return;
   }
-  const bool opened = allowed && gHostHooks.openUrl && gHostHooks.openUrl(target);
+  const bool opened = allowed && Services().OpenUrl(target);
   SendEvent(TEvent(opened ? TEvent::kConnectionDoneEvent : TEvent::kConnectionFailedEvent));
 }
 
 void TPlatformData::StartActivityIndicator(int style, TPoint position) {
-  if (gHostHooks.indicator) gHostHooks.indicator(true, style < 3 ? style : 0, position);
+  Services().StartActivityIndicator(style < 3 ? style : 0, position);
 }
 
-void TPlatformData::StopActivityIndicator() {
-  if (gHostHooks.indicator) gHostHooks.indicator(false, 0, TPoint());
-}
+void TPlatformData::StopActivityIndicator() { Services().StopActivityIndicator(); }
 
-void TPlatformData::ExposeKeyboard() {
-  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardShow, str(), 0);
-}
+void TPlatformData::ExposeKeyboard() { Services().KeyboardRequest(TPlatformServices::kKeyboardShow, str(), 0); }
 
-void TPlatformData::HideKeyboard() {
-  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardHide, str(), 0);
-}
+void TPlatformData::HideKeyboard() { Services().KeyboardRequest(TPlatformServices::kKeyboardHide, str(), 0); }
 
 void TPlatformData::SetKeyboardText(const str& text) {
-  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardText, text, 0);
+  Services().KeyboardRequest(TPlatformServices::kKeyboardText, text, 0);
 }
 
 void TPlatformData::SetKeyboardType(int type) {
   // Number pad, URL and e-mail keyboards; anything else is the plain one.
   const int platformValue = type == kKeyboardNumberPad ? 4 : type == kKeyboardURL ? 3 : type == kKeyboardEmail ? 7 : 1;
-  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardSetType, str(), platformValue);
+  Services().KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), platformValue);
 }
 
 void TPlatformData::SetKeyboardAutoCapitalization(int type) {
   const int platformValue = type == kCapitalizeNone ? 0 : type == kCapitalizeWords ? 1 : type == kCapitalizeAll ? 3 : 2;
-  if (gHostHooks.keyboard) gHostHooks.keyboard(kKeyboardSetCaps, str(), platformValue);
+  Services().KeyboardRequest(TPlatformServices::kKeyboardSetCaps, str(), platformValue);
 }
 
 str TPlatformData::GetProductName() const {

@@ -1,7 +1,9 @@
-// The platform-specific half of the platform object: it owns the services
-// built at start-up, keeps the application folders, the millisecond clock,
-// the random generator and the platform task list, runs one frame and hands
-// every engine event to the game. Main thread only, but for GetMsSinceStart.
+// The platform-specific half of the platform object: it reaches the services
+// built at start-up (the services context owns them), keeps the application
+// folders, the millisecond clock, the random generator and the platform task
+// list, runs one frame and hands every engine event to the game. What it asks
+// of the machine goes through the installed platform services. Main thread
+// only, but for GetMsSinceStart.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@ class TGLESTextureData;
 class TMetricsManager;
 class TStringTable;
 class TWindowManager;
+class UrlConnection;
 struct GameRoutines;
 
 // Early set-up, before the configuration file is read: working folder, device
@@ -86,9 +89,7 @@ class TPlatformData {
   TAssetManager* GetAssetManager() const { return mAssetManager; }
   TStringTable* GetStringTable() const { return mStringTable; }
   TWindowManager* GetWindowManager() const { return mWindowManager; }
-  void SetWindowManager(TWindowManager* manager) { mWindowManager = manager; }
-  TMetricsManager* GetMetricsManager() const { return mMetricsManager; }
-  void SetMetricsManager(TMetricsManager* manager) { mMetricsManager = manager; }
+  TMetricsManager* GetMetricsManager() const;
   TRandom& GetRandom() { return mRandom; }
   TTaskList& GetTaskList() { return mTaskList; }
   GameRoutines* GetGameRoutines() const { return mGameRoutines; }
@@ -98,39 +99,14 @@ class TPlatformData {
   const str& GetDesktopDir() const { return mDesktopDir; }
   const str& GetCacheDir() const { return mCacheDir; }
 
-  // Where the platform's outside services go: opening a URL (answers whether
-  // the platform opened it) and keyboard/indicator requests. The host sets
-  // them; without a host a URL is refused.
-  struct THostHooks {
-    bool (*openUrl)(const str& url) = nullptr;
-    void (*keyboard)(int what, const str& text, int value) = nullptr;
-    void (*indicator)(bool on, int style, TPoint position) = nullptr;
-  };
-  static void SetHostHooks(const THostHooks& hooks);
-  static THostHooks GetHostHooks();
-  // What the application shell asks at a memory warning of services built
-  // by later subsystems, when they exist: drop the rendered-text caches and
-  // run a full garbage collection on the window script's Lua state. Each
-  // owner sets its own entry when it is created and clears it when it goes;
-  // a null entry is skipped.
-  struct TLifecycleHooks {
-    void (*releaseTextCaches)() = nullptr;
-    void (*collectScriptGarbage)() = nullptr;
-  };
-  static TLifecycleHooks& LifecycleHooks();
-  // Sees every event handed to the game, before the game does (the headless
-  // host records them); null for none.
-  static void SetEventObserver(void (*observer)(const TEvent& event));
   // The texture data every surface texture keeps its pixels in: the GL one,
   // the only back end there is.
   static std::unique_ptr<TGLESTextureData> NewTextureData();
-  enum { kKeyboardShow = 0, kKeyboardHide = 1, kKeyboardText = 2, kKeyboardSetType = 3, kKeyboardSetCaps = 4 };
 
  private:
   TAssetManager* mAssetManager;
   TStringTable* mStringTable;
   TWindowManager* mWindowManager;
-  TMetricsManager* mMetricsManager = nullptr;
   TRandom mRandom;
   GameRoutines* mGameRoutines;
   str mUserDir;
@@ -138,6 +114,8 @@ class TPlatformData {
   str mDesktopDir;
   str mCacheDir;
   TTaskList mTaskList;
+  // Follows redirects before opening; made on first use.
+  std::unique_ptr<UrlConnection> mUrlConnection;
   bool mQuit = false;
   bool mIgnoreInput = false;
   str mVersion;

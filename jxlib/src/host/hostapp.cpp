@@ -16,7 +16,6 @@ namespace CV52 {
 namespace {
 
 THostApp* sShared = nullptr;
-THostApp::TImageWriter sImageWriter = nullptr;
 
 std::map<str, THostApp::TDelegateFactory>& DelegateClasses() {
   static std::map<str, THostApp::TDelegateFactory> sClasses;
@@ -94,8 +93,6 @@ THostApp::TOptions& THostApp::Options() {
 }
 
 void THostApp::RegisterDelegateClass(const str& name, TDelegateFactory factory) { DelegateClasses()[name] = factory; }
-
-void THostApp::SetImageWriter(TImageWriter writer) { sImageWriter = writer; }
 
 THostApp* THostApp::Shared() { return sShared; }
 
@@ -222,11 +219,12 @@ bool THostApp::WriteScreenshot(const str& path, THostGLContext* context) {
     jxWriteDbg(str::getFormatted("Screenshot %s: the pixels cannot be read", path));
     return false;
   }
-  if (!sImageWriter) {
+  const TOptions::TImageWriter writer = Options().imageWriter;
+  if (!writer) {
     jxWriteDbg(str::getFormatted("Screenshot %s: no image writer", path));
     return false;
   }
-  return sImageWriter(path, context->Width(), context->Height(), rgba.data());
+  return writer(path, context->Width(), context->Height(), rgba.data());
 }
 
 namespace {

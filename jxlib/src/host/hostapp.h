@@ -129,6 +129,10 @@ class THostApp {
     // Headless: the manual clock to drive; null makes the host install its
     // own for the run.
     TManualTimeSource* clock = nullptr;
+    // The encoder screenshots are written with: the host has none, the
+    // application shell gives it. Without one no screenshot is written.
+    using TImageWriter = bool (*)(const str& path, int width, int height, const uint8_t* rgbaTopDown);
+    TImageWriter imageWriter = nullptr;
   };
 
   // The options the next Main uses.
@@ -176,11 +180,6 @@ class THostApp {
   virtual bool IsTracing() const { return false; }
   virtual int64_t NsSinceLaunch() const { return 0; }
   virtual void RecordTrace(const str&) {}
-
-  // Writes an image file (the application shell provides the encoder);
-  // answers whether the file was written.
-  using TImageWriter = bool (*)(const str& path, int width, int height, const uint8_t* rgbaTopDown);
-  static void SetImageWriter(TImageWriter writer);
 
   // The platform's messages; each reaches the delegate once per change (a
   // second activation while active is dropped).

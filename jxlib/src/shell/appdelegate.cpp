@@ -9,16 +9,17 @@
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/render/rawmemorycache.h"
+#include "core/services.h"
 #include "core/sound/soundmanager.h"
 #include "core/touch/touchmanager.h"
 #include "host/hostgl.h"
 #include "host/notify.h"
-#include "shell/eventtrace.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
 #include "shell/iphonedisplay.h"
 #include "shell/outsideservices.h"
 #include "shell/pngimage.h"
+#include "shell/shellservices.h"
 #include "shell/window.h"
 
 using namespace CV52;
@@ -51,25 +52,6 @@ bool SendToGame(const TEvent& event) {
   return data && data->SendEvent(event);
 }
 
-void RecordEventOnHost(const TEvent& event) {
-  THostApp* host = THostApp::Shared();
-  if (host && host->IsTracing()) host->RecordTrace(jxFormatTraceLine(host->NsSinceLaunch(), event));
-}
-
-// The platform's keyboard requests reach the GL view's text field.
-void KeyboardRequest(int what, const str& text, int value) {
-  TGLView* view = TGLView::getInstance();
-  if (!view) return;
-  switch (what) {
-    case TPlatformData::kKeyboardShow: view->exposeKeyboard(); break;
-    case TPlatformData::kKeyboardHide: view->hideKeyboard(); break;
-    case TPlatformData::kKeyboardText: view->setKeyboardText(text); break;
-    case TPlatformData::kKeyboardSetType: view->setKeyboardType(value); break;
-    case TPlatformData::kKeyboardSetCaps: view->setKeyboardAutoCapitalization(value); break;
-    default: break;
-  }
-}
-
 // An interruption (the system's pause) owns the sounds while it lasts.
 void PauseSounds(bool pause) {
   TSoundManager* sounds = TSoundManager::GetInstance();
@@ -83,9 +65,9 @@ bool WriteImage(const str& path, int width, int height, const uint8_t* rgba) {
 }  // namespace
 
 void jxRegisterShellClasses() {
-  TDisplay::SetFactory(&TIPhoneDisplay::Create);
+  TEngineServices::Get().InstallPlatformServices(&TShellPlatformServices::Shared());
   THostApp::RegisterDelegateClass(TAppDelegate::kClassName, &TAppDelegate::Create);
-  THostApp::SetImageWriter(&WriteImage);
+  THostApp::Options().imageWriter = &WriteImage;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,12 +137,6 @@ TAppDelegate::~TAppDelegate() {
   mView = nullptr;
   delete mBootstrapper;
   mBootstrapper = nullptr;
-  TPlatformData::SetEventObserver(nullptr);
-  TPlatformData::THostHooks hooks = TPlatformData::GetHostHooks();
-  if (hooks.keyboard == &KeyboardRequest) {
-    hooks.keyboard = nullptr;
-    TPlatformData::SetHostHooks(hooks);
-  }
   mDidApplicationFinishLaunching = false;
   if (sInstance == this) sInstance = nullptr;
 }
@@ -214,7 +190,6 @@ void TAppDelegate::createDummyNSThread() { jxDetachThread(&TAppDelegate::dummyTh
 void TAppDelegate::dummyThreadMain() {}
 
 bool TAppDelegate::didFinishLaunchingWithOptions(const THostLaunchOptions& options) {
-  TPlatformData::SetEventObserver(&RecordEventOnHost);
   // Local notifications that come due while running reach the delegate,
   // which waits for the platform before it tells the game.
   TLocalNotificationScheduler::Main().SetHandler([this](const THostLocalNotification& notification) {
@@ -232,7 +207,6 @@ bool TAppDelegate::didFinishLaunchingWithOptions(const THostLaunchOptions& optio
   }
   THostApp* host = THostApp::Shared();
   if (host) host->BeginIgnoringInteractionEvents();
-  TDisplay::SetFactory(&TIPhoneDisplay::Create);
   TDisplay::CreateInstance();
   setupViews();
   setMView(TGLView::getInstance());
@@ -282,9 +256,6 @@ void TAppDelegate::setupViews() {
   mWindow->setUserInteractionEnabled(TPlatform::GetConfig(TPlatform::kUserInteractionEnabled, "1") != "0");
   mWindow->makeKeyAndVisible();
   if (mGLView) mGLView->multipleTouchEnabled = true;
-  TPlatformData::THostHooks hooks = TPlatformData::GetHostHooks();
-  hooks.keyboard = &KeyboardRequest;
-  TPlatformData::SetHostHooks(hooks);
 }
 
 void TAppDelegate::processAppMessageQueue() {
@@ -366,7 +337,7 @@ void TAppDelegate::applicationDidReceiveMemoryWarning() {
   if (!sMemoryReleased || now - sTimeOfLastMemoryRelease > kMemoryReleaseIntervalMs) {
     sMemoryReleased = true;
     sTimeOfLastMemoryRelease = now;
-    const TPlatformData::TLifecycleHooks& hooks = TPlatformData::LifecycleHooks();
+    const TLifecycleHooks& hooks = TEngineServices::Get().GetLifecycleHooks();
     TRawMemoryCache::FreeMemory();
     if (hooks.releaseTextCaches) hooks.releaseTextCaches();
     if (hooks.collectScriptGarbage) hooks.collectScriptGarbage();

@@ -138,6 +138,7 @@ class TAppDelegate : public CV52::THostApplicationDelegate, public CV52::THostCr
 // The root view controller of the application's window.
 extern RootViewController* gRootViewController;
 
-// Makes the shell's classes known to the platform (the display factory and
-// the application delegate class).
+// Makes the shell known to the engine and the host: installs the shell's
+// platform services, registers the application delegate class and gives the
+// host the screenshot encoder.
 void jxRegisterShellClasses();

@@ -21,8 +21,6 @@ using namespace CV52;
 namespace {
 
 TGLView* sInstance = nullptr;
-// The context whose entry points jxSetGlProcLookup is resolving.
-THostGLContext* sLookupContext = nullptr;
 
 // The two screen sides in points, the larger first when the mode is
 // landscape.
@@ -70,15 +68,7 @@ bool TGLView::initWithFrame(const TRectF& frame) {
     return false;
   }
   mShareGroup = mContext;
-  // The engine's GL calls find their extension entry points (frame-buffer
-  // objects) through this context, the view's own included, and the
-  // renderer draws to the screen through the view's frame buffer. The
-  // lookup runs now, before the view is the instance.
-  sLookupContext = mContext;
-  CV52::jxSetGlProcLookup([](const char* name) -> void* {
-    return sLookupContext ? sLookupContext->GetProcAddress(name) : nullptr;
-  });
-  sLookupContext = nullptr;
+  // The renderer draws to the screen through the view's frame buffer.
   CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
     TGLView* view = TGLView::getInstance();
     return view ? view->getViewFramebuffer() : 0;
@@ -88,6 +78,9 @@ bool TGLView::initWithFrame(const TRectF& frame) {
 
 void TGLView::awakeFromNib() {
   sInstance = this;
+  // The renderer finds its extension entry points (frame-buffer objects)
+  // through the GL view's context, which is this one's from now on.
+  if (mContext) CV52::jxResolveGlExtensions();
   if (!mKeyboardController) mKeyboardController = new TKeyboardController();
   mKeyboard = TKeyboardField();
   mKeyboard.delegate = mKeyboardController;

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/bootstrapper.h"
+#include "support/app_sandbox.h"
 #include "support/scratch.h"
 #include "core/event.h"
 #include "core/gameroutines.h"
@@ -44,19 +46,10 @@ inline std::vector<int> SeenTypes() {
 class TRunningPlatform : public testing::Test {
  protected:
   void SetUp() override {
-    mRoot = jxTestMakeTempDir("jxnet");
-    ASSERT_FALSE(mRoot.empty());
-    mOldCwd = jxTestCurrentDir();
-    Write(mRoot + "/content/Info.plist",
-          "<?xml version=\"1.0\"?><plist><dict><key>CFBundleIdentifier</key><string>org.test.net</string>"
-          "<key>CFBundleDisplayName</key><string>Net Test</string>"
-          "<key>CFBundleVersion</key><string>1.0</string></dict></plist>");
-    Write(mRoot + "/content/assets/settings.xml", "<settings><gamename>nettest</gamename></settings>");
-    setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
-    ASSERT_TRUE(CV52::TBundle::SetMainContentDir((mRoot + "/content").c_str()));
-    CV52::TUserDefaults::ResetStandard();
-    CV52::TConfig::mConfigMap.clear();
-    CV52::gGameRoutines = CV52::GameRoutines();
+    mSandbox.emplace("jxnet", TAppSandbox::InfoPlist("org.test.net", "Net Test", "1.0"),
+                     "<settings><gamename>nettest</gamename></settings>");
+    ASSERT_TRUE(mSandbox->Ok());
+    mRoot = mSandbox->Root();
     SeenEvents().clear();
     CV52::gGameRoutines.event = [](const CV52::TEvent& e) {
       TSeenEvent seen;
@@ -75,20 +68,13 @@ class TRunningPlatform : public testing::Test {
     ASSERT_NE(CV52::TPlatform::GetInstance(), nullptr);
   }
 
-  void TearDown() override {
-    mBoot.DestroyServices();
-    CV52::gGameRoutines = CV52::GameRoutines();
-    CV52::TUserDefaults::ResetStandard();
-    unsetenv("JX_USER_ROOT");
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
-  }
+  void TearDown() override { mSandbox.reset(); }
 
   static void Write(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
   CV52::TPlatformData* Data() { return mBoot.mPlatformData; }
 
+  std::optional<TAppSandbox> mSandbox;
   CV52::TBootstrapper mBoot;
   std::string mRoot;
-  std::string mOldCwd;
 };

@@ -18,6 +18,7 @@
 #include "platform_fixture.h"
 #include "pump.h"
 #include "support/http_server.h"
+#include "support/test_platform_services.h"
 
 using namespace CV52;
 
@@ -153,17 +154,6 @@ class UrlConnectionPlatformThreaded : public TRunningPlatform {
       mLaunched.push_back(std::string(program) + " " + url);
       return true;
     });
-    // What the platform starts with (another test may have replaced it in
-    // this process; the defaults themselves are checked in a fresh one below).
-    TPlatformData::THostHooks hooks;
-    hooks.openUrl = [](const str& url) { return jxOpenUrl(url); };
-    hooks.indicator = [](bool on, int style, TPoint position) {
-      if (on)
-        ActivityIndicator::Shared().StartAnimating(style, position.x, position.y);
-      else if (ActivityIndicator* indicator = ActivityIndicator::Current())
-        indicator->StopAnimating();
-    };
-    TPlatformData::SetHostHooks(hooks);
   }
   void TearDown() override {
     jxSetUrlLauncher(nullptr);
@@ -280,9 +270,11 @@ TEST(ActivityIndicator, FrameIsASquareCentredOnTheScreen) {
 }
 
 TEST(ActivityIndicator, FactsComeFromTheProviderOrTheDisplay) {
-  ActivityIndicator::SetDisplayFactsProvider([] { return ActivityIndicator::TDisplayFacts{960, 640, 2.0f, 960}; });
-  EXPECT_EQ(ActivityIndicator().GetBounds(), (ActivityIndicator::TBounds{222, 142, 36, 36}));
-  ActivityIndicator::SetDisplayFactsProvider(nullptr);
+  {
+    TTestPlatformServices services;
+    services.displayFacts = [] { return ActivityIndicator::TDisplayFacts{960, 640, 2.0f, 960}; };
+    EXPECT_EQ(ActivityIndicator().GetBounds(), (ActivityIndicator::TBounds{222, 142, 36, 36}));
+  }
   // Without a display: an empty screen.
   ASSERT_EQ(TDisplay::GetInstance(), nullptr);
   const ActivityIndicator::TDisplayFacts facts = ActivityIndicator::GetDisplayFacts();

@@ -22,6 +22,7 @@
 #include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "host/headless_gl.h"
+#include "support/test_platform_services.h"
 
 namespace jxtest {
 
@@ -195,15 +196,6 @@ class TTestAnimated : public TAnimatedTexture {
   std::shared_ptr<TTexture> mFrame;
 };
 
-// The host's headless context, as the extension lookup the GL code takes.
-inline THeadlessGL*& LookupContext() {
-  static THeadlessGL* sContext = nullptr;
-  return sContext;
-}
-inline void* LookupGlProc(const char* name) {
-  return LookupContext() ? LookupContext()->GetProcAddress(name) : nullptr;
-}
-
 // One headless 320 x 480 surface per test; the renderer, the thread's state
 // cache and the silhouettes' buffers go with it.
 class GlTest : public ::testing::Test {
@@ -212,8 +204,9 @@ class GlTest : public ::testing::Test {
     mSurface = std::make_unique<THeadlessGL>();
     ASSERT_TRUE(mSurface->Create(kScreenW, kScreenH)) << "no headless OpenGL ES 1.1 context";
     ASSERT_TRUE(mSurface->MakeCurrent());
-    LookupContext() = mSurface.get();
-    jxSetGlProcLookup(&LookupGlProc);
+    // The host's headless context answers the GL code's extension lookup.
+    mServices.glProc = [this](const char* name) { return mSurface ? mSurface->GetProcAddress(name) : nullptr; };
+    jxResolveGlExtensions();
     ASSERT_TRUE(jxGlHasFramebufferObjects());
   }
   void TearDown() override {
@@ -221,7 +214,6 @@ class GlTest : public ::testing::Test {
     TSilhouette::ReleaseStaticBuffers();
     mTextures.clear();
     TGlStateCache::DestroyCurrent();
-    LookupContext() = nullptr;
     mSurface.reset();
   }
 
@@ -263,6 +255,7 @@ class GlTest : public ::testing::Test {
            p[3];
   }
 
+  TTestPlatformServices mServices;
   std::unique_ptr<THeadlessGL> mSurface;
   std::vector<std::shared_ptr<TTexture>> mTextures;
 };

@@ -8,6 +8,7 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "gl_test_support.h"
+#include "support/test_platform_services.h"
 
 namespace jxtest {
 namespace {
@@ -399,11 +400,12 @@ TEST_F(RendererStateTest, CaptureTextureMustMatchTheScreenWindow) {
   r->SetCaptureTexture(screenSized);
   EXPECT_FALSE(r->GetCaptureTexture());  // nobody told us the screen window's size
 
-  TRenderer::SetScreenSizeQuery([](uint32_t* w, uint32_t* h) {
+  TTestPlatformServices services;
+  services.screenSize = [](uint32_t* w, uint32_t* h) {
     *w = 320;
     *h = 480;
     return true;
-  });
+  };
   r->SetCaptureTexture(wrongSize);
   EXPECT_FALSE(r->GetCaptureTexture());
   r->SetCaptureTexture(std::make_shared<TTestProxy>(screenSized, 0, 0, 1, 1));  // 16 x 16 proxy
@@ -421,7 +423,6 @@ TEST_F(RendererStateTest, CaptureTextureMustMatchTheScreenWindow) {
   EXPECT_TRUE(r->RenderTargetIsScreen());
   EXPECT_EQ(r->GetData()->mLock.GetLockCount(), 0);
   r->SetCaptureTexture(nullptr);
-  TRenderer::SetScreenSizeQuery(nullptr);
 }
 
 

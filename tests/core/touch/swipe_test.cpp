@@ -1,7 +1,7 @@
 // Swipe gestures driven through the touch manager, with their inertia run by
 // the platform task list of a real (small) platform on the manual clock.
 #include "core/touch/swipe.h"
-#include "support/scratch.h"
+#include "support/app_sandbox.h"
 
 #include <gtest/gtest.h>
 #include <ftw.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,6 @@ namespace {
 
 using TInfo = TEvent::TTouchInfo;
 constexpr float kNoLimit = TSwipeGesture::kNoStepLimit;
-
-void Write(const std::string& path, const std::string& bytes) { jxTestWriteFile(path, bytes); }
 
 bool Process(const std::vector<TInfo>& infos) {
   TEvent::TTouchList list;
@@ -95,17 +94,8 @@ class TGreedy : public TTouchHandler {
 class Swipe : public testing::Test {
  protected:
   void SetUp() override {
-    mRoot = jxTestMakeTempDir("jxswipe");
-    ASSERT_FALSE(mRoot.empty());
-    mOldCwd = jxTestCurrentDir();
-    Write(mRoot + "/content/Info.plist",
-          "<?xml version=\"1.0\"?><plist><dict><key>CFBundleIdentifier</key><string>org.test.swipe</string>"
-          "</dict></plist>");
-    Write(mRoot + "/content/assets/settings.xml", "<settings/>");
-    setenv("JX_USER_ROOT", (mRoot + "/home").c_str(), 1);
-    ASSERT_TRUE(TBundle::SetMainContentDir((mRoot + "/content").c_str()));
-    TUserDefaults::ResetStandard();
-    TConfig::mConfigMap.clear();
+    mSandbox.emplace("jxswipe", TAppSandbox::InfoPlist("org.test.swipe"), "<settings/>");
+    ASSERT_TRUE(mSandbox->Ok());
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
     TEventManager::Create()->RegisterEventHandler(&mEnds, TSwipeGesture::kSwipeEndedEvent);
@@ -116,10 +106,7 @@ class Swipe : public testing::Test {
     ResetManager();
     mBoot.DestroyServices();
     TEventManager::Destroy();
-    TUserDefaults::ResetStandard();
-    unsetenv("JX_USER_ROOT");
-    (void)chdir(mOldCwd.c_str());
-    jxTestRemoveTree(mRoot);
+    mSandbox.reset();
   }
 
   // One frame of the platform task list, ms after the previous one.
@@ -141,10 +128,9 @@ class Swipe : public testing::Test {
   }
 
   TManualTimeScope mClock{50000};
+  std::optional<TAppSandbox> mSandbox;
   TBootstrapper mBoot;
   TEndCounter mEnds;
-  std::string mRoot;
-  std::string mOldCwd;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/display.h"
+#include "support/test_platform_services.h"
 
 using namespace CV52;
 
@@ -459,7 +460,8 @@ TEST_F(TouchRouting, DeviceLocationAddsHalfTheLetterboxMargin) {
   touch.mY = 20;
   EXPECT_EQ(touch.GetDeviceLocation().x, 10);  // no display: no margin
 
-  TDisplay::SetFactory([]() -> TDisplay* { return new TFixedDisplay(); });
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TFixedDisplay(); };
   TDisplay* display = TDisplay::CreateInstance();
   ASSERT_NE(display, nullptr);
   const struct {
@@ -483,7 +485,6 @@ TEST_F(TouchRouting, DeviceLocationAddsHalfTheLetterboxMargin) {
     EXPECT_EQ(at.y, c.y) << c.deviceHeight;
   }
   TDisplay::DestroyInstance();
-  TDisplay::SetFactory(nullptr);
 }
 
 TEST(TouchHandler, TypeAndKind) {

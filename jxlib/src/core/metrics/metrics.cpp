@@ -1,20 +1,17 @@
 #include "core/metrics/metrics.h"
 
 #include "core/debug.h"
+#include "core/services.h"
 
 namespace CV52 {
 
-namespace {
-TMetricsManager* gMetricsManager = nullptr;
+TMetricsManager::TMetricsManager(const str& fileName) : mFileName(fileName) {
+  TEngineServices::Get().mMetricsManager.Lend(this);
 }
 
-TMetricsManager::TMetricsManager(const str& fileName) : mFileName(fileName) { gMetricsManager = this; }
+TMetricsManager::~TMetricsManager() { TEngineServices::Get().mMetricsManager.Forget(this); }
 
-TMetricsManager::~TMetricsManager() {
-  if (gMetricsManager == this) gMetricsManager = nullptr;
-}
-
-TMetricsManager* TMetricsManager::GetInstance() { return gMetricsManager; }
+TMetricsManager* TMetricsManager::GetInstance() { return TEngineServices::Get().mMetricsManager.Get(); }
 
 void TMetricsManager::Idle() {}
 

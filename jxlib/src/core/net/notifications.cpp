@@ -11,8 +11,7 @@
 #include "core/debug.h"
 #include "core/event.h"
 #include "core/config.h"
-#include "core/platform.h"
-#include "core/platformdata.h"
+#include "core/services.h"
 #include "host/bundle.h"
 #include "host/timesource.h"
 
@@ -28,9 +27,9 @@ namespace {
 // A due notification reaches the game as event 18; until the platform
 // object exists it waits and is offered again.
 bool DeliverLocalNotification(const THostLocalNotification&) {
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform || !platform->GetData()) return false;
-  platform->GetData()->SendEvent(TEvent(TEvent::kLocalNotificationEvent));
+  TEngineServices& services = TEngineServices::Get();
+  if (!services.HasPlatform()) return false;
+  services.SendEvent(TEvent(TEvent::kLocalNotificationEvent));
   return true;
 }
 

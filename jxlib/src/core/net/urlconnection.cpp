@@ -1,12 +1,9 @@
 #include "core/net/urlconnection.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/debug.h"
-#include "core/display.h"
-#include "core/platform.h"
-#include "core/platformdata.h"
+#include "core/services.h"
 #include "host/urlopen.h"
 
 namespace CV52 {
@@ -16,10 +13,7 @@ namespace CV52 {
 
 UrlConnection::UrlConnection()
     : UrlConnection([](const str& url) { return jxOpenUrl(url); },
-                    [](const TEvent& event) {
-                      TPlatform* platform = TPlatform::GetInstance();
-                      if (platform && platform->GetData()) platform->GetData()->SendEvent(event);
-                    }) {}
+                    [](const TEvent& event) { TEngineServices::Get().SendEvent(event); }) {}
 
 UrlConnection::UrlConnection(TOpener open, TEventSink send) : mOpen(std::move(open)), mSend(std::move(send)) {}
 
@@ -60,23 +54,12 @@ void UrlConnection::ConnectionDidFail(const str&) {
 
 namespace {
 
-ActivityIndicator::TDisplayFacts (*gFactsProvider)() = nullptr;
 std::unique_ptr<ActivityIndicator> gShared;
 
 }  // namespace
 
-void ActivityIndicator::SetDisplayFactsProvider(TDisplayFacts (*provider)()) { gFactsProvider = provider; }
-
 ActivityIndicator::TDisplayFacts ActivityIndicator::GetDisplayFacts() {
-  if (gFactsProvider) return gFactsProvider();
-  TDisplayFacts facts;
-  if (TDisplay* display = TDisplay::GetInstance()) {
-    const TDisplayMode mode = display->GetDisplayMode();
-    facts.deviceWidth = mode.deviceWidth;
-    facts.deviceHeight = mode.deviceHeight;
-  }
-  facts.maxDeviceWidth = std::max(facts.deviceWidth, facts.deviceHeight);
-  return facts;
+  return TEngineServices::Get().GetPlatformServices().GetDisplayFacts();
 }
 
 ActivityIndicator::ActivityIndicator() : ActivityIndicator(GetDisplayFacts()) {}

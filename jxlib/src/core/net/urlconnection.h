@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/event.h"
+#include "core/platformservices.h"
 #include "core/str.h"
 #include "host/httptransport.h"
 
@@ -29,8 +30,8 @@ class UrlConnection : private THttpConnectionDelegate {
   using TOpener = std::function<bool(const str& url)>;
   using TEventSink = std::function<void(const TEvent& event)>;
 
-  // Without arguments: the host's URL opener, and events through the
-  // platform object's event delivery (dropped while there is none).
+  // Without arguments: the host's URL opener, and events to the game through
+  // the services context (dropped while there is no platform).
   UrlConnection();
   UrlConnection(TOpener open, TEventSink send);
   ~UrlConnection() override;
@@ -73,15 +74,9 @@ class ActivityIndicator {
   };
   // What the frame is computed from: the display mode's device size (pixels),
   // the device scale and the largest device width.
-  struct TDisplayFacts {
-    uint32_t deviceWidth = 0;
-    uint32_t deviceHeight = 0;
-    float deviceScale = 1.0f;
-    uint32_t maxDeviceWidth = 0;
-  };
-  // The application shell provides the facts; without it they come from the
-  // display's current mode at scale 1. Null restores that.
-  static void SetDisplayFactsProvider(TDisplayFacts (*provider)());
+  using TDisplayFacts = CV52::TDisplayFacts;
+  // The installed platform services' facts (the application shell's; the
+  // display's current mode at scale 1 without it).
   static TDisplayFacts GetDisplayFacts();
 
   // Centred on the screen and spinning.

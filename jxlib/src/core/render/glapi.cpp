@@ -1,11 +1,14 @@
 #include "core/render/glapi.h"
 
+#include "core/platformservices.h"
+#include "core/services.h"
+
 namespace CV52 {
 
 namespace {
 
-// Stand-ins for the frame-buffer-object extension until the context layer
-// has handed over its lookup: no names, nothing bound, never complete, so
+// Stand-ins for the frame-buffer-object extension until the context layer's
+// lookup finds it: no names, nothing bound, never complete, so
 // every render-target request fails with its own log line.
 void GL_APIENTRY NoGenFramebuffers(GLsizei n, GLuint* framebuffers) {
   for (GLsizei i = 0; i < n; ++i) framebuffers[i] = 0;
@@ -58,7 +61,8 @@ const char* jxGlFuncName(EGlFunc f) {
   return i >= 0 && i < static_cast<int>(EGlFunc::kCount) ? kNames[i] : "gl?";
 }
 
-void jxSetGlProcLookup(void* (*lookup)(const char* name)) {
+void jxResolveGlExtensions() {
+  TPlatformServices& services = TEngineServices::Get().GetPlatformServices();
   TGlApi& t = RealTable();
   const TGlApi fresh = MakeRealTable();
   t.GenFramebuffersOES = fresh.GenFramebuffersOES;
@@ -67,13 +71,12 @@ void jxSetGlProcLookup(void* (*lookup)(const char* name)) {
   t.FramebufferTexture2DOES = fresh.FramebufferTexture2DOES;
   t.CheckFramebufferStatusOES = fresh.CheckFramebufferStatusOES;
   sHasFramebufferObjects = false;
-  if (!lookup) return;
   // All five or none: a table mixing real entry points with stand-ins would
   // bind objects it can never complete.
   TGlApi found = t;
   bool all = true;
 #define JX_GL_LOOKUP(ret, name, params, args)                        \
-  if (void* p = lookup("gl" #name))                                  \
+  if (void* p = services.GetGlProcAddress("gl" #name))               \
     found.name = reinterpret_cast<ret(GL_APIENTRY*) params>(p);      \
   else                                                               \
     all = false;

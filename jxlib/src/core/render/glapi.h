@@ -8,8 +8,9 @@
 //
 // The frame-buffer-object entry points are extensions: they are not exported
 // by the GL library and must be looked up through the platform's context
-// layer, which the GL view hands over once with jxSetGlProcLookup. Until
-// then they are stand-ins that do nothing (no names, status "unsupported").
+// layer (the platform services' GL lookup, jxResolveGlExtensions). Until they
+// are found they are stand-ins that do nothing (no names, status
+// "unsupported").
 #pragma once
 
 #include <GLES/gl.h>
@@ -147,10 +148,12 @@ class TGlTightUnpack {
   GLint mPrevious = 4;
 };
 
-// The context layer's extension lookup (the host GL surface's, for example).
-// Resolves the frame-buffer-object entry points of the real table; entries
-// that the lookup does not know keep their stand-ins. Null resets them all.
-void jxSetGlProcLookup(void* (*lookup)(const char* name));
+// Resolves the frame-buffer-object entry points of the real table through
+// the installed platform services' GL lookup (TPlatformServices::
+// GetGlProcAddress); when it does not know all of them, they all become
+// stand-ins. Installing platform services calls this; so does whoever makes
+// the GL context the lookup answers from.
+void jxResolveGlExtensions();
 // True when the frame-buffer-object entry points were found.
 bool jxGlHasFramebufferObjects();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug.h"
+#include "core/platformservices.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/gles/rendererimpl.h"
@@ -12,11 +13,8 @@
 namespace CV52 {
 
 TRendererData* TRendererData::mRendererData = nullptr;
-TRenderer* TRenderer::mInstance = nullptr;
 
 namespace {
-
-TRenderer::TScreenSizeQuery sScreenSizeQuery = nullptr;
 
 bool SameRect(const TRect& a, const TRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -84,8 +82,6 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
 // ---------------------------------------------------------------------------
 // TRenderer
 
-void TRenderer::SetScreenSizeQuery(TScreenSizeQuery query) { sScreenSizeQuery = query; }
-
 void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight) {
   TRenderer* r = GetInstance();
   r->PopClippingRectangle();
@@ -98,20 +94,20 @@ void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t device
 }
 
 TRenderer* TRenderer::GetInstance() {
-  if (!mInstance) mInstance = new TRenderer();
-  return mInstance;
+  TServiceSlot<TRenderer>& slot = TEngineServices::Get().mRenderer;
+  if (TRenderer* r = slot.Get()) return r;
+  return slot.Own(std::unique_ptr<TRenderer>(new TRenderer()));
 }
 
 void TRenderer::ShutDown() {
-  TRenderer* r = mInstance;
-  mInstance = nullptr;
-  delete r;
+  // Unreachable before it goes, as a renderer half torn down must be.
+  TEngineServices::Get().mRenderer.Release().reset();
 }
 
 TRenderer::TRenderer() : mData(new TRendererData()), mImpl(nullptr) {
   // The renderer is reachable while it builds itself: the back end pushes
   // viewports through it.
-  mInstance = this;
+  TEngineServices::Get().mRenderer.Lend(this);
   mImpl = new TRendererImpl();
   mData->mDrawCache = new TDrawCache(mData, mImpl);
   mData->mDefault2dEffect = T2dEffect::Create();
@@ -127,7 +123,7 @@ TRenderer::~TRenderer() {
   delete mImpl;
   mImpl = nullptr;
   delete mData;
-  if (mInstance == this) mInstance = nullptr;
+  TEngineServices::Get().mRenderer.Forget(this);
 }
 
 bool TRenderer::BeginDraw() {
@@ -462,7 +458,7 @@ void TRenderer::SetCaptureTexture(const std::shared_ptr<TTexture>& texture) {
     return;
   }
   uint32_t w = 0, h = 0;
-  if (!sScreenSizeQuery || !sScreenSizeQuery(&w, &h)) return;
+  if (!TEngineServices::Get().GetPlatformServices().GetScreenSize(&w, &h)) return;
   if (texture->GetWidth() != w || texture->GetHeight() != h) return;
   if (!TSurfaceTexture::FromTexture(texture.get())) return;
   mData->mCaptureTexture = texture;

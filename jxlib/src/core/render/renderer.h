@@ -18,6 +18,7 @@
 #include "core/math.h"
 #include "core/render/light.h"
 #include "core/render/vertexset.h"
+#include "core/services.h"
 #include "core/str.h"
 #include "core/texture/texture.h"
 #include "host/thread.h"
@@ -102,12 +103,11 @@ class TRenderer {
     kTriangleFan = 6,
   };
 
-  static TRenderer* mInstance;
-
-  // The singleton, constructed on first call.
+  // The singleton, constructed on first call and owned by the services
+  // context.
   static TRenderer* GetInstance();
   // The singleton when it exists, else null (never constructs).
-  static TRenderer* Peek() { return mInstance; }
+  static TRenderer* Peek() { return TEngineServices::Get().mRenderer.Get(); }
   // Destroys the singleton.
   static void ShutDown();
 
@@ -116,12 +116,6 @@ class TRenderer {
   // buffers ("initcache") and the back end the render size ("width",
   // "height").
   static void OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight);
-
-  // The size of the window manager's screen window, which a capture texture
-  // must match. Set by whoever owns that window; until then every capture
-  // texture is refused.
-  using TScreenSizeQuery = bool (*)(uint32_t* width, uint32_t* height);
-  static void SetScreenSizeQuery(TScreenSizeQuery query);
 
   // Opens a frame: takes the renderer's lock until EndDraw. False inside a
   // frame or render target.
@@ -182,6 +176,9 @@ class TRenderer {
  private:
   TRenderer();
   ~TRenderer();
+  // The services context owns the renderer.
+  friend class TServiceSlot<TRenderer>;
+  friend struct std::default_delete<TRenderer>;
   TRenderer(const TRenderer&) = delete;
   TRenderer& operator=(const TRenderer&) = delete;
 

@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundspooler.h"
 #include "core/task.h"
 
 namespace CV52 {
-
-namespace {
-
-std::atomic<TSoundManager*> sInstance{nullptr};
-
-}  // namespace
 
 // --- TSoundThread ------------------------------------------------------------
 
@@ -50,7 +45,8 @@ void TSoundThread::ExitRequest() {
 TSoundManager::TSoundManager() : TSoundManager(TOptions()) {}
 
 TSoundManager::TSoundManager(TOptions options) {
-  sInstance.store(this, std::memory_order_release);
+  // Reachable from its first moment: the streaming thread starts below.
+  TEngineServices::Get().mSoundManager.Lend(this);
   mData = std::make_unique<TSoundManagerData>(std::move(options.mOutput));
   if (options.mStreamingThread) {
     mThread = std::make_unique<TSoundThread>(this, options.mStreamPeriodMs);
@@ -72,11 +68,10 @@ TSoundManager::~TSoundManager() {
   }
   registry.clear();
   mData.reset();
-  TSoundManager* self = this;
-  sInstance.compare_exchange_strong(self, nullptr);
+  TEngineServices::Get().mSoundManager.Forget(this);
 }
 
-TSoundManager* TSoundManager::GetInstance() { return sInstance.load(std::memory_order_acquire); }
+TSoundManager* TSoundManager::GetInstance() { return TEngineServices::Get().mSoundManager.Get(); }
 
 void TSoundManager::RegisterNewSoundInstance(std::shared_ptr<TSoundInstance> instance) {
   if (!instance) return;

@@ -5,8 +5,8 @@
 
 #include "core/debug.h"
 #include "core/eventmanager.h"
-#include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/services.h"
 #include "core/str.h"
 #include "core/task.h"
 
@@ -137,15 +137,14 @@ bool TSwipeGesture::ProcessTouch(const TTouch& touch) {
 }
 
 bool TSwipeGesture::StartInertia(const TVec2& velocity) {
-  TPlatform* platform = TPlatform::GetInstance();
-  TTaskList* tasks = platform ? platform->GetTaskList() : nullptr;
+  TTaskList* tasks = TEngineServices::Get().GetTaskList();
   if (!tasks) {
     jxWriteDbg("TSwipeGesture: no platform task list, the swipe ends without inertia");
     return false;
   }
   mInertia = std::make_shared<TInertiaLink>();
   mInertia->gesture = this;
-  tasks->AdoptTask(new TSwipeTask(mInertia, velocity, mScrollSpeed, mDecay, platform->GetTime()));
+  tasks->AdoptTask(new TSwipeTask(mInertia, velocity, mScrollSpeed, mDecay, TPlatformData::GetMsSinceStart()));
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "core/window/gamestate.h"
 
-#include "core/platform.h"
+#include "core/services.h"
 #include "core/sound/soundmanager.h"
 
 namespace CV52 {
@@ -10,23 +10,21 @@ const char* const TGameState::kMute = "mute";
 namespace {
 
 struct TGameStateData {
-  static TGameState* mInstance;
   static std::vector<TGameStateHandler*> mHandlers;
 };
-TGameState* TGameStateData::mInstance = nullptr;
 std::vector<TGameStateHandler*> TGameStateData::mHandlers;
 
 }  // namespace
 
 TGameState* TGameState::GetInstance() {
-  if (!TGameStateData::mInstance && TPlatform::GetInstance()) TGameStateData::mInstance = new TGameState();
-  return TGameStateData::mInstance;
+  TEngineServices& services = TEngineServices::Get();
+  TServiceSlot<TGameState>& slot = services.mGameState;
+  if (TGameState* state = slot.Get()) return state;
+  if (!services.mPlatform.Get()) return nullptr;
+  return slot.Own(std::unique_ptr<TGameState>(new TGameState()));
 }
 
-void TGameState::Delete() {
-  delete TGameStateData::mInstance;
-  TGameStateData::mInstance = nullptr;
-}
+void TGameState::Delete() { TEngineServices::Get().mGameState.Destroy(); }
 
 void TGameState::RegisterHandler(TGameStateHandler* handler) {
   if (handler) TGameStateData::mHandlers.push_back(handler);

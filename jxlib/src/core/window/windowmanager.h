@@ -28,6 +28,9 @@ class TWindowManager {
   bool EnableStringTable(bool on);
   bool IsStringTableEnabled() const { return mStringTable; }
   void BeginShutdown() { mShutDown = true; }
+  // Deletes the window script and what it made; the manager stays, empty.
+  // The teardown does this while the renderer and the sounds still exist.
+  void DestroyWindows() { AttachWindowScript(nullptr); }
   bool IsShuttingDown() const { return mShutDown; }
   // The root screen window's size, set on every display change.
   bool HasScreen() const { return mScreenWidth >= 0; }

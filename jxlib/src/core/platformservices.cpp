@@ -1,0 +1,48 @@
+#include "core/platformservices.h"
+
+#include <algorithm>
+
+#include "core/display.h"
+#include "core/net/urlconnection.h"
+#include "core/services.h"
+#include "host/urlopen.h"
+
+namespace CV52 {
+
+bool TPlatformServices::OpenUrl(const str& url) { return jxOpenUrl(url); }
+
+void TPlatformServices::KeyboardRequest(int, const str&, int) {}
+
+void TPlatformServices::StartActivityIndicator(int style, TPoint position) {
+  ActivityIndicator::Shared().StartAnimating(style, position.x, position.y);
+}
+
+void TPlatformServices::StopActivityIndicator() {
+  if (ActivityIndicator* indicator = ActivityIndicator::Current()) indicator->StopAnimating();
+}
+
+void TPlatformServices::ObserveEvent(const TEvent&) {}
+
+TDisplay* TPlatformServices::CreateDisplay() { return nullptr; }
+
+bool TPlatformServices::GetScreenSize(uint32_t*, uint32_t*) { return false; }
+
+TDisplayFacts TPlatformServices::GetDisplayFacts() {
+  TDisplayFacts facts;
+  if (TDisplay* display = TDisplay::GetInstance()) {
+    const TDisplayMode mode = display->GetDisplayMode();
+    facts.deviceWidth = mode.deviceWidth;
+    facts.deviceHeight = mode.deviceHeight;
+  }
+  facts.maxDeviceWidth = std::max(facts.deviceWidth, facts.deviceHeight);
+  return facts;
+}
+
+void* TPlatformServices::GetGlProcAddress(const char*) { return nullptr; }
+
+TPlatformServicesScope::TPlatformServicesScope(TPlatformServices& services)
+    : mPrevious(TEngineServices::Get().InstallPlatformServices(&services)) {}
+
+TPlatformServicesScope::~TPlatformServicesScope() { TEngineServices::Get().InstallPlatformServices(mPrevious); }
+
+}  // namespace CV52

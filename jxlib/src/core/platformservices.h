@@ -1,0 +1,82 @@
+// What the machine gives the engine, behind one interface: opening a URL,
+// the on-screen keyboard, the activity indicator, a look at every event the
+// game is handed, the display, the size of the screen window, the display
+// facts and the GL extension lookup. The application shell installs its
+// implementation once (TEngineServices::InstallPlatformServices); until then,
+// and in tests that install none, the defaults below answer. A test installs
+// a recording one for a scope with TPlatformServicesScope.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/math.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TDisplay;
+class TEvent;
+
+// What the activity indicator's frame is computed from: the display mode's
+// device size (pixels), the device scale and the largest device width.
+struct TDisplayFacts {
+  uint32_t deviceWidth = 0;
+  uint32_t deviceHeight = 0;
+  float deviceScale = 1.0f;
+  uint32_t maxDeviceWidth = 0;
+};
+
+class TPlatformServices {
+ public:
+  // The keyboard requests; `value` carries the platform's number for a type
+  // or a capitalisation, `text` the text.
+  enum EKeyboardRequest { kKeyboardShow = 0, kKeyboardHide = 1, kKeyboardText = 2, kKeyboardSetType = 3, kKeyboardSetCaps = 4 };
+
+  TPlatformServices() = default;
+  virtual ~TPlatformServices() = default;
+  TPlatformServices(const TPlatformServices&) = delete;
+  TPlatformServices& operator=(const TPlatformServices&) = delete;
+
+  // Hands a URL to the desktop; answers whether it was opened. Default: the
+  // host's desktop opener.
+  virtual bool OpenUrl(const str& url);
+  // Default: none (no on-screen keyboard).
+  virtual void KeyboardRequest(int request, const str& text, int value);
+  // Starts the activity indicator at a position (-1, -1: where it is) and
+  // stops it. Default: the engine's one shared indicator.
+  virtual void StartActivityIndicator(int style, TPoint position);
+  virtual void StopActivityIndicator();
+  // Sees every event handed to the game, before the game does. Default:
+  // nothing.
+  virtual void ObserveEvent(const TEvent& event);
+  // A new display, owned by the caller; null when there is none (the
+  // default).
+  virtual TDisplay* CreateDisplay();
+  // The size of the window manager's screen window, which a capture texture
+  // must match; false while it is not known (the default: every capture
+  // texture is refused).
+  virtual bool GetScreenSize(uint32_t* width, uint32_t* height);
+  // Default: the display's current mode at scale 1 (an empty screen without
+  // a display).
+  virtual TDisplayFacts GetDisplayFacts();
+  // A GL extension entry point by name, from the current GL context's layer;
+  // null when unknown (the default).
+  virtual void* GetGlProcAddress(const char* name);
+};
+
+// Installs `services` for the life of the scope, then puts back whatever
+// was installed before.
+class TPlatformServicesScope {
+ public:
+  explicit TPlatformServicesScope(TPlatformServices& services);
+  ~TPlatformServicesScope();
+  TPlatformServicesScope(const TPlatformServicesScope&) = delete;
+  TPlatformServicesScope& operator=(const TPlatformServicesScope&) = delete;
+
+ private:
+  TPlatformServices* mPrevious;
+};
+
+}  // namespace CV52

@@ -1,0 +1,174 @@
+// The engine's services and their one owner. The context builds the
+// services in the start-up order, owns them, and tears them down in the
+// reverse order; the services' own accessors (TPlatform::GetInstance,
+// TAssetManager::GetInstance, TRenderer::GetInstance, TDisplay::GetInstance,
+// ...) read from it. It also keeps what the engine is lent from outside: the
+// platform services the application shell installs (core/platformservices.h)
+// and the hooks that later subsystems leave for a memory warning; and it is
+// the path by which engine code hands an event to the game.
+//
+// Main thread, but for the slots' reads, which any thread may make.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace CV52 {
+
+class TAssetManager;
+class TDisplay;
+class TEvent;
+class TGameState;
+class TMetricsManager;
+class TPlatform;
+class TPlatformData;
+class TPlatformServices;
+class TRenderer;
+class TSoundManager;
+class TStringTable;
+class TTaskList;
+class TWindowManager;
+
+// Deletes a service through the function its owner was given with it, so
+// that the context's header needs no service's definition.
+template <class T>
+struct TServiceDeleter {
+  void (*mDelete)(T*) = nullptr;
+  void operator()(T* instance) const { mDelete(instance); }
+};
+
+// One service's place in the context: the instance its accessor answers
+// and, when the context made it, its owner. A service that must be reachable
+// while it builds itself (the platform, the renderer, the sound manager) or
+// one a test made on its own is answered without being owned.
+template <class T>
+class TServiceSlot {
+ public:
+  constexpr TServiceSlot() = default;
+  TServiceSlot(const TServiceSlot&) = delete;
+  TServiceSlot& operator=(const TServiceSlot&) = delete;
+
+  // The instance answered; null for none. Any thread.
+  T* Get() const { return mCurrent.load(std::memory_order_acquire); }
+  // Answers `instance` from now on without owning it.
+  void Lend(T* instance) { mCurrent.store(instance, std::memory_order_release); }
+  // Stops answering `instance` when it is the one answered.
+  void Forget(T* instance) { mCurrent.compare_exchange_strong(instance, nullptr, std::memory_order_acq_rel); }
+  // Owns `instance` and answers it; answers it too.
+  T* Own(std::unique_ptr<T> instance) {
+    mOwned = std::unique_ptr<T, TServiceDeleter<T>>(instance.release(), TServiceDeleter<T>{[](T* p) { delete p; }});
+    Lend(mOwned.get());
+    return mOwned.get();
+  }
+  bool IsOwned() const { return mOwned != nullptr; }
+  // Destroys the owned instance, which is still answered while its
+  // destructor runs.
+  void Destroy() {
+    T* const dying = mOwned.get();
+    if (!dying) return;
+    mOwned.reset();
+    Forget(dying);
+  }
+  // Takes the owned instance out; nothing is answered from now on.
+  std::unique_ptr<T> Release() {
+    mCurrent.store(nullptr, std::memory_order_release);
+    return std::unique_ptr<T>(mOwned.release());
+  }
+  // Destroys the owned instance and forgets a lent one.
+  void Clear() {
+    Destroy();
+    mCurrent.store(nullptr, std::memory_order_release);
+  }
+
+ private:
+  std::unique_ptr<T, TServiceDeleter<T>> mOwned;
+  std::atomic<T*> mCurrent{nullptr};
+};
+
+// What the application shell asks at a memory warning of services that later
+// subsystems build: drop the rendered-text caches and run a full garbage
+// collection on the window script's Lua state. Each owner sets its entry
+// when it is created and clears it when it goes; a null entry is skipped.
+struct TLifecycleHooks {
+  void (*releaseTextCaches)() = nullptr;
+  void (*collectScriptGarbage)() = nullptr;
+};
+
+class TEngineServices {
+ public:
+  // The one context of the process.
+  static TEngineServices& Get();
+
+  constexpr TEngineServices() = default;
+  TEngineServices(const TEngineServices&) = delete;
+  TEngineServices& operator=(const TEngineServices&) = delete;
+
+  // Builds the services in the documented start-up order (the slots' order
+  // below): window manager, asset manager, string table, platform data, the
+  // platform (whose constructor runs the engine's start-up steps), metrics
+  // manager, sound manager (its constructor starts the streaming thread),
+  // renderer. Logs and builds nothing when a platform exists already.
+  void Assemble();
+  // Shuts the services down, then destroys them in the reverse order (see
+  // services.cpp); also destroys the game state and the display. Safe when
+  // nothing was built.
+  void Destroy();
+  // Puts the context back as a new process has it, for the next test:
+  // destroys what it owns, forgets what was lent, installs the default
+  // platform services, clears the lifecycle hooks, the configuration and
+  // the game's routines.
+  static void Reset();
+
+  // True while the platform and its data exist.
+  bool HasPlatform() const;
+  // Hands an event to the game through the platform data; answers the game's
+  // answer, false when there is no platform.
+  bool SendEvent(const TEvent& event);
+  // The platform's task list; null without a platform.
+  TTaskList* GetTaskList() const;
+
+  // The installed platform services, or the defaults.
+  TPlatformServices& GetPlatformServices() const;
+  // Installs `services` (not owned; null for the defaults) and answers the
+  // one installed before. The GL extension entry points are looked up again
+  // through the new ones.
+  TPlatformServices* InstallPlatformServices(TPlatformServices* services);
+
+  TLifecycleHooks& GetLifecycleHooks() { return mLifecycleHooks; }
+
+  // The services in the order they are made; Destroy goes through them
+  // backwards. The display is made by the shell before the assembly and
+  // goes last; the game state is made on first use after it and goes first.
+  TServiceSlot<TDisplay> mDisplay;
+  TServiceSlot<TWindowManager> mWindowManager;
+  TServiceSlot<TAssetManager> mAssetManager;
+  TServiceSlot<TStringTable> mStringTable;
+  TServiceSlot<TPlatformData> mPlatformData;
+  TServiceSlot<TPlatform> mPlatform;
+  TServiceSlot<TMetricsManager> mMetricsManager;
+  TServiceSlot<TSoundManager> mSoundManager;
+  TServiceSlot<TRenderer> mRenderer;
+  TServiceSlot<TGameState> mGameState;
+
+ private:
+  TPlatformServices* mPlatformServices = nullptr;
+  TLifecycleHooks mLifecycleHooks;
+};
+
+namespace services_detail {
+
+// The context's storage: initialised before any code runs (no start-up order
+// to get wrong) and never destroyed, so a process that ends with its services
+// alive (a quit from inside a frame) leaves them as it found them.
+union TContextStorage {
+  constexpr TContextStorage() : mContext() {}
+  ~TContextStorage() {}
+  TEngineServices mContext;
+};
+extern TContextStorage gContextStorage;
+
+}  // namespace services_detail
+
+inline TEngineServices& TEngineServices::Get() { return services_detail::gContextStorage.mContext; }
+
+}  // namespace CV52

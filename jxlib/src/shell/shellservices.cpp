@@ -1,0 +1,69 @@
+#include "shell/shellservices.h"
+
+#include "core/display.h"
+#include "core/platform.h"
+#include "core/window/windowmanager.h"
+#include "host/hostapp.h"
+#include "host/hostgl.h"
+#include "shell/eventtrace.h"
+#include "shell/glview.h"
+#include "shell/iphonedisplay.h"
+
+namespace CV52 {
+
+TShellPlatformServices& TShellPlatformServices::Shared() {
+  static TShellPlatformServices sServices;
+  return sServices;
+}
+
+// The platform's keyboard requests reach the GL view's text field.
+void TShellPlatformServices::KeyboardRequest(int request, const str& text, int value) {
+  TGLView* view = TGLView::getInstance();
+  if (!view) return;
+  switch (request) {
+    case kKeyboardShow: view->exposeKeyboard(); break;
+    case kKeyboardHide: view->hideKeyboard(); break;
+    case kKeyboardText: view->setKeyboardText(text); break;
+    case kKeyboardSetType: view->setKeyboardType(value); break;
+    case kKeyboardSetCaps: view->setKeyboardAutoCapitalization(value); break;
+    default: break;
+  }
+}
+
+// A host that keeps a trace (the headless one) records every event.
+void TShellPlatformServices::ObserveEvent(const TEvent& event) {
+  THostApp* host = THostApp::Shared();
+  if (host && host->IsTracing()) host->RecordTrace(jxFormatTraceLine(host->NsSinceLaunch(), event));
+}
+
+TDisplay* TShellPlatformServices::CreateDisplay() { return TIPhoneDisplay::Create(); }
+
+bool TShellPlatformServices::GetScreenSize(uint32_t* width, uint32_t* height) {
+  TPlatform* platform = TPlatform::GetInstance();
+  TWindowManager* windows = platform ? platform->GetWindowManager() : nullptr;
+  if (!windows || !windows->HasScreen() || windows->GetScreenWidth() < 0 || windows->GetScreenHeight() < 0) return false;
+  *width = static_cast<uint32_t>(windows->GetScreenWidth());
+  *height = static_cast<uint32_t>(windows->GetScreenHeight());
+  return true;
+}
+
+// The display mode's device size, the device's scale and its long side in
+// pixels.
+TDisplayFacts TShellPlatformServices::GetDisplayFacts() {
+  TDisplayFacts facts;
+  if (TDisplay* display = TDisplay::GetInstance()) {
+    const TDisplayMode mode = display->GetDisplayMode();
+    facts.deviceWidth = mode.deviceWidth;
+    facts.deviceHeight = mode.deviceHeight;
+  }
+  facts.deviceScale = TIPhoneDisplay::GetDeviceScale();
+  facts.maxDeviceWidth = TIPhoneDisplay::GetDeviceDimensions(true).first;
+  return facts;
+}
+
+void* TShellPlatformServices::GetGlProcAddress(const char* name) {
+  TGLView* view = TGLView::getInstance();
+  return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
+}
+
+}  // namespace CV52

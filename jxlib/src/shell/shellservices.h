@@ -1,0 +1,25 @@
+// What the application shell gives the engine through the platform services:
+// the GL view's keyboard, the host's event trace, the handheld display, the
+// window manager's screen size, the display facts of this device and the GL
+// view's extension lookup. URLs open and the activity indicator runs as the
+// engine's defaults have them. Installed once, by jxRegisterShellClasses.
+#pragma once
+
+#include "core/platformservices.h"
+
+namespace CV52 {
+
+class TShellPlatformServices : public TPlatformServices {
+ public:
+  // The one the shell installs.
+  static TShellPlatformServices& Shared();
+
+  void KeyboardRequest(int request, const str& text, int value) override;
+  void ObserveEvent(const TEvent& event) override;
+  TDisplay* CreateDisplay() override;
+  bool GetScreenSize(uint32_t* width, uint32_t* height) override;
+  TDisplayFacts GetDisplayFacts() override;
+  void* GetGlProcAddress(const char* name) override;
+};
+
+}  // namespace CV52

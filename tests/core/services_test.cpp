@@ -1,0 +1,215 @@
+// The services context: the order the services are made in, the shutdown
+// phase before they are destroyed in the reverse order, what a reset puts
+// back, the platform services' scopes and the event path to the game.
+#include "core/services.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/asset.h"
+#include "core/bootstrapper.h"
+#include "core/config.h"
+#include "core/debug.h"
+#include "core/event.h"
+#include "core/file/file.h"
+#include "core/gameroutines.h"
+#include "core/metrics/metrics.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "core/platformservices.h"
+#include "core/render/glapi.h"
+#include "core/render/renderer.h"
+#include "core/sound/soundmanager.h"
+#include "core/stringtable.h"
+#include "core/window/gamestate.h"
+#include "core/window/windowmanager.h"
+#include "support/app_sandbox.h"
+#include "support/test_platform_services.h"
+
+using namespace CV52;
+
+namespace {
+
+// The services whose accessors answer right now, in the order of making.
+std::string Alive() {
+  TPlatform* platform = TPlatform::GetInstance();
+  std::string out;
+  auto add = [&out](bool alive, const char* name) {
+    if (!alive) return;
+    if (!out.empty()) out += ",";
+    out += name;
+  };
+  add(platform && platform->GetWindowManager(), "windows");
+  add(TAssetManager::GetInstance() != nullptr, "assets");
+  add(platform && platform->GetStringTable(), "strings");
+  add(platform && platform->GetData(), "data");
+  add(platform != nullptr, "platform");
+  add(TMetricsManager::GetInstance() != nullptr, "metrics");
+  add(TSoundManager::GetInstance() != nullptr, "sound");
+  add(TRenderer::Peek() != nullptr, "renderer");
+  return out;
+}
+
+constexpr const char* kAll = "windows,assets,strings,data,platform,metrics,sound,renderer";
+
+std::vector<std::string> gSeen;
+
+// Sees the assembly store the folders into the game state, and the game
+// state going.
+class TWatchingHandler : public TGameStateHandler {
+ public:
+  bool SetState(const char* key, const char*) override {
+    if (std::string(key) == "userdatadir") gSeen.push_back("assembly: " + Alive());
+    return false;
+  }
+  void ShutdownHandler() override { gSeen.push_back("game state: " + Alive()); }
+};
+
+class TWatchingTask : public TTask {
+ public:
+  ~TWatchingTask() override { gSeen.push_back("task: " + Alive()); }
+  bool DoTask() override { return true; }
+};
+
+class TWatchingScript : public TWindowScript {
+ public:
+  ~TWatchingScript() override { gSeen.push_back("windows: " + Alive()); }
+};
+
+class EngineServices : public testing::Test {
+ protected:
+  void SetUp() override {
+    mSandbox.emplace("jxservices", TAppSandbox::InfoPlist("org.test.services", "Services Test", "1.0"),
+                     "<settings><gamename>servicestest</gamename></settings>");
+    ASSERT_TRUE(mSandbox->Ok());
+    gSeen.clear();
+  }
+  void TearDown() override { mSandbox.reset(); }
+
+  std::optional<TAppSandbox> mSandbox;
+  TBootstrapper mBoot;
+};
+
+}  // namespace
+
+TEST_F(EngineServices, MadeInTheStartUpOrderAndTornDownAfterAShutdownPhase) {
+  TGameState::RegisterHandler(new TWatchingHandler());
+  jxCVInit();
+  EXPECT_EQ(Alive(), "");
+  mBoot.AssembleServices();
+  // The game state learns the folders once the platform exists, before the
+  // metrics, the sounds and the renderer.
+  EXPECT_EQ(gSeen, std::vector<std::string>{"assembly: windows,assets,strings,data,platform"});
+  EXPECT_EQ(Alive(), kAll);
+  TEngineServices& services = TEngineServices::Get();
+  EXPECT_EQ(TPlatform::GetInstance(), services.mPlatform.Get());
+  EXPECT_EQ(mBoot.mPlatformData, services.mPlatformData.Get());
+  EXPECT_EQ(mBoot.mSoundManager, TSoundManager::GetInstance());
+  EXPECT_EQ(TPlatform::GetInstance()->GetMetricsManager(), TMetricsManager::GetInstance());
+  EXPECT_EQ(TConfig::Get(TConfig::kGameName), str("servicestest"));
+  EXPECT_TRUE(TFile::Exists("settings.xml"));
+
+  // A second assembly builds nothing.
+  TPlatform* const platform = TPlatform::GetInstance();
+  {
+    TDbgCapture log;
+    services.Assemble();
+    EXPECT_TRUE(log.Contains("TEngineServices::Assemble: the services exist already"));
+  }
+  EXPECT_EQ(TPlatform::GetInstance(), platform);
+
+  gSeen.clear();
+  TPlatform::GetInstance()->AdoptTask(new TWatchingTask());
+  TPlatform::GetInstance()->GetWindowManager()->AttachWindowScript(new TWatchingScript());
+  mBoot.DestroyServices();
+  // The game state, the windows and the platform's tasks go while every
+  // service still exists.
+  EXPECT_EQ(gSeen, (std::vector<std::string>{std::string("game state: ") + kAll, std::string("windows: ") + kAll,
+                                             std::string("task: ") + kAll}));
+  EXPECT_EQ(Alive(), "");
+  EXPECT_EQ(TGameState::GetInstance(), nullptr);
+  // Then the configuration and the resource map are emptied.
+  EXPECT_EQ(TConfig::Get(TConfig::kGameName, "none"), str("none"));
+  EXPECT_FALSE(TFile::Exists("settings.xml"));
+  // Nothing left to tear down: a second teardown is harmless.
+  mBoot.DestroyServices();
+  EXPECT_EQ(Alive(), "");
+}
+
+TEST_F(EngineServices, AResetForgetsWhatWasLentAndPutsTheDefaultsBack) {
+  TEngineServices& services = TEngineServices::Get();
+  TAssetManager lent;
+  TAssetManager::SetInstance(&lent);
+  TTestPlatformServices installed;
+  services.GetLifecycleHooks().releaseTextCaches = [] {};
+  TConfig::Set("something", "1");
+  gGameRoutines.event = [](const TEvent&) { return true; };
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_EQ(TAssetManager::GetInstance(), mBoot.mAssetManager) << "the assembly publishes its own";
+  TAssetManager::SetInstance(&lent);
+
+  TEngineServices::Reset();
+  EXPECT_EQ(Alive(), "");
+  EXPECT_EQ(TAssetManager::GetInstance(), nullptr);
+  EXPECT_NE(&services.GetPlatformServices(), &installed);
+  EXPECT_EQ(services.GetLifecycleHooks().releaseTextCaches, nullptr);
+  EXPECT_EQ(TConfig::Get("something", "none"), str("none"));
+  EXPECT_EQ(gGameRoutines.event, nullptr);
+  // The lent manager was not deleted: it goes at the end of this scope (a
+  // delete by the reset would show in the sanitizer build).
+}
+
+TEST(PlatformServices, ScopesNestAndTheGlLookupFollowsTheInstalledOnes) {
+  TEngineServices& services = TEngineServices::Get();
+  TPlatformServices* const before = &services.GetPlatformServices();
+  static int sAddress = 0;
+  {
+    TTestPlatformServices outer;
+    EXPECT_EQ(&services.GetPlatformServices(), &outer);
+    EXPECT_FALSE(jxGlHasFramebufferObjects());
+    {
+      // A lookup that knows every name: the extension resolves at install.
+      TTestPlatformServices inner;
+      inner.glProc = [](const char*) -> void* { return &sAddress; };
+      jxResolveGlExtensions();
+      EXPECT_EQ(&services.GetPlatformServices(), &inner);
+      EXPECT_TRUE(jxGlHasFramebufferObjects());
+    }
+    EXPECT_EQ(&services.GetPlatformServices(), &outer);
+    EXPECT_FALSE(jxGlHasFramebufferObjects()) << "back to the stand-ins";
+  }
+  EXPECT_EQ(&services.GetPlatformServices(), before);
+}
+
+TEST_F(EngineServices, EventsReachTheGameOnlyThroughAPlatform) {
+  static std::vector<int> observed, handled;
+  observed.clear();
+  handled.clear();
+  struct TObserving : TTestPlatformServices {
+    void ObserveEvent(const TEvent& event) override { observed.push_back(event.type); }
+  } watching;
+  gGameRoutines.event = [](const TEvent& event) {
+    handled.push_back(event.type);
+    return event.type == TEvent::kActivateEvent;
+  };
+  TEngineServices& services = TEngineServices::Get();
+  EXPECT_FALSE(services.HasPlatform());
+  EXPECT_FALSE(services.SendEvent(TEvent(TEvent::kActivateEvent, 1)));
+  EXPECT_EQ(services.GetTaskList(), nullptr);
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_TRUE(services.HasPlatform());
+  EXPECT_EQ(services.GetTaskList(), &mBoot.mPlatformData->GetTaskList());
+  EXPECT_TRUE(services.SendEvent(TEvent(TEvent::kActivateEvent, 1)));
+  EXPECT_FALSE(services.SendEvent(TEvent(TEvent::kLowMemoryEvent)));
+  const std::vector<int> sent{TEvent::kActivateEvent, TEvent::kLowMemoryEvent};
+  EXPECT_EQ(observed, sent);
+  EXPECT_EQ(handled, sent);
+  mBoot.DestroyServices();
+  EXPECT_FALSE(services.SendEvent(TEvent(TEvent::kActivateEvent, 1)));
+  EXPECT_EQ(handled, sent);
+}

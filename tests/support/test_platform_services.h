@@ -1,0 +1,37 @@
+// Platform services a test sets answer by answer: each one left unset keeps
+// the engine's default. Installed while the object lives, then whatever was
+// installed before comes back.
+//
+//   TTestPlatformServices services;
+//   services.openUrl = [&](const CV52::str& url) { opened.push_back(url); return true; };
+#pragma once
+
+#include <functional>
+
+#include "core/platformservices.h"
+
+class TTestPlatformServices : public CV52::TPlatformServices {
+ public:
+  std::function<bool(const CV52::str& url)> openUrl;
+  std::function<CV52::TDisplay*()> createDisplay;
+  std::function<bool(uint32_t* width, uint32_t* height)> screenSize;
+  std::function<CV52::TDisplayFacts()> displayFacts;
+  std::function<void*(const char* name)> glProc;
+
+  bool OpenUrl(const CV52::str& url) override { return openUrl ? openUrl(url) : TPlatformServices::OpenUrl(url); }
+  CV52::TDisplay* CreateDisplay() override {
+    return createDisplay ? createDisplay() : TPlatformServices::CreateDisplay();
+  }
+  bool GetScreenSize(uint32_t* width, uint32_t* height) override {
+    return screenSize ? screenSize(width, height) : TPlatformServices::GetScreenSize(width, height);
+  }
+  CV52::TDisplayFacts GetDisplayFacts() override {
+    return displayFacts ? displayFacts() : TPlatformServices::GetDisplayFacts();
+  }
+  void* GetGlProcAddress(const char* name) override {
+    return glProc ? glProc(name) : TPlatformServices::GetGlProcAddress(name);
+  }
+
+ private:
+  CV52::TPlatformServicesScope mScope{*this};
+};
