@@ -92,9 +92,10 @@ class TGLESTextureData : public TTextureData {
   // The one way pictures reach GL: makes the GL texture when there is none,
   // binds it through the state cache, hands GL the images in order and gives
   // the cache back the texture it wanted. With `error`, GL is asked after
-  // each image and the first one refused ends the upload (false, the image
-  // and the error in `error`); without, GL is not asked. Every image handed
-  // over counts in GetUploadedImageCount.
+  // each image (and once before, so that an older error is logged rather
+  // than blamed on the first) and the first one refused ends the upload
+  // (false, the image and the error in `error`); without, GL is not asked.
+  // Every image handed over counts in GetUploadedImageCount.
   bool UploadImages(const TGlImage* images, size_t count, TGlUploadError* error = nullptr);
   // Images UploadImages handed to GL since the process started (tests
   // compare two readings with the GL calls a recorder saw).
@@ -130,8 +131,6 @@ class TGLESTextureData : public TTextureData {
   GLint GetWantedParameter(int index) const { return mWanted[index]; }
   const TColor32* GetSlowPixels() const { return mSlowPixels.get(); }
   TColor32* GetSlowPixels() { return mSlowPixels.get(); }
-  // Storage of another texture's data taken over by a loader (PVR).
-  void AdoptSlowPixels(std::unique_ptr<TColor32[]> pixels) { mSlowPixels = std::move(pixels); }
 
   // The word order of every lock and pixel routine: TColor32 words.
   static int32_t PixelFormatOf(uint32_t glType, uint32_t glFormat);
