@@ -13,7 +13,7 @@
 #include "bench_main.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
-#include "../tests/core/image/encoders.h"
+#include "../tests/support/image_encoders.h"
 #include <webp/decode.h>
 
 extern "C" void* __libc_malloc(size_t);

@@ -8,7 +8,7 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
-#include "core/image/encoders.h"
+#include "support/image_encoders.h"
 #include "support/fs_fixture.h"
 
 using namespace CV52;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/debug.h"
-#include "core/image/encoders.h"
+#include "support/image_encoders.h"
 #include "core/image/lzmadecoder.h"
 #include "support/scratch.h"
 

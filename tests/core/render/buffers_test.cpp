@@ -5,7 +5,7 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/vbo.h"
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 
 namespace jxtest {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/debug.h"
 #include "core/render/recorder/glrecorder.h"
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 
 namespace jxtest {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/platform.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 #include "support/test_platform_services.h"
 
 namespace jxtest {

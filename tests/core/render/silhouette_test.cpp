@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/debug.h"
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 
 namespace jxtest {
 namespace {

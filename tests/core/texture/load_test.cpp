@@ -14,9 +14,9 @@
 #include "core/platform.h"
 #include "core/texture/surfacetexture.h"
 #include "support/scratch.h"
-#include "../image/encoders.h"
-#include "../render/gl_test_support.h"
-#include "texture_files_fixture.h"
+#include "support/image_encoders.h"
+#include "support/gl_test_support.h"
+#include "support/texture_files_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
-#include "../render/gl_test_support.h"
+#include "support/gl_test_support.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/tileatlas.h"
 #include "support/scratch.h"
-#include "../render/gl_test_support.h"
-#include "texture_files_fixture.h"
+#include "support/gl_test_support.h"
+#include "support/texture_files_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/render/glapi.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/surfacetexture.h"
-#include "../../image/encoders.h"
-#include "../../texture/texture_files_fixture.h"
+#include "support/image_encoders.h"
+#include "support/texture_files_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/render/gles/framebuffer.h"
 #include "core/render/recorder/glrecorder.h"
-#include "gl_test_support.h"
+#include "support/gl_test_support.h"
 #include "host/thread.h"
 
 namespace jxtest {

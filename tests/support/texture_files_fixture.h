@@ -12,7 +12,7 @@
 #include "core/file/file.h"
 #include "core/texture/texture.h"
 #include "support/scratch.h"
-#include "../render/gl_test_support.h"
+#include "support/gl_test_support.h"
 
 class TextureFilesTest : public jxtest::GlTest {
  protected:
