@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ bool ReadWave(const std::string& bytes, TWave* wave) {
   return false;
 }
 
-// In the child: a looping tone for 0.6 s of real time, then a clean shutdown
+// In the child: a looping tone for a second of real time, then a clean shutdown
 // (closing the device finishes the file).
 void PlayForReal() {
   static const std::string sCaf = jxsoundtest::Caf(jxsoundtest::Sine(22050, 1, 22050, kTone, 0.5), 1, 22050);
@@ -87,7 +88,7 @@ void PlayForReal() {
     TSoundManager manager;
     const std::shared_ptr<TSound> sound = TSound::Get("smoke.caf", true);
     ok = sound && sound->Play(true, 0) && manager.GetData()->GetContext();
-    jxSleepMs(600);
+    jxSleepMs(1000);
   }
   std::fflush(nullptr);
   std::_Exit(ok ? 0 : 1);
@@ -131,9 +132,26 @@ TEST(SoundWaveThreaded, RealTimeOutputOnTheDefaultDeviceHoldsTheTone) {
   TWave wave;
   ASSERT_TRUE(ReadWave(bytes.str(), &wave)) << bytes.str().size() << " bytes";
   EXPECT_EQ(wave.rate, 22050u);  // the mixing rate asked of the context
-  ASSERT_GT(wave.left.size(), wave.rate / 4);
-  // The middle of what was written: the tone, and little else.
-  const size_t from = wave.left.size() / 4, count = wave.left.size() / 2;
+  // The device writes from the moment it opens, so the file begins (and, on
+  // a loaded machine where the streaming thread runs late, may pause) with
+  // silence: judge the longest stretch of sound.
+  size_t bestFrom = 0, bestCount = 0;
+  for (size_t i = 0; i < wave.left.size();) {
+    size_t j = i;
+    // A stretch ends at 64 silent samples in a row (the tone's zero
+    // crossings are single samples).
+    size_t quiet = 0;
+    while (j < wave.left.size() && quiet < 64) {
+      quiet = std::fabs(wave.left[j]) < 1e-4 ? quiet + 1 : 0;
+      ++j;
+    }
+    const size_t count = j - i - quiet;
+    if (count > bestCount) bestFrom = i, bestCount = count;
+    i = j;
+  }
+  ASSERT_GT(bestCount, wave.rate / 4) << "no quarter second of sound in " << wave.left.size() << " samples";
+  // The middle of that stretch: the tone, and little else.
+  const size_t from = bestFrom + bestCount / 4, count = bestCount / 2;
   const double tone = jxsoundtest::ToneAmplitude(wave.left.data() + from, count, 1, wave.rate, kTone);
   const double other = jxsoundtest::ToneAmplitude(wave.left.data() + from, count, 1, wave.rate, 1000.0);
   EXPECT_GT(tone, 0.2);
