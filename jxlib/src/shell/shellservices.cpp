@@ -50,12 +50,7 @@ bool TShellPlatformServices::GetScreenSize(uint32_t* width, uint32_t* height) {
 // The display mode's device size, the device's scale and its long side in
 // pixels.
 TDisplayFacts TShellPlatformServices::GetDisplayFacts() {
-  TDisplayFacts facts;
-  if (TDisplay* display = TDisplay::GetInstance()) {
-    const TDisplayMode mode = display->GetDisplayMode();
-    facts.deviceWidth = mode.deviceWidth;
-    facts.deviceHeight = mode.deviceHeight;
-  }
+  TDisplayFacts facts = TPlatformServices::GetDisplayFacts();
   facts.deviceScale = TIPhoneDisplay::GetDeviceScale();
   facts.maxDeviceWidth = TIPhoneDisplay::GetDeviceDimensions(true).first;
   return facts;
