@@ -22,7 +22,7 @@
 #include "shell/shellservices.h"
 #include "shell/window.h"
 
-using namespace CV52;
+namespace CV52 {
 
 RootViewController* gRootViewController = nullptr;
 
@@ -413,3 +413,5 @@ str TAppDelegate::applicationLogForCrashManager() {
   if (THockeyApp::IsEnabled() && THockeyApp::sApplicationLogCallback) THockeyApp::sApplicationLogCallback(log);
   return log;
 }
+
+}  // namespace CV52

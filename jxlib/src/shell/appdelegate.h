@@ -15,6 +15,8 @@
 #include "host/runloop.h"
 #include "host/servicerecorders.h"
 
+namespace CV52 {
+
 class TGLView;
 class TGLViewController;
 class RootViewController;
@@ -142,3 +144,5 @@ extern RootViewController* gRootViewController;
 // platform services, registers the application delegate class and gives the
 // host the screenshot encoder.
 void jxRegisterShellClasses();
+
+}  // namespace CV52

@@ -16,7 +16,7 @@
 #include "shell/iphonedisplay.h"
 #include "shell/keyboardcontroller.h"
 
-using namespace CV52;
+namespace CV52 {
 
 namespace {
 
@@ -260,3 +260,5 @@ void TGLView::hideKeyboard() {
 void TGLView::setKeyboardText(const str& text) { mKeyboard.text = text; }
 void TGLView::setKeyboardType(int type) { mKeyboard.keyboardType = type; }
 void TGLView::setKeyboardAutoCapitalization(int type) { mKeyboard.autocapitalizationType = type; }
+
+}  // namespace CV52

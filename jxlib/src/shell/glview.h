@@ -19,8 +19,8 @@
 #include "shell/geometry.h"
 
 namespace CV52 {
+
 class THostGLContext;
-}
 
 class TKeyboardController;
 
@@ -120,3 +120,5 @@ class TGLView {
   bool mNeedsLayout = true;
   int mFramebufferCreations = 0;
 };
+
+}  // namespace CV52

@@ -11,7 +11,7 @@
 #include "shell/iphonedisplay.h"
 #include "shell/window.h"
 
-using namespace CV52;
+namespace CV52 {
 
 namespace {
 
@@ -132,3 +132,5 @@ int TGLViewController::supportedInterfaceOrientations() {
   RootViewController* root = RootViewController::ofKeyWindow();
   return root ? root->supportedInterfaceOrientations() : 0;
 }
+
+}  // namespace CV52

@@ -7,6 +7,8 @@
 
 #include "host/hostapp.h"
 
+namespace CV52 {
+
 class TGLView;
 
 class TGLViewController {
@@ -42,3 +44,5 @@ class TGLViewController {
 // Builds one touch event of the touches (in their order) and sends it when
 // any touch is accepted.
 void SendTouchEvent(TGLView* view, const std::vector<CV52::THostTouch>& touches, double ignoreBefore);
+
+}  // namespace CV52

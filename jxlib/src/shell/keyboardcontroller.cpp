@@ -6,9 +6,9 @@
 #include "core/platformdata.h"
 #include "shell/handheldplatform.h"
 
-using namespace CV52;
+namespace CV52 {
 
-unsigned CV52::jxFirstUtf16Unit(const str& text) {
+unsigned jxFirstUtf16Unit(const str& text) {
   if (text.empty()) return 0;
   const unsigned codepoint = text[0];
   if (codepoint < 0x10000) return codepoint;
@@ -35,3 +35,5 @@ bool TKeyboardController::textField_shouldChangeCharactersInRange_replacementStr
     platform->GetData()->SendEvent(TEvent(type, code));
   return false;
 }
+
+}  // namespace CV52

@@ -5,6 +5,8 @@
 
 #include "core/str.h"
 
+namespace CV52 {
+
 struct TKeyboardField;
 
 // A range of UTF-16 units in the field's text.
@@ -20,8 +22,8 @@ class TKeyboardController {
                                                                  const CV52::str& replacement);
 };
 
-namespace CV52 {
 // The first UTF-16 unit of a UTF-8 text (a lead surrogate for a character
 // beyond the basic plane); 0 for an empty text.
 unsigned jxFirstUtf16Unit(const str& text);
+
 }  // namespace CV52

@@ -22,7 +22,7 @@
 #include "shell/iphonedisplay.h"
 #include "shell/keyboardcontroller.h"
 
-using namespace CV52;
+namespace CV52 {
 
 namespace {
 
@@ -382,3 +382,5 @@ void CorvaneWindow::HostExposed() {
   if (mRootViewController && mRootViewController->presentedViewController())
     mRootViewController->presentedViewController()->drawImageView();
 }
+
+}  // namespace CV52

@@ -11,8 +11,8 @@
 #include "shell/pngimage.h"
 
 namespace CV52 {
+
 class TGLESTextureData;
-}
 class TGLView;
 class TGLViewController;
 class SplashViewController;
@@ -173,3 +173,5 @@ class CorvaneWindow : public CV52::THostInputReceiver {
   // Without multiple touches the view follows one finger at a time.
   uint32_t mSoleTouch = 0;
 };
+
+}  // namespace CV52
