@@ -262,12 +262,14 @@ struct TGlEnv {
   TGlEnv() {
     if (!surface.Create(kWidth, kHeight) || !surface.MakeCurrent()) return;
     scope = std::make_unique<TPlatformServicesScope>(services);
+    jxResolveGlExtensions();
     ok = true;
   }
   ~TGlEnv() {
     TRenderer::ShutDown();
     TGlStateCache::DestroyCurrent();
     scope.reset();
+    jxResolveGlExtensions();
   }
 };
 

@@ -163,23 +163,30 @@ TEST_F(EngineServices, AResetForgetsWhatWasLentAndPutsTheDefaultsBack) {
   // delete by the reset would show in the sanitizer build).
 }
 
-TEST(PlatformServices, ScopesNestAndTheGlLookupFollowsTheInstalledOnes) {
+TEST(PlatformServices, ScopesNestAndTheGlLookupAsksTheInstalledOnes) {
   TEngineServices& services = TEngineServices::Get();
   TPlatformServices* const before = &services.GetPlatformServices();
   static int sAddress = 0;
   {
     TTestPlatformServices outer;
     EXPECT_EQ(&services.GetPlatformServices(), &outer);
+    jxResolveGlExtensions();
     EXPECT_FALSE(jxGlHasFramebufferObjects());
     {
-      // A lookup that knows every name: the extension resolves at install.
       TTestPlatformServices inner;
+      EXPECT_EQ(&services.GetPlatformServices(), &inner);
+      // A lookup that knows every name but one leaves them all stand-ins.
+      inner.glProc = [](const char* name) -> void* {
+        return std::string(name) == "glCheckFramebufferStatusOES" ? nullptr : &sAddress;
+      };
+      jxResolveGlExtensions();
+      EXPECT_FALSE(jxGlHasFramebufferObjects());
       inner.glProc = [](const char*) -> void* { return &sAddress; };
       jxResolveGlExtensions();
-      EXPECT_EQ(&services.GetPlatformServices(), &inner);
       EXPECT_TRUE(jxGlHasFramebufferObjects());
     }
     EXPECT_EQ(&services.GetPlatformServices(), &outer);
+    jxResolveGlExtensions();
     EXPECT_FALSE(jxGlHasFramebufferObjects()) << "back to the stand-ins";
   }
   EXPECT_EQ(&services.GetPlatformServices(), before);

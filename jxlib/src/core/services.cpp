@@ -13,7 +13,6 @@
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/platformservices.h"
-#include "core/render/glapi.h"
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
@@ -151,7 +150,6 @@ TPlatformServices& TEngineServices::GetPlatformServices() const {
 TPlatformServices* TEngineServices::InstallPlatformServices(TPlatformServices* services) {
   TPlatformServices* previous = mPlatformServices;
   mPlatformServices = services;
-  jxResolveGlExtensions();
   return previous;
 }
 

@@ -130,8 +130,8 @@ class TEngineServices {
   // The installed platform services, or the defaults.
   TPlatformServices& GetPlatformServices() const;
   // Installs `services` (not owned; null for the defaults) and answers the
-  // one installed before. The GL extension entry points are looked up again
-  // through the new ones.
+  // one installed before. The GL extension entry points are looked up when
+  // a GL context appears (jxResolveGlExtensions), not here.
   TPlatformServices* InstallPlatformServices(TPlatformServices* services);
 
   TLifecycleHooks& GetLifecycleHooks() { return mLifecycleHooks; }

@@ -151,8 +151,8 @@ class TGlTightUnpack {
 // Resolves the frame-buffer-object entry points of the real table through
 // the installed platform services' GL lookup (TPlatformServices::
 // GetGlProcAddress); when it does not know all of them, they all become
-// stand-ins. Installing platform services calls this; so does whoever makes
-// the GL context the lookup answers from.
+// stand-ins. Whoever makes the GL context the lookup answers from calls it
+// (the shell's GL view, a test's or a benchmark's headless surface).
 void jxResolveGlExtensions();
 // True when the frame-buffer-object entry points were found.
 bool jxGlHasFramebufferObjects();
