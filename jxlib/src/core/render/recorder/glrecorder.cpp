@@ -673,9 +673,14 @@ void ReadContext(TGlRecorder::TImpl& r) {
   r.mFrontFace = static_cast<GLenum>(v);
   gl.GetIntegerv(GL_SHADE_MODEL, &v);
   r.mShadeModel = static_cast<GLenum>(v);
-  GLfloat c[4];
+  // Without a current context GL writes nothing: the defaults stand, and a
+  // value out of range is held to it.
+  GLfloat c[4] = {1, 1, 1, 1};
   gl.GetFloatv(GL_CURRENT_COLOR, c);
-  for (int i = 0; i < 4; ++i) r.mColor[i] = static_cast<GLubyte>(c[i] * 255.0f + 0.5f);
+  for (int i = 0; i < 4; ++i) {
+    const float unit = c[i] >= 0.0f ? (c[i] <= 1.0f ? c[i] : 1.0f) : 0.0f;  // NaN reads as 0
+    r.mColor[i] = static_cast<GLubyte>(unit * 255.0f + 0.5f);
+  }
   gl.GetFloatv(GL_COLOR_CLEAR_VALUE, r.mClearColor.data());
   gl.GetIntegerv(GL_UNPACK_ALIGNMENT, &r.mPixelStore[GL_UNPACK_ALIGNMENT]);
   gl.GetIntegerv(GL_PACK_ALIGNMENT, &r.mPixelStore[GL_PACK_ALIGNMENT]);
