@@ -17,6 +17,7 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   std::function<bool(uint32_t* width, uint32_t* height)> screenSize;
   std::function<CV52::TDisplayFacts()> displayFacts;
   std::function<void*(const char* name)> glProc;
+  std::function<uint32_t()> viewFramebuffer;
 
   bool OpenUrl(const CV52::str& url) override { return openUrl ? openUrl(url) : TPlatformServices::OpenUrl(url); }
   CV52::TDisplay* CreateDisplay() override {
@@ -30,6 +31,9 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   }
   void* GetGlProcAddress(const char* name) override {
     return glProc ? glProc(name) : TPlatformServices::GetGlProcAddress(name);
+  }
+  uint32_t GetViewFramebuffer() override {
+    return viewFramebuffer ? viewFramebuffer() : TPlatformServices::GetViewFramebuffer();
   }
 
  private:

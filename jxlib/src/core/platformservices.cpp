@@ -40,6 +40,8 @@ TDisplayFacts TPlatformServices::GetDisplayFacts() {
 
 void* TPlatformServices::GetGlProcAddress(const char*) { return nullptr; }
 
+uint32_t TPlatformServices::GetViewFramebuffer() { return 0; }
+
 TPlatformServicesScope::TPlatformServicesScope(TPlatformServices& services)
     : mPrevious(TEngineServices::Get().InstallPlatformServices(&services)) {}
 

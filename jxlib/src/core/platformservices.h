@@ -64,6 +64,10 @@ class TPlatformServices {
   // A GL extension entry point by name, from the current GL context's layer;
   // null when unknown (the default).
   virtual void* GetGlProcAddress(const char* name);
+  // The GL view's frame buffer, which drawing to the screen binds on the
+  // main thread; 0 (the default) is the window-system frame buffer of a
+  // desktop or pbuffer surface.
+  virtual uint32_t GetViewFramebuffer();
 };
 
 // Installs `services` for the life of the scope, then puts back whatever

@@ -9,7 +9,6 @@
 #include "core/platform.h"
 #include "core/platformdata.h"
 #include "core/render/glapi.h"
-#include "core/render/gles/framebuffer.h"
 #include "core/render/gles/glstatecache.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
@@ -68,11 +67,8 @@ bool TGLView::initWithFrame(const TRectF& frame) {
     return false;
   }
   mShareGroup = mContext;
-  // The renderer draws to the screen through the view's frame buffer.
-  CV52::TFrameBuffer::SetViewFramebufferQuery([]() -> uint32_t {
-    TGLView* view = TGLView::getInstance();
-    return view ? view->getViewFramebuffer() : 0;
-  });
+  // The renderer draws to the screen through the view's frame buffer, which
+  // the shell's platform services answer.
   return true;
 }
 

@@ -61,4 +61,9 @@ void* TShellPlatformServices::GetGlProcAddress(const char* name) {
   return view && view->eaglContext() ? view->eaglContext()->GetProcAddress(name) : nullptr;
 }
 
+uint32_t TShellPlatformServices::GetViewFramebuffer() {
+  TGLView* view = TGLView::getInstance();
+  return view ? view->getViewFramebuffer() : 0;
+}
+
 }  // namespace CV52

@@ -20,6 +20,7 @@ class TShellPlatformServices : public TPlatformServices {
   bool GetScreenSize(uint32_t* width, uint32_t* height) override;
   TDisplayFacts GetDisplayFacts() override;
   void* GetGlProcAddress(const char* name) override;
+  uint32_t GetViewFramebuffer() override;
 };
 
 }  // namespace CV52

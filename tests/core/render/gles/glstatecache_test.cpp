@@ -8,6 +8,7 @@
 #include "core/render/gles/framebuffer.h"
 #include "core/render/recorder/glrecorder.h"
 #include "support/gl_test_support.h"
+#include "support/test_platform_services.h"
 #include "host/thread.h"
 
 namespace jxtest {
@@ -283,11 +284,10 @@ TEST(StateCacheNoContext, RecorderWithoutContextServesAFreshCache) {
 
 // Returning to the screen: the GL view's frame buffer on the main thread,
 // frame buffer 0 on any other.
-uint32_t ViewFramebuffer() { return 77; }
-
 TEST(FrameBufferThreaded, ScreenIsTheViewOnTheMainThreadAndZeroElsewhere) {
   TGlRecorder rec(TGlRecorder::kNoContext);
-  TFrameBuffer::SetViewFramebufferQuery(&ViewFramebuffer);
+  TTestPlatformServices services;
+  services.viewFramebuffer = [] { return 77u; };
   // The engine's main thread is thread 0; other tests of this process may
   // have numbered this one otherwise.
   const int savedId = jxThreadId();
@@ -312,7 +312,6 @@ TEST(FrameBufferThreaded, ScreenIsTheViewOnTheMainThreadAndZeroElsewhere) {
   });
   worker.join();
   EXPECT_EQ(bound, 0);
-  TFrameBuffer::SetViewFramebufferQuery(nullptr);
   jxGetThreadIdTLS()->SetValue(savedId);
   delete cacheless;
   TGlStateCache::DestroyCurrent();

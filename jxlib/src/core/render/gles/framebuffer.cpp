@@ -1,8 +1,10 @@
 #include "core/render/gles/framebuffer.h"
 
 #include "core/debug.h"
+#include "core/platformservices.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glestexturedata.h"
+#include "core/services.h"
 #include "core/str.h"
 #include "host/thread.h"
 
@@ -10,16 +12,12 @@ namespace CV52 {
 
 namespace {
 
-TFrameBuffer::TViewFramebufferQuery sViewFramebufferQuery = nullptr;
-
 str NameOf(const TGLESTextureData* target) {
   const str name = target->GetLoadName();
   return name.empty() ? str("<unnamed>") : name;
 }
 
 }  // namespace
-
-void TFrameBuffer::SetViewFramebufferQuery(TViewFramebufferQuery query) { sViewFramebufferQuery = query; }
 
 TFrameBuffer::TFrameBuffer() : mThreadId(jxThreadId()) { jxGl().GenFramebuffersOES(1, &mName); }
 
@@ -39,7 +37,7 @@ bool TFrameBuffer::BindScreen() {
   const TGlApi& gl = jxGl();
   // Only the main thread draws to the view; other threads' contexts render
   // to their own window-system frame buffer.
-  const uint32_t view = (mThreadId == 0 && sViewFramebufferQuery) ? sViewFramebufferQuery() : 0;
+  const uint32_t view = mThreadId == 0 ? TEngineServices::Get().GetPlatformServices().GetViewFramebuffer() : 0;
   gl.BindFramebufferOES(GL_FRAMEBUFFER_OES, view);
   if (view == 0) return true;
   const GLenum status = gl.CheckFramebufferStatusOES(GL_FRAMEBUFFER_OES);

@@ -10,12 +10,8 @@ class TGLESTextureData;
 
 class TFrameBuffer {
  public:
-  // Answers the GL view's frame buffer (0 when it has none). Set by the
-  // application shell; until then the screen is frame buffer 0, which is the
-  // window-system frame buffer of a desktop or pbuffer surface.
-  using TViewFramebufferQuery = uint32_t (*)();
-  static void SetViewFramebufferQuery(TViewFramebufferQuery query);
-
+  // The screen is the platform services' view frame buffer on the main
+  // thread, frame buffer 0 on any other.
   // Creates the GL frame buffer object in the current context.
   TFrameBuffer();
   // Deletes it; the context that made it must be current.
