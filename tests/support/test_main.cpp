@@ -8,5 +8,10 @@ int main(int argc, char** argv) {
   // starts threads of that library that race with themselves).
   setenv("ALSOFT_DRIVERS", "null", 0);
   testing::InitGoogleTest(&argc, argv);
+  // Death tests run their statement in a fresh copy of the program: a plain
+  // fork of a process whose other threads (the sound manager's streaming
+  // thread, the HTTP transport) may hold a lock at that moment can leave the
+  // child waiting for ever (seen with the leak checker's allocator lock).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   return RUN_ALL_TESTS();
 }
