@@ -14,6 +14,7 @@
 #include "host/hostapp.h"
 #include "host/runloop.h"
 #include "host/servicerecorders.h"
+#include "shell/appcontroller.h"
 
 namespace CV52 {
 
@@ -23,35 +24,6 @@ class RootViewController;
 class CorvaneWindow;
 struct TPlainView;
 
-// The frame controller: a run-loop timer, re-armed after each frame, that
-// first drives the staged start-up.
-class TAppController {
- public:
-  // Seconds between the start-up stages, and the delay before the next
-  // frame: the single-precision values, widened.
-  static constexpr float kStartupInterval = 1.0f / 15.0f;
-  static constexpr float kFrameDelay = 0.001f;
-
-  TAppController();  // init
-  ~TAppController();
-  TAppController(const TAppController&) = delete;
-  TAppController& operator=(const TAppController&) = delete;
-
-  void frameTimerFired();
-  void setActive(bool active);
-  // One chain of firings at a time: live from a scheduling until a firing
-  // ends without scheduling the next.
-  bool isChainLive() const { return mChainLive; }
-
-  uint32_t mTimeOfLastEventInMs = 0;
-  bool mActive = false;
-
- private:
-  void schedule(float seconds);
-
-  CV52::TRunLoop::TPerformId mPending = 0;
-  bool mChainLive = false;
-};
 
 class TAppDelegate : public CV52::THostApplicationDelegate, public CV52::THostCrashReporter::TDelegate {
  public:

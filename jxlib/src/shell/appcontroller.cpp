@@ -1,0 +1,66 @@
+#include "shell/appcontroller.h"
+
+#include <cstdlib>
+
+#include "core/debug.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
+#include "shell/appdelegate.h"
+
+namespace CV52 {
+
+namespace {
+
+TPlatformData* PlatformData() {
+  TPlatform* platform = TPlatform::GetInstance();
+  return platform ? platform->GetData() : nullptr;
+}
+
+}  // namespace
+
+TAppController::TAppController() {
+  mTimeOfLastEventInMs = TPlatformData::GetMsSinceStart();
+  mActive = false;
+  schedule(kStartupInterval);
+}
+
+TAppController::~TAppController() {
+  if (mPending) TRunLoop::Main().Cancel(mPending);
+}
+
+void TAppController::schedule(float seconds) {
+  mChainLive = true;
+  mPending = TRunLoop::Main().PerformAfter(static_cast<double>(seconds), [this] { frameTimerFired(); });
+}
+
+void TAppController::frameTimerFired() {
+  mPending = 0;
+  TAppDelegate* delegate = TAppDelegate::getInstance();
+  if (!delegate || !delegate->continueInitialization()) {
+    TRunLoop::Main().RunUntilIdle();
+    schedule(kStartupInterval);
+    return;
+  }
+  if (!mActive) {
+    mChainLive = false;
+    return;
+  }
+  const uint32_t now = TPlatformData::GetMsSinceStart();
+  TPlatformData* data = PlatformData();
+  if (data && data->IsQuitRequested()) {
+    jxWriteDbg(
+        "The application (or the Corvane engine itself) has requested termination.  This is not permitted by "
+        "Apple.  See the platform's guidelines on how an application should end.");
+    std::exit(-1);
+  }
+  if (data) data->HandleFrameUpdate(static_cast<float>(now - mTimeOfLastEventInMs) / 1000.0f);
+  mTimeOfLastEventInMs = now;
+  schedule(kFrameDelay);
+}
+
+void TAppController::setActive(bool active) {
+  mActive = active;
+  if (active && !mChainLive) schedule(kFrameDelay);
+}
+
+}  // namespace CV52
