@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/platform.h"
 #include "core/platformservices.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
 #include "core/window/windowmanager.h"
@@ -253,5 +254,8 @@ int TPlatformData::GetDeviceType() {
 }
 
 void TPlatformData::Init() { TPlatform::ScanLocalizationOverlay(); }
+
+// Surface textures keep their pixels in the GL storage, the one back end.
+std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
 
 }  // namespace CV52

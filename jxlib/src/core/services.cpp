@@ -131,15 +131,15 @@ void TEngineServices::Reset() {
   gGameRoutines = GameRoutines();
 }
 
-bool TEngineServices::HasPlatform() const { return mPlatform.Get() && mPlatformData.Get(); }
+TPlatformData* TEngineServices::GetLivePlatformData() const { return mPlatform.Get() ? mPlatformData.Get() : nullptr; }
 
 bool TEngineServices::SendEvent(const TEvent& event) {
-  TPlatformData* data = mPlatform.Get() ? mPlatformData.Get() : nullptr;
+  TPlatformData* data = GetLivePlatformData();
   return data && data->SendEvent(event);
 }
 
 TTaskList* TEngineServices::GetTaskList() const {
-  TPlatformData* data = mPlatform.Get() ? mPlatformData.Get() : nullptr;
+  TPlatformData* data = GetLivePlatformData();
   return data ? &data->GetTaskList() : nullptr;
 }
 

@@ -120,7 +120,9 @@ class TEngineServices {
   static void Reset();
 
   // True while the platform and its data exist.
-  bool HasPlatform() const;
+  bool HasPlatform() const { return GetLivePlatformData() != nullptr; }
+  // The platform data while the platform exists; null before and after.
+  TPlatformData* GetLivePlatformData() const;
   // Hands an event to the game through the platform data; answers the game's
   // answer, false when there is no platform.
   bool SendEvent(const TEvent& event);

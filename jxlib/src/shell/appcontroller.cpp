@@ -3,18 +3,15 @@
 #include <cstdlib>
 
 #include "core/debug.h"
-#include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/services.h"
 #include "shell/appdelegate.h"
 
 namespace CV52 {
 
 namespace {
 
-TPlatformData* PlatformData() {
-  TPlatform* platform = TPlatform::GetInstance();
-  return platform ? platform->GetData() : nullptr;
-}
+TPlatformData* PlatformData() { return TEngineServices::Get().GetLivePlatformData(); }
 
 }  // namespace
 

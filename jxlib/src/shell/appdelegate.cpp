@@ -42,15 +42,9 @@ constexpr double kRetryBeforePlatformInterval = 0.15;
 // application resigns.
 constexpr uint32_t kResignTouchId = 0xDADABABA;
 
-TPlatformData* PlatformData() {
-  TPlatform* platform = TPlatform::GetInstance();
-  return platform ? platform->GetData() : nullptr;
-}
+TPlatformData* PlatformData() { return TEngineServices::Get().GetLivePlatformData(); }
 
-bool SendToGame(const TEvent& event) {
-  TPlatformData* data = PlatformData();
-  return data && data->SendEvent(event);
-}
+bool SendToGame(const TEvent& event) { return TEngineServices::Get().SendEvent(event); }
 
 // An interruption (the system's pause) owns the sounds while it lasts.
 void PauseSounds(bool pause) {

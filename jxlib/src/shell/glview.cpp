@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/services.h"
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
@@ -225,9 +226,8 @@ void TGLView::drawView() {
   if (!mContext) return;
   if (!mContext->IsCurrent()) mContext->MakeCurrent();
   bindFramebuffer(viewFramebuffer);
-  TPlatform* platform = TPlatform::GetInstance();
-  if (platform && platform->GetData()) {
-    platform->GetData()->HandleFrameDraw();
+  if (TPlatformData* data = TEngineServices::Get().GetLivePlatformData()) {
+    data->HandleFrameDraw();
   } else {
     TGlStateCache* cache = TGlStateCache::Get();
     cache->WantColor(TColor32(0, 0, 0, 255));

@@ -5,8 +5,8 @@
 
 #include "core/display.h"
 #include "core/event.h"
-#include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/services.h"
 #include "shell/glview.h"
 #include "shell/iphonedisplay.h"
 #include "shell/window.h"
@@ -87,9 +87,7 @@ void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, doubl
       event.touches->Add(info);
     }
   }
-  if (event.touches->IsEmpty()) return;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (platform && platform->GetData()) platform->GetData()->SendEvent(event);
+  if (!event.touches->IsEmpty()) TEngineServices::Get().SendEvent(event);
 }
 
 TGLViewController* TGLViewController::getInstance() { return sInstance; }

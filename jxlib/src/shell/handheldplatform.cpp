@@ -1,5 +1,6 @@
 #include "shell/handheldplatform.h"
 
+#include "core/services.h"
 #include "core/platform.h"
 #include "shell/iphonedisplay.h"
 
@@ -7,10 +8,7 @@ namespace CV52 {
 
 namespace {
 
-TPlatformData* Data() {
-  TPlatform* platform = TPlatform::GetInstance();
-  return platform ? platform->GetData() : nullptr;
-}
+TPlatformData* Data() { return TEngineServices::Get().GetLivePlatformData(); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "shell/keyboardcontroller.h"
 
+#include "core/services.h"
 #include "core/debug.h"
 #include "core/event.h"
-#include "core/platform.h"
 #include "core/platformdata.h"
 #include "shell/handheldplatform.h"
 
@@ -20,8 +20,8 @@ bool TKeyboardController::textField_shouldChangeCharactersInRange_replacementStr
                                                                                     const str& replacement) {
   (void)field;
   (void)range;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform || !platform->GetData()) {
+  TEngineServices& services = TEngineServices::Get();
+  if (!services.HasPlatform()) {
     jxWriteDbg("ERROR: Received text entry before Platform initialized.  This should be impossible.");
     return false;
   }
@@ -32,7 +32,7 @@ bool TKeyboardController::textField_shouldChangeCharactersInRange_replacementStr
   }
   const int32_t code = static_cast<int32_t>(static_cast<uint16_t>(key));
   for (const int32_t type : {TEvent::kKeyDownEvent, TEvent::kCharEvent, TEvent::kKeyUpEvent})
-    platform->GetData()->SendEvent(TEvent(type, code));
+    services.SendEvent(TEvent(type, code));
   return false;
 }
 

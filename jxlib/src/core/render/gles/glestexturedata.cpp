@@ -7,7 +7,6 @@
 
 #include "core/debug.h"
 #include "core/config.h"
-#include "core/platformdata.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/gles/rendererimpl.h"
@@ -103,7 +102,6 @@ int32_t TGLESTextureData::QueryMaxTextureSize() {
   return size;
 }
 
-std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
 
 TGLESTextureData::TGLESTextureData() = default;
 
