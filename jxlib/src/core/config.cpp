@@ -56,11 +56,6 @@ str TConfig::Get(const str& key, const str& fallback) {
 
 bool TConfig::IsEnabled(const str& key) { return Get(key).to_int(0) != 0; }
 
-bool TConfig::Has(const str& key) {
-  std::lock_guard<std::recursive_mutex> hold(ConfigLock());
-  return mConfigMap.find(key) != mConfigMap.end();
-}
-
 void TConfig::Clear() {
   std::lock_guard<std::recursive_mutex> hold(ConfigLock());
   mConfigMap.clear();

@@ -73,8 +73,6 @@ class TConfig {
   static str Get(const str& key, const str& fallback = str());
   // The value read as an integer is not 0: "1" is on, "true" is off.
   static bool IsEnabled(const str& key);
-  // Whether the key has a value at all.
-  static bool Has(const str& key);
   // Removes every value (termination, and tests).
   static void Clear();
   // Sets "cheatmode" from the current values.
