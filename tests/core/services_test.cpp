@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/debug.h"
 #include "core/event.h"
+#include "core/eventmanager.h"
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/metrics/metrics.h"
@@ -24,6 +25,7 @@
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/texture/texturedata.h"
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
 #include "support/app_sandbox.h"
@@ -147,6 +149,8 @@ TEST_F(EngineServices, AResetForgetsWhatWasLentAndPutsTheDefaultsBack) {
   services.GetLifecycleHooks().releaseTextCaches = [] {};
   TConfig::Set("something", "1");
   gGameRoutines.event = [](const TEvent&) { return true; };
+  TTextureDecoders::Get().mPng = nullptr;
+  TEventManager::Create();
   jxCVInit();
   mBoot.AssembleServices();
   EXPECT_EQ(TAssetManager::GetInstance(), mBoot.mAssetManager) << "the assembly publishes its own";
@@ -159,6 +163,8 @@ TEST_F(EngineServices, AResetForgetsWhatWasLentAndPutsTheDefaultsBack) {
   EXPECT_EQ(services.GetLifecycleHooks().releaseTextCaches, nullptr);
   EXPECT_EQ(TConfig::Get("something", "none"), str("none"));
   EXPECT_EQ(gGameRoutines.event, nullptr);
+  EXPECT_EQ(TTextureDecoders::Get().mPng, &EzPngLoadImage) << "the default decoders are back";
+  EXPECT_EQ(TEventManager::GetInstance(), nullptr);
   // The lent manager was not deleted: it goes at the end of this scope (a
   // delete by the reset would show in the sanitizer build).
 }

@@ -1,24 +1,25 @@
 #include "core/eventmanager.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "core/services.h"
 
 namespace CV52 {
-
-TEventManager* TEventManager::mInstance = nullptr;
 
 TEventHandler::~TEventHandler() {
   if (TEventManager* bus = TEventManager::GetInstance()) bus->UnregisterEventHandler(this);
 }
 
 TEventManager* TEventManager::Create() {
-  if (!mInstance) mInstance = new TEventManager();
-  return mInstance;
+  TServiceSlot<TEventManager>& slot = TEngineServices::Get().mEventManager;
+  if (TEventManager* bus = slot.Get()) return bus;
+  return slot.Own(std::unique_ptr<TEventManager>(new TEventManager()));
 }
 
-void TEventManager::Destroy() {
-  delete mInstance;
-  mInstance = nullptr;
-}
+TEventManager* TEventManager::GetInstance() { return TEngineServices::Get().mEventManager.Get(); }
+
+void TEventManager::Destroy() { TEngineServices::Get().mEventManager.Destroy(); }
 
 void TEventManager::RegisterEventHandler(TEventHandler* handler, int id) { mHandlers[id].push_back(handler); }
 

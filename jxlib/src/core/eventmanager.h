@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/event.h"
+#include "core/services.h"
 
 namespace CV52 {
 
@@ -20,10 +22,11 @@ class TEventHandler {
 
 class TEventManager {
  public:
-  // Makes the bus; while one exists it is answered again.
+  // Makes the bus, owned by the services context; while one exists it is
+  // answered again.
   static TEventManager* Create();
   // Null until Create.
-  static TEventManager* GetInstance() { return mInstance; }
+  static TEventManager* GetInstance();
   static void Destroy();
 
   // A handler registered twice for one id is called twice.
@@ -37,12 +40,14 @@ class TEventManager {
   void HandleEvent(const TEvent& event);
 
  private:
+  // Only the services context deletes the bus.
+  friend struct std::default_delete<TEventManager>;
+  friend class TServiceSlot<TEventManager>;
   TEventManager() = default;
   ~TEventManager() = default;
   TEventManager(const TEventManager&) = delete;
   TEventManager& operator=(const TEventManager&) = delete;
 
-  static TEventManager* mInstance;
   std::map<int32_t, std::vector<TEventHandler*>> mHandlers;
 };
 

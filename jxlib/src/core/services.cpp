@@ -105,7 +105,9 @@ void TEngineServices::Destroy() {
     TConfig::Clear();
     TFile::ShutDownFileSystem();
   }
-  // The display the shell made before the assembly goes after it.
+  // The bus outlives every handler that could still leave it; the display
+  // the shell made before the assembly goes after it.
+  mEventManager.Destroy();
   mDisplay.Destroy();
 }
 
@@ -115,6 +117,7 @@ void TEngineServices::Reset() {
   // Lent instances belong to whoever lent them: they are forgotten, not
   // deleted.
   services.mDisplay.Clear();
+  services.mEventManager.Clear();
   services.mWindowManager.Clear();
   services.mAssetManager.Clear();
   services.mStringTable.Clear();
@@ -124,6 +127,7 @@ void TEngineServices::Reset() {
   services.mSoundManager.Clear();
   services.mRenderer.Clear();
   services.mGameState.Clear();
+  services.mTextureDecoders.Clear();
   services.InstallPlatformServices(nullptr);
   services.mLifecycleHooks = TLifecycleHooks();
   TConfig::SetListener(nullptr);

@@ -18,6 +18,7 @@ namespace CV52 {
 class TAssetManager;
 class TDisplay;
 class TEvent;
+class TEventManager;
 class TGameState;
 class TMetricsManager;
 class TPlatform;
@@ -27,6 +28,7 @@ class TRenderer;
 class TSoundManager;
 class TStringTable;
 class TTaskList;
+struct TTextureDecoders;
 class TWindowManager;
 
 // Deletes a service through the function its owner was given with it, so
@@ -140,8 +142,11 @@ class TEngineServices {
 
   // The services in the order they are made; Destroy goes through them
   // backwards. The display is made by the shell before the assembly and
-  // goes last; the game state is made on first use after it and goes first.
+  // goes last; the event bus is made when someone creates it and goes just
+  // before the display, after every handler that could leave it; the game
+  // state is made on first use after the assembly and goes first.
   TServiceSlot<TDisplay> mDisplay;
+  TServiceSlot<TEventManager> mEventManager;
   TServiceSlot<TWindowManager> mWindowManager;
   TServiceSlot<TAssetManager> mAssetManager;
   TServiceSlot<TStringTable> mStringTable;
@@ -151,6 +156,9 @@ class TEngineServices {
   TServiceSlot<TSoundManager> mSoundManager;
   TServiceSlot<TRenderer> mRenderer;
   TServiceSlot<TGameState> mGameState;
+  // The image decoders texture loading calls, made with the defaults on
+  // first use; a test replaces entries and Reset brings the defaults back.
+  TServiceSlot<TTextureDecoders> mTextureDecoders;
 
  private:
   TPlatformServices* mPlatformServices = nullptr;

@@ -1,6 +1,7 @@
 // The event bus as the swipe gestures use it: subscribers of one event type
 // are called in the order they subscribed, and only while they are.
 #include "core/eventmanager.h"
+#include "core/services.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,18 @@ TEST_F(EventBus, SubscriberGoneDuringDispatchIsNotCalled) {
   bus->HandleEvent(TEvent(5));
   bus->HandleEvent(TEvent(6));
   EXPECT_EQ(log, (std::vector<std::string>{"first:5"}));
+}
+
+// The bus belongs to the services context: resetting the context destroys
+// it, and a handler that outlives it leaves nothing behind to touch.
+TEST_F(EventBus, TheContextOwnsTheBus) {
+  std::vector<std::string> log;
+  auto late = std::make_unique<TRecorder>("late", log);
+  TEventManager::Create()->RegisterEventHandler(late.get(), 7);
+  TEngineServices::Reset();
+  EXPECT_EQ(TEventManager::GetInstance(), nullptr);
+  late.reset();  // its destructor finds no bus
+  TEventManager* fresh = TEventManager::Create();
+  fresh->HandleEvent(TEvent(7));
+  EXPECT_TRUE(log.empty());
 }

@@ -84,8 +84,10 @@ class TTextureData {
 // The image decoders texture loading calls, one entry per format that
 // becomes TColor32 words here (PVR and WebP go to the GL storage's own
 // loaders). The file's extension picks the entry (TTextureSource::FormatOf);
-// a format whose entry is missing fails to load. Tests put decoders of their
-// own in.
+// a format whose entry is missing fails to load. The services context keeps
+// the one table (the defaults, made on first use; main thread); tests put
+// decoders of their own in and TEngineServices::Reset brings the defaults
+// back.
 struct TTextureDecoders {
   // Decodes a whole file into `out`: unpadded TColor32 words, rows top to
   // bottom without gaps.

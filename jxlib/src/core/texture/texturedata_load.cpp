@@ -2,17 +2,20 @@
 // the file's extension, the mask's red becomes the alpha, and the storage is
 // created at the picture's size and filled.
 #include <algorithm>
+#include <memory>
 
 #include "core/debug.h"
 #include "core/image/image.h"
 #include "core/config.h"
+#include "core/services.h"
 #include "core/texture/texturedata.h"
 
 namespace CV52 {
 
 TTextureDecoders& TTextureDecoders::Get() {
-  static TTextureDecoders sDecoders;
-  return sDecoders;
+  TServiceSlot<TTextureDecoders>& slot = TEngineServices::Get().mTextureDecoders;
+  if (TTextureDecoders* decoders = slot.Get()) return *decoders;
+  return *slot.Own(std::make_unique<TTextureDecoders>());
 }
 
 namespace {
