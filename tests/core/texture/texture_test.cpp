@@ -311,6 +311,28 @@ TEST_F(SpriteTest, NearestFilteringPutsEachTexelOnItsPixels) {
   EXPECT_EQ(Draw(t, TDrawSpec(TVec2(110, 110), 1, 10, 0)), (std::vector<uint32_t>{R, G, B, W}));
 }
 
+// A sprite's own blend mode holds for its draw only: added onto a blue
+// background here, then the effect has its mode back for the next sprite.
+TEST_F(SpriteTest, ASpritesBlendModeHoldsForItsDrawOnly) {
+  auto t = Quads();
+  TRenderer* r = Renderer();
+  ClearScreen(0, 0, 0.5f, 1);
+  ASSERT_TRUE(r->BeginDraw());
+  ASSERT_TRUE(r->Begin2d());
+  const std::shared_ptr<T2dEffect>& effect = r->GetDefault2dEffect();
+  effect->mFiltering = TBasicEffect::kFilterNearest;
+  TDrawSpec added(TVec2(100, 100), 1, 10, 0x8);
+  added.mBlendMode = TEffect::kBlendAdd;
+  t->DrawSprite(added);
+  EXPECT_EQ(effect->mBlendMode, TEffect::kBlendAlpha);
+  t->DrawSprite(TDrawSpec(TVec2(200, 100), 1, 10, 0x8));
+  r->End2d();
+  r->EndDraw(false);
+  EXPECT_EQ(Pixel(105, 105) & 0xFFFFFF00u, 0xFF008000u) << "red added onto the blue";
+  EXPECT_EQ(Pixel(115, 115) & 0xFFFFFF00u, 0xFFFFFF00u);
+  EXPECT_EQ(Pixel(205, 105), R) << "the next sprite blends with the effect's own mode";
+}
+
 TEST_F(SpriteTest, MirroredAndRotatedVariantsLandWhereExpected) {
   auto t = Quads();
   EXPECT_EQ(Draw(t, TDrawSpec(TVec2(110, 110), 1, 10, 0x1)), (std::vector<uint32_t>{G, R, W, B}));

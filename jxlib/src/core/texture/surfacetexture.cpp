@@ -250,7 +250,8 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
     renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
   };
 
-  jxDrawWithBlendMode(*effect, spec.mBlendMode, drawQuad);
+  const TBlendModeScope blend(*effect, spec.mBlendMode);
+  drawQuad();
 }
 
 void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {

@@ -136,25 +136,28 @@ TTextureTracker* TTextureTracker::GetInstance() {
   return &sTracker;
 }
 
-void jxDrawWithBlendMode(T2dEffect& effect, int32_t blendMode, const std::function<void()>& draw) {
-  if (blendMode == -1) {
-    draw();
-    return;
+namespace {
+
+void SetEffectBlend(T2dEffect& effect, int32_t mode) {
+  if (effect.mBlendMode != mode) {
+    effect.mBlendMode = mode;
+    effect.mDirty = true;
   }
-  auto setBlend = [&](int32_t mode) {
-    if (effect.mBlendMode != mode) {
-      effect.mBlendMode = mode;
-      effect.mDirty = true;
-    }
-    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect.mAlphaTest != 0) {
-      effect.mAlphaTest = 0;
-      effect.mDirty = true;
-    }
-  };
-  const int32_t saved = effect.mBlendMode;
-  setBlend(blendMode);
-  draw();
-  if (saved != -1) setBlend(saved);
+  if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect.mAlphaTest != 0) {
+    effect.mAlphaTest = 0;
+    effect.mDirty = true;
+  }
+}
+
+}  // namespace
+
+TBlendModeScope::TBlendModeScope(T2dEffect& effect, int32_t blendMode)
+    : mEffect(effect), mSaved(effect.mBlendMode), mActive(blendMode != -1) {
+  if (mActive) SetEffectBlend(mEffect, blendMode);
+}
+
+TBlendModeScope::~TBlendModeScope() {
+  if (mActive && mSaved != -1) SetEffectBlend(mEffect, mSaved);
 }
 
 }  // namespace CV52

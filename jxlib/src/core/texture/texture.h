@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -176,9 +175,21 @@ class TNullTextureTracker : public TTextureTracker {
 
 class T2dEffect;
 
-// Runs `draw` with a sprite's blend mode on the 2D effect (-1 keeps the
-// effect's own) and puts the effect's mode back afterwards; blending off or
-// replacing also switches the alpha test off.
-void jxDrawWithBlendMode(T2dEffect& effect, int32_t blendMode, const std::function<void()>& draw);
+// Gives the 2D effect a sprite's blend mode for the scope's life (-1 keeps
+// the effect's own) and puts the effect's mode back when it ends; blending
+// off or replacing also switches the alpha test off. A scope rather than a
+// callback: it sits on every sprite's draw, which allocates nothing.
+class TBlendModeScope {
+ public:
+  TBlendModeScope(T2dEffect& effect, int32_t blendMode);
+  ~TBlendModeScope();
+  TBlendModeScope(const TBlendModeScope&) = delete;
+  TBlendModeScope& operator=(const TBlendModeScope&) = delete;
+
+ private:
+  T2dEffect& mEffect;
+  int32_t mSaved;
+  bool mActive;
+};
 
 }  // namespace CV52

@@ -446,8 +446,8 @@ void TTileTexture::DrawSplit(const TDrawSpec& spec, const TTileTextureDescriptor
   CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
   effect->SetTexture(page);
 
-  jxDrawWithBlendMode(*effect, spec.mBlendMode,
-                      [&] { renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4)); });
+  const TBlendModeScope blend(*effect, spec.mBlendMode);
+  renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
 }
 
 void TTileTexture::CopyPixels(int x, int y, const TRect*, const std::shared_ptr<TTexture>& destination) {
