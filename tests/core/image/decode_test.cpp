@@ -239,6 +239,10 @@ TEST_F(ImageDecode, Jp2EightAndTwelveBitAndGrey) {
   std::vector<uint32_t> want;
   for (int i = 0; i < 4; ++i) want.push_back(Word(r[i], g[i], b[i], a[i]));
   EXPECT_EQ(Words(p), want);
+  // A fifth component is not decoded; the first four make the picture.
+  Add("c5.jp2", img::Jp2(2, 2, 8, {r, g, b, a, {9, 9, 9, 9}}));
+  ASSERT_TRUE(EzJp2LoadImage("c5.jp2", p));
+  EXPECT_EQ(Words(p), want);
 
   // 12-bit samples keep their top 8 bits instead of going black.
   const std::vector<int> r12 = {4095, 0x800, 0x123, 16}, g12 = {0, 4095, 0xABC, 32}, b12 = {2048, 1024, 512, 0};
@@ -321,14 +325,28 @@ TEST_F(ImageDecode, HeadersClaimingHugeSizesAreRefusedBeforeAllocation) {
   ASSERT_NE(sof, std::string::npos);
   jpg[sof + 5] = 0x75, jpg[sof + 6] = 0x30, jpg[sof + 7] = 0x75, jpg[sof + 8] = 0x30;
   Add("huge.jpg", jpg);
-  for (const char* name : {"huge.png", "area.png", "row.png", "huge.jpg"}) {
+  // A JPEG 2000 codestream whose size header says 6000 x 6000 in three
+  // components (one tile): within the pixel cap, but the decoder's samples
+  // would not be.
+  const std::string jp2 = img::Jp2(4, 4, 8, {std::vector<int>(16, 1), std::vector<int>(16, 2), std::vector<int>(16, 3)});
+  const size_t soc = jp2.find("\xFF\x4F\xFF\x51");
+  ASSERT_NE(soc, std::string::npos);
+  std::string j2k = jp2.substr(soc);
+  for (size_t at : {8, 12, 24, 28})  // width, height, tile width, tile height
+    for (int i = 0; i < 4; ++i) j2k[at + i] = static_cast<char>(6000u >> (24 - 8 * i));
+  Add("samples.jp2", j2k);
+  for (const char* name : {"huge.png", "area.png", "row.png", "huge.jpg", "samples.jp2"}) {
     SCOPED_TRACE(name);
     TImagePixels p;
     TDbgCapture log;
-    EXPECT_FALSE(std::string(name).ends_with(".png") ? EzPngLoadImage(name, p) : EzJpegLoadImage(name, p));
+    const std::string n = name;
+    EXPECT_FALSE(n.ends_with(".png")   ? EzPngLoadImage(name, p)
+                 : n.ends_with(".jpg") ? EzJpegLoadImage(name, p)
+                                       : EzJp2LoadImage(name, p));
     EXPECT_TRUE(p.Empty());
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Count(name), 1u);
+    EXPECT_TRUE(log.Contains("size") || log.Contains("samples")) << log.Lines()[0];
     EXPECT_FALSE(log.Lines()[0].ends_with(": ")) << "a line without its reason";
   }
 }
