@@ -114,6 +114,61 @@ TEST_F(ImageDecode, JpegColourAndGreyDecode) {
   }
 }
 
+// Content has JPEGs that end early: they decode with what they hold (the
+// rest grey) and the library's warning in the log, once, naming the file.
+TEST_F(ImageDecode, JpegCutShortDecodesWithThePrematureEndWarning) {
+  // 64 x 64: the top 16 rows dark red, the rest white, large enough that a
+  // cut in the middle of the scan leaves the top rows whole.
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t v = static_cast<uint8_t>((x * 37 + y * 11) & 0xFF);
+      if (y < 16)
+        rgb.insert(rgb.end(), {150, 20, 20});
+      else
+        rgb.insert(rgb.end(), {v, static_cast<uint8_t>(255 - v), v});
+    }
+  const std::string jpg = img::Jpeg(64, 64, 3, rgb, 90);
+  const size_t sos = jpg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const size_t scanData = sos + 2 + ((static_cast<uint8_t>(jpg[sos + 2]) << 8) | static_cast<uint8_t>(jpg[sos + 3]));
+  ASSERT_LT(scanData + 600, jpg.size());
+  struct Case {
+    std::string name;
+    size_t keep;
+  };
+  // Cut after a few bytes of the scan, in the middle of it, and two bytes
+  // short (the end marker gone).
+  for (const Case& c : {Case{"few.jpg", scanData + 40}, Case{"half.jpg", (scanData + jpg.size()) / 2},
+                        Case{"noend.jpg", jpg.size() - 2}}) {
+    SCOPED_TRACE(c.name);
+    Add(c.name, jpg.substr(0, c.keep));
+    TImagePixels p;
+    TDbgCapture log;
+    ASSERT_TRUE(EzJpegLoadImage(c.name.c_str(), p));
+    EXPECT_EQ(p.mWidth, 64u);
+    EXPECT_EQ(p.mHeight, 64u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Count("Premature end of JPEG file"), 1u);
+    EXPECT_EQ(log.Count(c.name), 1u);
+    // The first block row arrived in every cut.
+    EXPECT_TRUE(Near(p.Words()[3 * 64 + 3].mColor, Word(150, 20, 20, 255), 8));
+    if (c.keep == jpg.size() - 2) {
+      // Only the end marker is missing: the whole picture is there.
+      TImagePixels whole;
+      Add("whole.jpg", jpg);
+      TDbgCapture quiet;
+      ASSERT_TRUE(EzJpegLoadImage("whole.jpg", whole));
+      EXPECT_TRUE(quiet.Lines().empty());
+      EXPECT_EQ(Words(p), Words(whole));
+    } else {
+      // What never arrived is grey, not the picture's white and green.
+      const TColor32 last = p.Words()[63 * 64 + 63];
+      EXPECT_NEAR(last.Red(), last.Green(), 8);
+    }
+  }
+}
+
 TEST_F(ImageDecode, JpegSaveRoundTrips) {
   std::vector<uint32_t> src(8 * 8, Word(20, 140, 220, 255));
   ASSERT_TRUE(EzJpegSaveImage("user:out.jpg", 0.95f, 8, 8, 32, reinterpret_cast<const unsigned char*>(src.data())));
@@ -184,6 +239,10 @@ TEST_F(ImageDecode, Jp2EightAndTwelveBitAndGrey) {
   std::vector<uint32_t> want;
   for (int i = 0; i < 4; ++i) want.push_back(Word(r[i], g[i], b[i], a[i]));
   EXPECT_EQ(Words(p), want);
+  // A fifth component is not decoded; the first four make the picture.
+  Add("c5.jp2", img::Jp2(2, 2, 8, {r, g, b, a, {9, 9, 9, 9}}));
+  ASSERT_TRUE(EzJp2LoadImage("c5.jp2", p));
+  EXPECT_EQ(Words(p), want);
 
   // 12-bit samples keep their top 8 bits instead of going black.
   const std::vector<int> r12 = {4095, 0x800, 0x123, 16}, g12 = {0, 4095, 0xABC, 32}, b12 = {2048, 1024, 512, 0};
@@ -211,19 +270,27 @@ TEST_F(ImageDecode, EmptyTruncatedAndForeignFilesFailWithOneLine) {
   using Loader = bool (*)(const char*);
   struct Case {
     const char* ext;
-    std::string good;
+    std::string cut;
     Loader load;
   };
+  // A JPEG cut inside its scan shows what arrived (ImageDecode.
+  // JpegCutShort...); one that ends with its scan header holds no picture.
+  const size_t sos = jpg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const size_t scanData = sos + 2 + ((static_cast<uint8_t>(jpg[sos + 2]) << 8) | static_cast<uint8_t>(jpg[sos + 3]));
   const std::vector<Case> cases = {
-      {"png", png, [](const char* n) { TImagePixels p; return EzPngLoadImage(n, p) || !p.Empty(); }},
-      {"jpg", jpg, [](const char* n) { TImagePixels p; return EzJpegLoadImage(n, p) || !p.Empty(); }},
-      {"webp", webp, [](const char* n) { TImagePixels p; return EzWebpLoadImage(n, true, 2048, p) || !p.Empty(); }},
-      {"jp2", jp2, [](const char* n) { TImagePixels p; return EzJp2LoadImage(n, p) || !p.Empty(); }},
+      {"png", png.substr(0, png.size() / 2),
+       [](const char* n) { TImagePixels p; return EzPngLoadImage(n, p) || !p.Empty(); }},
+      {"jpg", jpg.substr(0, scanData), [](const char* n) { TImagePixels p; return EzJpegLoadImage(n, p) || !p.Empty(); }},
+      {"webp", webp.substr(0, webp.size() / 2),
+       [](const char* n) { TImagePixels p; return EzWebpLoadImage(n, true, 2048, p) || !p.Empty(); }},
+      {"jp2", jp2.substr(0, jp2.size() / 2),
+       [](const char* n) { TImagePixels p; return EzJp2LoadImage(n, p) || !p.Empty(); }},
   };
   for (const Case& c : cases) {
     const std::string e = c.ext;
     Add("empty." + e, "");
-    Add("cut." + e, c.good.substr(0, c.good.size() / 2));
+    Add("cut." + e, c.cut);
     Add("junk." + e, std::string(200, 'x'));
     for (const std::string& name : {"empty." + e, "cut." + e, "junk." + e, "missing." + e}) {
       SCOPED_TRACE(name);
@@ -236,26 +303,52 @@ TEST_F(ImageDecode, EmptyTruncatedAndForeignFilesFailWithOneLine) {
 }
 
 TEST_F(ImageDecode, HeadersClaimingHugeSizesAreRefusedBeforeAllocation) {
-  // A PNG header of 20000 x 20000 with no data behind it.
-  std::string png = img::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
-  png[16] = 0, png[17] = 0, png[18] = 0x4E, png[19] = 0x20;  // width
-  png[20] = 0, png[21] = 0, png[22] = 0x4E, png[23] = 0x20;  // height
-  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
-  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
-  Add("huge.png", png);
+  // PNG headers with no data behind them: each side beyond any limit, an
+  // area beyond the pixel cap with sides a GPU takes, and a row beyond the
+  // row cap. Each refusal is one line naming the file, with its reason.
+  const auto hugePng = [](uint32_t width, uint32_t height) {
+    std::string png = img::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
+    for (int i = 0; i < 4; ++i) {
+      png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+      png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
+  };
+  Add("huge.png", hugePng(20000, 20000));
+  Add("area.png", hugePng(16384, 8192));
+  Add("row.png", hugePng(1u << 24, 1));
   // A JPEG whose frame header says 30000 x 30000.
   std::string jpg = img::Jpeg(8, 8, 1, std::vector<uint8_t>(64, 9));
   const size_t sof = jpg.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
   jpg[sof + 5] = 0x75, jpg[sof + 6] = 0x30, jpg[sof + 7] = 0x75, jpg[sof + 8] = 0x30;
   Add("huge.jpg", jpg);
-  TImagePixels p;
-  TDbgCapture log;
-  EXPECT_FALSE(EzPngLoadImage("huge.png", p));
-  EXPECT_FALSE(EzJpegLoadImage("huge.jpg", p));
-  EXPECT_EQ(log.Lines().size(), 2u);
-  EXPECT_EQ(log.Count("huge.png"), 1u);
-  EXPECT_EQ(log.Count("huge.jpg"), 1u);
+  // A JPEG 2000 codestream whose size header says 6000 x 6000 in three
+  // components (one tile): within the pixel cap, but the decoder's samples
+  // would not be.
+  const std::string jp2 = img::Jp2(4, 4, 8, {std::vector<int>(16, 1), std::vector<int>(16, 2), std::vector<int>(16, 3)});
+  const size_t soc = jp2.find("\xFF\x4F\xFF\x51");
+  ASSERT_NE(soc, std::string::npos);
+  std::string j2k = jp2.substr(soc);
+  for (size_t at : {8, 12, 24, 28})  // width, height, tile width, tile height
+    for (int i = 0; i < 4; ++i) j2k[at + i] = static_cast<char>(6000u >> (24 - 8 * i));
+  Add("samples.jp2", j2k);
+  for (const char* name : {"huge.png", "area.png", "row.png", "huge.jpg", "samples.jp2"}) {
+    SCOPED_TRACE(name);
+    TImagePixels p;
+    TDbgCapture log;
+    const std::string n = name;
+    EXPECT_FALSE(n.ends_with(".png")   ? EzPngLoadImage(name, p)
+                 : n.ends_with(".jpg") ? EzJpegLoadImage(name, p)
+                                       : EzJp2LoadImage(name, p));
+    EXPECT_TRUE(p.Empty());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Count(name), 1u);
+    EXPECT_TRUE(log.Contains("size") || log.Contains("samples")) << log.Lines()[0];
+    EXPECT_FALSE(log.Lines()[0].ends_with(": ")) << "a line without its reason";
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // sources streamed, kept compressed or decoded into memory, reads at any
 // position, decoding errors, and the spooler that fills playback buffers.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,79 @@ TEST_F(SoundSources, OggFilesThatCannotPlayAreRefused) {
   EXPECT_EQ(log.Count("OGG file could not be opened"), 4u);  // garbage and empty, twice
   EXPECT_EQ(log.Count("OGG file six.ogg is refused"), 2u);
   EXPECT_EQ(log.Lines().size(), 6u);  // a missing file is no error of its own
+}
+
+namespace {
+
+// Sets the checksum of the Ogg page at `at` (after a change to it).
+void FixPageCrc(std::string& ogg, size_t at, size_t length) {
+  for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = at; i < at + length; ++i) {
+    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(ogg[i])) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+}  // namespace
+
+// Headers are outside data: a last page claiming 100 million frames does
+// not make a sound kept in memory allocate 200 MB (it holds what it really
+// decodes to), and a rate no device plays is refused with one line.
+TEST_F(SoundSources, OggHeadersThatLieCostNoMoreThanTheFileHolds) {
+  const int frames = 1600, rate = 8000;
+  const std::string clean = Ogg(SineF(frames, 1, rate, 440, 0.5), 1, rate);
+  const auto pages = Pages(clean);
+  ASSERT_GE(pages.size(), 3u);
+  // The last page loses its end-of-stream flag to a page of no packets
+  // whose position claims 100 million frames.
+  std::string longer = clean;
+  const auto [last, lastLength] = pages.back();
+  longer[last + 5] = 0;
+  FixPageCrc(longer, last, lastLength);
+  std::string extra = clean.substr(last, 27);
+  extra[5] = 4;
+  const uint64_t claimed = 100000000;
+  for (int i = 0; i < 8; ++i) extra[6 + i] = static_cast<char>(claimed >> (8 * i));
+  extra[18] = static_cast<char>(extra[18] + 1);  // the page sequence number
+  extra[26] = 0;
+  FixPageCrc(extra, 0, extra.size());
+  longer += extra;
+  std::string fast = clean;
+  // The identification packet starts after the first page's header and its
+  // one segment byte: type, "vorbis", version, channels, then the rate.
+  ASSERT_EQ(fast.compare(pages[0].first + 28, 7, "\x01vorbis"), 0);
+  const uint32_t absurd = 2000000000u;
+  for (int i = 0; i < 4; ++i) fast[pages[0].first + 40 + i] = static_cast<char>(absurd >> (8 * i));
+  FixPageCrc(fast, pages[0].first, pages[0].second);
+  Put("assets/longer.ogg", longer);
+  Put("assets/fast.ogg", fast);
+  TFile::ScanForResources();
+
+  TSoundConfigScope keep(TPlatform::kKeepOGGUncompressed, "1");
+  TOggDataSourceBuilder builder;
+  {
+    TOggDataSource plain;
+    ASSERT_TRUE(plain.InitFromFile("longer.ogg", true));
+    ASSERT_GE(plain.GetRawLength(), claimed) << "the lie reaches the decoder's length";
+  }
+  const size_t before = mallinfo2().hblkhd;
+  const std::shared_ptr<TSoundDataSource> kept = builder.Create("longer.ogg", false);
+  const size_t held = mallinfo2().hblkhd - std::min(before, mallinfo2().hblkhd);
+  ASSERT_TRUE(std::dynamic_pointer_cast<TMemDataSource>(kept));
+  EXPECT_LT(held, size_t{16} << 20);
+  EXPECT_GE(kept->GetRawLength(), uint64_t{frames} * 2);
+  EXPECT_LT(kept->GetRawLength(), uint64_t{frames} * 2 + 8192);
+  EXPECT_NEAR(kept->GetSeconds(), static_cast<double>(kept->GetRawLength()) / 2 / rate, 1e-6);
+
+  for (bool stream : {true, false}) {
+    TDbgCapture log;
+    TOggDataSource source;
+    EXPECT_FALSE(source.InitFromFile("fast.ogg", stream));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Count("fast.ogg"), 1u);
+  }
 }
 
 // --- The spooler -------------------------------------------------------------------

@@ -217,3 +217,63 @@ TEST_F(TextureLoad, TheFileExtensionChoosesTheDecoder) {
   ASSERT_TRUE(webp);
   EXPECT_EQ(Word(webp, 1, 0), 0x400000FFu);
 }
+
+// Pictures one pixel wider than the GL's own limit (Mesa's, asked from the
+// context): without "slow" the load fails with one line saying so; with
+// "slow", "simple" or "autoslow" each becomes a main-memory texture of its
+// exact size, whatever the decoder.
+TEST_F(TextureLoad, PicturesWiderThanTheGlLimitNeedSlowAndLoadAtTheirExactSize) {
+  TTextureDecoders::Get() = TTextureDecoders();
+  TTexture::mMaxTextureSize = -1;
+  const int32_t limit = TTexture::GetMaxTextureSize();
+  ASSERT_GT(limit, 0);
+  ASSERT_LT(limit, 65500) << "a JPEG is at most 65500 wide";
+  const uint32_t width = static_cast<uint32_t>(limit) + 1;
+  // 565 words: red, then white at the last column.
+  std::string pvr565;
+  for (uint32_t x = 0; x < width; ++x) pvr565 += jxtestimg::Le16({static_cast<uint16_t>(x + 1 < width ? 0xF800 : 0xFFFF)});
+  jxTestWriteFile("assets/widepvr.pvr", jxtestimg::Pvr(width, 1, 19, pvr565));
+  std::vector<uint8_t> rgb;
+  for (uint32_t x = 0; x < width; ++x) rgb.insert(rgb.end(), {static_cast<uint8_t>(x + 1 < width ? 0 : 255), 0, 255});
+  jxTestWriteFile("assets/widepng.png", jxtestimg::Png(width, 1, PNG_COLOR_TYPE_RGB, 8, rgb));
+  jxTestWriteFile("assets/widejpg.jpg", jxtestimg::Jpeg(width, 1, 1, std::vector<uint8_t>(width, 90), 100));
+  TFile::ScanForResources();
+  const struct {
+    const char* base;
+    const char* file;
+    uint32_t last;  // the last pixel's word (within 2 a channel)
+  } cases[] = {{"widepvr", "widepvr.pvr", 0xFFFFFFFFu},
+               {"widepng", "widepng.png", 0xFFFF00FFu},
+               {"widejpg", "widejpg.jpg", 0xFF5A5A5Au}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    const std::string base = c.base;
+    {
+      TDbgCapture log;
+      TPlatform::SetConfig(str("autoslow"), str("0"));
+      EXPECT_FALSE(TSurfaceTexture::Get(str(base.c_str()), true));
+      EXPECT_EQ(log.Count("larger than TTexture::GetMaxTextureSize() (" + std::to_string(limit) +
+                          ") must be declared as 'slow'"),
+                1u);
+      EXPECT_EQ(log.Count(c.file), 1u);
+    }
+    for (const std::string& name : {base + "?slow", base + "?simple", base + "?auto"}) {
+      SCOPED_TRACE(name);
+      TPlatform::SetConfig(str("autoslow"), str(name.ends_with("?auto") ? "1" : "0"));
+      TDbgCapture log;
+      auto t = TSurfaceTexture::Get(str(name.c_str()), true);
+      ASSERT_TRUE(t);
+      EXPECT_TRUE(log.Lines().empty());
+      EXPECT_TRUE(t->IsSlow());
+      EXPECT_EQ(t->GetWidth(), width);
+      EXPECT_EQ(t->GetHeight(), 1u);
+      TColor32* px = nullptr;
+      uint32_t pitch = 0;
+      ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockReadOnly));
+      EXPECT_EQ(pitch, width) << "slow storage is not padded";
+      for (int s = 0; s < 32; s += 8)
+        EXPECT_NEAR(static_cast<int>((px[width - 1].mColor >> s) & 0xFF), static_cast<int>((c.last >> s) & 0xFF), 2);
+      t->Unlock();
+    }
+  }
+}

@@ -17,7 +17,7 @@ bool TImagePixels::Allocate(uint32_t storageWidth, uint32_t storageHeight, uint3
   mStorageWidth = mStorageHeight = mBytesPerPixel = 0;
   const uint64_t pixels = uint64_t{storageWidth} * storageHeight;
   if (storageWidth == 0 || storageHeight == 0 || bytesPerPixel == 0 || bytesPerPixel > 4 ||
-      storageWidth > kMaxImageSide || storageHeight > kMaxImageSide || pixels > kMaxImagePixels)
+      pixels > kMaxImagePixels)
     return false;
   const uint64_t bytes = pixels * bytesPerPixel;
   const uint64_t words = (bytes + 3) / 4;
@@ -39,8 +39,9 @@ void TImagePixels::Reset() {
 }
 
 bool jxCheckImageSize(const char* path, uint64_t width, uint64_t height) {
-  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
-      width * height > kMaxImagePixels) {
+  // Each side is below 2^32, so the product cannot wrap.
+  if (width == 0 || height == 0 || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu || width * height > kMaxImagePixels ||
+      width * 8 > kMaxImageRowBytes) {
     jxWriteDbg(str::getFormatted("Image %s has an unusable size (%u x %u)", path, width, height));
     return false;
   }

@@ -17,10 +17,14 @@
 
 namespace CV52 {
 
-// No decoder accepts a side or an area beyond these; a file that claims more
-// is refused before anything is allocated for it.
-constexpr uint32_t kMaxImageSide = 16384;
+// No decoder accepts an area beyond this; a file that claims more is refused
+// before anything is allocated for it. Only the area is capped, not a side:
+// whether a picture fits the GPU is the texture's decision (a wide one
+// becomes a main-memory texture), and memory depends on the area alone.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;  // 64 Mpixel, 256 MiB as words
+// The decoders keep working rows of up to 8 bytes a pixel (16-bit RGBA) next
+// to the picture; a row of a thin picture stays within this.
+constexpr uint64_t kMaxImageRowBytes = uint64_t{64} << 20;
 // Decompressed ".pvz" files and packed masks never grow beyond this.
 constexpr size_t kMaxInflatedBytes = size_t{256} << 20;
 
@@ -70,7 +74,7 @@ class TImagePixels {
 };
 
 // True when width x height fits the caps (both at least 1); otherwise logs
-// "Image %s too large (%u x %u)" (or a zero size) and answers false.
+// "Image %s has an unusable size (%u x %u)" and answers false.
 bool jxCheckImageSize(const char* path, uint64_t width, uint64_t height);
 
 // The smallest power of two, at least 2, not below v.

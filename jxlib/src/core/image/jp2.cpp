@@ -99,11 +99,22 @@ bool Decode(TJp2Call& call, const char* name, TImagePixels& out) {
     if (ok) {
       const uint64_t width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
       const uint64_t height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
+      // The library keeps a 32-bit word per sample of every component it
+      // decodes: only the first four are used, and their samples together
+      // stay within the pixel cap, checked before anything is decoded.
+      const uint32_t used = image->numcomps < 4 ? image->numcomps : 4;
       if (!jxCheckImageSize(name, width, height)) {
         call.mLogged = true;
         ok = false;
+      } else if (used == 0 || width * height * used > kMaxImagePixels) {
+        std::snprintf(call.mError, sizeof call.mError, "%u components of %u x %u are too many samples",
+                      static_cast<unsigned>(image->numcomps), static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+        ok = false;
       } else {
-        ok = opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+        static const OPJ_UINT32 kFirstFour[4] = {0, 1, 2, 3};
+        ok = (image->numcomps <= 4 || opj_set_decoded_components(codec, used, kFirstFour, OPJ_FALSE)) &&
+             opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
       }
     }
   }

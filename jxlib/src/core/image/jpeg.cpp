@@ -4,6 +4,7 @@
 // a library error jumps across.
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,12 +25,15 @@ struct TJpegError {
   jmp_buf mJump;
   const char* mPath = "";
   char mMessage[JMSG_LENGTH_MAX] = "";
+  // The library's first warning (it passes on only the first one). It is
+  // written once the outcome is known: a decode that fails anyway writes
+  // its one line about the failure instead.
+  char mWarning[JMSG_LENGTH_MAX] = "";
 };
 
 void jx_output_message(j_common_ptr cinfo) {
-  char buffer[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, buffer);
-  jxWriteDbg(str::getFormatted("%s", buffer));
+  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+  if (!err->mWarning[0]) (*cinfo->err->format_message)(cinfo, err->mWarning);
 }
 
 void jx_error_exit(j_common_ptr cinfo) {
@@ -46,10 +50,17 @@ struct TJpegSource {
   TFile* mFile;
   JOCTET* mBuffer;
   bool mStartOfFile;
+  bool mEnded;           // the file ran out and an end marker was supplied
+  uint64_t mBytesRead;   // from the file so far
 };
 
+constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
 void init_source_tfile(j_decompress_ptr cinfo) {
-  reinterpret_cast<TJpegSource*>(cinfo->src)->mStartOfFile = true;
+  auto* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+  src->mStartOfFile = true;
+  src->mEnded = false;
+  src->mBytesRead = 0;
 }
 
 boolean fill_input_buffer_tfile(j_decompress_ptr cinfo) {
@@ -57,12 +68,18 @@ boolean fill_input_buffer_tfile(j_decompress_ptr cinfo) {
   const unsigned long n = jx_read(src->mFile, src->mBuffer, kJpegBufferSize);
   if (n == 0) {
     if (src->mStartOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-    // A file that ends early is refused rather than shown half grey.
-    ERREXIT(cinfo, JWRN_JPEG_EOF);
+    // A file that ends early decodes with what it holds (the rest grey),
+    // as content shipped that way has always shown: warn and end the image.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->mEnded = true;
+    src->mPub.next_input_byte = kEndOfImage;
+    src->mPub.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
   }
   src->mPub.next_input_byte = src->mBuffer;
   src->mPub.bytes_in_buffer = n;
   src->mStartOfFile = false;
+  src->mBytesRead += n;
   return TRUE;
 }
 
@@ -96,6 +113,9 @@ void jpeg_stdio_src_tfile(j_decompress_ptr cinfo, TFile* file) {
   src->mPub.bytes_in_buffer = 0;
   src->mPub.next_input_byte = nullptr;
   src->mFile = file;
+  src->mStartOfFile = true;
+  src->mEnded = false;
+  src->mBytesRead = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -148,6 +168,14 @@ bool DecodeJpeg(jpeg_decompress_struct& cinfo, TJpegError& err, TFile* file, TIm
   cinfo.mem->max_memory_to_use = 16777216;
   jpeg_stdio_src_tfile(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
+  // A file that ends with its scan header holds no picture at all: refused,
+  // where one cut inside the scan shows what arrived.
+  const auto* src = reinterpret_cast<const TJpegSource*>(cinfo.src);
+  const int64_t fileSize = file->Size();
+  if (src->mEnded || (fileSize >= 0 && src->mBytesRead - src->mPub.bytes_in_buffer >= static_cast<uint64_t>(fileSize))) {
+    std::snprintf(err.mMessage, sizeof err.mMessage, "%s", "the file ends before its image data");
+    return false;
+  }
   if (!jxCheckImageSize(err.mPath, cinfo.image_width, cinfo.image_height)) {
     err.mMessage[0] = 0;
     return false;
@@ -219,6 +247,8 @@ bool EzJpegLoadImage(const char* path, TImagePixels& out) {
   if (!ok) {
     if (err.mMessage[0]) jxWriteDbg(str::getFormatted("Unable to load jpeg image %s: %s", err.mPath, err.mMessage));
     out.Reset();
+  } else if (err.mWarning[0]) {
+    jxWriteDbg(str::getFormatted("jpeg image %s: %s", err.mPath, err.mWarning));
   }
   return ok;
 }
@@ -243,7 +273,10 @@ bool EzJpegSaveImage(const char* path, float quality, int width, int height, int
   const bool ok = EncodeJpeg(cinfo, err, file, quality, width, height, bytesPerRow, pixels);
   jpeg_destroy_compress(&cinfo);
   jx_close(file);
-  if (!ok) jxWriteDbg(str::getFormatted("Unable to save jpeg image %s: %s", err.mPath, err.mMessage));
+  if (!ok)
+    jxWriteDbg(str::getFormatted("Unable to save jpeg image %s: %s", err.mPath, err.mMessage));
+  else if (err.mWarning[0])
+    jxWriteDbg(str::getFormatted("jpeg image %s: %s", err.mPath, err.mWarning));
   return ok;
 }
 

@@ -23,6 +23,7 @@ struct TPngRead {
   TImagePixels* mOut = nullptr;
   std::vector<png_bytep> mRows;
   char mError[200] = "";
+  bool mLogged = false;  // the failure has its line already
 };
 
 void png_cexcept_error(png_structp png, png_const_charp message) {
@@ -42,7 +43,9 @@ void png_read_data(png_structp png, png_bytep data, png_size_t length) {
 bool ReadPng(TPngRead& c) {
   if (setjmp(png_jmpbuf(c.mPng))) return false;
   png_set_read_fn(c.mPng, &c, png_read_data);
-  png_set_user_limits(c.mPng, kMaxImageSide, kMaxImageSide);
+  // No side is refused here: the area check below decides, with its own
+  // line (a side can never exceed the area).
+  png_set_user_limits(c.mPng, static_cast<png_uint_32>(kMaxImagePixels), static_cast<png_uint_32>(kMaxImagePixels));
   png_set_chunk_malloc_max(c.mPng, 8u << 20);
   png_set_sig_bytes(c.mPng, 8);
   png_read_info(c.mPng, c.mInfo);
@@ -51,7 +54,7 @@ bool ReadPng(TPngRead& c) {
   int depth = 0, colorType = 0;
   png_get_IHDR(c.mPng, c.mInfo, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
   if (!jxCheckImageSize(c.mPath, width, height)) {
-    std::snprintf(c.mError, sizeof c.mError, "%s", "");
+    c.mLogged = true;
     return false;
   }
   const bool trns = png_get_valid(c.mPng, c.mInfo, PNG_INFO_tRNS) != 0;
@@ -135,12 +138,14 @@ bool EzPngLoadImage(const char* path, TImagePixels& out) {
   }
   c.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, png_cexcept_error, png_warning_ignored);
   if (c.mPng) c.mInfo = png_create_info_struct(c.mPng);
+  if (!c.mPng || !c.mInfo) std::snprintf(c.mError, sizeof c.mError, "%s", "Visual PNG: out of memory");
   const bool ok = c.mPng && c.mInfo && ReadPng(c);
+  // Clears both pointers: nothing below may read them.
   png_destroy_read_struct(c.mPng ? &c.mPng : nullptr, c.mInfo ? &c.mInfo : nullptr, nullptr);
   jx_close(c.mFile);
   if (!ok) {
-    // A size refusal has logged already.
-    if (!c.mPng || c.mError[0]) jxWriteDbg(str::getFormatted("Unable to load png image %s: %s", c.mPath, c.mError));
+    if (!c.mLogged)
+      jxWriteDbg(str::getFormatted("Unable to load png image %s: %s", c.mPath, c.mError[0] ? c.mError : "error"));
     out.Reset();
   }
   return ok;

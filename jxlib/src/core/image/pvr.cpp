@@ -170,7 +170,9 @@ bool jxParsePvr(const str& name, std::vector<uint8_t> bytes, TPvrImage& result) 
     return false;
   }
   const uint32_t height = U32(h + 4), width = U32(h + 8), code = U32(h + 16) & 0xFF, dataSize = U32(h + 20);
-  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
+  // No side is capped: every level is checked against the bytes present
+  // (at most kMaxPvrBytes), and decoding to words against the pixel cap.
+  if (width == 0 || height == 0) {
     jxWriteDbg(str::getFormatted("PVR file %s has an unusable size %u x %u", name, width, height));
     return false;
   }
@@ -264,7 +266,9 @@ bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out) {
   if (level >= image.mLevels.size()) return false;
   const TPvrLevel& l = image.mLevels[level];
   if (!out.Allocate(l.mWidth, l.mHeight, 4, false)) {
-    jxWriteDbg(str::getFormatted("PVR level %u of %u x %u: out of memory", level, l.mWidth, l.mHeight));
+    jxWriteDbg(str::getFormatted("PVR level %u of %u x %u: %s", level, l.mWidth, l.mHeight,
+                                 uint64_t{l.mWidth} * l.mHeight > kMaxImagePixels ? "too many pixels to decode"
+                                                                                  : "out of memory"));
     return false;
   }
   out.mWidth = l.mWidth;

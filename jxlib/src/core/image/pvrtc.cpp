@@ -51,10 +51,13 @@ uint32_t Twiddle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
 
 bool jxDecodePvrtc(const uint8_t* data, size_t size, uint32_t width, uint32_t height, bool twoBpp, TColor32* out) {
   const auto pow2 = [](uint32_t v) { return v && !(v & (v - 1)); };
-  if (!data || !out || !pow2(width) || !pow2(height) || width > kMaxImageSide || height > kMaxImageSide) return false;
+  if (!data || !out || !pow2(width) || !pow2(height)) return false;
   const int ww = twoBpp ? 8 : 4, wh = 4;
   const uint32_t bw = std::max<uint32_t>(width / ww, 2), bh = std::max<uint32_t>(height / wh, 2);
   if (uint64_t{bw} * bh * 8 > size) return false;
+  // The working area (whole blocks, at least two each way) holds two bytes a
+  // pixel; a thin picture's area is larger than the picture.
+  if (uint64_t{bw} * ww * bh * wh > kMaxImagePixels) return false;
   const int W = static_cast<int>(bw) * ww, H = static_cast<int>(bh) * wh;  // the decoded area, >= the picture
 
   auto block = [&](int bx, int by) {

@@ -32,6 +32,10 @@ int ExtensionDot(const str& name) {
 // Consecutive holes in the data that a read steps over before it gives up.
 constexpr int kMaxHoles = 64;
 
+// The sample rates a sound may have (those of the CAF reader too).
+constexpr long kMinRate = 1000;
+constexpr long kMaxRate = 192000;
+
 }  // namespace
 
 // --- TMemDataSource ----------------------------------------------------------
@@ -55,21 +59,40 @@ std::shared_ptr<TMemDataSource> TMemDataSource::CreateFrom(TSoundDataSource& sou
   mem->mChannels = source.GetChannels();
   mem->mSampleRate = source.GetBitRate();
   mem->mSeconds = source.GetSeconds();
+  // The length comes from the file's headers, which may claim far more than
+  // the file holds: the buffer grows with what really decodes, chunk by
+  // chunk, never to the claimed length up front.
+  constexpr size_t kChunk = size_t{1} << 16;
+  std::vector<uint8_t>& bytes = mem->mBytes;
   try {
-    mem->mBytes.resize(static_cast<size_t>(length));
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(length, kChunk * 16)));
   } catch (const std::bad_alloc&) {
-    jxWriteDbg(str::getFormatted("TMemDataSource: no memory for %llu decoded bytes",
-                                 static_cast<unsigned long long>(length)));
     return nullptr;
   }
-  const unsigned got = length ? source.Read(mem->mBytes.data(), 0, static_cast<unsigned>(length)) : 0;
-  if (got < length) {
+  while (bytes.size() < length) {
+    const size_t at = bytes.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, length - at));
+    try {
+      bytes.resize(at + want);
+    } catch (const std::bad_alloc&) {
+      jxWriteDbg(str::getFormatted("TMemDataSource: no memory for %llu decoded bytes",
+                                   static_cast<unsigned long long>(at + want)));
+      return nullptr;
+    }
+    const unsigned got = source.Read(bytes.data() + at, static_cast<unsigned>(at), static_cast<unsigned>(want));
+    bytes.resize(at + std::min<size_t>(got, want));
+    if (got < want) break;
+  }
+  if (bytes.size() < length) {
     // The stream ended before the length its headers announced: keep what
     // was decoded, and a duration that matches it.
     const size_t frame = static_cast<size_t>(std::max(mem->mChannels, 1)) * 2;
-    mem->mBytes.resize(got - got % frame);
-    mem->mSeconds = mem->mSampleRate > 0 ? static_cast<double>(mem->mBytes.size() / frame) / mem->mSampleRate : 0.0;
+    bytes.resize(bytes.size() - bytes.size() % frame);
+    mem->mSeconds = mem->mSampleRate > 0 ? static_cast<double>(bytes.size() / frame) / mem->mSampleRate : 0.0;
   }
+  // Growing left spare room behind the sound; it is kept for as long as the
+  // sound is.
+  bytes.shrink_to_fit();
   return mem;
 }
 
@@ -211,7 +234,13 @@ bool TOggDataSource::InitFromFile(const str& name, bool stream) {
   // Every link of a chained file must decode to the same layout, or the
   // byte positions of the whole stream would mean nothing.
   const vorbis_info* info = ov_info(mFile, -1);
-  bool usable = info && (info->channels == 1 || info->channels == 2) && info->rate > 0 && info->rate <= INT32_MAX;
+  if (info && (info->rate < kMinRate || info->rate > kMaxRate)) {
+    jxWriteDbg(str::getFormatted("OGG file %s is refused: sample rate %d is outside %d to %d", name,
+                                 static_cast<int64_t>(info->rate), kMinRate, kMaxRate));
+    Close();
+    return false;
+  }
+  bool usable = info && (info->channels == 1 || info->channels == 2);
   for (long link = 0; usable && link < ov_streams(mFile); ++link) {
     const vorbis_info* other = ov_info(mFile, static_cast<int>(link));
     usable = other && other->channels == info->channels && other->rate == info->rate;

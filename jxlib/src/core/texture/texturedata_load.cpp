@@ -116,7 +116,13 @@ bool TTextureData::LoadFile() {
 
   const int64_t limit = TTexture::GetMaxTextureSize();
   if ((image.mWidth > limit || image.mHeight > limit) && !Has(kSlow)) {
-    if (!TConfig::IsEnabled(str("autoslow"))) return false;
+    if (!TConfig::IsEnabled(str("autoslow"))) {
+      // The same line as a PVR over the limit: the content must say "slow".
+      jxWriteDbg(str::getFormatted(
+          "Textures (%s) larger than TTexture::GetMaxTextureSize() (%d) must be declared as 'slow'", source.mFile,
+          static_cast<int32_t>(limit)));
+      return false;
+    }
     Set(kSlow, true);
   }
   mMaskName = source.mMask;
