@@ -51,6 +51,7 @@ void FreeCaches() { ++gCachesFreed; }
 }  // namespace
 
 TEST_F(Lifecycle, StagedStartUpThenFramesOneMillisecondApart) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   // A memory warning shows whether the services exist: before them it is
   // dropped, after them the game hears event 15.
   ASSERT_EQ(RunShell("60 memory-warning\n70 memory-warning\n160 terminate\n"), 0);
@@ -93,6 +94,7 @@ TEST_F(Lifecycle, StagedStartUpThenFramesOneMillisecondApart) {
 }
 
 TEST_F(Lifecycle, ActivationDuringLaunchRunsOnceAndASecondActivationAddsNoChain) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   int updatesSeen = 0;
   mGame.onUpdate = [&](float) {
     // A repeated activation while active, as a platform may send one.
@@ -110,6 +112,7 @@ TEST_F(Lifecycle, ActivationDuringLaunchRunsOnceAndASecondActivationAddsNoChain)
 }
 
 TEST_F(Lifecycle, ResignCancelsTouchesPausesSoundsAndStopsFrames) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   std::shared_ptr<TSoundInstance> sound;
   std::vector<std::pair<double, bool>> paused;  // at each activation event and the first frame after
   uint32_t platformMsAtResign = 0;
@@ -177,6 +180,7 @@ class TSoundOnceBuilt : public TRunLoopSource {
 }  // namespace
 
 TEST_F(Lifecycle, ResignBeforeTheGameStartedSendsNothingAndLeavesSounds) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   TSoundOnceBuilt built;
   bool pausedAtInit = true;
   mGame.onInit = [&] { pausedAtInit = built.sound && built.sound->IsPaused(); };
@@ -241,6 +245,7 @@ TEST_F(Lifecycle, UrlLaunchSkipsThePumpAndTheUrlArrivesOnceThePlatformExists) {
 }
 
 TEST_F(Lifecycle, ThePumpRunsUntilTheSplashLeavesAndForeverWithoutOne) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   {
     TPollWatch watch;
     ASSERT_EQ(RunShell("260 terminate\n"), 0);
@@ -320,6 +325,7 @@ class TEarlyNotification : public TRunLoopSource {
 }  // namespace
 
 TEST_F(Lifecycle, LocalNotificationDataIsReadableOnlyWhileItsEventIsHandled) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   std::vector<std::pair<std::string, double>> seen;
   mGame.onEvent = [&](const TEvent& e) {
     if (e.type != TEvent::kLocalNotificationEvent) return;
