@@ -1,5 +1,7 @@
 #include "host/refreshpacer.h"
 
+#include <cstdint>
+
 #include "host/thread.h"
 #include "host/timesource.h"
 
@@ -26,6 +28,8 @@ void TRefreshPacer::SetRefreshRate(int refreshHz) {
 int64_t TRefreshPacer::TickNs(int64_t k) const {
   // Exact to the nanosecond however far the count has gone: the period of
   // most rates is no whole number of nanoseconds.
+  constexpr int64_t kPlainTicks = INT64_MAX / 1000000000;  // 292 years of nanoseconds
+  if (k >= 0 && k <= kPlainTicks) return mOriginNs + k * 1000000000 / mRefreshHz;
   return mOriginNs + static_cast<int64_t>(static_cast<__int128>(k) * 1000000000 / mRefreshHz);
 }
 
@@ -36,16 +40,17 @@ int64_t TRefreshPacer::Schedule(int64_t nowNs) {
     // the last one shown is nearly always it; after a pause the count is
     // found from the rate.
     int64_t k = mLastTick + 1;
+    shown = TickNs(k);
     if (nowNs < mOriginNs) {
       // A clock set back starts the ticks afresh.
       mOriginNs = nowNs;
       k = 1;
-    } else if (TickNs(k) <= nowNs || nowNs < TickNs(mLastTick)) {
+      shown = TickNs(k);
+    } else if (shown <= nowNs || nowNs < mLastShownNs) {
       k = static_cast<int64_t>(static_cast<__int128>(nowNs - mOriginNs) * mRefreshHz / 1000000000) + 1;
-      while (TickNs(k) <= nowNs) ++k;
+      while ((shown = TickNs(k)) <= nowNs) ++k;
     }
     mLastTick = k;
-    shown = TickNs(k);
   } else {
     const int64_t period = PeriodNs();
     if (mShownAny && nowNs >= mLastShownNs && nowNs - mLastShownNs < period - period / 4)
