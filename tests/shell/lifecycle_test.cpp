@@ -51,6 +51,7 @@ void FreeCaches() { ++gCachesFreed; }
 }  // namespace
 
 TEST_F(Lifecycle, StagedStartUpThenFramesOneMillisecondApart) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   // A memory warning shows whether the services exist: before them it is
   // dropped, after them the game hears event 15.
   ASSERT_EQ(RunShell("60 memory-warning\n70 memory-warning\n160 terminate\n"), 0);
@@ -92,7 +93,43 @@ TEST_F(Lifecycle, StagedStartUpThenFramesOneMillisecondApart) {
   EXPECT_EQ(mTrace[2], "133.333 type=12 code=1 x=0 y=0 mod=0");
 }
 
+// With the device's display behind the headless surface, the frame timer
+// still re-arms 1 ms after each frame, but the present holds the main thread
+// until the display's next refresh: one frame per refresh, counted here on
+// the manual clock. Input that comes during the wait is handled when the
+// present returns, before the next frame.
+TEST_F(Lifecycle, PacedFramesFollowTheDisplaysRefreshOneMillisecondAfterIt) {
+  ASSERT_EQ(mRefreshHz, 60);
+  ASSERT_EQ(RunShell("1005 memory-warning\n60000 terminate\n"), 0);
+  const auto updates = mGame.Of("update");
+  // The first frame at the start-up's second firing (133.333 ms); each later
+  // one 1 ms after refresh 9, 10, ... (the display refreshes every 16.667 ms
+  // from launch); the last before 60 s follows refresh 3599.
+  ASSERT_EQ(updates.size(), 3592u);
+  EXPECT_NEAR(Ms(updates[0].ns), 133.333, 0.001);
+  EXPECT_FLOAT_EQ(updates[0].seconds, 0.133f);
+  EXPECT_FLOAT_EQ(updates[1].seconds, 0.018f) << "the frame at 151 ms after the one at 133.333 ms";
+  size_t offBeat = 0;
+  for (size_t i = 1; i < updates.size(); ++i) {
+    const int64_t refresh = mLaunchNs + static_cast<int64_t>(i + 8) * 1000000000 / 60;
+    if (updates[i].ns != refresh + 1000000 || (updates[i].seconds != 0.016f && updates[i].seconds != 0.017f && i > 1))
+      ++offBeat;
+  }
+  EXPECT_EQ(offBeat, 0u) << "every frame 1 ms after a refresh, 16 or 17 platform milliseconds after the last";
+  EXPECT_EQ(mGame.Of("draw").size(), updates.size());
+  // The warning due at 1005 ms came while the frame of 1001 ms waited for the
+  // refresh at 1016.667 ms; it reaches the game then, before the next frame.
+  std::vector<double> lows;
+  for (const auto& c : mGame.calls)
+    if (c.what == "event" && c.event.type == TEvent::kLowMemoryEvent) lows.push_back(Ms(c.ns));
+  EXPECT_EQ(lows, (std::vector<double>{1016.667}));
+  const auto next = std::find_if(updates.begin(), updates.end(), [&](const auto& u) { return Ms(u.ns) > 1016.667; });
+  ASSERT_NE(next, updates.end());
+  EXPECT_DOUBLE_EQ(Ms(next->ns), 1017.667);
+}
+
 TEST_F(Lifecycle, ActivationDuringLaunchRunsOnceAndASecondActivationAddsNoChain) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   int updatesSeen = 0;
   mGame.onUpdate = [&](float) {
     // A repeated activation while active, as a platform may send one.
@@ -110,6 +147,7 @@ TEST_F(Lifecycle, ActivationDuringLaunchRunsOnceAndASecondActivationAddsNoChain)
 }
 
 TEST_F(Lifecycle, ResignCancelsTouchesPausesSoundsAndStopsFrames) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   std::shared_ptr<TSoundInstance> sound;
   std::vector<std::pair<double, bool>> paused;  // at each activation event and the first frame after
   uint32_t platformMsAtResign = 0;
@@ -177,6 +215,7 @@ class TSoundOnceBuilt : public TRunLoopSource {
 }  // namespace
 
 TEST_F(Lifecycle, ResignBeforeTheGameStartedSendsNothingAndLeavesSounds) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   TSoundOnceBuilt built;
   bool pausedAtInit = true;
   mGame.onInit = [&] { pausedAtInit = built.sound && built.sound->IsPaused(); };
@@ -241,6 +280,7 @@ TEST_F(Lifecycle, UrlLaunchSkipsThePumpAndTheUrlArrivesOnceThePlatformExists) {
 }
 
 TEST_F(Lifecycle, ThePumpRunsUntilTheSplashLeavesAndForeverWithoutOne) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   {
     TPollWatch watch;
     ASSERT_EQ(RunShell("260 terminate\n"), 0);
@@ -320,6 +360,7 @@ class TEarlyNotification : public TRunLoopSource {
 }  // namespace
 
 TEST_F(Lifecycle, LocalNotificationDataIsReadableOnlyWhileItsEventIsHandled) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   std::vector<std::pair<std::string, double>> seen;
   mGame.onEvent = [&](const TEvent& e) {
     if (e.type != TEvent::kLocalNotificationEvent) return;

@@ -172,6 +172,7 @@ class ShellFixture : public testing::Test {
     options.scriptText = script.c_str();
     options.screenshotPath = screenshot.c_str();
     options.clock = &clock.Source();
+    options.refreshHz = mRefreshHz;
     options.traceSink = [this](const CV52::str& line) { mTrace.push_back(line.get_utf8()); };
     options.tracePath = mTracePath.c_str();
     CV52::THostApp::SetOptions(options);
@@ -183,6 +184,11 @@ class ShellFixture : public testing::Test {
     CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
     return status;
   }
+
+  // The headless display's refresh rate (the device's unless a test sets
+  // it). A test that steps the frame timer's own 1 ms cadence sets 0: no
+  // display to wait for, a frame every re-arm.
+  int mRefreshHz = CV52::TRefreshPacer::kDeviceRefreshHz;
 
   // Milliseconds since the launch of the last run, to the microsecond.
   double Ms(int64_t ns) const { return static_cast<double>((ns - mLaunchNs + 500) / 1000) / 1e3; }

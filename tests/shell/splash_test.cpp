@@ -136,6 +136,7 @@ TEST_F(Splash, InfoPlistOrientation) {
 }
 
 TEST_F(Splash, RootControllerFollowsThePlistThenTheGamesMode) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   SetPlist("UIInterfaceOrientationLandscapeLeft", "");
   struct TAnswer {
     std::string when;

@@ -101,6 +101,7 @@ TEST_F(Touch, DevicePixelsArriveRelativeToTheCentredArea) {
 }
 
 TEST_F(Touch, TouchTimesRunOnThePlatformClock) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   WriteSettings("<GameDisplayTechnique>iPhone5</GameDisplayTechnique>");
   GameSetsItsDisplay();
   std::vector<uint32_t> platform;
@@ -117,6 +118,7 @@ TEST_F(Touch, TouchTimesRunOnThePlatformClock) {
 }
 
 TEST_F(Touch, ClearedInputIgnoresTouchesWithinFiftyMilliseconds) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   WriteSettings("<GameDisplayTechnique>iPhone5</GameDisplayTechnique>");
   GameSetsItsDisplay();
   mGame.onUpdate = [this](float) {
@@ -134,6 +136,7 @@ TEST_F(Touch, ClearedInputIgnoresTouchesWithinFiftyMilliseconds) {
 }
 
 TEST_F(Touch, DriftOverTenSecondsRebasesTheClockAndIsNeverFiltered) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   WriteSettings("<GameDisplayTechnique>iPhone5</GameDisplayTechnique>");
   GameSetsItsDisplay();
   std::vector<std::string> failures;
@@ -165,6 +168,7 @@ TEST_F(Touch, DriftOverTenSecondsRebasesTheClockAndIsNeverFiltered) {
 }
 
 TEST_F(Touch, NoTouchesWhileTheSplashCoversTheViewOrInteractionIsOff) {
+  mRefreshHz = 0;  // steps the frame timer's 1 ms cadence, with no display to wait for
   std::vector<uint8_t> pixels(640 * 1136 * 4, 0x40);
   ASSERT_TRUE(jxWritePng(Content("Default-568h.png").c_str(), 640, 1136, pixels.data()));
   // A finger that lands while the splash is up is never seen, not even when

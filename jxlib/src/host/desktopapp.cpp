@@ -13,6 +13,7 @@
 #include "host/desktopinput.h"
 #include "host/headless_gl.h"
 #include "host/hostgl.h"
+#include "host/refreshpacer.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
 
@@ -98,11 +99,19 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       jxWriteDbg(str::getFormatted("No OpenGL ES 1.1 context for the window: %s", SDL_GetError()));
       return nullptr;
     }
-    // Presenting waits for the display, as the device's does.
-    SDL_GL_SetSwapInterval(1);
+    // Presenting waits for the display, as the device's does. Where the
+    // driver cannot (or says it can and does not, as software drivers on a
+    // virtual display do), the pacer holds each present back to the
+    // display's refresh rate instead.
+    if (SDL_GL_SetSwapInterval(1) != 0)
+      jxWriteDbg(str::getFormatted("The window cannot wait for the display (%s); frames are paced to %d a second",
+                                   SDL_GetError(), mPacer.RefreshRate()));
     mGL = std::make_unique<TSdlGLContext>(this, mWindow, context);
     return mGL.get();
   }
+
+  // Called by the context right after it handed a frame to the display.
+  void AfterPresent() { mPacer.WaitForRefresh(); }
 
   // Called by the context just before it shows a frame: the frame a
   // screenshot waits for.
@@ -182,6 +191,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       jxWriteDbg(str::getFormatted("The window cannot be opened: %s", SDL_GetError()));
       return false;
     }
+    ReadRefreshRate();
     // The keyboard is hidden until the game shows it.
     SDL_StopTextInput();
     struct sigaction action;
@@ -230,6 +240,16 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   }
 
  private:
+  // The refresh rate of the display the window is on; a display that
+  // reports none is taken to refresh as the device's does.
+  void ReadRefreshRate() {
+    SDL_DisplayMode mode;
+    std::memset(&mode, 0, sizeof mode);
+    const int hz = SDL_GetWindowDisplayMode(mWindow, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                        : TRefreshPacer::kDeviceRefreshHz;
+    if (hz != mPacer.RefreshRate()) mPacer.SetRefreshRate(hz);
+  }
+
   void RequestTermination() {
     if (mTerminateRequested || mTerminated) return;
     const str& shot = Options().screenshotPath;
@@ -252,6 +272,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
           case SDL_WINDOWEVENT_FOCUS_LOST: Resign(); break;
           case SDL_WINDOWEVENT_CLOSE: RequestTermination(); break;
           case SDL_WINDOWEVENT_EXPOSED: DeliverExposed(); break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED: ReadRefreshRate(); break;
           default: break;
         }
         break;
@@ -348,6 +369,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   bool mSdlStarted = false;
   bool mSignalsInstalled = false;
   struct sigaction mOldTerm, mOldInt, mOldUsr1;
+  TRefreshPacer mPacer;
   std::vector<str> mPendingShots;
   bool mShotTaken = false;
   bool mTerminateRequested = false;
@@ -358,6 +380,7 @@ bool TSdlGLContext::Present() {
   if (!IsCurrent()) return false;
   mApp->BeforePresent();
   SDL_GL_SwapWindow(mWindow);
+  mApp->AfterPresent();
   return true;
 }
 

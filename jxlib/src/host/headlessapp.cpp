@@ -5,12 +5,29 @@
 
 #include "core/debug.h"
 #include "host/headless_gl.h"
+#include "host/refreshpacer.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
 
 namespace CV52 {
 
 namespace {
+
+// The pbuffer with the device's display behind it: presenting waits for the
+// display's next refresh on the run's manual clock, so the frame timer's
+// 1 ms re-arm gives the device's frame rate, not one frame a millisecond.
+class TPacedHeadlessGL : public THeadlessGL {
+ public:
+  TPacedHeadlessGL(int refreshHz, TManualTimeSource* clock) : mPacer(refreshHz, clock) {}
+  bool Present() override {
+    const bool presented = THeadlessGL::Present();
+    mPacer.WaitForRefresh();
+    return presented;
+  }
+
+ private:
+  TRefreshPacer mPacer;
+};
 
 class THeadlessApp : public THostApp {
  public:
@@ -23,7 +40,10 @@ class THeadlessApp : public THostApp {
 
   THostGLContext* CreateGLContext() override {
     if (mGL) return mGL.get();
-    auto gl = std::make_unique<THeadlessGL>();
+    const int refreshHz = Options().refreshHz;
+    std::unique_ptr<THeadlessGL> gl;
+    if (refreshHz > 0) gl = std::make_unique<TPacedHeadlessGL>(refreshHz, mClock);
+    else gl = std::make_unique<THeadlessGL>();
     if (!gl->Create(mScreen.LandscapePixelWidth(), mScreen.LandscapePixelHeight())) return nullptr;
     mGL = std::move(gl);
     return mGL.get();

@@ -7,6 +7,13 @@
 // the game (shell/eventtrace.h), which it writes to the trace file and the
 // options' trace sink.
 //
+// Presenting a frame waits for the device's display (the options' refresh
+// rate, 60 a second unless a test says otherwise) by moving the manual clock
+// to the display's next refresh, as the device's present holds the main
+// thread. Script actions that fall due during that wait are performed after
+// it, at the refresh, as input reaches the device's main thread only when
+// the present has returned.
+//
 // Without a script the run lasts kDefaultHeadlessRunMs and then terminates.
 // The host's own clock starts at 0, so a run depends on nothing but its
 // script (when nothing read the engine's clock before the host started).

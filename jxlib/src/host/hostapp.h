@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/str.h"
+#include "host/refreshpacer.h"
 #include "host/scenario.h"
 
 namespace CV52 {
@@ -129,6 +130,13 @@ class THostApp {
     // Headless: the manual clock to drive; null makes the host install its
     // own for the run.
     TManualTimeSource* clock = nullptr;
+    // Headless: how often the device's display refreshes. Presenting waits
+    // for the next refresh on the manual clock, so the frame timer's 1 ms
+    // re-arm gives the device's frame rate. 0 stands for no display at all:
+    // presenting returns at once and a frame follows every re-arm (tests
+    // that step the frame timer's own cadence). The desktop window follows
+    // its display's rate.
+    int refreshHz = TRefreshPacer::kDeviceRefreshHz;
     // The encoder screenshots are written with: the host has none, the
     // application shell gives it. Without one no screenshot is written.
     using TImageWriter = bool (*)(const str& path, int width, int height, const uint8_t* rgbaTopDown);
