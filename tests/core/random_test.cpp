@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "core/str.h"
+#include "host/timesource.h"
 
 using CV52::TRandom;
 
@@ -180,10 +180,10 @@ TEST(Guid, WordsAndText) {
   std::srand(4242);
   const long expectRand = std::rand();
   std::srand(4242);
-  const long before = static_cast<long>(std::time(nullptr));
+  const long before = static_cast<long>(CV52::jxGetWallSeconds());
   long g[4] = {-1, -1, -1, -1};
   CV52::jxGenerateGUID(g);
-  const long after = static_cast<long>(std::time(nullptr));
+  const long after = static_cast<long>(CV52::jxGetWallSeconds());
   EXPECT_EQ(g[0], 0);
   EXPECT_EQ(g[1], 0);
   EXPECT_GE(g[2], before);
@@ -197,7 +197,7 @@ TEST(Guid, WordsAndText) {
   EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
   const unsigned long seconds = std::stoul(text.substr(16, 8), nullptr, 16);
   EXPECT_GE(static_cast<long>(seconds), before);
-  EXPECT_LE(static_cast<long>(seconds), static_cast<long>(std::time(nullptr)));
+  EXPECT_LE(static_cast<long>(seconds), static_cast<long>(CV52::jxGetWallSeconds()));
   char tail[9];
   std::snprintf(tail, sizeof tail, "%08lx", expectRand);
   EXPECT_EQ(text.substr(24), tail);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
+#include "host/timesource.h"
 #include "host/notify.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
@@ -180,9 +180,9 @@ TEST_F(PushWoosh, WrapperStartsOnceSendsTagsAndForwardsToItsDelegate) {
   TPushWoosh::SetDelegate(&delegate);  // nothing to set it on yet
 
   TPlatform::SetConfig(TPlatform::kDeviceSecureUDID, "UDID-1234");
-  const long long before = static_cast<long long>(std::time(nullptr));
+  const long long before = static_cast<long long>(jxGetWallSeconds());
   TPushWoosh::Create("APPCODE-1", "Wedding");
-  const long long after = static_cast<long long>(std::time(nullptr));
+  const long long after = static_cast<long long>(jxGetWallSeconds());
   ASSERT_NE(TPushWoosh::GetInstance(), nullptr);
   EXPECT_EQ(client.GetRecord().mInitializations, 1);
   EXPECT_EQ(client.GetRecord().mAppCode, str("APPCODE-1"));
