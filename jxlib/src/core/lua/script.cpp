@@ -92,6 +92,7 @@ std::string Traceback(lua_State* L, int level) {
   std::string text;
   lua_Debug ar;
   bool first = true;
+  bool luaFrame = false;
   while (lua_getstack(L, level++, &ar)) {
     if (level > kFirstLevels + 1 && first) {
       // Skip to the last levels, as Lua does.
@@ -105,6 +106,7 @@ std::string Traceback(lua_State* L, int level) {
       continue;
     }
     lua_getinfo(L, "Snl", &ar);
+    luaFrame = luaFrame || *ar.what != 'C';
     text += "\n\t";
     text += ar.short_src;
     text += ':';
@@ -119,7 +121,8 @@ std::string Traceback(lua_State* L, int level) {
       text += std::string(" in function <") + ar.short_src + ":" + std::to_string(ar.linedefined) + ">";
     }
   }
-  return text.empty() ? text : "\nstack traceback:" + text;
+  // Host code calling the reporter directly has no Lua frames to show.
+  return luaFrame ? "\nstack traceback:" + text : std::string();
 }
 
 int LuaDebugOut(lua_State*) { return 0; }
