@@ -8,6 +8,7 @@
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/guid.h"
+#include "core/lua/script_code.h"
 #include "core/platformdata.h"
 #include "core/random.h"
 #include "core/render/renderer.h"
@@ -121,6 +122,7 @@ TPlatform::TPlatform(TPlatformData* data) {
   TIma4DataSource::Register();
   TSound::RegisterLoaders();
   jxRegisterTextureLoaders();
+  TScriptCode::RegisterLoader();
   if (TAssetManager* assets = GetAssetManager()) assets->Idle();
   if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }

@@ -1,0 +1,235 @@
+// The engine's Lua file loading. Every function here that can raise a Lua
+// error keeps no C++ object with a destructor alive while it can: Lua 5.1
+// raises with longjmp, which skips destructors.
+#include "core/lua/lua_loader.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/file/file.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+const char* const kLuaNoDynamicLibraries = "dynamic libraries not enabled; check your Lua installation";
+
+namespace {
+
+void* Allocate(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+int Panic(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", message ? message : "?");
+  std::fflush(stderr);
+  return 0;
+}
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// True when `path` is `folder` or lies below it, both resolved by the file
+// system (links and ".." included).
+bool Below(const char* path, const str& folder) {
+  if (folder.empty()) return false;
+  char resolvedFolder[PATH_MAX];
+  char resolvedPath[PATH_MAX];
+  if (!realpath(folder.get_utf8(), resolvedFolder) || !realpath(path, resolvedPath)) return false;
+  const size_t n = std::strlen(resolvedFolder);
+  return std::strncmp(resolvedPath, resolvedFolder, n) == 0 && (resolvedPath[n] == '/' || resolvedPath[n] == 0);
+}
+
+struct SFileReader {
+  TFile* file;
+  bool extraLine;
+  char buffer[1024];
+};
+
+const char* ReadBlock(lua_State*, void* data, size_t* size) {
+  SFileReader* reader = static_cast<SFileReader*>(data);
+  if (reader->extraLine) {
+    reader->extraLine = false;
+    *size = 1;
+    return "\n";
+  }
+  if (jx_eof(reader->file)) return nullptr;
+  *size = jx_read(reader->file, reader->buffer, sizeof reader->buffer);
+  return *size > 0 ? reader->buffer : nullptr;
+}
+
+int FileError(lua_State* L, const char* what, int nameIndex) {
+  const char* name = lua_tostring(L, nameIndex) + 1;  // past the "@"
+  lua_pushfstring(L, "cannot %s %s: %s", what, name, std::strerror(errno));
+  lua_remove(L, nameIndex);
+  return LUA_ERRFILE;
+}
+
+// The package table is the first upvalue of the engine's searchers.
+const char* FindFile(lua_State* L, const char* name, const char* field) {
+  lua_getfield(L, lua_upvalueindex(1), field);
+  const char* path = lua_tostring(L, -1);
+  if (!path) luaL_error(L, "'package.%s' must be a string", field);
+  lua_pushliteral(L, "");  // the "no file" list
+  for (;;) {
+    while (*path == ';') ++path;
+    if (*path == 0) return nullptr;
+    const char* end = std::strchr(path, ';');
+    if (!end) end = path + std::strlen(path);
+    lua_pushlstring(L, path, static_cast<size_t>(end - path));
+    path = end;
+    // Dots in the module name stay dots: "a.b" looks for "a.b.lua".
+    const char* candidate = luaL_gsub(L, lua_tostring(L, -1), "?", name);
+    lua_remove(L, -2);
+    if (jx_exists(candidate)) return candidate;
+    lua_pushfstring(L, "\n\tno file '%s'", candidate);
+    lua_remove(L, -2);
+    lua_concat(L, 2);
+  }
+}
+
+int LuaSearcher(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  const char* filename = FindFile(L, name, "path");
+  if (!filename) return 1;  // the "no file" list
+  if (jxLuaLoadFile(L, filename) != 0)
+    return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), filename,
+                      lua_tostring(L, -1));
+  return 1;
+}
+
+int NativeSearcher(lua_State* L) {
+  lua_pushfstring(L, "\n\t%s", kLuaNoDynamicLibraries);
+  return 1;
+}
+
+// The same search would only repeat the refusal.
+int NativeRootSearcher(lua_State*) { return 0; }
+
+int LoadLib(lua_State* L) {
+  lua_pushnil(L);
+  lua_pushstring(L, kLuaNoDynamicLibraries);
+  lua_pushliteral(L, "absent");
+  return 3;
+}
+
+int LoadFile(lua_State* L) {
+  const char* filename = luaL_optstring(L, 1, nullptr);
+  if (jxLuaLoadFile(L, filename) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+int DoFile(lua_State* L) {
+  const char* filename = luaL_optstring(L, 1, nullptr);
+  const int base = lua_gettop(L);
+  if (jxLuaLoadFile(L, filename) != 0) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+}  // namespace
+
+lua_State* jxLuaNewState() {
+  lua_State* L = lua_newstate(Allocate, nullptr);
+  if (L) lua_atpanic(L, Panic);
+  return L;
+}
+
+bool jxLuaBytecodeAllowed(const char* filename) {
+  if (!filename) return false;
+  for (const char* root : {"user:", "cache:", "common:", "desktop:"})
+    if (StartsWith(filename, root)) return false;
+  const TFileLocation location = TFile::TranslateLocation(str(filename), true);
+  switch (location.mKind) {
+    case TFileLocation::kArchive:
+    case TFileLocation::kMemory: return true;
+    case TFileLocation::kPath:
+      if (location.mWritableRoot) return false;
+      // Overlays and "::" names can reach the writable folders too.
+      for (const str* folder : {&TFile::mUserDir, &TFile::mCacheDir, &TFile::mCommonDir, &TFile::mDesktopDir})
+        if (Below(location.mPath.get_utf8(), *folder)) return false;
+      return true;
+    case TFileLocation::kNone: break;
+  }
+  return false;
+}
+
+int jxLuaLoadFile(lua_State* L, const char* filename) {
+  if (!filename) {
+    lua_pushliteral(L, "can't open NULL filename");
+    return LUA_ERRFILE;
+  }
+  const int nameIndex = lua_gettop(L) + 1;
+  lua_pushfstring(L, "@%s", filename);
+  SFileReader reader;
+  reader.extraLine = false;
+  reader.file = jx_open(filename, kFileRead);
+  if (!reader.file) return FileError(L, "open", nameIndex);
+  int c = jx_getc(reader.file);
+  if (c == '#') {
+    while ((c = jx_getc(reader.file)) != -1 && c != '\n') {
+    }
+    reader.extraLine = true;
+    if (c != -1) c = jx_getc(reader.file);
+  }
+  if (c == LUA_SIGNATURE[0]) {
+    if (!jxLuaBytecodeAllowed(filename)) {
+      jx_close(reader.file);
+      lua_pushfstring(L, "cannot load %s: precompiled chunks are accepted only from the bundle", filename);
+      lua_remove(L, nameIndex);
+      return LUA_ERRFILE;
+    }
+    jx_close(reader.file);
+    reader.file = jx_open(filename, kFileRead);
+    if (!reader.file) return FileError(L, "reopen", nameIndex);
+    while ((c = jx_getc(reader.file)) != -1 && c != LUA_SIGNATURE[0]) {
+    }
+    reader.extraLine = false;
+  }
+  if (c != -1) jx_ungetc(reader.file);
+  const int status = lua_load(L, ReadBlock, &reader, lua_tostring(L, -1));
+  const bool readError = jx_error(reader.file) != 0;
+  jx_close(reader.file);
+  if (readError) {
+    lua_settop(L, nameIndex);
+    return FileError(L, "read", nameIndex);
+  }
+  lua_remove(L, nameIndex);
+  return status;
+}
+
+int jxLuaInstallLoaders(lua_State* L) {
+  lua_pushcfunction(L, LoadFile);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+  lua_pushcfunction(L, DoFile);
+  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_getfield(L, -1, "package");
+  if (!lua_istable(L, -1)) return luaL_error(L, "the package library is not open");
+  lua_pushcfunction(L, LoadLib);
+  lua_setfield(L, -2, "loadlib");
+  lua_getfield(L, -1, "loaders");
+  if (!lua_istable(L, -1)) return luaL_error(L, "'package.loaders' must be a table");
+  lua_pushvalue(L, -2);
+  lua_pushcclosure(L, LuaSearcher, 1);
+  lua_rawseti(L, -2, 2);
+  lua_pushcfunction(L, NativeSearcher);
+  lua_rawseti(L, -2, 3);
+  lua_pushcfunction(L, NativeRootSearcher);
+  lua_rawseti(L, -2, 4);
+  lua_pop(L, 3);
+  return 0;
+}
+
+}  // namespace CV52

@@ -1,0 +1,153 @@
+#include "core/lua/lua_loader.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/lua/lua_fixture.h"
+#include "core/lua/script.h"
+
+using namespace CV52;
+
+namespace {
+
+class LuaLoaderTest : public TLuaTest {
+ protected:
+  // A chunk compiled here with lua_dump.
+  static std::string Compile(const char* source) {
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    EXPECT_EQ(luaL_loadstring(L, source), 0);
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t n, void* out) {
+          static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+          return 0;
+        },
+        &bytes);
+    lua_close(L);
+    return bytes;
+  }
+};
+
+TEST_F(LuaLoaderTest, PrecompiledChunksRunOnlyFromTheBundle) {
+  const std::string chunk = Compile("chunk_ran = (chunk_ran or 0) + 1");
+  ASSERT_EQ(chunk[0], '\x1b');
+  Put("assets/chunk.luac", chunk);
+  Put("assets/hashed.luac", "#!/usr/bin/env lua\n" + chunk);
+  Put("home/user/chunk.luac", chunk);
+  Put("home/cache/chunk.luac", chunk);
+  Put("home/user/source.lua", "source_ran = true");
+  Rescan();
+  TScript script(nullptr);
+  lua_State* L = script.GetState();
+  EXPECT_TRUE(script.RunScript("chunk.luac"));
+  EXPECT_TRUE(script.RunScript("hashed.luac"));
+  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+  EXPECT_TRUE(script.RunScript("user:source.lua"));
+  EXPECT_EQ(Global(L, "source_ran"), "true");
+  EXPECT_TRUE(mLog.Lines().empty());
+
+  const std::string userPath = "::" + mRoot + "/home/user/chunk.luac";
+  for (const std::string& name : {std::string("user:chunk.luac"), std::string("cache:chunk.luac"), userPath}) {
+    SCOPED_TRACE(name);
+    mLog.Clear();
+    EXPECT_FALSE(script.RunScript(name.c_str()));
+    ASSERT_EQ(mLog.Lines().size(), 1u);
+    EXPECT_TRUE(mLog.Contains("Lua error: cannot load " + name + ": precompiled chunks are accepted only from the bundle"));
+  }
+  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+
+  // The same for dofile, loadfile and require.
+  mLog.Clear();
+  EXPECT_EQ(script.DoLuaString("f, message = loadfile('user:chunk.luac')\n"
+                               "ok, dofile_message = pcall(dofile, 'cache:chunk.luac')\n"
+                               "package.path = 'user:?.luac'\n"
+                               "ok, require_message = pcall(require, 'chunk')"),
+            0);
+  EXPECT_EQ(Global(L, "f"), "<nil>");
+  EXPECT_NE(Global(L, "message").find("cannot load user:chunk.luac: precompiled"), std::string::npos);
+  EXPECT_NE(Global(L, "dofile_message").find("cannot load cache:chunk.luac: precompiled"), std::string::npos);
+  EXPECT_NE(Global(L, "require_message").find("error loading module 'chunk' from file 'user:chunk.luac'"),
+            std::string::npos);
+  EXPECT_NE(Global(L, "require_message").find("precompiled chunks are accepted only from the bundle"),
+            std::string::npos);
+  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+}
+
+TEST_F(LuaLoaderTest, RequireKeepsDotsAndListsEveryPathTried) {
+  TScript script(nullptr);
+  lua_State* L = script.GetState();
+  EXPECT_EQ(script.DoLuaString("m = require 'a.b'; again = require 'a.b'; name = m.name; same = (m == again)"), 0);
+  EXPECT_EQ(Global(L, "name"), "a.b");
+  EXPECT_EQ(Global(L, "same"), "true");
+  EXPECT_EQ(Global(L, "loaded_modules"), "1");
+
+  EXPECT_EQ(script.DoLuaString("ok, message = pcall(require, 'nosuch')"), 0);
+  const std::string message = Global(L, "message");
+  EXPECT_EQ(message.find("module 'nosuch' not found:"), 0u) << message;
+  std::string tried;
+  for (const char* path : {"nosuch.lua", "scripts/nosuch.lua", "../nosuch.lua", "../../nosuch.lua", "nosuch",
+                           "scripts/nosuch", "../nosuch", "../../nosuch"})
+    tried += std::string("\n\tno file '") + path + "'";
+  EXPECT_NE(message.find(tried), std::string::npos) << message;
+  EXPECT_NE(message.find(std::string("\n\t") + kLuaNoDynamicLibraries), std::string::npos) << message;
+
+  EXPECT_EQ(script.DoLuaString("package.path = {}; ok, message = pcall(require, 'x')"), 0);
+  EXPECT_NE(Global(L, "message").find("'package.path' must be a string"), std::string::npos);
+}
+
+TEST_F(LuaLoaderTest, LoadfileAndDofileReadTheVirtualFileSystem) {
+  TScript script(nullptr);
+  lua_State* L = script.GetState();
+  EXPECT_EQ(script.DoLuaString("f = loadfile('a.lua'); f(); dofile('a.lua')\n"
+                               "g, message = loadfile('missing.lua')\n"
+                               "h, shebang = loadfile('shebang.lua'); ok, runtime = pcall(h)"),
+            0);
+  EXPECT_EQ(Global(L, "runs"), "2");
+  EXPECT_EQ(Global(L, "g"), "<nil>");
+  EXPECT_EQ(Global(L, "message").find("cannot open missing.lua"), 0u) << Global(L, "message");
+  EXPECT_EQ(Global(L, "runtime").find("shebang.lua:2: attempt to index global 'undefined_global'"), 0u)
+      << Global(L, "runtime");
+}
+
+TEST_F(LuaLoaderTest, NativeModulesAreNeverLoaded) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&lua_newstate), &info), 0);
+  const std::string folder = mRoot + "/native";
+  std::filesystem::create_directories(folder);
+  const std::string library = folder + "/mod.so";
+  std::filesystem::copy_file(info.dli_fname, library);
+  setenv("LUA_CPATH", (folder + "/?.so").c_str(), 1);
+  {
+    TScript script(nullptr);
+    lua_State* L = script.GetState();
+    EXPECT_EQ(script.DoLuaString("cpath = package.cpath\n"
+                                 "ok, message = pcall(require, 'mod')\n"
+                                 "f, err, where = package.loadlib('" + str(library.c_str()) + "', 'luaopen_mod')"),
+              0);
+    EXPECT_EQ(Global(L, "cpath"), folder + "/?.so");
+    EXPECT_EQ(Global(L, "ok"), "false");
+    EXPECT_NE(Global(L, "message").find(kLuaNoDynamicLibraries), std::string::npos) << Global(L, "message");
+    EXPECT_EQ(Global(L, "f"), "<nil>");
+    EXPECT_EQ(Global(L, "err"), kLuaNoDynamicLibraries);
+    EXPECT_EQ(Global(L, "where"), "absent");
+  }
+  unsetenv("LUA_CPATH");
+  EXPECT_EQ(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(LuaLoaderDeathTest, ThePanicFunctionNamesTheError) {
+  EXPECT_EXIT(
+      {
+        lua_State* L = jxLuaNewState();
+        lua_pushstring(L, "boom");
+        lua_error(L);
+      },
+      testing::ExitedWithCode(EXIT_FAILURE), "PANIC: unprotected error in call to Lua API \\(boom\\)");
+}
+
+}  // namespace
