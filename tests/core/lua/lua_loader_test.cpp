@@ -78,6 +78,36 @@ TEST_F(LuaLoaderTest, PrecompiledChunksRunOnlyFromTheBundle) {
   EXPECT_EQ(Global(L, "chunk_ran"), "2");
 }
 
+// A script can make bytecode with string.dump; loadstring and load take
+// text as source only, and still compile source given whole or in pieces.
+TEST_F(LuaLoaderTest, LoadstringAndLoadTakeSourceOnly) {
+  TScript script(nullptr);
+  lua_State* L = script.GetState();
+  EXPECT_EQ(script.DoLuaString("local dumped = string.dump(function() return 1 end)\n"
+                               "f1, m1 = loadstring(dumped, 'dumped')\n"
+                               "local given = false\n"
+                               "f2, m2 = load(function() if given then return nil end given = true return dumped end)\n"
+                               "s1 = loadstring('return 6 * 7')()\n"
+                               "local parts = {'return ', '1', '+', '2', '+', '3'}\n"
+                               "for i = 7, 40 do parts[#parts + 1] = '+1' end\n"
+                               "local i = 0\n"
+                               "s2 = load(function() i = i + 1 return parts[i] end)()\n"
+                               "f3, m3 = load(function() error('reader failed') end)\n"
+                               "f4, m4 = loadstring('return +', '=bad')"),
+            0);
+  EXPECT_EQ(Global(L, "f1"), "<nil>");
+  EXPECT_NE(Global(L, "m1").find("cannot load dumped: precompiled chunks are accepted only from the bundle"),
+            std::string::npos);
+  EXPECT_EQ(Global(L, "f2"), "<nil>");
+  EXPECT_NE(Global(L, "m2").find("precompiled chunks are accepted only from the bundle"), std::string::npos);
+  EXPECT_EQ(Global(L, "s1"), "42");
+  EXPECT_EQ(Global(L, "s2"), "40");
+  EXPECT_EQ(Global(L, "f3"), "<nil>");
+  EXPECT_NE(Global(L, "m3").find("reader failed"), std::string::npos);
+  EXPECT_EQ(Global(L, "f4"), "<nil>");
+  EXPECT_NE(Global(L, "m4").find("bad:1:"), std::string::npos);
+}
+
 TEST_F(LuaLoaderTest, RequireKeepsDotsAndListsEveryPathTried) {
   TScript script(nullptr);
   lua_State* L = script.GetState();

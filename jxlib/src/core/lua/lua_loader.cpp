@@ -138,6 +138,68 @@ int DoFile(lua_State* L) {
   return lua_gettop(L) - base;
 }
 
+// Text handed to loadstring or load comes from a script, and a script in a
+// writable folder could build a crafted chunk with string.dump; Lua does not
+// verify bytecode, so text is taken as source only.
+int LoadText(lua_State* L, int textIndex, const char* chunkname) {
+  size_t length = 0;
+  const char* text = lua_tolstring(L, textIndex, &length);
+  if (length > 0 && text[0] == LUA_SIGNATURE[0]) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "cannot load %s: precompiled chunks are accepted only from the bundle", chunkname);
+    return 2;
+  }
+  if (luaL_loadbuffer(L, text, length, chunkname) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+int LoadString(lua_State* L) {
+  luaL_checkstring(L, 1);
+  const char* chunkname = luaL_optstring(L, 2, lua_tostring(L, 1));
+  return LoadText(L, 1, chunkname);
+}
+
+// load(reader [, chunkname]): the pieces are gathered first so that the
+// whole text can be checked before it is compiled.
+int Load(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* chunkname = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  int pieces = 0;
+  for (;;) {
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+      lua_pushnil(L);
+      lua_insert(L, -2);
+      return 2;
+    }
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1)) {
+      lua_pushnil(L);
+      lua_pushliteral(L, "reader function must return a string");
+      return 2;
+    }
+    if (lua_objlen(L, -1) == 0) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (++pieces == 16) {
+      lua_concat(L, pieces);
+      pieces = 1;
+    }
+  }
+  if (pieces == 0)
+    lua_pushliteral(L, "");
+  else
+    lua_concat(L, pieces);
+  return LoadText(L, -1, chunkname);
+}
+
 }  // namespace
 
 lua_State* jxLuaNewState() {
@@ -214,6 +276,10 @@ int jxLuaInstallLoaders(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
   lua_pushcfunction(L, DoFile);
   lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  lua_pushcfunction(L, LoadString);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
+  lua_pushcfunction(L, Load);
+  lua_setfield(L, LUA_GLOBALSINDEX, "load");
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
   lua_getfield(L, -1, "package");
   if (!lua_istable(L, -1)) return luaL_error(L, "the package library is not open");
