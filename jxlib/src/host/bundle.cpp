@@ -313,8 +313,12 @@ const TBundle& TBundle::Main() {
   if (!state.mOpened) {
     state.mOpened = true;
     const str dir = state.mChosenDir.empty() ? DefaultContentDir() : state.mChosenDir;
+    const char* env = std::getenv("JX_CONTENT_DIR");
     if (dir.empty())
       jxWriteDbg("TBundle: no content folder (set JX_CONTENT_DIR or run beside the project's content folder)");
+    else if (state.mChosenDir.empty() && env && *env && !IsFolder(dir.get_utf8()))
+      // The person chose it: say where the name came from.
+      jxWriteDbg(str::getFormatted("TBundle: content folder \"%s\" (JX_CONTENT_DIR) is missing or not a folder", dir));
     else
       state.mBundle.Open(dir);
   }
