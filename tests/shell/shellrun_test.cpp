@@ -193,6 +193,7 @@ TEST_F(ShellRun, AFailureEndsWithStatus1AndOneLineNamingWhatAndWhere) {
        "Scenario " + work + "/none.txt cannot be read: No such file or directory"},
       {"bad script line", {"--headless", "--script", "bad.txt"}, {},
        "Scenario " + work + "/bad.txt line 3: unknown action"},
+      {"unknown JX_HOST", {}, {{"JX_HOST", "window"}}, "JX_HOST=\"window\" is neither \"desktop\" nor \"headless\""},
       {"desktop without a display", {"--desktop"},
        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""},
         // The window system's libraries keep allocations to the end.

@@ -159,7 +159,9 @@ TPlatform::TPlatform(TPlatformData* data) {
   }
   const str product = mData->GetProductName();
   mData->Init();
-  jxWriteDbg(str::getFormatted("%s, version %s.", product, mData->GetVersion()));
+  // A bundle without an Info.plist has neither; the line still reads.
+  jxWriteDbg(str::getFormatted("%s, version %s.", product.empty() ? str("(no product name)") : product,
+                               mData->GetVersion().empty() ? str("(none)") : mData->GetVersion()));
   SetConfig(kGameName, product);
   SetConfig(kGameVersion, mData->GetVersion());
   TOggDataSource::Register();

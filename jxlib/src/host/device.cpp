@@ -101,15 +101,15 @@ TDeviceProfile jxGetDeviceProfile() {
   if (const char* v = std::getenv("JX_DEVICE_WIDTH"); v && !ParseCount(v, TDeviceProfile::kMaxScreenPoints,
                                                                       &profile.mScreenWidthPoints))
     reject(str::getFormatted("JX_DEVICE_WIDTH \"%s\" is not a width in points; using %u", v,
-                                 profile.mScreenWidthPoints));
+                             profile.mScreenWidthPoints));
   if (const char* v = std::getenv("JX_DEVICE_HEIGHT"); v && !ParseCount(v, TDeviceProfile::kMaxScreenPoints,
                                                                        &profile.mScreenHeightPoints))
     reject(str::getFormatted("JX_DEVICE_HEIGHT \"%s\" is not a height in points; using %u", v,
-                                 profile.mScreenHeightPoints));
+                             profile.mScreenHeightPoints));
   if (const char* v = std::getenv("JX_DEVICE_SCALE");
       v && !ParseScale(v, TDeviceProfile::kMaxScreenScale, &profile.mScreenScale))
     reject(str::getFormatted("JX_DEVICE_SCALE \"%s\" is not a screen scale; using %f", v,
-                                 static_cast<double>(profile.mScreenScale)));
+                             static_cast<double>(profile.mScreenScale)));
   if (const char* v = std::getenv("JX_DEVICE_MODEL"); v) {
     if (*v)
       profile.mModel = v;

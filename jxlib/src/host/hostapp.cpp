@@ -34,7 +34,10 @@ THostApp::EBackEnd ChooseBackEnd(THostApp::EBackEnd wanted) {
     const str name(host);
     if (name == "desktop") return THostApp::kDesktop;
     if (name == "headless") return THostApp::kHeadless;
-    if (!name.empty()) jxWriteDbg(str::getFormatted("JX_HOST=%s is neither \"desktop\" nor \"headless\"; ignored", name));
+    if (!name.empty()) {
+      jxWriteDbg(str::getFormatted("JX_HOST=\"%s\" is neither \"desktop\" nor \"headless\"", name));
+      return THostApp::kAutomatic;
+    }
   }
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -132,7 +135,9 @@ int THostApp::Main(int argc, char** argv, const str& delegateClassName) {
   options.screenshotPath = jxAbsolutePath(options.screenshotPath);
   options.tracePath = jxAbsolutePath(options.tracePath);
   std::unique_ptr<THostApp> app;
+  // Automatic here: JX_HOST names no back end (said in one line).
   const EBackEnd backEnd = ChooseBackEnd(options.backEnd);
+  if (backEnd == kAutomatic) return 1;
   if (backEnd == kDesktop) app = jxMakeDesktopApp();
   else app = jxMakeHeadlessApp();
   if (!app || !app->CheckSurfaceSize() || !app->Open()) return 1;
