@@ -55,7 +55,7 @@ TEST(Scenario, EveryActionParses) {
 
 TEST(Scenario, BadLinesAreRefusedWithTheirNumber) {
   const struct {
-    const char* script;
+    std::string script;
     const char* message;
   } cases[] = {
       {"resign\n", "line 1: the line must start with a time"},
@@ -75,12 +75,13 @@ TEST(Scenario, BadLinesAreRefusedWithTheirNumber) {
       {"1 key return twice\n", "line 1: nothing may follow the key"},
       {"1 screenshot\n", "line 1: this action needs an argument"},
       {"# ok\n5 launch-url x://y\n", "line 2: launch-url belongs at time 0"},
+      {std::string("1 resign\n2 text \0abc\n", 20), "line 2: a zero byte is not text"},
   };
   for (const auto& c : cases) {
     TScenario s;
     ASSERT_TRUE(s.Parse("0 resign"));
     TDbgCapture log;
-    EXPECT_FALSE(s.Parse(c.script)) << c.script;
+    EXPECT_FALSE(s.Parse(str(c.script.data(), c.script.size()))) << c.script;
     EXPECT_TRUE(s.Actions().empty()) << c.script;
     EXPECT_TRUE(log.Contains(std::string("Scenario ") + c.message)) << c.script;
   }

@@ -112,7 +112,9 @@ THostApp::THostApp(EBackEnd backEnd) : mBackEnd(backEnd) {
   mScreen.scale = profile.mScreenScale;
 }
 
-THostApp::~THostApp() = default;
+THostApp::~THostApp() {
+  if (mTrace) std::fclose(mTrace);
+}
 
 int THostApp::Main(int argc, char** argv, const str& delegateClassName) {
   (void)argc;

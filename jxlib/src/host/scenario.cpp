@@ -80,6 +80,9 @@ bool TScenario::Parse(const str& text, const str& source, const str& baseDir) {
       jxWriteDbg(str::getFormatted("%s line %d: %s", Describe(), lineNo, why));
       return false;
     };
+    // The arguments are C strings on their way to the host: a zero byte
+    // would cut them short unseen.
+    if (rest.find('\0') != std::string::npos) return fail("a zero byte is not text");
     TScenarioAction a;
     a.line = lineNo;
     double ms = 0;
