@@ -9,7 +9,8 @@
 //   fingers are further fingers; text input stands in for the on-screen
 //   keyboard; focus gained and lost are activation and resignation; closing
 //   the window, SIGTERM and SIGINT terminate; SIGUSR1 is a memory warning.
-//   Time is real.
+//   Time is real; the events handed to the game go to a trace when one is
+//   asked for. Without a display it says so and does not start.
 // - headless: an EGL pbuffer of the same size, the manual clock, and a
 //   scenario script (host/scenario.h); every event handed to the game is
 //   written to a trace, and the same script always gives the same trace and
