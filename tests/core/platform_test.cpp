@@ -123,6 +123,44 @@ TEST_F(Platform, MissingSettingsSkipTheCheatCheckAndStartUpGoesOn) {
   EXPECT_NE(TPlatform::GetInstance(), nullptr);
 }
 
+TEST_F(Platform, SettingsProblemsNameTheFileOnDiskWithItsLineAndColumn) {
+  const std::string path = mRoot + "/content/assets/settings.xml";
+  const std::string settings(kSettings);
+  const struct {
+    const char* name;
+    std::string bytes;  // empty: a folder stands where the file should
+    std::string line;   // the one line about the settings
+  } cases[] = {
+      {"missing", "-", "Settings: " + path + " is missing; running on the defaults"},
+      {"folder", "", "Settings: " + path + " cannot be read (not a regular file); running on the defaults"},
+      // TinyXML names no place for a document cut off inside an element.
+      {"truncated", "<settings>\n  <first>1</first>",
+       "XML: cannot load '" + path + "': Error reading Element value. (the text ends at line 2, column 19)"},
+      {"bad end tag", "<settings>\n<first>1</second></settings>",
+       "XML: cannot load '" + path + "': Error reading end tag. (line 2, column 9)"},
+      {"random bytes", std::string("\x8f\xd3\x01\x00\x7f<a>", 8),
+       "XML: cannot load '" + path + "': Error document empty. (a zero byte (not text) at line 1, column 3)"},
+      {"not xml", "just text\n", "XML: cannot load '" + path +
+                                      "': Error document empty. (no element where one should begin, at line 1, column 1)"},
+  };
+  for (const auto& c : cases) {
+    std::remove(path.c_str());
+    rmdir(path.c_str());
+    if (c.bytes.empty()) mkdir(path.c_str(), 0700);
+    else if (c.bytes != "-") Write(path, c.bytes);
+    TConfig::mConfigMap.clear();
+    TDbgCapture log;
+    jxCVInit();
+    size_t settingsLines = 0;
+    for (const std::string& line : log.Lines())
+      if (line.find("settings.xml") != std::string::npos) ++settingsLines;
+    EXPECT_EQ(settingsLines, 1u) << c.name;
+    EXPECT_TRUE(log.Contains(c.line)) << c.name << ": " << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_EQ(TPlatform::GetConfig("first", "default"), str("default")) << c.name;
+  }
+  rmdir(path.c_str());
+}
+
 TEST_F(Platform, InstallIdentifierIsMadeOnceAndKept) {
   jxCVInit();
   const str first = TPlatform::GetConfig("device.installID");

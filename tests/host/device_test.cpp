@@ -57,6 +57,22 @@ TEST(DeviceProfile, DefaultsAndOverrides) {
   }
 }
 
+TEST(DeviceProfile, ARejectedValueIsSaidOnceHoweverOftenTheSameSettingsAreRead) {
+  // A start reads the profile at several steps.
+  TDbgCapture log;
+  {
+    TEnvGuard env{{"JX_DEVICE_WIDTH", std::nullopt}, {"JX_DEVICE_HEIGHT", std::nullopt},
+                  {"JX_DEVICE_SCALE", "0.00"}, {"JX_DEVICE_MODEL", std::nullopt}};
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(jxGetDeviceProfile().mScreenScale, 2.0f);
+  }
+  EXPECT_EQ(log.Count("JX_DEVICE_SCALE \"0.00\" is not a screen scale"), 1u);
+  // Other settings are new settings, and said again.
+  TEnvGuard env{{"JX_DEVICE_WIDTH", std::nullopt}, {"JX_DEVICE_HEIGHT", std::nullopt},
+                {"JX_DEVICE_SCALE", "-0.00"}, {"JX_DEVICE_MODEL", std::nullopt}};
+  for (int i = 0; i < 2; ++i) jxGetDeviceProfile();
+  EXPECT_EQ(log.Count("JX_DEVICE_SCALE \"-0.00\" is not a screen scale"), 1u);
+}
+
 TEST(Fingerprint, MissingOrMalformedIdentityGivesZeros) {
   TTempDir dir;
   const struct {

@@ -89,6 +89,7 @@ class EndToEnd : public ShellFixture {
     options.backEnd = THostApp::kDesktop;
     options.scriptText = script.c_str();
     options.screenshotPath = (out + "/final.png").c_str();
+    options.tracePath = (out + "/trace.txt").c_str();
     THostApp::SetOptions(options);
     std::string seen;
     mGame.onEvent = [&](const TEvent& e) {
@@ -156,6 +157,10 @@ TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
   // and 12(0), the reactivation, the memory warning.
   EXPECT_EQ(shelltest::ReadFile(closed + "/events.txt"), "20 12 14/0 14/2 14/3 12 12 15 ");
   EXPECT_EQ(shelltest::ReadFile(terminated + "/events.txt"), "20 12 15 ");
+  // The desktop keeps the trace it is asked for, as the headless host does.
+  const std::string trace = shelltest::ReadFile(terminated + "/trace.txt");
+  EXPECT_NE(trace.find(" type=20 code=1 "), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" type=15 code=0 "), std::string::npos) << trace;
   for (const std::string& run : {closed, terminated}) {
     const std::string counts = shelltest::ReadFile(run + "/counts.txt");
     EXPECT_NE(counts.rfind("0 ", 0), 0u) << "frames were drawn: " << counts;

@@ -342,6 +342,42 @@ TEST_F(Lifecycle, TerminationBeforeTheServicesOnlyDropsTheDisplay) {
 
 namespace {
 
+// Notes whether the services existed at some turn of the run loop.
+class TServicesWatch : public TRunLoopSource {
+ public:
+  TServicesWatch() { TRunLoop::Main().AddSource(this); }
+  ~TServicesWatch() override { TRunLoop::Main().RemoveSource(this); }
+  bool Poll() override {
+    if (TPlatform::GetInstance()) sawServices = true;
+    return false;
+  }
+  bool sawServices = false;
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, AnEndBetweenTheServicesAndTheGamesStartShutsDownOnlyWhatStarted) {
+  // The services are built at 66.7 ms and the game starts at 133.3 ms: an
+  // end in between tears the services down but never calls the game, whose
+  // init has not run.
+  for (const char* script : {"67 terminate\n", "100 close\n", "133 close\n"}) {
+    mGame = shelltest::TGameLog();
+    TServicesWatch watch;
+    EXPECT_EQ(RunShell(script), 0) << script;
+    EXPECT_TRUE(watch.sawServices) << script;
+    EXPECT_TRUE(mGame.Of("init").empty()) << script;
+    EXPECT_TRUE(mGame.Of("shutdown").empty()) << script << ": no shutdown without init";
+    EXPECT_EQ(TPlatform::GetInstance(), nullptr) << script;
+  }
+  // From the game's start on, its shutdown runs once.
+  mGame = shelltest::TGameLog();
+  EXPECT_EQ(RunShell("134 close\n"), 0);
+  EXPECT_EQ(mGame.Of("init").size(), 1u);
+  EXPECT_EQ(mGame.Of("shutdown").size(), 1u);
+}
+
+namespace {
+
 // Hands the delegate a local notification at the run loop's first turn
 // after launch, before any service exists.
 class TEarlyNotification : public TRunLoopSource {

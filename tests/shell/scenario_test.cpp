@@ -5,8 +5,10 @@
 #include <string>
 
 #include "core/debug.h"
+#include "host/bundle.h"
 #include "host/scenario.h"
 #include "support/locale_guard.h"
+#include "support/scratch.h"
 
 using namespace CV52;
 
@@ -53,7 +55,7 @@ TEST(Scenario, EveryActionParses) {
 
 TEST(Scenario, BadLinesAreRefusedWithTheirNumber) {
   const struct {
-    const char* script;
+    std::string script;
     const char* message;
   } cases[] = {
       {"resign\n", "line 1: the line must start with a time"},
@@ -73,12 +75,13 @@ TEST(Scenario, BadLinesAreRefusedWithTheirNumber) {
       {"1 key return twice\n", "line 1: nothing may follow the key"},
       {"1 screenshot\n", "line 1: this action needs an argument"},
       {"# ok\n5 launch-url x://y\n", "line 2: launch-url belongs at time 0"},
+      {std::string("1 resign\n2 text \0abc\n", 20), "line 2: a zero byte is not text"},
   };
   for (const auto& c : cases) {
     TScenario s;
     ASSERT_TRUE(s.Parse("0 resign"));
     TDbgCapture log;
-    EXPECT_FALSE(s.Parse(c.script)) << c.script;
+    EXPECT_FALSE(s.Parse(str(c.script.data(), c.script.size()))) << c.script;
     EXPECT_TRUE(s.Actions().empty()) << c.script;
     EXPECT_TRUE(log.Contains(std::string("Scenario ") + c.message)) << c.script;
   }
@@ -114,4 +117,63 @@ TEST(Scenario, FilesAreReadWithALimit) {
   std::remove(path);
   EXPECT_FALSE(s.Load(path));
   EXPECT_TRUE(log.Contains("cannot be read"));
+}
+
+TEST(Scenario, FilesAreNamedInEveryErrorAndAByteOrderMarkIsSkipped) {
+  const std::string dir = jxTestMakeTempDir("jxscenario");
+  ASSERT_FALSE(dir.empty());
+  jxTestWriteFile(dir + "/bom.txt", "\xEF\xBB\xBF" "5 resign\n6 activate\n");
+  jxTestWriteFile(dir + "/bad.txt", "# fine\n5 resign\n6 jump\n");
+  jxTestWriteFile(dir + "/late.txt", "0 resign\n0 launch-url a://b\n");
+  mkdir((dir + "/folder").c_str(), 0700);
+  TScenario s;
+  TDbgCapture log;
+  ASSERT_TRUE(s.Load(str((dir + "/bom.txt").c_str())));
+  ASSERT_EQ(s.Actions().size(), 2u);
+  EXPECT_EQ(s.Actions()[0].kind, TScenarioAction::kResign);
+  EXPECT_EQ(s.Actions()[0].line, 1);
+  EXPECT_TRUE(log.Lines().empty());
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"bad.txt", "Scenario " + dir + "/bad.txt line 3: unknown action"},
+      {"late.txt", "Scenario " + dir + "/late.txt line 2: launch-url must be the first action"},
+      // A folder opens for reading, but is no script, not even an empty one.
+      {"folder", "Scenario " + dir + "/folder is a folder, not a script file"},
+      {"missing.txt", "Scenario " + dir + "/missing.txt cannot be read: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    EXPECT_FALSE(s.Load(str((dir + "/" + c.file).c_str()))) << c.file;
+    EXPECT_TRUE(s.Actions().empty()) << c.file;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.message}) << c.file;
+  }
+  jxTestRemoveTree(dir);
+}
+
+TEST(Scenario, ScreenshotPathsCountFromTheScriptsFolderOrTheLaunchFolder) {
+  const std::string dir = jxTestMakeTempDir("jxscenario");
+  ASSERT_FALSE(dir.empty());
+  jxTestWriteFile(dir + "/sub/s.txt", "1 screenshot shot.png\n2 screenshot ../up.png\n3 screenshot /abs/a.png\n");
+  TScenario s;
+  ASSERT_TRUE(s.Load(str((dir + "/sub/s.txt").c_str())));
+  ASSERT_EQ(s.Actions().size(), 3u);
+  EXPECT_EQ(s.Actions()[0].text, str((dir + "/sub/shot.png").c_str()));
+  EXPECT_EQ(s.Actions()[1].text, str((dir + "/sub/../up.png").c_str()));
+  EXPECT_EQ(s.Actions()[2].text, str("/abs/a.png"));
+  // A script given as text has no folder: its paths count from the folder
+  // the program started in, whatever the working folder is now.
+  const std::string back = jxTestCurrentDir();
+  const str launch = jxLaunchDir();
+  ASSERT_FALSE(launch.empty());
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_TRUE(s.LoadFromOptions("1 screenshot shot.png\n", str()));
+  EXPECT_EQ(s.Actions()[0].text, launch + "/shot.png");
+  // A relative script file counts from the launch folder too.
+  TDbgCapture log;
+  EXPECT_FALSE(s.Load("jxscenario-no-such-script.txt"));
+  EXPECT_TRUE(log.Contains("Scenario " + std::string(launch.get_utf8()) + "/jxscenario-no-such-script.txt cannot"));
+  ASSERT_EQ(chdir(back.c_str()), 0);
+  jxTestRemoveTree(dir);
 }

@@ -270,7 +270,8 @@ TEST_F(Touch, DesktopKeysAreTheKeyboardsOnlyWhileItIsShown) {
   input.Text("hé");
   input.Key(TDesktopInput::kBackspace);
   input.Key(TDesktopInput::kReturn);
-  EXPECT_EQ(host.mReceiver.texts, (std::vector<std::string>{"hé", "", "\n"}));
+  // Several characters in one text event are one stroke each.
+  EXPECT_EQ(host.mReceiver.texts, (std::vector<std::string>{"h", "é", "", "\n"}));
 }
 
 TEST_F(Touch, KeyboardStrokesBecomeDownCharacterUp) {
@@ -293,7 +294,8 @@ TEST_F(Touch, KeyboardStrokesBecomeDownCharacterUp) {
   };
   ASSERT_EQ(RunShell("200 text ab\n210 key backspace\n220 text \xF0\x9F\x92\x8D\n230 key return\n240 text c\n250 terminate\n"),
             0);
-  EXPECT_EQ(KeyEvents(), (std::vector<int>{7097, 9097, 8097,                    // only the first of "ab"
+  EXPECT_EQ(KeyEvents(), (std::vector<int>{7097, 9097, 8097,                    // "ab": one stroke a character
+                                           7098, 9098, 8098,
                                            7127, 9127, 8127,                    // deletion
                                            7000 + 0xD83D, 9000 + 0xD83D, 8000 + 0xD83D,  // a ring: its first UTF-16 unit
                                            7013, 9013, 8013}));                 // return; then the keyboard is gone

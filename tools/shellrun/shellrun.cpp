@@ -1,21 +1,17 @@
 // Runs the application shell with stand-in game routines, so the lifecycle
 // can be watched before the game exists: the launch image shows, then every
 // frame is cleared to a slowly changing colour and every event the "game"
-// receives is logged.
+// receives is logged with its name. A tap in the top-left corner brings up
+// the keyboard, so typing can be tried.
 //
 //   shellrun [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
 //
-// Without --headless or --desktop the host chooses (JX_HOST, else the
-// desktop when a display is named, else headless). Headless, the trace of
-// events goes to FILE or, without --trace, to standard output; a run without
-// a script lasts one second. --screenshot writes the last frame as a PNG
-// before the application terminates.
+// --help says what each option does, the rule for relative paths and the
+// exit statuses. Whatever the user got wrong ends the program with one line
+// naming it: 2 for the command line, 1 for everything else.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/debug.h"
 #include "core/display.h"
@@ -46,7 +42,13 @@ bool Init(const char* commandLine) {
 }
 
 bool Event(const TEvent& event) {
-  str line = str::getFormatted("shellrun: event %d code %d", event.type, event.code);
+  str line = str::getFormatted("shellrun: event %d %s code %d", event.type, TEvent::GetTypeName(event.type),
+                               event.code);
+  // Half of a character beyond the basic plane has no text of its own.
+  const bool keyed =
+      event.type == TEvent::kKeyDownEvent || event.type == TEvent::kCharEvent || event.type == TEvent::kKeyUpEvent;
+  if (keyed && (event.code < 0xD800 || event.code > 0xDFFF))
+    line += str::getFormatted(" (%s)", TEvent::GetKeyName(event.code));
   if (event.touches) {
     for (auto it = event.touches->GetIter(); it.HasNext();) {
       const TEvent::TTouchInfo& t = it.GetNext();
@@ -80,43 +82,70 @@ void Update(float seconds) {
 
 void Shutdown() { jxWriteDbg(str::getFormatted("shellrun: shut down after %u frames", gFrames)); }
 
-int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]\n",
-               program);
-  return 2;
+void PrintHelp(const char* program) {
+  std::printf(
+      "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]\n"
+      "\n"
+      "Runs the engine's application shell on the content folder with stand-in\n"
+      "routines for the game: the launch image shows, then every frame is cleared\n"
+      "and every event the game receives is logged with its name. A tap in the\n"
+      "top-left corner brings up the keyboard.\n"
+      "\n"
+      "  --headless         no window: an off-screen surface and a manual clock;\n"
+      "                     without a script the run lasts one second\n"
+      "  --desktop          a window on the display (DISPLAY or WAYLAND_DISPLAY)\n"
+      "  --script FILE      play a scenario, one timed action a line\n"
+      "                     (see jxlib/src/host/scenario.h)\n"
+      "  --screenshot FILE  write the last frame as a PNG before the program ends\n"
+      "  --trace FILE       write every event handed to the game, one line each\n"
+      "  --help             print this and end\n"
+      "\n"
+      "Without --headless or --desktop: JX_HOST (desktop or headless), else the\n"
+      "desktop when a display is named, else headless. A relative FILE counts\n"
+      "from the current folder; a relative path inside a scenario counts from\n"
+      "the scenario's folder.\n"
+      "\n"
+      "Exit status: 0 the run ended; 1 something failed (one line names it);\n"
+      "2 the command line is wrong; 255 the game asked to quit.\n",
+      program);
 }
 
-// The bundle makes its resource folder the working folder, so paths given
-// on the command line are made absolute against the folder shellrun was
-// started in.
-str Absolute(const char* path) {
-  char cwd[4096];
-  if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) return str(path);
-  return str((std::string(cwd) + "/" + path).c_str());
+int CommandLineError(const char* program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program, what.c_str(), program);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] ? argv[0] : "shellrun";
   THostApp::TOptions options;
+  std::string backEnd;
   for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--headless")) {
-      options.backEnd = THostApp::kHeadless;
-    } else if (!std::strcmp(argv[i], "--desktop")) {
-      options.backEnd = THostApp::kDesktop;
-    } else if (!std::strcmp(argv[i], "--script") && hasValue) {
-      options.scriptPath = Absolute(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--screenshot") && hasValue) {
-      options.screenshotPath = Absolute(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--trace") && hasValue) {
-      options.tracePath = Absolute(argv[++i]);
-    } else {
-      return Usage(argv[0]);
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp(program);
+      return 0;
     }
+    if (arg == "--headless" || arg == "--desktop") {
+      // Given both, neither wins by its place on the line.
+      if (!backEnd.empty() && backEnd != arg)
+        return CommandLineError(program, "--headless and --desktop cannot both be given");
+      backEnd = arg;
+      options.backEnd = arg == "--headless" ? THostApp::kHeadless : THostApp::kDesktop;
+      continue;
+    }
+    str* value = arg == "--script"       ? &options.scriptPath
+                 : arg == "--screenshot" ? &options.screenshotPath
+                 : arg == "--trace"      ? &options.tracePath
+                                         : nullptr;
+    if (!value) return CommandLineError(program, "unknown argument \"" + arg + "\"");
+    if (i + 1 >= argc || !*argv[i + 1]) return CommandLineError(program, arg + " needs a file name");
+    if (!value->empty()) return CommandLineError(program, arg + " is given twice");
+    // The host makes a relative path absolute against the folder the
+    // program was started in.
+    *value = str(argv[++i]);
   }
-  if (options.tracePath.empty())
-    options.traceSink = [](const str& line) { std::printf("%s\n", line.get_utf8()); };
   // The host is chosen before anything reads the clock, so a headless run's
   // manual clock is the only one the engine ever sees.
   THostApp::SetOptions(options);

@@ -21,4 +21,37 @@ str TEvent::GetKeyName(int key) {
   return str(key);
 }
 
+const char* TEvent::GetTypeName(int32_t type) {
+  // The one table of the kinds' names.
+  static const struct {
+    int32_t type;
+    const char* name;
+  } kNames[] = {
+      {kTickEvent, "kTickEvent"},
+      {kMouseDownEvent, "kMouseDownEvent"},
+      {kExtendedMouseEvent, "kExtendedMouseEvent"},
+      {kMouseUpEvent, "kMouseUpEvent"},
+      {kMouseMoveEvent, "kMouseMoveEvent"},
+      {kMouseLeaveEvent, "kMouseLeaveEvent"},
+      {kMouseHoverEvent, "kMouseHoverEvent"},
+      {kKeyDownEvent, "kKeyDownEvent"},
+      {kKeyUpEvent, "kKeyUpEvent"},
+      {kCharEvent, "kCharEvent"},
+      {kReleaseScreenTextureEvent, "kReleaseScreenTextureEvent"},
+      {kActivateEvent, "kActivateEvent"},
+      {kDisplayChangeEvent, "kDisplayChangeEvent"},
+      {kTouchEvent, "kTouchEvent"},
+      {kLowMemoryEvent, "kLowMemoryEvent"},
+      {kConnectionFailedEvent, "kConnectionFailedEvent"},
+      {kConnectionDoneEvent, "kConnectionDoneEvent"},
+      {kLocalNotificationEvent, "kLocalNotificationEvent"},
+      {kAppStartedEvent, "kAppStartedEvent"},
+      {kHandleOpenURLEvent, "kHandleOpenURLEvent"},
+      {kOpenURLEvent, "kOpenURLEvent"},
+  };
+  for (const auto& n : kNames)
+    if (n.type == type) return n.name;
+  return "unknown";
+}
+
 }  // namespace CV52

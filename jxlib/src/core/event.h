@@ -84,6 +84,9 @@ class TEvent {
   // "Enter", "Escape", "Backspace", ..., "F1" to "F12", or the one-character
   // text of the code.
   static str GetKeyName(int key);
+  // The name of an event kind as the enumeration spells it
+  // ("kAppStartedEvent"); "unknown" for a number that names no kind.
+  static const char* GetTypeName(int32_t type);
 };
 
 }  // namespace CV52

@@ -1,5 +1,11 @@
 #include "core/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/asset.h"
@@ -20,6 +26,7 @@
 #include "core/texture/tileatlas.h"
 #include "core/window/windowmanager.h"
 #include "core/xml.h"
+#include "host/bundle.h"
 #include "host/device.h"
 #include "host/thread.h"
 
@@ -38,14 +45,52 @@ void OnConfigSet(const str& key, const str& value) {
 
 }  // namespace
 
+namespace {
+
+// Loads the content's settings file; false when it does not load, with one
+// line naming the file on disk (and the line and column of a damaged one).
+bool LoadSettingsFile(TXmlDocument* settings) {
+  // The name reads the bundle's own file, beside no other location.
+  const str path = TBundle::Main().GetAssetsDir() + "/settings.xml";
+  struct stat st;
+  if (stat(path.get_utf8(), &st) != 0 && errno == ENOENT) {
+    jxWriteDbg(str::getFormatted("Settings: %s is missing; running on the defaults", path));
+    return false;
+  }
+  const int fd = open(path.get_utf8(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    jxWriteDbg(str::getFormatted("Settings: %s cannot be read (%s); running on the defaults", path,
+                                 fd >= 0 ? "not a regular file" : std::strerror(error)));
+    return false;
+  }
+  close(fd);
+  TFile* file = jx_open("::assets/settings.xml", kFileRead);
+  if (!file) {
+    jxWriteDbg(str::getFormatted("Settings: %s cannot be opened; running on the defaults", path));
+    return false;
+  }
+  // Log lines about the document name the file on disk.
+  settings->SetValue(path.get_utf8());
+  const bool loaded = settings->LoadFile(file);
+  jx_close(file);
+  return loaded;
+}
+
+}  // namespace
+
 void jxCVInit() {
   jxSetThreadId();
+  // Without a content folder nothing can start: the bundle has said why in
+  // one line, and the host refuses to run.
+  if (!TBundle::Main().IsOpen()) return;
   jxPlatformEarlySetup();
   str version("5, 2, 18, 0");
   version.replace(", ", ".", str::kAllMatches);
   jxWriteDbg(str::getFormatted("Corvane build version %s", version));
   TXmlDocument settings;
-  if (!settings.LoadFile("::assets/settings.xml")) return;
+  if (!LoadSettingsFile(&settings)) return;
   TConfig::CheckCheat();
   if (const TiXmlElement* root = settings.FirstChildElement()) {
     for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
@@ -115,7 +160,9 @@ TPlatform::TPlatform(TPlatformData* data) {
   }
   const str product = mData->GetProductName();
   mData->Init();
-  jxWriteDbg(str::getFormatted("%s, version %s.", product, mData->GetVersion()));
+  // A bundle without an Info.plist has neither; the line still reads.
+  jxWriteDbg(str::getFormatted("%s, version %s.", product.empty() ? str("(no product name)") : product,
+                               mData->GetVersion().empty() ? str("(none)") : mData->GetVersion()));
   SetConfig(kGameName, product);
   SetConfig(kGameVersion, mData->GetVersion());
   TOggDataSource::Register();

@@ -162,6 +162,7 @@ bool TPlatformData::SendEvent(const TEvent& event) {
 
 void TPlatformData::HandleAppStartup() {
   TGLContextScope context;
+  mGameStarted = true;
   if (mGameRoutines->init && !mGameRoutines->init(mGameRoutines->commandLine.get_utf8())) {
     jxWriteDbg(
         "jxInit reported failure and requested termination.  This is not permitted by Apple.  "
@@ -174,7 +175,9 @@ void TPlatformData::HandleAppStartup() {
 void TPlatformData::HandleAppShutdown() {
   TGLContextScope context;
   if (mWindowManager && mWindowManager->GetScript()) mWindowManager->GetScript()->CloseRequested();
-  if (mGameRoutines->shutdown) mGameRoutines->shutdown();
+  // The game shuts down only what its init started: a termination between
+  // the service assembly and the game's start finds nothing of it to end.
+  if (mGameStarted && mGameRoutines->shutdown) mGameRoutines->shutdown();
 }
 
 void TPlatformData::HandleSetConfig(const str& key, const str& value) {

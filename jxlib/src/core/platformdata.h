@@ -49,6 +49,8 @@ class TPlatformData {
   void HandleFrameUpdate(float seconds);
   void HandleFrameDraw();
   void HandleAppStartup();
+  // Closes the window script and, when the game's init ran, calls the
+  // game's shutdown routine.
   void HandleAppShutdown();
   void HandleSetConfig(const str& key, const str& value);
 
@@ -118,6 +120,8 @@ class TPlatformData {
   std::unique_ptr<UrlConnection> mUrlConnection;
   bool mQuit = false;
   bool mIgnoreInput = false;
+  // The game's init routine has been called.
+  bool mGameStarted = false;
   str mVersion;
 };
 

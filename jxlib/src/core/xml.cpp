@@ -24,6 +24,39 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 
 str NameOr(const str& name, const char* fallback) { return name.empty() ? str(fallback) : name; }
 
+// The line and column (both from 1, columns in characters) of a byte offset.
+void TextPosition(const std::string& text, size_t offset, int* row, int* column) {
+  *row = 1;
+  *column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++*row;
+      *column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++*column;
+    }
+  }
+}
+
+// Where a failed parse went wrong when TinyXML gives no position (it names
+// none for a document without elements or one cut off inside an element):
+// at a zero byte that ended the text, at the first character that should
+// have begun an element, or at the end of the text.
+str FallbackErrorPlace(const std::string& text, size_t zeroAt, int errorId) {
+  int row = 0, column = 0;
+  if (zeroAt != std::string::npos) {
+    TextPosition(text, zeroAt, &row, &column);
+    return str::getFormatted("a zero byte (not text) at line %d, column %d", row, column);
+  }
+  const size_t first = text.find_first_not_of(" \t\n");
+  if (errorId == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY && first != std::string::npos) {
+    TextPosition(text, first, &row, &column);
+    return str::getFormatted("no element where one should begin, at line %d, column %d", row, column);
+  }
+  TextPosition(text, text.size(), &row, &column);
+  return str::getFormatted("the text ends at line %d, column %d", row, column);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -685,7 +718,12 @@ bool TXmlDocument::LoadBytes(const char* data, size_t size, const str& name, TiX
   // The parser reads a C string: it ends at the first NUL. Line ends become
   // single newlines, carriage returns alone included.
   size_t out = 0;
-  for (size_t in = 0; in < text.size() && text[in] != 0; ++in) {
+  size_t zeroAt = std::string::npos;
+  for (size_t in = 0; in < text.size(); ++in) {
+    if (text[in] == 0) {
+      zeroAt = out;
+      break;
+    }
     if (text[in] == '\r') {
       text[out++] = '\n';
       if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
@@ -705,8 +743,14 @@ bool TXmlDocument::LoadBytes(const char* data, size_t size, const str& name, TiX
   }
   Parse(text.data(), nullptr, encoding);
   if (Error()) {
-    jxWriteDbg(str::getFormatted("XML: cannot load '%s': %s (line %d, column %d)", who, ErrorDesc(), ErrorRow(),
-                                 ErrorCol()));
+    if (ErrorRow() > 0) {
+      jxWriteDbg(str::getFormatted("XML: cannot load '%s': %s (line %d, column %d)", who, ErrorDesc(), ErrorRow(),
+                                   ErrorCol()));
+    } else {
+      const std::string parsed(text.data(), out);
+      jxWriteDbg(str::getFormatted("XML: cannot load '%s': %s (%s)", who, ErrorDesc(),
+                                   FallbackErrorPlace(parsed, zeroAt, ErrorId())));
+    }
     return false;
   }
   return true;

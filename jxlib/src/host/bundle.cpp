@@ -59,6 +59,15 @@ std::string WorkingDir() {
   return buf;
 }
 
+// Taken when the library is loaded, before anything changes the working
+// folder; the bundle takes it again before its first change, should a
+// loader have run this later.
+const std::string& LaunchDirState() {
+  static const std::string sDir = WorkingDir();
+  return sDir;
+}
+[[maybe_unused]] const bool sLaunchDirTaken = !LaunchDirState().empty();
+
 // Reads a whole regular file of at most maxBytes; false when it is missing,
 // not a regular file, too large or unreadable (`why` says which).
 bool ReadSmallFile(const std::string& path, long maxBytes, std::string* out, const char** why) {
@@ -247,6 +256,7 @@ bool TBundle::MakeResourceDirCurrent() const {
     jxWriteDbg("TBundle: no content folder to make the working directory");
     return false;
   }
+  (void)LaunchDirState();
   if (chdir(mResourceDir.get_utf8()) != 0) {
     jxWriteDbg(str::getFormatted("TBundle: cannot change the working directory to %s: errno %d", mResourceDir,
                                  errno));
@@ -303,8 +313,12 @@ const TBundle& TBundle::Main() {
   if (!state.mOpened) {
     state.mOpened = true;
     const str dir = state.mChosenDir.empty() ? DefaultContentDir() : state.mChosenDir;
+    const char* env = std::getenv("JX_CONTENT_DIR");
     if (dir.empty())
       jxWriteDbg("TBundle: no content folder (set JX_CONTENT_DIR or run beside the project's content folder)");
+    else if (state.mChosenDir.empty() && env && *env && !IsFolder(dir.get_utf8()))
+      // The person chose it: say where the name came from.
+      jxWriteDbg(str::getFormatted("TBundle: content folder \"%s\" (JX_CONTENT_DIR) is missing or not a folder", dir));
     else
       state.mBundle.Open(dir);
   }
@@ -318,6 +332,15 @@ bool TBundle::SetMainContentDir(const str& contentDir) {
   state.mBundle = TBundle();
   state.mOpened = !contentDir.empty();
   return state.mOpened ? state.mBundle.Open(contentDir) : true;
+}
+
+str jxLaunchDir() { return str(LaunchDirState().c_str()); }
+
+str jxAbsolutePath(const str& path, const str& base) {
+  if (path.empty() || path.get_utf8()[0] == '/') return path;
+  const str from = base.empty() ? jxLaunchDir() : base;
+  if (from.empty()) return path;
+  return from == "/" ? "/" + path : from + "/" + path;
 }
 
 str jxLanguageFromLocaleName(const str& name) {

@@ -88,6 +88,15 @@ class TBundle {
   std::map<str, std::vector<str>> mArrays;
 };
 
+// The folder the process was started in: its working folder before the
+// bundle made the resource folder current. Paths a person gives (on the
+// command line, in a scenario given as text) count from here, never from the
+// content folder.
+str jxLaunchDir();
+// `path` made absolute against `base`, or against the launch folder when
+// `base` is empty; an absolute or empty path is answered as it is.
+str jxAbsolutePath(const str& path, const str& base = str());
+
 // The language part of a locale name, lower case: "de_DE.UTF-8" gives "de",
 // "pt-BR" gives "pt". "" for "C", "POSIX", an empty name and anything that is
 // not a language code of two or three letters.

@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +29,17 @@ volatile sig_atomic_t sMemorySignal = 0;
 void OnSignal(int number) {
   if (number == SIGUSR1) sMemorySignal = 1;
   else sTerminateSignal = 1;
+}
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The video drivers that show a window, in SDL's own order of preference;
+// Wayland only where a compositor can be reached.
+const char* DisplayDrivers() {
+  return *Env("WAYLAND_DISPLAY") || *Env("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
 }
 
 // The touch device the scenario's fingers are posted on.
@@ -161,15 +174,22 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
  protected:
   bool Open() override {
     const TOptions& options = Options();
-    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath)) return false;
+    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath) || !CheckScreenshotFolders(mScenario))
+      return false;
     // The program handles its own signals; SDL posts no mouse events for
     // touches nor touches for the mouse; the ES 1.1 context comes from EGL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Only drivers that show a window: without a display SDL would fall back
+    // to its off-screen driver and run unseen for ever. SDL_VIDEODRIVER in
+    // the environment still chooses any driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      jxWriteDbg(str::getFormatted("The desktop window system cannot be opened: %s", SDL_GetError()));
+      jxWriteDbg(str::getFormatted("Desktop: no display found (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\": %s); the "
+                                   "headless host (JX_HOST=headless) needs none",
+                                   Env("DISPLAY"), Env("WAYLAND_DISPLAY"), SDL_GetError()));
       return false;
     }
     mSdlStarted = true;
@@ -188,10 +208,17 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
                                mScreen.LandscapePixelWidth(), mScreen.LandscapePixelHeight(),
                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!mWindow) {
-      jxWriteDbg(str::getFormatted("The window cannot be opened: %s", SDL_GetError()));
+      jxWriteDbg(str::getFormatted("Desktop: the window cannot be opened: %s", SDL_GetError()));
       return false;
     }
     ReadRefreshRate();
+    // The GL is made now, so a size it cannot draw ends the run before it
+    // starts; the context is left current on no thread.
+    if (!CreateGLContext() || !mGL->MakeCurrent()) return false;
+    const bool fits = jxSurfaceFitsCurrentGL(mScreen.LandscapePixelWidth(), mScreen.LandscapePixelHeight(), "Desktop");
+    mGL->ClearCurrent();
+    if (!fits) return false;
+    if (!OpenTrace()) return false;
     // The keyboard is hidden until the game shows it.
     SDL_StopTextInput();
     struct sigaction action;
@@ -328,10 +355,20 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
         break;
       }
       case TScenarioAction::kText: {
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = windowId;
-        std::strncpy(e.text.text, a.text.get_utf8(), sizeof e.text.text - 1);
-        SDL_PushEvent(&e);
+        // A text event holds 31 bytes: longer text goes as several events,
+        // each cut between characters.
+        const char* text = a.text.get_utf8();
+        const size_t size = static_cast<size_t>(a.text.bytes());
+        for (size_t start = 0; start < size;) {
+          size_t end = std::min(size, start + sizeof e.text.text - 1);
+          while (end > start + 1 && end < size && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+          std::memset(&e, 0, sizeof e);
+          e.type = SDL_TEXTINPUT;
+          e.text.windowID = windowId;
+          std::memcpy(e.text.text, text + start, end - start);
+          SDL_PushEvent(&e);
+          start = end;
+        }
         break;
       }
       case TScenarioAction::kKey:
@@ -355,7 +392,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       case TScenarioAction::kMemoryWarning: raise(SIGUSR1); break;
       case TScenarioAction::kOpenURL: OpenURL(a.text); break;
       case TScenarioAction::kLaunchURL:
-        jxWriteDbg(str::getFormatted("Scenario line %d: launch-url comes first", a.line));
+        jxWriteDbg(str::getFormatted("%s line %d: launch-url comes only first", mScenario.Describe(), a.line));
         break;
       case TScenarioAction::kScreenshot: mPendingShots.push_back(a.text); break;
     }

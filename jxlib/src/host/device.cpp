@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -78,23 +79,42 @@ TDeviceProfile jxGetDeviceProfile() {
     profile.mName = host.c_str();
   }
 
+  // The profile is read at several steps of a start; a rejected value is
+  // reported at the first reading of the settings, not at every one.
+  static std::mutex sLock;
+  static std::string sLastSettings;
+  std::string settings;
+  for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE", "JX_DEVICE_MODEL"}) {
+    const char* value = std::getenv(name);
+    settings += value ? std::string("=") + value : std::string("-");
+    settings += '\n';
+  }
+  bool report;
+  {
+    std::lock_guard<std::mutex> hold(sLock);
+    report = settings != sLastSettings;
+    sLastSettings = settings;
+  }
+  auto reject = [report](const str& line) {
+    if (report) jxWriteDbg(line);
+  };
   if (const char* v = std::getenv("JX_DEVICE_WIDTH"); v && !ParseCount(v, TDeviceProfile::kMaxScreenPoints,
                                                                       &profile.mScreenWidthPoints))
-    jxWriteDbg(str::getFormatted("JX_DEVICE_WIDTH \"%s\" is not a width in points; using %u", v,
-                                 profile.mScreenWidthPoints));
+    reject(str::getFormatted("JX_DEVICE_WIDTH \"%s\" is not a width in points; using %u", v,
+                             profile.mScreenWidthPoints));
   if (const char* v = std::getenv("JX_DEVICE_HEIGHT"); v && !ParseCount(v, TDeviceProfile::kMaxScreenPoints,
                                                                        &profile.mScreenHeightPoints))
-    jxWriteDbg(str::getFormatted("JX_DEVICE_HEIGHT \"%s\" is not a height in points; using %u", v,
-                                 profile.mScreenHeightPoints));
+    reject(str::getFormatted("JX_DEVICE_HEIGHT \"%s\" is not a height in points; using %u", v,
+                             profile.mScreenHeightPoints));
   if (const char* v = std::getenv("JX_DEVICE_SCALE");
       v && !ParseScale(v, TDeviceProfile::kMaxScreenScale, &profile.mScreenScale))
-    jxWriteDbg(str::getFormatted("JX_DEVICE_SCALE \"%s\" is not a screen scale; using %f", v,
-                                 static_cast<double>(profile.mScreenScale)));
+    reject(str::getFormatted("JX_DEVICE_SCALE \"%s\" is not a screen scale; using %f", v,
+                             static_cast<double>(profile.mScreenScale)));
   if (const char* v = std::getenv("JX_DEVICE_MODEL"); v) {
     if (*v)
       profile.mModel = v;
     else
-      jxWriteDbg("JX_DEVICE_MODEL is empty; using the default model");
+      reject("JX_DEVICE_MODEL is empty; using the default model");
   }
   // The engine reads the screen's bounds as the handheld reports them
   // upright: the long side is the height.

@@ -10,10 +10,11 @@
 //   JX_DEVICE_SCALE   pixels per point (above 0, at most kMaxScreenScale)
 //   JX_DEVICE_MODEL   model text ("iPad" makes the engine treat the device
 //                     as a tablet)
-// An unusable value is logged and the default kept. The screen is reported in
-// portrait, the short side as the width, whichever way round the two sizes
-// were given. The system name and version are the kernel's (uname) and the
-// device name is the host name.
+// An unusable value is logged (once, however often the same settings are
+// read) and the default kept. The screen is reported in portrait, the short
+// side as the width, whichever way round the two sizes were given. The
+// system name and version are the kernel's (uname) and the device name is
+// the host name.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,12 +71,62 @@ bool THeadlessGL::Create(int width, int height) {
     eglDestroySurface(display, surface);
     return false;
   }
+  // The GL's own limits are known only with the context current; whatever
+  // was current before is put back.
+  const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+  const EGLContext previousContext = eglGetCurrentContext();
+  const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+  const EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+  bool fits = false;
+  if (eglMakeCurrent(display, surface, surface, context)) {
+    fits = jxSurfaceFitsCurrentGL(width, height, "Headless GL");
+    if (previousContext != EGL_NO_CONTEXT)
+      eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    else
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  } else {
+    jxWriteDbg(str::getFormatted("Headless GL: eglMakeCurrent failed (EGL error 0x%x)", eglGetError()));
+  }
+  if (!fits) {
+    eglDestroyContext(display, context);
+    eglDestroySurface(display, surface);
+    return false;
+  }
   mDisplay = display;
   mSurface = surface;
   mContext = context;
   mWidth = width;
   mHeight = height;
   return true;
+}
+
+bool jxSurfaceFitsCurrentGL(int width, int height, const char* who) {
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  GLint limitWidth = viewport[0];
+  GLint limitHeight = viewport[1];
+  // The engine draws through frame-buffer objects where the GL has them:
+  // their render buffers bound the size too.
+  GLint renderbuffer = 0;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (extensions && std::strstr(extensions, "GL_OES_framebuffer_object")) {
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_OES, &renderbuffer);
+    if (renderbuffer > 0) {
+      limitWidth = std::min(limitWidth, renderbuffer);
+      limitHeight = std::min(limitHeight, renderbuffer);
+    }
+  }
+  if (limitWidth <= 0 || limitHeight <= 0) {
+    jxWriteDbg(str::getFormatted("%s: the GL reports no drawable size (largest viewport %d x %d)", who, viewport[0],
+                                 viewport[1]));
+    return false;
+  }
+  if (width >= 1 && height >= 1 && width <= limitWidth && height <= limitHeight) return true;
+  jxWriteDbg(str::getFormatted(
+      "%s: a surface of %d x %d pixels is outside what this GL can draw (1 x 1 to %d x %d: largest viewport %d x %d, "
+      "render buffer %d); choose a smaller JX_DEVICE_WIDTH, JX_DEVICE_HEIGHT or JX_DEVICE_SCALE",
+      who, width, height, limitWidth, limitHeight, viewport[0], viewport[1], renderbuffer));
+  return false;
 }
 
 void THeadlessGL::Destroy() {

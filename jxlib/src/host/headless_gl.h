@@ -18,7 +18,8 @@ class THeadlessGL : public THostGLContext {
 
   // Opens the surfaceless display and makes the pbuffer and the context;
   // false, with one log line naming the step that failed, when that cannot
-  // be done (and everything made so far is released).
+  // be done or the GL cannot draw a surface of that size (and everything
+  // made so far is released).
   bool Create(int width, int height);
   bool IsCreated() const { return mContext != nullptr; }
 
@@ -43,6 +44,11 @@ class THeadlessGL : public THostGLContext {
   int mWidth = 0;
   int mHeight = 0;
 };
+
+// Whether the GL of the current context can draw a surface of that many
+// pixels (its largest viewport and, with frame-buffer objects, its largest
+// render buffer); false with one log line, begun with `who`, when not.
+bool jxSurfaceFitsCurrentGL(int width, int height, const char* who);
 
 // Reads the current context's colour buffer (the bound frame buffer) as RGBA
 // rows top-down; shared by the back ends.

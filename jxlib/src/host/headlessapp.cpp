@@ -33,7 +33,6 @@ class THeadlessApp : public THostApp {
  public:
   THeadlessApp() : THostApp(kHeadless) {}
   ~THeadlessApp() override {
-    if (mTrace) std::fclose(mTrace);
     mGL.reset();
     if (mOwnClock) jxSetTimeSource(mPreviousClockWasManual ? mPreviousClock : nullptr);
   }
@@ -50,26 +49,16 @@ class THeadlessApp : public THostApp {
   }
 
   bool IsTracing() const override { return true; }
-  int64_t NsSinceLaunch() const override { return mClock->NowNs() - mLaunchNs; }
-  void RecordTrace(const str& line) override {
-    if (mTrace) {
-      std::fwrite(line.get_utf8(), 1, line.bytes(), mTrace);
-      std::fputc('\n', mTrace);
-    }
-    if (Options().traceSink) Options().traceSink(line);
-  }
 
  protected:
   bool Open() override {
     const TOptions& options = Options();
-    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath)) return false;
-    if (!options.tracePath.empty()) {
-      mTrace = std::fopen(options.tracePath.get_utf8(), "wb");
-      if (!mTrace) {
-        jxWriteDbg(str::getFormatted("The trace file %s cannot be written", options.tracePath));
-        return false;
-      }
-    }
+    if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath) || !CheckScreenshotFolders(mScenario))
+      return false;
+    // A run without a surface to draw on would only pretend: the pbuffer is
+    // made now, and a size the GL cannot make ends the run before it starts.
+    if (!CreateGLContext()) return false;
+    if (!OpenTrace()) return false;
     if (options.clock) {
       mClock = options.clock;
       if (&jxTimeSource() != mClock) jxSetTimeSource(mClock);
@@ -145,7 +134,7 @@ class THeadlessApp : public THostApp {
       case TScenarioAction::kActivate: Activate(); break;
       case TScenarioAction::kMemoryWarning: MemoryWarning(); break;
       case TScenarioAction::kOpenURL: OpenURL(a.text); break;
-      case TScenarioAction::kLaunchURL: jxWriteDbg(str::getFormatted("Scenario line %d: launch-url comes first", a.line)); break;
+      case TScenarioAction::kLaunchURL: jxWriteDbg(str::getFormatted("%s line %d: launch-url comes only first", mScenario.Describe(), a.line)); break;
       case TScenarioAction::kScreenshot: WriteScreenshot(a.text, mGL.get()); break;
       case TScenarioAction::kTerminate:
       case TScenarioAction::kClose: Finish(); break;
@@ -160,7 +149,6 @@ class THeadlessApp : public THostApp {
   bool mPreviousClockWasManual = false;
   bool mOwnClock = false;
   int64_t mLaunchNs = 0;
-  FILE* mTrace = nullptr;
 };
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "host/hostapp.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/debug.h"
+#include "host/bundle.h"
 #include "host/device.h"
 #include "host/headlessapp.h"
 #include "host/desktopapp.h"
 #include "host/hostgl.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -28,7 +34,10 @@ THostApp::EBackEnd ChooseBackEnd(THostApp::EBackEnd wanted) {
     const str name(host);
     if (name == "desktop") return THostApp::kDesktop;
     if (name == "headless") return THostApp::kHeadless;
-    if (!name.empty()) jxWriteDbg(str::getFormatted("JX_HOST=%s is neither \"desktop\" nor \"headless\"; ignored", name));
+    if (!name.empty()) {
+      jxWriteDbg(str::getFormatted("JX_HOST=\"%s\" is neither \"desktop\" nor \"headless\"", name));
+      return THostApp::kAutomatic;
+    }
   }
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -103,7 +112,9 @@ THostApp::THostApp(EBackEnd backEnd) : mBackEnd(backEnd) {
   mScreen.scale = profile.mScreenScale;
 }
 
-THostApp::~THostApp() = default;
+THostApp::~THostApp() {
+  if (mTrace) std::fclose(mTrace);
+}
 
 int THostApp::Main(int argc, char** argv, const str& delegateClassName) {
   (void)argc;
@@ -112,27 +123,104 @@ int THostApp::Main(int argc, char** argv, const str& delegateClassName) {
     jxWriteDbg("The application is already running");
     return 1;
   }
+  // Without content there is nothing to run; the bundle has said why.
+  if (!TBundle::Main().IsOpen()) return 1;
   const auto found = DelegateClasses().find(delegateClassName);
   if (found == DelegateClasses().end() || !found->second) {
     jxWriteDbg(str::getFormatted("No application delegate class named %s", delegateClassName));
     return 1;
   }
+  // Paths a person gave count from where the program was started, not from
+  // the content folder the bundle made current.
+  TOptions& options = Options();
+  options.scriptPath = jxAbsolutePath(options.scriptPath);
+  options.screenshotPath = jxAbsolutePath(options.screenshotPath);
+  options.tracePath = jxAbsolutePath(options.tracePath);
   std::unique_ptr<THostApp> app;
-  if (ChooseBackEnd(Options().backEnd) == kDesktop) app = jxMakeDesktopApp();
+  // Automatic here: JX_HOST names no back end (said in one line).
+  const EBackEnd backEnd = ChooseBackEnd(options.backEnd);
+  if (backEnd == kAutomatic) return 1;
+  if (backEnd == kDesktop) app = jxMakeDesktopApp();
   else app = jxMakeHeadlessApp();
-  if (!app || !app->Open()) return 1;
+  if (!app || !app->CheckSurfaceSize() || !app->Open()) return 1;
   sShared = app.get();
   app->mDelegate = found->second();
-  const int status = app->Run();
+  int status = app->Run();
   delete app->mDelegate;
   app->mDelegate = nullptr;
   app->mReceiver = nullptr;
   sShared = nullptr;
+  if (!app->CloseTrace() || app->mRunFailed) status = status == 0 ? 1 : status;
   app.reset();
   return status;
 }
 
+bool THostApp::CheckSurfaceSize() const {
+  const int width = mScreen.LandscapePixelWidth();
+  const int height = mScreen.LandscapePixelHeight();
+  if (width >= 1 && height >= 1) return true;
+  jxWriteDbg(str::getFormatted(
+      "The screen of %d x %d points at scale %g (JX_DEVICE_WIDTH, JX_DEVICE_HEIGHT, JX_DEVICE_SCALE) is %d x %d "
+      "pixels: nothing can be drawn on it",
+      static_cast<int>(mScreen.widthPoints), static_cast<int>(mScreen.heightPoints),
+      static_cast<double>(mScreen.scale), width, height));
+  return false;
+}
+
+bool THostApp::CheckScreenshotFolders(const TScenario& scenario) const {
+  std::vector<str> paths;
+  if (!Options().screenshotPath.empty()) paths.push_back(Options().screenshotPath);
+  for (const TScenarioAction& action : scenario.Actions())
+    if (action.kind == TScenarioAction::kScreenshot) paths.push_back(action.text);
+  for (const str& path : paths) {
+    const std::string file = path.get_utf8();
+    const size_t slash = file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat st;
+    const char* why = nullptr;
+    if (stat(folder.c_str(), &st) != 0) why = "does not exist";
+    else if (!S_ISDIR(st.st_mode)) why = "is not a folder";
+    else if (access(folder.c_str(), W_OK | X_OK) != 0) why = "cannot be written to";
+    if (why) {
+      jxWriteDbg(str::getFormatted("Screenshot %s cannot be written: the folder %s %s", path, folder.c_str(), why));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool THostApp::OpenTrace() {
+  const str& path = Options().tracePath;
+  if (path.empty()) return true;
+  mTrace = std::fopen(path.get_utf8(), "wb");
+  if (!mTrace) {
+    jxWriteDbg(str::getFormatted("The trace file %s cannot be written: %s", path, std::strerror(errno)));
+    return false;
+  }
+  return true;
+}
+
+bool THostApp::CloseTrace() {
+  if (!mTrace) return true;
+  const bool ok = std::fclose(mTrace) == 0 && !mTraceFailed;
+  mTrace = nullptr;
+  if (!ok) jxWriteDbg(str::getFormatted("The trace file %s could not be written completely", Options().tracePath));
+  return ok;
+}
+
+int64_t THostApp::NsSinceLaunch() const { return jxTimeSource().NowNs() - mLaunchedAtNs; }
+
+void THostApp::RecordTrace(const str& line) {
+  if (mTrace && !mTraceFailed) {
+    if (std::fwrite(line.get_utf8(), 1, line.bytes(), mTrace) != static_cast<size_t>(line.bytes()) ||
+        std::fputc('\n', mTrace) == EOF)
+      mTraceFailed = true;
+  }
+  if (Options().traceSink) Options().traceSink(line);
+}
+
 void THostApp::Launch(const THostLaunchOptions& options) {
+  mLaunchedAtNs = jxTimeSource().NowNs();
   const bool accepted = mDelegate->didFinishLaunchingWithOptions(options);
   // A launch with a URL hands the URL over at once when the delegate
   // accepted it.
@@ -197,8 +285,22 @@ void THostApp::DeliverTouch(uint64_t finger, THostTouch::EPhase phase, float x, 
 }
 
 void THostApp::DeliverText(const str& replacement) {
-  if (!mKeyboardVisible || !mReceiver || mTerminated) return;
-  mReceiver->HostTextInput(replacement);
+  if (replacement.empty()) {
+    if (mKeyboardVisible && mReceiver && !mTerminated) mReceiver->HostTextInput(replacement);
+    return;
+  }
+  // An input method or a paste hands over several characters at once; the
+  // keyboard gives them one stroke each, as typing them would. A stroke may
+  // hide the keyboard (the return key), and the rest then goes nowhere.
+  const char* bytes = replacement.get_utf8();
+  const size_t size = static_cast<size_t>(replacement.bytes());
+  for (size_t start = 0; start < size;) {
+    size_t end = start + 1;
+    while (end < size && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+    if (!mKeyboardVisible || !mReceiver || mTerminated) return;
+    mReceiver->HostTextInput(str(bytes + start, static_cast<unsigned long>(end - start)));
+    start = end;
+  }
 }
 
 void THostApp::DeliverExposed() {
@@ -208,23 +310,32 @@ void THostApp::DeliverExposed() {
 bool THostApp::WriteScreenshot(const str& path, THostGLContext* context) {
   if (!context) {
     jxWriteDbg(str::getFormatted("Screenshot %s: there is no GL view yet", path));
+    FailRun();
     return false;
   }
   std::vector<uint8_t> rgba;
   const bool wasCurrent = context->IsCurrent();
-  if (!wasCurrent && !context->MakeCurrent()) return false;
+  if (!wasCurrent && !context->MakeCurrent()) {
+    FailRun();
+    return false;
+  }
   const bool read = context->ReadPixels(&rgba);
   if (!wasCurrent) context->ClearCurrent();
   if (!read) {
     jxWriteDbg(str::getFormatted("Screenshot %s: the pixels cannot be read", path));
+    FailRun();
     return false;
   }
   const TOptions::TImageWriter writer = Options().imageWriter;
   if (!writer) {
     jxWriteDbg(str::getFormatted("Screenshot %s: no image writer", path));
+    FailRun();
     return false;
   }
-  return writer(path, context->Width(), context->Height(), rgba.data());
+  // The writer names the file and the reason when it fails.
+  if (writer(path, context->Width(), context->Height(), rgba.data())) return true;
+  FailRun();
+  return false;
 }
 
 namespace {

@@ -9,7 +9,8 @@
 //   fingers are further fingers; text input stands in for the on-screen
 //   keyboard; focus gained and lost are activation and resignation; closing
 //   the window, SIGTERM and SIGINT terminate; SIGUSR1 is a memory warning.
-//   Time is real.
+//   Time is real; the events handed to the game go to a trace when one is
+//   asked for. Without a display it says so and does not start.
 // - headless: an EGL pbuffer of the same size, the manual clock, and a
 //   scenario script (host/scenario.h); every event handed to the game is
 //   written to a trace, and the same script always gives the same trace and
@@ -19,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,8 +104,8 @@ class THostInputReceiver {
   virtual ~THostInputReceiver() = default;
   // Fingers that changed to one phase in one input event.
   virtual void HostTouches(THostTouch::EPhase phase, const std::vector<THostTouch>& touches) = 0;
-  // The replacement text of one keyboard stroke: the characters typed, ""
-  // for a deletion, "\n" for the return key.
+  // The replacement text of one keyboard stroke: the one character typed,
+  // "" for a deletion, "\n" for the return key.
   virtual void HostTextInput(const str& replacement) = 0;
   // The window's content was lost and must be drawn again.
   virtual void HostExposed() = 0;
@@ -122,9 +124,12 @@ class THostApp {
     str scriptPath;
     str scriptText;
     // A screenshot taken at the end of the run, just before termination.
+    // Relative paths (here, of the script and of the trace) count from the
+    // folder the program was started in (host/bundle.h, jxLaunchDir).
     str screenshotPath;
-    // Headless: the trace file (nothing is written when empty) and a
-    // function that sees every trace line (tests).
+    // The trace file (nothing is written when empty) and a function that
+    // sees every trace line (tests). The headless back end always keeps a
+    // trace; the desktop one when either is given.
     str tracePath;
     std::function<void(const str& line)> traceSink;
     // Headless: the manual clock to drive; null makes the host install its
@@ -153,8 +158,11 @@ class THostApp {
 
   // Runs the application: makes the back end and the delegate named
   // `delegateClassName`, launches, runs until termination and answers the
-  // exit status (0 after a termination; 1, with a log line, when the
-  // delegate class is unknown or the back end cannot start).
+  // exit status: 0 after a termination; 1, after one log line naming what
+  // failed, when there is no content folder, the delegate class is unknown,
+  // the back end cannot start (no display, no GL surface of the screen's
+  // size, a script or trace file that cannot be used), or a screenshot or
+  // the trace could not be written during the run.
   static int Main(int argc, char** argv, const str& delegateClassName);
   // The running application; null outside Main.
   static THostApp* Shared();
@@ -184,10 +192,11 @@ class THostApp {
   bool IsKeyboardVisible() const { return mKeyboardVisible; }
 
   // The trace of the events handed to the game: whether this back end keeps
-  // one, the time a line is stamped with, and one line (without newline).
-  virtual bool IsTracing() const { return false; }
-  virtual int64_t NsSinceLaunch() const { return 0; }
-  virtual void RecordTrace(const str&) {}
+  // one, the time a line is stamped with, and one line (without newline),
+  // written to the trace file and handed to the options' sink.
+  virtual bool IsTracing() const { return mTrace != nullptr || static_cast<bool>(Options().traceSink); }
+  virtual int64_t NsSinceLaunch() const;
+  void RecordTrace(const str& line);
 
   // The platform's messages; each reaches the delegate once per change (a
   // second activation while active is dropped).
@@ -203,6 +212,8 @@ class THostApp {
   // Input from the back end: fingers are the back end's own keys; positions
   // in window points; the timestamp in seconds of the input clock.
   void DeliverTouch(uint64_t finger, THostTouch::EPhase phase, float x, float y, double timestamp);
+  // Typed text: each character reaches the key window as a stroke of its
+  // own; "" is a deletion.
   void DeliverText(const str& replacement);
   void DeliverExposed();
 
@@ -217,7 +228,20 @@ class THostApp {
   // Launch: didFinishLaunching with the options, the URL the application
   // was opened with (when the delegate accepted the launch), then activation.
   void Launch(const THostLaunchOptions& options);
+  // Writes the frame as a PNG; a failure is logged and makes the run's exit
+  // status 1.
   bool WriteScreenshot(const str& path, THostGLContext* context);
+  // The folders of the final screenshot and of the script's screenshots
+  // exist and can be written to; else false with one line naming the first
+  // that cannot, so a long run does not end without its pictures.
+  bool CheckScreenshotFolders(const TScenario& scenario) const;
+  // Opens the options' trace file; false, logged, when it cannot be written.
+  bool OpenTrace();
+  // The screen's landscape size in pixels, when at least one pixel each way;
+  // otherwise false with one log line naming the device settings.
+  bool CheckSurfaceSize() const;
+  // Something the run was asked to do failed: the exit status becomes 1.
+  void FailRun() { mRunFailed = true; }
 
   THostApplicationDelegate* mDelegate = nullptr;
   THostInputReceiver* mReceiver = nullptr;
@@ -227,9 +251,17 @@ class THostApp {
   bool mTerminated = false;
   bool mKeyboardVisible = false;
   int mIgnoreDepth = 0;
+  // The time source's reading at the launch.
+  int64_t mLaunchedAtNs = 0;
 
  private:
+  // Closes the trace file; false, logged, when a line was lost.
+  bool CloseTrace();
+
   EBackEnd mBackEnd;
+  FILE* mTrace = nullptr;
+  bool mTraceFailed = false;
+  bool mRunFailed = false;
 };
 
 // Starts a detached thread that runs `body` once and ends.

@@ -1,12 +1,17 @@
 #include "host/scenario.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/clocale.h"
 #include "core/debug.h"
+#include "host/bundle.h"
 
 namespace CV52 {
 
@@ -52,10 +57,15 @@ std::string TrimEnd(std::string s) {
 
 }  // namespace
 
-bool TScenario::Parse(const str& text) {
+str TScenario::Describe() const { return mSource.empty() ? str("Scenario") : "Scenario " + mSource; }
+
+bool TScenario::Parse(const str& text, const str& source, const str& baseDir) {
   mActions.clear();
+  mSource = source;
   std::vector<TScenarioAction> actions;
-  const std::string all(text.get_utf8(), text.bytes());
+  std::string all(text.get_utf8(), text.bytes());
+  // Editors that write a byte-order mark put it before the first line.
+  if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);
   int64_t lastNs = 0;
   int lineNo = 0;
   for (size_t pos = 0; pos <= all.size();) {
@@ -67,9 +77,12 @@ bool TScenario::Parse(const str& text) {
     const size_t first = rest.find_first_not_of(" \t");
     if (first == std::string::npos || rest[first] == '#') continue;
     auto fail = [&](const char* why) {
-      jxWriteDbg(str::getFormatted("Scenario line %d: %s", lineNo, why));
+      jxWriteDbg(str::getFormatted("%s line %d: %s", Describe(), lineNo, why));
       return false;
     };
+    // The arguments are C strings on their way to the host: a zero byte
+    // would cut them short unseen.
+    if (rest.find('\0') != std::string::npos) return fail("a zero byte is not text");
     TScenarioAction a;
     a.line = lineNo;
     double ms = 0;
@@ -110,7 +123,9 @@ bool TScenario::Parse(const str& text) {
                : verb == "launch-url" ? TScenarioAction::kLaunchURL
                                       : TScenarioAction::kScreenshot;
       if (a.kind == TScenarioAction::kLaunchURL && a.timeNs != 0) return fail("launch-url belongs at time 0");
+      if (a.kind == TScenarioAction::kLaunchURL && !actions.empty()) return fail("launch-url must be the first action");
       a.text = str(rest.c_str());
+      if (a.kind == TScenarioAction::kScreenshot && !baseDir.empty()) a.text = jxAbsolutePath(a.text, baseDir);
     } else {
       static const struct {
         const char* name;
@@ -138,9 +153,20 @@ bool TScenario::Parse(const str& text) {
 
 bool TScenario::Load(const str& path) {
   mActions.clear();
-  FILE* f = std::fopen(path.get_utf8(), "rb");
+  const str file = jxAbsolutePath(path);
+  mSource = file;
+  FILE* f = std::fopen(file.get_utf8(), "rb");
   if (!f) {
-    jxWriteDbg(str::getFormatted("Scenario %s cannot be read", path));
+    jxWriteDbg(str::getFormatted("Scenario %s cannot be read: %s", file, std::strerror(errno)));
+    return false;
+  }
+  // A folder opens for reading too, and would read as an empty script.
+  struct stat st;
+  const bool known = fstat(fileno(f), &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    jxWriteDbg(str::getFormatted("Scenario %s is %s, not a script file", file,
+                                 known && S_ISDIR(st.st_mode) ? "a folder" : "not a regular file"));
     return false;
   }
   std::string bytes;
@@ -154,16 +180,26 @@ bool TScenario::Load(const str& path) {
       break;
     }
   }
+  const bool failed = std::ferror(f) != 0;
+  const int readError = errno;
   std::fclose(f);
-  if (tooLarge) {
-    jxWriteDbg(str::getFormatted("Scenario %s is larger than %d bytes", path, kMaxScriptBytes));
+  if (failed) {
+    jxWriteDbg(str::getFormatted("Scenario %s cannot be read: %s", file, std::strerror(readError)));
     return false;
   }
-  return Parse(str(bytes.c_str(), bytes.size()));
+  if (tooLarge) {
+    jxWriteDbg(str::getFormatted("Scenario %s is larger than %d bytes", file, kMaxScriptBytes));
+    return false;
+  }
+  // Paths in the script count from the script's own folder.
+  const std::string text = file.get_utf8();
+  const size_t slash = text.find_last_of('/');
+  const str folder = slash == 0 ? str("/") : str(text.substr(0, slash).c_str());
+  return Parse(str(bytes.c_str(), bytes.size()), file, folder);
 }
 
 bool TScenario::LoadFromOptions(const str& text, const str& path) {
-  if (!text.empty()) return Parse(text);
+  if (!text.empty()) return Parse(text, str(), jxLaunchDir());
   if (!path.empty()) return Load(path);
   return true;
 }

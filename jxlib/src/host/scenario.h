@@ -14,7 +14,11 @@
 // <ms> counts milliseconds from launch (decimals allowed; on the desktop
 // from the end of the launch, which takes real time there); times never go
 // back. <finger> is the script's own name for a finger; the host issues the
-// touch identifier the game sees.
+// touch identifier the game sees. A relative screenshot path counts from the
+// folder of the script file (from the folder the program was started in for
+// a script given as text), never from the content folder. A UTF-8
+// byte-order mark before the first line is skipped. Every error names the
+// file and the line.
 #pragma once
 
 #include <cstdint>
@@ -60,19 +64,26 @@ class TScenario {
   // through every frame up to it.
   static constexpr int64_t kMaxTimeMs = 3600 * 1000;
 
-  // Parses a whole script; false, with one log line naming the line, at the
-  // first line that is not understood (the actions stay empty).
-  bool Parse(const str& text);
-  // Reads and parses a script file; false with a log line when the file
-  // cannot be read or is too large.
+  // Parses a whole script; false, with one log line naming `source` (when
+  // given) and the line, at the first line that is not understood (the
+  // actions stay empty). Relative screenshot paths are made absolute against
+  // `baseDir` when one is given.
+  bool Parse(const str& text, const str& source = str(), const str& baseDir = str());
+  // Reads and parses a script file (a relative path counts from the launch
+  // folder); false with a log line when it is not a readable file or is too
+  // large.
   bool Load(const str& path);
   // The script given as text, else the one in a file, else none (true).
   bool LoadFromOptions(const str& text, const str& path);
 
   const std::vector<TScenarioAction>& Actions() const { return mActions; }
+  // "Scenario <file>" or "Scenario" for a script given as text: how log
+  // lines about the script begin.
+  str Describe() const;
 
  private:
   std::vector<TScenarioAction> mActions;
+  str mSource;
 };
 
 }  // namespace CV52

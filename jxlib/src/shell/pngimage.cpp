@@ -38,8 +38,13 @@ bool jxReadPng(const str& path, TRgbaImage* image) {
 }
 
 bool jxWritePng(const str& path, int width, int height, const uint8_t* rgba) {
-  if (!rgba || width <= 0 || height <= 0 || width > kMaxPngSide || height > kMaxPngSide) {
+  if (!rgba || width <= 0 || height <= 0) {
     jxWriteDbg(str::getFormatted("PNG %s: nothing to write (%d x %d)", path, width, height));
+    return false;
+  }
+  if (width > kMaxPngWriteSide || height > kMaxPngWriteSide) {
+    jxWriteDbg(str::getFormatted("PNG %s: %d x %d pixels is larger than %d a side", path, width, height,
+                                 kMaxPngWriteSide));
     return false;
   }
   png_image png;

@@ -17,11 +17,15 @@ struct TRgbaImage {
 
 // Images larger than this on either side are refused before decoding.
 inline constexpr int kMaxPngSide = 8192;
+// Screenshots are as large as the GL's surface, which no GL makes larger
+// than this on a side.
+inline constexpr int kMaxPngWriteSide = 65536;
 
 // Decodes a PNG file to RGBA; false, with one log line naming the file, when
 // it cannot be read, is not a PNG, or is too large.
 bool jxReadPng(const str& path, TRgbaImage* image);
-// Writes RGBA rows (top-down) as a PNG file; false with a log line.
+// Writes RGBA rows (top-down) as a PNG file of 1 to kMaxPngWriteSide pixels
+// a side; false with a log line naming the file and the reason.
 bool jxWritePng(const str& path, int width, int height, const uint8_t* rgba);
 
 }  // namespace CV52

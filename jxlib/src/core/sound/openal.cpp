@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "core/sound/soundmanager.h"
 #include "core/task.h"
+#include "host/audioprobe.h"
 
 namespace CV52 {
 
@@ -321,6 +322,9 @@ TSoundManagerData::TSoundManagerData(TSoundOutput output) {
   TAudioSession::SetActive(true);
 
   TMutexHold al(TSoundInstanceData::StreamingMutex());
+  // The device search may fail on a machine without sound: the line below
+  // says so once, in place of the libraries' own error lines.
+  if (!output.mDevice) jxQuietAudioProbing();
   mDevice = output.mDevice ? output.mDevice : alcOpenDevice(nullptr);
   if (!mDevice) {
     jxWriteDbg("TSoundManagerData: no OpenAL device; sounds stay silent");
