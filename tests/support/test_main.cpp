@@ -8,10 +8,10 @@ int main(int argc, char** argv) {
   // starts threads of that library that race with themselves).
   setenv("ALSOFT_DRIVERS", "null", 0);
   // Mesa's software rasteriser draws on the calling thread instead of a pool
-  // of its own: the tests' surfaces are small, its pool's threads race with
-  // each other inside Mesa (ThreadSanitizer's only reports outside our code)
-  // and made LeakSanitizer's tracer crash at exit on a loaded machine.
-  // Children the tests start (the shell's runs) inherit it.
+  // of its own: the tests' surfaces are small, the pool's threads race with
+  // each other inside Mesa (ThreadSanitizer's only reports in the whole
+  // suite), and they were running when LeakSanitizer's tracer crashed at
+  // exit on a loaded machine. Children the tests start inherit it.
   setenv("LP_NUM_THREADS", "0", 0);
   testing::InitGoogleTest(&argc, argv);
   // Death tests run their statement in a fresh copy of the program: a plain
