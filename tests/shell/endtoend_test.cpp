@@ -2,6 +2,8 @@
 // window, draws, takes screenshots, hands scripted input to the game and
 // closes when the script closes the window. Real time, briefly and bounded.
 #include <GLES/gl.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/pngimage.h"
 #include "shell_fixture.h"
@@ -76,6 +80,22 @@ class TXvfb {
   std::string mDisplay;
 };
 
+// Keeps every library now loaded mapped until the process ends. The window
+// system unloads the GL driver when it closes, and what the driver's own
+// globals still point to would then look leaked to the leak checker, with no
+// library left to name in a suppression.
+void KeepLoadedLibrariesMapped() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 class EndToEnd : public ShellFixture {
  protected:
   // Runs the shell on the desktop back end and ends the process with its
@@ -99,6 +119,8 @@ class EndToEnd : public ShellFixture {
       seen += " ";
     };
     mGame.onDraw = [] {
+      static const bool kept = (KeepLoadedLibrariesMapped(), true);
+      (void)kept;
       glClearColor(0, 1, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     };
@@ -131,14 +153,9 @@ TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
   mkdir(closed.c_str(), 0700);
   mkdir(terminated.c_str(), 0700);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // Under AddressSanitizer the leak check is off for these children only:
-  // the window system's libraries (the session bus client, the X11 GL
-  // driver, unloaded again when the window system closes) keep allocations
-  // of their own to the end. The headless runs, which reach the same shell
-  // code, are checked for leaks.
-  const char* asan = getenv("ASAN_OPTIONS");
-  const std::string savedAsan = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (savedAsan.empty() ? std::string("detect_leaks=0") : savedAsan + ":detect_leaks=0").c_str(), 1);
+  // Under AddressSanitizer these children are checked for leaks too: the
+  // session bus client's buffers are suppressed (tools/lsan.supp) and the GL
+  // driver stays mapped (KeepLoadedLibrariesMapped).
   // Every child re-runs this body up to its own run, so nothing between the
   // runs may depend on an earlier one.
   // The game starts 133 ms after the launch; the script leaves a loaded
@@ -150,8 +167,6 @@ TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
   // SIGTERM ends the application as the window's close does; the scripted
   // memory warning is a SIGUSR1.
   EXPECT_EXIT(RunDesktop(terminated, "800 memory-warning\n850 terminate\n"), testing::ExitedWithCode(0), "");
-  if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-  else unsetenv("ASAN_OPTIONS");
 
   // 20 started, 12 active, the finger down and up, the resignation's cancel
   // and 12(0), the reactivation, the memory warning.

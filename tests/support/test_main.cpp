@@ -7,6 +7,12 @@ int main(int argc, char** argv) {
   // that does not choose its own (probing the desktop's sound server also
   // starts threads of that library that race with themselves).
   setenv("ALSOFT_DRIVERS", "null", 0);
+  // Mesa's software rasteriser draws on the calling thread instead of a pool
+  // of its own: the tests' surfaces are small, the pool's threads race with
+  // each other inside Mesa (ThreadSanitizer's only reports in the whole
+  // suite), and they were running when LeakSanitizer's tracer crashed at
+  // exit on a loaded machine. Children the tests start inherit it.
+  setenv("LP_NUM_THREADS", "0", 0);
   testing::InitGoogleTest(&argc, argv);
   // Death tests run their statement in a fresh copy of the program: a plain
   // fork of a process whose other threads (the sound manager's streaming

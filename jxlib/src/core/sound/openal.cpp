@@ -222,8 +222,15 @@ bool TSoundInstanceData::Stream() {
     TMutexHold al(StreamingMutex());
     ALint state = AL_PLAYING;
     alGetSourcei(mSource, AL_SOURCE_STATE, &state);
-    // It ran dry before this refill: go on with what was just queued.
-    if (!AlFailed() && state != AL_PLAYING) alSourcePlay(mSource);
+    if (!AlFailed() && state != AL_PLAYING) {
+      // It ran dry: go on with what comes next. The mixer may have played
+      // the queue out after the refill above looked at it, and playing a
+      // stopped source starts its queue again from the top, so what it has
+      // played is taken back and refilled first; a sound at its end is then
+      // done instead of heard twice.
+      StreamHelper();
+      if (!IsDone()) alSourcePlay(mSource);
+    }
     AlFailed();
   }
   return !IsDone();
