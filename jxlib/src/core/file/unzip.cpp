@@ -129,12 +129,15 @@ bool PlanEntries(unzFile zip, const std::string& destRest, std::vector<SEntry>* 
       *failure = str::getFormatted("the entry \"%s\" names the destination itself", e.name.c_str());
       return false;
     }
-    if (info.uncompressed_size > kMaxEntryBytes || info.uncompressed_size > kMaxTotalBytes - total) {
-      *failure = str::getFormatted("the entry \"%s\" declares %llu bytes, more than the limit of %llu for one entry "
-                                   "and %llu for the archive", e.name.c_str(),
-                                   static_cast<unsigned long long>(info.uncompressed_size),
-                                   static_cast<unsigned long long>(kMaxEntryBytes),
-                                   static_cast<unsigned long long>(kMaxTotalBytes));
+    if (info.uncompressed_size > kMaxEntryBytes) {
+      *failure = str::getFormatted("the entry \"%s\" declares %llu bytes, more than the limit of %llu for one entry",
+                                   e.name.c_str(), static_cast<unsigned long long>(info.uncompressed_size),
+                                   static_cast<unsigned long long>(kMaxEntryBytes));
+      return false;
+    }
+    if (info.uncompressed_size > kMaxTotalBytes - total) {
+      *failure = str::getFormatted("with the entry \"%s\" the archive declares more than the limit of %llu bytes",
+                                   e.name.c_str(), static_cast<unsigned long long>(kMaxTotalBytes));
       return false;
     }
     total += info.uncompressed_size;
