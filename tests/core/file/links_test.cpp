@@ -121,7 +121,7 @@ TEST_F(FileLinks, ScansDoNotGoRoundLinks) {
   ASSERT_EQ(symlink("../../outside", "home/user/out"), 0);
   ASSERT_EQ(symlink("../../outside/secret.txt", "home/user/ln.txt"), 0);
 
-  EXPECT_TRUE(FinishesWithin(20, [] { TFile::ScanForResources(); }));
+  ASSERT_TRUE(FinishesWithin(20, [] { TFile::ScanForResources(); }));
   TDbgCapture log;
   TFile::ScanForResources();
   EXPECT_EQ(Keys(), (std::set<std::string>{"shared/s.txt", "user:u.txt", "x.txt"}));
