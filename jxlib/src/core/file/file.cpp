@@ -592,7 +592,7 @@ bool TFile::DeleteFolder(const str& name) {
   if (!OpenParentBelowRoot(path, false, name, &parent, &leaf)) return false;
   struct stat st;
   if (fstatat(parent.Fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-      faccessat(parent.Fd(), leaf.c_str(), R_OK | W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+      faccessat(parent.Fd(), leaf.c_str(), R_OK | W_OK, 0) != 0)
     return false;
   // Depth first, never following links out of the tree.
   nftw(path.get_utf8(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
