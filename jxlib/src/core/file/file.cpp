@@ -1,6 +1,7 @@
 #include "core/file/file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "core/debug.h"
 #include "core/file/assetmap.h"
+#include "core/file/beneathfolder.h"
 #include "core/file/flatfile.h"
 #include "core/config.h"
 #include "host/thread.h"
@@ -97,6 +99,56 @@ bool IsBelow(const str& path, const str& dir) {
 bool BelowWritableRoot(const str& path) {
   return IsBelow(path, TFile::mUserDir) || IsBelow(path, TFile::mCacheDir) || IsBelow(path, TFile::mCommonDir) ||
          IsBelow(path, TFile::mDesktopDir);
+}
+
+// The writable root a real path lies below (user, common, cache, desktop),
+// or empty.
+str WritableRootOf(const str& path) {
+  for (const str* dir : {&TFile::mUserDir, &TFile::mCommonDir, &TFile::mCacheDir, &TFile::mDesktopDir})
+    if (IsBelow(path, *dir)) return *dir;
+  return str();
+}
+
+// Opens the folder that holds `path` (below a writable root) without
+// following any link on the way, and gives the path's last name. A link or a
+// ".." on the way is refused with one line naming `what` was asked.
+bool OpenParentBelowRoot(const str& path, bool make, const str& what, TBeneathFolder* folder, std::string* leaf) {
+  const str root = WritableRootOf(path);
+  if (root.empty()) return false;
+  std::vector<std::string> names;
+  const char* rest = path.get_utf8() + root.bytes();
+  if (*rest == '/') ++rest;
+  if (!TBeneathFolder::Split(rest, &names) || names.empty()) {
+    jxWriteDbg(str::getFormatted("ERROR TFile: %s: %s does not name a file below %s", what, path, root));
+    return false;
+  }
+  *leaf = names.back();
+  names.pop_back();
+  if (folder->Open(root.get_utf8(), names, make)) return true;
+  if (folder->Error() == ELOOP)
+    jxWriteDbg(str::getFormatted("ERROR TFile: %s: %s/%s is a link, which is not followed", what, root,
+                                 folder->Where().c_str()));
+  return false;
+}
+
+// Opens a file below a writable root for a mode other than reading: the
+// folders on the way are made, and neither they nor the file itself may be
+// a link, so nothing placed in the folder can send the write elsewhere.
+bool OpenForWritingBelowRoot(const str& name, const str& path, _eFileMode mode, TDiskFileData* data) {
+  TBeneathFolder folder;
+  std::string leaf;
+  if (!OpenParentBelowRoot(path, true, name, &folder, &leaf)) return false;
+  int flags = O_RDWR;
+  if (mode == kFileWrite) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (mode == kFileAppend) flags = O_WRONLY | O_CREAT | O_APPEND;
+  // Non-blocking only for the open: a pipe placed there must not stall it.
+  const int fd = folder.OpenFile(leaf, flags | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) jxWriteDbg(str::getFormatted("ERROR TFile: %s: %s is a link, which is not followed", name, path));
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return data->Adopt(fd, mode);
 }
 
 // Downloaded files may bring pictures and sounds, never code, configuration
@@ -196,13 +248,13 @@ bool TFile::Open(const str& name, _eFileMode mode) {
     case TFileLocation::kMemory: data = std::make_unique<TMemoryFile>(); break;
     case TFileLocation::kPath:
       if (mode != kFileRead) {
-        str root;
-        for (const str* dir : {&mUserDir, &mCommonDir, &mCacheDir})
-          if (IsBelow(loc.mPath, *dir)) {
-            root = *dir;
-            break;
-          }
-        MakeFolders(loc.mPath, root);
+        if (!WritableRootOf(loc.mPath).empty()) {
+          auto disk = std::make_unique<TDiskFileData>();
+          if (!OpenForWritingBelowRoot(name, loc.mPath, mode, disk.get())) return false;
+          mData = std::move(disk);
+          return true;
+        }
+        MakeFolders(loc.mPath, str());
       }
       data = std::make_unique<TDiskFileData>();
       break;
@@ -349,10 +401,33 @@ void TFile::ScanForResources() {
   if (!mCacheDir.empty()) ScanFolderForResources(mCacheDir, "cache:");
 }
 
+namespace {
+
+// The folders one scan has entered, by device and inode: a link back to one
+// of them would otherwise make the scan go round until the path is too long,
+// doubling its work at each level when two such links sit side by side.
+using TSeenFolders = std::set<std::pair<dev_t, ino_t>>;
+
+void ScanFolder(const str& folder, const str& prefix, TSeenFolders* seen);
+
+}  // namespace
+
 void TFile::ScanFolderForResources(const str& folder, const str& prefix) {
   CheckMutexes();
   TMutexHold hold(*gResourceMapMutex);
-  TResourceMap& map = mResourceMap;
+  TSeenFolders seen;
+  ScanFolder(folder, prefix, &seen);
+}
+
+namespace {
+
+void ScanFolder(const str& folder, const str& prefix, TSeenFolders* seen) {
+  struct stat st;
+  if (stat(folder.get_utf8(), &st) == 0 && !seen->insert({st.st_dev, st.st_ino}).second) {
+    jxWriteDbg(str::getFormatted("ERROR TFile: %s leads back to a folder already scanned and is skipped", folder));
+    return;
+  }
+  TResourceMap& map = TFile::mResourceMap;
   TFlatFile::InitFlatFiles(folder, map);
 
   const bool rootRelative = prefix.empty();
@@ -381,13 +456,20 @@ void TFile::ScanFolderForResources(const str& folder, const str& prefix) {
   std::map<str, str> seenHere;  // key -> real name, for names differing only in case
   str entry;
   bool isFolder = false;
-  while (search.GetNextFile(&entry, &isFolder)) {
+  bool isLink = false;
+  while (search.GetNextFile(&entry, &isFolder, &isLink)) {
     const str lower = Lower(entry);
     const str key = keyPrefix + lower;
-    if (!FileAllowed(key)) continue;
+    if (!TFile::FileAllowed(key)) continue;
+    // Anything in a writable folder may have been put there to point
+    // elsewhere; the bundle's own links are followed.
+    if (isLink && writable) {
+      jxWriteDbg(str::getFormatted("ERROR TFile: %s/%s is a link, which is not followed", folder, entry));
+      continue;
+    }
     if (isFolder) {
       if (lower == ".svn" || lower == ".cvs") continue;
-      ScanFolderForResources(folder + "/" + entry, rootRelative ? str() : keyPrefix + lower + "/");
+      ScanFolder(folder + "/" + entry, rootRelative ? str() : keyPrefix + lower + "/", seen);
       continue;
     }
     if (overlayFromWritable && ProtectedFromOverlay(key)) {
@@ -401,8 +483,10 @@ void TFile::ScanFolderForResources(const str& folder, const str& prefix) {
     seenHere[key] = entry;
     map[key] = TFileLocation::Path(folder + "/" + entry, writable);
   }
-  ProcessAssetMap(folder);
+  TFile::ProcessAssetMap(folder);
 }
+
+}  // namespace
 
 void TFile::ProcessAssetMap(const str& folder) {
   if (folder != "assets_lowres" && folder != "assets_highres" && folder != "assets") return;
@@ -488,7 +572,10 @@ bool TFile::DeleteFile(const str& name) {
     return true;
   }
   if (loc.mKind != TFileLocation::kPath || !UserOrCache(name)) return false;
-  if (unlink(loc.mPath.get_utf8()) != 0) return false;
+  TBeneathFolder folder;
+  std::string leaf;
+  if (!OpenParentBelowRoot(loc.mPath, false, name, &folder, &leaf)) return false;
+  if (unlinkat(folder.Fd(), leaf.c_str(), 0) != 0) return false;
   mResourceMap.erase(name);
   return true;
 }
@@ -500,8 +587,13 @@ bool TFile::DeleteFolder(const str& name) {
   const str rest = ByteTail(name, static_cast<int>(std::strlen(rootPrefix)));
   if (dir.empty() || !StaysInside(rest)) return false;
   const str path = dir + "/" + rest;
+  TBeneathFolder parent;
+  std::string leaf;
+  if (!OpenParentBelowRoot(path, false, name, &parent, &leaf)) return false;
   struct stat st;
-  if (lstat(path.get_utf8(), &st) != 0 || !S_ISDIR(st.st_mode) || access(path.get_utf8(), R_OK | W_OK) != 0) return false;
+  if (fstatat(parent.Fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+      faccessat(parent.Fd(), leaf.c_str(), R_OK | W_OK, 0) != 0)
+    return false;
   // Depth first, never following links out of the tree.
   nftw(path.get_utf8(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
   return true;
@@ -512,7 +604,12 @@ bool TFile::Rename(const str& oldName, const str& newName) {
   const TFileLocation from = TranslateLocation(oldName, false);
   const TFileLocation to = TranslateLocation(newName, false);
   if (from.mKind != TFileLocation::kPath || to.mKind != TFileLocation::kPath) return false;
-  return std::rename(from.mPath.get_utf8(), to.mPath.get_utf8()) == 0;
+  TBeneathFolder fromFolder, toFolder;
+  std::string fromLeaf, toLeaf;
+  if (!OpenParentBelowRoot(from.mPath, false, oldName, &fromFolder, &fromLeaf) ||
+      !OpenParentBelowRoot(to.mPath, false, newName, &toFolder, &toLeaf))
+    return false;
+  return renameat(fromFolder.Fd(), fromLeaf.c_str(), toFolder.Fd(), toLeaf.c_str()) == 0;
 }
 
 void TFile::SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,18 @@ bool TDiskFileData::Open(const TFileLocation& location, _eFileMode mode) {
     if (fstat(fileno(mFile), &st) != 0 || S_ISDIR(st.st_mode)) Close();
   }
   return mFile != nullptr;
+}
+
+bool TDiskFileData::Adopt(int fd, _eFileMode mode) {
+  Close();
+  if (fd < 0) return false;
+  struct stat st;
+  const char* how = mode == kFileWrite ? "wb" : mode == kFileAppend ? "ab" : mode == kFileUpdate ? "r+b" : "rb";
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(mFile = fdopen(fd, how))) {
+    close(fd);
+    return false;
+  }
+  return true;
 }
 
 void TDiskFileData::Close() {
@@ -204,12 +217,14 @@ TDirectorySearch::TDirectorySearch(const str& folder) {
   while (const dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     bool isFolder = e->d_type == DT_DIR;
+    bool isLink = e->d_type == DT_LNK;
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
       struct stat st;
       const std::string full = base + "/" + e->d_name;
+      if (e->d_type == DT_UNKNOWN) isLink = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
       isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    mEntries.push_back({str(e->d_name), isFolder});
+    mEntries.push_back({str(e->d_name), isFolder, isLink});
   }
   closedir(dir);
   // Listing order differs between file systems; byte order makes every scan
@@ -217,12 +232,13 @@ TDirectorySearch::TDirectorySearch(const str& folder) {
   std::sort(mEntries.begin(), mEntries.end(), [](const TEntry& a, const TEntry& b) { return a.name < b.name; });
 }
 
-bool TDirectorySearch::GetNextFile(str* name, bool* isFolder) {
+bool TDirectorySearch::GetNextFile(str* name, bool* isFolder, bool* isLink) {
   while (mNext < mEntries.size()) {
     const TEntry& e = mEntries[mNext++];
     if (!isFolder && e.folder) continue;
     *name = e.name;
     if (isFolder) *isFolder = e.folder;
+    if (isLink) *isLink = e.link;
     return true;
   }
   mEntries.clear();

@@ -95,6 +95,9 @@ class TDiskFileData : public TFileData {
   unsigned long Read(void* buffer, unsigned long count) override;
   unsigned long Write(const void* buffer, unsigned long count) override;
   bool AtEOF() override;
+  // Takes an open descriptor of a regular file (opened by the caller for
+  // `mode`) as this back end's stream; the descriptor is closed on failure.
+  bool Adopt(int fd, _eFileMode mode);
 
  private:
   FILE* mFile = nullptr;
@@ -151,14 +154,16 @@ class TDirectorySearch {
   explicit TDirectorySearch(const str& folder);
   // The next entry's name and true, or false once the listing is exhausted.
   // With a null flag pointer sub-folders are skipped; otherwise the flag says
-  // whether the entry is a folder.
-  bool GetNextFile(str* name, bool* isFolder);
+  // whether the entry is a folder (a link to a folder counts as one). When
+  // `isLink` is given it says whether the entry itself is a symbolic link.
+  bool GetNextFile(str* name, bool* isFolder, bool* isLink = nullptr);
   bool IsOpen() const { return mOpened; }
 
  private:
   struct TEntry {
     str name;
     bool folder;
+    bool link;
   };
   std::vector<TEntry> mEntries;
   size_t mNext = 0;
