@@ -24,6 +24,7 @@
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
 #include "host/bundle.h"
+#include "host/runloop.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
 #include "support/app_sandbox.h"
@@ -45,6 +46,7 @@ class TRecordingDisplay : public TDisplay {
   }
   TDisplayMode GetDisplayMode() override { return mMode; }
   void Redraw() override { gCalls.push_back("redraw"); }
+  void SetWindowTitle(const str& title) override { gCalls.push_back(std::string("title ") + title.get_utf8()); }
 
  protected:
   void MakeContextCurrent() override { ++mDepth; }
@@ -325,4 +327,154 @@ TEST_F(Platform, GameStateCountersMuteAndHandlers) {
   EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
   TGameState::Delete();
   EXPECT_EQ(shutdowns, 2);
+}
+
+// Ignoring input takes hold at once and ends 0.2 s after the game lets it
+// back in; an "on" within those 0.2 s keeps it on, a repeat changes nothing,
+// and a teardown while it is on hands interaction back.
+TEST_F(Platform, IgnoredInputEndsTwoTenthsOfASecondAfterItIsLetBackIn) {
+  TManualTimeScope clock(5000);
+  TTestPlatformServices services;
+  std::vector<std::string> seen;
+  services.ignoreInteraction = [&](bool ignoring) {
+    seen.push_back((ignoring ? "begin " : "end ") + std::to_string(jxTimeSource().NowNs() / 1000000 - 5000));
+  };
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform* platform = TPlatform::GetInstance();
+  TPlatformData* data = mBoot.mPlatformData;
+  auto after = [&](int64_t ms) {
+    clock.AdvanceMs(ms);
+    TRunLoop::Main().RunUntilIdle();
+  };
+  after(0);
+  platform->IgnoreInputEvents(true);
+  EXPECT_EQ(seen, std::vector<std::string>{"begin 0"}) << "on at once";
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(true);
+  after(500);
+  platform->IgnoreInputEvents(false);
+  platform->IgnoreInputEvents(false);  // one end is pending already
+  after(199);
+  EXPECT_EQ(seen.size(), 1u) << "still ignored 199 ms after the off";
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  after(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin 0", "end 700"}));
+  EXPECT_FALSE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(false);  // not ignoring: nothing to end
+  after(1000);
+  EXPECT_EQ(seen.size(), 2u);
+
+  // On again within the 0.2 s: the pending end is dropped.
+  seen.clear();
+  platform->IgnoreInputEvents(true);
+  after(50);
+  platform->IgnoreInputEvents(false);
+  after(150);
+  platform->IgnoreInputEvents(true);
+  after(1000);
+  EXPECT_EQ(seen, std::vector<std::string>{"begin 1700"});
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(false);
+  after(200);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin 1700", "end 3100"}));
+
+  // Torn down while ignoring, with or without an off pending.
+  for (bool offPending : {false, true}) {
+    seen.clear();
+    if (!TPlatform::GetInstance()) {
+      jxCVInit();
+      mBoot.AssembleServices();
+    }
+    TPlatform::GetInstance()->IgnoreInputEvents(true);
+    if (offPending) TPlatform::GetInstance()->IgnoreInputEvents(false);
+    const std::string now = std::to_string(jxTimeSource().NowNs() / 1000000 - 5000);
+    mBoot.DestroyServices();
+    after(1000);
+    EXPECT_EQ(seen, (std::vector<std::string>{"begin " + now, "end " + now})) << offPending;
+  }
+}
+
+// The keyboard's type and capitalisation reach the platform as its own
+// numbers; a value the engine does not know is the plain keyboard and
+// sentence capitals.
+TEST_F(Platform, KeyboardTypeAndCapitalisationBecomeThePlatformsNumbers) {
+  jxCVInit();
+  mBoot.AssembleServices();
+  TTestPlatformServices services;
+  std::vector<std::pair<int, int>> requests;
+  services.keyboardRequest = [&](int request, const str&, int value) { requests.push_back({request, value}); };
+  const struct {
+    int engine;
+    int type;
+    int capitalisation;
+  } kCases[] = {{1, 4, 0}, {2, 3, 1}, {3, 7, 3}, {0, 1, 2}, {4, 1, 2}, {-1, 1, 2}, {99, 1, 2}};
+  for (const auto& c : kCases) {
+    requests.clear();
+    mBoot.mPlatformData->SetKeyboardType(c.engine);
+    mBoot.mPlatformData->SetKeyboardAutoCapitalization(c.engine);
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{TPlatformServices::kKeyboardSetType, c.type},
+                                                          {TPlatformServices::kKeyboardSetCaps, c.capitalisation}}))
+        << c.engine;
+  }
+}
+
+// The local time now through strftime, at most 64 bytes: a longer result is
+// empty, never cut or garbage.
+TEST_F(Platform, FormatTimeIsTheLocalTimeNow) {
+  const char* oldTz = getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  {
+    TManualTimeScope clock(0);
+    clock.SetWallSeconds(1700000000);  // 2023-11-14 22:13:20 UTC
+    jxCVInit();
+    mBoot.AssembleServices();
+    TPlatform* platform = TPlatform::GetInstance();
+    EXPECT_EQ(platform->FormatTime("%Y-%m-%d %H:%M:%S"), str("2023-11-14 22:13:20"));
+    clock.AdvanceMs(61000);
+    EXPECT_EQ(platform->FormatTime("%H:%M:%S"), str("22:14:21"));
+    EXPECT_EQ(platform->FormatTime(""), str(""));
+    EXPECT_EQ(platform->FormatTime(std::string(63, 'x').c_str()), str(std::string(63, 'x').c_str()));
+    EXPECT_EQ(platform->FormatTime(std::string(64, 'x').c_str()), str("")) << "no room for the end of the text";
+    EXPECT_EQ(platform->FormatTime("%Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y"), str(""));
+    mBoot.DestroyServices();
+  }
+  if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+// The device is a tablet only for the two tablet model names, exactly.
+TEST_F(Platform, OnlyTheTabletModelsAreTablets) {
+  const struct {
+    const char* model;
+    int type;
+  } kCases[] = {{"iPad", 3}, {"iPad Simulator", 3}, {"iPhone", 2}, {"ipad", 2}, {"iPad2,1", 2}, {"", 2}};
+  for (const auto& c : kCases) {
+    TConfig::Set(TConfig::kDeviceModel, c.model);
+    EXPECT_EQ(TPlatform::GetDeviceType(), c.type) << c.model;
+    EXPECT_EQ(TPlatformData::GetDeviceType(), c.type) << c.model;
+  }
+}
+
+// A window title set in the configuration reaches the display once the
+// platform's data is there; other keys do not.
+TEST_F(Platform, WindowTitleReachesTheDisplay) {
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
+  TDisplay::CreateInstance();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "before");  // no platform yet
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "Crystal Caves");
+  TPlatform::SetConfig("windowtitles", "no");
+  TPlatform::SetConfig("WindowTitle", "no");
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "");
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"title Crystal Caves", "title "}));
+  mBoot.DestroyServices();
+  gCalls.clear();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "after");
+  EXPECT_TRUE(gCalls.empty());
 }
