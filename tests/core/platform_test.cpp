@@ -19,6 +19,8 @@
 #include "core/gameroutines.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/render/gles/rendererimpl.h"
+#include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
@@ -41,6 +43,7 @@ std::vector<std::string> gCalls;
 class TRecordingDisplay : public TDisplay {
  public:
   bool SetDisplayMode(const TDisplayMode& mode) override {
+    if (mRefuse) return false;
     mMode = mode;
     return true;
   }
@@ -54,6 +57,7 @@ class TRecordingDisplay : public TDisplay {
 
  public:
   int mDepth = 0;
+  bool mRefuse = false;
   TDisplayMode mMode;
 };
 
@@ -477,4 +481,76 @@ TEST_F(Platform, WindowTitleReachesTheDisplay) {
   gCalls.clear();
   TPlatform::SetConfig(TPlatform::kWindowTitle, "after");
   EXPECT_TRUE(gCalls.empty());
+}
+
+// A display change lays the screen window, the renderer's clipping rectangle
+// (the top one replaced) and its render size out for the mode; a mode the
+// display refuses changes none of it.
+TEST_F(Platform, DisplayChangesReachTheScreenWindowAndTheRenderer) {
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
+  auto* display = static_cast<TRecordingDisplay*>(TDisplay::CreateInstance());
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform* platform = TPlatform::GetInstance();
+  TRenderer* renderer = TRenderer::GetInstance();
+  TWindowManager* windows = platform->GetWindowManager();
+  struct TSeen {
+    int screenW, screenH;
+    TURect clip;
+    uint32_t renderW, renderH;
+    bool operator==(const TSeen& o) const {
+      return screenW == o.screenW && screenH == o.screenH && clip.left == o.clip.left && clip.top == o.clip.top &&
+             clip.right == o.clip.right && clip.bottom == o.clip.bottom && renderW == o.renderW && renderH == o.renderH;
+    }
+  };
+  auto seen = [&] {
+    TSeen s{windows->GetScreenWidth(), windows->GetScreenHeight(), renderer->GetClippingRectangle(), 0, 0};
+    renderer->GetImpl()->GetRenderTargetDims(s.renderW, s.renderH);
+    return s;
+  };
+  auto mode = [](uint32_t w, uint32_t h, uint32_t dw, uint32_t dh, bool windowed) {
+    TDisplayMode m;
+    m.width = w;
+    m.height = h;
+    m.deviceWidth = dw;
+    m.deviceHeight = dh;
+    m.windowed = windowed;
+    return m;
+  };
+  renderer->PushClippingRectangle(TURect(1, 2, 3, 4));
+  const TURect below = renderer->GetClippingRectangle();
+  renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
+
+  platform->ReportDisplayChange(mode(480, 320, 568, 320, true));
+  EXPECT_EQ(seen(), (TSeen{568, 320, TURect(0, 0, 568, 320), 480, 320}));
+  renderer->PopClippingRectangle();
+  EXPECT_EQ(renderer->GetClippingRectangle().right, below.right) << "only the top rectangle was replaced";
+  renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
+
+  EXPECT_TRUE(platform->SetDisplay(mode(960, 640, 1136, 640, true)));
+  EXPECT_EQ(display->mMode.width, 960u);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+
+  // Full screen: the display's mode with only the windowed flag changed.
+  EXPECT_TRUE(platform->SetFullscreen(true));
+  EXPECT_FALSE(display->mMode.windowed);
+  EXPECT_EQ(display->mMode.deviceWidth, 1136u);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+  EXPECT_TRUE(platform->SetFullscreen(false));
+  EXPECT_TRUE(display->mMode.windowed);
+  EXPECT_EQ(platform->GetDisplay(), mode(960, 640, 0, 0, true));
+
+  // Refused: nothing changes, not even the windowed flag.
+  display->mRefuse = true;
+  EXPECT_FALSE(platform->SetDisplay(mode(320, 240, 320, 240, true)));
+  EXPECT_FALSE(platform->SetFullscreen(true));
+  EXPECT_TRUE(display->mMode.windowed);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+
+  // Without a display nothing can be set.
+  TDisplay::DestroyInstance();
+  EXPECT_FALSE(platform->SetDisplay(mode(320, 240, 320, 240, true)));
+  EXPECT_FALSE(platform->SetFullscreen(false));
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
 }
