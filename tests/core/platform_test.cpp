@@ -19,11 +19,14 @@
 #include "core/gameroutines.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/render/gles/rendererimpl.h"
+#include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
 #include "host/bundle.h"
+#include "host/runloop.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
 #include "support/app_sandbox.h"
@@ -40,11 +43,13 @@ std::vector<std::string> gCalls;
 class TRecordingDisplay : public TDisplay {
  public:
   bool SetDisplayMode(const TDisplayMode& mode) override {
+    if (mRefuse) return false;
     mMode = mode;
     return true;
   }
   TDisplayMode GetDisplayMode() override { return mMode; }
   void Redraw() override { gCalls.push_back("redraw"); }
+  void SetWindowTitle(const str& title) override { gCalls.push_back(std::string("title ") + title.get_utf8()); }
 
  protected:
   void MakeContextCurrent() override { ++mDepth; }
@@ -52,6 +57,7 @@ class TRecordingDisplay : public TDisplay {
 
  public:
   int mDepth = 0;
+  bool mRefuse = false;
   TDisplayMode mMode;
 };
 
@@ -363,4 +369,226 @@ TEST_F(Platform, GameStateCountersMuteAndHandlers) {
   EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
   TGameState::Delete();
   EXPECT_EQ(shutdowns, 2);
+}
+
+// Ignoring input takes hold at once and ends 0.2 s after the game lets it
+// back in; an "on" within those 0.2 s keeps it on, a repeat changes nothing,
+// and a teardown while it is on hands interaction back.
+TEST_F(Platform, IgnoredInputEndsTwoTenthsOfASecondAfterItIsLetBackIn) {
+  TManualTimeScope clock(5000);
+  TTestPlatformServices services;
+  std::vector<std::string> seen;
+  services.ignoreInteraction = [&](bool ignoring) {
+    seen.push_back((ignoring ? "begin " : "end ") + std::to_string(jxTimeSource().NowNs() / 1000000 - 5000));
+  };
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform* platform = TPlatform::GetInstance();
+  TPlatformData* data = mBoot.mPlatformData;
+  auto after = [&](int64_t ms) {
+    clock.AdvanceMs(ms);
+    TRunLoop::Main().RunUntilIdle();
+  };
+  after(0);
+  platform->IgnoreInputEvents(true);
+  EXPECT_EQ(seen, std::vector<std::string>{"begin 0"}) << "on at once";
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(true);
+  after(500);
+  platform->IgnoreInputEvents(false);
+  platform->IgnoreInputEvents(false);  // one end is pending already
+  after(199);
+  EXPECT_EQ(seen.size(), 1u) << "still ignored 199 ms after the off";
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  after(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin 0", "end 700"}));
+  EXPECT_FALSE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(false);  // not ignoring: nothing to end
+  after(1000);
+  EXPECT_EQ(seen.size(), 2u);
+
+  // On again within the 0.2 s: the pending end is dropped.
+  seen.clear();
+  platform->IgnoreInputEvents(true);
+  after(50);
+  platform->IgnoreInputEvents(false);
+  after(150);
+  platform->IgnoreInputEvents(true);
+  after(1000);
+  EXPECT_EQ(seen, std::vector<std::string>{"begin 1700"});
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  platform->IgnoreInputEvents(false);
+  after(200);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin 1700", "end 3100"}));
+
+  // Torn down while ignoring, with or without an off pending.
+  for (bool offPending : {false, true}) {
+    seen.clear();
+    if (!TPlatform::GetInstance()) {
+      jxCVInit();
+      mBoot.AssembleServices();
+    }
+    TPlatform::GetInstance()->IgnoreInputEvents(true);
+    if (offPending) TPlatform::GetInstance()->IgnoreInputEvents(false);
+    const std::string now = std::to_string(jxTimeSource().NowNs() / 1000000 - 5000);
+    mBoot.DestroyServices();
+    after(1000);
+    EXPECT_EQ(seen, (std::vector<std::string>{"begin " + now, "end " + now})) << offPending;
+  }
+}
+
+// The keyboard's type and capitalisation reach the platform as its own
+// numbers; a value the engine does not know is the plain keyboard and
+// sentence capitals.
+TEST_F(Platform, KeyboardTypeAndCapitalisationBecomeThePlatformsNumbers) {
+  jxCVInit();
+  mBoot.AssembleServices();
+  TTestPlatformServices services;
+  std::vector<std::pair<int, int>> requests;
+  services.keyboardRequest = [&](int request, const str&, int value) { requests.push_back({request, value}); };
+  const struct {
+    int engine;
+    int type;
+    int capitalisation;
+  } kCases[] = {{1, 4, 0}, {2, 3, 1}, {3, 7, 3}, {0, 1, 2}, {4, 1, 2}, {-1, 1, 2}, {99, 1, 2}};
+  for (const auto& c : kCases) {
+    requests.clear();
+    mBoot.mPlatformData->SetKeyboardType(c.engine);
+    mBoot.mPlatformData->SetKeyboardAutoCapitalization(c.engine);
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{TPlatformServices::kKeyboardSetType, c.type},
+                                                          {TPlatformServices::kKeyboardSetCaps, c.capitalisation}}))
+        << c.engine;
+  }
+}
+
+// The local time now through strftime, at most 64 bytes: a longer result is
+// empty, never cut or garbage.
+TEST_F(Platform, FormatTimeIsTheLocalTimeNow) {
+  const char* oldTz = getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  {
+    TManualTimeScope clock(0);
+    clock.SetWallSeconds(1700000000);  // 2023-11-14 22:13:20 UTC
+    jxCVInit();
+    mBoot.AssembleServices();
+    TPlatform* platform = TPlatform::GetInstance();
+    EXPECT_EQ(platform->FormatTime("%Y-%m-%d %H:%M:%S"), str("2023-11-14 22:13:20"));
+    clock.AdvanceMs(61000);
+    EXPECT_EQ(platform->FormatTime("%H:%M:%S"), str("22:14:21"));
+    EXPECT_EQ(platform->FormatTime(""), str(""));
+    EXPECT_EQ(platform->FormatTime(std::string(63, 'x').c_str()), str(std::string(63, 'x').c_str()));
+    EXPECT_EQ(platform->FormatTime(std::string(64, 'x').c_str()), str("")) << "no room for the end of the text";
+    EXPECT_EQ(platform->FormatTime("%Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y %Y"), str(""));
+    mBoot.DestroyServices();
+  }
+  if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+// The device is a tablet only for the two tablet model names, exactly.
+TEST_F(Platform, OnlyTheTabletModelsAreTablets) {
+  const struct {
+    const char* model;
+    int type;
+  } kCases[] = {{"iPad", 3}, {"iPad Simulator", 3}, {"iPhone", 2}, {"ipad", 2}, {"iPad2,1", 2}, {"", 2}};
+  for (const auto& c : kCases) {
+    TConfig::Set(TConfig::kDeviceModel, c.model);
+    EXPECT_EQ(TPlatform::GetDeviceType(), c.type) << c.model;
+    EXPECT_EQ(TPlatformData::GetDeviceType(), c.type) << c.model;
+  }
+}
+
+// A window title set in the configuration reaches the display once the
+// platform's data is there; other keys do not.
+TEST_F(Platform, WindowTitleReachesTheDisplay) {
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
+  TDisplay::CreateInstance();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "before");  // no platform yet
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "Crystal Caves");
+  TPlatform::SetConfig("windowtitles", "no");
+  TPlatform::SetConfig("WindowTitle", "no");
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "");
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"title Crystal Caves", "title "}));
+  mBoot.DestroyServices();
+  gCalls.clear();
+  TPlatform::SetConfig(TPlatform::kWindowTitle, "after");
+  EXPECT_TRUE(gCalls.empty());
+}
+
+// A display change lays the screen window, the renderer's clipping rectangle
+// (the top one replaced) and its render size out for the mode; a mode the
+// display refuses changes none of it.
+TEST_F(Platform, DisplayChangesReachTheScreenWindowAndTheRenderer) {
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
+  auto* display = static_cast<TRecordingDisplay*>(TDisplay::CreateInstance());
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform* platform = TPlatform::GetInstance();
+  TRenderer* renderer = TRenderer::GetInstance();
+  TWindowManager* windows = platform->GetWindowManager();
+  struct TSeen {
+    int screenW, screenH;
+    TURect clip;
+    uint32_t renderW, renderH;
+    bool operator==(const TSeen& o) const {
+      return screenW == o.screenW && screenH == o.screenH && clip.left == o.clip.left && clip.top == o.clip.top &&
+             clip.right == o.clip.right && clip.bottom == o.clip.bottom && renderW == o.renderW && renderH == o.renderH;
+    }
+  };
+  auto seen = [&] {
+    TSeen s{windows->GetScreenWidth(), windows->GetScreenHeight(), renderer->GetClippingRectangle(), 0, 0};
+    renderer->GetImpl()->GetRenderTargetDims(s.renderW, s.renderH);
+    return s;
+  };
+  auto mode = [](uint32_t w, uint32_t h, uint32_t dw, uint32_t dh, bool windowed) {
+    TDisplayMode m;
+    m.width = w;
+    m.height = h;
+    m.deviceWidth = dw;
+    m.deviceHeight = dh;
+    m.windowed = windowed;
+    return m;
+  };
+  renderer->PushClippingRectangle(TURect(1, 2, 3, 4));
+  const TURect below = renderer->GetClippingRectangle();
+  renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
+
+  platform->ReportDisplayChange(mode(480, 320, 568, 320, true));
+  EXPECT_EQ(seen(), (TSeen{568, 320, TURect(0, 0, 568, 320), 480, 320}));
+  renderer->PopClippingRectangle();
+  EXPECT_EQ(renderer->GetClippingRectangle().right, below.right) << "only the top rectangle was replaced";
+  renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
+
+  EXPECT_TRUE(platform->SetDisplay(mode(960, 640, 1136, 640, true)));
+  EXPECT_EQ(display->mMode.width, 960u);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+
+  // Full screen: the display's mode with only the windowed flag changed.
+  EXPECT_TRUE(platform->SetFullscreen(true));
+  EXPECT_FALSE(display->mMode.windowed);
+  EXPECT_EQ(display->mMode.deviceWidth, 1136u);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+  EXPECT_TRUE(platform->SetFullscreen(false));
+  EXPECT_TRUE(display->mMode.windowed);
+  EXPECT_EQ(platform->GetDisplay(), mode(960, 640, 0, 0, true));
+
+  // Refused: nothing changes, not even the windowed flag.
+  display->mRefuse = true;
+  EXPECT_FALSE(platform->SetDisplay(mode(320, 240, 320, 240, true)));
+  EXPECT_FALSE(platform->SetFullscreen(true));
+  EXPECT_TRUE(display->mMode.windowed);
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+
+  // Without a display nothing can be set.
+  TDisplay::DestroyInstance();
+  EXPECT_FALSE(platform->SetDisplay(mode(320, 240, 320, 240, true)));
+  EXPECT_FALSE(platform->SetFullscreen(false));
+  EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
 }

@@ -23,6 +23,7 @@
 #include "core/platformservices.h"
 #include "core/render/glapi.h"
 #include "core/render/renderer.h"
+#include "core/render/silhouette.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/texture/texturedata.h"
@@ -139,6 +140,56 @@ TEST_F(EngineServices, MadeInTheStartUpOrderAndTornDownAfterAShutdownPhase) {
   // Nothing left to tear down: a second teardown is harmless.
   mBoot.DestroyServices();
   EXPECT_EQ(Alive(), "");
+}
+
+// What is still held at each step of the teardown, read from the context's
+// slots themselves: the shutdown phase sees everything, the platform's
+// texture-refresh listeners go inside its destructor after the silhouettes'
+// shared arrays were released and after the services made after it, and
+// nothing is left at the end.
+TEST_F(EngineServices, TheTeardownIsOneSequenceThatReleasesTheSilhouettesWithThePlatform) {
+  static auto held = [] {
+    TEngineServices& s = TEngineServices::Get();
+    std::string out;
+    auto add = [&out](bool alive, const char* name) {
+      if (!alive) return;
+      if (!out.empty()) out += ",";
+      out += name;
+    };
+    add(s.mWindowManager.Get() != nullptr, "windows");
+    add(s.mAssetManager.Get() != nullptr, "assets");
+    add(s.mStringTable.Get() != nullptr, "strings");
+    add(s.mPlatformData.Get() != nullptr, "data");
+    add(s.mPlatform.Get() != nullptr, "platform");
+    add(s.mMetricsManager.Get() != nullptr, "metrics");
+    add(s.mSoundManager.Get() != nullptr, "sound");
+    add(s.mRenderer.Get() != nullptr, "renderer");
+    add(TSilhouette::mDotProducts || TSilhouette::mSilhouetteVerts, "silhouettes");
+    return out;
+  };
+  class THeldTask : public TTask {
+   public:
+    explicit THeldTask(const char* name) : mName(name) {}
+    ~THeldTask() override { gSeen.push_back(mName + ": " + held()); }
+    bool DoTask() override { return true; }
+    std::string mName;
+  };
+  jxCVInit();
+  mBoot.AssembleServices();
+  // A silhouette drawn in a frame leaves its arrays allocated.
+  TSilhouette silhouette(2.0f, TColor(1, 1, 1, 1));
+  silhouette.AllocVerts(8);
+  silhouette.AllocTransformedVerts(6);
+  ASSERT_NE(TSilhouette::mNumVerts, 0u);
+  const std::string all = std::string(kAll) + ",silhouettes";
+  EXPECT_EQ(held(), all);
+  TPlatform::GetInstance()->AdoptTask(new THeldTask("task"));
+  TPlatform::GetInstance()->AdoptTextureRefreshListener(new THeldTask("refresh listener"));
+  mBoot.DestroyServices();
+  EXPECT_EQ(gSeen, (std::vector<std::string>{"task: " + all, "refresh listener: windows,assets,strings,data"}));
+  EXPECT_EQ(held(), "");
+  EXPECT_EQ(TSilhouette::mNumVerts, 0u);
+  EXPECT_EQ(TSilhouette::mNumSilhouetteVerts, 0u);
 }
 
 TEST_F(EngineServices, AResetForgetsWhatWasLentAndPutsTheDefaultsBack) {

@@ -1,6 +1,7 @@
 // The desktop back end for real, on a virtual X display: it opens its
 // window, draws, takes screenshots, hands scripted input to the game and
 // closes when the script closes the window. Real time, briefly and bounded.
+// And the activity indicator in the screenshots of both back ends.
 #include <GLES/gl.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -11,11 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/render/gles/activityindicatorpainter.h"
+#include "host/runloop.h"
+#include "shell/handheldplatform.h"
 #include "shell/pngimage.h"
 #include "shell_fixture.h"
 
@@ -191,6 +197,138 @@ TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
     EXPECT_EQ(centre[1], 255) << shot;
     EXPECT_EQ(centre[2], 0) << shot;
   }
+  unsetenv("JX_E2E_DISPLAY");
+  unsetenv("JX_E2E_OUT");
+}
+
+namespace {
+
+// The game lays a game of `width` x `height` over the whole device,
+// landscape, and starts the shared activity indicator where it is made: in
+// the middle of the screen.
+void StartCentredIndicator(uint32_t width, uint32_t height) {
+  THandheldDisplayMode mode;
+  mode.width = width;
+  mode.height = height;
+  mode.windowed = true;
+  mode.scaleMode = THandheldDisplayMode::kScaleFillDevice;
+  mode.orientation = THandheldDisplayMode::kLandscape;
+  THandheldPlatform::SetDisplay(mode);
+  THandheldPlatform::StartActivityIndicator(THandheldPlatform::EActivityIndicatorStyle::kIndicatorWhiteLarge,
+                                            TPoint(-1, -1));
+}
+
+// The red channel of each spoke's middle, for a spinner centred at (cx, cy)
+// in a square of `side` pixels, over a frame with no red in it; and whether
+// the hub and the pixels around the square kept the frame's colour.
+std::vector<int> SpokeReds(const TRgbaImage& image, int cx, int cy, int side, bool* plainAround) {
+  auto at = [&image](int x, int y) { return image.rgba.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
+  const float radius = static_cast<float>(side) * 0.5f;
+  const float r = radius * (TActivityIndicatorPainter::kInnerRadius + 1.0f) * 0.5f;
+  std::vector<int> reds;
+  for (int i = 0; i < TActivityIndicatorPainter::kSpokes; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / TActivityIndicatorPainter::kSpokes;
+    reds.push_back(at(static_cast<int>(std::lround(cx + std::sin(a) * r)),
+                      static_cast<int>(std::lround(cy - std::cos(a) * r)))[0]);
+  }
+  *plainAround = at(cx, cy)[0] == 0 && at(cx, cy - side / 2 - 3)[0] == 0 && at(cx + side / 2 + 3, cy)[0] == 0 &&
+                 at(cx - side / 2 - 3, cy + side / 2 + 3)[0] == 0;
+  return reds;
+}
+
+// Twelve spokes, one white and each of the others a step fainter, whichever
+// leads at the moment of the screenshot.
+bool IsSpinner(std::vector<int> reds) {
+  std::sort(reds.begin(), reds.end());
+  for (int behind = 0; behind < TActivityIndicatorPainter::kSpokes; ++behind)
+    if (std::abs(reds[TActivityIndicatorPainter::kSpokes - 1 - behind] - TActivityIndicatorPainter::SpokeAlpha(behind)) > 2)
+      return false;
+  return true;
+}
+
+std::string Describe(const std::vector<int>& reds) {
+  std::string out;
+  for (int r : reds) out += std::to_string(r) + " ";
+  return out;
+}
+
+}  // namespace
+
+// Headless: the indicator spins over the game's frame in the screenshots,
+// sized and placed from the device's scale and size, until it is stopped.
+TEST_F(EndToEnd, HeadlessScreenshotsShowTheActivityIndicatorUntilItStops) {
+  const struct {
+    const char* name;
+    const char* width;  // points; null for the default device (320 x 568 at 2x)
+    const char* height;
+    const char* scale;
+    uint32_t gameWidth, gameHeight;
+    int screenWidth, screenHeight, side;
+  } kCases[] = {
+      {"default", nullptr, nullptr, nullptr, 960, 640, 1136, 640, 72},
+      {"480 at 1x", "320", "480", "1", 480, 320, 480, 320, 36},
+  };
+  for (const auto& c : kCases) {
+    for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE"}) unsetenv(name);
+    if (c.width) setenv("JX_DEVICE_WIDTH", c.width, 1);
+    if (c.height) setenv("JX_DEVICE_HEIGHT", c.height, 1);
+    if (c.scale) setenv("JX_DEVICE_SCALE", c.scale, 1);
+    mGame = shelltest::TGameLog();
+    mGame.onInit = [&c] {
+      StartCentredIndicator(c.gameWidth, c.gameHeight);
+      TRunLoop::Main().PerformAfterMs(250, [] { THandheldPlatform::StopActivityIndicator(); });
+    };
+    mGame.onDraw = [] {
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    };
+    const std::string spinning = Temp("spinning.png"), stopped = Temp("stopped.png");
+    const int status = RunShell("300 screenshot " + spinning + "\n600 screenshot " + stopped + "\n610 terminate\n");
+    for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE"}) unsetenv(name);
+    ASSERT_EQ(status, 0) << c.name;
+    TRgbaImage image;
+    ASSERT_TRUE(jxReadPng(spinning.c_str(), &image)) << c.name;
+    ASSERT_EQ(image.width, c.screenWidth) << c.name;
+    ASSERT_EQ(image.height, c.screenHeight) << c.name;
+    bool plain = false;
+    const std::vector<int> reds = SpokeReds(image, c.screenWidth / 2, c.screenHeight / 2, c.side, &plain);
+    EXPECT_TRUE(IsSpinner(reds)) << c.name << ": " << Describe(reds);
+    EXPECT_TRUE(plain) << c.name;
+    ASSERT_TRUE(jxReadPng(stopped.c_str(), &image)) << c.name;
+    EXPECT_EQ(SpokeReds(image, c.screenWidth / 2, c.screenHeight / 2, c.side, &plain),
+              std::vector<int>(TActivityIndicatorPainter::kSpokes, 0))
+        << c.name << ": a stopped indicator is not drawn";
+  }
+}
+
+// The desktop window shows it too.
+TEST_F(EndToEnd, DesktopWindowShowsTheActivityIndicator) {
+  TXvfb xvfb;
+  if (!getenv("JX_E2E_DISPLAY")) {
+    std::string why;
+    if (!xvfb.Start(&why)) GTEST_SKIP() << "no virtual X display: " << why;
+    setenv("JX_E2E_DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("JX_E2E_OUT", mRoot.c_str(), 1);
+  }
+  const std::string out = std::string(getenv("JX_E2E_OUT")) + "/indicator";
+  mkdir(out.c_str(), 0700);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // As above: the window system's libraries keep allocations to the end.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (savedAsan.empty() ? std::string("detect_leaks=0") : savedAsan + ":detect_leaks=0").c_str(), 1);
+  mGame.onInit = [] { StartCentredIndicator(960, 640); };
+  EXPECT_EXIT(RunDesktop(out, "800 screenshot " + out + "/shot.png\n850 terminate\n"), testing::ExitedWithCode(0), "");
+  if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  TRgbaImage image;
+  ASSERT_TRUE(jxReadPng((out + "/shot.png").c_str(), &image));
+  ASSERT_EQ(image.width, 1136);
+  ASSERT_EQ(image.height, 640);
+  bool plain = false;
+  const std::vector<int> reds = SpokeReds(image, 568, 320, 72, &plain);
+  EXPECT_TRUE(IsSpinner(reds)) << Describe(reds);
+  EXPECT_TRUE(plain);
   unsetenv("JX_E2E_DISPLAY");
   unsetenv("JX_E2E_OUT");
 }

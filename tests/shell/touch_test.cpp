@@ -2,6 +2,7 @@
 // desktop's mouse and fingers, and the on-screen keyboard.
 #include "core/display.h"
 #include "host/desktopinput.h"
+#include "host/runloop.h"
 #include "shell/appdelegate.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
@@ -183,6 +184,31 @@ TEST_F(Touch, NoTouchesWhileTheSplashCoversTheViewOrInteractionIsOff) {
   WriteSettings("<userinteractionenabled>0</userinteractionenabled>");
   ASSERT_EQ(RunShell("300 touch down 1 10 10\n310 touch up 1 10 10\n320 terminate\n"), 0);
   EXPECT_TRUE(Touches().empty());
+}
+
+// The game ignores input from its first touch on and lets it back in 0.2 s
+// later: touches are dropped at once, and for 0.2 s after the off.
+TEST_F(Touch, IgnoredInputDropsTouchesAtOnceAndUntilTwoTenthsAfterTheOff) {
+  bool turnedOn = false;
+  mGame.onEvent = [&](const TEvent& e) {
+    if (e.type != TEvent::kTouchEvent || turnedOn) return;
+    turnedOn = true;
+    TPlatform::GetInstance()->IgnoreInputEvents(true);
+    TRunLoop::Main().PerformAfterMs(200, [] { TPlatform::GetInstance()->IgnoreInputEvents(false); });
+  };
+  // On at 300, off at 500: interaction is back at 700.
+  ASSERT_EQ(RunShell("300 touch down 1 10 10\n301 touch up 1 10 10\n400 touch down 2 20 20\n401 touch up 2 20 20\n"
+                     "699 touch down 3 30 30\n699 touch up 3 30 30\n701 touch down 4 40 40\n702 touch up 4 40 40\n"
+                     "710 terminate\n"),
+            0);
+  // Without a display mode a position is in points (half the pixels).
+  const auto touches = Touches();
+  ASSERT_EQ(touches.size(), 3u);
+  EXPECT_EQ(touches[0], TSeenTouch(1, 0, 5, 5));
+  EXPECT_DOUBLE_EQ(touches[0].ms, 300.0);
+  EXPECT_EQ(touches[1], TSeenTouch(1, 0, 20, 20)) << "the fourth finger";
+  EXPECT_DOUBLE_EQ(touches[1].ms, 701.0);
+  EXPECT_EQ(touches[2], TSeenTouch(1, 2, 20, 20));
 }
 
 namespace {

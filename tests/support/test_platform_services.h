@@ -18,6 +18,10 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   std::function<CV52::TDisplayFacts()> displayFacts;
   std::function<void*(const char* name)> glProc;
   std::function<uint32_t()> viewFramebuffer;
+  // Sees every keyboard request.
+  std::function<void(int request, const CV52::str& text, int value)> keyboardRequest;
+  // Sees each begin (true) and end (false) of ignoring interaction.
+  std::function<void(bool ignoring)> ignoreInteraction;
 
   bool OpenUrl(const CV52::str& url) override { return openUrl ? openUrl(url) : TPlatformServices::OpenUrl(url); }
   CV52::TDisplay* CreateDisplay() override {
@@ -31,6 +35,18 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   }
   void* GetGlProcAddress(const char* name) override {
     return glProc ? glProc(name) : TPlatformServices::GetGlProcAddress(name);
+  }
+  void KeyboardRequest(int request, const CV52::str& text, int value) override {
+    if (keyboardRequest) keyboardRequest(request, text, value);
+    else TPlatformServices::KeyboardRequest(request, text, value);
+  }
+  void BeginIgnoringInteraction() override {
+    if (ignoreInteraction) ignoreInteraction(true);
+    else TPlatformServices::BeginIgnoringInteraction();
+  }
+  void EndIgnoringInteraction() override {
+    if (ignoreInteraction) ignoreInteraction(false);
+    else TPlatformServices::EndIgnoringInteraction();
   }
   uint32_t GetViewFramebuffer() override {
     return viewFramebuffer ? viewFramebuffer() : TPlatformServices::GetViewFramebuffer();

@@ -18,6 +18,7 @@
 #include "core/platformdata.h"
 #include "core/random.h"
 #include "core/render/renderer.h"
+#include "core/render/silhouette.h"
 #include "core/sound/ima4.h"
 #include "core/sound/sound.h"
 #include "core/sound/sounddatasource.h"
@@ -174,8 +175,10 @@ TPlatform::TPlatform(TPlatformData* data) {
   if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }
 
-// The services it reaches are the services context's to tear down.
+// The services it reaches are the services context's to tear down; the
+// silhouettes' shared arrays, which no service owns, go with the platform.
 TPlatform::~TPlatform() {
+  TSilhouette::ReleaseStaticBuffers();
   TConfig::SetListener(nullptr);
   TEngineServices::Get().mPlatform.Forget(this);
   mTextureRefreshListeners.DestroyAll();

@@ -22,6 +22,7 @@
 #include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/device.h"
+#include "host/runloop.h"
 #include "host/thread.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
@@ -38,6 +39,9 @@ TPlatformServices& Services() { return TEngineServices::Get().GetPlatformService
 // The maker's reverse-domain name the device-identifier generator is asked
 // with; its key is a secret that lives in the configuration.
 constexpr const char* kDeviceIdDomain = "org.corvane";
+
+// How long interaction stays ignored after the game lets it back in.
+constexpr int64_t kIgnoreEndDelayMs = 200;
 
 bool IsUrlScheme(const str& url, const char* scheme) {
   return url.find(str(scheme), str::StrFlag(str::kAnchored, str::kIgnoreCase), 0) == 0;
@@ -97,6 +101,12 @@ TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* asset
 }
 
 TPlatformData::~TPlatformData() {
+  // Interaction this platform had ignored is handed back now: nothing would
+  // end it later.
+  TRunLoop::Main().Cancel(mIgnoreEnd);
+  mIgnoreEnd = 0;
+  if (mIgnoringInteraction) Services().EndIgnoringInteraction();
+  mIgnoringInteraction = false;
   StopActivityIndicator();
   ActivityIndicator::ReleaseShared();
   mUrlConnection.reset();
@@ -187,7 +197,26 @@ void TPlatformData::HandleSetConfig(const str& key, const str& value) {
 
 void TPlatformData::Exit(int) { mQuit = true; }
 
-void TPlatformData::IgnoreInputEvents(bool on) { mIgnoreInput = on; }
+void TPlatformData::IgnoreInputEvents(bool on) {
+  if (on) {
+    // An end still pending is dropped: interaction stays ignored.
+    TRunLoop::Main().Cancel(mIgnoreEnd);
+    mIgnoreEnd = 0;
+    if (!mIgnoringInteraction) {
+      mIgnoringInteraction = true;
+      Services().BeginIgnoringInteraction();
+    }
+    return;
+  }
+  if (!mIgnoringInteraction || TRunLoop::Main().IsPending(mIgnoreEnd)) return;
+  // A touch that lands just as the game lets input back in would reach a
+  // screen still settling: the end comes 0.2 s later.
+  mIgnoreEnd = TRunLoop::Main().PerformAfterMs(kIgnoreEndDelayMs, [this] {
+    mIgnoreEnd = 0;
+    mIgnoringInteraction = false;
+    Services().EndIgnoringInteraction();
+  });
+}
 
 void TPlatformData::OpenBrowser(const char* url) {
   if (!url) return;

@@ -83,8 +83,12 @@ class TPlatformData {
 
   void Exit(int code);
   bool IsQuitRequested() const { return mQuit; }
+  // On: the user's interaction is ignored at once. Off: 0.2 s later (on the
+  // main run loop), unless it is turned on again before then. Repeated calls
+  // with the same value change nothing, so one off always ends what on began.
   void IgnoreInputEvents(bool on);
-  bool IsIgnoringInputEvents() const { return mIgnoreInput; }
+  // Interaction is being ignored (an off still within its 0.2 s counts).
+  bool IsIgnoringInputEvents() const { return mIgnoringInteraction; }
   bool StringToClipboard(const str&) { return false; }
   str StringFromClipboard() { return str(); }
 
@@ -119,9 +123,12 @@ class TPlatformData {
   // Follows redirects before opening; made on first use.
   std::unique_ptr<UrlConnection> mUrlConnection;
   bool mQuit = false;
-  bool mIgnoreInput = false;
   // The game's init routine has been called.
   bool mGameStarted = false;
+  // The platform services were asked to ignore interaction and not yet to
+  // stop; the delayed end, while one is pending (0: none).
+  bool mIgnoringInteraction = false;
+  uint64_t mIgnoreEnd = 0;
   str mVersion;
 };
 

@@ -21,6 +21,10 @@ void TPlatformServices::StopActivityIndicator() {
   if (ActivityIndicator* indicator = ActivityIndicator::Current()) indicator->StopAnimating();
 }
 
+void TPlatformServices::BeginIgnoringInteraction() {}
+
+void TPlatformServices::EndIgnoringInteraction() {}
+
 void TPlatformServices::ObserveEvent(const TEvent&) {}
 
 TDisplay* TPlatformServices::CreateDisplay() { return nullptr; }

@@ -1,10 +1,11 @@
 // What the machine gives the engine, behind one interface: opening a URL,
-// the on-screen keyboard, the activity indicator, a look at every event the
-// game is handed, the display, the size of the screen window, the display
-// facts and the GL extension lookup. The application shell installs its
-// implementation once (TEngineServices::InstallPlatformServices); until then,
-// and in tests that install none, the defaults below answer. A test installs
-// a recording one for a scope with TPlatformServicesScope.
+// the on-screen keyboard, the activity indicator, ignoring the user's
+// interaction, a look at every event the game is handed, the display, the
+// size of the screen window, the display facts and the GL extension lookup.
+// The application shell installs its implementation once
+// (TEngineServices::InstallPlatformServices); until then, and in tests that
+// install none, the defaults below answer. A test installs a recording one
+// for a scope with TPlatformServicesScope.
 //
 // Main thread only.
 #pragma once
@@ -48,6 +49,11 @@ class TPlatformServices {
   // stops it. Default: the engine's one shared indicator.
   virtual void StartActivityIndicator(int style, TPoint position);
   virtual void StopActivityIndicator();
+  // Drops the user's interaction (touches) from now on, until the matching
+  // end; the platform data calls them in pairs. Default: nothing (no
+  // application whose input could be ignored).
+  virtual void BeginIgnoringInteraction();
+  virtual void EndIgnoringInteraction();
   // Sees every event handed to the game, before the game does. Default:
   // nothing.
   virtual void ObserveEvent(const TEvent& event);

@@ -70,6 +70,7 @@ TDeviceProfile jxGetDeviceProfile() {
   if (uname(&names) == 0) {
     profile.mSystemName = names.sysname;
     profile.mSystemVersion = names.release;
+    profile.mMachine = names.machine;
   } else {
     profile.mSystemName = "Linux";
   }

@@ -13,8 +13,8 @@
 // An unusable value is logged (once, however often the same settings are
 // read) and the default kept. The screen is reported in portrait, the short
 // side as the width, whichever way round the two sizes were given. The
-// system name and version are the kernel's (uname) and the device name is
-// the host name.
+// system name and version are the kernel's (uname), the hardware model text
+// is the kernel's machine name and the device name is the host name.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ struct TDeviceProfile {
   uint32_t mScreenHeightPoints = kDefaultHeightPoints;
   float mScreenScale = kDefaultScale;
   str mModel = "iPhone";
+  // The hardware model text ("hw.machine" on the handheld), e.g. "x86_64".
+  str mMachine;
   str mSystemName;
   str mSystemVersion;
   str mName;

@@ -2,6 +2,7 @@
 
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/services.h"
@@ -9,10 +10,13 @@
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/net/urlconnection.h"
 #include "core/render/glapi.h"
+#include "core/render/gles/activityindicatorpainter.h"
 #include "core/render/gles/glstatecache.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
+#include "host/timesource.h"
 #include "shell/iphonedisplay.h"
 #include "shell/keyboardcontroller.h"
 
@@ -238,7 +242,21 @@ void TGLView::drawView() {
   }
   if (!mContext->IsCurrent()) mContext->MakeCurrent();
   bindFramebuffer(viewFramebuffer);
+  drawActivityIndicator();
   mContext->Present();
+}
+
+// The shared indicator spins over the game's frame, as a view laid over the
+// game view would: its frame is in points of the screen, whose pixels the
+// drawable has.
+void TGLView::drawActivityIndicator() {
+  const ActivityIndicator* indicator = ActivityIndicator::Current();
+  if (!indicator || !indicator->IsAnimating()) return;
+  const float scale = jxMainScreen().scale;
+  const ActivityIndicator::TBounds& bounds = indicator->GetBounds();
+  TActivityIndicatorPainter::Draw(bounds.x * scale, bounds.y * scale, bounds.width * scale, jxGetTimeMs(),
+                                  static_cast<uint32_t>(std::max(0, mContext->Width())),
+                                  static_cast<uint32_t>(std::max(0, mContext->Height())));
 }
 
 void TGLView::exposeKeyboard() {

@@ -1,7 +1,8 @@
 // The GL view: owns the OpenGL ES 1.1 context the game draws with, the frame
-// buffer it draws into, presents each frame, lays itself out for the
-// handheld display mode, and holds the hidden text field that stands for
-// the on-screen keyboard.
+// buffer it draws into, presents each frame (with the spinning activity
+// indicator over it while one spins), lays itself out for the handheld
+// display mode, and holds the hidden text field that stands for the
+// on-screen keyboard.
 //
 // On this platform the drawable behind the view is the host's surface (the
 // desktop window or the headless pbuffer), whose frame buffer is the window
@@ -99,6 +100,7 @@ class TGLView {
 
  private:
   void bindFramebuffer(GLuint name);
+  void drawActivityIndicator();
 
   TKeyboardField mKeyboard;
   TKeyboardController* mKeyboardController = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/platform.h"
+#include "host/audiosession.h"
 #include "shell/iphonedisplay.h"
 
 namespace CV52 {
@@ -16,6 +17,8 @@ THandheldPlatform& THandheldPlatform::GetInstance() {
   static THandheldPlatform sInstance;
   return sInstance;
 }
+
+str THandheldPlatform::GetPreferredLocalization() { return TPlatformData::GetPreferredLocalization(); }
 
 void THandheldPlatform::ClearAllInputEvents() {
   if (TDisplay* display = TDisplay::GetInstance()) display->ClearAllInputEvents();
@@ -55,6 +58,14 @@ std::pair<uint32_t, uint32_t> THandheldPlatform::GetMaxDeviceDimensions(bool lan
   return TIPhoneDisplay::GetDeviceDimensions(landscape);
 }
 
+void THandheldPlatform::StartActivityIndicator(EActivityIndicatorStyle style, TPoint position) {
+  if (TPlatformData* data = Data()) data->StartActivityIndicator(style, position);
+}
+
+void THandheldPlatform::StopActivityIndicator() {
+  if (TPlatformData* data = Data()) data->StopActivityIndicator();
+}
+
 void THandheldPlatform::SetDisplay(const TDisplayMode& mode) {
   TDisplay* display = TDisplay::GetInstance();
   if (!display) return;
@@ -68,5 +79,14 @@ THandheldPlatform::TDisplayMode THandheldPlatform::GetDisplay() {
 }
 
 bool THandheldPlatform::AllowRetinaAndNonRetina() { return TPlatform::IsEnabled(TPlatform::kAllowRetinaAndNonRetina); }
+
+bool THandheldPlatform::IsOtherAudioPlaying() { return TAudioSession::GetOtherAudioIsPlaying() != 0; }
+
+void THandheldPlatform::OpenBrowserExtended(const str& url, bool escape, bool follow) {
+  if (TPlatformData* data = Data()) data->OpenBrowserExtended(url.get_utf8(), escape, follow);
+}
+
+size_t jxGetTotalAllocated() { return 0; }
+size_t jxGetMaxAllocated() { return 0; }
 
 }  // namespace CV52

@@ -30,6 +30,15 @@ void TShellPlatformServices::KeyboardRequest(int request, const str& text, int v
   }
 }
 
+// The running application drops touches while it ignores interaction.
+void TShellPlatformServices::BeginIgnoringInteraction() {
+  if (THostApp* host = THostApp::Shared()) host->BeginIgnoringInteractionEvents();
+}
+
+void TShellPlatformServices::EndIgnoringInteraction() {
+  if (THostApp* host = THostApp::Shared()) host->EndIgnoringInteractionEvents();
+}
+
 // A host that keeps a trace (the headless one) records every event.
 void TShellPlatformServices::ObserveEvent(const TEvent& event) {
   THostApp* host = THostApp::Shared();

@@ -1,7 +1,7 @@
 // What the application shell gives the engine through the platform services:
-// the GL view's keyboard, the host's event trace, the handheld display, the
-// window manager's screen size, the display facts of this device and the GL
-// view's extension lookup. URLs open and the activity indicator runs as the
+// the GL view's keyboard, the host's ignoring of interaction, the host's
+// event trace, the handheld display, the window manager's screen size, the
+// display facts of this device and the GL view's extension lookup. URLs open and the activity indicator runs as the
 // engine's defaults have them. Installed once, by jxRegisterShellClasses.
 #pragma once
 
@@ -15,6 +15,8 @@ class TShellPlatformServices : public TPlatformServices {
   static TShellPlatformServices& Shared();
 
   void KeyboardRequest(int request, const str& text, int value) override;
+  void BeginIgnoringInteraction() override;
+  void EndIgnoringInteraction() override;
   void ObserveEvent(const TEvent& event) override;
   TDisplay* CreateDisplay() override;
   bool GetScreenSize(uint32_t* width, uint32_t* height) override;

@@ -230,6 +230,52 @@ TEST_F(SoundSystem, InterruptionPausesEverythingAndItsEndResumesAndStartsWhatWas
   EXPECT_EQ(registered.use_count(), 1);  // only this test holds it now
 }
 
+// The end of an interruption activates the session once more and, while
+// that fails, waits a second and tries again, ten times at most; then sound
+// goes on regardless (logged), with the context current and the pause lifted.
+TEST_F(SoundSystem, SessionActivationIsRetriedTenTimesAtMostAfterAnInterruption) {
+  Start();
+  const std::shared_ptr<TSoundInstance> playing = TSound::Get("sfx/sine", true)->Play(true, kNoFade);
+  Period();
+  const struct {
+    int failures;         // activations that fail before one succeeds
+    int attempts;         // activations asked for at the end of the interruption
+    int waits;            // of a second each
+    bool active;          // the session afterwards
+  } kCases[] = {
+      {0, 2, 0, true},   // the first answer is not used; the second succeeds
+      {1, 2, 0, true},   // only the first failed
+      {2, 3, 1, true},   // the second failed: one retry
+      {11, 12, 10, true},  // the tenth retry succeeds
+      {12, 12, 10, false},  // gives up after the tenth
+      {50, 12, 10, false},
+  };
+  for (const auto& c : kCases) {
+    TAudioSession::Interrupt(TAudioSession::kInterruptionBegan);
+    ASSERT_TRUE(mManager->IsSystemPaused());
+    int attempts = 0;
+    std::vector<uint32_t> waits;
+    TAudioSessionFaultScope faults;
+    faults.mSetActive = [&](bool active) { return !active || ++attempts > c.failures; };
+    faults.mWait = [&](uint32_t ms) {
+      // No attempt happens without a wait before it, but the first two.
+      EXPECT_EQ(attempts, 2 + static_cast<int>(waits.size())) << c.failures;
+      waits.push_back(ms);
+    };
+    TDbgCapture log;
+    TAudioSession::Interrupt(TAudioSession::kInterruptionEnded);
+    EXPECT_EQ(attempts, c.attempts) << c.failures;
+    EXPECT_EQ(waits, std::vector<uint32_t>(c.waits, 1000u)) << c.failures;
+    EXPECT_EQ(TAudioSession::IsActive(), c.active) << c.failures;
+    EXPECT_EQ(log.Count("the audio session could not be activated after 10 retries"), c.active ? 0u : 1u)
+        << c.failures;
+    // Sound goes on either way.
+    EXPECT_FALSE(mManager->IsSystemPaused()) << c.failures;
+    EXPECT_EQ(alcGetCurrentContext(), mManager->GetData()->GetContext()) << c.failures;
+    EXPECT_EQ(State(playing), AL_PLAYING) << c.failures;
+  }
+}
+
 TEST_F(SoundSystem, GroupsArePausedAndKilledTogether) {
   Start();
   const std::shared_ptr<TSound> effects = TSound::Get("sfx/sine", true);

@@ -161,6 +161,15 @@ TEST_F(TextureLoad, SaveRoundTrip) {
   mkdir((mRoot + "/user").c_str(), 0700);
   TFile::SetUserDataDirs((mRoot + "/user").c_str(), "", "", "");
   EXPECT_FALSE(t->Save(str("user:copy.bmp"), 1.0f));
+  {
+    // The extension is matched as written: capitals are another extension.
+    TDbgCapture log;
+    for (const char* name : {"user:shot.PNG", "user:shot.JPG", "user:shot.Png"}) {
+      EXPECT_FALSE(t->Save(str(name), 1.0f)) << name;
+      EXPECT_FALSE(TFile::Exists(name)) << name;
+    }
+    EXPECT_EQ(log.Count("TSurfaceTexture::Save only supports .jpg and .png files"), 3u);
+  }
   ASSERT_TRUE(t->Save(str("user:saved.png"), 1.0f));
   TImagePixels back;
   ASSERT_TRUE(EzPngLoadImage("user:saved.png", back));

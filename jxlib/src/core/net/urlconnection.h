@@ -7,7 +7,8 @@
 // not kept.
 //
 // ActivityIndicator is the spinning indicator over the game view: a square
-// frame and whether it spins, which the window back end draws.
+// frame in points and whether it spins; the GL view draws it over every
+// frame while it spins (core/render/gles/activityindicatorpainter.h).
 //
 // Main thread only.
 #pragma once

@@ -15,12 +15,6 @@ namespace {
 TStreamingBuffer sStreamingBufferHolder;
 uint8_t* sStreamingBuffer = nullptr;
 
-// The session stand-in's state: written on the main thread, read by
-// whichever thread reports an interruption.
-std::atomic<TAudioSession::TListener> sListener{nullptr};
-std::atomic<void*> sListenerData{nullptr};
-std::atomic<bool> sSessionActive{false};
-
 // Clears OpenAL's error state; answers whether the last calls failed.
 bool AlFailed() { return alGetError() != AL_NO_ERROR; }
 
@@ -301,26 +295,6 @@ void TSoundInstanceData::UpdateVolume(float volume) {
   }
 }
 
-// --- TAudioSession -------------------------------------------------------------------
-
-void TAudioSession::Initialize(TListener listener, void* userData) {
-  sListenerData.store(userData);
-  sListener.store(listener);
-}
-
-bool TAudioSession::SetCategoryAmbient() { return true; }
-
-bool TAudioSession::SetActive(bool active) {
-  sSessionActive.store(active);
-  return true;
-}
-
-bool TAudioSession::IsActive() { return sSessionActive.load(); }
-
-void TAudioSession::Interrupt(uint32_t state) {
-  if (TListener listener = sListener.load()) listener(sListenerData.load(), state);
-}
-
 // --- TSoundManagerData ----------------------------------------------------------------
 
 TSoundManagerData::TSoundManagerData(TSoundOutput output) {
@@ -368,10 +342,14 @@ void TSoundManagerData::SetActivated(bool active) {
     TAudioSession::SetCategoryAmbient();
     TAudioSession::SetActive(true);
     bool activated = TAudioSession::SetActive(true);
-    for (int retries = 0; !activated && retries < 10; ++retries) {
-      jxSleepMs(1000);
+    for (int retries = 0; !activated && retries < kActivationRetries; ++retries) {
+      TAudioSession::WaitBeforeRetry(kActivationRetryMs);
       activated = TAudioSession::SetActive(true);
     }
+    if (!activated)
+      jxWriteDbg(str::getFormatted("TSoundManagerData: the audio session could not be activated after %d retries; "
+                                   "sound goes on without it",
+                                   kActivationRetries));
     {
       TMutexHold al(TSoundInstanceData::StreamingMutex());
       if (mContext) {

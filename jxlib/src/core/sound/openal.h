@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/sound/soundspooler.h"
+#include "host/audiosession.h"
 #include "host/thread.h"
 
 namespace CV52 {
@@ -119,24 +120,6 @@ class TStreamingBuffer {
   uint8_t* mBytes;
 };
 
-// The audio session of this platform. Nothing here interrupts audio by
-// itself: whatever learns that audio was taken away (the host) reports it
-// with Interrupt, which reaches the listener as the system would.
-class TAudioSession {
- public:
-  using TListener = void (*)(void* userData, uint32_t state);
-  enum EState : uint32_t { kInterruptionEnded = 0, kInterruptionBegan = 1 };
-
-  // Sets the listener and its user data (null forgets them).
-  static void Initialize(TListener listener, void* userData);
-  // Sound that mixes with other audio; nothing to change on this platform.
-  static bool SetCategoryAmbient();
-  static bool SetActive(bool active);
-  static bool IsActive();
-  // Hands an interruption state to the listener, on the calling thread.
-  static void Interrupt(uint32_t state);
-};
-
 // Where the mix goes. By default the system's default device; tests hand in
 // a loopback device (and the format attributes it needs) that they render.
 struct TSoundOutput {
@@ -148,6 +131,9 @@ class TSoundManagerData {
  public:
   // The mixing rate of the context.
   static constexpr ALCint kMixRate = 22050;
+  // Activation attempts after the first that failed, and the wait before each.
+  static constexpr int kActivationRetries = 10;
+  static constexpr uint32_t kActivationRetryMs = 1000;
 
   // Opens the session (ambient, active), the device and a context at the
   // mixing rate made current, and sets no distance attenuation.
@@ -158,8 +144,9 @@ class TSoundManagerData {
   TSoundManagerData& operator=(const TSoundManagerData&) = delete;
 
   // false: system pause of every sound, session off, context suspended.
-  // true: session on (retrying), context current and mixing again, system
-  // pause lifted.
+  // true: session on (an activation that fails is tried again after a
+  // second, ten times at most, then sound goes on regardless, logged),
+  // context current and mixing again, system pause lifted.
   void SetActivated(bool active);
 
   ALCdevice* GetDevice() const { return mDevice; }

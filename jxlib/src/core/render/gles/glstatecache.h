@@ -236,6 +236,20 @@ class TGlStateCache {
     TGlStateCache* mCache;
     bool mColor, mAlpha;
   };
+  class TBlendFuncScope {
+   public:
+    TBlendFuncScope(TGlStateCache* cache, GLenum source, GLenum destination)
+        : mCache(cache), mSource(cache->mWantedBlendSrc), mDestination(cache->mWantedBlendDst) {
+      cache->WantBlendFunc(source, destination);
+    }
+    ~TBlendFuncScope() { mCache->WantBlendFunc(mSource, mDestination); }
+    TBlendFuncScope(const TBlendFuncScope&) = delete;
+    TBlendFuncScope& operator=(const TBlendFuncScope&) = delete;
+
+   private:
+    TGlStateCache* mCache;
+    GLenum mSource, mDestination;
+  };
   class TColorScope {
    public:
     TColorScope(TGlStateCache* cache, const TColor32& colour) : mCache(cache), mSaved(cache->mWantedColor) {
