@@ -55,10 +55,6 @@ class THeadlessApp : public THostApp {
     const TOptions& options = Options();
     if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath) || !CheckScreenshotFolders(mScenario))
       return false;
-    // A run without a surface to draw on would only pretend: the pbuffer is
-    // made now, and a size the GL cannot make ends the run before it starts.
-    if (!CreateGLContext()) return false;
-    if (!OpenTrace()) return false;
     if (options.clock) {
       mClock = options.clock;
       if (&jxTimeSource() != mClock) jxSetTimeSource(mClock);
@@ -73,6 +69,11 @@ class THeadlessApp : public THostApp {
       mOwnClock = true;
       jxSetTimeSource(mClock);
     }
+    // A run without a surface to draw on would only pretend: the pbuffer is
+    // made now (after the clock, which its display paces on), and a size the
+    // GL cannot make ends the run before it starts.
+    if (!CreateGLContext()) return false;
+    if (!OpenTrace()) return false;
     return true;
   }
 
