@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 #include <string>
 
@@ -641,6 +642,33 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+// The names a download that may not overwrite tries, in order: the path
+// itself (n = -1), then "-0", "-1", ... before the extension of its last
+// component; a leading dot starts a name, not an extension.
+std::string NumberedName(const std::string& path, long n) {
+  if (n < 0) return path;
+  const size_t slash = path.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > base;
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
+  return stem + "-" + std::to_string(n) + extension;
+}
+
+// Names that this process's running downloads have announced and not yet
+// taken (main thread only, as the transport is).
+std::set<std::string>& AnnouncedNames() {
+  static std::set<std::string> sNames;
+  return sNames;
+}
+
+// Nothing there (no file, folder or link), and no download of ours going there.
+bool IsFreeName(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) != 0 && errno == ENOENT && !AnnouncedNames().count(name);
+}
+
 }  // namespace
 
 std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& request,
@@ -679,35 +707,10 @@ void THttpFileDownload::Cancel() {
 
 void THttpFileDownload::Discard() {
   mFile.Discard();
-  // The claimed name held nothing but the claim.
   if (!mClaimed.empty()) {
-    unlink(mClaimed.get_utf8());
+    AnnouncedNames().erase(mClaimed.get_utf8());
     mClaimed = str();
   }
-}
-
-bool THttpFileDownload::ClaimName(const std::string& path, std::string* claimed) {
-  // "-N" goes before the extension of the last component; a leading dot
-  // starts a name, not an extension.
-  const size_t slash = path.rfind('/');
-  const size_t base = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot > base;
-  const std::string stem = hasExtension ? path.substr(0, dot) : path;
-  const std::string extension = hasExtension ? path.substr(dot) : std::string();
-  for (long n = -1; n < kMaxNameSuffix; ++n) {
-    const std::string candidate = n < 0 ? path : stem + "-" + std::to_string(n) + extension;
-    // Created exclusively: a name taken by a file, a folder or a link, even
-    // one made a moment ago, is passed over.
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      close(fd);
-      *claimed = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
 }
 
 bool THttpFileDownload::OpenTemporary() {
@@ -726,17 +729,35 @@ bool THttpFileDownload::OpenTemporary() {
       return false;
     }
   }
+  // The temporary file is named after the destination as set, so the
+  // leftover of a download of it that was killed goes with the next one.
   std::string target = path;
+  TSafeWriteOptions options;
   if (!mAllowOverwrite) {
-    if (!ClaimName(path, &target)) {
+    // Nothing is put at the final name before the answer is whole: the
+    // first free name is announced now, held against this process's other
+    // downloads, and taken without replacing anything when the file is
+    // complete (the next free one, should someone else have taken it).
+    long index = -1;
+    while (index < kMaxNameSuffix && !IsFreeName(NumberedName(path, index))) ++index;
+    if (index >= kMaxNameSuffix) {
       jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
       return false;
     }
+    target = NumberedName(path, index);
+    AnnouncedNames().insert(target);
     mClaimed = str(target.c_str());
+    options.mFreeName = [path, index, first = target](long attempt) mutable -> std::string {
+      if (attempt == 0) return first;
+      while (++index < kMaxNameSuffix) {
+        std::string name = NumberedName(path, index);
+        if (!AnnouncedNames().count(name)) return name;
+      }
+      return std::string();
+    };
   }
-  TSafeWriteOptions options;
   options.mLogPrefix = str::getFormatted("Unable to write file %s", target.c_str());
-  if (!mFile.Begin(str(target.c_str()), options)) {
+  if (!mFile.Begin(mPath, options)) {
     Discard();
     return false;
   }
@@ -796,7 +817,23 @@ void THttpFileDownload::ConnectionDidFinishLoading() {
       Fail(str::getFormatted("Unable to write file %s.", mTarget));
       return;
     }
-    mClaimed = str();  // now the file itself
+    if (!mClaimed.empty()) {
+      AnnouncedNames().erase(mClaimed.get_utf8());
+      mClaimed = str();
+    }
+    const str used(mFile.GetTarget().c_str());
+    if (used != mTarget) {
+      // Another program took the announced name meanwhile.
+      jxWriteDbg(str::getFormatted("Download: %s was taken meanwhile; the file is %s", mTarget, used));
+      mTarget = used;
+      if (mDelegate) {
+        bool destroyed = false;
+        mDestroyed = &destroyed;
+        mDelegate->DownloadDidCreateDestination(mTarget);
+        if (destroyed) return;
+        mDestroyed = nullptr;
+      }
+    }
   }
   mConnection.reset();
   THttpDownloadDelegate* d = mDelegate;
