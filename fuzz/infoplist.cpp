@@ -3,17 +3,20 @@
 // bundle must not crash, and the XML parser must never be handed a text
 // that nests deeper than the bundle's limit (it recurses per level).
 #include <stdlib.h>
+#include <tinyxml.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/debug.h"
 #include "host/bundle.h"
+#include "host/tinyxmldepth.h"
 
 using namespace CV52;
 
@@ -71,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // When the bundle let the parser read the file, the parser's own tree is
   // within the limit.
   if (!log.Contains("nested deeper")) {
+    // As the bundle hands it over: to the first NUL, then zeros (the parser
+    // may step over a NUL inside a multi-byte character).
     std::string text(reinterpret_cast<const char*>(data), size);
-    text.append(16, '\0');
+    text.resize(std::strlen(text.c_str()));
+    text.append(kXmlPadding, '\0');
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (TreeDepth(&doc) > TBundle::kMaxInfoPlistDepth) __builtin_trap();
