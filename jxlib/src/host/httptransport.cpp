@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/debug.h"

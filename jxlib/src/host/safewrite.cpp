@@ -77,9 +77,16 @@ int MakeLockedTemporary(const std::string& target, std::string* temp) {
     *temp = target + kTempMark + "XXXXXX";
     const int fd = mkostemp(temp->data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // A cleaner holds it and removes it; anything else is this write's own
+      // to remove.
+      if (errno != EWOULDBLOCK) unlink(temp->c_str());
+      close(fd);
+      continue;
+    }
     struct stat st;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
-    close(fd);
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    close(fd);  // removed by a cleaner before the lock was taken
   }
   errno = EBUSY;
   return -1;
