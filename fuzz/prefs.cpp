@@ -1,6 +1,7 @@
 // A preference store file is outside data: whatever its bytes, loading must
 // stay inside them, and whatever was read must be written back in a form
 // that reads again to the very same store.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,21 +24,34 @@ namespace {
 // The key text of the seeds in fuzz/seeds/prefs.
 const char* const kKeyText = "ZnV6emtleUFB";
 
+// Every run writes and syncs the store a few times: in a memory folder
+// that costs microseconds, on a disk milliseconds.
 struct TFolder {
   std::string user;
   TFolder() {
-    char tmpl[] = "/tmp/jxfuzz-prefs-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    user = tmpl;
+    char inMemory[] = "/dev/shm/jxfuzz-prefs-XXXXXX";
+    char onDisk[] = "/tmp/jxfuzz-prefs-XXXXXX";
+    const char* made = mkdtemp(inMemory);
+    if (!made) made = mkdtemp(onDisk);
+    if (!made) std::abort();
+    user = made;
     TFile::SetUserDataDirs(user.c_str(), "", "", "");
     TPlatform::SetConfig(TPlatform::kInstallKey, "Fuzz");
   }
   ~TFolder() {
-    for (const char* name : {"prefs.dat", "prefs.dat.bak", "prefs.dat.corrupt", "prefs.dat.tmp"})
-      unlink(Path(name).c_str());
+    Empty();
     rmdir(user.c_str());
   }
   std::string Path(const char* name) const { return user + "/" + name; }
+  // Removes whatever the store left: the file, its backup, damaged files
+  // set aside under numbered names.
+  void Empty() const {
+    if (DIR* dir = opendir(user.c_str())) {
+      while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') unlink((user + "/" + entry->d_name).c_str());
+      closedir(dir);
+    }
+  }
 };
 
 const TFolder& Folder() {
@@ -64,10 +78,7 @@ std::string ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-void Clean(const TFolder& folder) {
-  for (const char* name : {"prefs.dat", "prefs.dat.bak", "prefs.dat.corrupt", "prefs.dat.tmp"})
-    unlink(folder.Path(name).c_str());
-}
+void Clean(const TFolder& folder) { folder.Empty(); }
 
 // Every answer of the getters keeps its promises for a few likely names.
 void Probe(const TPrefs& prefs) {

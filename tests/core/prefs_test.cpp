@@ -41,6 +41,11 @@ std::string Le32(uint32_t v) {
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
+// A store's chunks with the end mark a save puts after them.
+std::string Ended(const std::string& chunks) {
+  return chunks + "ENDS" + Le32(4) + Le32(static_cast<uint32_t>(chunks.size()));
+}
+
 // Builds store files from the format alone: its own padding, its own chunk
 // headers, the block cipher called directly.
 class TChunkWriter {
@@ -137,7 +142,7 @@ TEST_F(PrefsTest, SavedFileIsByteForByteTheChunkFormat) {
   expected.User(1);
   expected.User(2).Kvpr("blob", std::string(blob, sizeof blob)).Kvpr("level", "-12\0"s).Kvpr("name", "Zo\xC3\xAB\0"s);
   const std::string file = Slurp("user:prefs.dat");
-  EXPECT_EQ(file, expected.Bytes());
+  EXPECT_EQ(file, Ended(expected.Bytes()));
   // "tablet7" and its zero byte are 8 bytes: enciphered they are 16, never 8;
   // lengths are little-endian.
   EXPECT_EQ(file.substr(0, 8), "IKEY\x10\0\0\0"s);
@@ -158,7 +163,7 @@ TEST_F(PrefsTest, LoadingMergesInstallKeysByCaseAndSavingPutsEverythingInOrder) 
   TChunkWriter expected;
   expected.Ikey("phone").Ikey("phone").User(0).User(1).Kvpr("k", "v\0"s);
   expected.Ikey("zz-old").User(0).Kvpr("a", "1\0"s);
-  EXPECT_EQ(Slurp("user:prefs.dat"), expected.Bytes());
+  EXPECT_EQ(Slurp("user:prefs.dat"), Ended(expected.Bytes()));
 }
 
 TEST_F(PrefsTest, RoundTripKeepsEveryInstallKeySlotAndByte) {
@@ -313,6 +318,38 @@ std::string GoodStart() {
   return w.Bytes();
 }
 
+TEST_F(PrefsTest, FileCutBetweenTwoChunksIsToldByItsMissingEndMark) {
+  TChunkWriter w;
+  w.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("a", "1\0"s).Kvpr("b", "2\0"s).User(1).Kvpr("c", "3\0"s);
+  const std::string whole = Ended(w.Bytes());
+  // Cut at every chunk boundary after the first chunk, the end mark's own
+  // offset included: each cut reads as a clean, shorter store.
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < w.Bytes().size();) {
+    at += 8 + (static_cast<uint8_t>(w.Bytes()[at + 4]) | (static_cast<uint8_t>(w.Bytes()[at + 5]) << 8));
+    cuts.push_back(at);
+  }
+  ASSERT_EQ(cuts.size(), 7u);
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    Put("home/user/prefs.dat", whole.substr(0, cut));
+    mLog.Clear();
+    TPrefs prefs(false);
+    EXPECT_EQ(mLog.Count(str::getFormatted("user:prefs.dat ends at offset %d without its end mark", cut).get_utf8()),
+              1u);
+    EXPECT_EQ(mLog.Lines().size(), 1u);
+    EXPECT_EQ(prefs.GetInt("c", 0, 0), cut == w.Bytes().size() ? 3 : 0);
+    EXPECT_TRUE(OnDisk("prefs.dat")) << "nothing was damaged, nothing is set aside";
+  }
+  // Whole, it loads without a word.
+  Put("home/user/prefs.dat", whole);
+  mLog.Clear();
+  TPrefs prefs(false);
+  EXPECT_TRUE(mLog.Lines().empty());
+  EXPECT_EQ(prefs.GetInt("a", 0, -1), 1);
+  EXPECT_EQ(prefs.GetInt("c", 0, 0), 3);
+}
+
 TEST_F(PrefsTest, ReadingStopsAtADamagedChunkKeepsWhatCameBeforeAndSetsTheFileAside) {
   const TChunkWriter cipher;
   const struct {
@@ -333,6 +370,9 @@ TEST_F(PrefsTest, ReadingStopsAtADamagedChunkKeepsWhatCameBeforeAndSetsTheFileAs
       {"name length 0", "KVPR"s + Le32(8) + cipher.Encipher(Le16(0) + "ab"), true, "shorter than its name"},
       {"not deciphered", "KVPR"s + Le32(16) + std::string(16, '\x33'), true, "cannot be deciphered"},
       {"unknown tag", "XVAL"s + Le32(8) + cipher.Encipher("abc"), true, "unknown tag"},
+      {"end mark out of place", "ENDS"s + Le32(4) + Le32(12), true, "does not match its place"},
+      {"end mark of the wrong size", "ENDS"s + Le32(2) + "ab", true, "does not match its place"},
+      {"bytes after the end mark", Ended(GoodStart()).substr(GoodStart().size()), true, "bytes follow the end mark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,7 +392,7 @@ TEST_F(PrefsTest, ReadingStopsAtADamagedChunkKeepsWhatCameBeforeAndSetsTheFileAs
       ASSERT_TRUE(prefs.SavePrefs());
     }
     EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), bytes) << "the damaged file is kept whole";
-    EXPECT_EQ(Slurp("user:prefs.dat"), GoodStart()) << "the rewritten file has what was read";
+    EXPECT_EQ(Slurp("user:prefs.dat"), Ended(GoodStart())) << "the rewritten file has what was read";
     unlink("home/user/prefs.dat.corrupt");
     unlink("home/user/prefs.dat");
   }
@@ -601,7 +641,7 @@ TEST_F(PrefsTest, EmptyKeyIsReportedAndTheStoreStillWorks) {
   ASSERT_TRUE(prefs.SetStr("name", "Ann", -1, true));
   TChunkWriter expected(kEmptyKeyBytes, sizeof kEmptyKeyBytes);
   expected.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("name", "Ann\0"s);
-  EXPECT_EQ(Slurp("user:prefs.dat"), expected.Bytes());
+  EXPECT_EQ(Slurp("user:prefs.dat"), Ended(expected.Bytes()));
 }
 
 TEST_F(PrefsTest, InstallKeyFileDecidesTheInstallKey) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/debug.h"
 #include "core/str.h"
+#include "core/strformat.h"
 #include "support/locale_guard.h"
 
 using CV52::str;
@@ -168,4 +170,54 @@ TEST(StrFormat, FormatAssigns) {
   EXPECT_EQ(S(s), "only");
   s.format("50%%");
   EXPECT_EQ(S(s), "50%");
+}
+
+TEST(StrFormat, WidthPrecisionAndTotalAreCapped) {
+  using CV52::TDbgCapture;
+  using CV52::jxStrFormat::kFormatMaxOutput;
+  using CV52::jxStrFormat::kFormatMaxWidth;
+  const std::string cap = std::to_string(kFormatMaxWidth);
+  // One conversion: its width, and a number's precision, stop at the cap.
+  const struct {
+    str text;
+    size_t bytes;
+  } kCases[] = {
+      {str::getFormatted("%99999999d", 7), size_t(kFormatMaxWidth)},
+      {str::getFormatted("%-5000s|", "x"), size_t(kFormatMaxWidth) + 1},
+      {str::getFormatted("%.9999d", 7), size_t(kFormatMaxWidth)},
+      {str::getFormatted("%.9999f", 1.0), size_t(kFormatMaxWidth) + 2},
+      {str::getFormatted("%4096d", 7), size_t(kFormatMaxWidth)},  // at the cap: untouched
+      // A text's precision only shortens it: kept as asked.
+      {str::getFormatted("%.9999s", "abc"), 3u},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(static_cast<size_t>(c.text.bytes()), c.bytes) << S(c.text).substr(0, 20);
+
+  // A cut is logged once per formatting run, naming the conversion.
+  {
+    TDbgCapture log;
+    const str twice = str::getFormatted("%9999d%9999d", 1, 2);
+    EXPECT_EQ(twice.bytes(), 2 * kFormatMaxWidth);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("conversion '%9999d' asks for a width or precision above " + cap + "; cut to " + cap));
+    log.Clear();
+    str::getFormatted("%4096d", 1);
+    EXPECT_TRUE(log.Lines().empty());
+  }
+
+  // The whole text: a short format asking for much more is cut at the total
+  // cap, on a character boundary, once.
+  TDbgCapture log;
+  std::string fmt;
+  for (int i = 0; i < 2100; ++i) fmt += "\xE2\x82\xAC%4096d";
+  const str out = str::getFormatted(str(fmt.c_str()), 5);
+  EXPECT_LE(out.bytes(), kFormatMaxOutput);
+  EXPECT_GT(out.bytes(), kFormatMaxOutput - 4);
+  EXPECT_EQ(str(out.get_utf8()).length_u(), out.length_u());  // no broken character at the end
+  EXPECT_EQ(log.Count("grew past " + std::to_string(kFormatMaxOutput) + " bytes; cut there"), 1u);
+
+  // A text argument larger than the cap is cut the same way.
+  log.Clear();
+  const str big(std::string(kFormatMaxOutput + 10, 'y').c_str());
+  EXPECT_EQ(str::getFormatted("[%s]%s", big, big).bytes(), kFormatMaxOutput);
+  EXPECT_EQ(log.Count("cut there"), 1u);
 }

@@ -172,6 +172,50 @@ TEST(Bundle, NestingCheckSkipsCommentsAndQuotedValues) {
   EXPECT_EQ(std::string(bundle.GetInfoPlistString("Note").get_utf8()), noise);
 }
 
+TEST(Bundle, NestingIsMeasuredAsTheParserReadsIt) {
+  // Markup that a scan of its own could read differently from the parser:
+  // here a processing instruction, which the parser ends at its first ">"
+  // rather than at "?>", so everything up to the final "?>" is elements to
+  // it. Parsed, 84,000 levels overflow the stack.
+  const struct {
+    const char* name;
+    std::string before;
+    int levels;
+  } kCases[] = {
+      {"instruction", "<?x>", 84000},
+      {"instruction after the declaration", "<?xml version=\"1.0\"?>\n<?pi a >", 16000},
+      {"declaration", "<?xml version=\"1.0\" >", 16000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.before;
+    for (int i = 0; i < c.levels; ++i) text += "<a>";
+    text += "?>";
+    ASSERT_LE(text.size(), static_cast<size_t>(TBundle::kMaxInfoPlistBytes));
+    TTempDir dir;
+    PutFile(dir / "Info.plist", text);
+    TBundle bundle;
+    TDbgCapture log;
+    EXPECT_TRUE(bundle.Open(str(dir.Path().c_str())));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(dir / "Info.plist"));
+    EXPECT_TRUE(log.Contains("elements nested deeper than " + std::to_string(TBundle::kMaxInfoPlistDepth)));
+  }
+
+  // At the limit a plist still loads.
+  std::string deep = "<key>Deep</key>";
+  const int arrays = TBundle::kMaxInfoPlistDepth - 2;  // under <plist><dict>
+  for (int i = 0; i < arrays; ++i) deep += "<array>";
+  for (int i = 0; i < arrays; ++i) deep += "</array>";
+  TTempDir dir;
+  PutFile(dir / "Info.plist", Plist(deep + "<key>CFBundleIdentifier</key><string>com.example.deep</string>"));
+  TBundle bundle;
+  TDbgCapture log;
+  ASSERT_TRUE(bundle.Open(str(dir.Path().c_str())));
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_STREQ(bundle.GetIdentifier().get_utf8(), "com.example.deep");
+}
+
 TEST(Bundle, ContentSearchLooksUpFromTheExecutableThenTheWorkingDirectory) {
   TTempDir dir;
   PutFile(dir / "project/content/Info.plist", Plist(""));

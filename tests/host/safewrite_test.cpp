@@ -227,12 +227,69 @@ TEST(SafeWrite, ProcessKilledBeforeTheReplaceLeavesTheOldFileWhole) {
     EXPECT_TRUE(ReadFile(path) == old);
     EXPECT_EQ(ReadFile(path + ".bak"), "older");
 
-    // The next write goes through; a fixed name's leftover is replaced.
+    // The next write goes through; the leftover goes with it, whatever its
+    // name.
     ASSERT_TRUE(Write(path, "after", Options(fixed, ".bak")));
     EXPECT_EQ(ReadFile(path), "after");
     EXPECT_TRUE(ReadFile(path + ".bak") == old);
-    EXPECT_EQ(Exists(temp), !fixed);
+    EXPECT_FALSE(Exists(temp));
   }
+}
+
+TEST(SafeWrite, LeftoversOfKilledWritesGoAndRunningWritesStay) {
+  TTempDir dir;
+  const std::string path = dir / "store.json";
+  PutFile(path, "old");
+  const std::string stale = jxTestKillBeforeReplace([&] { jxSafeWriteFile(str(path.c_str()), "new", 3); });
+  ASSERT_TRUE(Exists(stale));
+  // Only our own names for this file: not another file's, nor other names.
+  const std::vector<std::string> foreign = {"store.json.tmp-notours", "store.json.tmp-AB", "other.json.tmp-ABCDEF",
+                                            "store.json.tmp"};
+  for (const std::string& name : foreign) PutFile(dir / name, "keep");
+
+  // A write that is running: its temporary file is locked.
+  TSafeWrite running;
+  ASSERT_TRUE(running.Begin(str(path.c_str())));
+  ASSERT_TRUE(running.Append("fresh", 5));
+  EXPECT_FALSE(Exists(stale)) << "the killed write's leftover goes with the next write";
+  EXPECT_EQ(jxRemoveStaleTemporaries(str(path.c_str())), 0);
+
+  // Another killed write's leftover, removed by the store's own call.
+  const std::string second = jxTestKillBeforeReplace([&] { jxSafeWriteFile(str(path.c_str()), "new", 3); });
+  ASSERT_TRUE(Exists(second));
+  EXPECT_EQ(jxRemoveStaleTemporaries(str(path.c_str())), 1);
+  EXPECT_FALSE(Exists(second));
+
+  ASSERT_TRUE(running.Commit());
+  EXPECT_EQ(ReadFile(path), "fresh");
+  for (const std::string& name : foreign) EXPECT_EQ(ReadFile(dir / name), "keep") << name;
+}
+
+TEST(SafeWrite, WriteThatMayNotReplaceTakesTheFirstFreeName) {
+  TTempDir dir;
+  const std::string base = dir / "a.bin";
+  PutFile(dir / "a-1.bin", "taken");
+  TSafeWriteOptions options;
+  options.mFreeName = [&](long attempt) { return attempt < 3 ? dir / ("a-" + std::to_string(attempt) + ".bin") : ""; };
+  TSafeWrite write;
+  ASSERT_TRUE(write.Begin(str(base.c_str()), options));
+  ASSERT_TRUE(write.Append("x", 1));
+  // Taken after the write began: passed over too.
+  PutFile(dir / "a-0.bin", "also taken");
+  ASSERT_TRUE(write.Commit());
+  EXPECT_EQ(write.GetTarget(), dir / "a-2.bin");
+  EXPECT_EQ(ReadFile(dir / "a-2.bin"), "x");
+  EXPECT_EQ(ReadFile(dir / "a-0.bin"), "also taken");
+  EXPECT_EQ(ReadFile(dir / "a-1.bin"), "taken");
+
+  // No free name left: the commit fails, nothing is replaced or left over.
+  TDbgCapture log;
+  ASSERT_TRUE(write.Begin(str(base.c_str()), options));
+  ASSERT_TRUE(write.Append("y", 1));
+  EXPECT_FALSE(write.Commit());
+  EXPECT_EQ(log.Count("every name it may take is taken"), 1u);
+  EXPECT_EQ(ReadFile(dir / "a-2.bin"), "x");
+  EXPECT_FALSE(Exists(base));
 }
 
 TEST(SafeWrite, DamagedFileIsSetAsideWithoutReplacingAnEarlierOne) {

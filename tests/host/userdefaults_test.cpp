@@ -193,12 +193,33 @@ TEST(UserDefaults, ProcessKilledBeforeTheReplaceLeavesTheOldFile) {
     store.Synchronize();
   });
   EXPECT_EQ(temp.rfind(path + ".tmp-", 0), 0u) << temp;
+  // The killed write had the whole new store in its temporary file.
+  EXPECT_STREQ(TUserDefaults(str(temp.c_str())).GetString("JX_INSTALL_ID_KEY").get_utf8(), "new");
   TDbgCapture log;
   TUserDefaults after(str(path.c_str()));
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_STREQ(after.GetString("JX_INSTALL_ID_KEY").get_utf8(), "old");
-  // The killed write had the whole new store in its temporary file.
-  EXPECT_STREQ(TUserDefaults(str(temp.c_str())).GetString("JX_INSTALL_ID_KEY").get_utf8(), "new");
+}
+
+TEST(UserDefaults, TemporaryFileOfAKilledWriteIsRemovedAtTheNextLoad) {
+  TTempDir dir;
+  const std::string path = dir / "userdefaults.json";
+  {
+    TUserDefaults first(str(path.c_str()));
+    first.SetString("JX_INSTALL_ID_KEY", "old");
+    ASSERT_TRUE(first.Synchronize());
+  }
+  const std::string temp = jxTestKillBeforeReplace([&] {
+    TUserDefaults store(str(path.c_str()));
+    store.SetString("JX_INSTALL_ID_KEY", "new");
+    store.Synchronize();
+  });
+  ASSERT_EQ(Entries(dir.Path()).size(), 2u);
+  TDbgCapture log;
+  TUserDefaults after(str(path.c_str()));
+  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_STREQ(after.GetString("JX_INSTALL_ID_KEY").get_utf8(), "old");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"userdefaults.json"}) << temp << " was left";
 }
 
 TEST(UserDefaults, FailedWriteIsLoggedAndReported) {

@@ -53,6 +53,7 @@ struct THttpReply {
   size_t holdAt = std::string::npos;         // body bytes sent before waiting for Release
   bool dropAtHold = false;                   // close there instead of waiting
   bool silent = false;                       // send nothing until Release
+  std::string rawHead;                       // not empty: the whole head as sent, its blank line included
 
   static THttpReply Text(const std::string& text, int status = 200) {
     THttpReply r;
@@ -258,10 +259,14 @@ class TTestHttpServer {
   void Begin(TConn& c) {
     const THttpReply& r = c.reply;
     const std::string& body = Body(r);
-    c.head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
-    for (const auto& h : r.headers) c.head += h.first + ": " + h.second + "\r\n";
-    if (r.announceLength) c.head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    c.head += "Connection: close\r\n\r\n";
+    if (!r.rawHead.empty()) {
+      c.head = r.rawHead;
+    } else {
+      c.head = "HTTP/1.1 " + std::to_string(r.status) + " " + r.reason + "\r\n";
+      for (const auto& h : r.headers) c.head += h.first + ": " + h.second + "\r\n";
+      if (r.announceLength) c.head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+      c.head += "Connection: close\r\n\r\n";
+    }
     c.bodyLimit = r.holdAt < body.size() ? r.holdAt : body.size();
     c.state = kWriting;
   }

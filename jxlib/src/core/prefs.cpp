@@ -20,6 +20,10 @@ const char* const kDefaultInstallKey = "unknown";
 // An install key is a short identifier; a bigger file is not one.
 constexpr int64_t kMaxInstallTextBytes = 4096;
 constexpr size_t kChunkHeader = 8;
+// The last chunk of a store as written (plain, 4 bytes: its own offset).
+// Readers that know only the other tags stop there, as at any tag they do
+// not know, having read everything.
+constexpr char kEndTag[] = "ENDS";
 // n in a value chunk is 16 bits and counts the name's zero byte.
 constexpr size_t kMaxNameBytes = 0xFFFE;
 
@@ -217,7 +221,7 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
       return false;
     }
     const char* payload = base + pos + kChunkHeader;
-    if (tag == 'U') {
+    if (tag == 'U' || tag == kEndTag[0]) {
       plain.assign(payload, length);
     } else {
       // The plaintext is shorter than the payload, so one call with room
@@ -244,6 +248,7 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
 
   TSlots* slots = &mData[CText(fileKey)];
   size_t slot = 0;
+  bool ended = false;
   while (readChunk()) {
     if (tag == 'I') {
       slots = &mData[CText(Lower(TextOf(plain.data(), plain.size())))];
@@ -271,12 +276,29 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
       TSlot& values = (*slots)[slot];
       values.insert_or_assign(values.end(), std::string(name, strnlen(name, n - 1)),
                               plain.substr(2 + static_cast<size_t>(n)));
+    } else if (tag == kEndTag[0]) {
+      if (plain.size() != 4 || ReadLe32(plain.data()) != chunkAt) {
+        why = "the end mark does not match its place";
+      } else if (pos != size) {
+        why = "bytes follow the end mark";
+      } else {
+        ended = true;
+      }
+      break;
     } else {
       why = "a chunk has an unknown tag";
       break;
     }
   }
-  if (why.empty()) return ERead::kRead;
+  if (why.empty()) {
+    // A file cut exactly between two chunks reads cleanly to its end: only
+    // the missing end mark tells.
+    if (!ended)
+      jxWriteDbg(str::getFormatted("TPrefs: %s ends at offset %d without its end mark: it was cut short (or written "
+                                   "before stores had one); the values before that are kept",
+                                   mFileName, size));
+    return ERead::kRead;
+  }
   jxWriteDbg(str::getFormatted("TPrefs: %s is damaged at offset %d (%s); the values before it are kept", mFileName,
                                chunkAt, why.c_str()));
   return ERead::kDamaged;
@@ -525,6 +547,13 @@ bool TPrefs::BuildImage(std::string* image) {
       }
     }
   }
+  // The end mark: its payload is its own offset, so a file cut between two
+  // chunks, or joined to another, is told from a whole one.
+  char end[kChunkHeader + 4];
+  std::memcpy(end, kEndTag, 4);
+  PutLe32(end + 4, 4);
+  PutLe32(end + kChunkHeader, static_cast<uint32_t>(image->size()));
+  image->append(end, sizeof end);
   return true;
 }
 

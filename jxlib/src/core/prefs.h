@@ -12,7 +12,10 @@
 // is the plaintext length rounded up to the next multiple of 8, never equal
 // to it. Written order: an "IKEY" with the current install key; then for
 // every install key in byte order its "IKEY" and, for every slot from 0 up, a
-// "USER" followed by one "KVPR" per value in byte order of the names.
+// "USER" followed by one "KVPR" per value in byte order of the names; last, a
+// plain "ENDS" chunk of 4 bytes, its own offset (uint32 little-endian). A
+// store without it (cut exactly between two chunks, or written before there
+// was one) keeps what it read, and the missing end is logged.
 //
 // An older XML form (optionally enciphered and check-summed) is still read
 // and rewritten in the chunk form.

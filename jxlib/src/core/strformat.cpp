@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/clocale.h"
+#include "core/debug.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -12,6 +13,12 @@ namespace CV52 {
 namespace {
 
 constexpr const char kConversions[] = "cdieEfgGosuxXpn";
+
+// The largest n' <= n that does not split a UTF-8 sequence of p.
+size_t Utf8Floor(const char* p, size_t n) {
+  while (n > 0 && (static_cast<unsigned char>(p[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
 
 inline uint32_t NextOffset(const char* bytes, uint32_t b) {
   const int step = jx_utf8::sizeof_utf8_char(bytes + b);
@@ -68,6 +75,8 @@ struct TSpec {
   int precision = -1;
   int hcount = 0;
   char conv = 's';
+  int askedWidth = -1;      // before the cap
+  int askedPrecision = -1;  // before the cap
 
   bool Plain() const { return nflags == 0 && width < 0 && precision < 0 && hcount == 0; }
 
@@ -98,7 +107,14 @@ struct TSpec {
       }
     }
     if (starPrecision) precision = -1;
+    // A precision only ever shortens a text; a number's it lengthens.
+    askedWidth = width;
+    askedPrecision = precision;
+    if (width > jxStrFormat::kFormatMaxWidth) width = jxStrFormat::kFormatMaxWidth;
+    if (conv != 's' && precision > jxStrFormat::kFormatMaxWidth) precision = jxStrFormat::kFormatMaxWidth;
   }
+
+  bool Cut() const { return width != askedWidth || precision != askedPrecision; }
 
   // "%" with the flags valid for conversion `c`, width and precision.
   int Prefix(char* out, const char* allowedFlags, bool withPrecision) const {
@@ -339,7 +355,26 @@ bool FindFormat(TFormatInfo* info, const str& fmt, int from) {
   return true;
 }
 
+namespace {
+
+// Cuts the text at kFormatMaxOutput bytes once it has grown past them, and
+// stops the run; true when it did.
+bool LimitOutput(TFormatInfo* info) {
+  const int32_t n = info->out.bytes();
+  if (n <= kFormatMaxOutput) return false;
+  const size_t keep = Utf8Floor(info->out.get_utf8(), static_cast<size_t>(kFormatMaxOutput));
+  info->out = str(info->out.get_utf8(), static_cast<unsigned long>(keep));
+  info->stopped = true;
+  jxWriteDbg(str::getFormatted("str::getFormatted: the text grew past %d bytes; cut there, the rest of the format "
+                               "is not processed",
+                               kFormatMaxOutput));
+  return true;
+}
+
+}  // namespace
+
 bool ProcessFormat(TFormatInfo* info, const str& fmt) {
+  if (info->stopped || LimitOutput(info)) return false;
   const int from = info->start;
   const char* s = fmt.get_utf8();
   if (FindFormat(info, fmt, from)) {
@@ -350,17 +385,29 @@ bool ProcessFormat(TFormatInfo* info, const str& fmt) {
     }
     if (info->argIndex == -1) info->argIndex = info->nextArg++;
     info->start = info->end + 1;
-    return true;
+    return !LimitOutput(info);
   }
   if (info->end + 1 < fmt.length_u()) {
     const uint32_t a = fmt.GetData()->GetBfromU(static_cast<uint32_t>(info->end + 1));
     AppendLiteral(info->out, s + a, static_cast<size_t>(fmt.bytes()) - a);
   }
+  LimitOutput(info);
   return false;
 }
 
-void AppendConversion(const TFormatInfo& info, const TArg& arg, str& dest) {
+void AppendConversion(TFormatInfo& info, const TArg& arg, str& dest) {
   const TSpec spec(info.spec);
+  if (spec.Cut() && !info.widthCutLogged) {
+    info.widthCutLogged = true;
+    // The conversion may be anything up to the whole format: a long one is
+    // shown by its beginning.
+    const size_t n = static_cast<size_t>(info.spec.bytes());
+    const size_t shown = Utf8Floor(info.spec.get_utf8(), n > 24 ? 16 : n);
+    jxWriteDbg(str::getFormatted("str::getFormatted: conversion '%s%s' asks for a width or precision above %d; cut "
+                                 "to %d",
+                                 str(info.spec.get_utf8(), static_cast<unsigned long>(shown)), shown < n ? "..." : "",
+                                 kFormatMaxWidth, kFormatMaxWidth));
+  }
   switch (info.kind) {
     case kKindChar: {
       char enc[4];

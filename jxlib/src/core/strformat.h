@@ -2,6 +2,11 @@
 // filled from one argument; since the argument's type is known, a value of a
 // kind that does not match its conversion is converted by fixed rules instead
 // of being misread, and the C conversion is rebuilt for the real type.
+//
+// Formats come from string tables and scripts, so what one may produce is
+// bounded: the width of a conversion, and the precision of a number, at
+// kFormatMaxWidth characters; the whole text at kFormatMaxOutput bytes, where
+// formatting stops. Each cut is logged, once per formatting run.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +17,9 @@ namespace CV52 {
 class str;
 
 namespace jxStrFormat {
+
+constexpr int32_t kFormatMaxWidth = 4096;
+constexpr int32_t kFormatMaxOutput = 8 << 20;
 
 enum EKind { kKindText = 0, kKindChar = 1, kKindInteger = 2, kKindFloat = 3, kKindLongFloat = 4 };
 
@@ -24,6 +32,8 @@ struct TFormatInfo {
   str spec;              // "%" through the conversion character
   str out;               // the text produced so far
   int32_t kind = kKindText;
+  bool widthCutLogged = false;  // a width or precision was cut (logged once)
+  bool stopped = false;         // the text reached kFormatMaxOutput: no more is added
 };
 
 bool FindFormat(TFormatInfo* info, const str& fmt, int from);
@@ -127,7 +137,7 @@ inline TArg MakeArg(T v) {
 
 // Appends the text of the current conversion (info.spec, info.kind) for one
 // argument to dest.
-void AppendConversion(const TFormatInfo& info, const TArg& arg, str& dest);
+void AppendConversion(TFormatInfo& info, const TArg& arg, str& dest);
 
 // The text of the current conversion for one value.
 template <typename T>

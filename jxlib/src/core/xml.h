@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/str.h"
+#include "host/tinyxmldepth.h"
 
 namespace CV52 {
 
@@ -222,12 +223,5 @@ class TXmlDocument : public TiXmlDocument {
  private:
   bool Fail(int error, const char* why);
 };
-
-// The deepest element nesting TinyXML will reach while parsing the
-// NUL-terminated text, found without recursion. Stops counting (and answers
-// a number above `limit`) once `limit` is passed. The text must be followed
-// by kXmlPadding zero bytes.
-constexpr size_t kXmlPadding = 16;
-int32_t jxTinyXmlDepth(const char* text, TiXmlEncoding encoding, int32_t limit);
 
 }  // namespace CV52

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <tinyxml.h>
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "core/debug.h"
+#include "host/tinyxmldepth.h"
 
 namespace CV52 {
 
@@ -105,51 +105,6 @@ bool ReadSmallFile(const std::string& path, long maxBytes, std::string* out, con
   return true;
 }
 
-// The deepest element nesting of an XML text, found without recursion so a
-// hostile file cannot exhaust the stack of the recursive XML reader. Comments,
-// CDATA sections, declarations and quoted attribute values are stepped over.
-int XmlNestingDepth(const std::string& text) {
-  int depth = 0;
-  int deepest = 0;
-  size_t i = 0;
-  auto skipPast = [&](const char* end) {
-    const size_t at = text.find(end, i);
-    i = (at == std::string::npos) ? text.size() : at + std::char_traits<char>::length(end);
-  };
-  while ((i = text.find('<', i)) != std::string::npos) {
-    if (text.compare(i, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (text.compare(i, 2, "<?") == 0) {
-      skipPast("?>");
-    } else if (text.compare(i, 2, "<!") == 0) {
-      skipPast(">");
-    } else if (text.compare(i, 2, "</") == 0) {
-      if (depth > 0) --depth;
-      skipPast(">");
-    } else {
-      // An opening tag: find its end outside quoted attribute values.
-      char quote = 0;
-      size_t j = i + 1;
-      for (; j < text.size(); ++j) {
-        const char c = text[j];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
-      if (j >= text.size()) break;
-      if (text[j - 1] != '/' && ++depth > deepest) deepest = depth;
-      i = j + 1;
-    }
-  }
-  return deepest;
-}
-
 str ElementText(const TiXmlElement* e) {
   const char* t = e->GetText();
   return str(t ? t : "");
@@ -198,7 +153,13 @@ bool TBundle::ReadInfoPlist(const str& path) {
     jxWriteDbg(str::getFormatted("TBundle: cannot read %s: %s", path, why));
     return false;
   }
-  if (XmlNestingDepth(text) > kMaxInfoPlistDepth) {
+  // Measured the way the parser will read it (a pre-scan of its own would
+  // disagree with the parser somewhere, and a file could hide its nesting
+  // there). The parser ends at the first NUL and may look a few bytes past
+  // it: zeros keep it inside the text.
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  text.append(kXmlPadding, '\0');
+  if (jxTinyXmlDepth(text.data(), TIXML_ENCODING_UTF8, kMaxInfoPlistDepth) > kMaxInfoPlistDepth) {
     jxWriteDbg(str::getFormatted("TBundle: cannot read %s: elements nested deeper than %d", path,
                                  kMaxInfoPlistDepth));
     return false;
@@ -207,7 +168,7 @@ bool TBundle::ReadInfoPlist(const str& path) {
   std::map<str, std::vector<str>> arrays;
   try {
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(text.data(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) {
       jxWriteDbg(str::getFormatted("TBundle: cannot read %s: %s at line %d", path, doc.ErrorDesc(),
                                    doc.ErrorRow()));

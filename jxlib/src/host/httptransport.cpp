@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/debug.h"
+#include "host/httphead.h"
 #include "host/timesource.h"
 
 namespace CV52 {
@@ -83,10 +85,9 @@ struct THttpTransfer {
 
   // The head being read: redirects and interim answers come before the
   // final one and are not reported as the response.
-  int32_t mBlockStatus = 0;
-  int64_t mBlockLength = -1;
-  bool mBlockLocation = false;
-  str mBlockAuthenticate;
+  THttpHead mHead;
+  // Why the answer was refused while its head was read (the failure).
+  const char* mRefusal = nullptr;
   bool mResponseReady = false;
   bool mResponseDelivered = false;
   int32_t mStatus = 0;
@@ -192,7 +193,7 @@ struct THttpTransport::TImpl {
       curl_easy_getinfo(t->mEasy, CURLINFO_EFFECTIVE_URL, &from);
       if (target && target[0]) {
         t->mRedirect.mFromUrl = from ? str(from) : str();
-        t->mRedirect.mStatusCode = t->mBlockStatus;
+        t->mRedirect.mStatusCode = t->mHead.Status();
         t->mRedirect.mToUrl = str(target);
         curl_multi_remove_handle(mMulti, t->mEasy);
         t->mInMulti = false;
@@ -210,11 +211,14 @@ struct THttpTransport::TImpl {
       curl_easy_getinfo(t->mEasy, CURLINFO_RESPONSE_CODE, &code);
       t->mResponseReady = true;
       t->mStatus = static_cast<int32_t>(code);
-      t->mLength = t->mBlockLength;
+      t->mLength = t->mHead.Length();
     }
     if (result != CURLE_OK) {
       t->mFailed = true;
-      t->mFailure = t->mError[0] ? str(t->mError) : str(curl_easy_strerror(result));
+      if (t->mRefusal)
+        t->mFailure = t->mRefusal;
+      else
+        t->mFailure = t->mError[0] ? str(t->mError) : str(curl_easy_strerror(result));
     }
     Detach(t);
   }
@@ -247,66 +251,40 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (!t->mDelegate) return 0;  // stops the transfer
   t->Touch();
   if (t->mResponseReady) return n;  // trailers after the body
-  size_t len = n;
-  while (len > 0 && (data[len - 1] == '\r' || data[len - 1] == '\n')) --len;
-  if (len == 0) {
-    // The end of one head. An interim answer, or a redirect the library is
-    // about to follow, is not the response.
-    const int32_t status = t->mBlockStatus;
-    if (status >= 100 && status < 200) return n;
-    if (status >= 300 && status < 400 && t->mBlockLocation) {
-      t->mRedirectHead = true;
-      t->mRedirectLength = t->mBlockLength;
+  THttpHead& head = t->mHead;
+  switch (head.Feed(data, n)) {
+    case THttpHead::kRefused:
+      // The URL itself is not logged: its query may carry keys.
+      jxWriteDbg(str::getFormatted("HTTP answer refused: %s.", head.Refusal().c_str()));
+      t->mRefusal = "The answer's status line is not valid.";
+      return 0;  // stops the transfer
+    case THttpHead::kStatusLine:
+      t->mRedirectHead = false;
       return n;
-    }
-    t->mResponseReady = true;
-    t->mStatus = status;
-    t->mLength = t->mBlockLength;
-    if ((status == 401 || status == 407) && !t->mBlockAuthenticate.empty()) {
-      char* url = nullptr;
-      curl_easy_getinfo(t->mEasy, CURLINFO_EFFECTIVE_URL, &url);
-      t->mChallenge.mUrl = url ? str(url) : str();
-      t->mChallenge.mStatusCode = status;
-      t->mChallenge.mAuthenticate = t->mBlockAuthenticate;
-      t->mChallengeReady = true;
-    }
+    case THttpHead::kField:
+      return n;
+    case THttpHead::kEnd:
+      break;
+  }
+  // The end of one head. An interim answer, or a redirect the library is
+  // about to follow, is not the response.
+  const int32_t status = head.Status();
+  if (status >= 100 && status < 200) return n;
+  if (status >= 300 && status < 400 && head.HasLocation()) {
+    t->mRedirectHead = true;
+    t->mRedirectLength = head.Length();
     return n;
   }
-  if (len >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
-    const char* space = static_cast<const char*>(std::memchr(data, ' ', len));
-    int32_t status = 0;
-    for (const char* p = space ? space + 1 : data + len; p < data + len && *p >= '0' && *p <= '9'; ++p)
-      status = status * 10 + (*p - '0');
-    t->mBlockStatus = status;
-    t->mBlockLength = -1;
-    t->mBlockLocation = false;
-    t->mBlockAuthenticate = str();
-    t->mRedirectHead = false;
-    return n;
-  }
-  const char* colon = static_cast<const char*>(std::memchr(data, ':', len));
-  if (!colon) return n;
-  const size_t nameLen = static_cast<size_t>(colon - data);
-  if (EqualsNoCase(data, nameLen, "location")) {
-    t->mBlockLocation = true;
-  } else if ((t->mBlockStatus == 401 && EqualsNoCase(data, nameLen, "www-authenticate")) ||
-             (t->mBlockStatus == 407 && EqualsNoCase(data, nameLen, "proxy-authenticate"))) {
-    if (t->mBlockAuthenticate.empty()) {
-      const char* p = colon + 1;
-      while (p < data + len && (*p == ' ' || *p == '\t')) ++p;
-      t->mBlockAuthenticate = str(std::string(p, static_cast<size_t>(data + len - p)).c_str());
-    }
-  } else if (EqualsNoCase(data, nameLen, "content-length")) {
-    const char* p = colon + 1;
-    while (p < data + len && (*p == ' ' || *p == '\t')) ++p;
-    int64_t value = 0;
-    bool any = false;
-    for (; p < data + len && *p >= '0' && *p <= '9'; ++p) {
-      if (value > (INT64_MAX - 9) / 10) break;
-      value = value * 10 + (*p - '0');
-      any = true;
-    }
-    t->mBlockLength = any ? value : -1;
+  t->mResponseReady = true;
+  t->mStatus = status;
+  t->mLength = head.Length();
+  if ((status == 401 || status == 407) && !head.Authenticate().empty()) {
+    char* url = nullptr;
+    curl_easy_getinfo(t->mEasy, CURLINFO_EFFECTIVE_URL, &url);
+    t->mChallenge.mUrl = url ? str(url) : str();
+    t->mChallenge.mStatusCode = status;
+    t->mChallenge.mAuthenticate = head.Authenticate();
+    t->mChallengeReady = true;
   }
   return n;
 }
@@ -410,10 +388,7 @@ bool THttpTransport::TImpl::Restart(THttpTransfer* t, const str& url) {
     std::vector<uint8_t>().swap(t->mBody);
   }
   curl_easy_setopt(e, CURLOPT_URL, url.get_utf8());
-  t->mBlockStatus = 0;
-  t->mBlockLength = -1;
-  t->mBlockLocation = false;
-  t->mBlockAuthenticate = str();
+  t->mHead = THttpHead();
   t->mRedirectHead = false;
   t->mRedirectLength = -1;
   std::vector<uint8_t>().swap(t->mRedirectBody);
@@ -472,8 +447,8 @@ bool THttpTransport::TImpl::Dispatch() {
       t->mResponseDelivered = true;
       if (!t->mResponseReady) {
         // Data before a final head (an answer without one).
-        t->mStatus = t->mBlockStatus;
-        t->mLength = t->mBlockLength;
+        t->mStatus = t->mHead.Status();
+        t->mLength = t->mHead.Length();
         t->mResponseReady = true;
       }
       handled = true;
@@ -667,6 +642,33 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+// The names a download that may not overwrite tries, in order: the path
+// itself (n = -1), then "-0", "-1", ... before the extension of its last
+// component; a leading dot starts a name, not an extension.
+std::string NumberedName(const std::string& path, long n) {
+  if (n < 0) return path;
+  const size_t slash = path.rfind('/');
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > base;
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
+  return stem + "-" + std::to_string(n) + extension;
+}
+
+// Names that this process's running downloads have announced and not yet
+// taken (main thread only, as the transport is).
+std::set<std::string>& AnnouncedNames() {
+  static std::set<std::string> sNames;
+  return sNames;
+}
+
+// Nothing there (no file, folder or link), and no download of ours going there.
+bool IsFreeName(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) != 0 && errno == ENOENT && !AnnouncedNames().count(name);
+}
+
 }  // namespace
 
 std::unique_ptr<THttpFileDownload> THttpFileDownload::Start(const THttpRequest& request,
@@ -705,35 +707,10 @@ void THttpFileDownload::Cancel() {
 
 void THttpFileDownload::Discard() {
   mFile.Discard();
-  // The claimed name held nothing but the claim.
   if (!mClaimed.empty()) {
-    unlink(mClaimed.get_utf8());
+    AnnouncedNames().erase(mClaimed.get_utf8());
     mClaimed = str();
   }
-}
-
-bool THttpFileDownload::ClaimName(const std::string& path, std::string* claimed) {
-  // "-N" goes before the extension of the last component; a leading dot
-  // starts a name, not an extension.
-  const size_t slash = path.rfind('/');
-  const size_t base = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot > base;
-  const std::string stem = hasExtension ? path.substr(0, dot) : path;
-  const std::string extension = hasExtension ? path.substr(dot) : std::string();
-  for (long n = -1; n < kMaxNameSuffix; ++n) {
-    const std::string candidate = n < 0 ? path : stem + "-" + std::to_string(n) + extension;
-    // Created exclusively: a name taken by a file, a folder or a link, even
-    // one made a moment ago, is passed over.
-    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      close(fd);
-      *claimed = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
 }
 
 bool THttpFileDownload::OpenTemporary() {
@@ -752,17 +729,35 @@ bool THttpFileDownload::OpenTemporary() {
       return false;
     }
   }
+  // The temporary file is named after the destination as set, so the
+  // leftover of a download of it that was killed goes with the next one.
   std::string target = path;
+  TSafeWriteOptions options;
   if (!mAllowOverwrite) {
-    if (!ClaimName(path, &target)) {
+    // Nothing is put at the final name before the answer is whole: the
+    // first free name is announced now, held against this process's other
+    // downloads, and taken without replacing anything when the file is
+    // complete (the next free one, should someone else have taken it).
+    long index = -1;
+    while (index < kMaxNameSuffix && !IsFreeName(NumberedName(path, index))) ++index;
+    if (index >= kMaxNameSuffix) {
       jxWriteDbg(str::getFormatted("Unable to open file %s for writing.", mPath));
       return false;
     }
+    target = NumberedName(path, index);
+    AnnouncedNames().insert(target);
     mClaimed = str(target.c_str());
+    options.mFreeName = [path, index, first = target](long attempt) mutable -> std::string {
+      if (attempt == 0) return first;
+      while (++index < kMaxNameSuffix) {
+        std::string name = NumberedName(path, index);
+        if (!AnnouncedNames().count(name)) return name;
+      }
+      return std::string();
+    };
   }
-  TSafeWriteOptions options;
   options.mLogPrefix = str::getFormatted("Unable to write file %s", target.c_str());
-  if (!mFile.Begin(str(target.c_str()), options)) {
+  if (!mFile.Begin(mPath, options)) {
     Discard();
     return false;
   }
@@ -822,7 +817,23 @@ void THttpFileDownload::ConnectionDidFinishLoading() {
       Fail(str::getFormatted("Unable to write file %s.", mTarget));
       return;
     }
-    mClaimed = str();  // now the file itself
+    if (!mClaimed.empty()) {
+      AnnouncedNames().erase(mClaimed.get_utf8());
+      mClaimed = str();
+    }
+    const str used(mFile.GetTarget().c_str());
+    if (used != mTarget) {
+      // Another program took the announced name meanwhile.
+      jxWriteDbg(str::getFormatted("Download: %s was taken meanwhile; the file is %s", mTarget, used));
+      mTarget = used;
+      if (mDelegate) {
+        bool destroyed = false;
+        mDestroyed = &destroyed;
+        mDelegate->DownloadDidCreateDestination(mTarget);
+        if (destroyed) return;
+        mDestroyed = nullptr;
+      }
+    }
   }
   mConnection.reset();
   THttpDownloadDelegate* d = mDelegate;

@@ -153,9 +153,13 @@ class THttpFileDownload : private THttpConnectionDelegate {
 
   // Where the answer goes. With overwriting allowed, a file already there is
   // replaced when the download completes. Without it, a taken name gets
-  // "-N" before its extension ("a.bin", "a-0.bin", "a-1.bin" ...), the first
-  // free one being claimed with the first byte so that no one else takes it
-  // meanwhile. Nothing changes once the first byte has arrived.
+  // "-N" before its extension ("a.bin", "a-0.bin", "a-1.bin" ...): the first
+  // free one is announced with the first byte and kept from this process's
+  // other downloads, and the file takes it, never replacing anything, only
+  // when it is complete, so a download killed halfway leaves nothing there.
+  // Should another program take that name meanwhile, the file takes the
+  // next free one, which is announced again before the finish. Nothing
+  // changes once the first byte has arrived.
   void SetDestination(const str& path, bool allowOverwrite);
   // No callback arrives after this; the temporary file is removed.
   void Cancel();
@@ -172,8 +176,6 @@ class THttpFileDownload : private THttpConnectionDelegate {
   void ConnectionDidFinishLoading() override;
   void ConnectionDidFail(const str& error) override;
   bool OpenTemporary();
-  // Claims the first free name for a download that may not overwrite.
-  bool ClaimName(const std::string& path, std::string* claimed);
   void Discard();
   // Drops the transfer and the temporary file, then tells the delegate
   // (which may destroy this download, so nothing follows the call).
@@ -184,7 +186,7 @@ class THttpFileDownload : private THttpConnectionDelegate {
   str mPath;
   bool mAllowOverwrite = true;
   str mTarget;   // the path the file goes to, once opened
-  str mClaimed;  // the empty file holding a "-N" name until the rename
+  str mClaimed;  // the name announced by a download that may not overwrite, held until the file has one
   TSafeWrite mFile;
   bool* mDestroyed = nullptr;  // set while a delegate call may destroy this download
 };

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,80 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr char kTempMark[] = ".tmp-";
+constexpr size_t kTempMarkLength = sizeof kTempMark - 1;
+constexpr size_t kTempSuffixLength = 6;  // mkostemp's "XXXXXX"
+
+// "<base>.tmp-" and six letters or digits, as mkostemp makes them.
+bool IsTemporaryOf(const char* name, const std::string& base) {
+  const size_t n = std::strlen(name);
+  if (n != base.size() + kTempMarkLength + kTempSuffixLength) return false;
+  if (std::memcmp(name, base.data(), base.size()) != 0) return false;
+  if (std::memcmp(name + base.size(), kTempMark, kTempMarkLength) != 0) return false;
+  for (size_t i = n - kTempSuffixLength; i < n; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Makes "<target>.tmp-XXXXXX" and locks it for the life of the write. The
+// lock is what tells a running write from a dead one's leftover; a cleaner
+// that got in between the making and the locking has taken the name, and
+// another one is made.
+int MakeLockedTemporary(const std::string& target, std::string* temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    *temp = target + kTempMark + "XXXXXX";
+    const int fd = mkostemp(temp->data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // A cleaner holds it and removes it; anything else is this write's own
+      // to remove.
+      if (errno != EWOULDBLOCK) unlink(temp->c_str());
+      close(fd);
+      continue;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    close(fd);  // removed by a cleaner before the lock was taken
+  }
+  errno = EBUSY;
+  return -1;
+}
+
 }  // namespace
+
+int jxRemoveStaleTemporaries(const str& target) {
+  const std::string path(target.get_utf8(), static_cast<size_t>(target.bytes()));
+  const std::string folder = Folder(path);
+  const std::string base = BaseName(path);
+  if (base.empty()) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const int dirFd = dirfd(dir);
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, base)) continue;
+    const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held;
+    struct stat named;
+    // Only a regular file whose lock no one holds, and only while the name
+    // still leads to the file locked here.
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && unlinkat(dirFd, entry->d_name, 0) == 0)
+      ++removed;
+    close(fd);
+  }
+  closedir(dir);
+  return removed;
+}
 
 // ---------------------------------------------------------------------------
 // TSafeWrite
@@ -70,8 +145,9 @@ bool TSafeWrite::Begin(const str& target, const TSafeWriteOptions& options) {
     unlink(mTemp.c_str());
     mFd = open(mTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   } else {
-    mTemp = mTarget + ".tmp-XXXXXX";
-    mFd = mkostemp(mTemp.data(), O_CLOEXEC);
+    // What killed writes to this target left is no one's any more.
+    jxRemoveStaleTemporaries(target);
+    mFd = MakeLockedTemporary(mTarget, &mTemp);
   }
   if (mFd < 0) {
     // Nothing was made: there is nothing to remove.
@@ -106,12 +182,55 @@ bool TSafeWrite::Commit() {
     Fail("flushing its temporary file failed", errno, true);
     return false;
   }
-  const int fd = mFd;
-  mFd = -1;
-  if (close(fd) != 0) {
-    Fail("closing its temporary file failed", errno, true);
+  // The file stays open, and so locked, until it has its name: no cleaner
+  // may take it for a dead write's leftover meanwhile.
+  if (mOptions.mFreeName) {
+    if (!MoveToFreeName()) return false;
+  } else if (!Replace()) {
     return false;
   }
+  close(mFd);
+  mFd = -1;
+  // The rename lives in the folder: without flushing it a power cut could
+  // bring back the old file after the write was reported done.
+  const int dir = open(Folder(mTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) {
+    const int error = errno;
+    if (dir >= 0) close(dir);
+    Fail("the new file is in place but its folder cannot be flushed", error, false);
+    return false;
+  }
+  close(dir);
+  return true;
+}
+
+bool TSafeWrite::MoveToFreeName() {
+  std::string name = mOptions.mFreeName(0);
+  if (TSafeWriteFaultScope* faults = Faults(); faults && faults->mBeforeReplace) {
+    if (const int error = faults->mBeforeReplace(mTemp, name)) {
+      Fail("stopped before the replace", error, true);
+      return false;
+    }
+  }
+  for (long attempt = 1;; ++attempt) {
+    if (name.empty()) {
+      Fail("every name it may take is taken", EEXIST, true);
+      return false;
+    }
+    const int error = MoveNoReplace(mTemp, name);
+    if (error == 0) break;
+    if (error != EEXIST) {
+      Fail("the new file cannot take its name", error, true);
+      return false;
+    }
+    name = mOptions.mFreeName(attempt);
+  }
+  mTarget = name;
+  mTemp.clear();
+  return true;
+}
+
+bool TSafeWrite::Replace() {
   if (TSafeWriteFaultScope* faults = Faults(); faults && faults->mBeforeReplace) {
     if (const int error = faults->mBeforeReplace(mTemp, mTarget)) {
       Fail("stopped before the replace", error, true);
@@ -139,16 +258,6 @@ bool TSafeWrite::Commit() {
   }
   mTemp.clear();
   if (!noBackup.empty()) jxWriteDbg(noBackup);
-  // The rename lives in the folder: without flushing it a power cut could
-  // bring back the old file after the write was reported done.
-  const int dir = open(Folder(mTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) {
-    const int error = errno;
-    if (dir >= 0) close(dir);
-    Fail("the new file is in place but its folder cannot be flushed", error, false);
-    return false;
-  }
-  close(dir);
   return true;
 }
 

@@ -5,6 +5,11 @@
 // the old file or the new one, never a mix; a failed write leaves the old
 // file as it was and removes the temporary one. Files are made 0600.
 //
+// A temporary file of a new name for every write ("<target>.tmp-XXXXXX") is
+// locked while its write runs. One whose writer was killed is no one's: the
+// next write to the same target removes it, as does
+// jxRemoveStaleTemporaries, which a store calls when it opens.
+//
 // A file its store cannot read is set aside under a ".corrupt" name, never
 // over an earlier one, so no damaged file is lost to a later one.
 //
@@ -34,6 +39,12 @@ struct TSafeWriteOptions {
   // Not empty: the file being replaced stays reachable as
   // "<target><suffix>". Failing to keep it is logged; the write goes on.
   str mBackupSuffix;
+  // Set: the write never replaces a file, and the target given to Begin
+  // names only the temporary file. Commit moves the new file to the first
+  // free one of mFreeName(0), mFreeName(1), ... (a name taken meanwhile is
+  // passed over); an empty answer gives up, and the commit fails. Where the
+  // file went is GetTarget(). No backup is kept.
+  std::function<std::string(long attempt)> mFreeName;
 };
 
 // One write, for bytes that arrive in parts (a download). Begin, any number
@@ -54,23 +65,33 @@ class TSafeWrite {
   // written; the write is then discarded and later calls answer false with
   // no further line.
   bool Append(const void* data, size_t size);
-  // Flushes and closes the temporary file, keeps the backup when asked,
-  // renames the file over the target and flushes the folder. False, logged,
+  // Flushes the temporary file, keeps the backup when asked, renames the
+  // file over the target, closes it and flushes the folder. False, logged,
   // when any step fails; before the rename the target is left untouched.
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();
 
   bool IsOpen() const { return mFd >= 0; }
+  // The file the write replaces (or, after a commit with mFreeName, made).
+  const std::string& GetTarget() const { return mTarget; }
 
  private:
   void Fail(const char* what, int error, bool oldKept);
+  // The two ways a flushed temporary file takes its name.
+  bool Replace();
+  bool MoveToFreeName();
 
   int mFd = -1;
   std::string mTarget;
   std::string mTemp;
   TSafeWriteOptions mOptions;
 };
+
+// Removes the temporary files "<target>.tmp-XXXXXX" that writes killed
+// before their commit left beside `target`; those of writes still running
+// (locked) are left alone. Answers how many went.
+int jxRemoveStaleTemporaries(const str& target);
 
 // The whole file at once: Begin, Append, Commit.
 bool jxSafeWriteFile(const str& target, const void* data, size_t size, const TSafeWriteOptions& options = {});
@@ -108,9 +129,9 @@ class TSafeWriteFaultScope {
   // Stands in for write(2) on the temporary file: the count written, or -1
   // with errno set.
   std::function<ssize_t(int fd, const void* data, size_t size)> mWrite;
-  // Runs when the temporary file holds every byte and is flushed and
-  // closed, just before it replaces the target: 0 goes on; an errno value
-  // fails the write there.
+  // Runs when the temporary file holds every byte and is flushed, just
+  // before it replaces the target (or, with mFreeName, takes the first free
+  // name, which is passed): 0 goes on; an errno value fails the write there.
   std::function<int(const std::string& tempPath, const std::string& target)> mBeforeReplace;
   // Runs before a damaged file is moved aside: 0 goes on; an errno value
   // fails the move.

@@ -118,6 +118,8 @@ bool TUserDefaults::Load() {
   mImpl->mBlocked = false;
   if (mImpl->mPath.empty()) return true;
   const std::string path = Text(mImpl->mPath);
+  // Whatever a write killed before its rename left beside the file.
+  jxRemoveStaleTemporaries(mImpl->mPath);
   std::string why;
   int state;
   Json::Value root;

@@ -5,7 +5,9 @@
 // Changes stay in memory until Synchronize, which writes the whole store
 // through the crash-safe write (host/safewrite.h): a temporary file in the
 // same folder, flushed and renamed over the old file, so a process killed at
-// any moment leaves either the old or the new file, never a broken one. A
+// any moment leaves either the old or the new file, never a broken one; the
+// temporary file such a write leaves is removed when the store next loads
+// or writes. A
 // file that does not parse is set aside as "<file>.corrupt" (or
 // "<file>.corrupt-1", ... when that name is taken) and the store starts
 // empty; it is never written over. Values other than text that the file

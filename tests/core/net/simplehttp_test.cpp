@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "host/httptransport.h"
 #include "host/runloop.h"
@@ -325,6 +327,59 @@ TEST(SimpleHttpThreaded, ErrorStatusesRedirectsAndFailures) {
   ASSERT_TRUE(Settled(http));
   EXPECT_EQ(http.GetStatus(), 2);
   EXPECT_EQ(http.GetContents(), nullptr);
+}
+
+TEST(SimpleHttpThreaded, AnswersBeyondTheMemoryCapAreRefused) {
+  TManualTimeScope clock(1000);
+  const auto big = std::make_shared<const std::string>(3000, 'x');
+  TTestHttpServer server([&](const THttpCapture& r) {
+    THttpReply reply;
+    reply.body = big;
+    if (r.target == "/unannounced") reply.announceLength = false;
+    if (r.target == "/held") reply.holdAt = 0;  // the head only, the body never
+    return reply;
+  });
+  ASSERT_TRUE(server.Ok());
+  EXPECT_EQ(TSimpleHttp::GetMaxAnswerBytes(), TSimpleHttp::kDefaultMaxAnswerBytes);
+  TConfig::Set(TSimpleHttp::kMaxAnswerKey, "2999");
+  const struct {
+    const char* path;
+    const char* line;
+  } kCases[] = {
+      // Refused from the head alone: the body is never waited for.
+      {"/held", "it announces 3000 bytes, more than the 2999 that \"httpmaxanswerbytes\" allows in memory"},
+      {"/unannounced", "it brings at least 3000 bytes, more than the 2999"},
+  };
+  TSimpleHttp http;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    TDbgCapture log;
+    http.Init(server.Url(c.path).c_str(), false, "");
+    http.DoRequest(0);
+    ASSERT_TRUE(Settled(http));
+    EXPECT_EQ(http.GetStatus(), 2);
+    EXPECT_EQ(http.GetContents(), nullptr);
+    EXPECT_EQ(http.GetBytesReceived(), 0);
+    EXPECT_EQ(log.Count("HTTP answer refused: "), 1u);
+    EXPECT_TRUE(log.Contains(c.line));
+  }
+
+  // At the cap, the answer is kept.
+  TConfig::Set(TSimpleHttp::kMaxAnswerKey, "3000");
+  http.Init(server.Url("/unannounced").c_str(), false, "");
+  http.DoRequest(0);
+  ASSERT_TRUE(Settled(http));
+  EXPECT_EQ(http.GetStatus(), 1);
+  EXPECT_EQ(Contents(http), *big);
+
+  // A value that is no byte count is named and the default used.
+  for (const char* bad : {"0", "-5", "12k", "2147483648", "99999999999999999999"}) {
+    TConfig::Set(TSimpleHttp::kMaxAnswerKey, bad);
+    TDbgCapture log;
+    EXPECT_EQ(TSimpleHttp::GetMaxAnswerBytes(), TSimpleHttp::kDefaultMaxAnswerBytes) << bad;
+    EXPECT_TRUE(log.Contains(std::string("setting \"httpmaxanswerbytes\" = \"") + bad + "\"")) << bad;
+  }
+  TConfig::Set(TSimpleHttp::kMaxAnswerKey, "");
 }
 
 TEST(SimpleHttpThreaded, UnsafeUrlCharactersAreEscapedOnTheWire) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 #include "pump.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
+#include "support/kill_in_write.h"
 
 using namespace CV52;
 
@@ -246,6 +248,49 @@ TEST_F(UrlDownloadThreaded, WriteFailingOrStoppedBeforeTheReplaceLeavesTheEarlie
     EXPECT_EQ(Read("home/cache/keep.bin"), "earlier");
     EXPECT_EQ(Listing("home/cache"), std::set<std::string>{"keep.bin"}) << "no temporary file, no claimed name";
   }
+}
+
+TEST_F(UrlDownloadThreaded, DownloadKilledHalfwayLeavesNothingAtTheFinalName) {
+  ASSERT_TRUE(mServer.Ok());
+  Put("home/cache/keep.bin", "earlier");
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "may overwrite" : "may not overwrite");
+    // A process killed for real between the written answer and the rename.
+    mRecorder = TRecorder();
+    const std::string temp = jxTestKillBeforeReplace([&] { Run("/data", "cache:keep.bin", overwrite); });
+    EXPECT_EQ(temp.rfind(mRoot + "/home/cache/keep.bin.tmp-", 0), 0u) << temp;
+    EXPECT_EQ(Listing("home/cache"), (std::set<std::string>{"keep.bin", temp.substr(temp.rfind('/') + 1)}))
+        << "no empty file under a numbered name";
+    EXPECT_EQ(Read("home/cache/keep.bin"), "earlier");
+
+    // The next download of that destination removes what the killed one
+    // left.
+    mRecorder = TRecorder();
+    auto download = Run("/data", "cache:keep.bin", overwrite);
+    EXPECT_EQ(mRecorder.mEvents.back(), "finish");
+    const char* used = overwrite ? "keep.bin" : "keep-0.bin";
+    EXPECT_EQ(Listing("home/cache"), (std::set<std::string>{"keep.bin", used}));
+    EXPECT_TRUE(Read(std::string("home/cache/") + used) == mBig);
+    std::remove("home/cache/keep-0.bin");
+    Put("home/cache/keep.bin", "earlier");
+  }
+}
+
+TEST_F(UrlDownloadThreaded, NameTakenByAnotherProgramMeanwhileIsPassedOver) {
+  ASSERT_TRUE(mServer.Ok());
+  Put("home/user/a.bin", "first");
+  mRecorder.mOnCreate = [&](JXURLDownload*) {
+    // The announced name, taken by someone else before the file is whole.
+    if (mRecorder.mEvents.back() == "create user:a-0.bin") Put("home/user/a-0.bin", "someone else's");
+  };
+  TDbgCapture log;
+  auto download = Run("/data", "user:a.bin", false);
+  EXPECT_EQ(mRecorder.mEvents,
+            (TEvents{"response 200", "create user:a-0.bin", "data", "create user:a-1.bin", "finish"}));
+  EXPECT_EQ(Read("home/user/a-0.bin"), "someone else's");
+  EXPECT_TRUE(Read("home/user/a-1.bin") == mBig);
+  EXPECT_EQ(log.Count("a-0.bin was taken meanwhile; the file is " + mRoot + "/home/user/a-1.bin"), 1u);
+  EXPECT_EQ(Listing("home/user"), (std::set<std::string>{"a.bin", "a-0.bin", "a-1.bin"}));
 }
 
 TEST_F(UrlDownloadThreaded, RedirectToAnotherSchemeIsRefused) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/net/percentescape.h"
@@ -73,7 +74,19 @@ void TGoodClock::Restart() {
 // ---------------------------------------------------------------------------
 // TConnectionDelegate
 
-TConnectionDelegate::TConnectionDelegate() { mReceivedData.reserve(1024); }
+TConnectionDelegate::TConnectionDelegate(int64_t maxAnswerBytes) : mMaxAnswerBytes(maxAnswerBytes) {
+  mReceivedData.reserve(1024);
+}
+
+void TConnectionDelegate::RefuseAnswer(int64_t bytes, bool announced) {
+  jxWriteDbg(str::getFormatted("HTTP answer refused: it %s %s bytes, more than the %s that \"%s\" allows in memory",
+                               announced ? "announces" : "brings at least", std::to_string(bytes).c_str(),
+                               std::to_string(mMaxAnswerBytes).c_str(), TSimpleHttp::kMaxAnswerKey));
+  std::vector<uint8_t>().swap(mReceivedData);
+  mStatus = 2;
+  // Nothing more of it is read.
+  if (mConnection) mConnection->Cancel();
+}
 
 int32_t TConnectionDelegate::networkStatus() {
   // The clock starts with the answer; until then the transport's own
@@ -93,6 +106,10 @@ int32_t TConnectionDelegate::currentContentLength() const {
 
 void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t, int64_t expectedLength) {
   if (mStatus != 0) return;
+  if (expectedLength > mMaxAnswerBytes) {
+    RefuseAnswer(expectedLength, true);
+    return;
+  }
   mReceivedData.clear();
   mDownloadLength = Clamp32(expectedLength);
   mClock.Restart();
@@ -100,11 +117,9 @@ void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t, int64_t expected
 
 void TConnectionDelegate::ConnectionDidReceiveData(const uint8_t* bytes, size_t length) {
   if (mStatus != 0) return;
-  if (mReceivedData.size() + length > static_cast<size_t>(INT32_MAX)) {
-    // Its size could not be told to the caller.
-    jxWriteDbg("HTTP answer too large to keep in memory.");
-    std::vector<uint8_t>().swap(mReceivedData);
-    mStatus = 2;
+  // The cap is at most 2^31 - 1, so the size can always be told.
+  if (length > static_cast<uint64_t>(mMaxAnswerBytes) - mReceivedData.size()) {
+    RefuseAnswer(static_cast<int64_t>(mReceivedData.size() + length), false);
     return;
   }
   mReceivedData.insert(mReceivedData.end(), bytes, bytes + length);
@@ -221,12 +236,15 @@ void THttpData::DoRequest() {
 
 void THttpData::DoMemoryDataRequest() {
   const THttpRequest request = CreateURLRequest();
-  mDelegate = std::make_unique<TConnectionDelegate>();
+  mDelegate = std::make_unique<TConnectionDelegate>(TSimpleHttp::GetMaxAnswerBytes());
   mConnection = THttpConnection::Start(request, mDelegate.get());
   if (!mConnection) {
     mStartFailed = true;
     mDelegate.reset();
+    return;
   }
+  // Callbacks arrive only on the run loop: this is in time for them.
+  mDelegate->mConnection = mConnection.get();
 }
 
 void THttpData::DoFileDownloadRequest() {
@@ -272,6 +290,24 @@ const uint8_t* THttpData::GetContents() const {
 // TSimpleHttp
 
 TSimpleHttp::~TSimpleHttp() = default;
+
+int64_t TSimpleHttp::GetMaxAnswerBytes() {
+  const str text = TConfig::Get(kMaxAnswerKey);
+  if (text.empty()) return kDefaultMaxAnswerBytes;
+  const std::string digits = text.get_utf8();
+  int64_t value = 0;
+  bool valid = digits.size() <= 10;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) value = value * 10 + (c - '0');
+  }
+  if (!valid || value < 1 || value > INT32_MAX) {
+    jxWriteDbg(str::getFormatted("HTTP: setting \"%s\" = \"%s\" is not a byte count from 1 to %d; %d is used",
+                                 kMaxAnswerKey, text, INT32_MAX, static_cast<int32_t>(kDefaultMaxAnswerBytes)));
+    return kDefaultMaxAnswerBytes;
+  }
+  return value;
+}
 
 void TSimpleHttp::Init(const str& url, bool post, const str& file) {
   mRequest.reset();

@@ -4,11 +4,16 @@
 // no longer pending; the answer is then read from memory, or it has been
 // written to a file. Transfers run on the host's HTTP transport, whose
 // callbacks arrive on the main run loop; a transfer that stalls for 15
-// seconds after its answer began fails when it is next polled.
+// seconds after its answer began fails when it is next polled. An answer
+// kept in memory may not grow beyond a cap (see kMaxAnswerKey): one that
+// announces or brings more is refused with one log line, and fails.
+//
+// Configuration read: "httpmaxanswerbytes".
 //
 // Main thread only.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,7 +54,8 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
  public:
   static constexpr uint32_t kStallMs = 15000;
 
-  TConnectionDelegate();
+  // `maxAnswerBytes`: the most an answer kept in memory may hold.
+  explicit TConnectionDelegate(int64_t maxAnswerBytes = INT32_MAX);
   ~TConnectionDelegate() override = default;
 
   // 0 pending, 1 done, 2 failed. A pending request whose answer began and
@@ -75,6 +81,12 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
   std::vector<uint8_t> mReceivedData;
   int32_t mDownloadedSoFar = -1;  // -1 until a download's first chunk
   TGoodClock mClock;
+  int64_t mMaxAnswerBytes;
+  // The memory request's connection, stopped when its answer is refused.
+  THttpConnection* mConnection = nullptr;
+
+ private:
+  void RefuseAnswer(int64_t bytes, bool announced);
 };
 
 // One request: what to send, and the transfer that runs it.
@@ -125,6 +137,15 @@ class THttpData {
 
 class TSimpleHttp {
  public:
+  // The configuration key that caps an answer kept in memory, in bytes
+  // (1 to 2^31 - 1); without it, or with a value outside that range (which
+  // is logged), kDefaultMaxAnswerBytes. Score lists, manifests and metrics
+  // answers are kilobytes.
+  static constexpr const char* kMaxAnswerKey = "httpmaxanswerbytes";
+  static constexpr int64_t kDefaultMaxAnswerBytes = 16 << 20;
+  // The cap in force now.
+  static int64_t GetMaxAnswerBytes();
+
   TSimpleHttp() = default;
   virtual ~TSimpleHttp();
   TSimpleHttp(const TSimpleHttp&) = delete;
