@@ -46,7 +46,7 @@ struct TMvecGlyph {
 inline std::vector<uint8_t> MvecFile(const std::vector<TMvecGlyph>& glyphs) {
   std::vector<uint8_t> out = {'M', 'V', 'C', '4'};
   auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(i < 4 ? v >> (8 * i) : 0));
   };
   put(static_cast<uint32_t>(glyphs.size()), 2);
   put(0, 6);

@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   if (glyphs.size() > 65535) return 1;
   std::string file = "MVC4";
   auto put = [&file](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>(i < 4 ? v >> (8 * i) : 0));
   };
   put(static_cast<uint32_t>(glyphs.size()), 2);
   put(0, 6);
