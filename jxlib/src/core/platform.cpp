@@ -23,6 +23,7 @@
 #include "core/sound/sound.h"
 #include "core/sound/sounddatasource.h"
 #include "core/stringtable.h"
+#include "core/text/mini_vec_draw.h"
 #include "core/texture/texture.h"
 #include "core/texture/tileatlas.h"
 #include "core/window/windowmanager.h"
@@ -241,6 +242,7 @@ void TPlatform::ReportDisplayChange(const TDisplayMode& mode) {
     wm->SetScreenSize(static_cast<int>(mode.deviceWidth), static_cast<int>(mode.deviceHeight));
   // Before the service assembly made the renderer there is nothing to tell.
   if (TRenderer::Peek()) TRenderer::OnDisplayChange(mode.width, mode.height, mode.deviceWidth, mode.deviceHeight);
+  TJxMiniVecDraw::GetInstance();
 }
 
 }  // namespace CV52

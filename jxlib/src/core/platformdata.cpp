@@ -18,6 +18,7 @@
 #include "core/render/gles/glestexturedata.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
+#include "core/text/font_data.h"
 #include "core/window/windowmanager.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
@@ -111,6 +112,11 @@ TPlatformData::~TPlatformData() {
   ActivityIndicator::ReleaseShared();
   mUrlConnection.reset();
   mTaskList.DestroyAll();
+}
+
+TFontData& TPlatformData::GetFontData() {
+  if (!mFontData) mFontData = std::make_unique<TFontData>();
+  return *mFontData;
 }
 
 TMetricsManager* TPlatformData::GetMetricsManager() const { return TMetricsManager::GetInstance(); }

@@ -18,6 +18,7 @@
 namespace CV52 {
 
 class TAssetManager;
+class TFontData;
 class TGLESTextureData;
 class TMetricsManager;
 class TStringTable;
@@ -98,6 +99,8 @@ class TPlatformData {
   TMetricsManager* GetMetricsManager() const;
   TRandom& GetRandom() { return mRandom; }
   TTaskList& GetTaskList() { return mTaskList; }
+  // The vector-font cache, made on first use; its fonts live as long as the platform data.
+  TFontData& GetFontData();
   GameRoutines* GetGameRoutines() const { return mGameRoutines; }
   uint32_t GetCursorMode() const { return 0; }
   const str& GetUserDir() const { return mUserDir; }
@@ -120,6 +123,7 @@ class TPlatformData {
   str mDesktopDir;
   str mCacheDir;
   TTaskList mTaskList;
+  std::unique_ptr<TFontData> mFontData;
   // Follows redirects before opening; made on first use.
   std::unique_ptr<UrlConnection> mUrlConnection;
   bool mQuit = false;

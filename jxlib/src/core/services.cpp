@@ -16,6 +16,7 @@
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/text/mini_vec_draw.h"
 #include "core/usagereport.h"
 #include "core/window/gamestate.h"
 #include "core/window/windowmanager.h"
@@ -90,6 +91,7 @@ void TEngineServices::Destroy() {
   if (TWindowManager* windowManager = mWindowManager.Get()) windowManager->DestroyWindows();
   if (TPlatformData* data = mPlatformData.Get()) data->GetTaskList().DestroyAll();
   // Then each service in the reverse order of its making.
+  TJxMiniVecDraw::DestroyInstance();
   TRenderer::ShutDown();
   mSoundManager.Destroy();
   mMetricsManager.Destroy();
@@ -127,6 +129,7 @@ void TEngineServices::Reset() {
   services.mSoundManager.Clear();
   services.mRenderer.Clear();
   services.mGameState.Clear();
+  services.mMiniVecDraw.Clear();
   services.mTextureDecoders.Clear();
   services.InstallPlatformServices(nullptr);
   services.mLifecycleHooks = TLifecycleHooks();

@@ -20,6 +20,7 @@ class TDisplay;
 class TEvent;
 class TEventManager;
 class TGameState;
+class TJxMiniVecDraw;
 class TMetricsManager;
 class TPlatform;
 class TPlatformData;
@@ -156,6 +157,9 @@ class TEngineServices {
   TServiceSlot<TSoundManager> mSoundManager;
   TServiceSlot<TRenderer> mRenderer;
   TServiceSlot<TGameState> mGameState;
+  // The glyph rasteriser, made when a display mode is reported or on first
+  // use; it goes before the renderer it draws through.
+  TServiceSlot<TJxMiniVecDraw> mMiniVecDraw;
   // The image decoders texture loading calls, made with the defaults on
   // first use; a test replaces entries and Reset brings the defaults back.
   TServiceSlot<TTextureDecoders> mTextureDecoders;
