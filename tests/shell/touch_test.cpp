@@ -189,6 +189,7 @@ TEST_F(Touch, NoTouchesWhileTheSplashCoversTheViewOrInteractionIsOff) {
 // The game ignores input from its first touch on and lets it back in 0.2 s
 // later: touches are dropped at once, and for 0.2 s after the off.
 TEST_F(Touch, IgnoredInputDropsTouchesAtOnceAndUntilTwoTenthsAfterTheOff) {
+  mRefreshHz = 0;  // the edges are a millisecond apart: input must not wait for a refresh
   bool turnedOn = false;
   mGame.onEvent = [&](const TEvent& e) {
     if (e.type != TEvent::kTouchEvent || turnedOn) return;
