@@ -32,7 +32,9 @@ void jxPlatformEarlySetup();
 
 class TPlatformData {
  public:
-  enum EActivityIndicatorStyle { kIndicatorWhiteLarge = 0, kIndicatorWhite = 1, kIndicatorGray = 2 };
+  // A fixed type: styles arrive as numbers from scripts, and one this
+  // platform does not know must still be a value.
+  enum EActivityIndicatorStyle : int32_t { kIndicatorWhiteLarge = 0, kIndicatorWhite = 1, kIndicatorGray = 2 };
   enum EKeyboardType { kKeyboardDefault = 0, kKeyboardNumberPad = 1, kKeyboardURL = 2, kKeyboardEmail = 3 };
   enum EKeyboardAutocapitalizationType {
     kCapitalizeSentences = 0,
