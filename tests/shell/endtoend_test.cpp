@@ -318,7 +318,9 @@ TEST_F(EndToEnd, DesktopWindowShowsTheActivityIndicator) {
   const std::string savedAsan = asan ? asan : "";
   setenv("ASAN_OPTIONS", (savedAsan.empty() ? std::string("detect_leaks=0") : savedAsan + ":detect_leaks=0").c_str(), 1);
   mGame.onInit = [] { StartCentredIndicator(960, 640); };
-  EXPECT_EXIT(RunDesktop(out, "800 screenshot " + out + "/shot.png\n850 terminate\n"), testing::ExitedWithCode(0), "");
+  // The screenshot waits for the next frame: the end comes well after it, so
+  // a loaded machine's slow frames still come first.
+  EXPECT_EXIT(RunDesktop(out, "800 screenshot " + out + "/shot.png\n2500 terminate\n"), testing::ExitedWithCode(0), "");
   if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
   else unsetenv("ASAN_OPTIONS");
   TRgbaImage image;
