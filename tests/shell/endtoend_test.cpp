@@ -5,6 +5,7 @@
 #include <GLES/gl.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,7 +33,11 @@ using shelltest::ShellFixture;
 
 namespace {
 
-// A private Xvfb on a display number nobody uses, stopped at the end.
+// A private Xvfb, stopped at the end. The server picks a free display number
+// itself and writes it to a pipe once it serves: tests running side by side
+// that each probed for a free number could otherwise end up sharing one
+// server (the loser's check found the winner's socket), and a window of one
+// test would then take the focus from the other's.
 class TXvfb {
  public:
   bool Start(std::string* why) {
@@ -40,36 +45,47 @@ class TXvfb {
       *why = "/usr/bin/Xvfb is not installed";
       return false;
     }
-    for (int display = 87; display < 140; ++display) {
-      const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-      if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-      const std::string name = ":" + std::to_string(display);
-      const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      const int spawned = posix_spawn(&mPid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (spawned != 0) {
-        *why = "Xvfb could not be started";
-        return false;
-      }
-      // Up to five seconds for the server's socket.
-      for (int i = 0; i < 250; ++i) {
-        if (access(socket.c_str(), F_OK) == 0) {
-          mDisplay = name;
-          return true;
-        }
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) == mPid) break;  // lost a race for the number
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      Stop();
+    int fds[2];
+    if (pipe(fds) != 0) {
+      *why = "no pipe for Xvfb's display number";
+      return false;
     }
-    *why = "no display number from :87 to :139 could be served";
-    return false;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&mPid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+      close(fds[0]);
+      *why = "Xvfb could not be started";
+      return false;
+    }
+    // Up to ten seconds for the server to say which display it serves.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p = {fds[0], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[16];
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+      Stop();
+      *why = "Xvfb named no display";
+      return false;
+    }
+    mDisplay = ":" + number.substr(0, number.find('\n'));
+    return true;
   }
   void Stop() {
     if (mPid > 0) {
