@@ -18,7 +18,7 @@
 #include "core/render/gles/glestexturedata.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/device.h"

@@ -18,7 +18,7 @@
 #include "core/stringtable.h"
 #include "core/usagereport.h"
 #include "core/window/gamestate.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "core/xml.h"
 
 namespace CV52 {
