@@ -58,7 +58,7 @@ class TProbe : public TWindow {
   bool OnMouseUp(const TPoint& p) override { return Note("up", p, mTakeUp); }
   bool OnMouseMove(const TPoint& p) override {
     if (mRemoveSelfOnMove) SetMouseListen(false);
-    return Note("move", p, false);
+    return Note("move", p, mTakeMove);
   }
   bool OnMouseLeave() override {
     mLog->push_back(std::string(GetName().get_utf8()) + " leave");
@@ -83,6 +83,7 @@ class TProbe : public TWindow {
   bool mTakeDown = false;
   bool mTakeUp = false;
   bool mTakeMessages = false;
+  bool mTakeMove = false;
   bool mRemoveSelfOnMove = false;
   int* mDeleted = nullptr;
 };
