@@ -24,7 +24,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "host/bundle.h"
 #include "host/runloop.h"
 #include "host/timesource.h"

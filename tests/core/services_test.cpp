@@ -28,7 +28,7 @@
 #include "core/stringtable.h"
 #include "core/texture/texturedata.h"
 #include "core/window/gamestate.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "support/app_sandbox.h"
 #include "support/test_platform_services.h"
 

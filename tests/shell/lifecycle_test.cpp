@@ -5,7 +5,7 @@
 
 #include "core/display.h"
 #include "core/net/notifications.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "host/runloop.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"

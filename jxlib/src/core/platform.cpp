@@ -26,7 +26,8 @@
 #include "core/text/mini_vec_draw.h"
 #include "core/texture/texture.h"
 #include "core/texture/tileatlas.h"
-#include "core/window/windowmanager.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
 #include "core/xml.h"
 #include "host/bundle.h"
 #include "host/device.h"
@@ -238,8 +239,11 @@ bool TPlatform::SetFullscreen(bool fullscreen) {
 }
 
 void TPlatform::ReportDisplayChange(const TDisplayMode& mode) {
-  if (TWindowManager* wm = GetWindowManager())
-    wm->SetScreenSize(static_cast<int>(mode.deviceWidth), static_cast<int>(mode.deviceHeight));
+  if (TWindowManager* wm = GetWindowManager()) {
+    // The root of the window tree appears with the first display mode.
+    if (!wm->GetScreen()) wm->SetScreen(new TScreen());
+    if (TScreen* screen = wm->GetScreen()) screen->SetWindowSize(mode.deviceWidth, mode.deviceHeight);
+  }
   // Before the service assembly made the renderer there is nothing to tell.
   if (TRenderer::Peek()) TRenderer::OnDisplayChange(mode.width, mode.height, mode.deviceWidth, mode.deviceHeight);
   TJxMiniVecDraw::GetInstance();

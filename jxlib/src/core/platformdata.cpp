@@ -19,7 +19,7 @@
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
 #include "core/text/font_data.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/device.h"

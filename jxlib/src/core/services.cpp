@@ -19,7 +19,7 @@
 #include "core/text/mini_vec_draw.h"
 #include "core/usagereport.h"
 #include "core/window/gamestate.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "core/xml.h"
 
 namespace CV52 {

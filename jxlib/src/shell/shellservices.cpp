@@ -2,7 +2,7 @@
 
 #include "core/display.h"
 #include "core/platform.h"
-#include "core/window/windowmanager.h"
+#include "core/window/window_manager.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
 #include "shell/eventtrace.h"

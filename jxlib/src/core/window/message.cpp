@@ -1,0 +1,160 @@
+#include "core/window/message.h"
+
+#include <lua5.1/lauxlib.h>
+
+#include <algorithm>
+
+#include "core/classregistry.h"
+#include "core/debug.h"
+#include "core/lua/script.h"
+#include "core/window/window.h"
+
+namespace CV52 {
+
+namespace {
+
+const char kMetatableKey[] = "jxMessageMetatable";
+
+// The message a full userdata holds when its metatable is the message
+// metatable; null otherwise. Raises nothing: the registry has no
+// metamethods and the key was interned when the metatable was installed.
+TMessage* MessageAt(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  if (lua_objlen(L, index) != sizeof(TMessage*)) return nullptr;
+  if (!lua_getmetatable(L, index)) return nullptr;
+  lua_getfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  const bool ours = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+  lua_pop(L, 2);
+  if (!ours) return nullptr;
+  return *static_cast<TMessage**>(lua_touserdata(L, index));
+}
+
+int MessageIndex(lua_State* L) {
+  TMessage* message = MessageAt(L, 1);
+  if (message && lua_type(L, 2) == LUA_TSTRING) {
+    size_t n = 0;
+    const char* key = lua_tolstring(L, 2, &n);
+    if (n == 4 && std::equal(key, key + 4, "type")) {
+      lua_pushnumber(L, message->GetType());
+      return 1;
+    }
+    if (n == 4 && std::equal(key, key + 4, "name")) {
+      lua_pushlstring(L, message->GetName().get_utf8(), static_cast<size_t>(message->GetName().bytes()));
+      return 1;
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+int MessageCollect(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(TMessage*)) return 0;
+  TMessage** slot = static_cast<TMessage**>(lua_touserdata(L, 1));
+  TMessage* message = *slot;
+  *slot = nullptr;
+  delete message;
+  return 0;
+}
+
+int InstallMetatable(lua_State* L) {
+  lua_newtable(L);
+  lua_pushcfunction(L, MessageIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, MessageCollect);
+  lua_setfield(L, -2, "__gc");
+  lua_setfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  return 0;
+}
+
+int NewMessageUserdata(lua_State* L) {
+  TMessage* message = static_cast<TMessage*>(lua_touserdata(L, 1));
+  lua_getfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  if (!lua_istable(L, -1)) return 0;
+  TMessage** slot = static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*)));
+  *slot = message;
+  lua_insert(L, -2);
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
+}  // namespace
+
+TMessage::TMessage(int type, const str& name, TWindow* target) : mType(type), mName(name) { SetTarget(target); }
+
+TMessage::~TMessage() { SetTarget(nullptr); }
+
+int TMessage::ClassId() {
+  static const int sId = TClassRegistry::Register("TMessage", jxClassFamily<TMessage>(), &jxDefaultFactory<TMessage>);
+  return sId;
+}
+
+void TMessage::SetTarget(TWindow* target) {
+  if (target == mTarget) return;
+  if (mTarget) {
+    std::vector<TMessage*>& list = mTarget->mTargetedBy;
+    const auto at = std::find(list.begin(), list.end(), this);
+    if (at != list.end()) list.erase(at);
+  }
+  mTarget = target;
+  if (mTarget) mTarget->mTargetedBy.push_back(this);
+}
+
+TMessage* TLuaMessage::Get() const {
+  lua_State* L = GetState();
+  if (!L) return nullptr;
+  Push();
+  TMessage* message = MessageAt(L, -1);
+  lua_pop(L, 1);
+  return message;
+}
+
+TLuaMessageWrapper::TLuaMessageWrapper(lua_State* L) : mLuaMessage(L) {
+  if (TMessage* message = mLuaMessage.Get()) {
+    SetType(message->GetType());
+    SetName(message->GetName());
+    SetTarget(message->GetTarget());
+  }
+}
+
+int TLuaMessageWrapper::ClassId() {
+  static const int sId = TClassRegistry::Register("TLuaMessageWrapper", jxClassFamily<TMessage>(), nullptr);
+  return sId;
+}
+
+bool jxInstallMessageMetatable(lua_State* L) {
+  if (!L) return false;
+  return jxLuaCallProtected(L, InstallMetatable, 0, 0, "jxInstallMessageMetatable");
+}
+
+void jxPushMessage(lua_State* L, TMessage* message) {
+  if (!L) {
+    delete message;
+    return;
+  }
+  if (!message) {
+    lua_pushnil(L);
+    return;
+  }
+  if (TLuaMessageWrapper* wrapper = TMessage::GetCast<TLuaMessageWrapper>(message)) {
+    wrapper->GetLuaMessage().Push();
+    delete wrapper;
+    return;
+  }
+  lua_pushlightuserdata(L, message);
+  const bool called = jxLuaCallProtected(L, NewMessageUserdata, 1, 1, "jxPushMessage");
+  if (called && !lua_isnil(L, -1)) return;
+  {
+    if (called) lua_pop(L, 1);
+    jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
+                                 static_cast<const void*>(message), message->GetType(), message->GetName()));
+    delete message;
+    lua_pushnil(L);
+  }
+}
+
+TMessage* jxToMessage(lua_State* L, int index) {
+  if (!L || lua_isnoneornil(L, index)) return nullptr;
+  return MessageAt(L, index);
+}
+
+}  // namespace CV52

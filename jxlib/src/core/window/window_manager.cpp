@@ -1,0 +1,473 @@
+#include "core/window/window_manager.h"
+
+#include <algorithm>
+
+#include "core/asset.h"
+#include "core/debug.h"
+#include "core/platform.h"
+#include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/texture/texture.h"
+#include "core/window/message.h"
+#include "core/window/modal_window.h"
+#include "core/window/screen.h"
+#include "core/window/window.h"
+
+namespace CV52 {
+
+namespace {
+
+bool Inside(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+bool IsAncestorOrSelf(const TWindow* ancestor, const TWindow* window) {
+  for (const TWindow* w = window; w; w = w->GetParent())
+    if (w == ancestor) return true;
+  return false;
+}
+
+// Children before their parents.
+class TModalPoppedSpider : public TWindowSpider {
+ public:
+  bool Process(TWindow* window) override {
+    window->ForEachChild(this, false);
+    window->OnParentModalPopped();
+    return true;
+  }
+};
+
+}  // namespace
+
+void TWindowScript::OnMessage(TMessage* message, TLuaFunction* command) {
+  (void)command;
+  delete message;
+}
+
+TWindowManager::TWindowManager() = default;
+
+TWindowManager::~TWindowManager() {
+  BeginShutdown();
+  delete mScript;
+  mScript = nullptr;
+}
+
+TWindowManager* TWindowManager::GetInstance() { return TEngineServices::Get().mWindowManager.Get(); }
+
+// --- Frame and events -----------------------------------------------------------
+
+bool TWindowManager::Update(float elapsed) {
+  (void)elapsed;
+  TPlatform* platform = TPlatform::GetInstance();
+  if (!platform) return false;
+  if (TTaskList* tasks = platform->GetTaskList()) tasks->DoAll(TTask::kUpdateContext);
+  DispatchMessages();
+  if (TModalWindow* top = GetTopModalWindow()) top->DoModalProcess(TTask::kUpdateContext);
+  ClearDestroyedWindows();
+  return true;
+}
+
+void TWindowManager::HandleEvent(const TEvent* event) {
+  if (!event) return;
+  if (TAssetManager* assets = TAssetManager::GetInstance()) assets->Idle();
+  DispatchMessages();
+  if (event->type == TEvent::kReleaseScreenTextureEvent) mScreenTexture.reset();
+  ClearDestroyedWindows();
+  if (mModalStack.empty()) return;
+  TModalWindow* top = GetTopModalWindow();
+  if (!top) {
+    TPlatform::Exit(0);
+    return;
+  }
+  TEvent copy = *event;
+  const TPoint screenPoint(event->x, event->y);
+  switch (event->type) {
+    case TEvent::kMouseLeaveEvent:
+      if (top->HasMouseListeners()) DeliverToListeners(top, copy, screenPoint, false);
+      DispatchMessages();
+      return;
+    case TEvent::kMouseDownEvent:
+    case TEvent::kExtendedMouseEvent:
+    case TEvent::kMouseUpEvent:
+    case TEvent::kMouseMoveEvent:
+    case TEvent::kMouseHoverEvent: {
+      if (top->HasMouseListeners() && DeliverToListeners(top, copy, screenPoint, true)) return;
+      TPlatform* platform = TPlatform::GetInstance();
+      const bool cursorMode = platform && platform->GetCursorMode() != 0;
+      if (event->type == TEvent::kMouseMoveEvent && cursorMode) return;
+      const std::vector<TWindow*> overlays = mOverlays;
+      for (TWindow* overlay : overlays) {
+        if ((overlay->GetFlags() & (TWindow::kEnabled | TWindow::kVisible)) != (TWindow::kEnabled | TWindow::kVisible))
+          continue;
+        TRect area;
+        overlay->GetWindowRect(&area);
+        // Only an overlay under the point is asked: its own hit test answers
+        // the overlay itself for any point.
+        if (!Inside(area, screenPoint)) continue;
+        TWindow* hit = overlay->ChildWindowFromPoint(TPoint(screenPoint.x - area.left, screenPoint.y - area.top), -1);
+        if (!hit) continue;
+        TRect hitRect;
+        hit->GetWindowRect(&hitRect);
+        copy.x = screenPoint.x - hitRect.left;
+        copy.y = screenPoint.y - hitRect.top;
+        if (hit->HandleEvent(&copy, false)) {
+          DispatchMessages();
+          return;
+        }
+      }
+      TRect topRect;
+      top->GetWindowRect(&topRect);
+      TWindow* hit = top->ChildWindowFromPoint(TPoint(screenPoint.x - topRect.left, screenPoint.y - topRect.top), -1);
+      if (!hit) hit = top;
+      TRect hitRect;
+      hit->GetWindowRect(&hitRect);
+      copy = *event;
+      copy.x = screenPoint.x - hitRect.left;
+      copy.y = screenPoint.y - hitRect.top;
+      if (!hit->HandleEvent(&copy, false) && event->type == TEvent::kMouseUpEvent)
+        PostWindowMessage(new TMessage(TMessage::kPressAnyKey, str("mouse:up"), nullptr));
+      DispatchMessages();
+      return;
+    }
+    case TEvent::kKeyDownEvent:
+    case TEvent::kKeyUpEvent:
+    case TEvent::kCharEvent: {
+      TWindow* receiver = mFocus ? mFocus : top;
+      // A key down that nobody takes reaches Lua as "any key", whichever
+      // window was asked.
+      if (!receiver->HandleEvent(&copy, false) && event->type == TEvent::kKeyDownEvent) {
+        const str name = event->code < 0 ? str("key:") + TEvent::GetKeyName(event->code)
+                                         : str("raw:") + str(static_cast<int>(event->code));
+        PostWindowMessage(new TMessage(TMessage::kPressAnyKey, name, nullptr));
+      }
+      DispatchMessages();
+      return;
+    }
+    case TEvent::kActivateEvent:
+      return;
+    default:
+      DispatchMessages();
+      if (TModalWindow* now = GetTopModalWindow()) now->HandleEvent(&copy, false);
+      return;
+  }
+}
+
+// Answers true when the event was consumed. After the listener list changed
+// during delivery, delivery goes on with every later window of the snapshot
+// that is still a listener.
+bool TWindowManager::DeliverToListeners(TModalWindow* modal, TEvent& event, const TPoint& point, bool mouse) {
+  const std::vector<TWindow*> snapshot = modal->GetMouseListeners();
+  modal->SetListenersChanged(false);
+  TPlatform* platform = TPlatform::GetInstance();
+  const bool cursorMode = platform && platform->GetCursorMode() != 0;
+  for (TWindow* listener : snapshot) {
+    if (!modal->IsMouseListener(listener)) continue;
+    if (!mouse) {
+      listener->OnMouseLeave();
+      if (GetTopModalWindow() != modal) return true;
+      if (modal->GetListenersChanged()) modal->SetListenersChanged(false);
+      continue;
+    }
+    TRect area;
+    listener->GetWindowRect(&area);
+    bool deliver = true;
+    if (!Inside(area, point) && !cursorMode) {
+      listener->OnMouseLeave();
+      if (GetTopModalWindow() != modal) return true;
+      deliver = modal->IsMouseListener(listener);
+    }
+    if (deliver) {
+      TEvent local = event;
+      if (!(event.type == TEvent::kMouseMoveEvent && cursorMode)) {
+        local.x = point.x - area.left;
+        local.y = point.y - area.top;
+      }
+      if (listener->HandleEvent(&local, false)) return true;
+      if (GetTopModalWindow() != modal) return true;
+    }
+    if (modal->GetListenersChanged()) modal->SetListenersChanged(false);
+  }
+  return false;
+}
+
+void TWindowManager::DrawStack() {
+  mAbortDraw = false;
+  if (mModalStack.empty() || !GetTopModalWindow()) return;
+  TPlatform* platform = TPlatform::GetInstance();
+  if (platform && TPlatform::GetDisplayReady()) {
+    if (TTaskList* tasks = platform->GetTaskList()) tasks->DoAll(TTask::kDrawContext);
+    if (TModalWindow* top = GetTopModalWindow()) top->DoModalProcess(TTask::kDrawContext);
+  }
+  mAbortDraw = false;
+  TRenderer* renderer = TRenderer::Peek();
+  if (!renderer || !renderer->BeginDraw()) return;
+  renderer->ClearZBuffer(1.0f);
+  mRedraw = false;
+  DrawLayer(0);
+  for (size_t i = 0; i < mOverlays.size(); ++i) mOverlays[i]->DoDraw(TWindow::kNormalDraw);
+  renderer->EndDraw(true);
+}
+
+void TWindowManager::DrawLayer(int mode) {
+  if (mAbortDraw || mModalStack.empty()) return;
+  TModalWindow* top = GetTopModalWindow();
+  if (!top) return;
+  const TWindow::EDrawMode drawMode = static_cast<TWindow::EDrawMode>(mode);
+  if (mode == 2 || mTopModalOnly) {
+    top->DoDraw(drawMode);
+    return;
+  }
+  size_t start = 0;
+  if (mRoot) {
+    TRect root;
+    mRoot->GetWindowRect(&root);
+    for (size_t i = mModalStack.size(); i-- > 0;) {
+      TModalWindow* m = mModalStack[i];
+      if (!m || !(m->GetFlags() & TWindow::kOpaque)) continue;
+      TRect r;
+      m->GetWindowRect(&r);
+      if (r.left <= root.left && r.top <= root.top && r.right >= root.right && r.bottom >= root.bottom) {
+        start = i;
+        break;
+      }
+    }
+  }
+  for (size_t i = start; i < mModalStack.size(); ++i) {
+    TModalWindow* m = mModalStack[i];
+    if (mode != 0 && i + 1 == mModalStack.size()) continue;
+    if (m) m->DoDraw(drawMode);
+    if (mAbortDraw) return;
+  }
+}
+
+// --- Modal stack and focus -----------------------------------------------------
+
+TModalWindow* TWindowManager::GetTopModalWindow() const { return mModalStack.empty() ? nullptr : mModalStack.back(); }
+
+void TWindowManager::PushModal(TModalWindow* modal) {
+  if (!modal) return;
+  TModalWindow* top = GetTopModalWindow();
+  if (!top) {
+    mModalStack.push_back(modal);
+  } else {
+    const std::vector<TWindow*> listeners = top->GetMouseListeners();
+    for (TWindow* listener : listeners)
+      if (top->IsMouseListener(listener) && listener->FindParentModal()) listener->OnMouseLeave();
+    mModalStack.push_back(modal);
+    top->AdoptChild(modal, false);
+    top->GetClock()->Pause();
+  }
+  SetFocus(modal);
+  if (mScript) mScript->NewModalWindow(modal);
+  modal->OnNewParent();
+  if (modal->GetWindowWidth() == 0 && modal->GetParent()) {
+    TWindow* parent = modal->GetParent();
+    modal->SetWindowSize(static_cast<unsigned>(parent->GetWindowWidth()),
+                         static_cast<unsigned>(parent->GetWindowHeight()));
+  }
+  mRedraw = true;
+}
+
+void TWindowManager::_PopModal() {
+  if (mModalStack.empty()) return;
+  TModalWindow* popped = mModalStack.back();
+  mModalStack.pop_back();
+  if (popped) {
+    if (TWindow* parent = popped->GetParent()) parent->OrphanChild(popped);
+    SafeDestroyWindow(popped);
+    popped->DestroyTasks();
+  }
+  if (TModalWindow* top = GetTopModalWindow()) {
+    if (mScript) mScript->NewModalWindow(top);
+    SetFocus(top);
+  } else if (mScript) {
+    mScript->NewModalWindow(nullptr);
+  }
+  if (popped) {
+    TModalPoppedSpider spider;
+    popped->ForEachChild(&spider, false);
+  }
+  mRedraw = true;
+  mAbortDraw = true;
+}
+
+void TWindowManager::PopModal(const str& name) {
+  const auto named = [&name](const TWindow* w) { return w->GetName() == name || w->GetID() == name; };
+  bool found = false;
+  for (TWindow* w = GetTopModalWindow(); w; w = w->GetParent())
+    if (named(w)) {
+      found = true;
+      break;
+    }
+  if (!found) return;
+  while (!mModalStack.empty()) {
+    TModalWindow* noted = mModalStack.back();
+    _PopModal();
+    if (noted && named(noted)) break;
+  }
+  if (TModalWindow* top = GetTopModalWindow()) top->GetClock()->Start();
+}
+
+void TWindowManager::SetScreen(TScreen* screen) {
+  if (!screen) return;
+  mRoot = screen;
+  PushModal(screen);
+  if (TRenderer* renderer = TRenderer::Peek()) {
+    const TRect viewport = renderer->GetViewport();
+    screen->SetWindowSize(static_cast<unsigned>(std::max(viewport.right - viewport.left, 0)),
+                          static_cast<unsigned>(std::max(viewport.bottom - viewport.top, 0)));
+  }
+  screen->OnNewParent();
+}
+
+bool TWindowManager::SetFocus(TWindow* window) {
+  TWindow* previous = mFocus;
+  mFocus = window;
+  if (!window) return previous != nullptr;
+  window->OnSetFocus(previous);
+  return mFocus != previous;
+}
+
+// --- Windows ------------------------------------------------------------------
+
+void TWindowManager::SafeDestroyWindow(TWindow* window) {
+  if (!window) return;
+  // A window still in the tree would be deleted again by its parent.
+  if (TWindow* parent = window->GetParent()) parent->OrphanChild(window);
+  if (IsPendingDestroy(window))
+    jxWriteDbg(str::getFormatted("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
+                                 static_cast<const void*>(window), window->GetName()));
+  else
+    mPending.push_back(window);
+  for (TMessage* message : mQueue)
+    if (message->GetTarget() && IsAncestorOrSelf(window, message->GetTarget())) message->SetTarget(nullptr);
+  PurgeWindowListener(window);
+}
+
+bool TWindowManager::IsPendingDestroy(const TWindow* window) const {
+  return std::find(mPending.begin(), mPending.end(), window) != mPending.end();
+}
+
+void TWindowManager::ClearDestroyedWindows() {
+  if (mPending.empty()) return;
+  // A window's destructor takes itself and its descendants off the list.
+  while (!mPending.empty()) {
+    TWindow* window = mPending.front();
+    mPending.erase(mPending.begin());
+    delete window;
+  }
+  mRedraw = true;
+}
+
+void TWindowManager::OnDestroyWindow(TWindow* window) {
+  if (!window) return;
+  // A modal window's own members are gone by now: it leaves the stack
+  // before the other modals are walked.
+  const auto onStack = std::find(mModalStack.begin(), mModalStack.end(), window);
+  if (onStack != mModalStack.end()) mModalStack.erase(onStack);
+  if (mRoot == window) mRoot = nullptr;
+  if (mFocus == window) mFocus = nullptr;
+  PurgeWindowListener(window);
+  for (TModalWindow* modal : mModalStack)
+    if (modal && modal->GetDefaultFocus() == window) modal->SetDefaultFocus(nullptr);
+  const auto pending = std::find(mPending.begin(), mPending.end(), window);
+  if (pending != mPending.end()) mPending.erase(pending);
+  const auto overlay = std::find(mOverlays.begin(), mOverlays.end(), window);
+  if (overlay != mOverlays.end()) mOverlays.erase(overlay);
+}
+
+void TWindowManager::PurgeWindowListener(TWindow* window) {
+  for (TModalWindow* modal : mModalStack)
+    if (modal && modal != window) modal->RemoveMouseListener(window);
+}
+
+void TWindowManager::AdoptOverlayWindow(TWindow* window) {
+  if (!window || std::find(mOverlays.begin(), mOverlays.end(), window) != mOverlays.end()) return;
+  mOverlays.insert(mOverlays.begin(), window);
+  window->OnNewParent();
+}
+
+bool TWindowManager::OrphanOverlayWindow(TWindow* window) {
+  const auto at = std::find(mOverlays.begin(), mOverlays.end(), window);
+  if (at == mOverlays.end()) return false;
+  mOverlays.erase(at);
+  return true;
+}
+
+bool TWindowManager::OnMouseHover(TWindow* window, const TPoint& point) {
+  (void)window;
+  (void)point;
+  return false;
+}
+
+// --- Messages -------------------------------------------------------------------
+
+void TWindowManager::PostWindowMessage(TMessage* message) {
+  if (message) mQueue.push_back(message);
+}
+
+void TWindowManager::DispatchMessages() {
+  while (!mQueue.empty()) {
+    TMessage* message = mQueue.front();
+    mQueue.pop_front();
+    DispatchWindowMessage(message);
+  }
+}
+
+void TWindowManager::DispatchWindowMessage(TMessage* message) {
+  if (!message) return;
+  if (message->GetType() == TMessage::kQuitNow) {
+    delete message;
+    TPlatform::Exit(0);
+    return;
+  }
+  TWindow* receiver = message->GetTarget();
+  if (!receiver) receiver = mFocus;
+  if (!receiver) receiver = GetTopModalWindow();
+  if (receiver)
+    receiver->SendWindowMessage(message);
+  else
+    delete message;
+}
+
+void TWindowManager::OnScriptMessage(TMessage* message, TLuaFunction* command) {
+  if (mScript) {
+    mScript->OnMessage(message, command);
+    return;
+  }
+  jxWriteDbg(str::getFormatted(
+      "TWindowManager::OnScriptMessage dumps message[%p] command[%p] without processing [no script]",
+      static_cast<const void*>(message), static_cast<const void*>(command)));
+  delete message;
+}
+
+// --- Script and lifecycle ----------------------------------------------------------
+
+void TWindowManager::AttachWindowScript(TWindowScript* script) {
+  if (script == mScript) return;
+  delete mScript;
+  mScript = script;
+}
+
+bool TWindowManager::EnableStringTable(bool on) {
+  const bool previous = mStringTable;
+  mStringTable = on;
+  return previous;
+}
+
+void TWindowManager::BeginShutdown() {
+  mShutDown = true;
+  while (!mModalStack.empty()) _PopModal();
+  ClearDestroyedWindows();
+  std::vector<TWindow*> overlays;
+  overlays.swap(mOverlays);
+  for (TWindow* overlay : overlays) delete overlay;
+  std::deque<TMessage*> queue;
+  queue.swap(mQueue);
+  for (TMessage* message : queue) delete message;
+}
+
+void TWindowManager::DestroyWindows() { AttachWindowScript(nullptr); }
+
+int TWindowManager::GetScreenWidth() const { return mRoot ? mRoot->GetWindowWidth() : -1; }
+int TWindowManager::GetScreenHeight() const { return mRoot ? mRoot->GetWindowHeight() : -1; }
+
+}  // namespace CV52

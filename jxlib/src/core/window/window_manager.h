@@ -1,0 +1,145 @@
+// The window system's one manager: the stack of modal windows (the screen at
+// the bottom, dialogs above it), the focus window, overlay windows drawn
+// above everything, the queue of window messages and the windows waiting to
+// be destroyed. The platform calls it three times a frame: Update, DrawStack
+// and HandleEvent for every input or system event. It owns the window
+// script, through which messages reach the Lua screen flow.
+//
+// Windows may push or pop modals, destroy windows and post messages from
+// inside event, message and draw handlers: a pop stops the current drawing
+// pass, destruction always waits for ClearDestroyedWindows, and listener
+// delivery works on a snapshot. Each window handed to SafeDestroyWindow is
+// deleted exactly once: a window that still has a parent is orphaned first,
+// and a window's destructor takes its descendants off the pending list.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/event.h"
+#include "core/math.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TLuaFunction;
+class TMessage;
+class TModalWindow;
+class TScreen;
+class TTexture;
+class TWindow;
+
+// The window script as the window manager holds it: the Lua screen flow is
+// attached here by the window-script unit.
+class TWindowScript {
+ public:
+  TWindowScript() = default;
+  virtual ~TWindowScript() = default;
+  // The application is shutting down.
+  void CloseRequested() { mCloseRequested = true; }
+  bool IsCloseRequested() const { return mCloseRequested; }
+  // A new window stack starts at `modal` (null: none).
+  virtual void NewModalWindow(TModalWindow* modal) { (void)modal; }
+  // Takes the message over; without a Lua screen flow it is dropped.
+  virtual void OnMessage(TMessage* message, TLuaFunction* command);
+
+ private:
+  bool mCloseRequested = false;
+};
+
+class TWindowManager {
+ public:
+  TWindowManager();
+  virtual ~TWindowManager();
+  TWindowManager(const TWindowManager&) = delete;
+  TWindowManager& operator=(const TWindowManager&) = delete;
+
+  // The services context's window manager, or null.
+  static TWindowManager* GetInstance();
+
+  // Frame and events.
+  bool Update(float elapsed);
+  void DrawStack();
+  void DrawLayer(int mode);
+  void HandleEvent(const TEvent* event);
+
+  // Modal stack and focus.
+  void PushModal(TModalWindow* modal);
+  void PopModal(const str& name);
+  void _PopModal();
+  TModalWindow* GetTopModalWindow() const;
+  // Bottom first.
+  const std::vector<TModalWindow*>& GetModalStack() const { return mModalStack; }
+  void SetScreen(TScreen* screen);
+  TScreen* GetScreen() const { return mRoot; }
+  bool SetFocus(TWindow* window);
+  TWindow* GetFocus() const { return mFocus; }
+  void SetTopModalOnly(bool on) { mTopModalOnly = on; }
+  void InvalidateScreen() { mRedraw = true; }
+  bool NeedsRedraw() const { return mRedraw; }
+  bool IsDrawAborted() const { return mAbortDraw; }
+
+  // Windows.
+  void SafeDestroyWindow(TWindow* window);
+  void ClearDestroyedWindows();
+  bool IsPendingDestroy(const TWindow* window) const;
+  void OnDestroyWindow(TWindow* window);
+  void PurgeWindowListener(TWindow* window);
+  // The caller keeps ownership until BeginShutdown, which deletes them.
+  void AdoptOverlayWindow(TWindow* window);
+  bool OrphanOverlayWindow(TWindow* window);
+  bool OnMouseHover(TWindow* window, const TPoint& point);
+
+  // Messages.
+  void PostWindowMessage(TMessage* message);
+  void DispatchMessages();
+  void DispatchWindowMessage(TMessage* message);
+  void OnScriptMessage(TMessage* message, TLuaFunction* command);
+  int GetQueuedMessageCount() const { return static_cast<int>(mQueue.size()); }
+
+  // Script.
+  void AttachWindowScript(TWindowScript* script);
+  TWindowScript* GetScript() const { return mScript; }
+  // Stores the flag and answers the previous value.
+  bool EnableStringTable(bool on);
+  bool IsStringTableEnabled() const { return mStringTable; }
+
+  // The screen texture the root screen draws; released on event kind 11.
+  void SetScreenTexture(const std::shared_ptr<TTexture>& texture) { mScreenTexture = texture; }
+  const std::shared_ptr<TTexture>& GetScreenTexture() const { return mScreenTexture; }
+
+  // Lifecycle: pops every modal, deletes pending and overlay windows and
+  // queued messages.
+  void BeginShutdown();
+  // Deletes the window script; the teardown does this while the renderer and
+  // the sounds still exist.
+  void DestroyWindows();
+  bool IsShuttingDown() const { return mShutDown; }
+
+  // The root screen's size (device pixels), for the shell.
+  bool HasScreen() const { return mRoot != nullptr; }
+  int GetScreenWidth() const;
+  int GetScreenHeight() const;
+
+ private:
+  bool DeliverToListeners(TModalWindow* modal, TEvent& event, const TPoint& point, bool mouse);
+
+  TScreen* mRoot = nullptr;
+  std::vector<TModalWindow*> mModalStack;  // bottom first
+  std::vector<TWindow*> mPending;
+  std::vector<TWindow*> mOverlays;  // newest first
+  TWindow* mFocus = nullptr;
+  std::deque<TMessage*> mQueue;
+  TWindowScript* mScript = nullptr;
+  std::shared_ptr<TTexture> mScreenTexture;
+  bool mTopModalOnly = false;
+  bool mRedraw = true;
+  bool mAbortDraw = false;
+  bool mShutDown = false;
+  bool mStringTable = false;
+};
+
+}  // namespace CV52
