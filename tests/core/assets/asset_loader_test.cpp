@@ -64,7 +64,7 @@ using Names = std::vector<std::string>;
 
 TEST_F(AssetLoaderTest, AFolderMaskLessAnExcludedPrefix) {
   TAssetLoader loader;
-  ASSERT_TRUE(loader.LoadSpec("spec_screen.lua", "screen"));
+  ASSERT_TRUE(loader.LoadSpec("assets_screen.lua", "screen"));
   EXPECT_EQ(Pending(loader), (Names{"ui/a.png", "ui/sub/b.png", "ui/sub/c.png"}));
   loader.StartLoading();
   EXPECT_TRUE(loader.GetData().mPending.empty());
@@ -80,7 +80,7 @@ TEST_F(AssetLoaderTest, AFolderMaskLessAnExcludedPrefix) {
 
 TEST_F(AssetLoaderTest, FlagsOfNestedPrefixesLongestFirst) {
   TAssetLoader loader;
-  ASSERT_TRUE(loader.LoadSpec("spec_screen.lua", "flagged"));
+  ASSERT_TRUE(loader.LoadSpec("assets_screen.lua", "flagged"));
   EXPECT_EQ(Pending(loader), (Names{"deep/inner/y.png?group=2,mask=1", "deep/x.png?mask=1"}));
   loader.StartLoading();
   ASSERT_EQ(loader.GetData().mLoaded.size(), 2u);
@@ -135,17 +135,17 @@ TEST_F(AssetLoaderTest, LoadingAgainCreatesOnlyNewNamesAndSharesLiveAssets) {
   EXPECT_FALSE(mManager->GetAsset("ui/a.png"));
 }
 
-TEST_F(AssetLoaderTest, AFailingSpecKeepsWhatItAdded) {
+TEST_F(AssetLoaderTest, AFailingAssetListKeepsWhatItAdded) {
   TAssetLoader loader;
-  EXPECT_FALSE(loader.LoadSpec("spec_fail.lua", "any"));
-  EXPECT_TRUE(mLog.Contains("spec_fail.lua:3: the spec stops here"));
+  EXPECT_FALSE(loader.LoadSpec("assets_fail.lua", "any"));
+  EXPECT_TRUE(mLog.Contains("assets_fail.lua:3: the list stops here"));
   EXPECT_EQ(Pending(loader), (Names{"ui/a.png"}));
   loader.StartLoading();
   EXPECT_EQ(loader.GetData().mLoaded.size(), 1u);
   mLog.Clear();
   EXPECT_FALSE(loader.LoadSpec("missing_spec.lua", ""));
-  EXPECT_FALSE(loader.LoadSpec("spec_screen.lua", "no_such_table"));
-  EXPECT_TRUE(loader.LoadSpec("spec_screen.lua", ""));
+  EXPECT_FALSE(loader.LoadSpec("assets_screen.lua", "no_such_table"));
+  EXPECT_TRUE(loader.LoadSpec("assets_screen.lua", ""));
   EXPECT_TRUE(loader.GetData().mPending.empty());
   EXPECT_TRUE(mLog.Lines().empty());
 }
@@ -161,25 +161,25 @@ TEST_F(AssetLoaderTest, ANameThatDoesNotLoadIsLoggedAndSkipped) {
   EXPECT_EQ(loader.GetSize("missing.png"), 0);
 }
 
-TEST_F(AssetLoaderTest, AsAtlasNeedsTheSpecsHooks) {
+TEST_F(AssetLoaderTest, AsAtlasNeedsTheListsHooks) {
   TAssetLoader loader;
-  EXPECT_TRUE(loader.LoadSpec("spec_atlas.lua", "atlas"));
+  EXPECT_TRUE(loader.LoadSpec("assets_atlas.lua", "atlas"));
   EXPECT_EQ(mLog.Count("Lua error:"), 1u);
   EXPECT_TRUE(mLog.Contains("Lua error: assetloadersupport.lua:")) << testing::PrintToString(mLog.Lines());
   EXPECT_TRUE(mLog.Contains("attempt to call global '_StartAtlas' (a nil value)"));
   EXPECT_TRUE(loader.GetData().mPending.empty());
 
   mLog.Clear();
-  EXPECT_TRUE(loader.LoadSpec("spec_atlas_hooks.lua", "atlas"));
+  EXPECT_TRUE(loader.LoadSpec("assets_atlas_hooks.lua", "atlas"));
   EXPECT_EQ(Pending(loader), (Names{"atlas/end.png", "atlas/sheet.png", "ui/a.png"}));
   EXPECT_TRUE(mLog.Lines().empty());
 }
 
-TEST_F(AssetLoaderTest, SpecsRunAsSourceOnlyFromWritableFolders) {
-  Put("home/user/spec.lua", "screen = { 'ui/a' }");
+TEST_F(AssetLoaderTest, AssetListsRunAsSourceOnlyFromWritableFolders) {
+  Put("home/user/assets.lua", "screen = { 'ui/a' }");
   Rescan();
   TAssetLoader loader;
-  EXPECT_TRUE(loader.LoadSpec("user:spec.lua", "screen"));
+  EXPECT_TRUE(loader.LoadSpec("user:assets.lua", "screen"));
   EXPECT_EQ(Pending(loader), (Names{"ui/a.png"}));
 }
 

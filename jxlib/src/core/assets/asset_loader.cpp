@@ -36,7 +36,7 @@ str TAssetLoader::GetNextFile(const str& folder, const str& cursor, bool subfold
   return TFile::GetNextFile(folder, &next, subfolders) ? next : str();
 }
 
-bool TAssetLoader::LoadSpec(const str& specFile, const str& tableName) {
+bool TAssetLoader::LoadSpec(const str& listFile, const str& tableName) {
   TScript script(nullptr);
   lua_State* L = script.GetState();
   if (!L) return false;
@@ -50,7 +50,7 @@ bool TAssetLoader::LoadSpec(const str& specFile, const str& tableName) {
   else
     jxWriteDbg(str::getFormatted("ERROR TAssetLoader: the support chunk does not compile: %s", lua_tostring(L, -1)));
   lua_settop(L, 0);
-  if (!script.RunScript(specFile)) return false;
+  if (!script.RunScript(listFile)) return false;
   if (tableName.empty()) return true;
   std::unique_ptr<TLuaTable> table(script.GetGlobalTable(tableName));
   if (!table) return false;

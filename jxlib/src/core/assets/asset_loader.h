@@ -1,4 +1,4 @@
-// The asset loader: runs a small Lua asset-spec file that names the assets a
+// The asset loader: runs a small Lua asset list (a script) that names the assets a
 // screen keeps ready, turns its masks into resource names (with the support
 // chunk "assetloadersupport.lua", Lua source beside this file), creates every
 // named asset through the asset manager and holds it until the loader goes.
@@ -41,12 +41,12 @@ class TAssetLoader {
   // The next resource key after `cursor` below `folder`, or "" at the end.
   virtual str GetNextFile(const str& folder, const str& cursor, bool subfolders);
 
-  // Runs the spec file in a Lua state of its own with the globals _AddFiles,
+  // Runs the asset list in a Lua state of its own with the globals _AddFiles,
   // SetFlags, Start and GetNextFile bound to this loader, after the support
   // chunk; then, unless `tableName` is empty, hands the global table of that
   // name to Load. False when the file does not run or the table is missing;
-  // what the spec added before failing stays pending.
-  bool LoadSpec(const str& specFile, const str& tableName);
+  // what the list added before failing stays pending.
+  bool LoadSpec(const str& listFile, const str& tableName);
   // Prunes the names covered by a pending animation description ("x.xml"
   // drops every other name that begins with "x"), then creates each pending
   // name's asset, logging "TAssetLoader Failed to load %s" for one that does

@@ -1,5 +1,5 @@
 -- The asset loader's support functions, run in every loader's Lua state
--- before the spec file. They turn file masks into resource names through the
+-- before the asset list. They turn file masks into resource names through the
 -- loader's globals _AddFiles and GetNextFile.
 
 -- Hands every resource key that begins with `files` to _AddFiles, one key at
@@ -24,7 +24,7 @@ function AddTree(files) DoAddFiles(CleanFiles(files), false, true) end
 function Exclude(files) DoAddFiles(CleanFiles(files), true, false) end
 function ExcludeTree(files) DoAddFiles(CleanFiles(files), true, true) end
 
--- A mask of a spec table: "-" in front excludes, sub-folders are included.
+-- A mask of an asset-list table: "-" in front excludes, sub-folders are included.
 function HandleMask(mask)
   exclude = false
   if string.sub(mask, 1, 1) == "-" then
@@ -35,7 +35,7 @@ function HandleMask(mask)
   DoAddFiles(mask, exclude, true)
 end
 
--- Walks a spec table in order: tables are walked too, functions are called,
+-- Walks an asset-list table in order: tables are walked too, functions are called,
 -- anything else is a mask.
 function Load(t)
   for _, item in ipairs(t) do
@@ -49,8 +49,8 @@ function Load(t)
   end
 end
 
--- A spec entry that loads its masks between _StartAtlas and _EndAtlas, which
--- the spec file must define.
+-- An asset-list entry that loads its masks between _StartAtlas and _EndAtlas, which
+-- the asset list must define.
 function AsAtlas(t)
   local name = t.name or ""
   return function()
