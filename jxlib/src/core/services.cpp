@@ -145,6 +145,11 @@ bool TEngineServices::SendEvent(const TEvent& event) {
   return data && data->SendEvent(event);
 }
 
+TRandom* TEngineServices::GetSharedRandom() const {
+  TPlatformData* data = GetLivePlatformData();
+  return data ? &data->GetRandom() : nullptr;
+}
+
 TTaskList* TEngineServices::GetTaskList() const {
   TPlatformData* data = GetLivePlatformData();
   return data ? &data->GetTaskList() : nullptr;

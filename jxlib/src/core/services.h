@@ -28,6 +28,7 @@ class TPlatformServices;
 class TRenderer;
 class TSoundManager;
 class TStringTable;
+class TRandom;
 class TTaskList;
 struct TTextureDecoders;
 class TWindowManager;
@@ -131,6 +132,9 @@ class TEngineServices {
   bool SendEvent(const TEvent& event);
   // The platform's task list; null without a platform.
   TTaskList* GetTaskList() const;
+  // The random generator the platform shares with scripts; null without a
+  // platform.
+  TRandom* GetSharedRandom() const;
 
   // The installed platform services, or the defaults.
   TPlatformServices& GetPlatformServices() const;

@@ -7,7 +7,6 @@
 
 #include "core/debug.h"
 #include "core/lua/script.h"
-#include "core/platformdata.h"
 #include "core/services.h"
 
 namespace CV52 {
@@ -81,8 +80,7 @@ void LogGone(const TRecord* record, const char* why) {
 }
 
 TRandom* SharedRandom() {
-  TPlatformData* data = TEngineServices::Get().GetLivePlatformData();
-  return data ? &data->GetRandom() : nullptr;
+  return TEngineServices::Get().GetSharedRandom();
 }
 
 std::string& ResultScratch() {

@@ -56,9 +56,9 @@ TWindowManager* TWindowManager::GetInstance() { return TEngineServices::Get().mW
 
 bool TWindowManager::Update(float elapsed) {
   (void)elapsed;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform) return false;
-  if (TTaskList* tasks = platform->GetTaskList()) tasks->DoAll(TTask::kUpdateContext);
+  TTaskList* tasks = TEngineServices::Get().GetTaskList();
+  if (!tasks) return false;
+  tasks->DoAll(TTask::kUpdateContext);
   DispatchMessages();
   if (TModalWindow* top = GetTopModalWindow()) top->DoModalProcess(TTask::kUpdateContext);
   ClearDestroyedWindows();
@@ -191,9 +191,8 @@ bool TWindowManager::DeliverToListeners(TModalWindow* modal, TEvent& event, cons
 void TWindowManager::DrawStack() {
   mAbortDraw = false;
   if (mModalStack.empty() || !GetTopModalWindow()) return;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (platform && TPlatform::GetDisplayReady()) {
-    if (TTaskList* tasks = platform->GetTaskList()) tasks->DoAll(TTask::kDrawContext);
+  if (TTaskList* tasks = TEngineServices::Get().GetTaskList(); tasks && TPlatform::GetDisplayReady()) {
+    tasks->DoAll(TTask::kDrawContext);
     if (TModalWindow* top = GetTopModalWindow()) top->DoModalProcess(TTask::kDrawContext);
   }
   mAbortDraw = false;
