@@ -42,7 +42,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const auto ref = mTimes.find(refName);
       if (ref == mTimes.end() || ref->second <= 0) continue;
       const double ratio = t / ref->second;
-      const auto goal = Goals().find(base.substr(0, base.find('/')));
+      // A goal for the whole case name ("Scene/S1") wins over one for its
+      // first part ("Scene").
+      auto goal = Goals().find(base);
+      if (goal == Goals().end()) goal = Goals().find(base.substr(0, base.find('/')));
       if (goal != Goals().end()) {
         const bool ok = ratio <= goal->second.maxRatio;
         if (!ok) ++missed;
