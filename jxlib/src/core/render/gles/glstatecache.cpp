@@ -141,7 +141,13 @@ TGlStateCache::TGlStateCache() {
   mFrameBuffer = new TFrameBuffer();
 }
 
-TGlStateCache::~TGlStateCache() { delete mFrameBuffer; }
+TGlStateCache::~TGlStateCache() {
+  if (mStreamBuffer) {
+    if (mAppliedVertexBuffer == mStreamBuffer) jxGl().BindBuffer(GL_ARRAY_BUFFER, 0);
+    jxGl().DeleteBuffers(1, &mStreamBuffer);
+  }
+  delete mFrameBuffer;
+}
 
 void TGlStateCache::SwitchRenderTarget() {
   TGLESTextureData* top = mRenderTargetStack.empty() ? nullptr : mRenderTargetStack.back();
@@ -292,7 +298,9 @@ void TGlStateCache::UpdateVertexDataStreams() {
   }
   if (mWantedEnables.at(kColorArray)) {
     mAppliedColorStream = mWantedColorStream;
-    if (mWantedColorStream.mSet && mWantedColorStream.mPointer && mVertexCount > 0) {
+    if (mColorBytes) {
+      if (mWantedColorStream.mSet) gl.ColorPointer(4, GL_UNSIGNED_BYTE, mStride, mWantedColorStream.mPointer);
+    } else if (mWantedColorStream.mSet && mWantedColorStream.mPointer && mVertexCount > 0) {
       std::vector<uint8_t>& buffer = ColorArrayBuffer();
       MakeColorArray(static_cast<const TColor32*>(mWantedColorStream.mPointer), static_cast<uint32_t>(mStride),
                      static_cast<uint32_t>(mVertexCount), buffer);
@@ -318,7 +326,59 @@ void TGlStateCache::MakeColorArray(const TColor32* colours, uint32_t stride, uin
   }
 }
 
+bool TGlStateCache::StreamVerts(const TVertexSet& set) {
+  const TVertexSet::EVertexType type = set.GetType();
+  const uint32_t count = set.GetCount();
+  if (type > TVertexSet::kPreScaledTransformedLitVert || count == 0 || !set.GetData()) return false;
+  const TGlApi& gl = jxGl();
+  if (!mStreamBuffer) {
+    gl.GenBuffers(1, &mStreamBuffer);
+    if (!mStreamBuffer) return false;
+  }
+  const uint32_t stride = TVertexSet::VertexSize(type);
+  const size_t bytes = static_cast<size_t>(count) * stride;
+  if (mStaging.size() < bytes) mStaging.resize(bytes);
+  uint8_t* staging = mStaging.data();
+  std::memcpy(staging, set.GetData(), bytes);
+  // Colours: TColor32 words (alpha high) to the bytes red, green, blue,
+  // alpha, in place.
+  const uint32_t colour = type == TVertexSet::kVert ? 0
+                          : type == TVertexSet::kPreScaledTransformedLitVert
+                              ? static_cast<uint32_t>(offsetof(TPreScaledTransformedLitVert, mColor))
+                              : static_cast<uint32_t>(offsetof(TLitVert, mColor));
+  if (colour) {
+    uint8_t* c = staging + colour;
+    for (uint32_t i = 0; i < count; ++i, c += stride) {
+      uint32_t word;
+      std::memcpy(&word, c, 4);
+      const uint32_t swapped = __builtin_bswap32(word);
+      const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+      std::memcpy(c, &rgba, 4);
+    }
+  }
+  if (mAppliedVertexBuffer != mStreamBuffer) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, mStreamBuffer);
+    mAppliedVertexBuffer = mStreamBuffer;
+  }
+  mWantedVertexBuffer = mStreamBuffer;
+  // Fresh storage first (the draws GL still holds keep the old), then the
+  // vertices into it: storage in use is never written, so nothing waits.
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+  gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging);
+
+  mVertexCount = static_cast<int32_t>(count);
+  mStride = static_cast<int32_t>(stride);
+  auto at = [](uint32_t offset) { return TStream{reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)), true}; };
+  mWantedVertex = at(0);
+  mWantedTexCoord = at(TVertexSet::UVOffset(type));
+  mWantedNormal = type == TVertexSet::kVert ? at(offsetof(TVert, mNormal)) : TStream{};
+  mWantedColorStream = colour ? at(colour) : TStream{};
+  mColorBytes = true;
+  return true;
+}
+
 void TGlStateCache::SetVerts(const TVertexSet& set) {
+  mColorBytes = false;
   mVertexCount = static_cast<int32_t>(set.GetCount());
   if (set.GetCount() == 0) {
     mWantedVertex = mWantedTexCoord = mWantedColorStream = mWantedNormal = TStream{};

@@ -110,6 +110,15 @@ class TGlStateCache {
   // Streams, stride and count from a vertex set; binds its vertex buffer
   // (type 4) or unbinds any (types 0-3). Count 0 clears every stream.
   void SetVerts(const TVertexSet& set);
+  // As SetVerts for a set of vertices in memory (types 0-3), but the
+  // vertices are copied into the cache's stream buffer object, colours as
+  // red, green, blue, alpha bytes, and the streams are offsets into it; the
+  // buffer is bound at once. Drawing from client memory makes the GL copy
+  // the arrays at every draw into storage it allocates and frees again;
+  // from a buffer it reads them where they are. Each call gives the buffer
+  // fresh storage, so draws still queued keep what they were given. False,
+  // with nothing changed, for any other set or when GL makes no buffer.
+  bool StreamVerts(const TVertexSet& set);
   // The orthographic matrix glOrthof makes, as the top of the projection
   // stack / pushed onto it.
   void SetOrtho(float left, float right, float bottom, float top, float near, float far);
@@ -157,6 +166,7 @@ class TGlStateCache {
     mStride = 0;
     mVertexCount = count;
     mWantedVertexBuffer = 0;
+    mColorBytes = false;
   }
   const TStream& WantedVertexStream() const { return mWantedVertex; }
   const TStream& WantedTexCoordStream() const { return mWantedTexCoord; }
@@ -370,6 +380,9 @@ class TGlStateCache {
   TStream mWantedNormal, mAppliedNormal;
   int32_t mStride = -1;
   int32_t mVertexCount = -1;
+  GLuint mStreamBuffer = 0;        // StreamVerts' buffer object, made on first use
+  std::vector<uint8_t> mStaging;   // its vertices before upload; grows to the largest set only
+  bool mColorBytes = false;        // the colour stream holds RGBA bytes (streamed), not TColor32 words
 };
 
 }  // namespace CV52

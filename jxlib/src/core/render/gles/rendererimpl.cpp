@@ -383,7 +383,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       cache->Want(TGlStateCache::kTexCoordArray, true);
       cache->Want(TGlStateCache::kNormalArray, true);
       cache->Want(TGlStateCache::kLighting, true);
-      cache->SetVerts(set);
+      if (!cache->StreamVerts(set)) cache->SetVerts(set);
       PerformDraw(mode, set, indices, count);
       break;
     case TVertexSet::kLitVert:
@@ -391,7 +391,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       cache->Want(TGlStateCache::kVertexArray, true);
       cache->Want(TGlStateCache::kTexCoordArray, true);
       cache->Want(TGlStateCache::kColorArray, true);
-      cache->SetVerts(set);
+      if (!cache->StreamVerts(set)) cache->SetVerts(set);
       PerformDraw(mode, set, indices, count);
       break;
     case TVertexSet::kPreScaledTransformedLitVert:
@@ -399,7 +399,7 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       cache->Want(TGlStateCache::kVertexArray, true);
       cache->Want(TGlStateCache::kTexCoordArray, true);
       cache->Want(TGlStateCache::kColorArray, true);
-      cache->SetVerts(set);
+      if (!cache->StreamVerts(set)) cache->SetVerts(set);
       PushOrthographicProjection(false);
       cache->PushModelView(TMat4::IDENTITY);
       PerformDraw(mode, set, indices, count);
