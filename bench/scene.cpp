@@ -26,6 +26,8 @@
 //   Instr/S<k>/ours|ref/N    instructions per sprite under callgrind with
 //                            the recording GL table (no driver): the
 //                            engine's own work against the reference's
+//   Allocs/AtPoint|ProxyCells heap allocations per sprite drawn at a point
+//                            and through proxy textures of atlas cells
 // Counted cases report their count as the "time" (manual time, 1 ns a unit)
 // so the ratio table compares counts.
 #include <benchmark/benchmark.h>
@@ -52,6 +54,7 @@
 #include "core/render/gles/glstatecache.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/renderer.h"
+#include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "host/headless_gl.h"
 
@@ -526,6 +529,54 @@ void CallsRef(benchmark::State& state, EScene scene) {
   s.Release();
 }
 
+// Heap allocations per sprite on the other ways a sprite is drawn: at a
+// point (TTexture::DrawSprite(x, y, ...)) and through atlas cells made
+// proxy textures, from interleaved atlases (so every draw also flushes).
+void Allocs(benchmark::State& state, int path) {
+  const int n = 1000;
+  TGlRecorder rec(TGlRecorder::kNoContext, kWidth, kHeight);
+  double perSprite = -1;
+  {
+    TRenderer* r = SetUpRenderer();
+    TOurs o;
+    if (o.Make(kS2, n)) {
+      std::vector<std::shared_ptr<TProxyTexture>> cells;
+      for (int k = 0; k < kAtlases; ++k)
+        for (int c = 0; c < 4; ++c)
+          cells.push_back(TProxyTexture::Create(str::getFormatted("cell%d_%d", k, c),
+                                                TRect(c * kCell, 0, (c + 1) * kCell, kCell), o.atlases[k], false));
+      auto frame = [&] {
+        r->BeginDraw();
+        r->Begin2d();
+        for (int i = 0; i < n; ++i) {
+          const TDrawSpec& spec = o.specs[static_cast<size_t>(i)];
+          if (path == 0) {
+            o.textures[static_cast<size_t>(i)]->DrawSprite(spec.mMatrix.m[2][0], spec.mMatrix.m[2][1], spec.mAlpha,
+                                                           1.0f, 0.0f, 0);
+          } else {
+            TDrawSpec plain(TVec2(spec.mMatrix.m[2][0], spec.mMatrix.m[2][1]), spec.mAlpha, 1.0f, 0);
+            cells[static_cast<size_t>(i) % cells.size()]->DrawSprite(plain);
+          }
+        }
+        r->End2d();
+        r->EndDraw(true);
+      };
+      frame();
+      sAllocations = 0;
+      sCounting = true;
+      for (int f = 0; f < kCountedFrames; ++f) frame();
+      sCounting = false;
+      perSprite = static_cast<double>(sAllocations.load()) / (kCountedFrames * n);
+    }
+    o = TOurs();
+    TRenderer::ShutDown();
+  }
+  TGlStateCache::DestroyCurrent();
+  if (perSprite < 0) return state.SkipWithError("atlases could not be made");
+  Report(state, perSprite);
+  state.counters["allocs/sprite"] = perSprite;
+}
+
 constexpr int kProbeFrames = 3;
 
 }  // namespace
@@ -635,6 +686,8 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("Calls/" + s + "/ref").c_str(), CallsRef, scene)
         ->Apply(Sizes)->Iterations(1)->UseManualTime();
   }
+  benchmark::RegisterBenchmark("Allocs/AtPoint", Allocs, 0)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("Allocs/ProxyCells", Allocs, 1)->Iterations(1)->UseManualTime();
   for (EScene scene : {kS1, kS2, kS3}) {
     const std::string s = "S" + std::to_string(scene);
     benchmark::RegisterBenchmark(("Instr/" + s + "/ours").c_str(), Instr, true, scene)

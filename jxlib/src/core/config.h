@@ -4,6 +4,7 @@
 // states, in one comment of its header, the keys it reads.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "core/str.h"
@@ -75,6 +76,10 @@ class TConfig {
   static bool IsEnabled(const str& key);
   // Removes every value (termination, and tests).
   static void Clear();
+  // A number that changes with every Set and Clear: a reader on a hot path
+  // keeps a value it read with the number it read it at, and reads again
+  // only when the number moved.
+  static uint32_t GetGeneration();
   // Sets "cheatmode" from the current values.
   static void CheckCheat();
 

@@ -25,7 +25,15 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float rota
   TRenderer* renderer = TRenderer::Peek();
   if (!renderer || !renderer->In2d()) return;
   TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
-  if (TConfig::IsEnabled(str(TConfig::kFixDrawSprite))) spec.mBlendMode = 0;
+  // Asked again only when the configuration changed: a look-up builds
+  // strings, and this runs for every sprite drawn at a point.
+  static uint32_t sSeen = 0;
+  static bool sFix = false;
+  if (const uint32_t generation = TConfig::GetGeneration(); generation != sSeen) {
+    sFix = TConfig::IsEnabled(str(TConfig::kFixDrawSprite));
+    sSeen = generation;
+  }
+  if (sFix) spec.mBlendMode = 0;
   spec.mMatrix.Rotate(rotation);
   DrawSprite(spec);
 }
