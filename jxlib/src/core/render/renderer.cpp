@@ -431,7 +431,21 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
   TEffect* effect = d.mCurrentEffect.get();
   if (!effect) return;
   // Only a dirty effect or a chain can answer true.
-  if ((effect->mDirty || effect->mNext) && effect->CheckDirty()) d.Flush();
+  if ((effect->mDirty || effect->mNext) && effect->CheckDirty()) {
+    d.Flush();
+    mImpl->ForgetCommitted();
+  }
+  if (!effect->mNext && effect == d.mDefault2dEffect.get()) {
+    // The 2D effect's commit only wants state: when nothing changed since it
+    // last did (see IsCommitted), doing it again for every sprite is waste.
+    mImpl->SetTexture(d.SetTexture(effect->GetTexture()));
+    if (!mImpl->IsCommitted(effect)) {
+      effect->Commit(mImpl, mData);
+      mImpl->MarkCommitted(effect);
+    }
+    effect->Draw(mData, type, set, indices, count);
+    return;
+  }
   for (; effect; effect = effect->mNext.get()) {
     mImpl->SetTexture(d.SetTexture(effect->GetTexture()));
     if (effect->Commit(mImpl, mData)) effect->Draw(mData, type, set, indices, count);

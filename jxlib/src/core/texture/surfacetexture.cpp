@@ -223,7 +223,9 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
 
   const std::shared_ptr<T2dEffect>& effect = renderer->GetDefault2dEffect();
   if (!effect) return;
-  effect->SetTexture(std::static_pointer_cast<TTexture>(GetRef()));
+  // Most sprites draw the texture the effect holds already; a handle made
+  // from GetRef costs two atomic operations.
+  if (effect->mTexture.get() != this) effect->SetTexture(std::static_pointer_cast<TTexture>(GetRef()));
 
   auto drawQuad = [&] {
     TVec2 corners[4], uv[2];

@@ -33,7 +33,10 @@ std::atomic<uint64_t> sUploadedImages{0};
 bool TGLESTextureData::UploadImages(const TGlImage* images, size_t count, TGlUploadError* error) {
   if (count == 0) return true;
   const TGlApi& gl = jxGl();
-  if (!mGlTexture) gl.GenTextures(1, &mGlTexture);
+  if (!mGlTexture) {
+    gl.GenTextures(1, &mGlTexture);
+    TouchSampling();
+  }
   TGlStateCache* cache = TGlStateCache::Get();
   bool ok = true;
   {
@@ -93,6 +96,7 @@ void TGLESTextureData::ReleaseGlTexture() {
 void TGLESTextureData::AbandonGlTexture() {
   if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
   mGlTexture = 0;
+  TouchSampling();
   for (GLint& applied : mApplied) applied = kUnset;
 }
 
@@ -104,6 +108,14 @@ int32_t TGLESTextureData::QueryMaxTextureSize() {
 
 
 TGLESTextureData::TGLESTextureData() = default;
+
+uint32_t TGLESTextureData::NextSamplingGeneration() {
+  // Texture data is made on loading threads too.
+  static std::atomic<uint32_t> sNext{1};
+  return sNext.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TGLESTextureData::TouchSampling() { mSamplingGeneration = NextSamplingGeneration(); }
 
 TGLESTextureData::~TGLESTextureData() {
   if (TGlStateCache* cache = TGlStateCache::Peek()) {
@@ -458,18 +470,28 @@ void TGLESTextureData::UpdateTextureSettings() {
 
 void TGLESTextureData::SetFilteringMode(int32_t mode) {
   if (mode != 0 && mode != 1) return;
-  mWanted[0] = mWanted[1] = mode == 1 ? GL_LINEAR : GL_NEAREST;
+  const GLint v = mode == 1 ? GL_LINEAR : GL_NEAREST;
+  if (mWanted[0] == v && mWanted[1] == v) return;
+  mWanted[0] = mWanted[1] = v;
+  TouchSampling();
 }
 
 void TGLESTextureData::SetTextureMapMode(int32_t s, int32_t t) {
   GLint v;
-  if (GL::TextureWrapParameter(s, &v)) mWanted[2] = v;
-  if (GL::TextureWrapParameter(t, &v)) mWanted[3] = v;
+  if (GL::TextureWrapParameter(s, &v) && mWanted[2] != v) {
+    mWanted[2] = v;
+    TouchSampling();
+  }
+  if (GL::TextureWrapParameter(t, &v) && mWanted[3] != v) {
+    mWanted[3] = v;
+    TouchSampling();
+  }
 }
 
 void TGLESTextureData::SetTexParameter(uint32_t name, int32_t value) {
   for (int i = 0; i < 4; ++i) {
     if (kParameterNames[i] == name) {
+      if (mWanted[i] != value) TouchSampling();
       mWanted[i] = value;
       return;
     }

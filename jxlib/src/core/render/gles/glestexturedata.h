@@ -129,6 +129,11 @@ class TGLESTextureData : public TTextureData {
   uint32_t GetGlFormat() const { return mGlFormat; }
   uint32_t GetGlType() const { return mGlType; }
   GLint GetWantedParameter(int index) const { return mWanted[index]; }
+  // Changes whenever the wanted sampling parameters change or the GL texture
+  // is made anew, and is unique to this object's life: whoever set the
+  // parameters knows from it that nothing changed since (an object made at
+  // the same address starts with a number never used before).
+  uint32_t GetSamplingGeneration() const { return mSamplingGeneration; }
   const TColor32* GetSlowPixels() const { return mSlowPixels.get(); }
   TColor32* GetSlowPixels() { return mSlowPixels.get(); }
 
@@ -167,7 +172,12 @@ class TGLESTextureData : public TTextureData {
   void PushAsTarget(bool withViewport);
   void PopAsTarget(bool withViewport);
 
+  // Takes a new sampling generation.
+  void TouchSampling();
+
   GLuint mGlTexture = 0;
+  uint32_t mSamplingGeneration = NextSamplingGeneration();
+  static uint32_t NextSamplingGeneration();
   GLint mWanted[4] = {kUnset, kUnset, kUnset, kUnset};
   GLint mApplied[4] = {kUnset, kUnset, kUnset, kUnset};
   std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block

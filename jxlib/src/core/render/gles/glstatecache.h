@@ -137,19 +137,35 @@ class TGlStateCache {
                              std::vector<uint8_t>& buffer);
 
   // ---- wanted state. Inline: the back end sets some of it for every sprite.
-  void Want(uint32_t index, bool on) { mWantedEnables.setAt(index, on); }
+  // Every change of the enables, blend function, colour and alpha writes or
+  // alpha function (and whatever calls Touch) moves the want serial: whoever
+  // wanted state knows from it that nobody wanted anything else since.
+  uint32_t GetWantSerial() const { return mWantSerial; }
+  void Touch() { ++mWantSerial; }
+  void Want(uint32_t index, bool on) {
+    mWantedEnables.setAt(index, on);
+    ++mWantSerial;
+  }
   bool Wanted(uint32_t index) const { return mWantedEnables.at(index); }
   void WantBlendFunc(GLenum source, GLenum destination) {
     mWantedBlendSrc = source;
     mWantedBlendDst = destination;
+    ++mWantSerial;
   }
-  void WantColorWrite(bool on) { mWantedColorWrite = on; }
-  void WantAlphaWrite(bool on) { mWantedAlphaWrite = on; }
+  void WantColorWrite(bool on) {
+    mWantedColorWrite = on;
+    ++mWantSerial;
+  }
+  void WantAlphaWrite(bool on) {
+    mWantedAlphaWrite = on;
+    ++mWantSerial;
+  }
   bool WantedColorWrite() const { return mWantedColorWrite; }
   bool WantedAlphaWrite() const { return mWantedAlphaWrite; }
   void WantAlphaFunc(GLenum func, float reference) {
     mWantedAlphaFunc = func;
     mWantedAlphaRef = reference;
+    ++mWantSerial;
   }
   void WantColor(const TColor32& colour) { mWantedColor = colour; }
   const TColor32& WantedColor() const { return mWantedColor; }
@@ -220,7 +236,10 @@ class TGlStateCache {
   class TEnablesScope {
    public:
     explicit TEnablesScope(TGlStateCache* cache) : mCache(cache), mSaved(cache->mWantedEnables) {}
-    ~TEnablesScope() { mCache->mWantedEnables = mSaved; }
+    ~TEnablesScope() {
+      mCache->mWantedEnables = mSaved;
+      mCache->Touch();
+    }
     TEnablesScope(const TEnablesScope&) = delete;
     TEnablesScope& operator=(const TEnablesScope&) = delete;
 
@@ -234,10 +253,12 @@ class TGlStateCache {
         : mCache(cache), mColor(cache->mWantedColorWrite), mAlpha(cache->mWantedAlphaWrite) {
       cache->mWantedColorWrite = colour;
       cache->mWantedAlphaWrite = alpha;
+      cache->Touch();
     }
     ~TColorWriteScope() {
       mCache->mWantedColorWrite = mColor;
       mCache->mWantedAlphaWrite = mAlpha;
+      mCache->Touch();
     }
     TColorWriteScope(const TColorWriteScope&) = delete;
     TColorWriteScope& operator=(const TColorWriteScope&) = delete;
@@ -340,6 +361,7 @@ class TGlStateCache {
   static inline thread_local TGlStateCache* tCurrent = nullptr;
   void SwitchRenderTarget();
 
+  uint32_t mWantSerial = 0;
   BoolVector mAppliedEnables;
   BoolVector mWantedEnables;
   bool mApplied2dTexturing = false;

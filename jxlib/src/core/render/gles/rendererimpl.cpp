@@ -83,6 +83,7 @@ void TRendererImpl::ApplyDepthMask(bool on) {
   if (CurrentDepthMask() == on) return;
   jxGl().DepthMask(on ? GL_TRUE : GL_FALSE);
   mDepthMask = on ? 1 : 0;
+  Cache()->Touch();  // state an effect commits changed
 }
 
 void TRendererImpl::ApplyFrontFace(GLenum face) {
@@ -94,6 +95,7 @@ void TRendererImpl::ApplyFrontFace(GLenum face) {
   if (mFrontFace == face) return;
   jxGl().FrontFace(face);
   mFrontFace = face;
+  Cache()->Touch();
 }
 
 bool TRendererImpl::BeginDraw() {

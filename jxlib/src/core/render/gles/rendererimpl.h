@@ -117,6 +117,23 @@ class TRendererImpl {
       if (mDepthMask != (depthWrite ? 1 : 0)) ApplyDepthMask(depthWrite);
     }
   }
+  // Whether the wanted state is still what `effect` committed last for the
+  // current texture: nothing wanted other state since (the state cache's
+  // want serial), the texture's GL data is the same with the same sampling
+  // generation. The renderer then skips committing it again.
+  bool IsCommitted(const TEffect* effect) {
+    if (effect != mCommitted.mEffect || TGlStateCache::Get()->GetWantSerial() != mCommitted.mSerial) return false;
+    const TGLESTextureData* data = CurrentTextureData();
+    return data == mCommitted.mData && (!data || data->GetSamplingGeneration() == mCommitted.mGeneration);
+  }
+  // Records that `effect` was just committed.
+  void MarkCommitted(const TEffect* effect) {
+    const TGLESTextureData* data = CurrentTextureData();
+    mCommitted = TCommitted{effect, data, data ? data->GetSamplingGeneration() : 0u,
+                            TGlStateCache::Get()->GetWantSerial()};
+  }
+  void ForgetCommitted() { mCommitted.mEffect = nullptr; }
+
   // Filtering, then addressing, to the current texture's GL data.
   void SetSampling(int32_t filtering, int32_t u, int32_t v) {
     if (TGLESTextureData* data = CurrentTextureData()) {
@@ -218,6 +235,13 @@ class TRendererImpl {
   TVertexSet* mUnitVertexSet = nullptr;
   uint32_t mDisplayWidth = 0;
   uint32_t mDisplayHeight = 0;
+  struct TCommitted {
+    const TEffect* mEffect = nullptr;
+    const TGLESTextureData* mData = nullptr;
+    uint32_t mGeneration = 0;
+    uint32_t mSerial = 0;
+  };
+  TCommitted mCommitted;
   int mDepthMask = -1;   // as GL holds it; -1 unknown
   GLenum mFrontFace = 0;  // as GL holds it; 0 unknown
 };
