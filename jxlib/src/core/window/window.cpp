@@ -579,16 +579,32 @@ bool TWindow::DoDraw(EDrawMode mode) {
   clip.Check();
   renderer->PushClippingRectangle(clip);
   Draw();
-  // Children may come and go while they draw: walk by index, re-checked.
+  // A child may add, remove or move windows while it draws (itself, a
+  // sibling, or a modal child that it pops): the walk goes on from where
+  // that child is now, so no window is drawn twice and none is skipped.
   for (size_t i = mChildren.size(); i-- > 0;) {
-    if (i >= mChildren.size()) continue;
     TWindow* child = mChildren[i];
-    if (child && !child->IsModal()) child->DoDraw(mode);
+    if (!child || child->IsModal()) continue;
+    TWindow* const next = i > 0 ? mChildren[i - 1] : nullptr;
+    child->DoDraw(mode);
+    if (i >= mChildren.size() || mChildren[i] != child) i = ResumeAfter(child, next, i);
   }
   PostDraw();
   renderer->PopViewport();
   renderer->PopClippingRectangle();
   return true;
+}
+
+size_t TWindow::ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const {
+  // The window drawn is still here: go on above it. Gone: go on with the
+  // window that was to come next, wherever it is now; nothing was to come
+  // when it was the front child.
+  auto at = std::find(mChildren.begin(), mChildren.end(), drawn);
+  if (at != mChildren.end()) return static_cast<size_t>(at - mChildren.begin());
+  if (!next) return 0;
+  at = std::find(mChildren.begin(), mChildren.end(), next);
+  if (at != mChildren.end()) return static_cast<size_t>(at - mChildren.begin()) + 1;
+  return std::min(index, mChildren.size());
 }
 
 // --- Animation ------------------------------------------------------------------

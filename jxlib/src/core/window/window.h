@@ -253,6 +253,10 @@ class TWindow {
   void UpdateOpaqueRegistration();
   bool QualifiesAt(const TPoint& point) const;
   bool ChainEnabledAndVisible() const;
+  // Where DoDraw's walk goes on when `drawn`, taken from `index` with
+  // `next` the child above it, changed the children list while it drew:
+  // the walk continues just below the returned index.
+  size_t ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const;
   void SetWindowAnimPointer(TWindowAnim* anim) { mWindowAnim = anim; }
 
   TWindow* mParent = nullptr;
