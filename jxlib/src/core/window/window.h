@@ -26,6 +26,7 @@ namespace CV52 {
 
 class TMessage;
 class TModalWindow;
+class TRenderer;
 class TWindow;
 class TWindowAnim;
 class TWindowStyle;
@@ -253,6 +254,10 @@ class TWindow {
   void UpdateOpaqueRegistration();
   bool QualifiesAt(const TPoint& point) const;
   bool ChainEnabledAndVisible() const;
+  // The device rectangle of this window when its parent's is `base`.
+  TRect DeviceRectIn(TRect base, bool parentDeviceRelative) const;
+  // DoDraw of a visible window whose device rectangle is known.
+  bool DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device);
   // Where DoDraw's walk goes on when `drawn`, taken from `index` with
   // `next` the child above it, changed the children list while it drew:
   // the walk continues just below the returned index.
