@@ -609,9 +609,9 @@ bool TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device) {
 }
 
 size_t TWindow::ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const {
-  // The window drawn is still here: go on above it. Gone: go on with the
-  // window that was to come next, wherever it is now; nothing was to come
-  // when it was the front child.
+  // The window drawn is still here: go on with the child in front of it.
+  // Gone: go on with the window that was to come next, wherever it is now;
+  // nothing was to come when it was the front child.
   auto at = std::find(mChildren.begin(), mChildren.end(), drawn);
   if (at != mChildren.end()) return static_cast<size_t>(at - mChildren.begin());
   if (!next) return 0;

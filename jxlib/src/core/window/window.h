@@ -259,8 +259,8 @@ class TWindow {
   // DoDraw of a visible window whose device rectangle is known.
   bool DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device);
   // Where DoDraw's walk goes on when `drawn`, taken from `index` with
-  // `next` the child above it, changed the children list while it drew:
-  // the walk continues just below the returned index.
+  // `next` the child to be drawn after it, changed the children list while
+  // it drew: the walk goes on with the index before the one returned.
   size_t ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const;
   void SetWindowAnimPointer(TWindowAnim* anim) { mWindowAnim = anim; }
 
