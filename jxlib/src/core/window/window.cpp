@@ -291,23 +291,30 @@ void TWindow::GetClientRect(TRect* rect) const {
 }
 
 TRect TWindow::GetDeviceWindowRect() const {
-  const TRect own(mLeft, mTop, mRight, mBottom);
-  TDisplay* display = TDisplay::GetInstance();
-  const TDisplayMode mode = display ? display->GetDisplayMode() : TDisplayMode();
   if (!mParent) {
-    if ((mFlags & kDeviceRelative) && display)
-      return TRect(0, 0, static_cast<int32_t>(mode.deviceWidth), static_cast<int32_t>(mode.deviceHeight));
-    return own;
+    if (mFlags & kDeviceRelative)
+      if (TDisplay* display = TDisplay::GetInstance()) {
+        const TDisplayMode mode = display->GetDisplayMode();
+        return TRect(0, 0, static_cast<int32_t>(mode.deviceWidth), static_cast<int32_t>(mode.deviceHeight));
+      }
+    return GetLocalRect();
   }
-  TRect base = mParent->GetDeviceWindowRect();
-  if ((mParent->mFlags & kDeviceRelative) && !(mFlags & kDeviceRelative) && display) {
-    const double ex = (static_cast<double>(mode.deviceWidth) - mode.width) * 0.5;
-    const double ey = (static_cast<double>(mode.deviceHeight) - mode.height) * 0.5;
-    const TRect area(static_cast<int32_t>(ex), static_cast<int32_t>(ey), static_cast<int32_t>(mode.deviceWidth - ex),
-                     static_cast<int32_t>(mode.deviceHeight - ey));
-    base.Intersect(base, area);
-  }
-  return TRect(own.left + base.left, own.top + base.top, own.right + base.left, own.bottom + base.top);
+  return DeviceRectIn(mParent->GetDeviceWindowRect(), (mParent->mFlags & kDeviceRelative) != 0);
+}
+
+TRect TWindow::DeviceRectIn(TRect base, bool parentDeviceRelative) const {
+  // A window in the display mode's pixels inside a device-relative parent
+  // lies in the area the mode occupies, centred in the device.
+  if (parentDeviceRelative && !(mFlags & kDeviceRelative))
+    if (TDisplay* display = TDisplay::GetInstance()) {
+      const TDisplayMode mode = display->GetDisplayMode();
+      const double ex = (static_cast<double>(mode.deviceWidth) - mode.width) * 0.5;
+      const double ey = (static_cast<double>(mode.deviceHeight) - mode.height) * 0.5;
+      const TRect area(static_cast<int32_t>(ex), static_cast<int32_t>(ey), static_cast<int32_t>(mode.deviceWidth - ex),
+                       static_cast<int32_t>(mode.deviceHeight - ey));
+      base.Intersect(base, area);
+    }
+  return TRect(mLeft + base.left, mTop + base.top, mRight + base.left, mBottom + base.top);
 }
 
 TRect TWindow::GetClippedRect() const {
@@ -570,7 +577,10 @@ bool TWindow::DoDraw(EDrawMode mode) {
   if (!IsVisible()) return false;
   TRenderer* renderer = TRenderer::Peek();
   if (!renderer) return false;
-  const TRect device = GetDeviceWindowRect();
+  return DrawAt(renderer, mode, GetDeviceWindowRect());
+}
+
+bool TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device) {
   const TURect current = renderer->GetClippingRectangle();
   TURect clip(std::max(current.left, device.left), std::max(current.top, device.top),
               std::min(current.right, device.right), std::min(current.bottom, device.bottom));
@@ -579,16 +589,35 @@ bool TWindow::DoDraw(EDrawMode mode) {
   clip.Check();
   renderer->PushClippingRectangle(clip);
   Draw();
-  // Children may come and go while they draw: walk by index, re-checked.
+  // Each child's device rectangle follows from this one, so the walk does
+  // not climb the parent chain again for every window.
+  const bool deviceRelative = (mFlags & kDeviceRelative) != 0;
+  // A child may add, remove or move windows while it draws (itself, a
+  // sibling, or a modal child that it pops): the walk goes on from where
+  // that child is now, so no window is drawn twice and none is skipped.
   for (size_t i = mChildren.size(); i-- > 0;) {
-    if (i >= mChildren.size()) continue;
     TWindow* child = mChildren[i];
-    if (child && !child->IsModal()) child->DoDraw(mode);
+    if (!child || child->IsModal()) continue;
+    TWindow* const next = i > 0 ? mChildren[i - 1] : nullptr;
+    if (child->IsVisible()) child->DrawAt(renderer, mode, child->DeviceRectIn(device, deviceRelative));
+    if (i >= mChildren.size() || mChildren[i] != child) i = ResumeAfter(child, next, i);
   }
   PostDraw();
   renderer->PopViewport();
   renderer->PopClippingRectangle();
   return true;
+}
+
+size_t TWindow::ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const {
+  // The window drawn is still here: go on with the child in front of it.
+  // Gone: go on with the window that was to come next, wherever it is now;
+  // nothing was to come when it was the front child.
+  auto at = std::find(mChildren.begin(), mChildren.end(), drawn);
+  if (at != mChildren.end()) return static_cast<size_t>(at - mChildren.begin());
+  if (!next) return 0;
+  at = std::find(mChildren.begin(), mChildren.end(), next);
+  if (at != mChildren.end()) return static_cast<size_t>(at - mChildren.begin()) + 1;
+  return std::min(index, mChildren.size());
 }
 
 // --- Animation ------------------------------------------------------------------

@@ -26,6 +26,7 @@ namespace CV52 {
 
 class TMessage;
 class TModalWindow;
+class TRenderer;
 class TWindow;
 class TWindowAnim;
 class TWindowStyle;
@@ -253,6 +254,14 @@ class TWindow {
   void UpdateOpaqueRegistration();
   bool QualifiesAt(const TPoint& point) const;
   bool ChainEnabledAndVisible() const;
+  // The device rectangle of this window when its parent's is `base`.
+  TRect DeviceRectIn(TRect base, bool parentDeviceRelative) const;
+  // DoDraw of a visible window whose device rectangle is known.
+  bool DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device);
+  // Where DoDraw's walk goes on when `drawn`, taken from `index` with
+  // `next` the child to be drawn after it, changed the children list while
+  // it drew: the walk goes on with the index before the one returned.
+  size_t ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const;
   void SetWindowAnimPointer(TWindowAnim* anim) { mWindowAnim = anim; }
 
   TWindow* mParent = nullptr;
