@@ -47,11 +47,12 @@ int MessageIndex(lua_State* L) {
   return 1;
 }
 
+// Lua code can reach the collector through getmetatable and call it on any
+// value: only a message userdata gives up its message, and only once.
 int MessageCollect(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(TMessage*)) return 0;
-  TMessage** slot = static_cast<TMessage**>(lua_touserdata(L, 1));
-  TMessage* message = *slot;
-  *slot = nullptr;
+  TMessage* message = MessageAt(L, 1);
+  if (!message) return 0;
+  *static_cast<TMessage**>(lua_touserdata(L, 1)) = nullptr;
   delete message;
   return 0;
 }
