@@ -179,6 +179,39 @@ TEST_F(Messages, AForeignValueIsNoMessage) {
   EXPECT_EQ(Eval("messageMeta.__gc(plain); return 1"), "1");
 }
 
+TEST_F(Messages, AMessageComesBackOnTheThreadThatAsksAndOnlyInItsOwnState) {
+  Give(new TCountedMessage(TMessage::kUserMessageBase, "y", nullptr), "held");
+  lua_State* co = lua_newthread(mL);
+  lua_setglobal(mL, "co");
+  lua_getglobal(mL, "held");
+  TLuaMessageWrapper* wrapper = new TLuaMessageWrapper(mL);
+  const int mainTop = lua_gettop(mL);
+  jxPushMessage(co, wrapper);
+  EXPECT_EQ(lua_gettop(mL), mainTop) << "nothing left on the main thread";
+  ASSERT_EQ(lua_gettop(co), 1);
+  lua_getglobal(co, "held");
+  EXPECT_TRUE(lua_rawequal(co, -1, -2));
+  lua_settop(co, 0);
+
+  // A wrapper of another Lua universe gives nil; its message stays there.
+  lua_State* other = luaL_newstate();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(jxInstallMessageMetatable(other));
+  jxPushMessage(other, new TCountedMessage(TMessage::kGeneric, "elsewhere", nullptr));
+  TLuaMessageWrapper* foreign = new TLuaMessageWrapper(other);
+  {
+    TDbgCapture lines;
+    jxPushMessage(mL, foreign);
+    EXPECT_EQ(lines.Count("belongs to another Lua state"), 1u);
+  }
+  EXPECT_TRUE(lua_isnil(mL, -1));
+  lua_pop(mL, 1);
+  EXPECT_EQ(lua_gettop(other), 0);
+  EXPECT_EQ(TCountedMessage::sLive, 2);
+  lua_close(other);
+  EXPECT_EQ(TCountedMessage::sLive, 1);
+}
+
 TEST_F(Messages, AHeldMessageWhoseTargetWasDestroyedGoesToTheFocusWindow) {
   std::vector<std::string> log;
   MakeScreen(200, 200);

@@ -137,7 +137,19 @@ void jxPushMessage(lua_State* L, TMessage* message) {
     return;
   }
   if (TLuaMessageWrapper* wrapper = TMessage::GetCast<TLuaMessageWrapper>(message)) {
-    wrapper->GetLuaMessage().Push();
+    // The handle pushes onto the state it keeps (the main thread); the
+    // caller may be a coroutine of it. A value of another Lua universe
+    // cannot be moved over: nil instead, and that universe keeps its message.
+    TLuaMessage& value = wrapper->GetLuaMessage();
+    lua_State* from = value.GetState();
+    if (from && lua_topointer(from, LUA_REGISTRYINDEX) == lua_topointer(L, LUA_REGISTRYINDEX)) {
+      value.Push();
+      if (from != L) lua_xmove(from, L, 1);
+    } else {
+      jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" belongs to another Lua state; nil given",
+                                   static_cast<const void*>(wrapper), wrapper->GetType(), wrapper->GetName()));
+      lua_pushnil(L);
+    }
     delete wrapper;
     return;
   }
