@@ -24,6 +24,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/gamestate.h"
+#include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "host/bundle.h"
 #include "host/runloop.h"
@@ -560,8 +561,17 @@ TEST_F(Platform, DisplayChangesReachTheScreenWindowAndTheRenderer) {
   const TURect below = renderer->GetClippingRectangle();
   renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
 
+  // The first display change makes the screen, the bottom of the window
+  // manager's modal stack; later ones resize that same screen.
+  EXPECT_FALSE(windows->HasScreen());
   platform->ReportDisplayChange(mode(480, 320, 568, 320, true));
   EXPECT_EQ(seen(), (TSeen{568, 320, TURect(0, 0, 568, 320), 480, 320}));
+  TScreen* screen = windows->GetScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->IsKindOf(TScreen::ClassId()));
+  ASSERT_EQ(windows->GetModalStack().size(), 1u);
+  EXPECT_EQ(windows->GetModalStack()[0], screen);
+  EXPECT_EQ(windows->GetTopModalWindow(), screen);
   renderer->PopClippingRectangle();
   EXPECT_EQ(renderer->GetClippingRectangle().right, below.right) << "only the top rectangle was replaced";
   renderer->PushClippingRectangle(TURect(5, 6, 7, 8));
@@ -569,6 +579,8 @@ TEST_F(Platform, DisplayChangesReachTheScreenWindowAndTheRenderer) {
   EXPECT_TRUE(platform->SetDisplay(mode(960, 640, 1136, 640, true)));
   EXPECT_EQ(display->mMode.width, 960u);
   EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+  EXPECT_EQ(windows->GetScreen(), screen);
+  EXPECT_EQ(windows->GetModalStack().size(), 1u);
 
   // Full screen: the display's mode with only the windowed flag changed.
   EXPECT_TRUE(platform->SetFullscreen(true));

@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "core/display.h"
+#include "core/platform.h"
+#include "core/platformdata.h"
 #include "core/net/notifications.h"
+#include "core/window/message.h"
 #include "core/window/window_manager.h"
 #include "host/runloop.h"
 #include "core/sound/sound.h"
@@ -314,6 +317,33 @@ TEST_F(Lifecycle, QuitRequestEndsTheProcessWithStatus255AtTheNextFrame) {
       },
       testing::ExitedWithCode(255),
       "has requested termination\\.  This is not permitted by Apple\\.");
+}
+
+TEST_F(Lifecycle, ADispatchedQuitMessageEndsTheProcessWithStatus255AtTheNextFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int frames = 0;
+        mGame.onUpdate = [&](float) {
+          TWindowManager* windows = TWindowManager::GetInstance();
+          if (!windows) return;
+          if (++frames == 3) {
+            windows->PostWindowMessage(new TMessage(TMessage::kQuitNow, str("quit"), nullptr));
+            windows->DispatchMessages();
+            const TPlatform* platform = TPlatform::GetInstance();
+            if (windows->GetQueuedMessageCount() == 0 && platform && platform->GetData() &&
+                platform->GetData()->IsQuitRequested())
+              std::fprintf(stderr, "quit flag set\n");
+          }
+          if (frames > 3) std::fprintf(stderr, "frame after the quit\n");
+        };
+        mGame.calls.reserve(64);
+        RunShell("1000 terminate\n");
+        std::fprintf(stderr, "the run returned\n");
+        std::exit(0);
+      },
+      // Nothing comes between the dispatch and the end: no frame ran after it.
+      testing::ExitedWithCode(255), "quit flag set\n[^\n]*has requested termination\\.");
 }
 
 TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {

@@ -1,6 +1,7 @@
 // Swipe gestures driven through the touch manager, with their inertia run by
 // the platform task list of a real (small) platform on the manual clock.
 #include "core/touch/swipe.h"
+#include "core/touch/swipepositiongesture.h"
 #include "support/app_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "core/eventmanager.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/window/window.h"
 #include "host/bundle.h"
 #include "host/timesource.h"
 #include "host/userdefaults.h"
@@ -347,6 +349,111 @@ TEST_F(Swipe, TaskListTornDownBeforeTheGesture) {
   mBoot.DestroyServices();  // deletes the task with the list
   swipe.reset();
   EXPECT_EQ(mEnds.mCount, 0);
+}
+
+// A content window 912 pixels wide inside a 400 by 300 viewport: 512 pixels
+// to scroll, so every scroll position maps onto whole pixels exactly.
+class SwipePosition : public Swipe {
+ protected:
+  void SetUp() override {
+    Swipe::SetUp();
+    mViewport.SetWindowSize(400, 300);
+    mContent = new TWindow();
+    mViewport.AdoptChild(mContent, false);
+    mContent->SetWindowPos(0, 7);
+    mContent->SetWindowSize(912, 300);
+  }
+  std::string Pos() const {
+    const TRect r = mContent->GetLocalRect();
+    return std::to_string(r.left) + "," + std::to_string(r.top);
+  }
+  TWindow mViewport;
+  TWindow* mContent = nullptr;
+};
+
+TEST_F(SwipePosition, ScrollSpeedFromTheWindowSizes) {
+  const struct {
+    int contentW, contentH, viewportW, viewportH;
+    float x, y;
+  } kCases[] = {
+      {912, 300, 400, 300, 1.0f / 512, 0.0f}, {400, 812, 400, 300, 0.0f, 1.0f / 512},
+      {300, 200, 400, 300, 0.0f, 0.0f},       {401, 301, 400, 300, 1.0f, 1.0f},
+  };
+  for (const auto& c : kCases) {
+    TWindow content;
+    TWindow viewport;
+    content.SetWindowSize(static_cast<unsigned>(c.contentW), static_cast<unsigned>(c.contentH));
+    viewport.SetWindowSize(static_cast<unsigned>(c.viewportW), static_cast<unsigned>(c.viewportH));
+    const TVec2 speed = TSwipePositionGesture::CalculateScrollSpeedFromWindows(&content, &viewport);
+    EXPECT_EQ(speed.x, c.x) << c.contentW << "x" << c.contentH;
+    EXPECT_EQ(speed.y, c.y) << c.contentW << "x" << c.contentH;
+  }
+  // Without a viewport the content's parent is the viewport.
+  TSwipePositionGesture gesture(mContent, nullptr, 0.0f, TVec2(kNoLimit, kNoLimit));
+  EXPECT_EQ(gesture.GetViewport(), &mViewport);
+  EXPECT_TRUE(gesture.IsKindOf(TSwipePositionGesture::ClassId()));
+  EXPECT_TRUE(gesture.IsKindOf(TSwipeGesture::ClassId()));
+  EXPECT_TRUE(gesture.IsKindOf(TTouchHandler::ClassId()));
+  EXPECT_STREQ(gesture.GetTypeName(), "TSwipePositionGesture");
+}
+
+TEST_F(SwipePosition, DraggingMovesTheContentWithTheFingerWithinItsEnds) {
+  auto swipe = std::make_shared<TSwipePositionGesture>(mContent, nullptr, 0.0f, TVec2(kNoLimit, kNoLimit));
+  const struct {
+    int phase, x, y;
+    const char* pos;
+    float scroll;
+  } kSteps[] = {
+      {0, 300, 100, "0,7", 0.0f},
+      {1, 200, 140, "-100,7", 100.0f / 512},  // follows on x; y has nothing to scroll
+      {1, 150, 60, "-150,7", 150.0f / 512},
+      {1, -900, 60, "-512,7", 1.0f},           // held at the far end
+      {1, -800, 60, "-412,7", 412.0f / 512},   // and back from it at once
+      {1, 2000, 60, "0,7", 0.0f},              // held at the near end
+      {2, 1990, 60, "-10,7", 10.0f / 512},
+  };
+  for (const auto& s : kSteps) {
+    mClock.AdvanceMs(10);
+    Touch(1, static_cast<uint8_t>(s.phase), s.x, s.y);
+    EXPECT_EQ(Pos(), s.pos) << s.x;
+    EXPECT_EQ(swipe->GetScroll().x, s.scroll) << s.x;
+    EXPECT_EQ(swipe->GetScroll().y, 0.0f) << s.x;
+  }
+  EXPECT_FALSE(swipe->IsTracking());
+  // Set directly: the integer part of the offset; a y without speed stays.
+  swipe->SetScroll(TVec2(0.5f, 0.75f));
+  EXPECT_EQ(Pos(), "-256,7");
+  swipe->SetScroll(TVec2(1.0f / 1024, 1.0f));
+  EXPECT_EQ(Pos(), "0,7");
+}
+
+TEST_F(SwipePosition, AFlickCoastsTheContentAndStopsItAtTheEnd) {
+  auto swipe = std::make_shared<TSwipePositionGesture>(mContent, nullptr, 0.01f, TVec2(kNoLimit, kNoLimit));
+  Flick(1, 300, 100, -300, 0);
+  EXPECT_EQ(Pos(), "-300,7");
+  Frame();  // 16 ms at 3 pixels a millisecond
+  EXPECT_EQ(Pos(), "-348,7");
+  for (int i = 0; i < 1000 && mEnds.mCount == 0; ++i) {
+    Frame();
+    EXPECT_GE(mContent->GetLocalRect().left, -512);
+  }
+  EXPECT_EQ(Pos(), "-512,7");
+  EXPECT_EQ(mEnds.mCount, 1);
+}
+
+TEST_F(SwipePosition, WithoutAContentWindowNothingScrolls) {
+  TWindow orphan;
+  for (TWindow* content : {static_cast<TWindow*>(nullptr), &orphan}) {
+    TDbgCapture log;
+    auto swipe = std::make_shared<TSwipePositionGesture>(content, nullptr, 0.01f, TVec2(kNoLimit, kNoLimit));
+    EXPECT_EQ(log.Count("TSwipePositionGesture: no "), 1u);
+    Flick(1, 300, 100, -300, 0);
+    Frame();
+    EXPECT_EQ(swipe->GetScroll().x, 0.0f);
+    EXPECT_EQ(orphan.GetLocalRect().left, 0);
+    Touch(2, 0, 0, 0);
+    Touch(2, 2, 0, 0);
+  }
 }
 
 TEST(SwipeGesture, VelocityOverTheRecentTouches) {

@@ -47,11 +47,12 @@ int MessageIndex(lua_State* L) {
   return 1;
 }
 
+// Lua code can reach the collector through getmetatable and call it on any
+// value: only a message userdata gives up its message, and only once.
 int MessageCollect(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(TMessage*)) return 0;
-  TMessage** slot = static_cast<TMessage**>(lua_touserdata(L, 1));
-  TMessage* message = *slot;
-  *slot = nullptr;
+  TMessage* message = MessageAt(L, 1);
+  if (!message) return 0;
+  *static_cast<TMessage**>(lua_touserdata(L, 1)) = nullptr;
   delete message;
   return 0;
 }
@@ -136,7 +137,19 @@ void jxPushMessage(lua_State* L, TMessage* message) {
     return;
   }
   if (TLuaMessageWrapper* wrapper = TMessage::GetCast<TLuaMessageWrapper>(message)) {
-    wrapper->GetLuaMessage().Push();
+    // The handle pushes onto the state it keeps (the main thread); the
+    // caller may be a coroutine of it. A value of another Lua universe
+    // cannot be moved over: nil instead, and that universe keeps its message.
+    TLuaMessage& value = wrapper->GetLuaMessage();
+    lua_State* from = value.GetState();
+    if (from && lua_topointer(from, LUA_REGISTRYINDEX) == lua_topointer(L, LUA_REGISTRYINDEX)) {
+      value.Push();
+      if (from != L) lua_xmove(from, L, 1);
+    } else {
+      jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" belongs to another Lua state; nil given",
+                                   static_cast<const void*>(wrapper), wrapper->GetType(), wrapper->GetName()));
+      lua_pushnil(L);
+    }
     delete wrapper;
     return;
   }

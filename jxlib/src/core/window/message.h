@@ -106,9 +106,11 @@ class TLuaMessageWrapper : public TMessage {
 // it). False, with one line, when it could not be made.
 bool jxInstallMessageMetatable(lua_State* L);
 // Pushes the message for Lua, which owns it from then on: a wrapper pushes
-// the value it was made from and is deleted; any other message gets a new
-// userdata. A null message pushes nil. Needs the metatable installed;
-// without it the message is deleted, nil pushed and one line logged.
+// the value it was made from and is deleted (L may be any thread of the
+// value's state; a value of another Lua state gives nil and one line); any
+// other message gets a new userdata. A null message pushes nil. Needs the
+// metatable installed; without it the message is deleted, nil pushed and one
+// line logged.
 void jxPushMessage(lua_State* L, TMessage* message);
 // The message held by the value at `index`: null for nil and, without
 // raising, for any value that is not a message userdata.
