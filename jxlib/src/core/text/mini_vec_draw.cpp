@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/text/mvec_font.h"
 #include "core/texture/texture.h"
+#include "core/window/window_manager.h"
 
 namespace CV52 {
 
@@ -147,6 +148,9 @@ void TJxMiniVecDraw::Stop() {
   mPixels = nullptr;
   mWidth = mHeight = mPitch = 0;
   mStarted = false;
+  // What was drawn (on the screen, or into a texture the screen shows) is
+  // seen only at the next frame the window manager draws.
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->InvalidateScreen();
 }
 
 void TJxMiniVecDraw::Draw(const TMvecFont& font, int glyph, float x, float y) {
