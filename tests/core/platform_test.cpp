@@ -23,6 +23,7 @@
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/text/mini_vec_draw.h"
 #include "core/window/gamestate.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
@@ -603,4 +604,54 @@ TEST_F(Platform, DisplayChangesReachTheScreenWindowAndTheRenderer) {
   EXPECT_FALSE(platform->SetDisplay(mode(320, 240, 320, 240, true)));
   EXPECT_FALSE(platform->SetFullscreen(false));
   EXPECT_EQ(seen(), (TSeen{1136, 640, TURect(0, 0, 1136, 640), 960, 640}));
+}
+
+namespace {
+
+// Notes what still exists when the teardown destroys it.
+struct SRasteriserEnd {
+  bool destroyed = false, rendererAlive = false, platformAlive = false;
+};
+SRasteriserEnd sRasteriserEnd;
+
+class TWatchedMiniVecDraw : public TJxMiniVecDraw {
+ public:
+  ~TWatchedMiniVecDraw() override {
+    sRasteriserEnd.destroyed = true;
+    sRasteriserEnd.rendererAlive = TRenderer::Peek() != nullptr;
+    sRasteriserEnd.platformAlive = TPlatform::GetInstance() != nullptr;
+  }
+};
+
+}  // namespace
+
+// The glyph rasteriser appears with the first display mode reported and
+// stays the same through later ones; the teardown destroys it while the
+// renderer it draws through and the platform still exist.
+TEST_F(Platform, DisplayChangeEnsuresTheGlyphRasteriserAndTeardownDestroysItBeforeTheRenderer) {
+  TTestPlatformServices services;
+  services.createDisplay = [] { return new TRecordingDisplay(); };
+  TDisplay::CreateInstance();
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatform* platform = TPlatform::GetInstance();
+  ASSERT_EQ(TJxMiniVecDraw::Peek(), nullptr);
+  TDisplayMode mode;
+  mode.width = mode.deviceWidth = 480;
+  mode.height = mode.deviceHeight = 320;
+  platform->ReportDisplayChange(mode);
+  TJxMiniVecDraw* made = TJxMiniVecDraw::Peek();
+  ASSERT_NE(made, nullptr);
+  platform->ReportDisplayChange(mode);
+  EXPECT_EQ(TJxMiniVecDraw::Peek(), made) << "ensured, not made again";
+
+  TJxMiniVecDraw::DestroyInstance();
+  TEngineServices::Get().mMiniVecDraw.Own(std::make_unique<TWatchedMiniVecDraw>());
+  platform->ReportDisplayChange(mode);
+  sRasteriserEnd = SRasteriserEnd();
+  mBoot.DestroyServices();
+  EXPECT_TRUE(sRasteriserEnd.destroyed);
+  EXPECT_TRUE(sRasteriserEnd.rendererAlive);
+  EXPECT_TRUE(sRasteriserEnd.platformAlive);
+  EXPECT_EQ(TJxMiniVecDraw::Peek(), nullptr);
 }

@@ -106,6 +106,9 @@ class TDisplay {
   virtual THandheldDisplayMode GetHandheldDisplayMode() { return THandheldDisplayMode(); }
   virtual bool SetHandheldDisplayMode(const THandheldDisplayMode&) { return false; }
   virtual void ForceSendMouseAndKeyEventsToCorvane(bool) {}
+  // The scale at which sprites are drawn in device pixels (2 on a doubled
+  // high-resolution screen); TSprite::DrawDevice reads it.
+  virtual float GetSpriteDrawScale() { return 1.0f; }
 
   // The GL context is made current around every call into the game; calls
   // nest per thread and only the outermost release clears the context.

@@ -46,6 +46,7 @@ class TIPhoneDisplay : public TDisplay {
   THandheldDisplayMode GetHandheldDisplayMode() override { return mHandheldMode; }
   bool SetHandheldDisplayMode(const THandheldDisplayMode& mode) override;
   void ForceSendMouseAndKeyEventsToCorvane(bool) override {}
+  float GetSpriteDrawScale() override { return mDrawScale; }
 
   // The letter-box margins in pixels.
   int32_t GetDevicePaddingX() const;

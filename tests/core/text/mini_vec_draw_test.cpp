@@ -15,6 +15,8 @@
 #include "core/text/mini_vec_draw.h"
 #include "core/text/mvec_font.h"
 #include "core/texture/surfacetexture.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
 #include "support/gl_test_support.h"
 #include "support/mvec_writer.h"
 
@@ -307,6 +309,20 @@ TEST_F(MiniVecDraw, BuiltInHelloInksOnlyItsBox) {
       EXPECT_LE(y, 20) << x << "," << y;
     }
   EXPECT_GT(inked, 60);
+}
+
+// Stop asks the window manager for a redraw: what was drawn shows only at
+// the next frame it draws.
+TEST_F(MiniVecDraw, StopAsksTheWindowManagerToRedrawTheScreen) {
+  TWindowManager* windows = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
+  windows->SetScreen(new TScreen());
+  windows->GetScreen()->SetWindowSize(jxtest::kScreenW, jxtest::kScreenH);
+  Renderer();
+  ASSERT_TRUE(mDraw->Start(1.0f, 1.0f, Target()));
+  windows->DrawStack();
+  ASSERT_FALSE(windows->NeedsRedraw());
+  mDraw->Stop();
+  EXPECT_TRUE(windows->NeedsRedraw());
 }
 
 }  // namespace

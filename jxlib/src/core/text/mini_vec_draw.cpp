@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/text/mvec_font.h"
 #include "core/texture/texture.h"
+#include "core/window/window_manager.h"
 
 namespace CV52 {
 
@@ -147,6 +148,9 @@ void TJxMiniVecDraw::Stop() {
   mPixels = nullptr;
   mWidth = mHeight = mPitch = 0;
   mStarted = false;
+  // What was drawn (on the screen, or into a texture the screen shows) is
+  // seen only at the next frame the window manager draws.
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->InvalidateScreen();
 }
 
 void TJxMiniVecDraw::Draw(const TMvecFont& font, int glyph, float x, float y) {
@@ -532,7 +536,8 @@ void TJxMiniVecDraw::HLineBatchFlush(int pixelRow) {
       }
     }
     if (runCoverage > 0) Emit(slot, runCoverage - 1, runStart - kCells / 2, end - kCells / 2, pixelRow);
-    for (int c = end + 1; c < kCells + 2; ++c) cells[c] = 0;
+    // HLineBatch touches cells between the minimum and the maximum only, and
+    // the walk above zeroed those: the rest of the row is still clear.
     mCoverageMin[slot] = kCells + 2;
     mCoverageMax[slot] = -1;
   }
@@ -556,20 +561,25 @@ void TJxMiniVecDraw::Output(int slot, int level, int x0, int x1, int y) {
     if (!mPixels || y < 0 || y >= static_cast<int>(mHeight)) return;
     x0 = std::max(x0, 0);
     x1 = std::min(x1, static_cast<int>(mWidth));
+    if (x0 >= x1) return;
     TColor32* row = mPixels + static_cast<size_t>(y) * mPitch;
     const uint32_t a = colour.Alpha();
-    for (int x = x0; x < x1; ++x) {
-      TColor32& d = row[x];
-      if (mReplace) {
-        d = colour;
-      } else if (mAlphaBlend) {
-        if (a == 0) continue;
+    // One test of the mode per segment, not per pixel.
+    if (mReplace) {
+      std::fill(row + x0, row + x1, colour);
+    } else if (mAlphaBlend) {
+      if (a == 0) return;
+      for (int x = x0; x < x1; ++x) {
+        TColor32& d = row[x];
         const uint32_t da = d.Alpha(), sum = a + da;
         d = TColor32(static_cast<uint8_t>((a * colour.Red() + da * d.Red()) / sum),
                      static_cast<uint8_t>((a * colour.Green() + da * d.Green()) / sum),
                      static_cast<uint8_t>((a * colour.Blue() + da * d.Blue()) / sum),
                      static_cast<uint8_t>(std::min<uint32_t>(sum, 255)));
-      } else {
+      }
+    } else {
+      for (int x = x0; x < x1; ++x) {
+        TColor32& d = row[x];
         d = TColor32(static_cast<uint8_t>((a * colour.Red() + (255 - a) * d.Red()) / 255),
                      static_cast<uint8_t>((a * colour.Green() + (255 - a) * d.Green()) / 255),
                      static_cast<uint8_t>((a * colour.Blue() + (255 - a) * d.Blue()) / 255), d.Alpha());
