@@ -8,6 +8,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
+#include "core/game_state.h"
 #include "core/gameroutines.h"
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
@@ -18,7 +19,6 @@
 #include "core/stringtable.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/usagereport.h"
-#include "core/window/gamestate.h"
 #include "core/window/window_manager.h"
 #include "core/xml.h"
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "core/game_state.h"
 #include "core/str.h"
-#include "core/window/gamestate.h"
 
 namespace CV52 {
 

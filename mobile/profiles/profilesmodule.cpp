@@ -1,0 +1,148 @@
+#include "mobile/profiles/profilesmodule.h"
+
+#include <lua5.1/lua.h>
+
+#include "core/debug.h"
+#include "mobile/options/optionsmodule.h"
+#include "mobile/utilities/uiutilities.h"
+
+using CV52::jxWriteDbg;
+using CV52::str;
+
+namespace {
+
+TProfilesModule* sInstance = nullptr;
+
+const char* const kCurUser = "curuser";
+const char* const kName = "name";
+const char* const kProfileId = "profileid";
+const char* const kMapShownAlready = "mapShownAlready";
+constexpr int kGlobal = -1;
+
+}  // namespace
+
+TProfilesModule* TProfilesModule::Create() {
+  if (sInstance) {
+    jxWriteDbg("TProfilesModule::Create: the module exists already; that one is kept");
+    return sInstance;
+  }
+  sInstance = new TProfilesModule(nullptr);
+  return sInstance;
+}
+
+void TProfilesModule::Destroy() {
+  TProfilesModule* module = sInstance;
+  if (!module) return;
+  module->mPrefs->SavePrefs();
+  sInstance = nullptr;
+  delete module;
+}
+
+TProfilesModule* TProfilesModule::GetInstance() { return sInstance; }
+
+TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
+  if (!mPrefs) {
+    mPrefs = new CV52::TPrefs(true);
+    mOwnsPrefs = true;
+  }
+}
+
+TProfilesModule::~TProfilesModule() {
+  if (sInstance == this) sInstance = nullptr;
+  if (mOwnsPrefs) delete mPrefs;
+}
+
+void TProfilesModule::RegisterLuaGlobals(lua_State* L) {
+  if (!L) return;
+  const auto alive = mLiveness.Token();
+  CV52::jxLuaBind(L, "GetNumUsers", this, &TProfilesModule::GetNumUsers, alive);
+  CV52::jxLuaBind(L, "CreateNewUser", this, &TProfilesModule::CreateNewUser, alive);
+  CV52::jxLuaBind(L, "SetCurrentUser", this, &TProfilesModule::SetCurrentUser, alive);
+  CV52::jxLuaBind(L, "ChangeCurrentUserName", this, &TProfilesModule::ChangeCurrentUserName, alive);
+  CV52::jxLuaBind(L, "DeleteUser", this, &TProfilesModule::DeleteUser, alive);
+  CV52::jxLuaBind(L, "IsNameInUse", this, &TProfilesModule::IsNameInUse, alive);
+  CV52::jxLuaBind(L, "GetProfileId", this, &TProfilesModule::GetProfileId, alive);
+  CV52::jxLuaBind(L, "SetSavedGlobalFlag", this, &TProfilesModule::SetSavedGlobalFlag, alive);
+  CV52::jxLuaBind(L, "GetSavedGlobalFlag", this, &TProfilesModule::GetSavedGlobalFlag, alive);
+}
+
+int TProfilesModule::GetNumUsers() { return mPrefs->GetNumUsers(); }
+
+void TProfilesModule::CreateNewUser(const str& name) {
+  const int n = GetNumUsers();
+  // The store refuses a profile it cannot hold (and says so); then nothing
+  // else is written for it.
+  if (!mPrefs->SetStr(kName, name, n, false)) return;
+  mPrefs->SetInt(kMapShownAlready, 0, n, true);
+  mPrefs->SetStr(kProfileId, UIUtilities::GenerateUuid(), n, true);
+  TOptionsModule::SetSoundForNewUser(n);
+  SetCurrentUser(n, true);
+}
+
+void TProfilesModule::SetCurrentUser(int index, bool force) {
+  if (index >= GetNumUsers()) return;
+  if (index < -1) {
+    jxWriteDbg(str::getFormatted("TProfilesModule::SetCurrentUser: %d is not a profile index; nothing changed", index));
+    return;
+  }
+  if (!force && GetCurrentUser() == index) return;
+  mPrefs->SetInt(kCurUser, index, kGlobal, true);
+  if (index >= 0) TOptionsModule::SetSoundForCurrentUser();
+}
+
+int TProfilesModule::ValidCurrentUser(const char* what) {
+  const int current = GetCurrentUser();
+  if (current < 0 || current >= GetNumUsers()) {
+    jxWriteDbg(str::getFormatted("TProfilesModule::%s: there is no current profile (\"curuser\" is %d of %d); "
+                                 "nothing written",
+                                 what, current, GetNumUsers()));
+    return -1;
+  }
+  return current;
+}
+
+void TProfilesModule::ChangeCurrentUserName(const str& name) {
+  const int current = ValidCurrentUser("ChangeCurrentUserName");
+  if (current >= 0) mPrefs->SetStr(kName, name, current, true);
+}
+
+void TProfilesModule::DeleteUser(int index) {
+  const int count = GetNumUsers();
+  if (index < 0 || index >= count) {
+    jxWriteDbg(str::getFormatted("TProfilesModule::DeleteUser: %d is not a profile (there are %d); nothing changed",
+                                 index, count));
+    return;
+  }
+  mPrefs->DeleteUser(static_cast<unsigned>(index));
+  const int next = index - 1 >= 0 ? index - 1 : GetNumUsers() - 1;
+  SetCurrentUser(next, true);
+}
+
+bool TProfilesModule::IsNameInUse(const str& name) {
+  const int count = GetNumUsers();
+  for (int i = 0; i < count; ++i)
+    if (GetUserName(i).compare(name, str::kIgnoreCase) == 0) return true;
+  return false;
+}
+
+str TProfilesModule::GetProfileId() {
+  const int current = ValidCurrentUser("GetProfileId");
+  if (current < 0) return str();
+  str id = mPrefs->GetStr(kProfileId, str(), current);
+  if (id.empty()) {
+    id = UIUtilities::GenerateUuid();
+    if (!id.empty()) mPrefs->SetStr(kProfileId, id, current, true);
+  }
+  return id;
+}
+
+void TProfilesModule::SetSavedGlobalFlag(const str& name, bool on) { mPrefs->SetInt(name, on ? 1 : 0, kGlobal, true); }
+
+bool TProfilesModule::GetSavedGlobalFlag(const str& name) { return mPrefs->GetInt(name, 0, kGlobal) != 0; }
+
+str TProfilesModule::GetUserName(int index) {
+  if (index < 0 || index >= GetNumUsers()) return str();
+  return mPrefs->GetStr(kName, str(), index);
+}
+
+int TProfilesModule::GetCurrentUser() { return mPrefs->GetInt(kCurUser, -1, kGlobal); }
