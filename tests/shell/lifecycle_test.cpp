@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/net/notifications.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "host/runloop.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
