@@ -252,6 +252,9 @@ int TWindowScript::Resume(int nargs) {
   --mResumeDepth;
   status = RunDeferredCommands(status);
   mWaitThread = GetState();
+  // A flow that gave up the frame without waiting for a message (Yield)
+  // goes on at the next frame, whoever resumed it.
+  if (status == 1 && !mWaiting && IsPaused()) SetDelay(0, kRepeatFromNow);
   if (status > 1) {
     // The flow ended with an error (already reported with its traceback):
     // a dialog may have switched input off, and nobody else would turn it
