@@ -97,11 +97,12 @@ class WindowScriptFixture : public testing::Test {
  protected:
   void SetUp() override {
     mClock.emplace(1000);
-    mServices.emplace();
-    mServices->ignoreInteraction = [this](bool ignoring) { mInput.push_back(ignoring ? "off" : "on"); };
+    // The sandbox resets the services context: the recording seam comes after.
     mSandbox.emplace("jxwinscript", TAppSandbox::InfoPlist("org.test.winscript", "Script Test", "1.0"),
                      "<settings><gamename>scripttest</gamename><encryptionkey>s3cr3t-k3y</encryptionkey></settings>");
     ASSERT_TRUE(mSandbox->Ok());
+    mServices.emplace();
+    mServices->ignoreInteraction = [this](bool ignoring) { mInput.push_back(ignoring ? "off" : "on"); };
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::absolute(jxScreenFixtureDir())))
       std::filesystem::copy_file(entry.path(), mSandbox->Content("assets/" + entry.path().filename().string()));
     jxCVInit();
@@ -114,14 +115,14 @@ class WindowScriptFixture : public testing::Test {
     mWm->SetScreen(mScreen);
     mScreen->SetWindowSize(320, 480);
     ASSERT_TRUE(mWm->AddWindowType(str("ColorBox"), TColorBox::ClassId()));
-    // The log of the tests' scripts, and DebugOut's texts in order.
-    jxLuaRunMain(mScript, "gTestLog = {} gDebugLog = {} DebugOut = function(t) table.insert(gDebugLog, t) end");
+    // The log of the tests' scripts.
+    jxLuaRunMain(mScript, "gTestLog = {}");
   }
 
   void TearDown() override {
     mBoot.DestroyServices();
-    mSandbox.reset();
     mServices.reset();
+    mSandbox.reset();
     mClock.reset();
   }
 
