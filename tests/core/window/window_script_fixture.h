@@ -60,9 +60,8 @@ class TColorBox : public TWindow {
   void Draw() override {
     TRenderer* renderer = TRenderer::Peek();
     if (!renderer) return;
-    TRect r;
-    GetWindowRect(&r);
-    renderer->FillRect(TURect(r.left, r.top, r.right - 1, r.bottom - 1), mColor, nullptr);
+    // The viewport is the window's own rectangle while it draws.
+    renderer->FillRect(TURect(0, 0, GetWindowWidth() - 1, GetWindowHeight() - 1), mColor, nullptr);
   }
   TColor mColor;
 };
