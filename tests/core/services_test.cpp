@@ -29,6 +29,7 @@
 #include "core/stringtable.h"
 #include "core/texture/texturedata.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "support/app_sandbox.h"
 #include "support/test_platform_services.h"
 

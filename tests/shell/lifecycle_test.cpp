@@ -9,6 +9,7 @@
 #include "core/net/notifications.h"
 #include "core/window/message.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "host/runloop.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"

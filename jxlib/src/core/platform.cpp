@@ -28,6 +28,7 @@
 #include "core/texture/tileatlas.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "core/xml.h"
 #include "host/bundle.h"
 #include "host/device.h"

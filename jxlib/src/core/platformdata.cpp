@@ -20,6 +20,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/text/font_data.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/device.h"

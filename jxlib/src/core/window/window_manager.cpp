@@ -1,9 +1,12 @@
 #include "core/window/window_manager.h"
 
+#include <lua5.1/lua.h>
+
 #include <algorithm>
 
 #include "core/asset.h"
 #include "core/debug.h"
+#include "core/lua/binding.h"
 #include "core/platform.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
@@ -12,6 +15,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window.h"
+#include "core/window/window_script.h"
 
 namespace CV52 {
 
@@ -35,16 +39,31 @@ class TModalPoppedSpider : public TWindowSpider {
   }
 };
 
-}  // namespace
+// Runs the window script as a frame task. The window manager owns the
+// script; this task only holds it while it lives.
+class TScriptTask : public TTask {
+ public:
+  explicit TScriptTask(TWindowScript* script) : mScript(script), mAlive(script->GetAliveFlag()) {}
+  bool Ready(ETaskContext context) override { return *mAlive && mScript->Ready(context); }
+  bool DoTask() override { return *mAlive && mScript->DoTask(); }
 
-void TWindowScript::OnMessage(TMessage* message, TLuaFunction* command) {
-  (void)command;
-  delete message;
+ private:
+  TWindowScript* mScript;
+  std::shared_ptr<const bool> mAlive;
+};
+
+void CollectScriptGarbage() {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  TWindowScript* script = wm ? wm->GetScript() : nullptr;
+  if (script && script->GetOwnState()) lua_gc(script->GetOwnState(), LUA_GCCOLLECT, 0);
 }
+
+}  // namespace
 
 TWindowManager::TWindowManager() = default;
 
 TWindowManager::~TWindowManager() {
+  *mAlive = false;
   BeginShutdown();
   delete mScript;
   mScript = nullptr;
@@ -364,6 +383,7 @@ void TWindowManager::OnDestroyWindow(TWindow* window) {
   if (onStack != mModalStack.end()) mModalStack.erase(onStack);
   if (mRoot == window) mRoot = nullptr;
   if (mFocus == window) mFocus = nullptr;
+  if (mScript) mScript->ForgetWindow(window);
   PurgeWindowListener(window);
   for (TModalWindow* modal : mModalStack)
     if (modal && modal->GetDefaultFocus() == window) modal->SetDefaultFocus(nullptr);
@@ -444,13 +464,43 @@ void TWindowManager::AttachWindowScript(TWindowScript* script) {
   if (script == mScript) return;
   delete mScript;
   mScript = script;
+  if (!mScript) return;
+  mScript->EnableStringTable(mStringTable);
+  if (TModalWindow* top = GetTopModalWindow()) mScript->PushWindow(top);
+  if (lua_State* L = mScript->GetOwnState())
+    jxLuaBind(L, "SetTopModalOnly", this, &TWindowManager::SetTopModalOnly, mAlive);
+  if (TTaskList* tasks = TEngineServices::Get().GetTaskList()) tasks->AdoptTask(new TScriptTask(mScript));
+  TEngineServices::Get().GetLifecycleHooks().collectScriptGarbage = &CollectScriptGarbage;
+}
+
+bool TWindowManager::AddWindowType(const str& name, int classId) {
+  return mScript && mScript->AddWindowType(name, classId);
+}
+
+bool TWindowManager::RunScript(TWindow* window, const str& name) {
+  if (!mScript) return false;
+  mScript->PushWindow(window);
+  const bool ran = mScript->RunScript(name);
+  if (mScript->GetCurrentWindow() == window) mScript->PopWindow();
+  return ran;
+}
+
+int TWindowManager::DoLuaString(TWindow* window, const str& text) {
+  if (!mScript) return LUA_ERRRUN;
+  mScript->PushWindow(window);
+  const int status = mScript->DoLuaString(text, -1, 0);
+  if (mScript->GetCurrentWindow() == window) mScript->PopWindow();
+  return status;
 }
 
 bool TWindowManager::EnableStringTable(bool on) {
+  if (mScript) return mScript->EnableStringTable(on);
   const bool previous = mStringTable;
   mStringTable = on;
   return previous;
 }
+
+bool TWindowManager::IsStringTableEnabled() const { return mScript ? mScript->IsStringTableEnabled() : mStringTable; }
 
 void TWindowManager::BeginShutdown() {
   mShutDown = true;

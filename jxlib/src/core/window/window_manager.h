@@ -31,24 +31,7 @@ class TModalWindow;
 class TScreen;
 class TTexture;
 class TWindow;
-
-// The window script as the window manager holds it: the Lua screen flow is
-// attached here by the window-script unit.
-class TWindowScript {
- public:
-  TWindowScript() = default;
-  virtual ~TWindowScript() = default;
-  // The application is shutting down.
-  void CloseRequested() { mCloseRequested = true; }
-  bool IsCloseRequested() const { return mCloseRequested; }
-  // A new window stack starts at `modal` (null: none).
-  virtual void NewModalWindow(TModalWindow* modal) { (void)modal; }
-  // Takes the message over; without a Lua screen flow it is dropped.
-  virtual void OnMessage(TMessage* message, TLuaFunction* command);
-
- private:
-  bool mCloseRequested = false;
-};
+class TWindowScript;
 
 class TWindowManager {
  public:
@@ -100,12 +83,20 @@ class TWindowManager {
   void OnScriptMessage(TMessage* message, TLuaFunction* command);
   int GetQueuedMessageCount() const { return static_cast<int>(mQueue.size()); }
 
-  // Script.
+  // Script. The window manager owns the attached script and runs it as a
+  // frame task of the platform's task list (through a task that holds it
+  // weakly); a memory warning collects its garbage.
   void AttachWindowScript(TWindowScript* script);
   TWindowScript* GetScript() const { return mScript; }
-  // Stores the flag and answers the previous value.
+  // Forwarded to the script's AddWindowType.
+  bool AddWindowType(const str& name, int classId);
+  // Runs a Lua file, or Lua text, with `window` as the current window.
+  bool RunScript(TWindow* window, const str& name);
+  int DoLuaString(TWindow* window, const str& text);
+  // Stores the flag (in the script once there is one) and answers the
+  // previous value.
   bool EnableStringTable(bool on);
-  bool IsStringTableEnabled() const { return mStringTable; }
+  bool IsStringTableEnabled() const;
 
   // The screen texture the root screen draws; released on event kind 11.
   void SetScreenTexture(const std::shared_ptr<TTexture>& texture) { mScreenTexture = texture; }
@@ -140,6 +131,8 @@ class TWindowManager {
   bool mAbortDraw = false;
   bool mShutDown = false;
   bool mStringTable = false;
+  // Cleared when the window manager goes: its Lua globals check it.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace CV52

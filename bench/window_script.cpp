@@ -1,0 +1,93 @@
+// A message's round trip to the waiting screen flow: posted to the window
+// manager, dispatched to the screen, handed to the window script, which
+// resumes the flow; WaitForMessage returns the message and the flow waits
+// again. The reference is the same round trip on the raw C API: push a
+// userdata and lua_resume a coroutine that loops on coroutine.yield. Beyond
+// the message itself, nothing is allocated on the C++ heap.
+#include <benchmark/benchmark.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+#include <lua5.1/lualib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "bench_main.h"
+#include "core/services.h"
+#include "core/window/message.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+
+namespace {
+std::atomic<long> sAllocations{0};
+}  // namespace
+
+// Counts the C++ heap allocations of this program. (The replacement pair is
+// malloc and free; the compiler cannot see that they match.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  sAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const bool kGoals = jxbench::Goal("ScriptMessageRoundTrip", 2.0, "post, dispatch, resume, WaitForMessage, wait again");
+
+void Ours(benchmark::State& state) {
+  using namespace CV52;
+  TEngineServices::Reset();
+  TWindowManager* wm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
+  TWindowScript* script = new TWindowScript();
+  wm->AttachWindowScript(script);
+  wm->SetScreen(new TScreen());
+  if (script->DoLuaString(str("return function() while true do WaitForMessage() end end")) != 0 ||
+      !script->IsWaitingForMessage())
+    std::abort();
+  const long before = sAllocations.load();
+  for (auto _ : state) {
+    wm->PostWindowMessage(new TMessage(TMessage::kGeneric, str(), nullptr));
+    wm->DispatchMessages();
+  }
+  const long allocations = sAllocations.load() - before;
+  if (!script->IsWaitingForMessage()) std::abort();
+  state.counters["heap_allocs_per_trip"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  TEngineServices::Reset();
+}
+
+struct SRefMessage {
+  int type;
+};
+
+void Ref(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_State* co = lua_newthread(L);
+  if (luaL_loadstring(co, "while true do local m = coroutine.yield() end") != 0 || lua_resume(co, 0) != LUA_YIELD)
+    std::abort();
+  const long before = sAllocations.load();
+  for (auto _ : state) {
+    lua_settop(co, 0);
+    auto* message = static_cast<SRefMessage*>(lua_newuserdata(co, sizeof(SRefMessage)));
+    message->type = 0;
+    if (lua_resume(co, 1) != LUA_YIELD) std::abort();
+  }
+  state.counters["heap_allocs_per_trip"] =
+      static_cast<double>(sAllocations.load() - before) / static_cast<double>(state.iterations());
+  lua_close(L);
+}
+
+const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("ScriptMessageRoundTrip/ours", Ours);
+  benchmark::RegisterBenchmark("ScriptMessageRoundTrip/ref", Ref);
+  return kGoals;
+}();
+
+}  // namespace

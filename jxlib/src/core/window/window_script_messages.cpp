@@ -1,0 +1,309 @@
+// The window script's message protocol (OnMessage, InjectFunction, Resume,
+// HandleGetMessage, CloseRequested) and its message globals:
+// HandleGetMessage, CreateNamedMessage, CreateCloseMessage, PostMessage,
+// PostMessageToParent.
+#include <lua5.1/lauxlib.h>
+
+#include "core/debug.h"
+#include "core/lua/lua_table.h"
+#include "core/platform.h"
+#include "core/window/message.h"
+#include "core/window/modal_window.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+
+namespace CV52 {
+
+namespace {
+
+// The registry slot that names the live window script of a state; cleared
+// when the script goes, so a raw global never reaches a dead one.
+char sWindowScriptKey;
+
+TWindowScript* ScriptOf(lua_State* L) {
+  lua_pushlightuserdata(L, &sWindowScriptKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  TWindowScript* script = static_cast<TWindowScript*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return script;
+}
+
+int SetScriptSlot(lua_State* L) {
+  lua_pushlightuserdata(L, &sWindowScriptKey);
+  lua_pushvalue(L, 1);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Appends argument 2 to the global table named by argument 1 (a light
+// userdata holding the name); a missing queue is made.
+int AppendValue(lua_State* L) {
+  const char* queue = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_getfield(L, LUA_GLOBALSINDEX, queue);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_GLOBALSINDEX, queue);
+  }
+  lua_pushvalue(L, 2);
+  lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+  return 0;
+}
+
+int ReadDeferred(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "gDeferredCommand");
+  if (lua_isfunction(L, -1)) {
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "gDeferredCommand");
+  } else {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+// CreateNamedMessage(type, name) and CreateCloseMessage(): a new message
+// that Lua owns.
+int CreateNamedMessage(lua_State* L) {
+  if (!ScriptOf(L)) return 0;
+  const int type = static_cast<int>(lua_tonumber(L, 1));
+  size_t n = 0;
+  const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &n) : "";
+  jxPushMessage(L, new TMessage(type, str(name, n), nullptr));
+  return 1;
+}
+
+int CreateCloseMessage(lua_State* L) {
+  TWindowScript* script = ScriptOf(L);
+  if (!script) return 0;
+  TWindow* current = script->GetCurrentWindow();
+  jxPushMessage(L, new TMessage(TMessage::kCloseWindow, current ? current->GetID() : str(), nullptr));
+  return 1;
+}
+
+// PostMessage(message) and PostMessageToParent(message): anything but a
+// message userdata is not posted.
+int Post(lua_State* L, bool toParent) {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  if (!ScriptOf(L) || !wm || !jxToMessage(L, 1)) return 0;
+  lua_settop(L, 1);
+  TLuaMessageWrapper* wrapper = new TLuaMessageWrapper(L);
+  if (toParent) {
+    TModalWindow* top = wm->GetTopModalWindow();
+    wrapper->SetTarget(top ? top->GetParent() : nullptr);
+  }
+  wm->PostWindowMessage(wrapper);
+  return 0;
+}
+
+int PostMessage(lua_State* L) { return Post(L, false); }
+int PostMessageToParent(lua_State* L) { return Post(L, true); }
+
+// _ReportError(thread, message): logs a script error with the traceback of
+// the (dead) coroutine it happened in, or of the caller when the thread is
+// nil (a compile error).
+int ReportError(lua_State* L) {
+  lua_State* failed = lua_tothread(L, 1);
+  if (!failed || failed == L || !lua_checkstack(failed, 2)) {
+    jxLuaReportError(L, 2, 1);
+    return 0;
+  }
+  lua_pushvalue(L, 2);
+  lua_xmove(L, failed, 1);
+  jxLuaReportError(failed, -1, 0);
+  lua_pop(failed, 1);
+  return 0;
+}
+
+}  // namespace
+
+// HandleGetMessage([ms]): blocks the screen flow until a message, a command
+// or (with a number) the time-out.
+int jxWindowScriptHandleGetMessage(lua_State* L) {
+  TWindowScript* script = ScriptOf(L);
+  if (!script) return 0;
+  // Only a coroutine can wait: the main state answers nothing at once.
+  if (lua_pushthread(L) == 1) {
+    lua_pop(L, 1);
+    jxWriteDbg("ERROR HandleGetMessage: called outside the screen flow; nothing to wait in");
+    return 0;
+  }
+  lua_pop(L, 1);
+  if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {
+    const double ms = lua_tonumber(L, 1);
+    script->SetDelay(ms > 0 ? static_cast<unsigned>(ms) : 0u, TAnimTask::kRepeatFromNow);
+  } else {
+    script->Pause();
+  }
+  // The wait is seen from the host: the thread the host drives (a dialog's
+  // protected run nests a coroutine inside it) and the number of host
+  // resumes around the one that is about to return.
+  script->mWaiting = true;
+  script->mWaitThread = script->GetState();
+  script->mWaitDepth = script->mResumeDepth - 1;
+  lua_settop(L, 0);
+  lua_getfield(L, LUA_GLOBALSINDEX, "gYieldResult");
+  return lua_yield(L, 1);
+}
+
+namespace {
+
+int RegisterRaw(lua_State* L) {
+  const luaL_Reg globals[] = {{"HandleGetMessage", jxWindowScriptHandleGetMessage},
+                              {"CreateNamedMessage", CreateNamedMessage},
+                              {"CreateCloseMessage", CreateCloseMessage},
+                              {"PostMessage", PostMessage},
+                              {"PostMessageToParent", PostMessageToParent},
+                              {"_ReportError", ReportError}};
+  for (const luaL_Reg& global : globals) {
+    lua_pushcfunction(L, global.func);
+    lua_setfield(L, LUA_GLOBALSINDEX, global.name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TWindowScript::RegisterMessageGlobals() {
+  lua_State* L = GetOwnState();
+  lua_pushlightuserdata(L, this);
+  jxLuaCallProtected(L, SetScriptSlot, 1, 0, "TWindowScript");
+  jxLuaCallProtected(L, RegisterRaw, 0, 0, "TWindowScript: the message globals");
+}
+
+void TWindowScript::UnregisterMessageGlobals() {
+  lua_State* L = GetOwnState();
+  if (!L || ScriptOf(L) != this) return;
+  lua_pushnil(L);
+  jxLuaCallProtected(L, SetScriptSlot, 1, 0, "TWindowScript");
+}
+
+// --- The protocol -------------------------------------------------------------------
+
+void TWindowScript::PushMessageValue(TMessage* message) {
+  jxPushMessage(GetOwnState(), message);
+}
+
+void TWindowScript::AppendToQueue(const char* queue, const char* what) {
+  lua_State* own = GetOwnState();
+  lua_pushlightuserdata(own, const_cast<char*>(queue));
+  lua_insert(own, -2);
+  jxLuaCallProtected(own, AppendValue, 2, 0, what);
+}
+
+bool TWindowScript::OnMessage(TMessage* message, TLuaFunction* command) {
+  lua_State* own = GetOwnState();
+  if (!own) {
+    delete message;
+    return true;
+  }
+  const int height = lua_gettop(own);
+  if (mWaiting && CoroutineWaiting()) {
+    // Built on the main state, then moved: nothing runs on the suspended
+    // coroutine's stack but the resume itself.
+    PushMessageValue(message ? message : new TMessage(TMessage::kCommandOnly, str(), nullptr));
+    int nargs = 1;
+    if (command) {
+      command->Push();
+      if (command->GetState() != own) lua_xmove(command->GetState(), own, 1);
+      nargs = 2;
+    }
+    lua_xmove(own, GetState(), nargs);
+    Resume(nargs);
+    lua_settop(own, height);
+    return true;
+  }
+  if (message) {
+    PushMessageValue(message);
+    AppendToQueue("gMessageQueue", "TWindowScript::OnMessage queueing a message");
+  }
+  if (command) {
+    command->Push();
+    if (command->GetState() != own) lua_xmove(command->GetState(), own, 1);
+    AppendToQueue("gCommandQueue", "TWindowScript::OnMessage queueing a command");
+  }
+  lua_settop(own, height);
+  return true;
+}
+
+bool TWindowScript::InjectFunction() {
+  lua_State* L = GetState();
+  lua_State* own = GetOwnState();
+  if (mWaiting && mWaitThread == L && mWaitDepth == mResumeDepth && CoroutineWaiting()) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    // Delivered: whatever the flow does with it, it is never run again.
+    Resume(2);
+    return true;
+  }
+  // The flow is busy: the command waits in gCommandQueue.
+  if (L != own) lua_xmove(L, own, 1);
+  AppendToQueue("gCommandQueue", "InjectFunction deferring a command");
+  return true;
+}
+
+int TWindowScript::Resume(int nargs) {
+  mWaiting = false;
+  ++mResumeCount;
+  ++mResumeDepth;
+  int status = TScript::Resume(nargs);
+  --mResumeDepth;
+  status = RunDeferredCommands(status);
+  mWaitThread = GetState();
+  // A flow that gave up the frame without waiting for a message (Yield)
+  // goes on at the next frame, whoever resumed it.
+  if (status == 1 && !mWaiting && IsPaused()) SetDelay(0, kRepeatFromNow);
+  if (status > 1) {
+    // The flow ended with an error (already reported with its traceback):
+    // a dialog may have switched input off, and nobody else would turn it
+    // back on.
+    jxWriteDbg(str::getFormatted("ERROR TWindowScript: the screen flow ended with error %d; input is on again",
+                                 status));
+    IgnoreInputEvents(false);
+  }
+  return status;
+}
+
+int TWindowScript::RunDeferredCommands(int status) {
+  lua_State* own = GetOwnState();
+  // A loop, not a recursion: many deferred commands keep the C stack flat.
+  while (status == 1 && own) {
+    const int height = lua_gettop(own);
+    if (!jxLuaCallProtected(own, ReadDeferred, 0, 1, "TWindowScript: reading gDeferredCommand") ||
+        lua_isnil(own, -1)) {
+      lua_settop(own, height);
+      return status;
+    }
+    jxLuaPushErrorHandler(own);
+    lua_insert(own, -2);
+    if (lua_pcall(own, 0, 1, height + 1) != 0) {
+      lua_settop(own, height);
+      lua_pushnil(own);
+    } else {
+      lua_remove(own, height + 1);
+    }
+    lua_State* flow = GetState();
+    if (flow == own || !CoroutineWaiting()) {
+      lua_settop(own, height);
+      return status;
+    }
+    lua_xmove(own, flow, 1);
+    ++mResumeCount;
+    ++mResumeDepth;
+    status = TScript::Resume(1);
+    --mResumeDepth;
+  }
+  return status;
+}
+
+void TWindowScript::CloseRequested() {
+  mCloseRequested = true;
+  lua_State* L = GetState();
+  const int height = L ? lua_gettop(L) : 0;
+  StopMovie();
+  if (L && GetState() == L) lua_settop(L, height);
+}
+
+}  // namespace CV52

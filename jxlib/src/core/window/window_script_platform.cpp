@@ -1,0 +1,116 @@
+// The window script's platform globals: RandRange, RandFloat, GetTimer,
+// GetConfig, IsEnabled, StringToClipboard, IgnoreInputEvents and the movie
+// globals (_StartMovie, _IsMoviePlaying, IsMovieReady, StopMovie,
+// _GetMovieVariable, _SetMovieVariable).
+#include <cctype>
+
+#include "core/config.h"
+#include "core/debug.h"
+#include "core/platform.h"
+#include "core/random.h"
+#include "core/services.h"
+#include "core/window/window_script.h"
+
+namespace CV52 {
+
+namespace {
+
+str Lower(const str& text) {
+  std::string s(text.get_utf8(), static_cast<size_t>(text.bytes()));
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return str(s.data(), s.size());
+}
+
+}  // namespace
+
+void TWindowScript::RegisterPlatformGlobals() {
+  lua_State* L = GetOwnState();
+  const auto alive = mLiveness.Token();
+  jxLuaBind(L, "RandRange", this, &TWindowScript::RandRange, alive);
+  jxLuaBind(L, "RandFloat", this, &TWindowScript::RandFloat, alive);
+  jxLuaBind(L, "GetTimer", this, &TWindowScript::GetTimer, alive);
+  jxLuaBind(L, "GetConfig", this, &TWindowScript::GetConfig, alive);
+  jxLuaBind(L, "IsEnabled", this, &TWindowScript::IsEnabled, alive);
+  jxLuaBind(L, "StringToClipboard", this, &TWindowScript::StringToClipboard, alive);
+  jxLuaBind(L, "IgnoreInputEvents", this, &TWindowScript::IgnoreInputEvents, alive);
+  jxLuaBind(L, "_StartMovie", this, &TWindowScript::StartMovie, alive);
+  jxLuaBind(L, "_IsMoviePlaying", this, &TWindowScript::IsMoviePlaying, alive);
+  jxLuaBind(L, "IsMovieReady", this, &TWindowScript::IsMovieReady, alive);
+  jxLuaBind(L, "StopMovie", this, &TWindowScript::StopMovie, alive);
+  jxLuaBind(L, "_GetMovieVariable", this, &TWindowScript::GetMovieVariable, alive);
+  jxLuaBind(L, "_SetMovieVariable", this, &TWindowScript::SetMovieVariable, alive);
+}
+
+int TWindowScript::RandRange(int lo, int hi) {
+  // The platform's generator, shared with every other script.
+  TRandom* random = TEngineServices::Get().GetSharedRandom();
+  if (!random) {
+    jxWriteDbg("ERROR RandRange: no platform random generator yet; answering the low end");
+    return lo;
+  }
+  return random->RandRange(lo, hi);
+}
+
+double TWindowScript::RandFloat() {
+  TPlatform* platform = TPlatform::GetInstance();
+  if (!platform || !TEngineServices::Get().GetSharedRandom()) {
+    jxWriteDbg("ERROR RandFloat: no platform random generator yet; answering 0");
+    return 0;
+  }
+  return platform->RandFloat();
+}
+
+double TWindowScript::GetTimer() {
+  TPlatform* platform = TPlatform::GetInstance();
+  return platform ? platform->GetTime() : 0;
+}
+
+bool TWindowScript::IsSecretKey(const str& key) {
+  const str lower = Lower(key);
+  static const char* const kSecrets[] = {"encryptionkey",     "installkey",         "device.secureudid",
+                                         "computerid",        "hasoffersadvertiserkey", "cheatcode"};
+  for (const char* secret : kSecrets)
+    if (lower == secret) return true;
+  // Passwords and service keys by their names.
+  return lower.find(str("password")) >= 0 || lower.find(str("secret")) >= 0 || lower.find(str("apikey")) >= 0;
+}
+
+str TWindowScript::GetConfig(const str& key, const str& fallback) {
+  if (IsSecretKey(key)) {
+    jxWriteDbg(str::getFormatted("GetConfig: \"%s\" is a secret key; scripts get their default", key));
+    return fallback;
+  }
+  return TConfig::Get(key, fallback);
+}
+
+bool TWindowScript::IsEnabled(const str& key) {
+  if (IsSecretKey(key)) {
+    jxWriteDbg(str::getFormatted("IsEnabled: \"%s\" is a secret key; scripts get false", key));
+    return false;
+  }
+  return TConfig::IsEnabled(key);
+}
+
+bool TWindowScript::StringToClipboard(const str& text) {
+  TPlatform* platform = TPlatform::GetInstance();
+  return platform && platform->StringToClipboard(text);
+}
+
+void TWindowScript::IgnoreInputEvents(bool on) {
+  if (TPlatform* platform = TPlatform::GetInstance()) platform->IgnoreInputEvents(on);
+}
+
+// This platform plays no movies: a start never succeeds and no host
+// remains, so every movie query answers "nothing playing".
+bool TWindowScript::StartMovie(const str& file, bool, bool) {
+  jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player", file));
+  return false;
+}
+
+bool TWindowScript::IsMoviePlaying() { return false; }
+bool TWindowScript::IsMovieReady() { return false; }
+void TWindowScript::StopMovie() {}
+str TWindowScript::GetMovieVariable(const str&, const str& fallback) { return fallback; }
+bool TWindowScript::SetMovieVariable(const str&, const str&) { return false; }
+
+}  // namespace CV52

@@ -1,0 +1,212 @@
+// The screen-flow chunk: its constants and placeholders, message waiting,
+// the modal flow, styles, layout helpers, delayed unloads, timelines, the
+// splash screen, and the recovery from errors in dialogs and in the flow.
+#include "core/window/message.h"
+#include "core/window/window_script_fixture.h"
+
+namespace jxtest {
+
+namespace {
+
+class ScreenInit : public WindowScriptFixture {
+ protected:
+  void Post(int type, const char* name) { mWm->OnScriptMessage(new TMessage(type, str(name), nullptr), nullptr); }
+};
+
+}  // namespace
+
+TEST_F(ScreenInit, ConstantsAndPlaceholders) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"kHAlignLeft", "0"}, {"kHAlignCenter", "1"}, {"kHAlignRight", "2"}, {"kVAlignTop", "0"},
+      {"kVAlignCenter", "4"}, {"kVAlignBottom", "8"}, {"kNoWrap", "16"}, {"kAutoShrink", "32"},
+      {"kDeviceRelative", "32768"}, {"kPush", "0"}, {"kToggle", "1"}, {"kRadio", "2"}, {"kAllLayers", "-1"},
+      {"kCenter", "80000"}, {"kMax", "160000"}, {"kDefault", "128"}, {"kPushButtonAlignment", "5"},
+      {"kRadioButtonAlignment", "4"}, {"kToggleButtonAlignment", "5"}, {"kGeneric", "0"}, {"kCloseWindow", "1"},
+      {"kDefaultAction", "2"}, {"kButtonPress", "3"}, {"kPressAnyKey", "4"}, {"kQuitNow", "5"},
+      {"kModalClosed", "6"}, {"kTextEditChanged", "7"}, {"kCommandOnly", "8"}, {"kSliderValChanged", "9"},
+      {"kSliderMouseUp", "10"}, {"kSliderPageUp", "11"}, {"kSliderPageDown", "12"}, {"kLowMemoryWarning", "13"},
+      {"kUserMessageBase", "1000"}, {"kCmdLine", "cmdline"}, {"kLevel", "level"}, {"kSubLevel", "sublevel"},
+      {"kPause", "pause"}, {"kMute", "mute"}, {"kBreakNow", "breaknow"}, {"kScore", "score"},
+      {"kGameMode", "gamemode"}, {"kGameOver", "gameover"}, {"kNoMoreContent", "nomorecontent"},
+      {"kDownloadButton", "downloadbutton"}, {"kUpsellFrequency", "upsellfrequency"},
+      {"kRestartButton", "restartbutton"}, {"kSystemMode", "systemmode"}, {"kMaxLevel", "maxlevel"},
+      {"kCheatMode", "cheatmode"}, {"kComputerId", "computerid"}, {"kInstallKey", "installkey"},
+      {"kGameName", "gamename"}, {"kGameVersion", "version"}, {"kEncryptionKey", "encryptionkey"},
+      {"kHiscoreLocalOnly", "hiscorelocal"}, {"kHiscoreAnonymous", "hiscoreanon"}, {"kTimePause", "-1"},
+      {"kTimeDefault", "-2"}, {"gCurID", "100"}, {"gBeginGroup", "0"}, {"gReturnValue", "nil"},
+      {"type(gClosedWindows)", "table"}, {"type(gAnimData)", "table"},
+      // Placeholders.
+      {"select('#', FB_SetState())", "0"}, {"select('#', Facebook_PostNewsStream())", "0"},
+      {"select('#', Facebook_PostPhoto())", "0"}, {"select('#', Facebook_FriendList())", "0"},
+      {"select('#', FBPauseAudio())", "0"}, {"select('#', Facebook_TriggerMedalPopup())", "0"},
+      {"select('#', Facebook_StartLogin())", "0"}, {"select('#', Facebook_UpdateLogin())", "0"},
+      {"select('#', Facebook_StopLogin())", "0"}, {"select('#', Facebook_StartLogout())", "0"},
+      {"select('#', Facebook_UpdateLogout())", "0"}, {"select('#', Facebook_StopLogout())", "0"},
+      {"select('#', Facebook_IsLoggedIn())", "0"}, {"select('#', Facebook_SaveCurrentUser())", "0"},
+      {"select('#', Facebook_LogoutCurrentUser())", "0"}, {"select('#', Facebook_RemoveRequest())", "0"},
+      {"select('#', SetGlobalIntPreference())", "0"}, {"select('#', CommitQueuedSaves())", "0"},
+      {"FB_GetScreenWidth()", "0"}, {"FB_GetScreenHeight()", "0"}, {"GetModalWindowTime()", "0"},
+      {"GetGlobalIntPreference()", "0"}, {"FB_GetTopModalWindow()", ""}, {"IsModalWindowOpen()", "false"},
+      {"Facebook_IsVersionTwo()", "false"},
+  };
+  for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
+}
+
+TEST_F(ScreenInit, QueuedMessagesAreServedNewestFirstAndFlushMessagesDropsBothQueues) {
+  jxLuaRunMain(mScript, "gMessageQueue = {}");
+  StartFlow("while not gGo do coroutine.yield() end "
+            "table.insert(gTestLog, WaitForMessage().name) table.insert(gTestLog, WaitForMessage().name) "
+            "gCommandQueue = {function() gRan = true end} table.insert(gMessageQueue, CreateNamedMessage(0, 'z')) "
+            "FlushMessages() table.insert(gTestLog, #gMessageQueue .. ',' .. #gCommandQueue .. ',' .. tostring(gRan))");
+  Post(TMessage::kGeneric, "first");
+  Post(TMessage::kGeneric, "second");
+  jxLuaRunMain(mScript, "gGo = true");
+  Frames(3);
+  AdvanceMs(5);
+  Frames(3);
+  EXPECT_EQ(Log(), "second|first|0,0,nil");
+}
+
+TEST_F(ScreenInit, ModalDialogsReturnTheirValueAndRunCommandsWhileWaiting) {
+  StartFlow("table.insert(gTestLog, tostring(DoModal('test_dialog.lua'))) "
+            "gReturnValue = nil "
+            "table.insert(gTestLog, tostring(DoModalString('MakeDialog {}', 'quiet')))");
+  Frames(3);
+  // The first dialog closed itself with "ok"; the second waits.
+  EXPECT_EQ(Log(), "ok");
+  // A command sent while DoModal waits runs inside the wait, which goes on.
+  mScript->DoLuaString(str("table.insert(gTestLog, 'command in the wait')"));
+  EXPECT_EQ(Log(), "ok|command in the wait");
+  jxLuaRunMain(mScript, "DoPopModal('quiet')");
+  Frames(3);
+  EXPECT_EQ(Log(), "ok|command in the wait|nil");
+  EXPECT_EQ(mWm->GetTopModalWindow(), mScreen);
+}
+
+TEST_F(ScreenInit, AClosingAlreadyRecordedEndsTheNextWaitForIt) {
+  StartFlow("gClosedWindows['dlg7'] = true "
+            "WaitForCloseMessage('dlg7') "
+            "table.insert(gTestLog, 'returned ' .. gLastMessage.name .. ' ' .. tostring(gClosedWindows['dlg7']))");
+  Post(TMessage::kGeneric, "anything");
+  EXPECT_EQ(Log(), "returned anything nil");
+}
+
+TEST_F(ScreenInit, StylesLastUntilTheEndOfTheirDescription) {
+  jxLuaRunMain(mScript,
+               "gOuter = {w = 11} SetDefaultStyle(gOuter) gInner = {w = 33} "
+               "Recorder = function(t) return function() table.insert(gTestLog, GetTag({}, 'w')) end end "
+               "MakeDialog { SetStyle(gInner), Recorder{} } "
+               "table.insert(gTestLog, GetTag({}, 'w'))");
+  EXPECT_EQ(Log(), "33|11");
+}
+
+TEST_F(ScreenInit, LayoutUnloadsAndTimelines) {
+  jxLuaRunMain(mScript,
+               "gDialogWidth = 400 local d = DistributeX(3) table.insert(gTestLog, d[1] .. ',' .. d[2] .. ',' .. d[3]) "
+               "_Unload = function(spec, group) table.insert(gTestLog, 'unload ' .. spec .. ':' .. group) end "
+               "DelayedUnload('a.lua', 'g1') DelayedUnload('b.lua') Flush() Flush() "
+               "thisAnim = {current = {a = 'walk', kf = 4}} Gosub('jump', 2) "
+               "table.insert(gTestLog, thisAnim.switchtotimeline .. thisAnim.jumpto) "
+               "Returnsub() table.insert(gTestLog, thisAnim.switchtotimeline .. thisAnim.jumpto) "
+               "GotoFrame(9) table.insert(gTestLog, thisAnim.jumpto)");
+  EXPECT_EQ(Log(), "100,200,300|unload a.lua:g1|unload b.lua:|jump2|walk5|9");
+
+  TDbgCapture log;
+  jxLuaRunMain(mScript, "thisAnim = {stack = {}, jumpto = 1} Returnsub()");
+  EXPECT_TRUE(log.Contains("Lua error: Error! Animation stack empty, but Returnsub() was called!"));
+  EXPECT_EQ(Eval("thisAnim.jumpto"), "1");
+  EXPECT_EQ(Eval("thisAnim.switchtotimeline"), "nil");
+}
+
+// Image windows are not built yet: the test registers a window type for
+// "Bitmap" and answers ImageLoaded itself, as a later registration may.
+TEST_F(ScreenInit, ASplashWithAGraphicEndsOnItsTimeOutOrOnATap) {
+  ASSERT_TRUE(mWm->AddWindowType(str("Bitmap"), TColorBox::ClassId()));
+  jxLuaRunMain(mScript, "ImageLoaded = function(name) return name == 'splashimage' end");
+  // A coroutine's start registers the host globals again: DebugOut is
+  // recorded from inside the flow.
+  StartFlow("gDebugLog = {} DebugOut = function(t) table.insert(gDebugLog, t) end "
+            "DisplaySplash(nil, 'logo.png', 1000) table.insert(gTestLog, 'splash 1 done') "
+            "DisplaySplash(nil, 'logo.png', 100000) table.insert(gTestLog, 'splash 2 done')");
+  for (int i = 0; i < 120 && Log().empty(); ++i) {
+    AdvanceMs(10);
+    Frame();
+  }
+  EXPECT_EQ(Log(), "splash 1 done");
+  // The first splash ended on its time-out; the second one has started.
+  EXPECT_EQ(Eval("table.concat(gDebugLog, '|')"),
+            "StartMovie: Movie:nil Translate:false  AllowInput:false|StartMovie xResult = false|timeout!|"
+            "StartMovie: Movie:nil Translate:false  AllowInput:false|StartMovie xResult = false");
+  for (int i = 0; i < 20; ++i) {
+    AdvanceMs(10);
+    Frame();
+  }
+  Tap(5, 5);
+  for (int i = 0; i < 5; ++i) {
+    AdvanceMs(10);
+    Frame();
+  }
+  EXPECT_EQ(Log(), "splash 1 done|splash 2 done");
+  EXPECT_EQ(mWm->GetTopModalWindow(), mScreen);
+}
+
+// --- Recovery ------------------------------------------------------------------------
+
+TEST_F(ScreenInit, AFailingDialogIsLoggedPoppedAndLeavesInputOnAndTheFlowGoingOn) {
+  for (const char* file : {"bad_runtime.lua", "bad_syntax.lua"}) {
+    SCOPED_TRACE(file);
+    mInput.clear();
+    jxLuaRunMain(mScript, "gTestLog = {}");
+    TDbgCapture log;
+    ASSERT_TRUE(mScript->DoLuaString(str(("return function() table.insert(gTestLog, tostring(DoModal('" +
+                                          std::string(file) +
+                                          "'))) local m repeat m = WaitForMessage() until m.type == kPressAnyKey "
+                                          "table.insert(gTestLog, m.name) end")
+                                             .c_str())) == 0);
+    Frames(2);
+    EXPECT_EQ(Log(), "nil");
+    // File, line and traceback in the report.
+    EXPECT_TRUE(log.Contains(std::string(file) + ":")) << file;
+    EXPECT_TRUE(log.Contains("stack traceback:"));
+    // Input went off for the dialog and is on again once the platform's
+    // short delay has passed.
+    AdvanceMs(300);
+    ASSERT_FALSE(mInput.empty());
+    EXPECT_EQ(mInput.front(), "off");
+    EXPECT_EQ(mInput.back(), "on");
+    // The half-built dialog is gone; the next tap reaches the screen flow.
+    Frames(2);
+    EXPECT_EQ(mWm->GetTopModalWindow(), mScreen);
+    Tap(50, 50);
+    EXPECT_EQ(Log(), "nil|mouse:up");
+  }
+}
+
+TEST_F(ScreenInit, AFlowEndedByAnErrorOutsideADialogIsLoggedAndInputIsOn) {
+  TDbgCapture log;
+  StartFlow("IgnoreInputEvents(true) local t = nil return t.x");
+  EXPECT_EQ(mScript->GetThread(), nullptr);
+  EXPECT_TRUE(log.Contains("attempt to index local 't'"));
+  EXPECT_TRUE(log.Contains("stack traceback:"));
+  EXPECT_TRUE(log.Contains("the screen flow ended with error"));
+  AdvanceMs(300);
+  ASSERT_FALSE(mInput.empty());
+  EXPECT_EQ(mInput.back(), "on");
+}
+
+TEST_F(ScreenInit, TheMainLoopFixtureOpensTheTestScreenAndRecordsTaps) {
+  ASSERT_TRUE(mScript->RunScript(str("mainloop_test.lua")));
+  Frames(2);
+  EXPECT_NE(mWm->GetTopModalWindow(), mScreen);
+  TWindow* centre = mWm->GetTopModalWindow()->GetChildWindow(str("centre"), -1);
+  ASSERT_NE(centre, nullptr);
+  const std::string id = mWm->GetTopModalWindow()->GetID().get_utf8();
+  Tap(5, 400);
+  AdvanceMs(16);
+  Frames(2);
+  jxLuaRunMain(mScript, "DoPopModal('testscreen')");
+  Frames(3);
+  EXPECT_EQ(Log(), "start|message 4 mouse:up|message 6 " + id + "|screen closed");
+}
+
+}  // namespace jxtest

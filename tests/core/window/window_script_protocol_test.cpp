@@ -1,0 +1,154 @@
+// The window-script message protocol: commands and messages reaching the
+// screen flow, waiting with and without a time-out, deferred commands, and
+// the flow's stack and memory under many deliveries.
+#include <lua5.1/lua.h>
+
+#include "core/lua/lua_table.h"
+#include "core/window/message.h"
+#include "core/window/window_script_fixture.h"
+
+namespace jxtest {
+
+namespace {
+
+class WindowScriptProtocol : public WindowScriptFixture {
+ protected:
+  // Runs `source` through the host (RunFunction's injection while the flow
+  // is suspended).
+  void Inject(const std::string& source) { mScript->DoLuaString(str(source.c_str())); }
+  void Post(int type, const char* name) { mWm->OnScriptMessage(new TMessage(type, str(name), nullptr), nullptr); }
+};
+
+}  // namespace
+
+// Where a command or a message goes, by what the flow is doing.
+TEST_F(WindowScriptProtocol, CommandsAndMessagesReachAWaitingFlowOrTheQueues) {
+  // The flow waits once, records what it got, then stays busy (suspended
+  // in a plain yield) until told to go on.
+  StartFlow(
+      "local m, c = HandleGetMessage() "
+      "table.insert(gTestLog, 'got ' .. tostring(m) .. ' ' .. type(c)) "
+      "if c then c() end "
+      "while not gGoOn do coroutine.yield() end "
+      "table.insert(gTestLog, 'done')");
+  ASSERT_TRUE(mScript->IsWaitingForMessage());
+
+  // A command while the flow waits arrives as (nil, closure) and runs once.
+  Inject("table.insert(gTestLog, 'command ran')");
+  EXPECT_EQ(Log(), "got nil function|command ran");
+  EXPECT_FALSE(mScript->IsWaitingForMessage());
+
+  // While the flow is busy a command goes to gCommandQueue, a message to
+  // gMessageQueue.
+  Inject("table.insert(gTestLog, 'queued command')");
+  Post(TMessage::kUserMessageBase + 1, "later");
+  EXPECT_EQ(Eval("#gCommandQueue"), "1");
+  EXPECT_EQ(Eval("#gMessageQueue"), "1");
+  EXPECT_EQ(Eval("gMessageQueue[1].name"), "later");
+  EXPECT_EQ(Log(), "got nil function|command ran");
+
+  jxLuaRunMain(mScript, "gGoOn = true");
+  Frame();
+  EXPECT_EQ(Log(), "got nil function|command ran|done");
+}
+
+TEST_F(WindowScriptProtocol, AMessageResumesAWaitingFlowAndALuaMessageComesBackAsItself) {
+  StartFlow(
+      "gSent = CreateNamedMessage(kUserMessageBase + 5, 'x') "
+      "PostMessage(gSent) "
+      "local m = WaitForMessage() "
+      "table.insert(gTestLog, tostring(m == gSent) .. ' ' .. m.type .. ' ' .. m.name .. ' ' .. tostring(m.other))");
+  Frame();  // the posted message is dispatched to the screen and reaches the flow
+  EXPECT_EQ(Log(), "true 1005 x nil");
+}
+
+// The flow ends while the injected command runs: the command ran once and
+// nothing touches the ended thread (AddressSanitizer sees the rest).
+TEST_F(WindowScriptProtocol, ACommandRunsExactlyOnceEvenWhenTheFlowEndsDuringIt) {
+  StartFlow("local m, c = HandleGetMessage() c()");
+  ASSERT_TRUE(mScript->IsWaitingForMessage());
+  Inject("gRuns = (gRuns or 0) + 1");
+  EXPECT_EQ(Eval("gRuns"), "1");
+  EXPECT_EQ(mScript->GetThread(), nullptr);
+
+  // The same with a command that fails: it is reported, once.
+  StartFlow("local m, c = HandleGetMessage() c()");
+  TDbgCapture log;
+  Inject("gFails = (gFails or 0) + 1 error('command failed')");
+  EXPECT_EQ(Eval("gFails"), "1");
+  EXPECT_EQ(log.Count("command failed"), 1u);
+}
+
+TEST_F(WindowScriptProtocol, ADeferredCommandRunsOnTheMainStateAndItsResultReturnsIntoTheFlow) {
+  StartFlow(
+      "gDeferredCommand = function() gOnMain = (coroutine.running() == nil) return 42 end "
+      "local r = coroutine.yield() "
+      "table.insert(gTestLog, 'result ' .. tostring(r))");
+  EXPECT_EQ(Eval("gOnMain"), "true");
+  EXPECT_EQ(Log(), "result 42");
+  EXPECT_EQ(Eval("gDeferredCommand"), "nil");
+}
+
+TEST_F(WindowScriptProtocol, WaitForMessageWithATimeOutAnswersNilAfterItsTime) {
+  StartFlow("local m = WaitForMessage(500) table.insert(gTestLog, 'woke ' .. tostring(m))");
+  AdvanceMs(499);
+  Frame();
+  EXPECT_EQ(Log(), "");
+  AdvanceMs(1);
+  Frame();
+  EXPECT_EQ(Log(), "woke nil");
+}
+
+TEST_F(WindowScriptProtocol, AWaitWithoutATimeOutCostsNoResumeWhileNothingArrives) {
+  StartFlow("local m = WaitForMessage() table.insert(gTestLog, 'got ' .. m.name)");
+  const uint64_t before = mScript->GetResumeCount();
+  for (int i = 0; i < 100; ++i) {
+    AdvanceMs(16);
+    Frame();
+  }
+  EXPECT_EQ(mScript->GetResumeCount(), before);
+  Post(TMessage::kGeneric, "wake");
+  EXPECT_EQ(mScript->GetResumeCount(), before + 1);
+  EXPECT_EQ(Log(), "got wake");
+}
+
+// Many injections and many queued messages: the suspended flow's stack stays
+// flat (commands are run by a loop, not a recursion) and the memory comes
+// back after a collection.
+TEST_F(WindowScriptProtocol, ManyDeliveriesKeepTheStackBoundedAndTheMemoryReturns) {
+  StartFlow("while true do WaitForMessage() end");
+  lua_State* main = mScript->GetOwnState();
+  lua_gc(main, LUA_GCCOLLECT, 0);
+  const int baseKb = lua_gc(main, LUA_GCCOUNT, 0);
+  lua_State* flow = mScript->GetState();
+  const int baseHeight = lua_gettop(flow);
+  int highest = baseHeight;
+  for (int i = 0; i < 10000; ++i) {
+    Inject("gCount = (gCount or 0) + 1");
+    Post(TMessage::kGeneric, "m");
+    ASSERT_EQ(mScript->GetState(), flow);
+    highest = std::max(highest, lua_gettop(flow));
+  }
+  EXPECT_EQ(Eval("gCount"), "10000");
+  EXPECT_LE(highest, baseHeight + 2);
+  lua_Debug ar;
+  int levels = 0;
+  while (lua_getstack(flow, levels, &ar)) ++levels;
+  EXPECT_LT(levels, 10);
+  lua_gc(main, LUA_GCCOLLECT, 0);
+  EXPECT_LE(lua_gc(main, LUA_GCCOUNT, 0), baseKb + 16);
+}
+
+TEST_F(WindowScriptProtocol, CloseRequestedAtShutdownAndAMemoryWarningCollectsTheScriptsGarbage) {
+  jxLuaRunMain(mScript, "gGarbage = {} for i = 1, 20000 do gGarbage[i] = {i} end gGarbage = nil");
+  lua_State* main = mScript->GetOwnState();
+  const int before = lua_gc(main, LUA_GCCOUNT, 0);
+  ASSERT_NE(TEngineServices::Get().GetLifecycleHooks().collectScriptGarbage, nullptr);
+  TEngineServices::Get().GetLifecycleHooks().collectScriptGarbage();
+  EXPECT_LT(lua_gc(main, LUA_GCCOUNT, 0), before / 2);
+
+  TEngineServices::Get().GetLivePlatformData()->HandleAppShutdown();
+  EXPECT_TRUE(mScript->IsCloseRequested());
+}
+
+}  // namespace jxtest
