@@ -26,6 +26,7 @@ struct SGlyphTable {
 };
 struct SGlyphCache {
   SGlyphTable mTables[8];
+  SGlyphTable* mLast = nullptr;
   int mNext = 0;
 };
 SGlyphCache& GlyphCache() {
@@ -51,12 +52,15 @@ int32_t RoundToInt(float v) { return static_cast<int32_t>(std::clamp(std::lround
 STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint) {
   if (codePoint >= 256) return LookUp(font, codePoint);
   SGlyphCache& cache = GlyphCache();
-  SGlyphTable* table = nullptr;
-  for (SGlyphTable& t : cache.mTables)
-    if (t.mFont == &font && t.mSerial == font.GetSerial()) {
-      table = &t;
-      break;
-    }
+  SGlyphTable* table = cache.mLast;
+  if (!table || table->mFont != &font || table->mSerial != font.GetSerial()) {
+    table = nullptr;
+    for (SGlyphTable& t : cache.mTables)
+      if (t.mFont == &font && t.mSerial == font.GetSerial()) {
+        table = &t;
+        break;
+      }
+  }
   if (!table) {
     table = &cache.mTables[cache.mNext];
     cache.mNext = (cache.mNext + 1) % 8;
@@ -64,6 +68,7 @@ STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint) {
     table->mSerial = font.GetSerial();
     std::fill(std::begin(table->mKnown), std::end(table->mKnown), false);
   }
+  cache.mLast = table;
   if (!table->mKnown[codePoint]) {
     table->mGlyphs[codePoint] = LookUp(font, codePoint);
     table->mKnown[codePoint] = true;
@@ -165,20 +170,21 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
     float firstShift = 0.0f;
     int32_t pad = 0;
 
-    // Closes `run` at the pen as it stands.
-    auto closeRun = [&](TTextRun& run, bool counted) {
+    // Closes `run` at the pen `at` (E + U). The pen is passed, not captured,
+    // so it stays in a register through the loop over the characters.
+    auto closeRun = [&line](TTextRun& run, bool counted, float at) {
       if (!counted) {
         run.mSize = 0;
         run.mBaseline = 0;
       }
-      run.mEndX = RoundToInt(E + U) / 4;
+      run.mEndX = RoundToInt(at) / 4;
       line->mRuns.push_back(std::move(run));
     };
     // Ends the line after position `lastKept`: the open run and the closed
     // runs that start after it are taken back, and the markup state returns
     // to where the earliest of them began; the run holding `lastKept` ends
     // there (`extend`: it grows to reach it).
-    auto takeBack = [&](TTextRun& current, int32_t lastKept, bool extend) {
+    auto takeBack = [&line, &st, &closeRun](TTextRun& current, int32_t lastKept, bool extend, float at) {
       const TTextRun* earliest = nullptr;
       TTextRun restored;
       bool currentKept = current.mFirst <= lastKept;
@@ -201,12 +207,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       }
       if (currentKept) {
         current.mLast = lastKept;
-        closeRun(current, true);
+        closeRun(current, true, at);
       } else if (!line->mRuns.empty()) {
         TTextRun& last = line->mRuns.back();
         if (extend || last.mLast > lastKept) {
           last.mLast = lastKept;
-          last.mEndX = RoundToInt(E + U) / 4;
+          last.mEndX = RoundToInt(at) / 4;
         }
       }
     };
@@ -225,7 +231,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       for (;;) {
         if (pos >= n) {
           run.mLast = n - 1;
-          closeRun(run, counted);
+          closeRun(run, counted, E + U);
           break;
         }
         if (text[pos] == '<') {
@@ -242,7 +248,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
             endedAtAlign = tag.mAlignment;
             pos += tag.mLength;
             if (tag.mTag == TTextState::kTagTab) run.mTabPos = tag.mTabPos * 4;
-            closeRun(run, counted || tag.mCountsAsCharacter);
+            closeRun(run, counted || tag.mCountsAsCharacter, E + U);
             if (tag.mTag == TTextState::kTagTab) {
               E = static_cast<float>(tag.mTabPos) * 4.0f;
               pendingBack = 0.0f;
@@ -258,7 +264,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
           // A newline ends its line; an empty line keeps its height.
           run.mLast = rawStart - 1;
           pos = ci + 1;
-          closeRun(run, true);
+          closeRun(run, true, E + U);
           lineEnded = true;
           break;
         }
@@ -273,7 +279,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
           // Back to the face's font from this character on.
           run.mLast = rawStart - 1;
           useDefault = false;
-          closeRun(run, counted);
+          closeRun(run, counted, E + U);
           break;
         }
         STextGlyph g;
@@ -284,7 +290,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
             // draws with the default font.
             run.mLast = ci;
             useDefault = true;
-            closeRun(run, counted);
+            closeRun(run, counted, E + U);
             break;
           }
           if (!run.mFont && !loggedMissing) {
@@ -295,13 +301,15 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
           counted = true;
           continue;
         }
-        E += pendingBack;
-        pendingBack = 0.0f;
+        if (pendingBack != 0.0f) {
+          E += pendingBack;
+          pendingBack = 0.0f;
+        }
         const float scale = run.mScale;
         const float ebefore = E, ubefore = U;
         float advance = g.mAdvance;
         if (st.mWideTracking && scale > 0.0f) advance += 2.0f * st.mOutlineSize * 4.0f / scale;
-        U += 2.0f * st.mOutlineSize;
+        if (st.mOutlineSize != 0.0f) U += 2.0f * st.mOutlineSize;
         const bool wasFirst = firstGlyph;
         if (firstGlyph) {
           firstShift = 4.0f - scale * g.mMinX;
@@ -317,28 +325,29 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
         }
         counted = true;
         pos = ci + 1;
-        if (wrap && static_cast<float>(RoundToInt(E + U + 4.0f)) > limit) {
+        // round(E + U + 4) > limit, for the positive pen.
+        if (wrap && E + U + 4.0f >= limit + 0.5f) {
           lineEnded = true;
           pendingBack = 0.0f;
           if (hyphenPos >= 0) {
             E = hyphenX;
             U = hyphenU;
             pos = hyphenPos + 1;
-            takeBack(run, hyphenPos, true);
+            takeBack(run, hyphenPos, true, E + U);
           } else if (spaceX != 0.0f) {
             E = spaceX;
             U = spaceU;
             pos = spaceEnd + 1;
-            takeBack(run, spaceStart - 1, false);
+            takeBack(run, spaceStart - 1, false, E + U);
           } else if (!wasFirst && !mLegacyLineWrap) {
             // The character that overflows starts the next line.
             E = ebefore;
             U = ubefore;
             pos = rawStart;
-            takeBack(run, rawStart - 1, false);
+            takeBack(run, rawStart - 1, false, E + U);
           } else {
             run.mLast = ci;
-            closeRun(run, true);
+            closeRun(run, true, E + U);
           }
           break;
         }
@@ -350,7 +359,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
           hyphenU = U;
           E -= scale * std::max(g.mAdvance, g.mMaxX);
           pendingBack = 0.0f;
-          closeRun(run, counted);
+          closeRun(run, counted, E + U);
           break;
         }
       }
