@@ -17,6 +17,7 @@
 #include "core/render/renderer.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/text/font_data.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/usagereport.h"
 #include "core/window/window_manager.h"
@@ -92,6 +93,7 @@ void TEngineServices::Destroy() {
   if (TPlatformData* data = mPlatformData.Get()) data->GetTaskList().DestroyAll();
   // Then each service in the reverse order of its making.
   TJxMiniVecDraw::DestroyInstance();
+  mTextFonts.Destroy();
   TRenderer::ShutDown();
   mSoundManager.Destroy();
   mMetricsManager.Destroy();
@@ -130,6 +132,7 @@ void TEngineServices::Reset() {
   services.mRenderer.Clear();
   services.mGameState.Clear();
   services.mMiniVecDraw.Clear();
+  services.mTextFonts.Clear();
   services.mTextureDecoders.Clear();
   services.InstallPlatformServices(nullptr);
   services.mLifecycleHooks = TLifecycleHooks();

@@ -19,6 +19,7 @@ class TAssetManager;
 class TDisplay;
 class TEvent;
 class TEventManager;
+class TFontData;
 class TGameState;
 class TJxMiniVecDraw;
 class TMetricsManager;
@@ -164,6 +165,9 @@ class TEngineServices {
   // The glyph rasteriser, made when a display mode is reported or on first
   // use; it goes before the renderer it draws through.
   TServiceSlot<TJxMiniVecDraw> mMiniVecDraw;
+  // The font cache text reads while there is no platform data (tools,
+  // tests), made on first use.
+  TServiceSlot<TFontData> mTextFonts;
   // The image decoders texture loading calls, made with the defaults on
   // first use; a test replaces entries and Reset brings the defaults back.
   TServiceSlot<TTextureDecoders> mTextureDecoders;

@@ -1,0 +1,72 @@
+// Lays out random marked-up text (the first two bytes choose the box and
+// the flags) and draws it into a texture held in memory, plain and scrolled,
+// rotated and scaled, and picks a few points.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/services.h"
+#include "core/text/text_graphic.h"
+#include "core/texture/texture.h"
+
+namespace {
+
+// Pixels in memory: the rasteriser locks and writes them, with no GL.
+class TMemoryTexture : public CV52::TTexture {
+ public:
+  TMemoryTexture(uint32_t w, uint32_t h) : mWidth(w), mHeight(h), mPixels(static_cast<size_t>(w) * h) {}
+  const char* GetTypeName() const override { return "TMemoryTexture"; }
+  bool IsKindOf(int) const override { return false; }
+  bool _IsKindOf(int) const override { return false; }
+  using TTexture::DrawSprite;
+  void DrawSprite(const CV52::TDrawSpec&) override {}
+  void CopyPixels(int, int, const CV52::TRect*, const std::shared_ptr<TTexture>&) override {}
+  bool Lock(CV52::TColor32** pixels, uint32_t* pitch, ELockModes) override {
+    *pixels = mPixels.data();
+    *pitch = mWidth;
+    return true;
+  }
+  void Unlock() override {}
+  uint32_t GetWidth() override { return mWidth; }
+  uint32_t GetHeight() override { return mHeight; }
+  CV52::str GetName() override { return CV52::str(); }
+  bool IsSlow() override { return false; }
+  bool IsRenderTarget() override { return false; }
+  bool HasAlpha() override { return true; }
+  void Clear() override {}
+  bool Save(const CV52::str&, float) override { return false; }
+  bool GetUV(float*, bool*) override { return false; }
+
+ private:
+  uint32_t mWidth, mHeight;
+  std::vector<CV52::TColor32> mPixels;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint32_t width = 1 + data[0] * 2;
+  const uint32_t flags = data[1] & 63;
+  const CV52::str text(reinterpret_cast<const char*>(data + 2), static_cast<unsigned long>(size - 2));
+  auto target = std::make_shared<TMemoryTexture>(128, 64);
+  {
+    CV52::TTextGraphic graphic(text, width, 40, flags, CV52::str(), 14, CV52::TColor(1, 0.5f, 0, 1), false);
+    graphic.SetAlphaBlend();
+    graphic.Draw(CV52::TVec2(2, 3), 64, 1.0f, 1.0f, target);
+    graphic.mScroll = 1.5f;
+    graphic.SetLinePadding(3);
+    graphic.SetRotation(-20.0f, 30, 10);
+    graphic.Draw(CV52::TVec2(-5, 0), 64, 1.5f, 0.5f, target);
+    for (int y = -10; y < 60; y += 7) {
+      const CV52::TPoint point(y * 2, y);
+      graphic.Rollover(&point);
+    }
+    CV52::TRect bounds;
+    graphic.GetTextBounds(&bounds, 1.0f);
+    graphic.GetMaxScroll(1.0f);
+  }
+  CV52::TEngineServices::Reset();
+  return 0;
+}

@@ -1,0 +1,137 @@
+#include "core/text/cached_text_graphic.h"
+
+#include <cmath>
+
+#include "core/config.h"
+#include "core/debug.h"
+#include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/text/mini_vec_draw.h"
+#include "core/texture/spritedraw.h"
+#include "core/texture/surfacetexture.h"
+
+namespace CV52 {
+
+std::set<TCachedTextGraphic*> TCachedTextGraphic::mAllInstances;
+
+namespace {
+
+uint32_t PowerOfTwoAtLeast(uint32_t v) {
+  uint32_t p = 2;
+  while (p < v && p < (1u << 31)) p <<= 1;
+  return p;
+}
+
+}  // namespace
+
+TCachedTextGraphic::TCachedTextGraphic(const str& text, uint32_t width, uint32_t height, uint32_t flags,
+                                       const str& font, uint32_t lineHeight, const TColor& colour)
+    : TTextGraphic(text, width, height, flags, font, lineHeight, colour, false) {
+  // Glyphs accumulate alpha in the transparent cache.
+  SetAlphaBlend();
+  mAllInstances.insert(this);
+  TEngineServices::Get().GetLifecycleHooks().releaseTextCaches = &TCachedTextGraphic::ReleaseCaches;
+}
+
+TCachedTextGraphic::~TCachedTextGraphic() {
+  mAllInstances.erase(this);
+  mCache.reset();
+  TLifecycleHooks& hooks = TEngineServices::Get().GetLifecycleHooks();
+  if (mAllInstances.empty() && hooks.releaseTextCaches == &TCachedTextGraphic::ReleaseCaches)
+    hooks.releaseTextCaches = nullptr;
+}
+
+void TCachedTextGraphic::ReleaseCaches() {
+  for (TCachedTextGraphic* graphic : mAllInstances) {
+    graphic->mCachedVisibleHeight = UINT32_MAX;
+    graphic->mCache.reset();
+  }
+}
+
+bool TCachedTextGraphic::IsCacheValid(uint32_t visibleHeight, float scale) const {
+  return mCache && mCachedVisibleHeight != UINT32_MAX && mCachedLinePadding == mLinePadding &&
+         mCachedScroll == mScroll && mCachedText == mText && mCachedColor.red == mColor.red &&
+         mCachedColor.green == mColor.green && mCachedColor.blue == mColor.blue &&
+         mCachedColor.alpha == mColor.alpha && mCachedFont == mFontName && mCachedFlags == mFlags &&
+         mCachedWidth == mWidth && mCachedHeight == mHeight && mCachedVisibleHeight == visibleHeight &&
+         mCachedScale == scale && std::fabs(GetAngleOfRotation()) < 0.001f;
+}
+
+void TCachedTextGraphic::Draw(const TVec2& position, uint32_t visibleHeight, float scale, float alpha,
+                              const std::shared_ptr<TTexture>& target) {
+  if (IsCacheValid(visibleHeight, scale)) {
+    if (target) RenderCacheToTexture(position, alpha, target);
+    else mCache->DrawSprite(position.x, position.y, alpha, 1.0f, 0.0f, TDrawSpec::kUseCenter);
+    return;
+  }
+  if (target || !RenderToCache(visibleHeight, scale)) {
+    // Into a texture, or a cache the device cannot hold: the vector text
+    // straight through the rasteriser.
+    TTextGraphic::Draw(position, visibleHeight, scale, alpha, target);
+    return;
+  }
+  mCache->DrawSprite(position.x, position.y, alpha, 1.0f, 0.0f, TDrawSpec::kUseCenter);
+}
+
+bool TCachedTextGraphic::RenderToCache(uint32_t visibleHeight, float scale) {
+  if (!mCache || mCache->GetWidth() < mWidth || mCache->GetHeight() < mHeight) {
+    const uint32_t w = PowerOfTwoAtLeast(mWidth), h = PowerOfTwoAtLeast(mHeight);
+    const int32_t limit = TTexture::GetMaxTextureSize();
+    if (limit > 0 && (w > static_cast<uint32_t>(limit) || h > static_cast<uint32_t>(limit))) {
+      if (w != mTooLargeWidth || h != mTooLargeHeight) {
+        mTooLargeWidth = w;
+        mTooLargeHeight = h;
+        jxWriteDbg(str::getFormatted(
+            "TCachedTextGraphic needs a larger cache (%dx%d) than device can create.  Not yet implemented.",
+            static_cast<int>(w), static_cast<int>(h)));
+      }
+      mCache.reset();
+      mCachedVisibleHeight = UINT32_MAX;
+      return false;
+    }
+    mCache.reset();
+    std::shared_ptr<TSurfaceTexture> cache =
+        TConfig::IsEnabled(str(TConfig::kUse16bitTextSurfaces))
+            ? TSurfaceTexture::Create16(w, h, true, TTexture::kTypeMarked, true, false, str())
+            : TSurfaceTexture::Create(w, h, true, TTexture::kTypeMarked, true, false, str());
+    if (!cache) {
+      jxWriteDbg(str::getFormatted("ERROR TCachedTextGraphic: no %dx%d cache texture for '%s'", static_cast<int>(w),
+                                   static_cast<int>(h), mText));
+      return false;
+    }
+    mCache = cache;
+  }
+  TJxMiniVecDraw* draw = TJxMiniVecDraw::GetInstance();
+  draw->SetClearOnLock(true);
+  TTextGraphic::Draw(TVec2(0, 0), visibleHeight, scale, 1.0f, mCache);
+  // The rasteriser may have been made again by the draw.
+  TJxMiniVecDraw::GetInstance()->SetClearOnLock(false);
+  ++mRenderCount;
+  mCachedLinePadding = mLinePadding;
+  mCachedScroll = mScroll;
+  mCachedText = mText;
+  mCachedColor = mColor;
+  mCachedFont = mFontName;
+  mCachedFlags = mFlags;
+  mCachedWidth = mWidth;
+  mCachedHeight = mHeight;
+  mCachedVisibleHeight = visibleHeight;
+  mCachedScale = scale;
+  return true;
+}
+
+void TCachedTextGraphic::RenderCacheToTexture(const TVec2& position, float alpha,
+                                              const std::shared_ptr<TTexture>& target) {
+  TRenderer* renderer = TRenderer::Peek();
+  if (!renderer || !mCache || !renderer->BeginRenderTarget(target)) {
+    jxWriteDbg("Failed to lock destination texture in TCachedTextGraphic::RenderCacheToTexture");
+    return;
+  }
+  {
+    TBegin2d pass;
+    if (pass.IsStarted()) mCache->DrawSprite(TDrawSpec(position, alpha, 1.0f, TDrawSpec::kUseCenter));
+  }
+  renderer->EndRenderTarget();
+}
+
+}  // namespace CV52

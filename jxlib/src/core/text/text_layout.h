@@ -1,0 +1,69 @@
+// The pieces a laid-out text is made of: runs of one style and the lines
+// that hold them. Layout works in layout units of a quarter pixel; a run's
+// scale converts font units into layout units.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/color.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TMvecFont;
+class TTextState;
+
+class TTextRun {
+ public:
+  TTextRun() = default;
+  // Copies the style in force from the state; the run starts at `start` and
+  // stays open (last position -2). With a default font the run draws with
+  // it and keeps the face's font as its face font.
+  TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont);
+
+  TMvecFont* mFont = nullptr;
+  float mScale = 0.0f;
+  int32_t mSize = 0;
+  int32_t mBaseline = 0;
+  TMvecFont* mFaceFont = nullptr;
+  TColor mColor;
+  bool mBold = false;
+  bool mItalic = false;
+  bool mUnderline = false;
+  bool mCursor = false;
+  int32_t mFirst = 0;
+  int32_t mLast = -2;
+  int32_t mStartX = 0;
+  int32_t mEndX = 0;
+  str mLinkId;
+  TColor mLinkColor;
+  float mOutlineSize = 0.0f;
+  TColor mOutlineColor;
+  int32_t mWideTracking = 0;
+  int32_t mTabPos = 0;
+  int32_t mFontStackIndex = 0;
+};
+
+// A glyph's index (-1 when the font lacks it) and its metrics in font units.
+struct STextGlyph {
+  int32_t mIndex = -1;
+  float mAdvance = 0.0f;
+  float mMinX = 0.0f;
+  float mMaxX = 0.0f;
+};
+// The glyph of a code point, through a small table per recently used font
+// for the first 256 code points (lookups are a binary search otherwise).
+STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint);
+
+class TTextLine {
+ public:
+  int32_t mHeight = 0;
+  float mMaxOutline = 0.0f;
+  int32_t mMaxBaseline = 0;
+  int32_t mX = 0;
+  float mXFraction = 0.0f;
+  std::vector<TTextRun> mRuns;
+};
+
+}  // namespace CV52

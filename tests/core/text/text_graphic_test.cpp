@@ -1,0 +1,366 @@
+// Text layout and markup on a font of plain boxes: runs and lines from the
+// markup, line breaking over box widths, autoshrink, alignment, bounds,
+// scrolling, picking links, and the drawn pixels of the vector text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/debug.h"
+#include "core/text/mini_vec_draw.h"
+#include "core/text/text_graphic.h"
+#include "core/text/text_state.h"
+#include "core/texture/surfacetexture.h"
+#include "core/text/text_fixture.h"
+
+namespace {
+
+using namespace CV52;
+using jxtest::TextTest;
+
+constexpr uint32_t kRed = 0xFFFF0000u;  // TColor32 packing: A R G B
+
+class TextLayout : public TextTest {
+ protected:
+  std::unique_ptr<TTextGraphic> Make(const char* text, uint32_t width = 200, uint32_t height = 200,
+                                     uint32_t flags = 0, uint32_t lineHeight = 20,
+                                     TColor colour = TColor(1, 0, 0, 1)) {
+    return std::make_unique<TTextGraphic>(str(text), width, height, flags, str(kFont), lineHeight, colour, false);
+  }
+  // Each line's text: from its first run's start to its last run's end.
+  static std::vector<std::string> LineTexts(const TTextGraphic& g) {
+    std::vector<std::string> out;
+    const str& text = g.GetText();
+    for (const auto& line : g.GetLines()) {
+      if (line->mRuns.empty()) {
+        out.emplace_back();
+        continue;
+      }
+      const int first = line->mRuns.front().mFirst, last = line->mRuns.back().mLast;
+      out.emplace_back(last >= first ? text.substr(first, last - first + 1).get_utf8() : "");
+    }
+    return out;
+  }
+  // The pixels of a 64x32 texture the text is drawn into.
+  std::vector<uint32_t> Render(TTextGraphic& g, float scale = 1.0f) {
+    auto t = TSurfaceTexture::Create(64, 32, true, TTexture::kTypePlain, true, true, str());
+    mTextures.push_back(t);
+    // Glyph alpha accumulates in the transparent texture, as in a cache.
+    g.SetAlphaBlend();
+    g.Draw(TVec2(0, 0), 32, scale, 1.0f, t);
+    std::vector<uint32_t> out;
+    TColor32* px = nullptr;
+    uint32_t pitch = 0;
+    if (!t->Lock(&px, &pitch, TTexture::kLockReadOnly)) return out;
+    for (uint32_t y = 0; y < 32; ++y)
+      for (uint32_t x = 0; x < 64; ++x) out.push_back(px[y * pitch + x].mColor);
+    t->Unlock();
+    return out;
+  }
+  static size_t Inked(const std::vector<uint32_t>& px) {
+    size_t n = 0;
+    for (uint32_t p : px) n += (p >> 24) != 0;
+    return n;
+  }
+};
+
+TEST_F(TextLayout, MarkupMakesRunsAndLines) {
+  auto g = Make("A<b>B</b>C");
+  ASSERT_EQ(g->GetLineCount(), 1u);
+  const auto& runs = g->GetLines()[0]->mRuns;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_FALSE(runs[0].mBold);
+  EXPECT_TRUE(runs[1].mBold);
+  EXPECT_FALSE(runs[2].mBold);
+  EXPECT_EQ(LineTexts(*g), (std::vector<std::string>{"A<b>B</b>C"}));
+
+  const struct {
+    const char* text;
+    std::vector<int> heights;
+  } cases[] = {
+      {"A<br>B", {20, 20}},
+      {"A</p>B", {20, 20}},
+      {"A<br pad=\"5\">B", {25, 20}},
+      {"<br>B", {20, 20}},
+      {"A\n\nB", {20, 20, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = Make(c.text);
+    std::vector<int> heights;
+    for (const auto& line : t->GetLines()) heights.push_back(line->mHeight);
+    EXPECT_EQ(heights, c.heights);
+  }
+}
+
+TEST_F(TextLayout, AnAlignmentTagAtTheStartLeavesAnEmptyLineAndAlignsTheRest) {
+  auto g = Make("<center>AB<br>ABCD", 100);
+  ASSERT_EQ(g->GetLineCount(), 3u);
+  EXPECT_EQ(g->GetLines()[0]->mHeight, 0);
+  // "AB": 1 px in, two 8 px boxes: 17 px wide, centred on 50.
+  EXPECT_EQ(g->GetLines()[1]->mX, 50);
+  EXPECT_FLOAT_EQ(g->GetLines()[1]->mXFraction, -8.5f + 1.5f);
+  EXPECT_FLOAT_EQ(g->GetLines()[2]->mXFraction, -16.5f + 1.5f);
+  auto left = Make("AB", 100);
+  EXPECT_EQ(left->GetLines()[0]->mX, 0);
+  EXPECT_FLOAT_EQ(left->GetLines()[0]->mXFraction, 1.5f);
+  auto right = Make("<right>AB", 100);
+  EXPECT_EQ(right->GetLines()[1]->mX, 99);
+  EXPECT_FLOAT_EQ(right->GetLines()[1]->mXFraction, -17.0f + 1.5f);
+}
+
+TEST_F(TextLayout, UnknownTagsEscapesAndLoneBrackets) {
+  {
+    TDbgCapture log;
+    auto g = Make("<zzz>");
+    EXPECT_EQ(Inked(Render(*g)), 0u);
+    EXPECT_TRUE(log.Lines().empty());
+  }
+  auto escaped = Make("a\\<b"), open = Make("a<b"), plain = Make("ab");
+  for (auto* g : {escaped.get(), open.get()}) {
+    ASSERT_EQ(g->GetLineCount(), 1u);
+    EXPECT_EQ(g->GetLines()[0]->mRuns.back().mEndX, 25) << "three boxes";
+  }
+  EXPECT_EQ(Render(*escaped), Render(*open));
+  EXPECT_NE(Render(*escaped), Render(*plain));
+
+  str tag;
+  const std::string longTag = "<font face=\"" + std::string(200, 'x') + "\">";
+  std::vector<uint32_t> code(longTag.begin(), longTag.end());
+  EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag),
+            static_cast<int32_t>(code.size()));
+  EXPECT_EQ(tag.length_u(), TTextState::kMaxTagLength);
+  const std::string spaced = "<FONT Face=\"My Font\" SIZE = \"12\">";
+  code.assign(spaced.begin(), spaced.end());
+  TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag);
+  EXPECT_STREQ(tag.get_utf8(), "<fontface=\"My Font\"size=\"12\">");
+  code.pop_back();
+  EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag), 0) << "no \">\"";
+}
+
+TEST_F(TextLayout, ASoftHyphenShowsOnlyWhereTheLineBreaks) {
+  auto wide = Make("AB\xC2\xAD""CD", 100);
+  ASSERT_EQ(wide->GetLineCount(), 1u);
+  EXPECT_EQ(wide->GetLines()[0]->mRuns.back().mEndX, 33) << "four boxes, the hyphen takes no room";
+  auto broken = Make("AB\xC2\xAD""CD", 30);
+  EXPECT_EQ(LineTexts(*broken), (std::vector<std::string>{"AB\xC2\xAD", "CD"}));
+  EXPECT_EQ(broken->GetLines()[0]->mRuns.back().mEndX, 25) << "the hyphen shows";
+  auto plain = Make("ABCD", 100);
+  EXPECT_EQ(Render(*wide), Render(*plain));
+}
+
+TEST_F(TextLayout, DeepFontNestingReadsTheDeepestStoredEntry) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "<font size=\"" + std::to_string(i + 1) + "\">";
+  text += "A";
+  for (int i = 0; i < 40; ++i) text += "</font>";
+  text += "B";
+  auto g = Make(text.c_str());
+  ASSERT_EQ(g->GetLineCount(), 1u);
+  const auto& runs = g->GetLines()[0]->mRuns;
+  ASSERT_GE(runs.size(), 2u);
+  const TTextRun* a = nullptr;
+  for (const auto& r : runs)
+    if (r.mLast == r.mFirst && text[r.mFirst] == 'A') a = &r;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->mSize, 40) << "entries past 31 are not stored: the deepest stored one takes the later sizes";
+  EXPECT_GT(a->mFontStackIndex, 31);
+  EXPECT_EQ(runs.back().mSize, 20);
+}
+
+TEST_F(TextLayout, FontColoursLinkColoursAndRollover) {
+  const struct {
+    const char* value;
+    uint32_t rgba;
+  } colours[] = {
+      {"#112233", 0x112233FF}, {"112233", 0x112233FF}, {"11223344", 0x11223344},
+      {"#11223344", 0x11223344}, {"#123", 0x000123FF}, {"zz", 0x000000FF},
+  };
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.value);
+    auto g = Make((std::string("<font color=\"") + c.value + "\">A").c_str());
+    const TColor& got = g->GetLines()[0]->mRuns.back().mColor;
+    const uint32_t rgba = static_cast<uint32_t>(got.red * 255 + 0.5f) << 24 |
+                          static_cast<uint32_t>(got.green * 255 + 0.5f) << 16 |
+                          static_cast<uint32_t>(got.blue * 255 + 0.5f) << 8 | static_cast<uint32_t>(got.alpha * 255 + 0.5f);
+    EXPECT_EQ(rgba, c.rgba);
+  }
+  auto g = Make("A<a id=\"go\" color=\"#00FF00\">BB</a>C");
+  const auto& runs = g->GetLines()[0]->mRuns;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_STREQ(runs[1].mLinkId.get_utf8(), "go");
+  EXPECT_EQ(runs[1].mLinkColor.green, 1.0f);
+  auto noColour = Make("<a id=\"go\">B</a>");
+  EXPECT_EQ(noColour->GetLines()[0]->mRuns[1].mLinkColor.red, 1.0f) << "the font colour";
+
+  // The link's box (x 10 .. 26 on the texture) turns green under the pointer.
+  const uint32_t before = Render(*g)[10 * 64 + 14];
+  EXPECT_EQ(before, kRed);
+  const TPoint inside(15, 10);
+  EXPECT_TRUE(g->Rollover(&inside));
+  EXPECT_FALSE(g->Rollover(&inside)) << "no change";
+  EXPECT_EQ(Render(*g)[10 * 64 + 14], 0xFF00FF00u);
+  EXPECT_EQ(Render(*g)[10 * 64 + 4], kRed) << "outside the link";
+  EXPECT_TRUE(g->Rollover(nullptr));
+  EXPECT_FALSE(g->Rollover(nullptr));
+}
+
+TEST_F(TextLayout, OutlineTrackingAndTabs) {
+  auto plain = Make("AB"), wide = Make("<outline track=\"wide\">AB</outline>"),
+       narrow = Make("<outline track=\"narrow\" size=\"3\">AB</outline>");
+  // Run 0 is the empty one before the tag.
+  const TTextRun& w = wide->GetLines()[0]->mRuns[1];
+  EXPECT_EQ(w.mWideTracking, 1);
+  EXPECT_EQ(w.mOutlineSize, 2.0f);
+  EXPECT_EQ(wide->GetLines()[0]->mHeight, 24) << "the line grows by twice the outline";
+  EXPECT_GT(w.mEndX, plain->GetLines()[0]->mRuns[0].mEndX + 4) << "wide tracking spreads the glyphs";
+  const TTextRun& n = narrow->GetLines()[0]->mRuns[1];
+  EXPECT_EQ(n.mWideTracking, 0);
+  EXPECT_EQ(n.mOutlineSize, 3.0f);
+  EXPECT_EQ(narrow->GetLines()[0]->mHeight, 20);
+
+  auto tab = Make("A<tab pos=\"50\">B");
+  const auto& runs = tab->GetLines()[0]->mRuns;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].mTabPos, 200);
+  EXPECT_EQ(runs[1].mStartX, 50);
+  // The B box lands at the tab: x 50 + 1.5 ..
+  auto t = TSurfaceTexture::Create(64, 32, true, TTexture::kTypePlain, true, true, str());
+  mTextures.push_back(t);
+  tab->SetAlphaBlend();
+  tab->Draw(TVec2(0, 0), 32, 1.0f, 1.0f, t);
+  TColor32* px = nullptr;
+  uint32_t pitch = 0;
+  ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockReadOnly));
+  EXPECT_EQ(px[10 * pitch + 55].mColor, kRed);
+  EXPECT_EQ(px[10 * pitch + 30].Alpha(), 0);
+  t->Unlock();
+}
+
+TEST_F(TextLayout, LinesBreakOverBoxWidths) {
+  const struct {
+    const char* text;
+    uint32_t width;
+    uint32_t flags;
+    bool legacy;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"AB CD", 40, 0, false, {"AB", "CD"}},
+      {"AB CD", 100, 0, false, {"AB CD"}},
+      {"ABCDEF", 30, 0, false, {"ABC", "DEF"}},
+      {"ABCD", 30, 0, true, {"ABCD"}},
+      {"M", 20, 0, false, {"M"}},
+      {"AM", 20, 0, false, {"A", "M"}},
+      {"AB CD EF", 10, TTextGraphic::kNoWrap, false, {"AB CD EF"}},
+      {"AB\nCD", 10, TTextGraphic::kNoWrap, false, {"AB", "CD"}},
+      {"AB<br>CD", 10, TTextGraphic::kNoWrap, false, {"AB", "CD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+    TTextGraphic::mLegacyLineWrap = c.legacy;
+    auto g = Make(c.text, c.width, 200, c.flags);
+    TTextGraphic::mLegacyLineWrap = false;
+    std::vector<std::string> lines = LineTexts(*g);
+    for (std::string& l : lines)
+      if (l.size() > 1 && l.back() == '\n') l.pop_back();
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(TextLayout, AutoshrinkStepsDownOnePixelAtATime) {
+  const struct {
+    uint32_t width, height;
+  } boxes[] = {{40, 20}, {60, 30}, {40, 0}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(std::to_string(b.width) + "x" + std::to_string(b.height));
+    TDbgCapture log;
+    auto g = Make("AB CD EF", b.width, b.height, TTextGraphic::kAutoShrink);
+    const uint32_t used = g->GetLineHeight();
+    ASSERT_LT(used, 20u);
+    ASSERT_GE(used, 1u);
+    EXPECT_TRUE(log.Contains("WARNING: 'AB CD EF' was autoshrink-ed from 20 to " + std::to_string(used) +
+                             ". Fix your line height."));
+    // The height used is the first one, counting down, at which it fits.
+    auto fits = [&](uint32_t h) {
+      auto t = Make("AB CD EF", b.width, b.height, 0, h);
+      int total = 0;
+      for (const auto& line : t->GetLines()) total += line->mHeight;
+      TRect bounds;
+      t->GetTextBounds(&bounds, 1.0f);
+      bool overflow = false;
+      for (const auto& line : t->GetLines())
+        if (!line->mRuns.empty() && (line->mRuns.back().mEndX) > static_cast<int>(b.width)) overflow = true;
+      return total <= static_cast<int>(b.height) && !overflow;
+    };
+    if (used > 1) {
+      EXPECT_TRUE(fits(used));
+    }
+    for (uint32_t h = used + 1; h <= 20; ++h) EXPECT_FALSE(fits(h)) << h;
+  }
+}
+
+TEST_F(TextLayout, VerticalAlignmentBoundsScrollAndPick) {
+  const struct {
+    uint32_t flags;
+    int top;
+    float offset;
+  } cases[] = {{0, 0, 0.0f}, {TTextGraphic::kVAlignCenter, 50, -20.0f}, {TTextGraphic::kVAlignBottom, 100, -40.0f}};
+  for (const auto& c : cases) {
+    auto g = Make("A<br>B", 100, 100, c.flags);
+    EXPECT_EQ(g->GetLayoutBounds().top, c.top);
+    EXPECT_EQ(g->GetLayoutBounds().bottom, 40);
+    EXPECT_FLOAT_EQ(g->GetVerticalOffset(), c.offset);
+  }
+
+  // Five lines of 5, 4, 3, 2 and 1 boxes in a box 50 high.
+  auto g = Make("AAAAA<br>AAAA<br>AAA<br>AA<br>A", 100, 50);
+  ASSERT_EQ(g->GetLineCount(), 5u);
+  EXPECT_EQ(g->GetMaxScroll(1.0f), 3u);
+  EXPECT_EQ(g->GetMaxScroll(0.6f), 1u);
+  EXPECT_EQ(Make("A", 100, 50)->GetMaxScroll(1.0f), 0u);
+  TRect r;
+  g->GetTextBounds(&r, 1.0f);
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.right, 42);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.bottom, 100);
+  g->mScroll = 2.0f;
+  g->GetTextBounds(&r, 2.0f);
+  EXPECT_EQ(r.left, 3);
+  EXPECT_EQ(r.right, 53) << "the widest visible line has three boxes";
+  EXPECT_EQ(r.bottom, 200);
+
+  auto link = Make("A<a id=\"x\">BB</a>C<br>D", 100, 100);
+  const struct {
+    TPoint point;
+    const char* id;
+  } picks[] = {{{15, 10}, "x"}, {{5, 10}, ""}, {{15, -5}, ""}, {{15, 45}, ""}, {{80, 10}, ""}, {{15, 30}, ""}};
+  for (const auto& p : picks) EXPECT_STREQ(link->Pick(p.point).get_utf8(), p.id) << p.point.x << "," << p.point.y;
+  link->mScroll = 1.0f;
+  EXPECT_STREQ(link->Pick(TPoint(15, 10)).get_utf8(), "") << "the first visible line is D";
+}
+
+TEST_F(TextLayout, ANegativeScaleDrawsNothing) {
+  auto g = Make("AB");
+  EXPECT_GT(Inked(Render(*g)), 0u);
+  const uint64_t segments = TJxMiniVecDraw::GetInstance()->GetStats().mSegments;
+  EXPECT_EQ(Inked(Render(*g, -1.0f)), 0u);
+  EXPECT_EQ(TJxMiniVecDraw::GetInstance()->GetStats().mSegments, segments);
+}
+
+TEST_F(TextLayout, EscapingMakesTypedTextLiteral) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"a<b>c", "a\\<b>c"}, {"back\\slash", "back\\\\slash"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(jxEscapeTextMarkup(str(c.in)).get_utf8(), c.out);
+    auto escaped = Make(jxEscapeTextMarkup(str(c.in)).get_utf8(), 400);
+    int chars = 0;
+    for (const auto& line : escaped->GetLines())
+      for (const auto& run : line->mRuns) chars += run.mEndX - run.mStartX;
+    EXPECT_EQ(chars, c.in[0] ? 1 + 8 * static_cast<int>(std::string(c.in).size()) : 0) << c.in;
+  }
+}
+
+}  // namespace
