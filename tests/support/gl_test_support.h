@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/anim/animated_texture.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"

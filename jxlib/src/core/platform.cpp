@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/anim/animated_texture.h"
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/display.h"
@@ -173,6 +174,7 @@ TPlatform::TPlatform(TPlatformData* data) {
   TIma4DataSource::Register();
   TSound::RegisterLoaders();
   jxRegisterTextureLoaders();
+  jxRegisterAnimationLoaders();
   TScriptCode::RegisterLoader();
   if (TAssetManager* assets = GetAssetManager()) assets->Idle();
   if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();

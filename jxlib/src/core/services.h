@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+struct lua_State;
+
 namespace CV52 {
 
 class TAssetManager;
@@ -97,6 +99,9 @@ class TServiceSlot {
 struct TLifecycleHooks {
   void (*releaseTextCaches)() = nullptr;
   void (*collectScriptGarbage)() = nullptr;
+  // The window script's Lua state, where keyframe Lua commands run and the
+  // animations keep their `gAnimData` entries; null while there is none.
+  lua_State* (*windowScriptState)() = nullptr;
 };
 
 class TEngineServices {

@@ -312,7 +312,7 @@ void TXmlNode::OnAttribute(const str& name, const str& value, bool quoted) {
 }
 
 TXmlNode* TXmlNode::CreateChild(const str& name) {
-  mChildren.push_back(std::make_unique<TXmlNode>(name));
+  mChildren.push_back(MakeNode(name));
   return mChildren.back().get();
 }
 

@@ -177,6 +177,11 @@ class TXmlNode {
   const str& GetContent() const { return mContent; }
   TXmlNode* CreateChild(const str& name);
 
+ protected:
+  // Makes the node CreateChild appends; a derived tree makes its own kind,
+  // so every node of one tree is of one class.
+  virtual std::unique_ptr<TXmlNode> MakeNode(const str& name) const { return std::make_unique<TXmlNode>(name); }
+
  private:
   struct TAttribute {
     str mName;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/anim/animated_texture.h"
 #include "core/debug.h"
 #include "core/platformservices.h"
 #include "core/render/drawcache.h"

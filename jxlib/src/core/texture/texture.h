@@ -1,8 +1,8 @@
 // The abstract drawable image and its process-wide settings: lookup by name,
 // blank creation, the simple draw, the quad of a TDrawSpec, the
 // per-texture flags file, the largest texture edge the GPU takes and legacy
-// flipping. Also the sentinel texture that draws nothing, the base of frame
-// animations and the texture tracker the renderer informs.
+// flipping. Also the sentinel texture that draws nothing and the texture
+// tracker the renderer informs (animated textures: core/anim/).
 //
 // Configuration read by the texture subsystem: "fixdrawsprite",
 // "softwaretextureculling", "DefaultPixelFormat", "autoslow", "noflipcenter"
@@ -123,33 +123,6 @@ class TNullTexture : public TTexture {
 
 // The process's one null texture, made on first call.
 std::shared_ptr<TTexture> GetInvalidTexture();
-
-// A frame animation; the renderer draws its current frame. The frame logic
-// lives with the sprite code; this base only forwards to the current frame.
-class TAnimatedTexture : public TTexture {
- public:
-  const char* GetTypeName() const override { return "TAnimatedTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
-
-  // The current frame's texture; empty when there is no current frame.
-  virtual std::shared_ptr<TTexture> GetCurrentFrameTexture() = 0;
-
-  using TTexture::DrawSprite;
-  void DrawSprite(const TDrawSpec& spec) override {
-    if (std::shared_ptr<TTexture> frame = GetCurrentFrameTexture()) frame->DrawSprite(spec);
-  }
-  void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-  bool Lock(TColor32**, uint32_t*, ELockModes) override { return false; }
-  void Unlock() override {}
-  bool HasAlpha() override { return true; }
-  void Clear() override {}
-  bool Save(const str&, float) override { return false; }
-};
 
 // Told of every frame and every batch's texture.
 class TTextureTracker {

@@ -1,0 +1,69 @@
+#include "core/anim/keyframed_animation.h"
+
+#include <string>
+
+#include "core/debug.h"
+
+namespace CV52 {
+
+uint32_t T2dAnimation::GetFrameTime(const T2dKeyFrame& keyframe, int defaultTime) const {
+  switch (keyframe.mKind) {
+    case T2dKeyFrame::kJump:
+    case T2dKeyFrame::kSwitch:
+    case T2dKeyFrame::kLua: return 0;
+    default: return GetFrameTime(keyframe.mTime, defaultTime);
+  }
+}
+
+uint32_t T2dAnimation::GetFrameTime(int time, int defaultTime) const {
+  if (time == T2dKeyFrame::kPauseTime) return 0;
+  if (time == T2dKeyFrame::kDefaultTime)
+    return defaultTime == T2dKeyFrame::kDefaultTime ? GetDefaultFrameTime() : static_cast<uint32_t>(defaultTime);
+  return static_cast<uint32_t>(time);
+}
+
+int TKeyFramedAnimation::GetKeyFrameByName(const str& name) const {
+  for (size_t i = 0; i < mKeyFrames.size(); ++i)
+    if (mKeyFrames[i].mName == name) return static_cast<int>(i);
+  return -1;
+}
+
+void TKeyFramedAnimation::ProcessFrames() {
+  for (T2dKeyFrame& k : mKeyFrames) {
+    if (k.mKind != T2dKeyFrame::kJump) continue;
+    const char first = k.mArgument.get_utf8()[0];
+    if (first >= '0' && first <= '9') continue;
+    int i = GetKeyFrameByName(k.mArgument);
+    if (i == -1) {
+      jxWriteDbg(str::getFormatted("Frame name not found: %s", k.mArgument));
+      i = 0;
+    }
+    k.mArgument = str::getFormatted("%d;%s", i, k.mArgument);
+  }
+  CalcDuration();
+}
+
+void TKeyFramedAnimation::CalcDuration() {
+  double total = 0;
+  for (const T2dKeyFrame& k : mKeyFrames)
+    if (k.mKind == T2dKeyFrame::kShowFrame || k.mKind == T2dKeyFrame::kHold)
+      total += GetFrameTime(k, T2dKeyFrame::kDefaultTime) / 1000.0;
+  mDuration = static_cast<float>(total);
+}
+
+str TContainerFile::GetContainerName(const str& name) {
+  const std::string s = name.get_utf8();
+  const size_t lt = s.find('<');
+  return lt == std::string::npos ? name : str(s.data(), static_cast<unsigned long>(lt));
+}
+
+str TContainerFile::GetContainedName(const str& name) {
+  const std::string s = name.get_utf8();
+  const size_t lt = s.find('<');
+  if (lt == std::string::npos) return str();
+  const size_t gt = s.find('>', lt + 1);
+  if (gt == std::string::npos) return str();
+  return str(s.data() + lt + 1, static_cast<unsigned long>(gt - lt - 1));
+}
+
+}  // namespace CV52

@@ -1,0 +1,135 @@
+// Timelines of 2D keyframes over the frames of an animated texture: the
+// animation assets (TAnimation, shared with the skeletal animation of the
+// model layer, and its 2D kind) and the keyframed timeline the animation
+// descriptions define. Also the split of "container<element>" names that a
+// switch to another texture's timeline uses.
+//
+// Configuration read: none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/asset.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TAnimatedTexture;
+
+// One step of a timeline.
+struct T2dKeyFrame {
+  enum EKind : int32_t { kShowFrame = 0, kJump = 1, kSwitch = 2, kLua = 3, kHold = 4, kComment = 5 };
+  static constexpr int32_t kPauseTime = -1;    // wait until resumed
+  static constexpr int32_t kDefaultTime = -2;  // the timeline's default frame time
+
+  int32_t mTime = kDefaultTime;  // milliseconds
+  int32_t mFrame = 0;            // texture frame, 0-based
+  int32_t mKind = kShowFrame;
+  str mName;
+  str mArgument;  // jump target, switch target, Lua text or comment
+};
+
+class TAnimation : public TAsset {
+ public:
+  explicit TAnimation(const str& name) : mName(name) { SetLoadState(kLoaded); }
+
+  const char* GetTypeName() const override { return "TAnimation"; }
+  bool IsKindOf(int id) const override {
+    if (id == ClassId() || TAsset::_IsKindOf(id)) return true;
+    const std::shared_ptr<TAnimation> proxy = GetProxy();
+    return proxy && proxy->IsKindOf(id);
+  }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
+  static int ClassId() {
+    static const int sId = NewClassId();
+    return sId;
+  }
+
+  // The animation this one stands for, if any.
+  virtual std::shared_ptr<TAnimation> GetProxy() const { return nullptr; }
+  // Seconds.
+  virtual float GetDuration() const = 0;
+
+  const str& GetName() const { return mName; }
+
+ private:
+  str mName;
+};
+
+class T2dAnimation : public TAnimation {
+ public:
+  using TAnimation::TAnimation;
+
+  const char* GetTypeName() const override { return "T2dAnimation"; }
+  bool IsKindOf(int id) const override { return id == ClassId() || TAnimation::IsKindOf(id); }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TAnimation::_IsKindOf(id); }
+  static int ClassId() {
+    static const int sId = NewClassId();
+    return sId;
+  }
+
+  virtual const std::vector<T2dKeyFrame>& GetKeyFrames() const = 0;
+  // Index of the first keyframe of exactly that name; -1 when none.
+  virtual int GetKeyFrameByName(const str& name) const = 0;
+  virtual uint32_t GetDefaultFrameTime() const = 0;
+  virtual void SetDefaultFrameTime(unsigned ms) = 0;
+  virtual std::shared_ptr<TAnimatedTexture> GetTexture() const = 0;
+
+  // Milliseconds a keyframe waits: 0 for jumps, switches and Lua commands
+  // and for a pause; for the default time, `defaultTime`, or the timeline's
+  // own default when `defaultTime` is itself the default marker.
+  uint32_t GetFrameTime(const T2dKeyFrame& keyframe, int defaultTime) const;
+  uint32_t GetFrameTime(int time, int defaultTime) const;
+};
+
+class TKeyFramedAnimation : public T2dAnimation {
+ public:
+  TKeyFramedAnimation(const str& name, unsigned defaultFrameTime)
+      : T2dAnimation(name), mDefaultFrameTime(defaultFrameTime) {}
+
+  const char* GetTypeName() const override { return "TKeyFramedAnimation"; }
+  bool IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::IsKindOf(id); }
+  bool _IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::_IsKindOf(id); }
+  static int ClassId() {
+    static const int sId = NewClassId();
+    return sId;
+  }
+
+  const std::vector<T2dKeyFrame>& GetKeyFrames() const override { return mKeyFrames; }
+  std::vector<T2dKeyFrame>& EditKeyFrames() { return mKeyFrames; }
+  int GetKeyFrameByName(const str& name) const override;
+  uint32_t GetDefaultFrameTime() const override { return mDefaultFrameTime; }
+  void SetDefaultFrameTime(unsigned ms) override {
+    mDefaultFrameTime = ms;
+    CalcDuration();
+  }
+  std::shared_ptr<TAnimatedTexture> GetTexture() const override { return mTexture.lock(); }
+  void SetTexture(const std::shared_ptr<TAnimatedTexture>& texture) { mTexture = texture; }
+  float GetDuration() const override { return mDuration; }
+
+  // Turns jump targets given by name into "index;name" (a missing name is
+  // logged and jumps to 0), then computes the duration.
+  void ProcessFrames();
+  // The sum of the frame and hold keyframes' times, in seconds.
+  void CalcDuration();
+
+ private:
+  std::vector<T2dKeyFrame> mKeyFrames;
+  float mDuration = 0.0f;
+  uint32_t mDefaultFrameTime;
+  // The texture owns its timelines.
+  std::weak_ptr<TAnimatedTexture> mTexture;
+};
+
+// Names of the form "container<element>".
+class TContainerFile {
+ public:
+  // The part before the first "<" (the whole name without one).
+  static str GetContainerName(const str& name);
+  // The part between the first "<" and the following ">"; empty without.
+  static str GetContainedName(const str& name);
+};
+
+}  // namespace CV52
