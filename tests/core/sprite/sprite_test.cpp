@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/anim/animated_texture.h"
 #include "core/asset.h"
 #include "core/config.h"
 #include "core/lua/lua_table.h"
@@ -52,16 +53,6 @@ class TFakeTexture : public TTexture {
   TDrawSpec mLast;
 };
 
-class TFakeAnimated : public TAnimatedTexture {
- public:
-  uint32_t GetWidth() override { return 1; }
-  uint32_t GetHeight() override { return 1; }
-  str GetName() override { return str("animated"); }
-  bool IsSlow() override { return false; }
-  bool IsRenderTarget() override { return false; }
-  bool GetUV(float*, bool*) override { return false; }
-  std::shared_ptr<TTexture> GetCurrentFrameTexture() override { return nullptr; }
-};
 
 // A sprite class of the tests' own, made by number, that counts what its
 // parent role is asked.
@@ -324,7 +315,7 @@ TEST_F(SpriteClass, IdsComeFromTheSharedRegistryAndMakeSpritesByNumber) {
 }
 
 TEST_F(SpriteClass, TexturesCastByClassId) {
-  std::shared_ptr<TTexture> animated = std::make_shared<TFakeAnimated>();
+  std::shared_ptr<TTexture> animated = std::make_shared<TAnimatedTexture>();
   std::shared_ptr<TTexture> still = std::make_shared<TFakeTexture>(1, 1);
   EXPECT_EQ(animated->GetCast<TAnimatedTexture>().get(), animated.get());
   EXPECT_EQ(animated->GetCast<TTexture>(), animated);

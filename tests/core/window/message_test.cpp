@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/window/window_script.h"
 #include "core/window/window_support.h"
 
 namespace jxtest {
@@ -18,12 +19,13 @@ namespace {
 // takes is handed to Lua as the global "received".
 class TLuaFlow : public TWindowScript {
  public:
-  explicit TLuaFlow(lua_State* L) : mL(L) {}
-  void OnMessage(TMessage* message, TLuaFunction* command) override {
+  explicit TLuaFlow(lua_State* L) : TWindowScript(L), mL(L) {}
+  bool OnMessage(TMessage* message, TLuaFunction* command) override {
     (void)command;
     jxPushMessage(mL, message);
     lua_setglobal(mL, "received");
     ++mCount;
+    return true;
   }
   lua_State* mL;
   int mCount = 0;
