@@ -73,6 +73,15 @@ int AlertTypeNotFound(lua_State* L) {
   return 0;
 }
 
+// Leaves the global Update and the elapsed milliseconds (the light userdata
+// argument points at them) on the stack. Runs protected.
+int PushUpdateCall(lua_State* L) {
+  const lua_Number ms = *static_cast<const lua_Number*>(lua_touserdata(L, 1));
+  lua_getglobal(L, "Update");
+  lua_pushnumber(L, ms);
+  return 2;
+}
+
 }  // namespace
 
 TLuaParticleSystem::TLuaParticleSystem() {
@@ -193,10 +202,14 @@ bool TLuaParticleSystem::Init(const str& name) {
 }
 
 void TLuaParticleSystem::Update(int ms) {
-  if (mScript) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Update(%d);", ms);
-    mScript->DoLuaString(str(text));
+  // Update(ms) called as the text "Update(ms);" would call it, without
+  // compiling that text on every frame; errors are reported the same way.
+  if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
+    const int height = lua_gettop(L);
+    lua_Number arg = ms;
+    lua_pushlightuserdata(L, &arg);
+    if (jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update")) mScript->RunFunction(1, 0);
+    if (mScript->GetState() == L) lua_settop(L, height);
   }
   ProcessParticles(ms);
 }
