@@ -120,7 +120,9 @@ TEST_F(PalettedTexture, TransparencyBelow255GivesAlphaFromTheOrdinaryTexture) {
     const std::vector<uint32_t> px = Pixels(*t);
     ASSERT_EQ(px.size(), 8u);
     EXPECT_EQ(px[0], c.first);
-    if (c.trns.size() > 2) EXPECT_EQ(px[2] >> 24, c.trns[2]);
+    if (c.trns.size() > 2) {
+      EXPECT_EQ(px[2] >> 24, c.trns[2]);
+    }
   }
 }
 

@@ -70,7 +70,7 @@ bool PngLoadImage(const char* fileName, TImagePixels& pixels, int32_t& width, in
   read.mReplacement = replacement.data();
   read.mReplacementCount = replacement.size();
   read.mKeepIndices = keepIndices;
-  if (!CV52::EzPngLoadImage(fileName, pixels, &read)) return false;
+  if (!CV52::EzPngLoadPalettedImage(fileName, pixels, &read)) return false;
   width = static_cast<int32_t>(pixels.mWidth);
   height = static_cast<int32_t>(pixels.mHeight);
   hasAlpha = pixels.mHasAlpha;

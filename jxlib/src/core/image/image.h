@@ -113,7 +113,7 @@ struct SPngPaletteRead {
   uint32_t mPaletteSize = 0;
   TColor32 mPalette[256];
 };
-bool EzPngLoadImage(const char* path, TImagePixels& out, SPngPaletteRead* palette);
+bool EzPngLoadPalettedImage(const char* path, TImagePixels& out, SPngPaletteRead* palette);
 // quality is not used; always 8-bit RGBA.
 bool EzPngSaveImage(const char* path, float quality, int width, int height, int bytesPerRow,
                     const unsigned char* pixels);

@@ -181,9 +181,9 @@ bool WritePng(TPngWrite& c, int width, int height, int bytesPerRow, const unsign
 
 }  // namespace
 
-bool EzPngLoadImage(const char* path, TImagePixels& out) { return EzPngLoadImage(path, out, nullptr); }
+bool EzPngLoadImage(const char* path, TImagePixels& out) { return EzPngLoadPalettedImage(path, out, nullptr); }
 
-bool EzPngLoadImage(const char* path, TImagePixels& out, SPngPaletteRead* palette) {
+bool EzPngLoadPalettedImage(const char* path, TImagePixels& out, SPngPaletteRead* palette) {
   out.Reset();
   if (palette) {
     palette->mHasPalette = palette->mHasTransparency = false;
