@@ -95,6 +95,25 @@ bool EzJpegSaveImage(const char* path, float quality, int width, int height, int
 
 // mHasAlpha: the file carries alpha (an alpha channel or a transparency chunk).
 bool EzPngLoadImage(const char* path, TImagePixels& out);
+// The older interfaces' paletted read: the palette of a paletted picture
+// (with entries replaced from a palette file) and, when asked, the picture
+// as one palette index a byte.
+struct SPngPaletteRead {
+  // In: colours that replace the picture palette's entries from the first
+  // on; entries beyond the picture's own palette are not used.
+  const TColor32* mReplacement = nullptr;
+  size_t mReplacementCount = 0;
+  // In: a paletted picture comes back as indices (1 byte a pixel, mHasAlpha
+  // = mHasTransparency); any other picture as words, as above.
+  bool mKeepIndices = false;
+  // Out, for a paletted picture: its colours with the alpha of its
+  // transparency entries (255 where it has none), zero beyond its size.
+  bool mHasPalette = false;
+  bool mHasTransparency = false;  // some transparency entry is below 255
+  uint32_t mPaletteSize = 0;
+  TColor32 mPalette[256];
+};
+bool EzPngLoadPalettedImage(const char* path, TImagePixels& out, SPngPaletteRead* palette);
 // quality is not used; always 8-bit RGBA.
 bool EzPngSaveImage(const char* path, float quality, int width, int height, int bytesPerRow,
                     const unsigned char* pixels);

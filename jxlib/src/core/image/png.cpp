@@ -21,6 +21,7 @@ struct TPngRead {
   png_structp mPng = nullptr;
   png_infop mInfo = nullptr;
   TImagePixels* mOut = nullptr;
+  SPngPaletteRead* mPalette = nullptr;  // the paletted read's side, or null
   std::vector<png_bytep> mRows;
   char mError[200] = "";
   bool mLogged = false;  // the failure has its line already
@@ -37,6 +38,64 @@ void png_warning_ignored(png_structp, png_const_charp) {}
 void png_read_data(png_structp png, png_bytep data, png_size_t length) {
   auto* ctx = static_cast<TPngRead*>(png_get_io_ptr(png));
   if (jx_read(ctx->mFile, data, length) != length) png_error(png, "Read Error");
+}
+
+// The paletted read's side, after the header: replaces the picture's
+// palette entries (within its own palette only) and reports the palette
+// with the transparency entries' alpha. Answers whether the picture is read
+// as indices. Runs inside the jump target.
+bool ReadPalette(TPngRead& c, int colorType, bool trns) {
+  SPngPaletteRead* out = c.mPalette;
+  if (!out || colorType != PNG_COLOR_TYPE_PALETTE) return false;
+  png_colorp plte = nullptr;
+  int count = 0;
+  if (!png_get_PLTE(c.mPng, c.mInfo, &plte, &count) || !plte || count <= 0) return false;
+  count = count > 256 ? 256 : count;
+  // png_set_PLTE frees the palette it replaces: work on a copy.
+  png_color entries[256];
+  std::memcpy(entries, plte, sizeof(png_color) * static_cast<size_t>(count));
+  if (out->mReplacement && out->mReplacementCount > 0) {
+    const size_t n = out->mReplacementCount < static_cast<size_t>(count) ? out->mReplacementCount
+                                                                         : static_cast<size_t>(count);
+    for (size_t i = 0; i < n; ++i) {
+      entries[i].red = out->mReplacement[i].Red();
+      entries[i].green = out->mReplacement[i].Green();
+      entries[i].blue = out->mReplacement[i].Blue();
+    }
+    png_set_PLTE(c.mPng, c.mInfo, entries, count);
+  }
+  png_bytep alpha = nullptr;
+  int alphaCount = 0;
+  if (trns) png_get_tRNS(c.mPng, c.mInfo, &alpha, &alphaCount, nullptr);
+  if (!alpha || alphaCount < 0) alphaCount = 0;
+  for (TColor32& entry : out->mPalette) entry = TColor32();
+  out->mHasTransparency = false;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t a = i < alphaCount ? alpha[i] : 255;
+    if (a != 255) out->mHasTransparency = true;
+    out->mPalette[i] = TColor32(entries[i].red, entries[i].green, entries[i].blue, a);
+  }
+  out->mHasPalette = true;
+  out->mPaletteSize = static_cast<uint32_t>(count);
+  if (!out->mKeepIndices) return false;
+  c.mOut->mHasAlpha = out->mHasTransparency;
+  return true;
+}
+
+// One palette index a byte, depths below 8 unpacked. Runs inside the jump
+// target.
+bool ReadIndices(TPngRead& c, png_uint_32 width, png_uint_32 height, int depth) {
+  if (depth < 8) png_set_packing(c.mPng);
+  png_read_update_info(c.mPng, c.mInfo);
+  if (png_get_rowbytes(c.mPng, c.mInfo) != size_t{width}) png_error(c.mPng, "unexpected row layout");
+  if (!c.mOut->Allocate(width, height, 1, false)) png_error(c.mPng, "Visual PNG: out of memory");
+  c.mOut->mWidth = width;
+  c.mOut->mHeight = height;
+  c.mRows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) c.mRows[y] = c.mOut->Bytes() + size_t{y} * width;
+  png_read_image(c.mPng, c.mRows.data());
+  png_read_end(c.mPng, nullptr);
+  return true;
 }
 
 // Runs inside the jump target; keeps no objects with destructors.
@@ -59,8 +118,10 @@ bool ReadPng(TPngRead& c) {
   }
   const bool trns = png_get_valid(c.mPng, c.mInfo, PNG_INFO_tRNS) != 0;
   c.mOut->mHasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+  const bool indices = ReadPalette(c, colorType, trns);
 
   if (depth == 16) png_set_strip_16(c.mPng);
+  if (indices) return ReadIndices(c, width, height, depth);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(c.mPng);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(c.mPng);
   if (trns) png_set_tRNS_to_alpha(c.mPng);
@@ -120,11 +181,18 @@ bool WritePng(TPngWrite& c, int width, int height, int bytesPerRow, const unsign
 
 }  // namespace
 
-bool EzPngLoadImage(const char* path, TImagePixels& out) {
+bool EzPngLoadImage(const char* path, TImagePixels& out) { return EzPngLoadPalettedImage(path, out, nullptr); }
+
+bool EzPngLoadPalettedImage(const char* path, TImagePixels& out, SPngPaletteRead* palette) {
   out.Reset();
+  if (palette) {
+    palette->mHasPalette = palette->mHasTransparency = false;
+    palette->mPaletteSize = 0;
+  }
   TPngRead c;
   c.mPath = path ? path : "";
   c.mOut = &out;
+  c.mPalette = palette;
   c.mFile = jx_open(c.mPath, kFileRead);
   if (!c.mFile) {
     jxWriteDbg(str::getFormatted("Unable to open png image %s", c.mPath));

@@ -1,0 +1,335 @@
+#include "compat/cv35/lua_particle_system.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lualib.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "compat/cv35/particles_lua.h"
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "core/guid.h"
+#include "core/lua/lua_table.h"
+#include "core/lua/script.h"
+#include "core/lua/script_code.h"
+
+namespace CV35 {
+
+using namespace CV52;
+
+TRandom* gRandom = nullptr;
+int32_t gRandomCount = 0;
+
+namespace {
+
+// The creation slots in the order they run, with their fields and the
+// family each accepts.
+struct SSlot {
+  ParticlePart mPart;
+  int (*mFamily)();
+};
+const SSlot kCreationSlots[9] = {
+    {offsetof(TParticle, mAge), &TProcessInt::ClassId},
+    {offsetof(TParticle, mUp), &TProcessVec::ClassId},
+    {offsetof(TParticle, mVelocity), &TProcessVec::ClassId},
+    {offsetof(TParticle, mPosition), &TProcessVec::ClassId},
+    {offsetof(TParticle, mFrame), &TProcessInt::ClassId},
+    {offsetof(TParticle, mScale), &TProcessFloat::ClassId},
+    {offsetof(TParticle, mExtra1), &TProcessFloat::ClassId},
+    {offsetof(TParticle, mColor), &TProcessColor::ClassId},
+    {offsetof(TParticle, mSpecular), &TProcessColor::ClassId},
+};
+
+// The fields the queue functions write (_DoAge ... _DoSpecular); the first
+// entry is _Do's whole particle.
+const SSlot kFields[9] = {
+    {kWholeParticle, &TProcessTask::ClassId},
+    {offsetof(TParticle, mAge), &TProcessInt::ClassId},
+    {offsetof(TParticle, mUp), &TProcessVec::ClassId},
+    {offsetof(TParticle, mVelocity), &TProcessVec::ClassId},
+    {offsetof(TParticle, mPosition), &TProcessVec::ClassId},
+    {offsetof(TParticle, mFrame), &TProcessInt::ClassId},
+    {offsetof(TParticle, mScale), &TProcessFloat::ClassId},
+    {offsetof(TParticle, mColor), &TProcessColor::ClassId},
+    {offsetof(TParticle, mSpecular), &TProcessColor::ClassId},
+};
+
+int OpenMath(lua_State* L) {
+  luaopen_math(L);
+  return 0;
+}
+
+// Hands "Type not found: KIND" to the script host's alert (the kind is the
+// light userdata argument). Runs protected.
+int AlertTypeNotFound(lua_State* L) {
+  const char* kind = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_pushstring(L, "_ALERT");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  lua_pushfstring(L, "Type not found: %s", kind ? kind : "");
+  if (!lua_isfunction(L, -2)) return lua_error(L);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+// Leaves the global Update and the elapsed milliseconds (the light userdata
+// argument points at them) on the stack. Runs protected.
+int PushUpdateCall(lua_State* L) {
+  const lua_Number ms = *static_cast<const lua_Number*>(lua_touserdata(L, 1));
+  lua_getglobal(L, "Update");
+  lua_pushnumber(L, ms);
+  return 2;
+}
+
+}  // namespace
+
+TLuaParticleSystem::TLuaParticleSystem() {
+  if (!gRandom) {
+    gRandom = new TRandom();
+    long guid[4] = {0, 0, 0, 0};
+    jxGenerateGUID(guid);
+    unsigned long key[4];
+    for (int i = 0; i < 4; ++i) key[i] = static_cast<unsigned long>(guid[i]) & 0xFFFFFFFFul;
+    gRandom->SeedArray(key, 4);
+  }
+  ++gRandomCount;
+  NewScript();
+}
+
+TLuaParticleSystem::~TLuaParticleSystem() {
+  ClearProcesses();
+  if (--gRandomCount <= 0) {
+    gRandomCount = 0;
+    delete gRandom;
+    gRandom = nullptr;
+  }
+  mScript.reset();
+  for (std::unique_ptr<TProcessValue>& slot : mInit) slot.reset();
+  mFactories.clear();
+  mScriptCode.reset();
+}
+
+void TLuaParticleSystem::NewScript() {
+  mScript.reset();
+  mScript = std::make_unique<TScript>(nullptr);
+  lua_State* L = mScript->GetOwnState();
+  if (!L) return;
+  if (lua_cpcall(L, OpenMath, nullptr) != 0) {
+    jxWriteDbg("TLuaParticleSystem: the math library did not open");
+    lua_settop(L, 0);
+  }
+  mFactories.clear();
+  for (const SProcessKind& kind : kProcessKinds) mFactories[str(kind.mName)] = kind.mCreate;
+  RegisterNatives();
+  const int height = lua_gettop(L);
+  if (luaL_loadbuffer(L, kParticlesLua, sizeof kParticlesLua - 1, "particles.lua") != 0 ||
+      lua_pcall(L, 0, 0, 0) != 0) {
+    const char* message = lua_tostring(L, -1);
+    jxWriteDbg(str::getFormatted("TLuaParticleSystem: particles.lua failed: %s", message ? message : "?"));
+  }
+  lua_settop(L, height);
+}
+
+void TLuaParticleSystem::RegisterNatives() {
+  lua_State* L = mScript->GetOwnState();
+  const auto token = mLiveness.Token();
+  using T = TLuaParticleSystem;
+  jxLuaBind(L, "SetNumParticles", this, &T::SetNumParticles, token);
+  jxLuaBind(L, "_SetTexture", this, &T::SetTextureNative, token);
+  jxLuaBind(L, "CreateParticles", this, &T::CreateParticlesNative, token);
+  jxLuaBind(L, "_InitAge", this, &T::InitSlot<0>, token);
+  jxLuaBind(L, "_InitUp", this, &T::InitSlot<1>, token);
+  jxLuaBind(L, "_InitVelocity", this, &T::InitSlot<2>, token);
+  jxLuaBind(L, "_InitPosition", this, &T::InitSlot<3>, token);
+  jxLuaBind(L, "_InitFrame", this, &T::InitSlot<4>, token);
+  jxLuaBind(L, "_InitScale", this, &T::InitSlot<5>, token);
+  jxLuaBind(L, "_InitExtra1", this, &T::InitSlot<6>, token);
+  jxLuaBind(L, "_InitColor", this, &T::InitSlot<7>, token);
+  jxLuaBind(L, "_InitSpecular", this, &T::InitSlot<8>, token);
+  jxLuaBind(L, "_Do", this, &T::DoField<0>, token);
+  jxLuaBind(L, "_DoAge", this, &T::DoField<1>, token);
+  jxLuaBind(L, "_DoUp", this, &T::DoField<2>, token);
+  jxLuaBind(L, "_DoVelocity", this, &T::DoField<3>, token);
+  jxLuaBind(L, "_DoPosition", this, &T::DoField<4>, token);
+  jxLuaBind(L, "_DoFrame", this, &T::DoField<5>, token);
+  jxLuaBind(L, "_DoScale", this, &T::DoField<6>, token);
+  jxLuaBind(L, "_DoColor", this, &T::DoField<7>, token);
+  jxLuaBind(L, "_DoSpecular", this, &T::DoField<8>, token);
+  jxLuaBind(L, "Process", this, &T::ProcessNative, token);
+  jxLuaBind(L, "SetDone", this, &T::SetDoneNative, token);
+  jxLuaBind(L, "ResetDone", this, &T::ResetDoneNative, token);
+  jxLuaBind(L, "_SetBlendMode", this, &T::SetBlendModeNative, token);
+  jxLuaBind(L, "RandomRange", this, &T::RandomRange, token);
+  jxLuaBind(L, "RandomFloat", this, &T::RandomFloat, token);
+}
+
+bool TLuaParticleSystem::Init(const str& name) {
+  if (!mScript) return false;
+  const std::string text(name.get_utf8(), static_cast<size_t>(name.bytes()));
+  if (text.find(".lua") == std::string::npos) {
+    mScript->DoLuaString(name, name.bytes());
+  } else {
+    if (!TFile::Exists(name)) {
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s not found", name));
+      return false;
+    }
+    const size_t slash = text.rfind('/');
+    mScriptDir = slash == std::string::npos ? str() : str(text.substr(0, slash + 1).c_str());
+    str error;
+    mScriptCode = TScriptCode::Get(name, mScriptDir + "?;assets/?;assets/fx/?", &error);
+    if (!mScriptCode) {
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s", name, error));
+      return false;
+    }
+    lua_State* L = mScript->GetState();
+    const int height = lua_gettop(L);
+    if (luaL_loadbuffer(L, mScriptCode->GetBytes(), mScriptCode->GetLength(), name.get_utf8()) != 0) {
+      const char* message = lua_tostring(L, -1);
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s", name,
+                                   message ? message : "?"));
+      lua_settop(L, height);
+      return false;
+    }
+    // A failing run is reported by the host; Init() still runs, as it does
+    // after failing Lua text.
+    mScript->RunFunction(0, 0);
+    if (mScript->GetState() == L) lua_settop(L, height);
+  }
+  mScript->DoLuaString(str("Init();"));
+  mDone = false;
+  return true;
+}
+
+void TLuaParticleSystem::Update(int ms) {
+  // Update(ms) called as the text "Update(ms);" would call it, without
+  // compiling that text on every frame; errors are reported the same way.
+  if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
+    const int height = lua_gettop(L);
+    lua_Number arg = ms;
+    lua_pushlightuserdata(L, &arg);
+    if (jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update")) mScript->RunFunction(1, 0);
+    if (mScript->GetState() == L) lua_settop(L, height);
+  }
+  ProcessParticles(ms);
+}
+
+void TLuaParticleSystem::SetAlpha(float alpha) {
+  if (!(alpha > 0.0f)) alpha = 0.0f;
+  if (alpha > 1.0f) alpha = 1.0f;
+  mAlpha = alpha;
+}
+
+TProcessValue* TLuaParticleSystem::GetProcess(const str& kind) {
+  const auto found = mFactories.find(kind);
+  if (found != mFactories.end()) return found->second();
+  if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
+    // The kind goes to the alert as text, never as Lua source.
+    lua_pushlightuserdata(L, const_cast<char*>(kind.get_utf8()));
+    jxLuaCallProtected(L, AlertTypeNotFound, 1, 0, "TLuaParticleSystem: reporting an unknown process kind");
+  }
+  return nullptr;
+}
+
+void TLuaParticleSystem::ClearProcesses() {
+  for (ProcessPair& pair : mProcesses) delete pair.mProcess;
+  mProcesses.clear();
+}
+
+TProcessValue* TLuaParticleSystem::GetCreationProcess(int slot) const {
+  return slot >= 0 && slot < kSlots ? mInit[slot].get() : nullptr;
+}
+
+int TLuaParticleSystem::CreateParticles(int n) {
+  int created = 0;
+  const int textures = GetTextureCount();
+  for (int k = 0; k < n; ++k) {
+    TParticle* particle = NewParticle();
+    if (!particle) break;
+    *particle = TParticle();
+    particle->mScale = 1.0f;
+    for (int s = 0; s < kSlots; ++s)
+      if (mInit[s]) mInit[s]->RawProcess(particle, kCreationSlots[s].mPart, 0);
+    // Only a texture's list can hold it.
+    if (particle->mFrame < 0 || particle->mFrame >= textures) {
+      ReleaseParticle(particle);
+      continue;
+    }
+    LinkParticle(particle, particle->mFrame);
+    ++created;
+  }
+  return created;
+}
+
+void TLuaParticleSystem::ProcessParticles(int ms) {
+  const size_t queued = mProcesses.size();
+  const bool fade = mAlpha < 1.0f;
+  for (size_t layer = 0; layer < mHeads.size(); ++layer) {
+    int32_t previous = -1;
+    for (int32_t i = mHeads[layer]; i >= 0;) {
+      const int32_t next = mNext[static_cast<size_t>(i)];
+      TParticle* particle = Record(i);
+      bool keep = true;
+      for (size_t q = 0; q < queued && keep; ++q)
+        keep = mProcesses[q].mProcess->RawProcess(particle, mProcesses[q].mPart, ms);
+      if (!keep) {
+        RemoveParticle(previous, i, static_cast<int>(layer));
+      } else {
+        if (fade) particle->mColor.SetAlpha(static_cast<uint8_t>(particle->mColor.Alpha() * mAlpha));
+        previous = i;
+      }
+      i = next;
+    }
+  }
+  ClearProcesses();
+}
+
+// --- Natives ----------------------------------------------------------------------------
+
+void TLuaParticleSystem::SetNumParticles(int n) { InitNumParticles(n, nullptr, 0); }
+
+void TLuaParticleSystem::SetTextureNative(str name, bool add) {
+  if (!add) ResetTextures();
+  const std::shared_ptr<TTexture> texture = TTexture::Get(mScriptDir + name);
+  AddTexture(texture);
+  if (texture)
+    mTextureSize = TVec2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
+}
+
+void TLuaParticleSystem::CreateParticlesNative(int n) { CreateParticles(n); }
+
+template <int Slot>
+void TLuaParticleSystem::InitSlot(str kind, TLuaTable* params) {
+  mInit[Slot].reset();
+  std::unique_ptr<TProcessValue> process(GetProcess(kind));
+  // A process of another family cannot fill the slot.
+  if (!process || !process->IsKindOf(kCreationSlots[Slot].mFamily())) return;
+  process->Init(params);
+  mInit[Slot] = std::move(process);
+}
+
+template <int Field>
+void TLuaParticleSystem::DoField(str kind, TLuaTable* params) {
+  std::unique_ptr<TProcessValue> process(GetProcess(kind));
+  if (!process) return;
+  // _Do takes only tasks (a value needs a field); a field takes a value of
+  // its own type, or a task.
+  const bool fits = process->IsKindOf(TProcessTask::ClassId()) ||
+                    (Field != 0 && process->IsKindOf(kFields[Field].mFamily()));
+  if (!fits) return;
+  process->Init(params);
+  mProcesses.push_back(ProcessPair{process.release(), kFields[Field].mPart});
+}
+
+void TLuaParticleSystem::ProcessNative(int ms) { ProcessParticles(ms); }
+void TLuaParticleSystem::SetDoneNative() { mDone = true; }
+void TLuaParticleSystem::ResetDoneNative() { mDone = false; }
+
+void TLuaParticleSystem::SetBlendModeNative(int mode, int layer) {
+  SetBlendMode(static_cast<TEffect::EBlendMode>(mode), layer);
+}
+
+int TLuaParticleSystem::RandomRange(int low, int high) { return gRandom ? gRandom->RandRange(low, high) : low; }
+float TLuaParticleSystem::RandomFloat() { return gRandom ? gRandom->RandFloat() : 0.0f; }
+
+}  // namespace CV35

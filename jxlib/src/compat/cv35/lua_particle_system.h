@@ -1,0 +1,118 @@
+// The Lua particle system: a particle pool (TParticleSystem) driven by a
+// particle script in a Lua state of its own. The script chooses, per
+// particle field, processes (particle_processes.h): nine creation slots
+// initialise each new particle, and the processes it queues during an
+// update are applied to every live particle, then dropped. The script sees
+// 27 native functions and the API chunk "particles.lua" built on them.
+//
+// A script provides Init() (run once after loading), Update(ms) (before
+// every update's processing) and, when it uses Spawn, Create(). Its texture
+// names are relative to its own folder.
+//
+// Main thread only; gRandom and the shared vertex buffer are used without
+// locks. Configuration read: none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "compat/cv35/particle_processes.h"
+#include "compat/cv35/particle_system.h"
+#include "core/lua/binding.h"
+#include "core/random.h"
+#include "core/str.h"
+
+namespace CV52 {
+class TScript;
+class TScriptCode;
+class TLuaTable;
+}  // namespace CV52
+
+namespace CV35 {
+
+// The generator every particle system and process draws from, made (seeded
+// from a GUID) with the first particle system and deleted with the last;
+// gRandomCount counts the live systems.
+extern CV52::TRandom* gRandom;
+extern int32_t gRandomCount;
+
+class TLuaParticleSystem : public TParticleSystem {
+ public:
+  struct ProcessPair {
+    TProcessValue* mProcess;  // owned by the queue
+    ParticlePart mPart;
+  };
+  using TFactory = TProcessValue* (*)();
+
+  TLuaParticleSystem();
+  ~TLuaParticleSystem() override;
+
+  // Replaces the Lua state: a new one with the math library, the factories,
+  // the native functions and the API chunk.
+  void NewScript();
+  // `name` containing ".lua" is a script file (false when it is missing or
+  // does not compile); any other text is Lua source. Then runs Init().
+  bool Init(const CV52::str& name) override;
+  // Runs the script's Update(ms), then the queued processes.
+  void Update(int ms) override;
+  // The overall alpha, held to [0, 1]; every update multiplies each live
+  // particle's alpha by it.
+  void SetAlpha(float alpha);
+  float GetAlpha() const { return mAlpha; }
+  bool IsDone() const { return mDone; }
+  void SetDone() { mDone = true; }
+  void ResetDone() { mDone = false; }
+
+  // A new process of the kind, or null (after "Type not found: KIND"
+  // through the script host's alert).
+  TProcessValue* GetProcess(const CV52::str& kind);
+  // Deletes every queued process.
+  void ClearProcesses();
+  // Creates up to n particles from the creation slots; answers how many.
+  int CreateParticles(int n);
+  // Applies the queue to every live particle, then empties it.
+  void ProcessParticles(int ms);
+
+  CV52::TScript* GetScript() const { return mScript.get(); }
+  const CV52::str& GetScriptDir() const { return mScriptDir; }
+  size_t GetQueueLength() const { return mProcesses.size(); }
+  // The process in creation slot `slot` (0 age, 1 up, 2 velocity,
+  // 3 position, 4 frame, 5 scale, 6 extra1, 7 colour, 8 specular), or null.
+  TProcessValue* GetCreationProcess(int slot) const;
+
+ private:
+  static constexpr int kSlots = 9;
+
+  // The native functions behind the Lua globals.
+  void SetNumParticles(int n);
+  void SetTextureNative(CV52::str name, bool add);
+  void CreateParticlesNative(int n);
+  template <int Slot>
+  void InitSlot(CV52::str kind, CV52::TLuaTable* params);
+  template <int Field>
+  void DoField(CV52::str kind, CV52::TLuaTable* params);
+  void ProcessNative(int ms);
+  void SetDoneNative();
+  void ResetDoneNative();
+  void SetBlendModeNative(int mode, int layer);
+  int RandomRange(int low, int high);
+  float RandomFloat();
+
+  void RegisterNatives();
+
+  std::unique_ptr<CV52::TScript> mScript;
+  std::shared_ptr<CV52::TScriptCode> mScriptCode;
+  CV52::str mScriptDir;
+  std::map<CV52::str, TFactory> mFactories;
+  std::vector<ProcessPair> mProcesses;
+  // mInitAge, mInitUp, mInitVelocity, mInitPosition, mInitFrame,
+  // mInitScale, mInitExtra1, mInitColor, mInitSpecular, in that order.
+  std::unique_ptr<TProcessValue> mInit[kSlots];
+  float mAlpha = 1.0f;
+  bool mDone = false;
+  CV52::TLiveness mLiveness;
+};
+
+}  // namespace CV35

@@ -1,0 +1,225 @@
+// The particle processes: small objects that compute one field of a
+// particle, or decide its fate, from parameters a particle script gives.
+// Five families (vector, int, float, colour fields, and tasks on the whole
+// particle) and twenty kinds, made by kind name through the particle
+// system's factories. A value process always keeps its particle; a task may
+// end it. Parameters are read once, in Init; applying a process allocates
+// nothing.
+//
+// Random values come from the particle systems' shared generator (gRandom).
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compat/cv35/particle.h"
+#include "core/color.h"
+#include "core/math.h"
+#include "core/random.h"
+
+namespace CV52 {
+class TLuaTable;
+}
+
+namespace CV35 {
+
+// Shared by every particle system and its processes (particle_system.h).
+extern CV52::TRandom* gRandom;
+
+// Parameter readers, by position from 1. A number missing reads 0; a vector
+// or colour that is not a table reads (0, 0, 0) or 0. Colour channels are
+// 0..1, each becomes its value x 255, truncated (held to 0..255).
+CV52::TColor32 TableGetColor(CV52::TLuaTable* params, int index);
+CV52::TVec3 TableGetVec3(CV52::TLuaTable* params, int index);
+
+class TProcessValue {
+ public:
+  virtual const char* GetTypeName() const = 0;
+  virtual bool IsKindOf(int id) const { return id == ClassId(); }
+  virtual bool _IsKindOf(int id) const { return id == ClassId(); }
+  virtual ~TProcessValue() = default;
+  // Applies the process to the field `part` names (tasks: the particle);
+  // false removes the particle.
+  virtual bool RawProcess(TParticle* particle, ParticlePart part, int ms) = 0;
+  // Reads the kind's parameters; a null table reads as empty.
+  virtual void Init(CV52::TLuaTable* params) = 0;
+
+  static int ClassId();
+};
+
+// The four value families apply Process to the field of their type.
+template <class Field, class Family>
+class TProcessField : public TProcessValue {
+ public:
+  bool RawProcess(TParticle* particle, ParticlePart part, int ms) override {
+    if (part < 0) return true;
+    return Process(particle, *reinterpret_cast<Field*>(reinterpret_cast<char*>(particle) + part), ms);
+  }
+  virtual bool Process(TParticle* particle, Field& field, int ms) = 0;
+};
+
+#define JX_PROCESS_CLASS_ID(Name, Base)                                                            \
+  const char* GetTypeName() const override { return #Name; }                                       \
+  bool IsKindOf(int id) const override { return id == ClassId() || Base::_IsKindOf(id); }         \
+  bool _IsKindOf(int id) const override { return id == ClassId() || Base::_IsKindOf(id); }        \
+  static int ClassId();
+
+class TProcessVec : public TProcessField<CV52::TVec3, TProcessVec> {
+ public:
+  JX_PROCESS_CLASS_ID(TProcessVec, TProcessValue)
+};
+class TProcessInt : public TProcessField<int32_t, TProcessInt> {
+ public:
+  JX_PROCESS_CLASS_ID(TProcessInt, TProcessValue)
+};
+class TProcessFloat : public TProcessField<float, TProcessFloat> {
+ public:
+  JX_PROCESS_CLASS_ID(TProcessFloat, TProcessValue)
+};
+class TProcessColor : public TProcessField<CV52::TColor32, TProcessColor> {
+ public:
+  JX_PROCESS_CLASS_ID(TProcessColor, TProcessValue)
+};
+class TProcessTask : public TProcessValue {
+ public:
+  JX_PROCESS_CLASS_ID(TProcessTask, TProcessValue)
+  bool RawProcess(TParticle* particle, ParticlePart, int ms) override { return Process(particle, ms); }
+  virtual bool Process(TParticle* particle, int ms) = 0;
+};
+
+// A kind: its class name, family, factory and identity.
+#define JX_PROCESS_KIND(Name, Family, FieldType)                      \
+ public:                                                              \
+  JX_PROCESS_CLASS_ID(Name, Family)                                   \
+  static TProcessValue* Create() { return new Name(); }               \
+  void Init(CV52::TLuaTable* params) override;                        \
+  bool Process(TParticle* particle, FieldType field, int ms) override;
+
+#define JX_TASK_KIND(Name)                                            \
+ public:                                                              \
+  JX_PROCESS_CLASS_ID(Name, TProcessTask)                             \
+  static TProcessValue* Create() { return new Name(); }               \
+  void Init(CV52::TLuaTable* params) override;                        \
+  bool Process(TParticle* particle, int ms) override;
+
+// "vConstant": field = v.
+class TVecConstant : public TProcessVec {
+  JX_PROCESS_KIND(TVecConstant, TProcessVec, CV52::TVec3&)
+  CV52::TVec3 mValue;
+};
+// "vRange": each of x, y, z = low + (high - low) x fraction.
+class TVecRange : public TProcessVec {
+  JX_PROCESS_KIND(TVecRange, TProcessVec, CV52::TVec3&)
+  CV52::TVec3 mLow, mHigh;
+};
+// "iConstant": field = n.
+class TIntConstant : public TProcessInt {
+  JX_PROCESS_KIND(TIntConstant, TProcessInt, int32_t&)
+  int32_t mValue = 0;
+};
+// "iAge": field += ms.
+class TIntAge : public TProcessInt {
+  JX_PROCESS_KIND(TIntAge, TProcessInt, int32_t&)
+};
+// "iRange": field = an integer in [low, high].
+class TIntRange : public TProcessInt {
+  JX_PROCESS_KIND(TIntRange, TProcessInt, int32_t&)
+  int32_t mLow = 0, mHigh = 0;
+};
+// "cConstant": field = c.
+class TColorConstant : public TProcessColor {
+  JX_PROCESS_KIND(TColorConstant, TProcessColor, CV52::TColor32&)
+  CV52::TColor32 mValue;
+};
+// "cRange": each channel an integer between the two colours' (alpha, red,
+// green, blue drawn in that order).
+class TColorRange : public TProcessColor {
+  JX_PROCESS_KIND(TColorRange, TProcessColor, CV52::TColor32&)
+  CV52::TColor32 mLow, mHigh;
+};
+// "cSelect": one of the colours; none leaves the field as it is.
+class TColorSelect : public TProcessColor {
+  JX_PROCESS_KIND(TColorSelect, TProcessColor, CV52::TColor32&)
+  std::vector<CV52::TColor32> mColors;
+};
+// "cFade": colour, ms, colour, ms, ..., colour along the age.
+class TColorFade : public TProcessColor {
+  JX_PROCESS_KIND(TColorFade, TProcessColor, CV52::TColor32&)
+  std::vector<CV52::TColor32> mValues;
+  std::vector<int32_t> mDurations;
+};
+// "fConstant": field = x.
+class TFloatConstant : public TProcessFloat {
+  JX_PROCESS_KIND(TFloatConstant, TProcessFloat, float&)
+  float mValue = 0;
+};
+// "fRange": field = low + (high - low) x fraction.
+class TFloatRange : public TProcessFloat {
+  JX_PROCESS_KIND(TFloatRange, TProcessFloat, float&)
+  float mLow = 0, mHigh = 0;
+};
+// "fScale": float, ms, float, ms, ..., float along the age.
+class TFloatScale : public TProcessFloat {
+  JX_PROCESS_KIND(TFloatScale, TProcessFloat, float&)
+  std::vector<float> mValues;
+  std::vector<int32_t> mDurations;
+};
+// "vNormalizeVelocity": the unit vector against the velocity in x and y,
+// times k; (0, 0, 0) for a particle at rest.
+class TVecNormalizeVelocity : public TProcessVec {
+  JX_PROCESS_KIND(TVecNormalizeVelocity, TProcessVec, CV52::TVec3&)
+  CV52::TVec3 mScale;
+};
+// "vRadius": a random point at distance r from the centre, in x and y.
+class TVecRadius : public TProcessVec {
+  JX_PROCESS_KIND(TVecRadius, TProcessVec, CV52::TVec3&)
+  float mRadius = 0;
+  CV52::TVec3 mCenter;
+};
+// "vOscillate": base to peak and back along the age, weighted by the up
+// vector; a period below 2 ms holds the peak.
+class TVecOscillate : public TProcessVec {
+  JX_PROCESS_KIND(TVecOscillate, TProcessVec, CV52::TVec3&)
+  CV52::TVec3 mBase, mPeak;
+  int32_t mPeriod = 1;
+};
+// "vAdd": field += v x ms / 1000.
+class TVecAdd : public TProcessVec {
+  JX_PROCESS_KIND(TVecAdd, TProcessVec, CV52::TVec3&)
+  CV52::TVec3 mValue;
+};
+// "vRotate": turns x and y by low + (high - low) x mExtra1 turns a second
+// (low alone when high is 0), then makes them unit length.
+class TVecRotate : public TProcessVec {
+  JX_PROCESS_KIND(TVecRotate, TProcessVec, CV52::TVec3&)
+  float mLow = 0, mHigh = 0;
+};
+// "move": position += velocity x ms / 1000.
+class TMove : public TProcessTask {
+  JX_TASK_KIND(TMove)
+};
+// "clipy": keeps the particle while its y is at most the (integer) limit.
+class TClipY : public TProcessTask {
+  JX_TASK_KIND(TClipY)
+  int32_t mLimit = 0;
+};
+// "expire": keeps the particle while its age is at most the lifetime.
+class TExpire : public TProcessTask {
+  JX_TASK_KIND(TExpire)
+  int32_t mLifetime = 0;
+};
+
+#undef JX_PROCESS_KIND
+#undef JX_TASK_KIND
+
+// A kind's factory, and the kinds in the order the particle system
+// registers them.
+using TProcessFactory = TProcessValue* (*)();
+struct SProcessKind {
+  const char* mName;
+  TProcessFactory mCreate;
+};
+extern const SProcessKind kProcessKinds[20];
+
+}  // namespace CV35

@@ -1,0 +1,231 @@
+#include "compat/cv35/particle_system.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/debug.h"
+#include "core/render/renderer.h"
+
+namespace CV35 {
+
+using namespace CV52;
+
+std::unique_ptr<TTransformedLitVert[]> TParticleSystem::mVertBuffer;
+int32_t TParticleSystem::mVertBufferSize = 0;
+
+TParticleSystem::TParticleSystem() = default;
+
+TParticleSystem::~TParticleSystem() { FreePool(); }
+
+void TParticleSystem::FreePool() {
+  if (!mExternal) delete[] mParticles;
+  mParticles = nullptr;
+  mExternal = false;
+  mNumParticles = 0;
+}
+
+void TParticleSystem::InitNumParticles(int count, TParticle* records, int stride) {
+  std::fill(mHeads.begin(), mHeads.end(), -1);
+  std::fill(mCounts.begin(), mCounts.end(), 0);
+  mFreeHead = -1;
+  FreePool();
+  mIndices.reset();
+  mNext.clear();
+  mStride = static_cast<int32_t>(sizeof(TParticle));
+  if (count < 0) count = 0;
+  if (count > kMaxParticles) {
+    jxWriteDbg(str::getFormatted("TParticleSystem: %d particles asked for, %d kept (16-bit indices)", count,
+                                 kMaxParticles));
+    count = kMaxParticles;
+  }
+  if (count == 0) return;
+  if (records) {
+    if (stride < static_cast<int>(sizeof(TParticle))) {
+      jxWriteDbg(str::getFormatted("TParticleSystem: a stride of %d bytes is smaller than a particle", stride));
+      return;
+    }
+    mParticles = records;
+    mStride = stride;
+    mExternal = true;
+  } else {
+    mParticles = new (std::nothrow) TParticle[static_cast<size_t>(count)];
+  }
+  mIndices.reset(new (std::nothrow) uint16_t[static_cast<size_t>(count) * 6]);
+  if (!mParticles || !mIndices) {
+    jxWriteDbg(str::getFormatted("TParticleSystem: no memory for %d particles", count));
+    FreePool();
+    mIndices.reset();
+    return;
+  }
+  mNext.assign(static_cast<size_t>(count), -1);
+  mNumParticles = count;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t base = static_cast<uint16_t>(i * 4);
+    uint16_t* six = mIndices.get() + static_cast<size_t>(i) * 6;
+    six[0] = base;
+    six[1] = static_cast<uint16_t>(base + 1);
+    six[2] = static_cast<uint16_t>(base + 2);
+    six[3] = static_cast<uint16_t>(base + 1);
+    six[4] = static_cast<uint16_t>(base + 3);
+    six[5] = static_cast<uint16_t>(base + 2);
+    // Each pushed at the front: the last record is handed out first.
+    mNext[static_cast<size_t>(i)] = mFreeHead;
+    mFreeHead = i;
+  }
+}
+
+TParticle* TParticleSystem::NewParticle() {
+  if (mFreeHead < 0) return nullptr;
+  const int32_t i = mFreeHead;
+  mFreeHead = mNext[static_cast<size_t>(i)];
+  mNext[static_cast<size_t>(i)] = -1;
+  return Record(i);
+}
+
+void TParticleSystem::LinkParticle(TParticle* particle, int layer) {
+  const int32_t i = Ordinal(particle);
+  mNext[static_cast<size_t>(i)] = mHeads[static_cast<size_t>(layer)];
+  mHeads[static_cast<size_t>(layer)] = i;
+  ++mCounts[static_cast<size_t>(layer)];
+}
+
+void TParticleSystem::ReleaseParticle(TParticle* particle) {
+  const int32_t i = Ordinal(particle);
+  mNext[static_cast<size_t>(i)] = mFreeHead;
+  mFreeHead = i;
+}
+
+void TParticleSystem::RemoveParticle(int32_t previous, int32_t ordinal, int layer) {
+  const int32_t next = mNext[static_cast<size_t>(ordinal)];
+  if (previous < 0)
+    mHeads[static_cast<size_t>(layer)] = next;
+  else
+    mNext[static_cast<size_t>(previous)] = next;
+  mNext[static_cast<size_t>(ordinal)] = mFreeHead;
+  mFreeHead = ordinal;
+  --mCounts[static_cast<size_t>(layer)];
+}
+
+int TParticleSystem::AddTexture(const std::shared_ptr<TTexture>& texture) {
+  mTextures.push_back(texture);
+  mBlendModes.push_back(TEffect::kBlendAdditive);
+  mHeads.push_back(-1);
+  mCounts.push_back(0);
+  return static_cast<int>(mTextures.size()) - 1;
+}
+
+void TParticleSystem::ResetTextures() {
+  for (size_t layer = 0; layer < mHeads.size(); ++layer) {
+    int32_t i = mHeads[layer];
+    while (i >= 0) {
+      const int32_t next = mNext[static_cast<size_t>(i)];
+      mNext[static_cast<size_t>(i)] = mFreeHead;
+      mFreeHead = i;
+      i = next;
+    }
+  }
+  mHeads.clear();
+  mCounts.clear();
+  mTextures.clear();
+  mBlendModes.clear();
+}
+
+void TParticleSystem::SetBlendMode(TEffect::EBlendMode mode, int layer) {
+  if (layer < 0 || static_cast<size_t>(layer) >= mBlendModes.size()) return;
+  if (mode < TEffect::kBlendAlpha || mode > TEffect::kBlendAdd) {
+    jxWriteDbg(str::getFormatted("TParticleSystem: blend mode %d does not exist", static_cast<int>(mode)));
+    return;
+  }
+  mBlendModes[static_cast<size_t>(layer)] = mode;
+}
+
+int32_t TParticleSystem::GetCount(int layer) const {
+  if (layer < 0 || static_cast<size_t>(layer) >= mCounts.size()) return 0;
+  return mCounts[static_cast<size_t>(layer)];
+}
+
+int32_t TParticleSystem::GetLiveCount() const {
+  int32_t n = 0;
+  for (int32_t c : mCounts) n += c;
+  return n;
+}
+
+int32_t TParticleSystem::GetFreeCount() const {
+  int32_t n = 0;
+  for (int32_t i = mFreeHead; i >= 0; i = mNext[static_cast<size_t>(i)]) ++n;
+  return n;
+}
+
+void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
+  const float w = mTextureSize.x * p->mScale, h = mTextureSize.y * p->mScale;
+  const float ux = p->mUp.x, uy = p->mUp.y;
+  const float x0 = origin.x + p->mPosition.x - 0.5f, y0 = origin.y + p->mPosition.y - 0.5f;
+  static constexpr float kCorner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (int c = 0; c < 4; ++c) {
+    const float du = kCorner[c][0] - 0.5f, dv = kCorner[c][1] - 0.5f;
+    TTransformedLitVert& v = out[c];
+    v.mPosition.x = x0 - du * w * uy - dv * h * ux;
+    v.mPosition.y = y0 + du * w * ux - dv * h * uy;
+    v.mPosition.z = 0.1f;
+    v.mColor = p->mColor;
+    v.mUV.x = mUV0.x + kCorner[c][0] * mUVSize.x;
+    v.mUV.y = mUV0.y + kCorner[c][1] * mUVSize.y;
+  }
+}
+
+void TParticleSystem::Draw2d(const TVec2& origin) {
+  int32_t most = 0;
+  for (int32_t c : mCounts) most = std::max(most, c);
+  if (mTextures.empty() || most == 0 || !mIndices) return;
+  TRenderer* renderer = TRenderer::Peek();
+  if (!renderer || !renderer->In2d()) return;
+  const std::shared_ptr<T2dEffect>& effect = renderer->GetDefault2dEffect();
+  if (!effect) return;
+  if (mVertBufferSize < 6 * most) {
+    mVertBuffer.reset(new (std::nothrow) TTransformedLitVert[static_cast<size_t>(most) * 12]);
+    mVertBufferSize = mVertBuffer ? most * 12 : 0;
+    if (!mVertBuffer) {
+      jxWriteDbg(str::getFormatted("TParticleSystem: no memory for %d particles' vertices", most));
+      return;
+    }
+  }
+  for (size_t layer = 0; layer < mTextures.size(); ++layer) {
+    const std::shared_ptr<TTexture>& texture = mTextures[layer];
+    // A texture that did not load has nothing to draw with.
+    if (!texture || mCounts[layer] == 0) continue;
+    effect->SetTexture(texture);
+    const TEffect::EBlendMode mode = mBlendModes[layer];
+    if (effect->mBlendMode != mode) {
+      effect->mBlendMode = mode;
+      effect->mDirty = true;
+    }
+    // Not switched back on afterwards, as the effects of older games expect.
+    if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect->mAlphaTest != 0) {
+      effect->mAlphaTest = 0;
+      effect->mDirty = true;
+    }
+    float uv[4];
+    bool rotated = false;
+    if (texture->GetUV(uv, &rotated)) {
+      mUV0 = TVec2(uv[0], uv[1]);
+      mUVSize = TVec2(uv[2], uv[3]);
+    } else {
+      mUV0 = TVec2(0.0f, 0.0f);
+      mUVSize = TVec2(1.0f, 1.0f);
+    }
+    TTransformedLitVert* out = mVertBuffer.get();
+    uint32_t vertices = 0;
+    for (int32_t i = mHeads[layer]; i >= 0; i = mNext[static_cast<size_t>(i)]) {
+      MakeQuad2di(out + vertices, Record(i), origin);
+      vertices += 4;
+    }
+    renderer->DrawIndexedVertices(TRenderer::kTriangles, TVertexSet(mVertBuffer.get(), vertices), mIndices.get(),
+                                  vertices / 4 * 6);
+  }
+  if (effect->mBlendMode != TEffect::kBlendAlpha) {
+    effect->mBlendMode = TEffect::kBlendAlpha;
+    effect->mDirty = true;
+  }
+}
+
+}  // namespace CV35
