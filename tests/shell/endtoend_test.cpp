@@ -180,8 +180,9 @@ TEST_F(EndToEnd, DesktopWindowDrawsTakesScreenshotsAndClosesOnAScriptedClose) {
   // driver stays mapped (KeepLoadedLibrariesMapped).
   // Every child re-runs this body up to its own run, so nothing between the
   // runs may depend on an earlier one.
-  // The game starts 133 ms after the launch; the script leaves a loaded
-  // machine the better part of a second for it.
+  // On the desktop the script's times count from the game's start, so
+  // however long a loaded machine takes to launch, the game has started
+  // when the first action comes.
   const std::string closing = "800 screenshot " + closed + "/shot.png\n"
                               "850 touch down 1 88 10\n870 touch up 1 88 10\n"
                               "900 resign\n930 activate\n950 memory-warning\n1000 close\n";

@@ -46,6 +46,8 @@ const char* DisplayDrivers() {
 constexpr SDL_TouchID kScriptTouchDevice = 0x5C819700;
 // How long a termination waits for the frame of the final screenshot.
 constexpr double kFinalScreenshotWaitSeconds = 0.5;
+// How long a script waits for the game to start before it plays anyway.
+constexpr double kScriptStartWaitSeconds = 60;
 
 class TDesktopApp;
 
@@ -239,15 +241,22 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     loop.AddSource(this);
     THostLaunchOptions launch;
     const auto& actions = mScenario.Actions();
-    size_t first = 0;
-    if (!actions.empty() && actions[0].kind == TScenarioAction::kLaunchURL) launch.url = actions[first++].text;
-    Launch(launch);
-    // Script times count from the end of the launch: making the window's GL
-    // context and showing the launch image take real time of their own.
-    for (size_t i = first; i < actions.size(); ++i) {
-      const TScenarioAction action = actions[i];
-      loop.PerformAfter(static_cast<double>(action.timeNs) / 1e9, [this, action] { Play(action); });
+    if (!actions.empty() && actions[0].kind == TScenarioAction::kLaunchURL) {
+      launch.url = actions[0].text;
+      mFirstAction = 1;
     }
+    // Script times count from the game's start: making the window's GL
+    // context and showing the launch image take real time of their own, far
+    // more of it on a loaded machine, and a script's touches must not reach
+    // a game that has not started. A game that never starts still gets its
+    // script, so that a scripted close ends the run.
+    if (mFirstAction < actions.size())
+      mScriptDeadline = loop.PerformAfter(kScriptStartWaitSeconds, [this] {
+        jxWriteDbg(str::getFormatted("%s: the game did not start within %.0f s; the script plays from now",
+                                     mScenario.Describe(), kScriptStartWaitSeconds));
+        PlayScript();
+      });
+    Launch(launch);
     while (!mTerminated) {
       loop.Run(0.01);
       if (mTerminateRequested && (mShotTaken || jxGetTimeSeconds() >= mTerminateDeadline)) {
@@ -261,12 +270,26 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     return 0;
   }
 
+  void OnApplicationStarted() override { PlayScript(); }
+
   void KeyboardVisibilityChanged(bool visible) override {
     if (visible) SDL_StartTextInput();
     else SDL_StopTextInput();
   }
 
  private:
+  void PlayScript() {
+    if (mScriptStarted) return;
+    mScriptStarted = true;
+    TRunLoop& loop = TRunLoop::Main();
+    loop.Cancel(mScriptDeadline);
+    const auto& actions = mScenario.Actions();
+    for (size_t i = mFirstAction; i < actions.size(); ++i) {
+      const TScenarioAction action = actions[i];
+      loop.PerformAfter(static_cast<double>(action.timeNs) / 1e9, [this, action] { Play(action); });
+    }
+  }
+
   // The refresh rate of the display the window is on; a display that
   // reports none is taken to refresh as the device's does.
   void ReadRefreshRate() {
@@ -407,6 +430,9 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   bool mSignalsInstalled = false;
   struct sigaction mOldTerm, mOldInt, mOldUsr1;
   TRefreshPacer mPacer;
+  size_t mFirstAction = 0;
+  bool mScriptStarted = false;
+  TRunLoop::TPerformId mScriptDeadline = 0;
   std::vector<str> mPendingShots;
   bool mShotTaken = false;
   bool mTerminateRequested = false;

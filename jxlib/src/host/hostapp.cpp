@@ -258,6 +258,12 @@ void THostApp::OpenURL(const str& url) {
   if (!mTerminated && mDelegate) mDelegate->openURL(url, str());
 }
 
+void THostApp::ApplicationStarted() {
+  if (mApplicationStarted) return;
+  mApplicationStarted = true;
+  OnApplicationStarted();
+}
+
 void THostApp::Terminate() {
   if (mTerminated) return;
   mTerminated = true;

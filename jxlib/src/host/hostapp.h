@@ -206,6 +206,10 @@ class THostApp {
   void OpenURL(const str& url);
   // Runs the delegate's termination and ends the run loop.
   void Terminate();
+  // The application has finished starting: the game has had its start
+  // event. Once per run; the desktop plays its script from here.
+  void ApplicationStarted();
+  bool IsApplicationStarted() const { return mApplicationStarted; }
   bool IsActive() const { return mActive; }
   bool IsTerminated() const { return mTerminated; }
 
@@ -224,6 +228,7 @@ class THostApp {
   // Launches the delegate and runs until termination; answers the status.
   virtual int Run() = 0;
   virtual void KeyboardVisibilityChanged(bool) {}
+  virtual void OnApplicationStarted() {}
 
   // Launch: didFinishLaunching with the options, the URL the application
   // was opened with (when the delegate accepted the launch), then activation.
@@ -249,6 +254,7 @@ class THostApp {
   THostTouchIds mTouchIds;
   bool mActive = false;
   bool mTerminated = false;
+  bool mApplicationStarted = false;
   bool mKeyboardVisible = false;
   int mIgnoreDepth = 0;
   // The time source's reading at the launch.

@@ -12,8 +12,8 @@
 //   <ms> screenshot <file.png>
 //
 // <ms> counts milliseconds from launch (decimals allowed; on the desktop
-// from the end of the launch, which takes real time there); times never go
-// back. <finger> is the script's own name for a finger; the host issues the
+// from the game's start, since launching takes real time there, and more
+// of it on a loaded machine); times never go back. <finger> is the script's own name for a finger; the host issues the
 // touch identifier the game sees. A relative screenshot path counts from the
 // folder of the script file (from the folder the program was started in for
 // a script given as text), never from the content folder. A UTF-8

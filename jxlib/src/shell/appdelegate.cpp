@@ -224,6 +224,7 @@ bool TAppDelegate::continueInitialization() {
       if (TPlatformData* data = PlatformData()) data->HandleAppStartup();
       mDidApplicationFinishLaunching = true;
       SendToGame(TEvent(TEvent::kAppStartedEvent, 1));
+      if (THostApp* host = THostApp::Shared()) host->ApplicationStarted();
       if (mApplicationActive) applicationDidBecomeActive();
       if (gRootViewController) gRootViewController->dismissViewControllerAnimated(false);
       if (mContainer) mContainer->setNeedsLayout();
