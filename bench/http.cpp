@@ -96,6 +96,7 @@ class TBackgroundLoad {
     for (pid_t pid : mChildren) kill(pid, SIGKILL);
     for (pid_t pid : mChildren) waitpid(pid, nullptr, 0);
   }
+  size_t Count() const { return mChildren.size(); }
   TBackgroundLoad(const TBackgroundLoad&) = delete;
   TBackgroundLoad& operator=(const TBackgroundLoad&) = delete;
 
@@ -112,6 +113,7 @@ void DownloadOurs(benchmark::State& state, bool loaded) {
   TSetup& s = Setup();
   CountLoad(state);
   const TBackgroundLoad load(loaded);
+  state.counters["spinners"] = static_cast<double>(load.Count());
   const str url = s.server->Url("/big").c_str();
   for (auto _ : state) {
     TSimpleHttp http;
@@ -132,6 +134,7 @@ void DownloadRef(benchmark::State& state, bool loaded) {
   TSetup& s = Setup();
   CountLoad(state);
   const TBackgroundLoad load(loaded);
+  state.counters["spinners"] = static_cast<double>(load.Count());
   const std::string url = s.server->Url("/big");
   const std::string out = s.root + "/cache/ref.bin";
   for (auto _ : state) {
