@@ -1,11 +1,16 @@
 // The HTTP client against the curl command line (a 50 MB download from the
-// same loopback server into a file), and the main thread's cost per frame
-// of 20 connections that wait for their answers against one poll() of 20
-// idle sockets.
+// same loopback server into a file), on the machine as it is and with it
+// loaded by twice as many spinning processes as it has cores (each in a
+// session of its own, as other programs are), which the benchmark starts
+// before and stops after its runs; and the main thread's cost per frame of
+// 20 connections that wait for their answers against one poll() of 20 idle
+// sockets. Each download prints the machine's load average as it began.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,7 +32,7 @@ using namespace CV52;
 
 namespace {
 
-const bool kGoals = jxbench::Goal("Download50MB", 1.2) &&
+const bool kGoals = jxbench::Goal("Download50MB", 1.2) && jxbench::Goal("Download50MBLoaded", 1.2) &&
                     jxbench::Goal("IdlePoll20", 2.0, "and under 50 us a frame (see the ours time)");
 
 constexpr size_t kBodySize = 50u << 20;
@@ -70,14 +75,53 @@ off_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-void DownloadOurs(benchmark::State& state) {
+// Spinning processes, each in a session of its own, from construction to
+// destruction.
+class TBackgroundLoad {
+ public:
+  explicit TBackgroundLoad(bool on) {
+    if (!on) return;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 0; i < 2 * (cores > 0 ? cores : 1); ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        setsid();
+        volatile uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) mChildren.push_back(pid);
+    }
+  }
+  ~TBackgroundLoad() {
+    for (pid_t pid : mChildren) kill(pid, SIGKILL);
+    for (pid_t pid : mChildren) waitpid(pid, nullptr, 0);
+  }
+  size_t Count() const { return mChildren.size(); }
+  TBackgroundLoad(const TBackgroundLoad&) = delete;
+  TBackgroundLoad& operator=(const TBackgroundLoad&) = delete;
+
+ private:
+  std::vector<pid_t> mChildren;
+};
+
+void CountLoad(benchmark::State& state) {
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) state.counters["loadavg"] = load;
+}
+
+void DownloadOurs(benchmark::State& state, bool loaded) {
   TSetup& s = Setup();
+  CountLoad(state);
+  const TBackgroundLoad load(loaded);
+  state.counters["spinners"] = static_cast<double>(load.Count());
   const str url = s.server->Url("/big").c_str();
   for (auto _ : state) {
     TSimpleHttp http;
     http.Init(url, false, "cache:ours.bin");
     http.DoRequest(0);
-    while (http.GetStatus() == 0) TRunLoop::Main().RunTurn();
+    // As a program's main loop waits for its work: the run loop sleeps
+    // between turns until a socket is ready or a timer is due.
+    while (http.GetStatus() == 0) TRunLoop::Main().Run(1.0);
     if (http.GetStatus() != 1 || FileSize(s.root + "/cache/ours.bin") != static_cast<off_t>(kBodySize)) {
       state.SkipWithError("download failed");
       break;
@@ -86,8 +130,11 @@ void DownloadOurs(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
 
-void DownloadRef(benchmark::State& state) {
+void DownloadRef(benchmark::State& state, bool loaded) {
   TSetup& s = Setup();
+  CountLoad(state);
+  const TBackgroundLoad load(loaded);
+  state.counters["spinners"] = static_cast<double>(load.Count());
   const std::string url = s.server->Url("/big");
   const std::string out = s.root + "/cache/ref.bin";
   for (auto _ : state) {
@@ -148,8 +195,15 @@ void IdlePollRef(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("Download50MB/ours", DownloadOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("Download50MB/ref", DownloadRef)->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const bool loaded : {false, true}) {
+    const std::string name = loaded ? "Download50MBLoaded" : "Download50MB";
+    benchmark::RegisterBenchmark((name + "/ours").c_str(), DownloadOurs, loaded)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/ref").c_str(), DownloadRef, loaded)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   benchmark::RegisterBenchmark("IdlePoll20/ours", IdlePollOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("IdlePoll20/ref", IdlePollRef)->Unit(benchmark::kMicrosecond);
   return kGoals;

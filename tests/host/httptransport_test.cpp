@@ -1,12 +1,16 @@
 // The HTTP transport's reading of answer heads: the status line and the
-// fields it acts on come from the server and are checked before use. The
-// Threaded suite talks to a real server on 127.0.0.1 on its own thread.
+// fields it acts on come from the server and are checked before use; and how
+// it wakes a waiting run loop and hands on a large answer. The Threaded
+// suites talk to a real server on 127.0.0.1 on its own thread.
 #include "host/httptransport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,4 +149,57 @@ TEST(HttpHeadThreaded, AStatusCodeOutOfRangeFailsTheRequest) {
     EXPECT_TRUE(recorder.mBody.empty());
     EXPECT_EQ(log.Count("HTTP answer refused: its status line"), 1u);
   }
+}
+
+// A large answer arrives whole and in order while the run loop waits
+// between turns (it wakes when the socket is ready, not at its time-out),
+// handed on in parts of little more than a megabyte however fast it comes.
+TEST(HttpTransportWaitThreaded, ALargeAnswerArrivesWholeInPartsWhileTheLoopWaits) {
+  auto body = std::make_shared<std::string>(size_t{6} << 20, '\0');
+  for (size_t i = 0; i < body->size(); ++i) (*body)[i] = static_cast<char>((i * 2654435761u) >> 24);
+  TTestHttpServer server([&](const THttpCapture&) {
+    THttpReply reply;
+    reply.body = body;
+    return reply;
+  });
+  ASSERT_TRUE(server.Ok());
+  struct TParts : TRecorder {
+    size_t mLargest = 0;
+    void ConnectionDidReceiveData(const uint8_t* bytes, size_t length) override {
+      mLargest = std::max(mLargest, length);
+      TRecorder::ConnectionDidReceiveData(bytes, length);
+    }
+  } recorder;
+  THttpRequest request;
+  request.mUrl = server.Url("/big").c_str();
+  auto connection = THttpConnection::Start(request, &recorder);
+  ASSERT_NE(connection, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = start + std::chrono::seconds(20);
+  while (!recorder.mEnded && std::chrono::steady_clock::now() < limit) TRunLoop::Main().Run(1.0);
+  ASSERT_TRUE(recorder.mEnded);
+  EXPECT_EQ(recorder.mEvents, (std::vector<std::string>{"response 200 6291456", "finish"}));
+  EXPECT_TRUE(recorder.mBody == *body) << recorder.mBody.size() << " bytes";
+  EXPECT_LE(recorder.mLargest, size_t{2} << 20);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The transport's wake descriptor becomes readable when an answer starts to
+// arrive, so a run loop waiting on it turns at once.
+TEST(HttpTransportWaitThreaded, TheWakeDescriptorBecomesReadableWhenAnAnswerArrives) {
+  TTestHttpServer server([&](const THttpCapture&) { return THttpReply::Silent("hello"); });
+  ASSERT_TRUE(server.Ok());
+  TRecorder recorder;
+  THttpRequest request;
+  request.mUrl = server.Url("/later").c_str();
+  auto connection = THttpConnection::Start(request, &recorder);
+  ASSERT_NE(connection, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 1; }));
+  const int fd = THttpTransport::Main().WakeDescriptor();
+  ASSERT_GE(fd, 0);
+  server.Release();
+  pollfd ready{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 20000), 1);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.mEnded; }));
+  EXPECT_EQ(recorder.mBody, "hello");
 }

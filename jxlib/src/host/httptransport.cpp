@@ -33,6 +33,11 @@ constexpr const char* kNoProxy = "localhost,127.0.0.1,::1";
 // Larger reads than the library's default keep a fast download from costing
 // a poll per 16 KB.
 constexpr long kReceiveBuffer = 256 * 1024;
+// While its socket has data the library reads on within one call (up to a
+// hundred reads): a fast answer would gather tens of megabytes, in storage
+// grown and faulted in anew, before anything is handed on. Past this much
+// undelivered the transfer pauses until the poll has handed it on.
+constexpr size_t kDeliverAt = 1u << 20;
 
 // The library's own timers (connect phases, retries) run on the real clock:
 // they schedule work inside the transfer, and a manual engine clock that a
@@ -94,6 +99,7 @@ struct THttpTransfer {
   int64_t mLength = -1;
 
   std::vector<uint8_t> mPending;  // received, not yet delivered
+  bool mPaused = false;            // the library holds data back until mPending is handed on
 
   // Redirects are followed here, not by the library, so that each can be
   // offered to the delegate first. The redirect answer's body is kept aside:
@@ -294,6 +300,11 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   if (!t->mDelegate) return 0;
   t->Touch();
+  if (!t->mRedirectHead && t->mPending.size() >= kDeliverAt) {
+    // The library keeps this part and offers it again once resumed.
+    t->mPaused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   std::vector<uint8_t>& into = t->mRedirectHead ? t->mRedirectBody : t->mPending;
   into.insert(into.end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + n);
   return n;
@@ -468,6 +479,13 @@ bool THttpTransport::TImpl::Dispatch() {
       mScratch.clear();
       if (!t->mDelegate) continue;
     }
+    if (t->mPaused && t->mInMulti) {
+      // Handed on: the library may read again. It gives back the part it
+      // held at once (into mPending, for the next poll) and reads the rest
+      // when the socket is next ready.
+      t->mPaused = false;
+      curl_easy_pause(t->mEasy, CURLPAUSE_CONT);
+    }
     if (t->mFinished) {
       handled = true;
       if (t->mFailed && t->mChallengeDelivered) {
@@ -527,6 +545,25 @@ THttpTransport::~THttpTransport() {
 }
 
 bool THttpTransport::Poll() { return mImpl->Poll(); }
+
+int THttpTransport::WakeDescriptor() const { return mImpl->mBroken ? -1 : mImpl->mEpoll; }
+
+int64_t THttpTransport::MaxWaitNs() const {
+  int64_t most = -1;
+  if (mImpl->mTimerDueNs >= 0) most = std::max<int64_t>(0, mImpl->mTimerDueNs - RealNowNs());
+  const uint32_t now = jxGetTimeMs();
+  for (const auto& t : mImpl->mTransfers) {
+    // Something to hand on already: no wait at all.
+    if (t->mDelegate && (!t->mPending.empty() || t->mRedirectPending || t->mFinished)) return 0;
+    if (!t->mInMulti) continue;
+    const uint32_t idle = now - t->mLastActivityMs;
+    const int64_t left = idle >= static_cast<uint32_t>(t->mTimeoutMs)
+                             ? 0
+                             : static_cast<int64_t>(static_cast<uint32_t>(t->mTimeoutMs) - idle) * 1000000;
+    if (most < 0 || left < most) most = left;
+  }
+  return most;
+}
 
 size_t THttpTransport::RunningCount() const { return mImpl->RunningCount(); }
 

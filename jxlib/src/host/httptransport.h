@@ -17,6 +17,9 @@
 //   body. Only a transfer that cannot finish fails.
 // - A request fails when nothing moves on it (no bytes sent or received) for
 //   its time-out, measured on the engine's time source.
+// - However fast an answer comes, its data is handed on in parts of little
+//   more than a megabyte, and a run loop waiting between turns wakes when a
+//   transfer's socket is ready (see TRunLoopSource).
 //
 // Main thread only.
 #pragma once
@@ -204,6 +207,10 @@ class THttpTransport : public TRunLoopSource {
   // Moves the transfers on without blocking and delivers their callbacks;
   // true when a callback was delivered.
   bool Poll() override;
+  // A run that waits between turns wakes when a socket of a transfer is
+  // ready, and in time for the library's next timer and the next time-out.
+  int WakeDescriptor() const override;
+  int64_t MaxWaitNs() const override;
   // Transfers not yet finished, failed or cancelled.
   size_t RunningCount() const;
 

@@ -1,5 +1,9 @@
 #include "host/runloop.h"
 
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -140,8 +144,35 @@ bool TRunLoop::Run(double timeoutSeconds) {
     int64_t due = 0;
     // A nested run fires no performs, so it does not wake for them.
     if (mFiringDepth == 0 && mPolling.empty() && NextDueNs(&due) && due < wake) wake = due;
-    jxSleepNs(wake - now);
+    Wait(wake - now);
   }
+}
+
+void TRunLoop::Wait(int64_t ns) {
+  // Only the sources this run polls: one on the stack further up is not
+  // polled here, so its work would end every wait at once for nothing.
+  mWakeDescriptors.clear();
+  for (TRunLoopSource* source : mSources) {
+    if (std::find(mPolling.begin(), mPolling.end(), source) != mPolling.end()) continue;
+    const int64_t most = source->MaxWaitNs();
+    if (most >= 0 && most < ns) ns = most;
+    const int fd = source->WakeDescriptor();
+    if (fd >= 0) mWakeDescriptors.push_back(fd);
+  }
+  if (ns <= 0) return;
+  if (mWakeDescriptors.empty()) {
+    jxSleepNs(ns);
+    return;
+  }
+  pollfd fds[16];
+  const size_t count = std::min(mWakeDescriptors.size(), sizeof fds / sizeof fds[0]);
+  // More than that many: the rest are looked at every millisecond.
+  if (count < mWakeDescriptors.size() && ns > 1000000) ns = 1000000;
+  for (size_t i = 0; i < count; ++i) fds[i] = pollfd{mWakeDescriptors[i], POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  // An interruption ends the wait early, as readiness does: the caller
+  // turns again and waits for what is left.
+  if (ppoll(fds, count, &timeout, nullptr) < 0 && errno != EINTR) jxSleepNs(ns);
 }
 
 }  // namespace CV52

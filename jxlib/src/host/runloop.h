@@ -8,9 +8,10 @@
 //
 // Time is the engine's time source (host/timesource.h). On the real clock a
 // run that finds nothing to do sleeps until the next due perform or its
-// time-out, whichever comes first. On a manual clock it never sleeps: a test
-// advances the clock and runs the loop, and the performs that came due fire
-// in order.
+// time-out, whichever comes first, or until a source says it has work (its
+// wake descriptor becomes readable, or the wait it allows is over). On a
+// manual clock it never sleeps: a test advances the clock and runs the loop,
+// and the performs that came due fire in order.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,13 @@ class TRunLoopSource {
   // Handles what is waiting, without blocking; answers true when it handled
   // something.
   virtual bool Poll() = 0;
+  // For a run that waits between turns on the real clock: a descriptor that
+  // becomes readable when Poll has work (-1: none), so that the wait ends
+  // at once rather than at the next timer ...
+  virtual int WakeDescriptor() const { return -1; }
+  // ... and the longest such a wait may last before the source wants a poll
+  // anyway, in nanoseconds (negative: no limit).
+  virtual int64_t MaxWaitNs() const { return -1; }
 };
 
 class TRunLoop {
@@ -81,8 +89,9 @@ class TRunLoop {
   int RunUntilIdle();
   // Turns until one handles something (true) or the time-out has passed
   // (false). Between turns, on the real clock, sleeps until the next due
-  // perform or the time-out, whichever is first; on a manual clock makes one
-  // turn and never sleeps. A time-out of 0 makes one turn.
+  // perform or the time-out, whichever is first, and wakes early when a
+  // source has work (see TRunLoopSource); on a manual clock makes one turn
+  // and never sleeps. A time-out of 0 makes one turn.
   bool Run(double timeoutSeconds);
 
  private:
@@ -94,6 +103,8 @@ class TRunLoop {
   TPerformId Schedule(int64_t delayNs, std::function<void()> call);
   bool FireDuePerforms(int64_t now);
   bool PollSources();
+  // Sleeps up to `ns`, or until a source that this run would poll has work.
+  void Wait(int64_t ns);
 
   std::map<TKey, std::function<void()>> mPerforms;  // by due time, then scheduling order
   std::map<TPerformId, int64_t> mDueOf;             // pending id -> due time
@@ -101,6 +112,7 @@ class TRunLoop {
   std::vector<TRunLoopSource*> mSources;
   std::vector<TRunLoopSource*> mPolling;  // sources being polled now (outermost first)
   int mFiringDepth = 0;
+  std::vector<int> mWakeDescriptors;  // kept between waits, so a wait allocates nothing
 };
 
 }  // namespace CV52

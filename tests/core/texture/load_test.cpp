@@ -286,3 +286,38 @@ TEST_F(TextureLoad, PicturesWiderThanTheGlLimitNeedSlowAndLoadAtTheirExactSize) 
     }
   }
 }
+
+// A texture that reloads between two sprites of one frame is sampled as the
+// effect asks (nearest here): reloading makes new storage, whose sampling
+// parameters are the loader's, not the effect's, so the effect's state is
+// committed again although nothing else changed. Purged once, the storage
+// is a new object; purged twice before the next sprite, it is usually made
+// where the storage last committed lived.
+TEST_F(TextureLoad, ATextureReloadedBetweenTwoSpritesIsSampledAsTheEffectAsks) {
+  constexpr uint32_t kBlue = 0x0000FFFFu;  // the fake decoder's colour, as read back
+  // Every pixel of a 3 x 2 texture drawn ten times enlarged at (x, 100):
+  // linear filtering would blend its edges with the storage's padding.
+  auto allBlue = [&](uint32_t x) {
+    for (uint32_t y = 100; y < 120; ++y)
+      for (uint32_t dx = 0; dx < 30; ++dx)
+        if (Pixel(x + dx, y) != kBlue) return false;
+    return true;
+  };
+  for (int purges : {1, 2}) {
+    SCOPED_TRACE(purges);
+    auto t = TSurfaceTexture::Get(str("pic"), true);
+    ASSERT_TRUE(t);
+    TRenderer* r = Renderer();
+    ClearScreen(0, 0, 0, 1);
+    ASSERT_TRUE(r->BeginDraw());
+    ASSERT_TRUE(r->Begin2d());
+    r->GetDefault2dEffect()->mFiltering = TBasicEffect::kFilterNearest;
+    t->DrawSprite(TDrawSpec(TVec2(100, 100), 1, 10, 0x8));
+    for (int i = 0; i < purges; ++i) t->Purge();
+    t->DrawSprite(TDrawSpec(TVec2(200, 100), 1, 10, 0x8));
+    r->End2d();
+    r->EndDraw(false);
+    EXPECT_TRUE(allBlue(100));
+    EXPECT_TRUE(allBlue(200));
+  }
+}

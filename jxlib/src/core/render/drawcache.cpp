@@ -10,7 +10,11 @@
 namespace CV52 {
 
 TDrawCache::TDrawCache(TRendererData* data, TRendererImpl* impl)
-    : mData(data), mImpl(impl), mTexture(impl->GetTexture()), mBatch(TVertexSet::kNoFormat, mDummyVertex, 1) {}
+    : mData(data), mImpl(impl), mTexture(impl->GetTexture()), mBatch(TVertexSet::kNoFormat, mDummyVertex, 1) {
+  // Once drawn the batch is emptied: the back end may turn its colours in
+  // place instead of copying it.
+  mBatch.SetDisposable(true);
+}
 
 TDrawCache::~TDrawCache() {
   delete[] mVertexBuffer;

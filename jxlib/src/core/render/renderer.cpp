@@ -444,7 +444,14 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
       effect->Commit(mImpl, mData);
       mImpl->MarkCommitted(effect);
     }
-    effect->Draw(mData, type, set, indices, count);
+    // The 2D effect draws as every effect but the inking one does: into
+    // the draw cache. Called here directly, a sprite saves a call.
+    if (TDrawCache* cache = d.mDrawCache) {
+      if (indices)
+        cache->DrawIndexedVertices(type, set, indices, count);
+      else
+        cache->DrawVertices(type, set);
+    }
     return;
   }
   for (; effect; effect = effect->mNext.get()) {

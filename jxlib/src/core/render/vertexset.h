@@ -99,6 +99,11 @@ class TVertexSet {
   TColor32 GetColor() const { return mColor; }
   // The buffer of a type-4 set, else null.
   TVbo* GetVbo() const { return mType == kVbo ? static_cast<TVbo*>(mData) : nullptr; }
+  // Vertices that belong to the draw (the draw cache's batch, emptied once
+  // drawn): whoever draws the set may change them in place rather than
+  // copy them first. False unless set.
+  bool IsDisposable() const { return mDisposable; }
+  void SetDisposable(bool disposable) { mDisposable = disposable; }
 
   // Bytes per vertex of a type: 32, 24, 24, 28, 20; 0 for no format.
   static uint32_t VertexSize(EVertexType type);
@@ -110,6 +115,7 @@ class TVertexSet {
   void* mData;
   uint32_t mCount;
   TColor32 mColor;
+  bool mDisposable = false;
 };
 
 // The four screen-space vertices of a quad whose corners are given in fan

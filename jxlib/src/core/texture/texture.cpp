@@ -82,7 +82,13 @@ void TTexture::GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv) 
     if (F & TDrawSpec::kMirrorX)
       for (int i = 0; i < 4; ++i) corners[i].x = -corners[i].x;
   }
-  for (int i = 0; i < 4; ++i) corners[i] = corners[i] * spec.mMatrix;
+  // The row vector times the matrix, written out: the same product as
+  // TVec2 * TMat3, without a call per corner.
+  const float(&m)[3][3] = spec.mMatrix.m;
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[i].x, y = corners[i].y;
+    corners[i] = TVec2(x * m[0][0] + y * m[1][0] + m[2][0], x * m[0][1] + y * m[1][1] + m[2][1]);
+  }
   if (!uv) return;
   // An image that failed to load has no size: its coordinates stay at 0
   // rather than dividing by it.

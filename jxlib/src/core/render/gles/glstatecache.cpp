@@ -326,6 +326,41 @@ void TGlStateCache::MakeColorArray(const TColor32* colours, uint32_t stride, uin
   }
 }
 
+namespace {
+
+// Copies vertex after vertex, each colour word turned into the bytes red,
+// green, blue, alpha. A copy of a fixed size is made inline, so one pass
+// costs about what the colour alone would.
+template <size_t kStride, size_t kColour>
+void CopyConvertingColours(uint8_t* out, const uint8_t* in, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i, in += kStride, out += kStride) {
+    std::memcpy(out, in, kStride);
+    uint32_t word;
+    std::memcpy(&word, in + kColour, 4);
+    const uint32_t swapped = __builtin_bswap32(word);
+    const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+    std::memcpy(out + kColour, &rgba, 4);
+  }
+}
+
+// As CopyConvertingColours, in place.
+template <size_t kStride, size_t kColour>
+void ConvertColours(uint8_t* vertices, uint32_t count) {
+  uint8_t* c = vertices + kColour;
+  for (uint32_t i = 0; i < count; ++i, c += kStride) {
+    uint32_t word;
+    std::memcpy(&word, c, 4);
+    const uint32_t swapped = __builtin_bswap32(word);
+    const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+    std::memcpy(c, &rgba, 4);
+  }
+}
+
+static_assert(sizeof(TTransformedLitVert) == sizeof(TLitVert) &&
+              offsetof(TTransformedLitVert, mColor) == offsetof(TLitVert, mColor));
+
+}  // namespace
+
 bool TGlStateCache::StreamVerts(const TVertexSet& set) {
   const TVertexSet::EVertexType type = set.GetType();
   const uint32_t count = set.GetCount();
@@ -337,24 +372,40 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
   }
   const uint32_t stride = TVertexSet::VertexSize(type);
   const size_t bytes = static_cast<size_t>(count) * stride;
-  if (mStaging.size() < bytes) mStaging.resize(bytes);
-  uint8_t* staging = mStaging.data();
-  std::memcpy(staging, set.GetData(), bytes);
+  const auto* in = static_cast<const uint8_t*>(set.GetData());
+  uint8_t* staging = nullptr;
+  if (set.IsDisposable()) {
+    // The draw's own vertices: their colours are turned where they are and
+    // GL reads them from there.
+    staging = static_cast<uint8_t*>(set.GetData());
+    if (type == TVertexSet::kLitVert || type == TVertexSet::kTransformedLitVert)
+      ConvertColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, count);
+    else if (type == TVertexSet::kPreScaledTransformedLitVert)
+      ConvertColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(staging,
+                                                                                                         count);
+  } else {
+    if (mStaging.size() < bytes) mStaging.resize(bytes);
+    staging = mStaging.data();
+  }
   // Colours: TColor32 words (alpha high) to the bytes red, green, blue,
-  // alpha, in place.
-  const uint32_t colour = type == TVertexSet::kVert ? 0
-                          : type == TVertexSet::kPreScaledTransformedLitVert
-                              ? static_cast<uint32_t>(offsetof(TPreScaledTransformedLitVert, mColor))
-                              : static_cast<uint32_t>(offsetof(TLitVert, mColor));
-  if (colour) {
-    uint8_t* c = staging + colour;
-    for (uint32_t i = 0; i < count; ++i, c += stride) {
-      uint32_t word;
-      std::memcpy(&word, c, 4);
-      const uint32_t swapped = __builtin_bswap32(word);
-      const uint32_t rgba = (swapped >> 8) | (swapped << 24);
-      std::memcpy(c, &rgba, 4);
-    }
+  // alpha, in the same pass as the copy.
+  uint32_t colour = 0;
+  const bool copy = staging != in;
+  switch (type) {
+    case TVertexSet::kLitVert:
+    case TVertexSet::kTransformedLitVert:
+      colour = static_cast<uint32_t>(offsetof(TLitVert, mColor));
+      if (copy) CopyConvertingColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, in, count);
+      break;
+    case TVertexSet::kPreScaledTransformedLitVert:
+      colour = static_cast<uint32_t>(offsetof(TPreScaledTransformedLitVert, mColor));
+      if (copy)
+        CopyConvertingColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(
+            staging, in, count);
+      break;
+    default:
+      if (copy) std::memcpy(staging, in, bytes);
+      break;
   }
   if (mAppliedVertexBuffer != mStreamBuffer) {
     gl.BindBuffer(GL_ARRAY_BUFFER, mStreamBuffer);

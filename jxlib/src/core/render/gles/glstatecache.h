@@ -118,6 +118,8 @@ class TGlStateCache {
   // from a buffer it reads them where they are. Each call gives the buffer
   // fresh storage, so draws still queued keep what they were given. False,
   // with nothing changed, for any other set or when GL makes no buffer.
+  // A disposable set (TVertexSet::IsDisposable) is not copied: its colours
+  // are turned in place and GL reads it where it is.
   bool StreamVerts(const TVertexSet& set);
   // The orthographic matrix glOrthof makes, as the top of the projection
   // stack / pushed onto it.
