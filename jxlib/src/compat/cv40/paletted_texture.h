@@ -60,8 +60,13 @@ class TPalettedSubtexture {
   void RecutToWidth(int32_t newWidth, int32_t newHeight, int32_t split);
 
   // Recolours with another 256-entry palette (not owned; must outlive the
-  // subtexture's use of it); null goes back to the picture's own.
-  void SetPalette(const CV52::TColor32* palette) { mPalette = palette ? palette : mOwnedPalette.get(); }
+  // subtexture's use of it); null goes back to the picture's own. Each
+  // change starts a new palette version, so frames rendered with the old
+  // palette are rendered again.
+  void SetPalette(const CV52::TColor32* palette) {
+    mPalette = palette ? palette : mOwnedPalette.get();
+    if (++mPaletteVersion <= 0) mPaletteVersion = 1;
+  }
 
   int32_t mWidth = 0;
   int32_t mHeight = 0;
@@ -72,6 +77,8 @@ class TPalettedSubtexture {
   std::unique_ptr<uint8_t[]> mAlpha;
   const CV52::TColor32* mPalette = nullptr;
   std::unique_ptr<CV52::TColor32[]> mOwnedPalette;
+  // Never 0: a frame cache entry of version 0 is always stale.
+  int32_t mPaletteVersion = 1;
 
  private:
   // Writes the region of the subtexture at (toX, toY) of `texture`.
