@@ -57,6 +57,7 @@
 // GetConfig and IsEnabled (secret keys refused, see above).
 #pragma once
 
+#include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
 #include <map>
@@ -242,6 +243,9 @@ class TWindowScript : public TScript {
   int mWaitDepth = 0;
   int mResumeDepth = 0;
   uint64_t mResumeCount = 0;
+  // Registry references of the names "gDeferredCommand" and "gYieldResult".
+  int mDeferredCommandRef = LUA_NOREF;
+  int mYieldResultRef = LUA_NOREF;
   TLiveness mLiveness;
 };
 
