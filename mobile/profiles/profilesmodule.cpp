@@ -3,6 +3,7 @@
 #include <lua5.1/lua.h>
 
 #include "core/debug.h"
+#include "core/window/window_script.h"
 #include "mobile/options/optionsmodule.h"
 #include "mobile/utilities/uiutilities.h"
 
@@ -45,6 +46,13 @@ TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
     mPrefs = new CV52::TPrefs(true);
     mOwnsPrefs = true;
   }
+  // The module is made by the game's start, after the platform object made
+  // the window script: the screens find the profile globals there.
+  CV52::TWindowScript* script = CV52::TWindowScript::GetInstance();
+  if (lua_State* L = script ? script->GetOwnState() : nullptr)
+    RegisterLuaGlobals(L);
+  else
+    jxWriteDbg("TProfilesModule: no window script yet; the profile globals are not defined for the screens");
 }
 
 TProfilesModule::~TProfilesModule() {

@@ -26,7 +26,10 @@ struct lua_State;
 class TProfilesModule {
  public:
   // Makes the module with its own store (saving enabled) and makes it the
-  // instance; with one made already, answers that one.
+  // instance; with one made already, answers that one. The new module
+  // defines its Lua globals in the window script's state when the window
+  // manager has a script (the game's start runs after the platform object
+  // made it).
   static TProfilesModule* Create();
   // Saves the store, then deletes the module (and the store it owns); the
   // instance becomes null.

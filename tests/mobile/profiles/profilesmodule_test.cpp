@@ -23,6 +23,8 @@
 #include "core/prefs.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "mobile/options/optionsmodule.h"
 #include "support/fs_fixture.h"
 
@@ -313,4 +315,32 @@ TEST_F(Profiles, GlobalFlagsAreSavedAndDestroySavesTheStore) {
   EXPECT_EQ(Lua("CreateNewUser('Late') return GetNumUsers()"), "none");
   EXPECT_EQ(CV52::TPrefs(false).GetNumUsers(), 0);
   EXPECT_EQ(log.Count("gone"), 2u);
+}
+
+// Made by the game's start after the platform object attached the window
+// script, the module defines its globals there for the screens; without a
+// script it says so in one line.
+TEST_F(Profiles, TheModuleDefinesItsGlobalsInTheAttachedWindowScript) {
+  TProfilesModule::Destroy();
+  {
+    CV52::TDbgCapture log;
+    mModule = TProfilesModule::Create();
+    EXPECT_EQ(log.Count("no window script yet"), 1u);
+    TProfilesModule::Destroy();
+  }
+  auto* wm = CV52::TEngineServices::Get().mWindowManager.Own(std::make_unique<CV52::TWindowManager>());
+  wm->AttachWindowScript(new CV52::TWindowScript());
+  mModule = TProfilesModule::Create();
+  ASSERT_NE(mModule, nullptr);
+  lua_State* S = wm->GetScript()->GetOwnState();
+  ASSERT_EQ(luaL_dostring(S, "CreateNewUser('Ann') CreateNewUser('Bo') SetCurrentUser(0, true) "
+                             "return GetNumUsers(), IsNameInUse('ANN'), GetProfileId()"),
+            0)
+      << lua_tostring(S, -1);
+  EXPECT_EQ(lua_tonumber(S, -3), 2);
+  EXPECT_TRUE(lua_toboolean(S, -2));
+  EXPECT_TRUE(IsVersion4Uuid(lua_tostring(S, -1))) << lua_tostring(S, -1);
+  lua_settop(S, 0);
+  EXPECT_EQ(mModule->GetUserName(1), str("Bo"));
+  EXPECT_EQ(mModule->GetCurrentUser(), 0);
 }

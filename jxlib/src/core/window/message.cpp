@@ -14,15 +14,23 @@ namespace CV52 {
 namespace {
 
 const char kMetatableKey[] = "jxMessageMetatable";
+// The same metatable under a key that needs no string hashing: every
+// message given to Lua and every collected one looks it up.
+char sMetatableSlot;
+
+void PushMetatable(lua_State* L) {
+  lua_pushlightuserdata(L, &sMetatableSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
 
 // The message a full userdata holds when its metatable is the message
 // metatable; null otherwise. Raises nothing: the registry has no
-// metamethods and the key was interned when the metatable was installed.
+// metamethods and its key is a light userdata.
 TMessage* MessageAt(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
   if (lua_objlen(L, index) != sizeof(TMessage*)) return nullptr;
   if (!lua_getmetatable(L, index)) return nullptr;
-  lua_getfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  PushMetatable(L);
   const bool ours = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
   lua_pop(L, 2);
   if (!ours) return nullptr;
@@ -63,13 +71,16 @@ int InstallMetatable(lua_State* L) {
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, MessageCollect);
   lua_setfield(L, -2, "__gc");
+  lua_pushlightuserdata(L, &sMetatableSlot);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_setfield(L, LUA_REGISTRYINDEX, kMetatableKey);
   return 0;
 }
 
 int NewMessageUserdata(lua_State* L) {
   TMessage* message = static_cast<TMessage*>(lua_touserdata(L, 1));
-  lua_getfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  PushMetatable(L);
   if (!lua_istable(L, -1)) return 0;
   TMessage** slot = static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*)));
   *slot = message;

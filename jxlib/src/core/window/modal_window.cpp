@@ -1,6 +1,7 @@
 #include "core/window/modal_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/debug.h"
 #include "core/platform.h"
@@ -180,7 +181,9 @@ bool TModalWindow::OnMessage(TMessage* message) {
     return true;
   }
   const str& name = message->GetName();
-  if (name.find(str("http="), str::kAnchored, 0) == 0) {
+  // Compared in place: every message a screen gets passes here, and a
+  // pattern made as a str would cost an allocation each time.
+  if (name.bytes() >= 5 && std::memcmp(name.get_utf8(), "http=", 5) == 0) {
     const str url = name.substr(5);
     if (!url.empty())
       if (TPlatform* platform = TPlatform::GetInstance()) platform->OpenBrowser(url);

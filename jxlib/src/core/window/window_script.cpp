@@ -9,7 +9,10 @@
 
 #include "core/assets/asset_loader.h"
 #include "core/debug.h"
+#include "core/game_state.h"
 #include "core/lua/lua_table.h"
+#include "core/services.h"
+#include "core/sprite/sprite.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
@@ -43,6 +46,15 @@ bool IsLuaIdentifier(const str& name) {
   return !IsLuaKeyword(name);
 }
 
+// The live scripts in the order they were made; the engine's
+// windowScriptState hook answers the latest one's state.
+std::vector<TWindowScript*>& LiveScripts() {
+  static std::vector<TWindowScript*> sScripts;
+  return sScripts;
+}
+
+lua_State* LatestScriptState() { return LiveScripts().empty() ? nullptr : LiveScripts().back()->GetOwnState(); }
+
 }  // namespace
 
 TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
@@ -51,19 +63,34 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   RegisterPlatformGlobals();
   RegisterAssetGlobals();
   RegisterWindowGlobals();
+  RegisterSpriteGlobals();
   RegisterMessageGlobals();
+  // The store's globals work on the store of the moment, so they can be
+  // defined before the store exists.
+  TGameState::RegisterLuaGlobals(own);
   AddWindowType(str("Window"), TWindow::ClassId());
+  AddSpriteType(str("Sprite"), TSprite::ClassId());
   jxInstallMessageMetatable(own);
   RunScreenInit();
+  mRootSprite = TSprite::Create(0);
+  LiveScripts().push_back(this);
+  TEngineServices::Get().GetLifecycleHooks().windowScriptState = &LatestScriptState;
 }
 
 TWindowScript::~TWindowScript() {
+  // From here on nothing reaches the state through the hook.
+  std::vector<TWindowScript*>& live = LiveScripts();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  lua_State* (*&hook)() = TEngineServices::Get().GetLifecycleHooks().windowScriptState;
+  if (live.empty() && hook == &LatestScriptState) hook = nullptr;
   StopMovie();
   UnregisterMessageGlobals();
   if (lua_State* own = GetOwnState()) lua_gc(own, LUA_GCCOLLECT, 0);
   mLoaders.clear();
   mRetiredLoaders.clear();
   mWindowStack.clear();
+  mSpriteStack.clear();
+  mRootSprite.reset();
 }
 
 TWindowScript* TWindowScript::GetInstance() {
@@ -106,9 +133,9 @@ void TWindowScript::ForgetWindow(TWindow* window) {
 
 // --- Window types -------------------------------------------------------------------
 
-bool TWindowScript::AddWindowType(const str& name, int classId) {
+bool TWindowScript::DefineTypeConstructor(const str& name, const char* builder, const char* what) {
   if (!IsLuaIdentifier(name)) {
-    jxWriteDbg(str::getFormatted("ERROR TWindowScript::AddWindowType: \"%s\" is not a Lua name; type not registered",
+    jxWriteDbg(str::getFormatted("ERROR TWindowScript::%s: \"%s\" is not a Lua name; type not registered", what,
                                  name));
     return false;
   }
@@ -116,15 +143,31 @@ bool TWindowScript::AddWindowType(const str& name, int classId) {
   if (!own) return false;
   // The name is an identifier, so the source below reads it as one.
   const str source = str::getFormatted(
-      "function %s(t) Creating(\"%s\", t) t.typename = \"%s\" return function() DoWindow(t) end end", name, name,
-      name);
+      "function %s(t) Creating(\"%s\", t) t.typename = \"%s\" return function() %s(t) end end", name, name, name,
+      builder);
   const int height = lua_gettop(own);
   jxLuaPushErrorHandler(own);
-  if (luaL_loadbuffer(own, source.get_utf8(), static_cast<size_t>(source.bytes()), "AddWindowType") == 0)
+  if (luaL_loadbuffer(own, source.get_utf8(), static_cast<size_t>(source.bytes()), what) == 0)
     lua_pcall(own, 0, 0, height + 1);
   lua_settop(own, height);
+  return true;
+}
+
+bool TWindowScript::AddWindowType(const str& name, int classId) {
+  if (!DefineTypeConstructor(name, "DoWindow", "AddWindowType")) return false;
   mWindowTypes[name] = classId;
   return true;
+}
+
+bool TWindowScript::AddSpriteType(const str& name, int classId) {
+  if (!DefineTypeConstructor(name, "DoSprite", "AddSpriteType")) return false;
+  mSpriteTypes[name] = classId;
+  return true;
+}
+
+int TWindowScript::GetSpriteType(const str& name) const {
+  const auto found = mSpriteTypes.find(name);
+  return found == mSpriteTypes.end() ? 0 : found->second;
 }
 
 int TWindowScript::GetWindowType(const str& name) const {

@@ -35,6 +35,18 @@
 // (the encryption and install keys, device identifiers, service keys): they
 // give the caller's default (and false) and write one line naming the key.
 //
+// Sprites: InitSpriteLibrary makes the root sprite the current one;
+// CreateSprite makes a sprite of a registered sprite type, the current
+// sprite adopts it, it is initialised from its table and becomes the
+// current sprite until PostCreateSprite; RemoveSprite takes a child of the
+// root away by name. The chunk's DoSprite and MakeSpriteLibrary are written
+// in these.
+//
+// Lifecycle: while the script lives, the engine's windowScriptState hook
+// answers its Lua state (keyframe commands and animation data run there).
+// Movies go through TFlashHost, which never starts on this platform: a
+// request makes a host, asks it to start and deletes it again.
+//
 // Widgets that are not built yet (buttons, text and image windows, layered
 // windows) are answered as windows of another class: GetLabel gives
 // name.."_is_not_a_TText_window_or_TButton", the toggle state false.
@@ -45,6 +57,7 @@
 // GetConfig and IsEnabled (secret keys refused, see above).
 #pragma once
 
+#include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
 #include <map>
@@ -54,10 +67,12 @@
 #include "core/lua/binding.h"
 #include "core/lua/script.h"
 #include "core/str.h"
+#include "core/window/flash_host.h"
 
 namespace CV52 {
 
 class TAssetLoader;
+class TSprite;
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
@@ -109,6 +124,19 @@ class TWindowScript : public TScript {
   bool EnableStringTable(bool on);
   bool IsStringTableEnabled() const { return mStringTable; }
 
+  // Defines the Lua constructor global `name` (a Lua identifier; any other
+  // name is refused with one line) that builds the sprite through DoSprite,
+  // and records the class id under it, replacing an earlier one.
+  bool AddSpriteType(const str& name, int classId);
+  // The sprite class id registered under `name`, or 0.
+  int GetSpriteType(const str& name) const;
+  // The current sprite (when there is one) adopts `sprite`, which is then
+  // initialised from `style` and becomes the current sprite.
+  void InitSprite(std::shared_ptr<TSprite>& sprite, TLuaTable* style);
+  // The root of the sprites scripts make; never null while the script lives.
+  const std::shared_ptr<TSprite>& GetRootSprite() const { return mRootSprite; }
+  const std::vector<std::shared_ptr<TSprite>>& GetSpriteStack() const { return mSpriteStack; }
+
   // Asset loaders kept by _Load, by spec + ":" + group.
   size_t GetLoaderCount() const { return mLoaders.size(); }
 
@@ -150,6 +178,11 @@ class TWindowScript : public TScript {
   void PlaySound(const str& name);
   str GetString(const str& id, const str& p1, const str& p2, const str& p3, const str& p4, const str& p5);
   str JsonStringify(TLuaTable* table);
+
+  void InitSpriteLibrary();
+  void CreateSprite(TLuaTable* table);
+  void PostCreateSprite(TLuaTable* table, const str& name);
+  void RemoveSprite(const str& name);
   std::unique_ptr<TLuaTable> JsonParse(const str& text);
 
   int RandRange(int lo, int hi);
@@ -175,6 +208,10 @@ class TWindowScript : public TScript {
   void UnregisterMessageGlobals();
   void RegisterAssetGlobals();
   void RegisterPlatformGlobals();
+  void RegisterSpriteGlobals();
+  // Defines the constructor global `name` whose command calls `builder`
+  // (DoWindow or DoSprite); false for a name that is not a Lua identifier.
+  bool DefineTypeConstructor(const str& name, const char* builder, const char* what);
   void RunScreenInit();
   // The top modal's child `name` (any depth), or null.
   TWindow* FindInTopModal(const str& name);
@@ -189,6 +226,12 @@ class TWindowScript : public TScript {
 
   std::vector<TWindow*> mWindowStack;
   std::map<str, int> mWindowTypes;
+  std::map<str, int> mSpriteTypes;
+  // The sprites being built; the last is the current sprite.
+  std::vector<std::shared_ptr<TSprite>> mSpriteStack;
+  std::shared_ptr<TSprite> mRootSprite;
+  // Only while a movie plays, which on this platform is never.
+  std::unique_ptr<TFlashHost> mMovie;
   std::map<str, std::unique_ptr<TAssetLoader>> mLoaders;
   // Loaders forgotten by LoaderReset, kept with their assets until the end.
   std::vector<std::unique_ptr<TAssetLoader>> mRetiredLoaders;
@@ -200,6 +243,9 @@ class TWindowScript : public TScript {
   int mWaitDepth = 0;
   int mResumeDepth = 0;
   uint64_t mResumeCount = 0;
+  // Registry references of the names "gDeferredCommand" and "gYieldResult".
+  int mDeferredCommandRef = LUA_NOREF;
+  int mYieldResultRef = LUA_NOREF;
   TLiveness mLiveness;
 };
 

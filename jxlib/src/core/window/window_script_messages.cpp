@@ -52,16 +52,22 @@ int AppendValue(lua_State* L) {
   return 0;
 }
 
-int ReadDeferred(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "gDeferredCommand");
-  if (lua_isfunction(L, -1)) {
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, "gDeferredCommand");
-  } else {
-    lua_pop(L, 1);
-    lua_pushnil(L);
-  }
-  return 1;
+// Registry references of the global names read at every resume: a name
+// pushed from its reference is not hashed again.
+int MakeKeyRefs(lua_State* L) {
+  int* refs = static_cast<int*>(lua_touserdata(L, 1));
+  lua_pushliteral(L, "gDeferredCommand");
+  refs[0] = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushliteral(L, "gYieldResult");
+  refs[1] = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Pushes the global named by the reference, read raw (raises nothing; a
+// missing reference reads nil).
+void PushGlobalByRef(lua_State* L, int ref) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
 // CreateNamedMessage(type, name) and CreateCloseMessage(): a new message
@@ -144,7 +150,7 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
   script->mWaitThread = script->GetState();
   script->mWaitDepth = script->mResumeDepth - 1;
   lua_settop(L, 0);
-  lua_getfield(L, LUA_GLOBALSINDEX, "gYieldResult");
+  PushGlobalByRef(L, script->mYieldResultRef);
   return lua_yield(L, 1);
 }
 
@@ -171,6 +177,11 @@ void TWindowScript::RegisterMessageGlobals() {
   lua_pushlightuserdata(L, this);
   jxLuaCallProtected(L, SetScriptSlot, 1, 0, "TWindowScript");
   jxLuaCallProtected(L, RegisterRaw, 0, 0, "TWindowScript: the message globals");
+  int refs[2] = {LUA_NOREF, LUA_NOREF};
+  lua_pushlightuserdata(L, refs);
+  jxLuaCallProtected(L, MakeKeyRefs, 1, 0, "TWindowScript: the names read at every resume");
+  mDeferredCommandRef = refs[0];
+  mYieldResultRef = refs[1];
 }
 
 void TWindowScript::UnregisterMessageGlobals() {
@@ -271,11 +282,16 @@ int TWindowScript::RunDeferredCommands(int status) {
   // A loop, not a recursion: many deferred commands keep the C stack flat.
   while (status == 1 && own) {
     const int height = lua_gettop(own);
-    if (!jxLuaCallProtected(own, ReadDeferred, 0, 1, "TWindowScript: reading gDeferredCommand") ||
-        lua_isnil(own, -1)) {
+    if (!lua_checkstack(own, 4)) return status;
+    // Raw reads and a raw clear of a key that exists: nothing here raises.
+    PushGlobalByRef(own, mDeferredCommandRef);
+    if (!lua_isfunction(own, -1)) {
       lua_settop(own, height);
       return status;
     }
+    lua_rawgeti(own, LUA_REGISTRYINDEX, mDeferredCommandRef);
+    lua_pushnil(own);
+    lua_rawset(own, LUA_GLOBALSINDEX);
     jxLuaPushErrorHandler(own);
     lua_insert(own, -2);
     if (lua_pcall(own, 0, 1, height + 1) != 0) {

@@ -3,6 +3,7 @@
 // globals (_StartMovie, _IsMoviePlaying, IsMovieReady, StopMovie,
 // _GetMovieVariable, _SetMovieVariable).
 #include <cctype>
+#include <memory>
 
 #include "core/config.h"
 #include "core/debug.h"
@@ -100,17 +101,37 @@ void TWindowScript::IgnoreInputEvents(bool on) {
   if (TPlatform* platform = TPlatform::GetInstance()) platform->IgnoreInputEvents(on);
 }
 
-// This platform plays no movies: a start never succeeds and no host
-// remains, so every movie query answers "nothing playing".
-bool TWindowScript::StartMovie(const str& file, bool, bool) {
-  jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player", file));
-  return false;
+// The movie host of this platform never starts: a request makes a host,
+// asks it to start and deletes it again, so every movie query answers
+// "nothing playing" and the scripts take their path without a movie.
+bool TWindowScript::StartMovie(const str& file, bool translate, bool allowInput) {
+  StopMovie();
+  auto host = std::make_unique<TFlashHost>(file);
+  if (!host->Start(translate, allowInput, false)) {
+    jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player", file));
+    return false;
+  }
+  mMovie = std::move(host);
+  return true;
 }
 
-bool TWindowScript::IsMoviePlaying() { return false; }
-bool TWindowScript::IsMovieReady() { return false; }
-void TWindowScript::StopMovie() {}
-str TWindowScript::GetMovieVariable(const str&, const str& fallback) { return fallback; }
-bool TWindowScript::SetMovieVariable(const str&, const str&) { return false; }
+bool TWindowScript::IsMoviePlaying() { return mMovie && mMovie->IsPlaying(); }
+bool TWindowScript::IsMovieReady() { return mMovie && mMovie->IsReady(); }
+
+void TWindowScript::StopMovie() {
+  if (!mMovie) return;
+  mMovie->Stop();
+  mMovie.reset();
+}
+
+str TWindowScript::GetMovieVariable(const str& name, const str& fallback) {
+  return IsMoviePlaying() ? mMovie->GetVariable(name, fallback) : fallback;
+}
+
+bool TWindowScript::SetMovieVariable(const str& name, const str& value) {
+  if (!IsMoviePlaying()) return false;
+  mMovie->SetVariable(name, value);
+  return true;
+}
 
 }  // namespace CV52
