@@ -191,21 +191,23 @@ bool TSprite::RemoveChild(std::shared_ptr<TSprite> child) {
 TRect TSprite::GetRect(const TDrawSpec& parent, int depth) {
   const TDrawSpec spec = mDrawSpec.GetRelative(parent);
   TRect rect(kEmptyExtent, kEmptyExtent, -kEmptyExtent, -kEmptyExtent);
-  if (mTexture) {
-    TVec2 corners[4];
-    mTexture->GetRenderVerts(spec, corners, nullptr);
-    float minX = corners[0].x, minY = corners[0].y, maxX = corners[0].x, maxY = corners[0].y;
-    for (int i = 1; i < 4; ++i) {
-      minX = std::min(minX, corners[i].x);
-      minY = std::min(minY, corners[i].y);
-      maxX = std::max(maxX, corners[i].x);
-      maxY = std::max(maxY, corners[i].y);
-    }
-    rect = TRect(TruncateToInt32(minX), TruncateToInt32(minY), TruncateToInt32(maxX), TruncateToInt32(maxY));
-  }
+  if (mTexture) rect = TextureRect(*mTexture, spec);
   if (depth != 0)
     for (size_t i = 0; i < mChildren.size(); ++i) rect.Union(rect, mChildren[i]->GetRect(spec, depth - 1));
   return rect;
+}
+
+TRect TSprite::TextureRect(TTexture& texture, const TDrawSpec& spec) {
+  TVec2 corners[4];
+  texture.GetRenderVerts(spec, corners, nullptr);
+  float minX = corners[0].x, minY = corners[0].y, maxX = corners[0].x, maxY = corners[0].y;
+  for (int i = 1; i < 4; ++i) {
+    minX = std::min(minX, corners[i].x);
+    minY = std::min(minY, corners[i].y);
+    maxX = std::max(maxX, corners[i].x);
+    maxY = std::max(maxY, corners[i].y);
+  }
+  return TRect(TruncateToInt32(minX), TruncateToInt32(minY), TruncateToInt32(maxX), TruncateToInt32(maxY));
 }
 
 bool TSprite::HitTest(const TPoint& point, const TDrawSpec& parent, int, int depth) {

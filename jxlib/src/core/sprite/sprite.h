@@ -120,6 +120,10 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   str mName;
   std::vector<std::shared_ptr<TSprite>> mChildren;
 
+ protected:
+  // The bounds of the texture's quad under `spec`, truncated toward zero.
+  static TRect TextureRect(TTexture& texture, const TDrawSpec& spec);
+
  private:
   template <class T>
   static void* MakeSprite() {
