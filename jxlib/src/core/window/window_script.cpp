@@ -10,9 +10,12 @@
 #include "core/assets/asset_loader.h"
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
+#include "core/window/button.h"
+#include "core/window/image.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
+#include "core/window/text_window.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -52,6 +55,9 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   RegisterAssetGlobals();
   RegisterWindowGlobals();
   RegisterMessageGlobals();
+  AddWindowType(str("Bitmap"), TImage::ClassId());
+  AddWindowType(str("Button"), TButton::ClassId());
+  AddWindowType(str("Text"), TText::ClassId());
   AddWindowType(str("Window"), TWindow::ClassId());
   jxInstallMessageMetatable(own);
   RunScreenInit();
