@@ -16,7 +16,7 @@ namespace CV52 {
 
 class TLayeredWindow : public TWindow {
  public:
-  static const int kAllLayers = -1;
+  static constexpr int kAllLayers = -1;
 
   explicit TLayeredWindow(unsigned layers);
   ~TLayeredWindow() override;
