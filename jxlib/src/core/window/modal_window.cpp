@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/platform.h"
+#include "core/window/button.h"
 #include "core/window/message.h"
 #include "core/window/window_manager.h"
 
@@ -140,8 +141,23 @@ str TModalWindow::GetHotkey(const str& key) const {
 }
 
 void TModalWindow::PressButton(const str& buttonName) {
-  // Buttons arrive with the widgets; until then no window is pressable.
+  if (TButton* button = TWindow::GetCast<TButton>(GetChildWindow(buttonName, -1))) {
+    button->Press();
+    return;
+  }
   jxWriteDbg(str::getFormatted("ERROR: Hot key button not found. Button:'%s'", buttonName));
+}
+
+bool FindDefault::Process(TWindow* window) {
+  if (TButton* button = TWindow::GetCast<TButton>(window)) {
+    if (button->IsActive()) {
+      if (button->GetFlags() & TWindow::kDefaultButton) mDefaultButton = button;
+      if (button->GetFlags() & TWindow::kCancelButton) mCancelButton = button;
+    }
+    if (mDefaultButton && mCancelButton) return false;
+  }
+  window->ForEachChild(this, false);
+  return true;
 }
 
 bool TModalWindow::OnKeyDown(signed char key, unsigned modifiers) {
@@ -165,8 +181,10 @@ bool TModalWindow::OnChar(const str& text) {
   const str escape(static_cast<int>(TEvent::kEscape));
   const str first = text.substr(0, 1);
   if (first != enter && first != escape) return false;
-  // The default and cancel buttons are buttons, which arrive with the
-  // widgets: until then both keys take the default action.
+  FindDefault find;
+  ForEachChild(&find, false);
+  if (first == enter && find.mDefaultButton && find.mDefaultButton->DoCommand()) return true;
+  if (first == escape && find.mCancelButton && find.mCancelButton->DoCommand()) return true;
   TWindowManager* wm = TWindowManager::GetInstance();
   TWindow* from = wm && wm->GetFocus() ? wm->GetFocus() : this;
   from->SendWindowMessage(new TMessage(TMessage::kDefaultAction, str(), nullptr));

@@ -20,6 +20,8 @@
 
 namespace CV52 {
 
+class TButton;
+
 class TModalWindow : public TWindow {
  public:
   TModalWindow();
@@ -76,6 +78,17 @@ class TModalWindow : public TWindow {
   std::set<TWindow*> mOpaqueChildren;
   std::shared_ptr<TClock> mClock;
   std::map<str, str> mHotkeys;
+};
+
+// The default (flag 0x40000) and cancel (0x80000) buttons of a subtree that
+// are active, depth first, children front to back; a later one replaces an
+// earlier one. The walk of a child list stops at the first button after
+// which both are known.
+class FindDefault : public TWindowSpider {
+ public:
+  bool Process(TWindow* window) override;
+  TButton* mDefaultButton = nullptr;
+  TButton* mCancelButton = nullptr;
 };
 
 }  // namespace CV52

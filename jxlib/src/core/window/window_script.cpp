@@ -13,9 +13,12 @@
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
+#include "core/window/button.h"
+#include "core/window/image.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
+#include "core/window/text_window.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -68,6 +71,9 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   // The store's globals work on the store of the moment, so they can be
   // defined before the store exists.
   TGameState::RegisterLuaGlobals(own);
+  AddWindowType(str("Bitmap"), TImage::ClassId());
+  AddWindowType(str("Button"), TButton::ClassId());
+  AddWindowType(str("Text"), TText::ClassId());
   AddWindowType(str("Window"), TWindow::ClassId());
   AddSpriteType(str("Sprite"), TSprite::ClassId());
   jxInstallMessageMetatable(own);

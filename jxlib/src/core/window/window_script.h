@@ -47,10 +47,6 @@
 // Movies go through TFlashHost, which never starts on this platform: a
 // request makes a host, asks it to start and deletes it again.
 //
-// Widgets that are not built yet (buttons, text and image windows, layered
-// windows) are answered as windows of another class: GetLabel gives
-// name.."_is_not_a_TText_window_or_TButton", the toggle state false.
-//
 // Main thread only.
 //
 // Configuration read: "gamename" and the other keys a script names through
@@ -150,8 +146,8 @@ class TWindowScript : public TScript {
   void RegisterHotkey(const str& key, const str& button);
   void SetBitmap(const str& name, const str& texture, double scale);
   void SetPosition(const str& name, int x, int y);
-  // The function argument is for buttons, which are not built yet.
-  void SetCommand(const str& name);
+  // Takes ownership of the function (null: no command is set).
+  void SetCommand(const str& name, TLuaFunction* function);
   void SetWindowName(const str& name);
   void FillRect(TLuaTable* rect, TLuaTable* color);
   void DoSelectLayer(int layer);

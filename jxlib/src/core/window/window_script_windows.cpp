@@ -14,8 +14,13 @@
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/render/renderer.h"
+#include "core/texture/texture.h"
+#include "core/window/button.h"
+#include "core/window/image.h"
+#include "core/window/layered_window.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
+#include "core/window/text_window.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -90,6 +95,29 @@ int RegisterLabels(lua_State* L) {
   return 0;
 }
 
+// SetCommand(name, function): the binding layer takes no functions, so the
+// global reads its arguments itself. The script is found through the window
+// manager, so the global does nothing once the script is gone.
+int SetCommandGlobal(lua_State* L) {
+  TWindowScript* script = TWindowScript::GetInstance();
+  if (!script || lua_type(L, 1) != LUA_TSTRING) return 0;
+  size_t n = 0;
+  const char* name = lua_tolstring(L, 1, &n);
+  TLuaFunction* function = nullptr;
+  if (lua_type(L, 2) == LUA_TFUNCTION) {
+    lua_pushvalue(L, 2);
+    function = new TLuaFunction(L);
+  }
+  script->SetCommand(str(name, static_cast<unsigned long>(n)), function);
+  return 0;
+}
+
+int RegisterSetCommand(lua_State* L) {
+  lua_pushcfunction(L, SetCommandGlobal);
+  lua_setfield(L, LUA_GLOBALSINDEX, "SetCommand");
+  return 0;
+}
+
 int ClampEdge(double v) {
   if (!(v > 0)) return 0;  // negative and NaN read as 0
   return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
@@ -107,7 +135,7 @@ void TWindowScript::RegisterWindowGlobals() {
   jxLuaCallProtected(L, RegisterLabels, 0, 0, "TWindowScript: the label globals");
   jxLuaBind(L, "_SetBitmap", this, &TWindowScript::SetBitmap, alive);
   jxLuaBind(L, "SetPosition", this, &TWindowScript::SetPosition, alive);
-  jxLuaBind(L, "SetCommand", this, &TWindowScript::SetCommand, alive);
+  jxLuaCallProtected(L, RegisterSetCommand, 0, 0, "TWindowScript: SetCommand");
   jxLuaBind(L, "SetWindowName", this, &TWindowScript::SetWindowName, alive);
   jxLuaBind(L, "FillRect", this, &TWindowScript::FillRect, alive);
   jxLuaBind(L, "DoSelectLayer", this, &TWindowScript::DoSelectLayer, alive);
@@ -214,14 +242,20 @@ void TWindowScript::DoPopModal(const str& name) {
 str TWindowScript::GetLabel(const str& name) {
   TWindowManager* wm = TWindowManager::GetInstance();
   if (!wm || !wm->GetTopModalWindow()) return str();
-  if (!FindInTopModal(name)) return name + "_is_not_found";
-  // Text windows and buttons are not built yet: every window found is of
-  // another class.
+  TWindow* window = FindInTopModal(name);
+  if (!window) return name + "_is_not_found";
+  if (TText* text = TWindow::GetCast<TText>(window)) return text->GetText();
+  if (TButton* button = TWindow::GetCast<TButton>(window)) return button->GetLabel();
   return name + "_is_not_a_TText_window_or_TButton";
 }
 
-// Text windows and buttons are not built yet: there is no label to set.
-void TWindowScript::SetLabel(const str&, const str&) {}
+void TWindowScript::SetLabel(const str& name, const str& text) {
+  TWindow* window = FindInTopModal(name);
+  if (TText* label = TWindow::GetCast<TText>(window))
+    label->SetText(text);
+  else if (TButton* button = TWindow::GetCast<TButton>(window))
+    button->SetLabel(text);
+}
 
 void TWindowScript::RegisterHotkey(const str& key, const str& button) {
   TWindowManager* wm = TWindowManager::GetInstance();
@@ -230,8 +264,10 @@ void TWindowScript::RegisterHotkey(const str& key, const str& button) {
   top->AddHotkey(key, button);
 }
 
-// Image windows are not built yet: no window takes a bitmap.
-void TWindowScript::SetBitmap(const str&, const str&, double) {}
+void TWindowScript::SetBitmap(const str& name, const str& texture, double scale) {
+  if (TImage* image = TWindow::GetCast<TImage>(FindInTopModal(name)))
+    image->SetTexture(TTexture::Get(texture), static_cast<float>(scale));
+}
 
 void TWindowScript::SetPosition(const str& name, int x, int y) {
   TWindow* window = FindInTopModal(name);
@@ -243,11 +279,16 @@ void TWindowScript::SetPosition(const str& name, int x, int y) {
   window->SetWindowPos(x, y);
 }
 
-// Buttons are not built yet: no window takes a command.
-void TWindowScript::SetCommand(const str&) {}
+void TWindowScript::SetCommand(const str& name, TLuaFunction* function) {
+  std::unique_ptr<TLuaFunction> owned(function);
+  TButton* button = TWindow::GetCast<TButton>(FindInTopModal(name));
+  if (!button || !owned) return;
+  button->SetCommand(new TButton::LuaAction(owned.release()));
+}
 
-// Layered windows are not built yet: the current window is of another class.
-void TWindowScript::DoSelectLayer(int) {}
+void TWindowScript::DoSelectLayer(int layer) {
+  if (TLayeredWindow* layered = TWindow::GetCast<TLayeredWindow>(GetCurrentWindow())) layered->SetCurrentLayer(layer);
+}
 
 bool TWindowScript::SetWindowVisible(const str& name, bool visible) {
   TWindowManager* wm = TWindowManager::GetInstance();
@@ -256,17 +297,36 @@ bool TWindowScript::SetWindowVisible(const str& name, bool visible) {
     if (!child) continue;
     const uint32_t flags = child->GetFlags();
     child->SetFlags(visible ? (flags | TWindow::kVisible) : (flags & ~static_cast<uint32_t>(TWindow::kVisible)));
+    // A hidden button lets go of the pointer.
+    if (!visible)
+      if (TButton* button = TWindow::GetCast<TButton>(child)) button->OnMouseLeave();
     wm->InvalidateScreen();
     return true;
   }
   return false;
 }
 
-// Buttons are not built yet: no window found is a button that is on.
-bool TWindowScript::GetButtonToggleState(const str&) { return false; }
-void TWindowScript::SetButtonToggleState(const str&, bool) {}
-// Image windows are not built yet: no window found has a texture.
-bool TWindowScript::ImageLoaded(const str&) { return false; }
+bool TWindowScript::GetButtonToggleState(const str& name) {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  for (TWindow* w = wm ? wm->GetTopModalWindow() : nullptr; w; w = w->GetParent()) {
+    TWindow* child = w->GetChildWindow(name, -1);
+    if (!child) continue;
+    TButton* button = TWindow::GetCast<TButton>(child);
+    return button && button->IsOn();
+  }
+  return false;
+}
+
+void TWindowScript::SetButtonToggleState(const str& name, bool on) {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  for (TWindow* w = wm ? wm->GetTopModalWindow() : nullptr; w; w = w->GetParent())
+    if (TButton* button = TWindow::GetCast<TButton>(w->GetChildWindow(name, -1))) button->SetOn(on);
+}
+
+bool TWindowScript::ImageLoaded(const str& name) {
+  TImage* image = TWindow::GetCast<TImage>(FindInTopModal(name));
+  return image && image->GetTexture();
+}
 
 void TWindowScript::RealSetFocus(const str& name) {
   TWindowManager* wm = TWindowManager::GetInstance();

@@ -1,0 +1,130 @@
+#include "core/window/image.h"
+
+#include "core/display.h"
+#include "core/render/renderer.h"
+#include "core/sprite/draw_spec.h"
+#include "core/texture/texture.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_style.h"
+
+namespace CV52 {
+
+namespace {
+
+void Invalidate() {
+  if (TWindowManager* wm = TWindowManager::GetInstance()) wm->InvalidateScreen();
+}
+
+}  // namespace
+
+int TImage::ClassId() {
+  static const int sId = TWindow::RegisterClass<TImage>("TImage");
+  return sId;
+}
+
+TImage::TImage(bool opaque) {
+  if (opaque) SetFlags(GetFlags() | kOpaque);
+}
+
+TImage::~TImage() = default;
+
+float TImage::DrawScale() {
+  TDisplay* display = TDisplay::GetInstance();
+  return display ? display->GetSpriteDrawScale() : 1.0f;
+}
+
+void TImage::SetTexture(const std::shared_ptr<TTexture>& texture, float scale) {
+  mTexture = texture;
+  SetScale(scale * DrawScale());
+}
+
+void TImage::Resize() {
+  if (!mTexture) return;
+  const float tw = static_cast<float>(mTexture->GetWidth());
+  const float th = static_cast<float>(mTexture->GetHeight());
+  const float w = mRotate ? th : tw;
+  const float h = mRotate ? tw : th;
+  SetWindowSize(static_cast<unsigned>(static_cast<int>(mScale * w + 0.5f)),
+                static_cast<unsigned>(static_cast<int>(mScale * h + 0.5f)));
+}
+
+void TImage::SetScale(float scale) {
+  mScale = scale;
+  Resize();
+  Invalidate();
+}
+
+void TImage::SetDrawFlags(uint32_t flags) {
+  mDrawFlags = flags;
+  Invalidate();
+}
+
+void TImage::SetRotate(bool rotate) {
+  if (rotate != mRotate) {
+    mRotate = rotate;
+    Resize();
+  }
+  Invalidate();
+}
+
+void TImage::SetAlpha(float alpha) {
+  mAlpha = alpha;
+  Invalidate();
+}
+
+void TImage::Init(TWindowStyle& style) {
+  str image = style.GetString(str("image"), str());
+  const str mask = style.GetString(str("mask"), str());
+  float scale = static_cast<float>(style.GetNumber(str("scale"), 1.0));
+  const bool alpha = style.GetBool(str("alpha"), false);
+  const bool mipmap = style.GetBool(str("mipmap"), false);
+  mDrawFlags = 0;
+  if (style.GetBool(str("hflip"), false)) mDrawFlags |= 0x11;
+  if (style.GetBool(str("vflip"), false)) mDrawFlags |= 0x12;
+  mRotate = style.GetBool(str("rotate"), false);
+
+  if (alpha) {
+    image += "?alpha,";
+    SetFlags(GetFlags() & ~static_cast<uint32_t>(kOpaque));
+  }
+  if (mipmap) {
+    if (!alpha) image += "?";
+    image += "mipmap,";
+  }
+
+  std::shared_ptr<TTexture> texture;
+  if (!image.empty() && !mask.empty()) {
+    texture = TTexture::GetMerged(image, mask);
+  } else if (!image.empty()) {
+    texture = TTexture::Get(image);
+    if (texture && texture->HasAlpha()) SetFlags(GetFlags() & ~static_cast<uint32_t>(kOpaque));
+  }
+
+  if (scale == 1.0f && texture && style.GetBool(str("autoscale"), false)) {
+    TDisplay* display = TDisplay::GetInstance();
+    const TDisplayMode mode = display ? display->GetDisplayMode() : TDisplayMode();
+    const uint32_t tw = texture->GetWidth();
+    const uint32_t th = texture->GetHeight();
+    const float sx = tw == 0 ? 1.0f : static_cast<float>(mode.width) / static_cast<float>(tw);
+    const float sy = th == 0 ? 1.0f : static_cast<float>(mode.height) / static_cast<float>(th);
+    scale = sy > 1.0f ? sy : sx;
+  }
+
+  mTexture = texture;
+  SetScale(scale * DrawScale());
+  TWindow::Init(style);
+}
+
+void TImage::Draw() {
+  if (!mTexture || mAlpha == 0.0f) return;
+  TBegin2d pass;
+  if (!pass.IsStarted()) return;
+  TDrawSpec spec(TVec2(0.0f, 0.0f), mAlpha, mScale, mDrawFlags | TDrawSpec::kUseCenter);
+  if (mRotate) {
+    spec.mCenter = TVec2(0.0f, static_cast<float>(mTexture->GetHeight()));
+    spec.mMatrix.Rotate(1.5707964f);
+  }
+  mTexture->DrawSprite(spec);
+}
+
+}  // namespace CV52

@@ -1,0 +1,181 @@
+#include "core/window/text_window.h"
+
+#include <cmath>
+
+#include "core/debug.h"
+#include "core/lua/lua_table.h"
+#include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/stringtable.h"
+#include "core/text/text_graphic.h"
+#include "core/window/button.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_style.h"
+
+namespace CV52 {
+
+namespace {
+
+void Invalidate() {
+  if (TWindowManager* wm = TWindowManager::GetInstance()) wm->InvalidateScreen();
+}
+
+bool IsNumberText(const str& text) {
+  const char* s = text.get_utf8();
+  for (int i = 0; i < text.bytes(); ++i) {
+    const char c = s[i];
+    if (!((c >= '0' && c <= '9') || c == '.')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int TText::ClassId() {
+  static const int sId = TWindow::RegisterClass<TText>("TText");
+  return sId;
+}
+
+TText::TText() = default;
+
+TText::~TText() = default;
+
+str TText::TranslateLabel(const str& label) {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  if (label.empty() || !wm || !wm->IsStringTableEnabled()) return label;
+  if (label.find(str("#"), str::kAnchored, 0) == 0) return label.substr(1);
+  if (IsNumberText(label)) return label;
+  TStringTable* table = TEngineServices::Get().mStringTable.Get();
+  if (!table) {
+    jxWriteDbg(str::getFormatted("TText: no string table for label \"%s\"; shown as it is", label));
+    return label;
+  }
+  return table->GetString(label);
+}
+
+void TText::Init(TWindowStyle& style) {
+  const str name = style.GetString(str("name"), str());
+  const str label = TranslateLabel(style.GetString(str("label"), str()));
+  str font(TTextGraphic::kDefaultFontName);
+  double size = 16;
+  TColor colour(0, 1, 0, 1);
+  if (std::unique_ptr<TLuaTable> table{style.GetTable(str("font"))}) {
+    font = table->GetString(1.0, font);
+    size = table->GetNumber(2.0, size);
+    colour = table->GetColor(3.0, colour);
+  }
+  // 0 asks for the small size; a size that is no usable number keeps the
+  // default.
+  if (size == 0)
+    size = 12;
+  else if (!(size > 0 && size < 65536))
+    size = 16;
+  const double defflags = style.GetNumber(str("defflags"), 0);
+  uint32_t flags = static_cast<uint32_t>(static_cast<int64_t>(style.GetNumber(str("flags"), defflags)));
+  const int padding = static_cast<int>(style.GetNumber(str("padding"), 0));
+  const float rotation = static_cast<float>(style.GetNumber(str("rotation"), 0));
+  int originX = static_cast<int>(style.GetNumber(str("rotationOriginX"), 0));
+  int originY = static_cast<int>(style.GetNumber(str("rotationOriginY"), 0));
+  const uint32_t rotationAlign = static_cast<uint32_t>(style.GetNumber(str("rotationAlign"), 0));
+  const bool autoshrink = style.GetBool(str("autoshrink"), (flags & TTextGraphic::kAutoShrink) != 0);
+
+  TWindow::Init(style);
+
+  const int w = GetWindowWidth();
+  const int h = GetWindowHeight();
+  if (w <= 0 || h <= 0) {
+    jxWriteDbg(str::getFormatted("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'", name,
+                                 label));
+    return;
+  }
+  if (autoshrink) flags |= TTextGraphic::kAutoShrink;
+  if (!Create(label, static_cast<unsigned>(w), static_cast<unsigned>(h), flags, font, static_cast<unsigned>(size),
+              colour))
+    return;
+  mGraphic->SetLinePadding(padding);
+  if (rotation != 0) {
+    int width = w;
+    int height = h;
+    FixSize(&originX, &width, &TWindow::GetWindowWidth, (rotationAlign & 1) != 0, (rotationAlign & 2) != 0);
+    FixSize(&originY, &height, &TWindow::GetWindowHeight, (rotationAlign & 4) != 0, (rotationAlign & 8) != 0);
+    mGraphic->SetRotation(rotation, static_cast<uint32_t>(-originX), static_cast<uint32_t>(-originY));
+  }
+}
+
+bool TText::Create(const str& text, unsigned width, unsigned height, unsigned flags, str font, unsigned size,
+                   const TColor& colour) {
+  if (width == 0 || height == 0) return false;
+  mGraphic.reset(TTextGraphic::Create(text, width, height, flags, font, size, colour, true));
+  SetWindowSize(width, height);
+  SetText(text);
+  return mGraphic != nullptr;
+}
+
+void TText::SetText(const str& text) {
+  if (!mGraphic || text == mGraphic->GetText()) return;
+  if (!mGraphic->GetText().empty()) Invalidate();
+  mGraphic->SetText(text);
+}
+
+str TText::GetText() { return mGraphic ? mGraphic->GetText() : str(); }
+
+void TText::SetScroll(float fraction, float) {
+  if (!mGraphic) return;
+  const float v = (static_cast<float>(mGraphic->GetMaxScroll(mScale)) + mScrollMargin) * fraction;
+  // Compared with the line count rather than the current scroll: a value
+  // equal to the line count is not applied.
+  if (v != static_cast<float>(mGraphic->GetLineCount())) {
+    mGraphic->mScroll = v;
+    Invalidate();
+  }
+}
+
+void TText::Draw() {
+  if (!mGraphic) return;
+  TBegin2d pass;
+  if (!pass.IsStarted()) return;
+  mGraphic->Draw(TVec2(0.0f, 0.0f), static_cast<uint32_t>(GetWindowHeight()), mScale, mAlpha, nullptr);
+}
+
+bool TText::OnMouseDown(const TPoint& point) {
+  if (!mGraphic) return false;
+  mPressedLink = mGraphic->Pick(point);
+  return !mPressedLink.empty();
+}
+
+bool TText::OnMouseMove(const TPoint& point) {
+  if (!mGraphic) return false;
+  const bool changed = mGraphic->Rollover(&point);
+  Invalidate();
+  SetMouseListen(changed);
+  return changed;
+}
+
+bool TText::OnMouseLeave() {
+  if (mGraphic) {
+    mGraphic->Rollover(nullptr);
+    Invalidate();
+  }
+  SetMouseListen(false);
+  return true;
+}
+
+bool TText::OnMouseUp(const TPoint& point) {
+  if (mPressedLink.empty()) return false;
+  const str link = mPressedLink;
+  mPressedLink = str();
+  if (!mGraphic || mGraphic->Pick(point) != link) return true;
+  TModalWindow* modal = FindParentModal();
+  TWindow* window = modal ? modal->GetChildWindow(link, -1) : nullptr;
+  if (!window) {
+    jxWriteDbg(str::getFormatted("ERROR: Command window %s not found", link));
+  } else if (TButton* button = TWindow::GetCast<TButton>(window)) {
+    button->DoCommand();
+  } else {
+    jxWriteDbg(str::getFormatted("ERROR: Command window %s not a derived class of TButton", link));
+  }
+  return true;
+}
+
+}  // namespace CV52

@@ -1,0 +1,59 @@
+// A text window: a block of marked-up text in a font, colour and alignment,
+// translated through the string table, laid out and drawn by a text graphic.
+// A tap on a link in the text (press and release on the same link) presses
+// the button the link names. Scripts make it as "Text"; buttons use one
+// named "label" as their caption.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <memory>
+
+#include "core/color.h"
+#include "core/window/window.h"
+
+namespace CV52 {
+
+class TTextGraphic;
+
+class TText : public TWindow {
+ public:
+  TText();
+  ~TText() override;
+
+  static int ClassId();
+  const char* GetTypeName() const override { return "TText"; }
+  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  void Init(TWindowStyle& style) override;
+  void Draw() override;
+  // The fraction of the scroll range; the second value is not used.
+  void SetScroll(float fraction, float unused) override;
+  bool OnMouseDown(const TPoint& point) override;
+  bool OnMouseUp(const TPoint& point) override;
+  bool OnMouseMove(const TPoint& point) override;
+  bool OnMouseLeave() override;
+  virtual void SetText(const str& text);
+  virtual str GetText();
+
+  // False (nothing made) when the width or the height is 0.
+  bool Create(const str& text, unsigned width, unsigned height, unsigned flags, str font, unsigned size,
+              const TColor& colour);
+  TTextGraphic* GetGraphic() const { return mGraphic.get(); }
+  void SetAlpha(float alpha) { mAlpha = alpha; }
+  const str& GetPressedLink() const { return mPressedLink; }
+
+  // The label as the window shows it: "#text" literally without the "#",
+  // a number made of "0123456789." unchanged, anything else looked up in
+  // the string table (when the window manager's table is enabled).
+  static str TranslateLabel(const str& label);
+
+ private:
+  std::unique_ptr<TTextGraphic> mGraphic;
+  float mScale = 1.0f;
+  float mAlpha = 1.0f;
+  float mScrollMargin = 0.5f;
+  str mPressedLink;
+};
+
+}  // namespace CV52
