@@ -13,6 +13,7 @@
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
+#include "core/window/slider.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -53,6 +54,7 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   RegisterWindowGlobals();
   RegisterMessageGlobals();
   AddWindowType(str("Window"), TWindow::ClassId());
+  AddWindowType(str("Slider"), TSlider::ClassId());
   jxInstallMessageMetatable(own);
   RunScreenInit();
 }
