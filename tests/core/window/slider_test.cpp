@@ -311,13 +311,11 @@ TEST_F(SliderTest, WithoutAParentNothingIsSentAndWithoutAThumbNothingIsTaken) {
   EXPECT_TRUE(mParent->Take().empty());
   // The thumb taken out of the slider is the taker's; the slider goes on
   // without one.
-  TSliderThumb* thumb = slider->GetThumb();
   slider->DestroyAllChildren();
   EXPECT_EQ(slider->GetThumb(), nullptr);
   EXPECT_FALSE(slider->OnMouseDown(TPoint(5, 2)));
   slider->SetValue(0.25f, false);
   EXPECT_EQ(slider->GetValue(), 0.25f);
-  (void)thumb;
   delete slider;
   // A slider never initialised still owns its thumb.
   delete new TSlider();
