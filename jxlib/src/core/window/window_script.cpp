@@ -12,12 +12,14 @@
 #include "core/game_state.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
+#include "core/sprite/animated_sprite.h"
 #include "core/sprite/sprite.h"
 #include "core/window/button.h"
 #include "core/window/image.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
+#include "core/window/slider.h"
 #include "core/window/text_window.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
@@ -75,7 +77,9 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   AddWindowType(str("Button"), TButton::ClassId());
   AddWindowType(str("Text"), TText::ClassId());
   AddWindowType(str("Window"), TWindow::ClassId());
+  AddWindowType(str("Slider"), TSlider::ClassId());
   AddSpriteType(str("Sprite"), TSprite::ClassId());
+  jxRegisterAnimatedSpriteType(*this);
   jxInstallMessageMetatable(own);
   RunScreenInit();
   mRootSprite = TSprite::Create(0);
