@@ -18,17 +18,17 @@ TEST(DrawSpec, ConstructorScalesTheTwoByTwoPartAndSetsThePosition) {
   EXPECT_EQ(plain.mFlags, 0u);
   EXPECT_EQ(plain.mBlendMode, -1);
 
-  const TDrawSpec spec(TVec2(5, -7), 0.25f, 3.0f, 0x9);
+  const TDrawSpec state(TVec2(5, -7), 0.25f, 3.0f, 0x9);
   const float expected[3][3] = {{3, 0, 0}, {0, 3, 0}, {5, -7, 1}};
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(spec.mMatrix.m[r][c], expected[r][c]) << r << "," << c;
-  EXPECT_EQ(spec.mAlpha, 0.25f);
-  EXPECT_EQ(spec.mFlags, 0x9u);
-  EXPECT_EQ(spec.mBlendMode, -1);
-  EXPECT_EQ(spec.mTint.red, 1.0f);
-  EXPECT_EQ(spec.mTint.alpha, 1.0f);
-  EXPECT_EQ(spec.mSourceRect.right, 0);
-  EXPECT_EQ(spec.mCenter.x, 0.0f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(state.mMatrix.m[r][c], expected[r][c]) << r << "," << c;
+  EXPECT_EQ(state.mAlpha, 0.25f);
+  EXPECT_EQ(state.mFlags, 0x9u);
+  EXPECT_EQ(state.mBlendMode, -1);
+  EXPECT_EQ(state.mTint.red, 1.0f);
+  EXPECT_EQ(state.mTint.alpha, 1.0f);
+  EXPECT_EQ(state.mSourceRect.right, 0);
+  EXPECT_EQ(state.mCenter.x, 0.0f);
 }
 
 TEST(DrawSpec, GetRelativeComposesChildUnderParent) {

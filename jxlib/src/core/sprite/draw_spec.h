@@ -36,11 +36,11 @@ struct TDrawSpec {
     mMatrix.m[2][2] = 1.0f;
   }
 
-  // This spec placed under `parent`: this transform first, then the
+  // This draw state placed under `parent`: this transform first, then the
   // parent's; alphas multiply; the mirror bits combine by exclusive or (two
   // mirrors cancel) and no other parent flag passes down; a blend mode of
   // -1 takes the parent's. Centre, tint and source rectangle stay this
-  // spec's own: a tint colours one picture, not a subtree.
+  // state's own: a tint colours one picture, not a subtree.
   TDrawSpec GetRelative(const TDrawSpec& parent) const {
     TDrawSpec result = *this;
     result.mMatrix = mMatrix * parent.mMatrix;
