@@ -514,6 +514,23 @@ void TJxMiniVecDraw::Rasterise(const uint8_t* program, size_t size, int originX,
   if (!mEdges.empty()) ScanConvert();
 }
 
+[[gnu::always_inline]] inline void TJxMiniVecDraw::HLineBatch(int slot, float x0, float x1) {
+  // Cells hold differences: summed from the left they give the coverage.
+  int q0 = RoundQuarter(x0) + kOriginQ;
+  int q1 = RoundQuarter(x1) + kOriginQ;
+  q0 = std::clamp(q0, 0, kCells * 4);
+  q1 = std::clamp(q1, 0, kCells * 4);
+  if (q0 >= q1) return;
+  int32_t* cells = mCoverage[slot].data();
+  const int c0 = q0 >> 2, p0 = q0 & 3, c1 = q1 >> 2, p1 = q1 & 3;
+  cells[c0] += 4 - p0;
+  cells[c0 + 1] += p0;
+  cells[c1] -= 4 - p1;
+  cells[c1 + 1] -= p1;
+  mCoverageMin[slot] = std::min(mCoverageMin[slot], c0);
+  mCoverageMax[slot] = std::max(mCoverageMax[slot], c1 + 1);
+}
+
 void TJxMiniVecDraw::ScanConvert() {
   const int rows = mLastRow - mFirstRow;
   if (static_cast<int>(mBuckets.size()) < rows) {
@@ -536,22 +553,20 @@ void TJxMiniVecDraw::ScanConvert() {
   const bool oneLayer = mMaxLayer == 2 && !mHasStrokes;
   for (int r = mFirstRow; r < mLastRow; ++r) {
     // Drop ended edges, step the rest, add the new ones at the row's middle.
-    size_t kept = 0;
-    const size_t count = mActive.size();
-    SActive* act = mActive.data();
-    for (size_t a = 0; a < count; ++a) {
-      SActive e = act[a];
-      if (e.mRowEnd <= r) continue;
-      e.mX += e.mSlope;
-      act[kept++] = e;
+    bool ended = false;
+    for (SActive& e : mActive) {
+      if (e.mRowEnd <= r) ended = true;
+      else e.mX += e.mSlope;
     }
-    mActive.resize(kept);
+    if (ended)
+      mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const SActive& e) { return e.mRowEnd <= r; }),
+                    mActive.end());
     for (int32_t i = mBuckets[r - mFirstRow]; i >= 0; i = mEdges[i].mNext) {
       const SEdge& e = mEdges[i];
       const float x = e.mX0 + (static_cast<float>(r) + 0.5f - e.mY0) * e.mSlope;
       mActive.push_back(SActive{x, e.mSlope, e.mRowEnd, e.mFill, e.mLayer, e.mWinding});
     }
-    act = mActive.data();
+    SActive* act = mActive.data();
     const size_t n = mActive.size();
     // Insertion sort: stable, and nearly free on last row's order.
     for (size_t a = 1; a < n; ++a) {
@@ -589,21 +604,29 @@ void TJxMiniVecDraw::ScanConvert() {
   if ((mLastRow & 3) != 0) HLineBatchFlush(FloorDiv4(mLastRow - 1));
 }
 
-void TJxMiniVecDraw::HLineBatch(int slot, float x0, float x1) {
-  // Cells hold differences: summed from the left they give the coverage.
-  int q0 = RoundQuarter(x0) + kOriginQ;
-  int q1 = RoundQuarter(x1) + kOriginQ;
-  q0 = std::clamp(q0, 0, kCells * 4);
-  q1 = std::clamp(q1, 0, kCells * 4);
-  if (q0 >= q1) return;
-  int32_t* cells = mCoverage[slot].data();
-  const int c0 = q0 >> 2, p0 = q0 & 3, c1 = q1 >> 2, p1 = q1 & 3;
-  cells[c0] += 4 - p0;
-  cells[c0 + 1] += p0;
-  cells[c1] -= 4 - p1;
-  cells[c1 + 1] -= p1;
-  mCoverageMin[slot] = std::min(mCoverageMin[slot], c0);
-  mCoverageMax[slot] = std::max(mCoverageMax[slot], c1 + 1);
+[[gnu::always_inline]] inline void TJxMiniVecDraw::Emit(int slot, int level, int x0, int x1, int y) {
+  ++mStats.mSegments;
+  if (mRecording) {
+    mRecordMinX = std::min(mRecordMinX, x0);
+    mRecordMaxX = std::max(mRecordMaxX, x1);
+    mRecordMinY = std::min(mRecordMinY, y);
+    mRecordMaxY = std::max(mRecordMaxY, y);
+  }
+  if (mRecording && (y < -32768 || y > 32767 || !AppendSpan(SSpan{static_cast<int16_t>(x0), static_cast<int16_t>(x1),
+                                                                  static_cast<int16_t>(y), static_cast<uint8_t>(level),
+                                                                  static_cast<uint8_t>(slot)})))
+    mRecording = false;
+  if (mReplace && mPixels) {
+    // The common texture case, as Output writes it, without its call.
+    const int ty = y + mGlyphY;
+    if (ty < 0 || ty >= static_cast<int>(mHeight)) return;
+    const int tx0 = std::max(x0 + mGlyphX, 0), tx1 = std::min(x1 + mGlyphX, static_cast<int>(mWidth));
+    TColor32* row = mPixels + static_cast<size_t>(ty) * mPitch;
+    const TColor32 colour = mLevels[slot][level];
+    for (int x = tx0; x < tx1; ++x) row[x] = colour;
+    return;
+  }
+  Output(slot, level, x0, x1, y);
 }
 
 void TJxMiniVecDraw::HLineBatchFlush(int pixelRow) {
@@ -628,21 +651,6 @@ void TJxMiniVecDraw::HLineBatchFlush(int pixelRow) {
     mCoverageMin[slot] = kCells + 2;
     mCoverageMax[slot] = -1;
   }
-}
-
-void TJxMiniVecDraw::Emit(int slot, int level, int x0, int x1, int y) {
-  ++mStats.mSegments;
-  if (mRecording) {
-    mRecordMinX = std::min(mRecordMinX, x0);
-    mRecordMaxX = std::max(mRecordMaxX, x1);
-    mRecordMinY = std::min(mRecordMinY, y);
-    mRecordMaxY = std::max(mRecordMaxY, y);
-  }
-  if (mRecording && (y < -32768 || y > 32767 || !AppendSpan(SSpan{static_cast<int16_t>(x0), static_cast<int16_t>(x1),
-                                                                  static_cast<int16_t>(y), static_cast<uint8_t>(level),
-                                                                  static_cast<uint8_t>(slot)})))
-    mRecording = false;
-  Output(slot, level, x0, x1, y);
 }
 
 void TJxMiniVecDraw::Output(int slot, int level, int x0, int x1, int y) {
