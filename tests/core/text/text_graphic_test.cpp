@@ -267,6 +267,40 @@ TEST_F(TextLayout, LinesBreakOverBoxWidths) {
   }
 }
 
+// A new layout reuses the graphic's line objects only when nothing else
+// holds them: a line kept from before stays as it was.
+TEST_F(TextLayout, ALineHeldAcrossANewLayoutKeepsItsRuns) {
+  auto g = Make("AB CD", 40);
+  ASSERT_EQ(g->GetLineCount(), 2u);
+  const std::shared_ptr<TTextLine> held = g->GetLines()[0];
+  const std::vector<std::string> before = LineTexts(*g);
+  g->SetText(str("A<b>B</b>C"));
+  ASSERT_EQ(g->GetLineCount(), 1u);
+  EXPECT_NE(g->GetLines()[0], held);
+  EXPECT_EQ(g->GetLines()[0]->mRuns.size(), 3u);
+  ASSERT_EQ(held->mRuns.size(), 1u);
+  EXPECT_EQ(held->mRuns[0].mFirst, 0);
+  EXPECT_EQ(held->mRuns[0].mLast, 1);
+  g->SetText(str("AB CD"));
+  EXPECT_EQ(LineTexts(*g), before);
+}
+
+// A text whose last character is a multi-byte lead without its
+// continuation bytes ends there (clean under ASan: nothing past the end is
+// read), its other characters laid out as usual.
+TEST_F(TextLayout, ATextCutShortInAMultiByteCharacterEndsAtItsEnd) {
+  for (const char* text : {"AB\xE0", "AB\xF0\x90", "AB\xC3"}) {
+    SCOPED_TRACE(text);
+    auto g = Make(text);
+    ASSERT_EQ(g->GetLineCount(), 1u);
+    const auto& runs = g->GetLines()[0]->mRuns;
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().mFirst, 0);
+    EXPECT_GE(runs.back().mLast, 1);
+    EXPECT_GT(runs.front().mEndX, 0);
+  }
+}
+
 TEST_F(TextLayout, AutoshrinkStepsDownOnePixelAtATime) {
   const struct {
     uint32_t width, height;

@@ -22,6 +22,26 @@ constexpr int kCells = TJxMiniVecDraw::kCoverageCells;
 int FloorDiv4(int v) { return v >= 0 ? v / 4 : -((-v + 3) / 4); }
 int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
+// lround(clamp(v, -1e6, 1e6)) without the library call, which the edge walk
+// makes twice per span: halves round away from zero. A float of that range
+// plus 0.5 is exact in a double, so truncation gives the same integer; NaN
+// gives 0 as the library's answer does once cut to an int.
+inline int RoundQuarter(float v) {
+  if (!(v >= -1.0e6f)) v = v != v ? 0.0f : -1.0e6f;
+  else if (v > 1.0e6f) v = 1.0e6f;
+  const double d = v;
+  return d >= 0.0 ? static_cast<int>(d + 0.5) : -static_cast<int>(-d + 0.5);
+}
+
+// The colour slot of each colour number (see the header).
+struct SSlotTable {
+  uint8_t mSlot[256];
+  constexpr SSlotTable() : mSlot() {
+    for (int c = 0; c < 256; ++c) mSlot[c] = c == 255 ? 0 : c == 254 ? 1 : c == 1 ? 3 : 2;
+  }
+};
+constexpr SSlotTable kSlots;
+
 }  // namespace
 
 bool TJxMiniVecDraw::SKey::operator==(const SKey& o) const {
@@ -72,18 +92,7 @@ void TJxMiniVecDraw::SetStrokeWidth(int index, float width) {
   if (index == 0 || index == 1) mStroke[index] = width;
 }
 
-int TJxMiniVecDraw::SlotOf(int colour) {
-  switch (colour) {
-    case 255:
-      return 0;
-    case 254:
-      return 1;
-    case 1:
-      return 3;
-    default:
-      return 2;
-  }
-}
+int TJxMiniVecDraw::SlotOf(int colour) { return kSlots.mSlot[colour & 0xFF]; }
 
 void TJxMiniVecDraw::SetColor(int number, const TColor& colour, float alpha) {
   const TColor32 c(colour);
@@ -176,9 +185,15 @@ void TJxMiniVecDraw::Draw(const TMvecFont& font, int glyph, float x, float y) {
   entry.mNext = -1;
   entry.mFirstSpan = mSpanCount;
   mRecording = true;
+  mRecordMinX = mRecordMinY = 32767;
+  mRecordMaxX = mRecordMaxY = -32768;
   Rasterise(program, font.GetGlyphDataSize(glyph), gx, gy, key.mPhaseX, key.mPhaseY, &entry,
             font.GetName().get_utf8());
   if (mRecording && AppendSpan(SSpan{0, 0, 0, 255, 0})) {
+    entry.mMinX = static_cast<int16_t>(mRecordMinX);
+    entry.mMaxX = static_cast<int16_t>(mRecordMaxX);
+    entry.mMinY = static_cast<int16_t>(mRecordMinY);
+    entry.mMaxY = static_cast<int16_t>(mRecordMaxY);
     entry.mNext = mHeads[bucket];
     mHeads[bucket] = static_cast<int32_t>(mEntries.size());
     mEntries.push_back(entry);
@@ -204,12 +219,65 @@ void TJxMiniVecDraw::DrawFromCache(const SEntry& entry, int originX, int originY
   }
   mGlyphX = originX;
   mGlyphY = originY;
+  // A glyph whose spans all land inside the locked target is replayed
+  // without clipping each span (an empty glyph has min above max: inside).
+  if (mTarget && mPixels && originX + entry.mMinX >= 0 && originX + entry.mMaxX <= static_cast<int>(mWidth) &&
+      originY + entry.mMinY >= 0 && originY + entry.mMaxY < static_cast<int>(mHeight)) {
+    mStats.mSegments += mReplace      ? ReplayInside<0>(entry.mFirstSpan, originX, originY)
+                        : mAlphaBlend ? ReplayInside<1>(entry.mFirstSpan, originX, originY)
+                                      : ReplayInside<2>(entry.mFirstSpan, originX, originY);
+    return;
+  }
   for (uint32_t i = entry.mFirstSpan; i < mSpanCount; ++i) {
     const SSpan& s = mBlocks[i / kSpanBlock][i % kSpanBlock];
     if (s.mLevel == 255) break;
     ++mStats.mSegments;
     Output(s.mSlot, s.mLevel, s.mX0, s.mX1, s.mY);
   }
+}
+
+template <int kMode>
+uint32_t TJxMiniVecDraw::ReplayInside(uint32_t first, int originX, int originY) {
+  // kMode: 0 replace, 1 alpha blend, 2 accumulate; the same pixel
+  // arithmetic as Output.
+  uint32_t count = 0;
+  TColor32* const base = mPixels + static_cast<ptrdiff_t>(originY) * mPitch + originX;
+  for (uint32_t i = first; i < mSpanCount;) {
+    const SSpan* block = mBlocks[i / kSpanBlock].get();
+    const uint32_t blockStart = i - i % kSpanBlock;
+    const uint32_t end = std::min<uint32_t>(kSpanBlock, mSpanCount - blockStart);
+    for (uint32_t k = i % kSpanBlock; k < end; ++k) {
+      const SSpan& s = block[k];
+      if (s.mLevel == 255) return count;
+      ++count;
+      const TColor32 colour = mLevels[s.mSlot][s.mLevel];
+      TColor32* row = base + static_cast<ptrdiff_t>(s.mY) * mPitch;
+      if constexpr (kMode == 0) {
+        for (int x = s.mX0; x < s.mX1; ++x) row[x] = colour;
+      } else if constexpr (kMode == 1) {
+        const uint32_t a = colour.Alpha();
+        if (a == 0) continue;
+        for (int x = s.mX0; x < s.mX1; ++x) {
+          TColor32& d = row[x];
+          const uint32_t da = d.Alpha(), sum = a + da;
+          d = TColor32(static_cast<uint8_t>((a * colour.Red() + da * d.Red()) / sum),
+                       static_cast<uint8_t>((a * colour.Green() + da * d.Green()) / sum),
+                       static_cast<uint8_t>((a * colour.Blue() + da * d.Blue()) / sum),
+                       static_cast<uint8_t>(std::min<uint32_t>(sum, 255)));
+        }
+      } else {
+        const uint32_t a = colour.Alpha();
+        for (int x = s.mX0; x < s.mX1; ++x) {
+          TColor32& d = row[x];
+          d = TColor32(static_cast<uint8_t>((a * colour.Red() + (255 - a) * d.Red()) / 255),
+                       static_cast<uint8_t>((a * colour.Green() + (255 - a) * d.Green()) / 255),
+                       static_cast<uint8_t>((a * colour.Blue() + (255 - a) * d.Blue()) / 255), d.Alpha());
+        }
+      }
+    }
+    i = blockStart + kSpanBlock;
+  }
+  return count;
 }
 
 bool TJxMiniVecDraw::AppendSpan(const SSpan& span) {
@@ -257,6 +325,7 @@ void TJxMiniVecDraw::SetEdge(float x0, float y0, float x1, float y1, int fill, i
   if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
   int8_t winding = 0;
   if (layer < 2) {
+    mHasStrokes = true;
     // Stroke capsules: an edge that runs upwards carries the fill.
     winding = by < ay ? 1 : -1;
     if (!(by < ay)) fill = 0;
@@ -427,6 +496,7 @@ void TJxMiniVecDraw::Rasterise(const uint8_t* program, size_t size, int originX,
                                int phaseY, SEntry* record, const char* who) {
   mEdges.clear();
   mOverflow = false;
+  mHasStrokes = false;
   mMaxLayer = 2;
   mGlyphX = originX;
   mGlyphY = originY;
@@ -442,6 +512,23 @@ void TJxMiniVecDraw::Rasterise(const uint8_t* program, size_t size, int originX,
     return;
   }
   if (!mEdges.empty()) ScanConvert();
+}
+
+[[gnu::always_inline]] inline void TJxMiniVecDraw::HLineBatch(int slot, float x0, float x1) {
+  // Cells hold differences: summed from the left they give the coverage.
+  int q0 = RoundQuarter(x0) + kOriginQ;
+  int q1 = RoundQuarter(x1) + kOriginQ;
+  q0 = std::clamp(q0, 0, kCells * 4);
+  q1 = std::clamp(q1, 0, kCells * 4);
+  if (q0 >= q1) return;
+  int32_t* cells = mCoverage[slot].data();
+  const int c0 = q0 >> 2, p0 = q0 & 3, c1 = q1 >> 2, p1 = q1 & 3;
+  cells[c0] += 4 - p0;
+  cells[c0 + 1] += p0;
+  cells[c1] -= 4 - p1;
+  cells[c1 + 1] -= p1;
+  mCoverageMin[slot] = std::min(mCoverageMin[slot], c0);
+  mCoverageMax[slot] = std::max(mCoverageMax[slot], c1 + 1);
 }
 
 void TJxMiniVecDraw::ScanConvert() {
@@ -461,68 +548,91 @@ void TJxMiniVecDraw::ScanConvert() {
   mActive.clear();
   uint8_t fills[256];
   int winding[2];
+  // One fill layer and no strokes (every plain glyph): the colour between
+  // two edges is that layer's fill, with no search over the layers.
+  const bool oneLayer = mMaxLayer == 2 && !mHasStrokes;
   for (int r = mFirstRow; r < mLastRow; ++r) {
     // Drop ended edges, step the rest, add the new ones at the row's middle.
-    size_t kept = 0;
-    for (int32_t i : mActive) {
-      SEdge& e = mEdges[i];
-      if (e.mRowEnd <= r) continue;
-      e.mX += e.mSlope;
-      mActive[kept++] = i;
+    bool ended = false;
+    for (SActive& e : mActive) {
+      if (e.mRowEnd <= r) ended = true;
+      else e.mX += e.mSlope;
     }
-    mActive.resize(kept);
+    if (ended)
+      mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const SActive& e) { return e.mRowEnd <= r; }),
+                    mActive.end());
     for (int32_t i = mBuckets[r - mFirstRow]; i >= 0; i = mEdges[i].mNext) {
-      SEdge& e = mEdges[i];
-      e.mX = e.mX0 + (static_cast<float>(r) + 0.5f - e.mY0) * e.mSlope;
-      mActive.push_back(i);
+      const SEdge& e = mEdges[i];
+      const float x = e.mX0 + (static_cast<float>(r) + 0.5f - e.mY0) * e.mSlope;
+      mActive.push_back(SActive{x, e.mSlope, e.mRowEnd, e.mFill, e.mLayer, e.mWinding});
     }
-    for (size_t a = 1; a < mActive.size(); ++a) {
-      const int32_t v = mActive[a];
+    SActive* act = mActive.data();
+    const size_t n = mActive.size();
+    // Insertion sort: stable, and nearly free on last row's order.
+    for (size_t a = 1; a < n; ++a) {
+      if (!(act[a - 1].mX > act[a].mX)) continue;
+      const SActive v = act[a];
       size_t b = a;
-      while (b > 0 && mEdges[mActive[b - 1]].mX > mEdges[v].mX) {
-        mActive[b] = mActive[b - 1];
+      while (b > 0 && act[b - 1].mX > v.mX) {
+        act[b] = act[b - 1];
         --b;
       }
-      mActive[b] = v;
+      act[b] = v;
     }
-    std::memset(fills, 0, static_cast<size_t>(mMaxLayer) + 1);
-    winding[0] = winding[1] = 0;
-    for (size_t a = 0; a < mActive.size(); ++a) {
-      const SEdge& e = mEdges[mActive[a]];
-      if (e.mLayer < 2) winding[e.mLayer] += e.mWinding;
-      else fills[e.mLayer] = fills[e.mLayer] == e.mFill ? 0 : e.mFill;
-      if (a + 1 == mActive.size()) break;
-      int colour = 0;
-      for (int l = mMaxLayer; l >= 2 && colour == 0; --l) colour = fills[l];
-      if (colour == 0) colour = winding[1] != 0 ? 254 : winding[0] != 0 ? 255 : 0;
-      if (colour != 0) HLineBatch(SlotOf(colour), e.mX, mEdges[mActive[a + 1]].mX);
+    if (oneLayer) {
+      int fill = 0;
+      for (size_t a = 0; a + 1 < n; ++a) {
+        fill = fill == act[a].mFill ? 0 : act[a].mFill;
+        if (fill != 0) HLineBatch(kSlots.mSlot[fill], act[a].mX, act[a + 1].mX);
+      }
+    } else {
+      std::memset(fills, 0, static_cast<size_t>(mMaxLayer) + 1);
+      winding[0] = winding[1] = 0;
+      for (size_t a = 0; a < n; ++a) {
+        const SActive& e = act[a];
+        if (e.mLayer < 2) winding[e.mLayer] += e.mWinding;
+        else fills[e.mLayer] = fills[e.mLayer] == e.mFill ? 0 : e.mFill;
+        if (a + 1 == n) break;
+        int colour = 0;
+        for (int l = mMaxLayer; l >= 2 && colour == 0; --l) colour = fills[l];
+        if (colour == 0) colour = winding[1] != 0 ? 254 : winding[0] != 0 ? 255 : 0;
+        if (colour != 0) HLineBatch(kSlots.mSlot[colour], e.mX, act[a + 1].mX);
+      }
     }
     if ((r & 3) == 3) HLineBatchFlush(FloorDiv4(r));
   }
   if ((mLastRow & 3) != 0) HLineBatchFlush(FloorDiv4(mLastRow - 1));
 }
 
-void TJxMiniVecDraw::HLineBatch(int slot, float x0, float x1) {
-  // Cells hold differences: summed from the left they give the coverage.
-  int q0 = static_cast<int>(std::lround(std::clamp(x0, -1.0e6f, 1.0e6f))) + kOriginQ;
-  int q1 = static_cast<int>(std::lround(std::clamp(x1, -1.0e6f, 1.0e6f))) + kOriginQ;
-  q0 = std::clamp(q0, 0, kCells * 4);
-  q1 = std::clamp(q1, 0, kCells * 4);
-  if (q0 >= q1) return;
-  std::vector<int32_t>& cells = mCoverage[slot];
-  const int c0 = q0 >> 2, p0 = q0 & 3, c1 = q1 >> 2, p1 = q1 & 3;
-  cells[c0] += 4 - p0;
-  cells[c0 + 1] += p0;
-  cells[c1] -= 4 - p1;
-  cells[c1 + 1] -= p1;
-  mCoverageMin[slot] = std::min(mCoverageMin[slot], c0);
-  mCoverageMax[slot] = std::max(mCoverageMax[slot], c1 + 1);
+[[gnu::always_inline]] inline void TJxMiniVecDraw::Emit(int slot, int level, int x0, int x1, int y) {
+  ++mStats.mSegments;
+  if (mRecording) {
+    mRecordMinX = std::min(mRecordMinX, x0);
+    mRecordMaxX = std::max(mRecordMaxX, x1);
+    mRecordMinY = std::min(mRecordMinY, y);
+    mRecordMaxY = std::max(mRecordMaxY, y);
+  }
+  if (mRecording && (y < -32768 || y > 32767 || !AppendSpan(SSpan{static_cast<int16_t>(x0), static_cast<int16_t>(x1),
+                                                                  static_cast<int16_t>(y), static_cast<uint8_t>(level),
+                                                                  static_cast<uint8_t>(slot)})))
+    mRecording = false;
+  if (mReplace && mPixels) {
+    // The common texture case, as Output writes it, without its call.
+    const int ty = y + mGlyphY;
+    if (ty < 0 || ty >= static_cast<int>(mHeight)) return;
+    const int tx0 = std::max(x0 + mGlyphX, 0), tx1 = std::min(x1 + mGlyphX, static_cast<int>(mWidth));
+    TColor32* row = mPixels + static_cast<size_t>(ty) * mPitch;
+    const TColor32 colour = mLevels[slot][level];
+    for (int x = tx0; x < tx1; ++x) row[x] = colour;
+    return;
+  }
+  Output(slot, level, x0, x1, y);
 }
 
 void TJxMiniVecDraw::HLineBatchFlush(int pixelRow) {
   for (int slot = 0; slot < 4; ++slot) {
     if (mCoverageMax[slot] < 0) continue;
-    std::vector<int32_t>& cells = mCoverage[slot];
+    int32_t* cells = mCoverage[slot].data();
     int sum = 0, runStart = 0, runCoverage = 0;
     const int end = std::min(mCoverageMax[slot], kCells + 1);
     for (int c = mCoverageMin[slot]; c <= end; ++c) {
@@ -541,15 +651,6 @@ void TJxMiniVecDraw::HLineBatchFlush(int pixelRow) {
     mCoverageMin[slot] = kCells + 2;
     mCoverageMax[slot] = -1;
   }
-}
-
-void TJxMiniVecDraw::Emit(int slot, int level, int x0, int x1, int y) {
-  ++mStats.mSegments;
-  if (mRecording && (y < -32768 || y > 32767 || !AppendSpan(SSpan{static_cast<int16_t>(x0), static_cast<int16_t>(x1),
-                                                                  static_cast<int16_t>(y), static_cast<uint8_t>(level),
-                                                                  static_cast<uint8_t>(slot)})))
-    mRecording = false;
-  Output(slot, level, x0, x1, y);
 }
 
 void TJxMiniVecDraw::Output(int slot, int level, int x0, int x1, int y) {

@@ -102,6 +102,15 @@ class TJxMiniVecDraw {
     uint8_t mLayer;
     int8_t mWinding;
   };
+  // An edge crossing the current row: what the scan needs of it, by value,
+  // so the row's sort and walk touch one small array.
+  struct SActive {
+    float mX, mSlope;
+    int32_t mRowEnd;
+    uint8_t mFill;
+    uint8_t mLayer;
+    int8_t mWinding;
+  };
   struct SSpan {
     int16_t mX0, mX1, mY;
     uint8_t mLevel, mSlot;  // level 255 ends a glyph
@@ -120,6 +129,9 @@ class TJxMiniVecDraw {
     uint32_t mFirstSpan;
     uint8_t mDefinedSlots;  // slots the glyph's colour definitions set
     TColor32 mDefined[4];
+    // The box of the recorded spans around the glyph's origin, so a replay
+    // that lands inside the target skips clipping span by span.
+    int16_t mMinX, mMaxX, mMinY, mMaxY;
   };
 
   void Rasterise(const uint8_t* program, size_t size, int originX, int originY, int phaseX, int phaseY,
@@ -135,6 +147,8 @@ class TJxMiniVecDraw {
   void Emit(int slot, int level, int x0, int x1, int y);
   void Output(int slot, int level, int x0, int x1, int y);
   void DrawFromCache(const SEntry& entry, int originX, int originY);
+  template <int kMode>
+  uint32_t ReplayInside(uint32_t first, int originX, int originY);
   bool AppendSpan(const SSpan& span);
   void ClearCache();
   static int SlotOf(int colour);
@@ -151,7 +165,8 @@ class TJxMiniVecDraw {
   int mGlyphPhaseX = 0, mGlyphPhaseY = 0, mGlyphX = 0, mGlyphY = 0;
   std::vector<SEdge> mEdges;
   std::vector<int32_t> mBuckets;
-  std::vector<int32_t> mActive;
+  std::vector<SActive> mActive;
+  bool mHasStrokes = false;  // the glyph has stroke capsules (layers 0 and 1)
   int mFirstRow = 0, mLastRow = 0;
   int mMaxLayer = 2;
   bool mOverflow = false;
@@ -166,6 +181,7 @@ class TJxMiniVecDraw {
   std::vector<std::unique_ptr<SSpan[]>> mBlocks;
   uint32_t mSpanCount = 0;
   bool mRecording = false;
+  int mRecordMinX = 0, mRecordMaxX = 0, mRecordMinY = 0, mRecordMaxY = 0;
   // Target.
   std::shared_ptr<TTexture> mTarget;
   TColor32* mPixels = nullptr;

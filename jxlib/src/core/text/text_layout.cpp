@@ -47,10 +47,9 @@ STextGlyph LookUp(const TMvecFont& font, uint32_t codePoint) {
 
 int32_t RoundToInt(float v) { return static_cast<int32_t>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); }
 
-}  // namespace
-
-STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint) {
-  if (codePoint >= 256) return LookUp(font, codePoint);
+// The table of a font, made (empty) when it is not among the recent ones.
+// A pointer to it stays good only until another font's table is asked for.
+SGlyphTable* TableOf(const TMvecFont& font) {
   SGlyphCache& cache = GlyphCache();
   SGlyphTable* table = cache.mLast;
   if (!table || table->mFont != &font || table->mSerial != font.GetSerial()) {
@@ -69,16 +68,43 @@ STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint) {
     std::fill(std::begin(table->mKnown), std::end(table->mKnown), false);
   }
   cache.mLast = table;
+  return table;
+}
+
+// The glyph of a code point below 256 through its font's table.
+const STextGlyph& TableGlyph(SGlyphTable* table, uint32_t codePoint) {
   if (!table->mKnown[codePoint]) {
-    table->mGlyphs[codePoint] = LookUp(font, codePoint);
+    table->mGlyphs[codePoint] = LookUp(*table->mFont, codePoint);
     table->mKnown[codePoint] = true;
   }
   return table->mGlyphs[codePoint];
 }
 
-TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont) {
+// Characters the layout treats specially: markup, escapes, line ends and
+// soft hyphens (spaces are break candidates, handled on the plain path).
+struct SSpecialTable {
+  bool mSpecial[256];
+  constexpr SSpecialTable() : mSpecial() {
+    mSpecial[static_cast<int>('<')] = true;
+    mSpecial[static_cast<int>('\\')] = true;
+    mSpecial[10] = true;
+    mSpecial[TTextGraphic::kSoftHyphen] = true;
+  }
+};
+constexpr SSpecialTable kSpecial;
+
+}  // namespace
+
+STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint) {
+  if (codePoint >= 256) return LookUp(font, codePoint);
+  return TableGlyph(TableOf(font), codePoint);
+}
+
+TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont)
+    : TTextRun(state, start, defaultFont, TTextGraphic::GetFonts().GetMvec(state.TopFont().mFace)) {}
+
+TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont, TMvecFont* face) {
   const STextFontEntry& top = state.TopFont();
-  TMvecFont* face = TTextGraphic::GetFonts().GetMvec(top.mFace);
   if (defaultFont) {
     mFont = defaultFont;
     mFaceFont = face;
@@ -110,11 +136,24 @@ TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFon
 
 void TTextGraphic::RenderText() {
   if (mNoLayout) return;
-  mCodePoints.clear();
-  for (const char* p = mText.get_utf8(); *p;) {
-    mCodePoints.push_back(jx_utf8::to_utf32(p));
-    p += std::max(1, jx_utf8::sizeof_utf8_char(p));
+  // At most one code point per byte; a sequence cut short by the end of the
+  // text stops at its terminator instead of stepping over it.
+  mCodePoints.resize(static_cast<size_t>(std::max(mText.bytes(), 0)));
+  uint32_t* out = mCodePoints.data();
+  for (const char* p = mText.get_utf8(); p && *p;) {
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+      *out++ = lead;
+      ++p;
+      continue;
+    }
+    *out++ = jx_utf8::to_utf32(p);
+    int step = std::max(1, jx_utf8::sizeof_utf8_char(p));
+    for (int k = 1; k < step; ++k)
+      if (p[k] == 0) step = k;
+    p += step;
   }
+  mCodePoints.resize(static_cast<size_t>(out - mCodePoints.data()));
   TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));
   mLineHeight = mRequestedLineHeight;
   uint32_t total = 0;
@@ -146,7 +185,12 @@ void TTextGraphic::RenderText() {
 }
 
 bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
-  mLines.clear();
+  // Lines nobody else holds are used again, with their run arrays.
+  size_t lineCount = 0;
+  // The face font of the last run: runs in a row mostly share their face.
+  str faceName;
+  TMvecFont* faceFont = nullptr;
+  bool faceKnown = false;
   TTextState& st = *mState;
   st.Reset(mFontName, static_cast<int32_t>(std::min<uint32_t>(mLineHeight, TTextState::kMaxFontSize)), mColor);
   int64_t left = INT32_MAX, right = 0;
@@ -160,7 +204,18 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
   int32_t pos = 0;
 
   while (pos < n) {
-    auto line = std::make_shared<TTextLine>();
+    std::shared_ptr<TTextLine> line;
+    if (lineCount < mLines.size() && mLines[lineCount].use_count() == 1) {
+      line = std::move(mLines[lineCount]);
+      line->mHeight = 0;
+      line->mMaxOutline = 0.0f;
+      line->mMaxBaseline = 0;
+      line->mX = 0;
+      line->mXFraction = 0.0f;
+      line->mRuns.clear();
+    } else {
+      line = std::make_shared<TTextLine>();
+    }
     float E = 0.0f, U = 0.0f, pendingBack = 0.0f;
     float spaceX = 0.0f, spaceU = 0.0f;
     int32_t spaceStart = pos, spaceEnd = pos;
@@ -218,7 +273,19 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
     };
 
     while (pos < n && !lineEnded) {
-      TTextRun run(st, pos, useDefault ? defaultFont : nullptr);
+      if (!faceKnown || !(faceName == st.TopFont().mFace)) {
+        faceName = st.TopFont().mFace;
+        faceFont = GetFonts().GetMvec(faceName);
+        faceKnown = true;
+      }
+      TTextRun run(st, pos, useDefault ? defaultFont : nullptr, faceFont);
+      // Plain characters of a run without outline or wide tracking take the
+      // short path below; it stops, changing nothing, before any character
+      // that needs more (markup, escapes, line ends, soft hyphens, missing
+      // glyphs, code points above 255, the line's first glyph and the one
+      // that breaks the line), which the full path then takes.
+      const bool plainRun = run.mFont && !useDefault && st.mWideTracking == 0 && st.mOutlineSize == 0.0f;
+      const float runScale = run.mScale;
       run.mStartX = RoundToInt(E) / 4;
       float italicShift = 0.0f;
       if (run.mItalic != lineItalic) {
@@ -229,6 +296,42 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       }
       bool counted = false, loggedMissing = false;
       for (;;) {
+        if (plainRun && !firstGlyph && pos < n) {
+          SGlyphTable* table = TableOf(*run.mFont);
+          // The pen and position in locals for the loop, written back after.
+          int32_t at = pos;
+          float pen = E, back = pendingBack;
+          const float u = U, breakAt = limit + 0.5f;
+          while (at < n) {
+            const uint32_t c = text[at];
+            if (c >= 256 || kSpecial.mSpecial[c]) break;
+            const STextGlyph& g = TableGlyph(table, c);
+            if (g.mIndex < 0) break;
+            if (c == ' ') {
+              spaceStart = at;
+              spaceEnd = at;
+              spaceX = pen;
+              spaceU = u;
+              hyphenPos = -1;
+            }
+            float e = pen, nextBack = 0.0f;
+            if (back != 0.0f) e += back;
+            if (g.mMaxX > g.mAdvance) {
+              e += runScale * g.mMaxX;
+              nextBack = runScale * (g.mAdvance - g.mMaxX);
+            } else {
+              e += runScale * g.mAdvance;
+            }
+            if (wrap && e + u + 4.0f >= breakAt) break;
+            pen = e;
+            back = nextBack;
+            ++at;
+          }
+          if (at != pos) counted = true;
+          pos = at;
+          E = pen;
+          pendingBack = back;
+        }
         if (pos >= n) {
           run.mLast = n - 1;
           closeRun(run, counted, E + U);
@@ -394,8 +497,11 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
     right = std::max<int64_t>(right, static_cast<int64_t>(line->mX) + G);
     if (W > static_cast<int64_t>(mWidth)) overflow = true;
     total += static_cast<uint64_t>(std::max(line->mHeight, 0));
-    mLines.push_back(std::move(line));
+    if (lineCount < mLines.size()) mLines[lineCount] = std::move(line);
+    else mLines.push_back(std::move(line));
+    ++lineCount;
   }
+  mLines.resize(lineCount);
   mTextBounds.left = static_cast<int32_t>(left);
   mTextBounds.right = static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX));
   *totalHeight = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));

@@ -21,6 +21,8 @@ class TTextRun {
   // stays open (last position -2). With a default font the run draws with
   // it and keeps the face's font as its face font.
   TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont);
+  // The same with the face's font already looked up.
+  TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFont, TMvecFont* face);
 
   TMvecFont* mFont = nullptr;
   float mScale = 0.0f;
