@@ -113,7 +113,7 @@ void TTextGraphic::RenderText() {
   mCodePoints.clear();
   for (const char* p = mText.get_utf8(); *p;) {
     mCodePoints.push_back(jx_utf8::to_utf32(p));
-    p += std::max(1, jx_utf8::sizeof_utf8_char(p));
+    p = jx_utf8::next_char(p);
   }
   TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));
   mLineHeight = mRequestedLineHeight;
