@@ -26,6 +26,16 @@ inline int sizeof_utf8_char(const char* p) {
   return 4;
 }
 
+// The start of the character after the one at p, stepping as the string
+// counts its characters: a sequence cut short by the terminating NUL ends
+// there, so a walk never passes the end.
+inline const char* next_char(const char* p) {
+  const int n = sizeof_utf8_char(p);
+  int k = 0;
+  while (k < n && p[k] != 0) ++k;
+  return p + k;
+}
+
 unsigned to_utf32_multibyte(const char* p);
 
 // The code point at p; 0 for NUL, stray continuation bytes and sequences cut

@@ -85,9 +85,9 @@ struct SChar {
 void Decode(const str& text, std::vector<SChar>* out) {
   const char* base = text.get_utf8();
   for (const char* p = base; *p;) {
-    const int n = std::max(1, jx_utf8::sizeof_utf8_char(p));
-    out->push_back(SChar{jx_utf8::to_utf32(p), static_cast<int>(p - base), static_cast<int>(p - base) + n});
-    p += n;
+    const char* next = jx_utf8::next_char(p);
+    out->push_back(SChar{jx_utf8::to_utf32(p), static_cast<int>(p - base), static_cast<int>(next - base)});
+    p = next;
   }
 }
 

@@ -275,12 +275,12 @@ TEST_F(RendererDrawTest, RenderingIntoATextureThroughAFrameBuffer) {
     const uint8_t* p = &pixels[(static_cast<size_t>(glRow) * 80 + x) * 4];
     return static_cast<uint32_t>(p[2]) << 24 | p[1] << 16 | p[0] << 8 | p[3];  // BGRA to RRGGBBAA
   };
-  // Drawn top-down from the texture's last GL row: y 8..23 are rows 55..40.
-  EXPECT_EQ(at(8, 55), kRed);
-  EXPECT_EQ(at(23, 40), kRed);
-  EXPECT_EQ(at(7, 55), kBlack);
-  EXPECT_EQ(at(8, 56), kBlack);
-  EXPECT_EQ(at(24, 39), kBlack);
+  // A texture's rows run top-down from GL's row 0: y 8..23 are rows 8..23.
+  EXPECT_EQ(at(8, 8), kRed);
+  EXPECT_EQ(at(23, 23), kRed);
+  EXPECT_EQ(at(7, 8), kBlack);
+  EXPECT_EQ(at(8, 7), kBlack);
+  EXPECT_EQ(at(24, 24), kBlack);
   EXPECT_FALSE(TRawMemoryCache::GetInstance()->IsLocked());
 }
 

@@ -141,8 +141,8 @@ TEST_F(CachedText, DrawsItsCacheIntoATargetTexture) {
   EXPECT_EQ(g->GetRenderCount(), 1u) << "the cache, not the vector text";
   const std::vector<uint32_t> px = ReadTexture(target);
   ASSERT_EQ(px.size(), 64u * 64u);
-  // The two boxes, 17 x 16 px from x 4 + 1.5, red (opaque inside). Rows are not
-  // checked: a render target reads back bottom-up here.
+  // The two boxes, 17 x 16 px from x 4 + 1.5 and row 4 + 3, red (opaque
+  // inside).
   TRect ink(64, 64, -1, -1);
   int opaque = 0;
   for (int y = 0; y < 64; ++y)
@@ -155,6 +155,7 @@ TEST_F(CachedText, DrawsItsCacheIntoATargetTexture) {
     }
   EXPECT_EQ(ink.left, 5);
   EXPECT_EQ(ink.right, 22);
+  EXPECT_EQ(ink.top, 7);
   EXPECT_EQ(ink.bottom - ink.top, 16);
   EXPECT_EQ(opaque, 14 * 16) << "all but the half-covered columns at 5, 13 and 21";
 }

@@ -138,6 +138,29 @@ TEST_F(TextLayout, UnknownTagsEscapesAndLoneBrackets) {
   EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag), 0) << "no \">\"";
 }
 
+TEST_F(TextLayout, ASequenceCutShortByTheEndStaysInsideTheText) {
+  // Lead bytes that promise more bytes than the text holds: the walk stops
+  // at the end (AddressSanitizer reports any read past it).
+  const struct {
+    const char* text;
+    const char* escaped;
+  } cases[] = {{"AB\xF7", "AB\xF7"},
+               {"AB\xE2\x82", "AB\xE2\x82"},
+               {"AB\xC3", "AB\xC3"},
+               {"<b>A</b>\xF0\x9F\x98", "\\<b>A\\</b>\xF0\x9F\x98"}};
+  for (const auto& c : cases) {
+    auto g = Make(c.text);
+    EXPECT_EQ(g->GetLineCount(), 1u) << c.text;
+    Render(*g);
+    EXPECT_STREQ(jxEscapeTextMarkup(str(c.text)).get_utf8(), c.escaped);
+  }
+  const char* cut = "\xF0\x9F";
+  EXPECT_EQ(jx_utf8::next_char(cut), cut + 2);
+  const char* whole = "\xF0\x9F\x98\x80!";
+  EXPECT_EQ(jx_utf8::next_char(whole), whole + 4);
+  EXPECT_EQ(*jx_utf8::next_char(""), 0);
+}
+
 TEST_F(TextLayout, ASoftHyphenShowsOnlyWhereTheLineBreaks) {
   auto wide = Make("AB\xC2\xAD""CD", 100);
   ASSERT_EQ(wide->GetLineCount(), 1u);

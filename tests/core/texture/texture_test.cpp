@@ -313,6 +313,35 @@ TEST_F(SpriteTest, NearestFilteringPutsEachTexelOnItsPixels) {
 
 // A sprite's own blend mode holds for its draw only: added onto a blue
 // background here, then the effect has its mode back for the next sprite.
+TEST_F(SpriteTest, ASpriteDrawnIntoARenderTargetLocksAndDrawsTheRightWayUp) {
+  // The 2 x 2 quads scaled to 20 x 20 fill a 20 x 20 target: red top-left,
+  // green top-right, blue bottom-left, white bottom-right.
+  TRenderer* r = Renderer();
+  auto t = Quads();
+  auto target = TSurfaceTexture::Create(20, 20, true, TTexture::kTypeRenderTarget, true, true, str());
+  mTextures.push_back(target);
+  ASSERT_TRUE(r->BeginRenderTarget(target));
+  ASSERT_TRUE(r->Begin2d());
+  r->GetDefault2dEffect()->mFiltering = TBasicEffect::kFilterNearest;
+  t->DrawSprite(TDrawSpec(TVec2(10, 10), 1, 10, 0));
+  r->End2d();
+  r->EndRenderTarget();
+  // A fill into the same target lands on the rows it names.
+  target->GetTextureData()->FillRect(0, 0, 20, 2, TColor(0, 0, 0, 1));
+
+  const std::vector<uint32_t> px = ReadImage(target);
+  ASSERT_EQ(px.size(), 400u);
+  const struct {
+    uint32_t x, y, word;
+  } cells[] = {{5, 5, 0xFFFF0000u}, {15, 5, 0xFF00FF00u}, {5, 15, 0xFF0000FFu}, {15, 15, 0xFFFFFFFFu},
+               {5, 1, 0xFF000000u}, {15, 0, 0xFF000000u}, {5, 2, 0xFFFF0000u}, {15, 19, 0xFFFFFFFFu}};
+  for (const auto& c : cells) EXPECT_EQ(px[c.y * 20 + c.x], c.word) << c.x << "," << c.y;
+  // Drawn as a sprite, the target shows as it was drawn (below the fill).
+  EXPECT_EQ(Draw(target, TDrawSpec(TVec2(110, 110), 1, 1, 0)), (std::vector<uint32_t>{R, G, B, W}));
+  // Drawing on the screen again takes the screen's rows.
+  EXPECT_EQ(Draw(t, TDrawSpec(TVec2(110, 110), 1, 10, 0)), (std::vector<uint32_t>{R, G, B, W}));
+}
+
 TEST_F(SpriteTest, ASpritesBlendModeHoldsForItsDrawOnly) {
   auto t = Quads();
   TRenderer* r = Renderer();

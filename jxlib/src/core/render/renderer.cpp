@@ -336,6 +336,8 @@ bool TRenderer::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) {
   d.mInRenderTarget = true;
   const bool ok = mImpl->BeginRenderTarget(texture);
   d.mInRenderTarget = d.mInDraw = ok;
+  // A texture takes its rows the other way up from the screen.
+  d.m2dProjectionSet = false;
   if (!ok) {
     d.mLock.Unlock();
     return false;
@@ -354,6 +356,7 @@ void TRenderer::EndRenderTarget() {
   d.Flush();
   mImpl->EndRenderTarget();
   d.mInRenderTarget = d.mInDraw = false;
+  d.m2dProjectionSet = false;
   d.mLock.Unlock();
 }
 

@@ -16,14 +16,14 @@ void TCharacterAtlas::SetCharacter(uint32_t codePoint, const TRect& rect) { mCha
 
 bool TCharacterAtlas::IsCacheValid(const str& font, uint32_t size, const str& charset) const {
   if (font != mFont || size != mSize) return false;
-  for (const char* p = charset.get_utf8(); *p; p += std::max(1, jx_utf8::sizeof_utf8_char(p)))
+  for (const char* p = charset.get_utf8(); *p; p = jx_utf8::next_char(p))
     if (mCharacters.find(jx_utf8::to_utf32(p)) == mCharacters.end()) return false;
   return true;
 }
 
 TPoint TCharacterAtlas::GetSizeForText(const str& text) {
   TPoint size;
-  for (const char* p = text.get_utf8(); *p; p += std::max(1, jx_utf8::sizeof_utf8_char(p))) {
+  for (const char* p = text.get_utf8(); *p; p = jx_utf8::next_char(p)) {
     const TRect& r = mCharacters[jx_utf8::to_utf32(p)];
     size.x += r.right - r.left;
     size.y = std::max(size.y, r.bottom - r.top);
@@ -53,7 +53,7 @@ void TCharacterAtlas::DrawTextW(const str& text, const TRect& rect, const TPoint
     vertex.mColor = colour;
     vertex.mUV = TVec2(u, v);
   };
-  for (const char* p = text.get_utf8(); *p; p += std::max(1, jx_utf8::sizeof_utf8_char(p))) {
+  for (const char* p = text.get_utf8(); *p; p = jx_utf8::next_char(p)) {
     const auto found = mCharacters.find(jx_utf8::to_utf32(p));
     const TRect r = found != mCharacters.end() ? found->second : TRect();
     const int32_t w = r.right - r.left, h = r.bottom - r.top;

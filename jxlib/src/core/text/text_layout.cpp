@@ -136,8 +136,7 @@ TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFon
 
 void TTextGraphic::RenderText() {
   if (mNoLayout) return;
-  // At most one code point per byte; a sequence cut short by the end of the
-  // text stops at its terminator instead of stepping over it.
+  // At most one code point per byte.
   mCodePoints.resize(static_cast<size_t>(std::max(mText.bytes(), 0)));
   uint32_t* out = mCodePoints.data();
   for (const char* p = mText.get_utf8(); p && *p;) {
@@ -148,10 +147,7 @@ void TTextGraphic::RenderText() {
       continue;
     }
     *out++ = jx_utf8::to_utf32(p);
-    int step = std::max(1, jx_utf8::sizeof_utf8_char(p));
-    for (int k = 1; k < step; ++k)
-      if (p[k] == 0) step = k;
-    p += step;
+    p = jx_utf8::next_char(p);
   }
   mCodePoints.resize(static_cast<size_t>(out - mCodePoints.data()));
   TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));

@@ -201,10 +201,10 @@ str jxEscapeTextMarkup(const str& text) {
   str out;
   out.reserve(static_cast<unsigned>(text.bytes()) + 8);
   for (const char* p = text.get_utf8(); *p;) {
-    const int n = jx_utf8::sizeof_utf8_char(p);
+    const char* next = jx_utf8::next_char(p);
     if (*p == '<' || *p == '\\') out += "\\";
-    out.append(p, static_cast<unsigned long>(n));
-    p += n;
+    out.append(p, static_cast<unsigned long>(next - p));
+    p = next;
   }
   return out;
 }

@@ -178,7 +178,14 @@ void TRendererImpl::SetOrthogonalProjection(float near, float far) {
   const float right = static_cast<float>(std::min(v.right, W) - v.left);
   const float bottom = static_cast<float>(std::min(v.bottom, H) - v.top);
   const float top = v.top < 0 ? static_cast<float>(-v.top) : 0.0f;
-  mProjection.Orthogonal(left, right, bottom, top, near, far);
+  // A texture's rows run top-down from GL's row 0, as uploads, fills,
+  // copies and locks see them, and its viewport and clipping are not
+  // turned: the top of the picture goes to the bottom of the GL range.
+  // Only the screen is shown bottom-up.
+  if (mRenderTarget)
+    mProjection.Orthogonal(left, right, top, bottom, near, far);
+  else
+    mProjection.Orthogonal(left, right, bottom, top, near, far);
   ComputeProjectionMatrix();
 }
 
