@@ -218,9 +218,7 @@ str TPlatform::FormatTime(const str& format) { return mData ? mData->FormatTime(
 
 uint32_t TPlatform::Rand() { return mData->GetRandom().Rand32(); }
 int TPlatform::RandRange(int lo, int hi) { return mData->GetRandom().RandRange(lo, hi); }
-float TPlatform::RandFloat() {
-  return static_cast<float>(static_cast<double>(mData->GetRandom().Rand32()) * 2.3283063671497593e-10);
-}
+float TPlatform::RandFloat() { return mData->GetRandom().RandFloat(); }
 void TPlatform::GenerateGUID(long* out) { jxGenerateGUID(out); }
 
 TDisplayMode TPlatform::GetDisplay() const {

@@ -153,6 +153,38 @@ TRandom* TEngineServices::GetSharedRandom() const {
   return data ? &data->GetRandom() : nullptr;
 }
 
+void TEngineServices::OpenBrowser(const str& url) const {
+  if (TPlatformData* data = GetLivePlatformData()) data->OpenBrowser(url.get_utf8());
+}
+
+void TEngineServices::RequestQuit() const {
+  if (TPlatformData* data = GetLivePlatformData()) data->Exit(0);
+}
+
+void TEngineServices::IgnoreInputEvents(bool on) const {
+  if (TPlatformData* data = GetLivePlatformData()) data->IgnoreInputEvents(on);
+}
+
+bool TEngineServices::StringToClipboard(const str& text) const {
+  TPlatformData* data = GetLivePlatformData();
+  return data && data->StringToClipboard(text);
+}
+
+uint32_t TEngineServices::GetCursorMode() const {
+  TPlatformData* data = GetLivePlatformData();
+  return data ? data->GetCursorMode() : 0;
+}
+
+TFontData& TEngineServices::GetFontData() {
+  if (TPlatformData* data = mPlatformData.Get()) return data->GetFontData();
+  if (TFontData* fonts = mTextFonts.Get()) return *fonts;
+  return *mTextFonts.Own(std::make_unique<TFontData>());
+}
+
+uint32_t TEngineServices::GetMsSinceStart() { return TPlatformData::GetMsSinceStart(); }
+
+str TEngineServices::GetPreferredLocalization() { return TPlatformData::GetPreferredLocalization(); }
+
 TTaskList* TEngineServices::GetTaskList() const {
   TPlatformData* data = GetLivePlatformData();
   return data ? &data->GetTaskList() : nullptr;

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+
+#include "core/str.h"
 
 struct lua_State;
 
@@ -141,6 +144,22 @@ class TEngineServices {
   // The random generator the platform shares with scripts; null without a
   // platform.
   TRandom* GetSharedRandom() const;
+  // What windows, scripts and texts ask of the platform, so that they need
+  // not reach for the platform object; each does nothing (answers the empty
+  // value) without a platform. OpenBrowser opens only web and mail
+  // addresses; RequestQuit makes the process end at the next frame.
+  void OpenBrowser(const str& url) const;
+  void RequestQuit() const;
+  void IgnoreInputEvents(bool on) const;
+  bool StringToClipboard(const str& text) const;
+  uint32_t GetCursorMode() const;
+  // The font cache: the platform data's while the platform exists, else the
+  // context's own (tools and tests that draw text without a platform).
+  TFontData& GetFontData();
+  // Milliseconds since the engine's clock started (the game's timer).
+  static uint32_t GetMsSinceStart();
+  // The language the texts are shown in ("en" when none is preferred).
+  static str GetPreferredLocalization();
 
   // The installed platform services, or the defaults.
   TPlatformServices& GetPlatformServices() const;

@@ -5,7 +5,9 @@
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
 #include "core/lua/script.h"
-#include "core/platform.h"
+#include "core/random.h"
+#include "core/services.h"
+#include "core/task.h"
 
 namespace CV40 {
 
@@ -50,9 +52,9 @@ namespace {
 // Hands the task to the platform's list; false when there is none (the
 // caller then keeps it).
 bool Adopt(TTask* task) {
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform || !platform->GetTaskList()) return false;
-  platform->AdoptTask(task);
+  TTaskList* tasks = TEngineServices::Get().GetTaskList();
+  if (!tasks) return false;
+  tasks->AdoptTask(task);
   return true;
 }
 
@@ -63,8 +65,8 @@ void Retire(TScript*& current, TScript*& retired, bool& currentOwned) {
   delete retired;
   retired = nullptr;
   if (!current) return;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (currentOwned || (platform && platform->OrphanTask(current))) {
+  TTaskList* tasks = TEngineServices::Get().GetTaskList();
+  if (currentOwned || (tasks && tasks->OrphanTask(current))) {
     retired = current;
     retired->Pause();
   }
@@ -221,9 +223,9 @@ bool TAnimatedSprite40::Init(const str& name, const str& image, const str& mask)
 uint32_t TAnimatedSprite40::Random(uint32_t min, uint32_t max) {
   // Equal bounds have one answer (the modulo would divide by zero).
   if (max == min) return min;
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform || !platform->GetData()) return min;
-  return min + platform->Rand() % (max - min);
+  TRandom* random = TEngineServices::Get().GetSharedRandom();
+  if (!random) return min;
+  return min + random->Rand32() % (max - min);
 }
 
 void TAnimatedSprite40::RemoveSprite() {
@@ -233,8 +235,7 @@ void TAnimatedSprite40::RemoveSprite() {
   mParent->RemoveChild(self);
   // The parent may have held the last handle, and this may run inside the
   // sprite's own coroutine: let the task list drop it after this pass.
-  TPlatform* platform = TPlatform::GetInstance();
-  if (platform && platform->GetTaskList()) platform->AdoptTask(new TReleaseLater(std::move(self)));
+  if (TTaskList* tasks = TEngineServices::Get().GetTaskList()) tasks->AdoptTask(new TReleaseLater(std::move(self)));
 }
 
 void TAnimatedSprite40::SetCurrentFrame(int frame) {

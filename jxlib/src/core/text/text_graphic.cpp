@@ -7,7 +7,6 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/platformdata.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/text/cached_text_graphic.h"
@@ -59,12 +58,7 @@ size_t BoxProgram(uint8_t* out, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-TFontData& TTextGraphic::GetFonts() {
-  TEngineServices& services = TEngineServices::Get();
-  if (TPlatformData* data = services.mPlatformData.Get()) return data->GetFontData();
-  if (TFontData* fonts = services.mTextFonts.Get()) return *fonts;
-  return *services.mTextFonts.Own(std::make_unique<TFontData>());
-}
+TFontData& TTextGraphic::GetFonts() { return TEngineServices::Get().GetFontData(); }
 
 TTextGraphic* TTextGraphic::Create(const str& text, uint32_t width, uint32_t height, uint32_t flags, str font,
                                    uint32_t lineHeight, const TColor& colour, bool useAtlas) {
@@ -77,7 +71,7 @@ TTextGraphic* TTextGraphic::Create(const str& text, uint32_t width, uint32_t hei
 }
 
 bool TTextGraphic::UseCVFont(const str& font) {
-  if (CheckLangForSystemFont(TPlatformData::GetPreferredLocalization())) return false;
+  if (CheckLangForSystemFont(TEngineServices::GetPreferredLocalization())) return false;
   TFile file;
   if (!font.empty() && file.Open(font, kFileRead)) {
     file.Close();

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/platform.h"
+#include "core/services.h"
 #include "core/window/button.h"
 #include "core/window/message.h"
 #include "core/window/window_manager.h"
@@ -204,7 +204,7 @@ bool TModalWindow::OnMessage(TMessage* message) {
   if (name.bytes() >= 5 && std::memcmp(name.get_utf8(), "http=", 5) == 0) {
     const str url = name.substr(5);
     if (!url.empty())
-      if (TPlatform* platform = TPlatform::GetInstance()) platform->OpenBrowser(url);
+      TEngineServices::Get().OpenBrowser(url);
     return true;
   }
   return false;

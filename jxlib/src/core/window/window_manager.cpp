@@ -7,7 +7,6 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/lua/binding.h"
-#include "core/platform.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/texture/texture.h"
@@ -93,7 +92,7 @@ void TWindowManager::HandleEvent(const TEvent* event) {
   if (mModalStack.empty()) return;
   TModalWindow* top = GetTopModalWindow();
   if (!top) {
-    TPlatform::Exit(0);
+    TEngineServices::Get().RequestQuit();
     return;
   }
   TEvent copy = *event;
@@ -109,8 +108,7 @@ void TWindowManager::HandleEvent(const TEvent* event) {
     case TEvent::kMouseMoveEvent:
     case TEvent::kMouseHoverEvent: {
       if (top->HasMouseListeners() && DeliverToListeners(top, copy, screenPoint, true)) return;
-      TPlatform* platform = TPlatform::GetInstance();
-      const bool cursorMode = platform && platform->GetCursorMode() != 0;
+      const bool cursorMode = TEngineServices::Get().GetCursorMode() != 0;
       if (event->type == TEvent::kMouseMoveEvent && cursorMode) return;
       const std::vector<TWindow*> overlays = mOverlays;
       for (TWindow* overlay : overlays) {
@@ -175,8 +173,7 @@ void TWindowManager::HandleEvent(const TEvent* event) {
 bool TWindowManager::DeliverToListeners(TModalWindow* modal, TEvent& event, const TPoint& point, bool mouse) {
   const std::vector<TWindow*> snapshot = modal->GetMouseListeners();
   modal->SetListenersChanged(false);
-  TPlatform* platform = TPlatform::GetInstance();
-  const bool cursorMode = platform && platform->GetCursorMode() != 0;
+  const bool cursorMode = TEngineServices::Get().GetCursorMode() != 0;
   for (TWindow* listener : snapshot) {
     if (!modal->IsMouseListener(listener)) continue;
     if (!mouse) {
@@ -210,7 +207,7 @@ bool TWindowManager::DeliverToListeners(TModalWindow* modal, TEvent& event, cons
 void TWindowManager::DrawStack() {
   mAbortDraw = false;
   if (mModalStack.empty() || !GetTopModalWindow()) return;
-  if (TTaskList* tasks = TEngineServices::Get().GetTaskList(); tasks && TPlatform::GetDisplayReady()) {
+  if (TTaskList* tasks = TEngineServices::Get().GetTaskList(); tasks) {
     tasks->DoAll(TTask::kDrawContext);
     if (TModalWindow* top = GetTopModalWindow()) top->DoModalProcess(TTask::kDrawContext);
   }
@@ -435,7 +432,7 @@ void TWindowManager::DispatchWindowMessage(TMessage* message) {
   if (!message) return;
   if (message->GetType() == TMessage::kQuitNow) {
     delete message;
-    TPlatform::Exit(0);
+    TEngineServices::Get().RequestQuit();
     return;
   }
   TWindow* receiver = message->GetTarget();

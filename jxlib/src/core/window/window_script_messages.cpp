@@ -6,7 +6,6 @@
 
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
-#include "core/platform.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/window.h"

@@ -7,7 +7,6 @@
 
 #include "core/config.h"
 #include "core/debug.h"
-#include "core/platform.h"
 #include "core/random.h"
 #include "core/services.h"
 #include "core/window/window_script.h"
@@ -53,17 +52,17 @@ int TWindowScript::RandRange(int lo, int hi) {
 }
 
 double TWindowScript::RandFloat() {
-  TPlatform* platform = TPlatform::GetInstance();
-  if (!platform || !TEngineServices::Get().GetSharedRandom()) {
+  TRandom* random = TEngineServices::Get().GetSharedRandom();
+  if (!random) {
     jxWriteDbg("ERROR RandFloat: no platform random generator yet; answering 0");
     return 0;
   }
-  return platform->RandFloat();
+  return random->RandFloat();
 }
 
 double TWindowScript::GetTimer() {
-  TPlatform* platform = TPlatform::GetInstance();
-  return platform ? platform->GetTime() : 0;
+  TEngineServices& services = TEngineServices::Get();
+  return services.HasPlatform() ? services.GetMsSinceStart() : 0;
 }
 
 bool TWindowScript::IsSecretKey(const str& key) {
@@ -93,12 +92,11 @@ bool TWindowScript::IsEnabled(const str& key) {
 }
 
 bool TWindowScript::StringToClipboard(const str& text) {
-  TPlatform* platform = TPlatform::GetInstance();
-  return platform && platform->StringToClipboard(text);
+  return TEngineServices::Get().StringToClipboard(text);
 }
 
 void TWindowScript::IgnoreInputEvents(bool on) {
-  if (TPlatform* platform = TPlatform::GetInstance()) platform->IgnoreInputEvents(on);
+  TEngineServices::Get().IgnoreInputEvents(on);
 }
 
 // The movie host of this platform never starts: a request makes a host,
