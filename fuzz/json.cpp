@@ -24,12 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool wasNil = lua_isnil(L, -1);
   lua_pop(L, 1);
   if (!wasNil) {
-    // What the writer writes is JSON and reads back. Two rounds reach a fixed
-    // point (a number too large for a double is written as null, which reads
-    // as false); from there each round writes text of the same length (the
-    // order of object members may differ).
+    // What the writer writes is JSON and reads back. Three rounds reach a
+    // fixed point: a string that looks like a number is written bare, a
+    // number too large for a double is then written as null, which reads as
+    // false. From there each round writes text of the same length (the order
+    // of object members may differ).
     str written = value->JsonStringify();
-    size_t lengths[2] = {0, 0};
+    size_t lengths[3] = {0, 0, 0};
     for (size_t& length : lengths) {
       std::unique_ptr<TLuaTable> again(TLuaTable::JsonParse(L, written));
       again->Push();
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       written = again->JsonStringify();
       length = static_cast<size_t>(written.bytes());
     }
-    if (lengths[0] != lengths[1]) std::abort();
+    if (lengths[1] != lengths[2]) std::abort();
   }
   if (lua_gettop(L) != 0) std::abort();
   lua_gc(L, LUA_GCSTEP, 0);
