@@ -110,6 +110,33 @@ TEST_F(WindowScriptGlobals, WindowsAreBuiltAddressedAndDestroyedByName) {
   EXPECT_EQ(Eval("GetWindowDepth()"), "1");
 }
 
+// A window that refuses every parent; counts its destructions.
+class TRefusingWindow : public TWindow {
+ public:
+  static int ClassId() {
+    static const int sId = TWindow::RegisterClass<TRefusingWindow>("TRefusingWindow");
+    return sId;
+  }
+  const char* GetTypeName() const override { return "TRefusingWindow"; }
+  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  bool OnNewParent() override { return false; }
+  ~TRefusingWindow() override { ++sDestroyed; }
+  static inline int sDestroyed = 0;
+};
+
+TEST_F(WindowScriptGlobals, ARefusedWindowIsDestroyedOnceAndAPlainWindowStandsInForIt) {
+  ASSERT_TRUE(mWm->AddWindowType(str("Refuser"), TRefusingWindow::ClassId()));
+  TRefusingWindow::sDestroyed = 0;
+  jxLuaRunMain(mScript, "Refuser({name = 'stand_in', w = 7, h = 3})()");
+  TWindow* made = mScreen->GetChildWindow(str("stand_in"), -1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->GetTypeName(), "TWindow");
+  EXPECT_EQ(made->GetWindowWidth(), 7);
+  Frame();
+  EXPECT_EQ(TRefusingWindow::sDestroyed, 1);
+}
+
 TEST_F(WindowScriptGlobals, RandomNumbersComeFromThePlatformGenerator) {
   TRandom* random = TEngineServices::Get().GetSharedRandom();
   ASSERT_NE(random, nullptr);

@@ -196,8 +196,8 @@ bool TWindowScript::InitWindow(TWindow* window, TLuaTable* style) {
   }
   bool adopted = parent->AdoptChild(window, true);
   if (!adopted) {
-    // The refused window has no parent: nothing else would ever delete it.
-    delete window;
+    // The refused window is already on its way out: AdoptChild handed it to
+    // the window manager's deferred destruction.
     window = new TWindow();
     window->SetFlags(window->GetFlags() | TWindow::kInitPending | TWindow::kPostInitPending);
     parent->AdoptChild(window, true);
