@@ -13,9 +13,7 @@ inline unsigned FoldAscii(unsigned c) { return c < 128 ? jx_utf8::to_lower(c) : 
 
 // Offset just past the sequence at b, never past the NUL.
 inline uint32_t NextOffset(const char* bytes, uint32_t b) {
-  const int step = jx_utf8::sizeof_utf8_char(bytes + b);
-  for (int k = 0; k < step && bytes[b] != 0; ++k) ++b;
-  return b;
+  return static_cast<uint32_t>(jx_utf8::next_char(bytes + b) - bytes);
 }
 
 }  // namespace
