@@ -9,6 +9,7 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/image/image.h"
 #include "core/platform.h"
 
 namespace CV40 {
@@ -119,12 +120,9 @@ bool TAnimatedTexture40::ParseAnimation(const str& image, const str& mask) {
   if (lower.find(".xml") != std::string::npos) {
     ok = jxParseAnimationXml40(Str(path), d, options);
   } else if (lower.find(".anm") != std::string::npos) {
-    std::string bytes;
-    if (!jxReadAnimationFile(Str(path), &bytes)) {
-      jxWriteDbg(str::getFormatted("ERROR: Animation %s: %s could not be read", d.mAssetName, Str(path)));
-      return false;
-    }
-    ok = jxParseAnimationAnm40(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d, options);
+    std::vector<uint8_t> bytes;
+    if (!jxReadWholeFile(Str(path), kAnimationFileMaxBytes, bytes, "animation")) return false;
+    ok = jxParseAnimationAnm40(bytes.data(), bytes.size(), d, options);
   } else {
     jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", d.mAssetName, Str(path)));
     return false;

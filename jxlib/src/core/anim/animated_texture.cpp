@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/image/image.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/tileatlas.h"
@@ -195,22 +196,20 @@ bool TAnimatedTexture::ParseAnimation(const str& image, const str& mask) {
     jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", mData->mAssetName, Str(path)));
     return false;
   }
-  std::string bytes;
-  if (!jxReadAnimationFile(Str(path), &bytes)) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: %s could not be read", mData->mAssetName, Str(path)));
-    return false;
-  }
+  std::vector<uint8_t> bytes;
+  if (!jxReadWholeFile(Str(path), kAnimationFileMaxBytes, bytes, "animation")) return false;
   TAnimationReadOptions read;
   read.mName = mData->mAssetName;
   read.mReadOldScript = readOld;
   read.mAllowLua = jxAnimationLuaAllowed(Str(path));
   mData->mTimelines.clear();
-  const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
   bool ok = false;
   switch (reader) {
-    case kAni: ok = jxParseAnimationAni(raw, bytes.size(), *mData, read); break;
-    case kXml: ok = jxParseAnimationXml(bytes.data(), bytes.size(), *mData, read); break;
-    case kAnm: ok = jxParseAnimationAnm(raw, bytes.size(), *mData, read); break;
+    case kAni: ok = jxParseAnimationAni(bytes.data(), bytes.size(), *mData, read); break;
+    case kXml:
+      ok = jxParseAnimationXml(reinterpret_cast<const char*>(bytes.data()), bytes.size(), *mData, read);
+      break;
+    case kAnm: ok = jxParseAnimationAnm(bytes.data(), bytes.size(), *mData, read); break;
     case kNone: break;
   }
   if (!ok) return false;

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "compat/cv34/xml_node.h"
 #include "core/clocale.h"
 #include "core/debug.h"
-#include "core/file/file.h"
 #include "core/lua/lua_loader.h"
 #include "core/xml.h"
 
@@ -239,23 +239,6 @@ bool ReadAnmScript(TBinaryReader& in, bool* hasScript, str* script) {
 }
 
 }  // namespace
-
-bool jxReadAnimationFile(const str& path, std::string* bytes) {
-  TFile file;
-  if (!file.Open(path, kFileRead)) return false;
-  const int64_t size = file.Size();
-  if (size < 0 || static_cast<uint64_t>(size) > kAnimationFileMaxBytes) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation file %s is larger than %u bytes", path,
-                                 static_cast<unsigned>(kAnimationFileMaxBytes)));
-    return false;
-  }
-  bytes->assign(static_cast<size_t>(size), '\0');
-  if (size > 0 && file.Read(bytes->data(), static_cast<unsigned long>(size)) != static_cast<unsigned long>(size)) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation file %s could not be read", path));
-    return false;
-  }
-  return true;
-}
 
 bool jxAnimationLuaAllowed(const str& path) { return jxLuaBytecodeAllowed(path.get_utf8()); }
 

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "core/anim/animated_texture.h"
 #include "core/str.h"
@@ -32,9 +31,6 @@ struct TAnimationReadOptions {
 // Description files are small; a larger one is refused unread.
 constexpr size_t kAnimationFileMaxBytes = 16u << 20;
 
-// The whole file, at most kAnimationFileMaxBytes; false when it does not
-// open, is too large or cannot be read (the last two logged).
-bool jxReadAnimationFile(const str& path, std::string* bytes);
 // Whether Lua in the file at `path` may run: false below "user:", "cache:",
 // "common:" or a download overlay.
 bool jxAnimationLuaAllowed(const str& path);
