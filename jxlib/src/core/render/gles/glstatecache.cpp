@@ -25,6 +25,14 @@ TJxTLS TGlStateCache::msGlStateCaches;
 
 namespace {
 
+// A TColor32 word (A R G B, alpha high) as the word whose bytes in memory
+// are R, G, B, A, which GL's colour arrays read: the word A B G R,
+// byte-swapped to B G R A, then turned right by one byte.
+inline uint32_t RgbaBytesOf(uint32_t argb) {
+  const uint32_t swapped = __builtin_bswap32(argb);
+  return (swapped >> 8) | (swapped << 24);
+}
+
 // Shared by every cache: colours are converted during synchronisation only,
 // which happens on the drawing thread.
 std::vector<uint8_t>& ColorArrayBuffer() {
@@ -318,10 +326,7 @@ void TGlStateCache::MakeColorArray(const TColor32* colours, uint32_t stride, uin
   for (; out != end; out += 4, src += stride) {
     uint32_t c;
     std::memcpy(&c, src, 4);
-    // Word A R G B (alpha high) becomes bytes R, G, B, A, the word A B G R:
-    // byte-swapped to B G R A, then turned right by one byte.
-    const uint32_t swapped = __builtin_bswap32(c);
-    const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+    const uint32_t rgba = RgbaBytesOf(c);
     std::memcpy(out, &rgba, 4);
   }
 }
@@ -337,8 +342,7 @@ void CopyConvertingColours(uint8_t* out, const uint8_t* in, uint32_t count) {
     std::memcpy(out, in, kStride);
     uint32_t word;
     std::memcpy(&word, in + kColour, 4);
-    const uint32_t swapped = __builtin_bswap32(word);
-    const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+    const uint32_t rgba = RgbaBytesOf(word);
     std::memcpy(out + kColour, &rgba, 4);
   }
 }
@@ -350,8 +354,7 @@ void ConvertColours(uint8_t* vertices, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i, c += kStride) {
     uint32_t word;
     std::memcpy(&word, c, 4);
-    const uint32_t swapped = __builtin_bswap32(word);
-    const uint32_t rgba = (swapped >> 8) | (swapped << 24);
+    const uint32_t rgba = RgbaBytesOf(word);
     std::memcpy(c, &rgba, 4);
   }
 }
@@ -373,35 +376,34 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
   const uint32_t stride = TVertexSet::VertexSize(type);
   const size_t bytes = static_cast<size_t>(count) * stride;
   const auto* in = static_cast<const uint8_t*>(set.GetData());
-  uint8_t* staging = nullptr;
-  if (set.IsDisposable()) {
-    // The draw's own vertices: their colours are turned where they are and
-    // GL reads them from there.
-    staging = static_cast<uint8_t*>(set.GetData());
-    if (type == TVertexSet::kLitVert || type == TVertexSet::kTransformedLitVert)
-      ConvertColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, count);
-    else if (type == TVertexSet::kPreScaledTransformedLitVert)
-      ConvertColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(staging,
-                                                                                                         count);
-  } else {
+  // The draw's own vertices (a disposable set) have their colours turned
+  // where they are and GL reads them from there; any other set is copied.
+  const bool copy = !set.IsDisposable();
+  uint8_t* staging = static_cast<uint8_t*>(set.GetData());
+  if (copy) {
     if (mStaging.size() < bytes) mStaging.resize(bytes);
     staging = mStaging.data();
   }
   // Colours: TColor32 words (alpha high) to the bytes red, green, blue,
   // alpha, in the same pass as the copy.
   uint32_t colour = 0;
-  const bool copy = staging != in;
   switch (type) {
     case TVertexSet::kLitVert:
     case TVertexSet::kTransformedLitVert:
       colour = static_cast<uint32_t>(offsetof(TLitVert, mColor));
-      if (copy) CopyConvertingColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, in, count);
+      if (copy)
+        CopyConvertingColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, in, count);
+      else
+        ConvertColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, count);
       break;
     case TVertexSet::kPreScaledTransformedLitVert:
       colour = static_cast<uint32_t>(offsetof(TPreScaledTransformedLitVert, mColor));
       if (copy)
         CopyConvertingColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(
             staging, in, count);
+      else
+        ConvertColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(staging,
+                                                                                                           count);
       break;
     default:
       if (copy) std::memcpy(staging, in, bytes);
