@@ -13,14 +13,13 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "bench_scratch.h"
 #include "core/anim/animated_texture.h"
@@ -33,23 +32,6 @@
 #include "core/sprite/animated_sprite.h"
 #include "host/headless_gl.h"
 #include "host/timesource.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<bool> sCounting{false};
-std::atomic<uint64_t> sAllocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (sCounting.load(std::memory_order_relaxed)) sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace CV52;
 
@@ -187,15 +169,14 @@ void AnimSpriteOurs(benchmark::State& state) {
   };
   for (int i = 0; i < 30; ++i) frame();  // warm-up: every keyframe and the loop
   uint64_t frames = 0;
-  sAllocations.store(0);
-  sCounting.store(true);
+  jxbench::StartCountingAllocations();
   for (auto _ : state) {
     frame();
     ++frames;
   }
-  sCounting.store(false);
+  const uint64_t allocations = jxbench::StopCountingAllocations();
   state.counters["allocs_per_sprite_frame"] =
-      frames ? static_cast<double>(sAllocations.load()) / static_cast<double>(frames * kSprites) : 0.0;
+      frames ? static_cast<double>(allocations) / static_cast<double>(frames * kSprites) : 0.0;
   state.SetItemsProcessed(state.iterations() * kSprites);
 }
 

@@ -5,29 +5,12 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/lua/binding.h"
 #include "core/lua/script.h"
-
-namespace {
-std::atomic<long> sAllocations{0};
-}  // namespace
-
-// Counts the C++ heap allocations of this program, to show that a call with
-// numbers makes none. (The replacement pair is malloc and free; the compiler
-// cannot see that they match.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -73,16 +56,17 @@ void Run(benchmark::State& state, bool ours, bool strings) {
                          : "local F = F return function() local r = 0 for i = 1, 1000000 do r = F(i, r % 7) end return r end";
   if (luaL_loadstring(L, loop) != 0 || lua_pcall(L, 0, 1, 0) != 0) std::abort();
   lua_setglobal(L, "loop");
-  const long before = sAllocations.load();
+  jxbench::StartCountingAllocations();
   for (auto _ : state) {
     lua_getglobal(L, "loop");
     if (lua_pcall(L, 0, 1, 0) != 0) std::abort();
     benchmark::DoNotOptimize(lua_tostring(L, -1));
     lua_pop(L, 1);
   }
+  const uint64_t allocations = jxbench::StopCountingAllocations();
   state.SetItemsProcessed(state.iterations() * kCalls);
   state.counters["heap_allocs_per_call"] =
-      static_cast<double>(sAllocations.load() - before) / static_cast<double>(state.iterations() * kCalls);
+      static_cast<double>(allocations) / static_cast<double>(state.iterations() * kCalls);
 }
 
 const bool kRegistered = [] {

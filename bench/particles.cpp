@@ -6,30 +6,17 @@
 // the frame spent in the scripts' Update calls.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "compat/cv35/lua_particle_system.h"
 #include "core/lua/script.h"
 #include "core/render/vertexset.h"
-
-namespace {
-std::atomic<long long> sAllocations{0};
-}
-
-void* operator new(size_t n) {
-  sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,14 +85,15 @@ void ParticlesOurs(benchmark::State& state) {
   };
   for (int i = 0; i < 20; ++i) frame();  // warm-up
   long long frames = 0;
-  const long long before = sAllocations.load();
+  jxbench::StartCountingAllocations();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     frame();
     ++frames;
   }
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double allocations = static_cast<double>(sAllocations.load() - before) / static_cast<double>(frames);
+  const double allocations =
+      static_cast<double>(jxbench::StopCountingAllocations()) / static_cast<double>(frames);
   state.counters["allocs_per_frame"] = allocations;
   state.counters["allocs_per_particle"] = allocations / (kSystems * kParticles);
   // The script's share: the same Update on a system without particles

@@ -18,17 +18,16 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/platformservices.h"
 #include "core/render/drawcache.h"
@@ -43,25 +42,6 @@
 #include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "host/headless_gl.h"
-
-// Heap allocations, counted while sCounting is set. The replacements pair
-// malloc with free; the compiler cannot see that both halves are ours.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<bool> sCounting{false};
-std::atomic<uint64_t> sAllocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (sCounting.load(std::memory_order_relaxed)) sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace CV52;
 
@@ -354,11 +334,10 @@ TFrameCounts CountOurs(int n) {
     std::shared_ptr<TTexture> page = std::make_shared<TPage>();
     OursFrame(r, page, n);
     OursFrame(r, page, n);
-    sAllocations = 0;
-    sCounting = true;
+    jxbench::StartCountingAllocations();
     for (int f = 0; f < kCountedFrames; ++f) OursFrame(r, page, n);
-    sCounting = false;
-    out.allocationsPerSprite = static_cast<double>(sAllocations.load()) / (kCountedFrames * static_cast<double>(n));
+    out.allocationsPerSprite =
+        static_cast<double>(jxbench::StopCountingAllocations()) / (kCountedFrames * static_cast<double>(n));
     TRenderer::ShutDown();
   }
   return out;

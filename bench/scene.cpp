@@ -36,17 +36,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/platformservices.h"
 #include "core/render/effect.h"
@@ -57,25 +56,6 @@
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "host/headless_gl.h"
-
-// Heap allocations, counted while sCounting is set. The replacements pair
-// malloc with free; the compiler cannot see that both halves are ours.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<bool> sCounting{false};
-std::atomic<uint64_t> sAllocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (sCounting.load(std::memory_order_relaxed)) sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace CV52;
 
@@ -500,11 +480,9 @@ void CallsOurs(benchmark::State& state, EScene scene) {
     redundant = static_cast<double>(rec.Counts().mRedundant) / kCountedFrames;
     // Allocations through Mesa: the GL driver's own are not counted (it
     // allocates with malloc), the engine's are.
-    sAllocations = 0;
-    sCounting = true;
+    jxbench::StartCountingAllocations();
     for (int f = 0; f < kCountedFrames; ++f) OursFrame(r, o);
-    sCounting = false;
-    allocations = static_cast<double>(sAllocations.load()) / (kCountedFrames * static_cast<double>(n));
+    allocations = static_cast<double>(jxbench::StopCountingAllocations()) / (kCountedFrames * static_cast<double>(n));
     TRenderer::ShutDown();
   }
   Report(state, calls);
@@ -562,11 +540,9 @@ void Allocs(benchmark::State& state, int path) {
         r->EndDraw(true);
       };
       frame();
-      sAllocations = 0;
-      sCounting = true;
+      jxbench::StartCountingAllocations();
       for (int f = 0; f < kCountedFrames; ++f) frame();
-      sCounting = false;
-      perSprite = static_cast<double>(sAllocations.load()) / (kCountedFrames * n);
+      perSprite = static_cast<double>(jxbench::StopCountingAllocations()) / (kCountedFrames * n);
     }
     o = TOurs();
     TRenderer::ShutDown();

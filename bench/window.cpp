@@ -13,13 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/display.h"
 #include "core/render/gles/glstatecache.h"
@@ -31,25 +30,6 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "host/timesource.h"
-
-// Heap allocations, counted while sCounting is set. The replacements pair
-// malloc with free; the compiler cannot see that both halves are ours.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<bool> sCounting{false};
-std::atomic<uint64_t> sAllocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (sCounting.load(std::memory_order_relaxed)) sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace CV52;
 
@@ -253,11 +233,9 @@ void DrawOurs(benchmark::State& state) {
   const std::vector<SWindowSpec> specs = MakeSpecs(n);
   TOursEnv env(specs);
   for (int f = 0; f < kWarmUpFrames; ++f) env.wm->DrawStack();
-  sAllocations = 0;
-  sCounting = true;
+  jxbench::StartCountingAllocations();
   for (int f = 0; f < kCountedFrames; ++f) env.wm->DrawStack();
-  sCounting = false;
-  const double perFrame = static_cast<double>(sAllocations.load()) / kCountedFrames;
+  const double perFrame = static_cast<double>(jxbench::StopCountingAllocations()) / kCountedFrames;
   for (auto _ : state) env.wm->DrawStack();
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["allocs/frame"] = perFrame;
@@ -269,11 +247,9 @@ void DrawRef(benchmark::State& state) {
   const std::vector<SWindowSpec> specs = MakeSpecs(n);
   TRefEnv env(specs);
   for (int f = 0; f < kWarmUpFrames; ++f) env.Frame();
-  sAllocations = 0;
-  sCounting = true;
+  jxbench::StartCountingAllocations();
   for (int f = 0; f < kCountedFrames; ++f) env.Frame();
-  sCounting = false;
-  const double perFrame = static_cast<double>(sAllocations.load()) / kCountedFrames;
+  const double perFrame = static_cast<double>(jxbench::StopCountingAllocations()) / kCountedFrames;
   for (auto _ : state) env.Frame();
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["allocs/frame"] = perFrame;

@@ -9,32 +9,16 @@
 #include <lua5.1/lua.h>
 #include <lua5.1/lualib.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/services.h"
 #include "core/window/message.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
-
-namespace {
-std::atomic<long> sAllocations{0};
-}  // namespace
-
-// Counts the C++ heap allocations of this program. (The replacement pair is
-// malloc and free; the compiler cannot see that they match.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  sAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,12 +34,12 @@ void Ours(benchmark::State& state) {
   if (script->DoLuaString(str("return function() while true do WaitForMessage() end end")) != 0 ||
       !script->IsWaitingForMessage())
     std::abort();
-  const long before = sAllocations.load();
+  jxbench::StartCountingAllocations();
   for (auto _ : state) {
     wm->PostWindowMessage(new TMessage(TMessage::kGeneric, str(), nullptr));
     wm->DispatchMessages();
   }
-  const long allocations = sAllocations.load() - before;
+  const uint64_t allocations = jxbench::StopCountingAllocations();
   if (!script->IsWaitingForMessage()) std::abort();
   state.counters["heap_allocs_per_trip"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());
@@ -72,7 +56,7 @@ void Ref(benchmark::State& state) {
   lua_State* co = lua_newthread(L);
   if (luaL_loadstring(co, "while true do local m = coroutine.yield() end") != 0 || lua_resume(co, 0) != LUA_YIELD)
     std::abort();
-  const long before = sAllocations.load();
+  jxbench::StartCountingAllocations();
   for (auto _ : state) {
     lua_settop(co, 0);
     auto* message = static_cast<SRefMessage*>(lua_newuserdata(co, sizeof(SRefMessage)));
@@ -80,7 +64,7 @@ void Ref(benchmark::State& state) {
     if (lua_resume(co, 1) != LUA_YIELD) std::abort();
   }
   state.counters["heap_allocs_per_trip"] =
-      static_cast<double>(sAllocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(jxbench::StopCountingAllocations()) / static_cast<double>(state.iterations());
   lua_close(L);
 }
 

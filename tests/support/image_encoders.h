@@ -43,6 +43,31 @@ inline std::string Png(uint32_t width, uint32_t height, int colorType, int depth
   return out;
 }
 
+// A w x h picture of one colour; with alpha an opaque RGBA picture, else RGB.
+inline std::string SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, bool alpha = false) {
+  std::vector<uint8_t> data;
+  for (uint32_t i = 0; i < w * h; ++i) {
+    data.insert(data.end(), {r, g, b});
+    if (alpha) data.push_back(255);
+  }
+  return Png(w, h, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, data);
+}
+
+// The same in RGB from a colour packed 0xRRGGBBAA (the alpha is not used).
+inline std::string SolidPng(uint32_t w, uint32_t h, uint32_t rgba) {
+  return SolidPng(w, h, static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
+                  static_cast<uint8_t>(rgba >> 8));
+}
+
+// A size x size RGBA picture whose pixel (x, y) is (4x, 4y, 0x80, 0xFF).
+inline std::string GradientPng(int size = 64) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      for (int v : {x * 4, y * 4, 0x80, 0xFF}) px.push_back(static_cast<uint8_t>(v));
+  return Png(size, size, PNG_COLOR_TYPE_RGBA, 8, px);
+}
+
 // components 3 (RGB) or 1 (grey).
 inline std::string Jpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& data,
                         int quality = 100) {

@@ -18,13 +18,6 @@ namespace {
 using namespace CV52;
 using namespace CV35;
 
-// A w x h picture of one opaque colour (red, green, blue).
-std::string SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> rgb;
-  for (uint32_t i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
-  return jxtestimg::Png(w, h, PNG_COLOR_TYPE_RGB, 8, rgb);
-}
-
 class ParticleDraw : public TextureFilesTest {
  protected:
   void SetUp() override {
@@ -51,7 +44,7 @@ class ParticleDraw : public TextureFilesTest {
 };
 
 TEST_F(ParticleDraw, AScriptInFxNamesItsTexturesFromItsFolder) {
-  Add("fx/spark.png", SolidPng(4, 6, 255, 0, 0));
+  Add("fx/spark.png", jxtestimg::SolidPng(4, 6, 255, 0, 0));
   Add("fx/smoke.lua",
       "function Init() SetNumParticles(8) SetTexture('spark.png') CreateParticles(2) end\n"
       "function Update(ms) Do('expire', 10) DoAge('iAge') end\n");
@@ -74,8 +67,8 @@ TEST_F(ParticleDraw, AScriptInFxNamesItsTexturesFromItsFolder) {
 
 TEST_F(ParticleDraw, EachTextureIsOneIndexedDrawAndQuadsLandWhereMade) {
   Renderer();
-  Add("red.png", SolidPng(8, 8, 255, 0, 0));
-  Add("blue.png", SolidPng(8, 8, 0, 0, 255));
+  Add("red.png", jxtestimg::SolidPng(8, 8, 255, 0, 0));
+  Add("blue.png", jxtestimg::SolidPng(8, 8, 0, 0, 255));
   Run("SetNumParticles(16) SetTexture('red.png') SetTexture('blue.png', true)"
       "SetBlendMode(kBlendNormal, 0) SetBlendMode(kBlendNormal, 1)"
       "InitFrame(0) InitPosition(Vec3(20, 30, 0)) CreateParticles(1)"
@@ -114,7 +107,7 @@ TEST_F(ParticleDraw, EachTextureIsOneIndexedDrawAndQuadsLandWhereMade) {
 
 TEST_F(ParticleDraw, OpaqueModesSwitchTheAlphaTestOffForGood) {
   Renderer();
-  Add("red.png", SolidPng(4, 4, 255, 0, 0));
+  Add("red.png", jxtestimg::SolidPng(4, 4, 255, 0, 0));
   Run("SetNumParticles(4) SetTexture('red.png') SetBlendMode(kBlendCopy) InitPosition(Vec3(5, 5, 0)) "
       "CreateParticles(1)");
   TRenderer::GetInstance()->GetDefault2dEffect()->mAlphaTest = 8;

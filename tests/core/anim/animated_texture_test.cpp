@@ -28,14 +28,6 @@ namespace {
 
 using namespace CV52;
 
-std::string Gradient(int size = 64) {
-  std::vector<uint8_t> px;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      for (int v : {x * 4, y * 4, 0x80, 0xFF}) px.push_back(static_cast<uint8_t>(v));
-  return jxtestimg::Png(size, size, PNG_COLOR_TYPE_RGBA, 8, px);
-}
-
 // A description with three 16 x 16 frames side by side.
 std::string Description(const std::string& image = "walk.png", const std::string& extra = "",
                         const std::string& source = "walk.psd", const std::string& frameNames = "") {
@@ -54,7 +46,7 @@ class AnimatedTextureTest : public TextureFilesTest {
  protected:
   void SetUp() override {
     TextureFilesTest::SetUp();
-    Add("walk.png", Gradient());
+    Add("walk.png", jxtestimg::GradientPng());
   }
   void DrawAt(const std::shared_ptr<TTexture>& t, float x, float y, float alpha = 1.0f) {
     TRenderer* r = Renderer();
@@ -93,7 +85,7 @@ TEST_F(AnimatedTextureTest, Naming) {
 
 TEST_F(AnimatedTextureTest, ImageOverrideAndFrameNames) {
   Add("walk.xml", Description());
-  Add("walk2.png", Gradient(48));
+  Add("walk2.png", jxtestimg::GradientPng(48));
   Add("run.xml", Description());
   const auto other = TAnimatedTexture::Get(str("walk?image=walk2.png"), true);
   const auto plain = TAnimatedTexture::Get(str("run"), true);
@@ -106,7 +98,7 @@ TEST_F(AnimatedTextureTest, ImageOverrideAndFrameNames) {
   ASSERT_NE(plain->GetData().mBacking, nullptr);
   EXPECT_EQ(plain->GetData().mBacking->GetWidth(), 64u);
 
-  Add("anims/walk.png", Gradient());
+  Add("anims/walk.png", jxtestimg::GradientPng());
   Add("named.xml", Description("walk.png", "", "anims/walk.psd", "walk:0"));
   const auto named = TAnimatedTexture::Get(str("named?useframename"), true);
   ASSERT_NE(named, nullptr);

@@ -25,14 +25,6 @@ namespace {
 
 using namespace CV52;
 
-std::string Gradient() {
-  std::vector<uint8_t> px;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      for (int v : {x * 4, y * 4, 0x80, 0xFF}) px.push_back(static_cast<uint8_t>(v));
-  return jxtestimg::Png(64, 64, PNG_COLOR_TYPE_RGBA, 8, px);
-}
-
 std::string Description(const std::string& timelines = "") {
   std::string frames;
   for (int i = 0; i < 8; ++i)
@@ -47,7 +39,7 @@ class AnimatedSpriteTest : public TextureFilesTest {
  protected:
   void SetUp() override {
     TextureFilesTest::SetUp();
-    Add("walk.png", Gradient());
+    Add("walk.png", jxtestimg::GradientPng());
     Add("walk.xml", Description("<timeline name=\"walk\" frametime=\"50\"><keyframe frame=\"1\"/>"
                                 "<keyframe frame=\"2\"/><keyframe frame=\"3\"/></timeline>"
                                 "<timeline name=\"go\" frametime=\"50\"><keyframe frame=\"2\"/>"

@@ -138,19 +138,29 @@ TEST_F(TextLayout, UnknownTagsEscapesAndLoneBrackets) {
   EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag), 0) << "no \">\"";
 }
 
-TEST_F(TextLayout, ASequenceCutShortByTheEndStaysInsideTheText) {
-  // Lead bytes that promise more bytes than the text holds: the walk stops
-  // at the end (AddressSanitizer reports any read past it).
+// A text whose last character is a multi-byte lead without its continuation
+// bytes (one that promises more bytes than the text holds) ends there: the
+// walk stops at the end (AddressSanitizer reports any read past it) and the
+// other characters are laid out, drawn and escaped as usual.
+TEST_F(TextLayout, ATextCutShortInAMultiByteCharacterEndsAtItsEnd) {
   const struct {
     const char* text;
     const char* escaped;
   } cases[] = {{"AB\xF7", "AB\xF7"},
                {"AB\xE2\x82", "AB\xE2\x82"},
                {"AB\xC3", "AB\xC3"},
+               {"AB\xE0", "AB\xE0"},
+               {"AB\xF0\x90", "AB\xF0\x90"},
                {"<b>A</b>\xF0\x9F\x98", "\\<b>A\\</b>\xF0\x9F\x98"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     auto g = Make(c.text);
-    EXPECT_EQ(g->GetLineCount(), 1u) << c.text;
+    ASSERT_EQ(g->GetLineCount(), 1u);
+    const auto& runs = g->GetLines()[0]->mRuns;
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().mFirst, 0);
+    EXPECT_GE(runs.back().mLast, 1);
+    EXPECT_GT(runs.front().mEndX, 0);
     Render(*g);
     EXPECT_STREQ(jxEscapeTextMarkup(str(c.text)).get_utf8(), c.escaped);
   }
@@ -306,22 +316,6 @@ TEST_F(TextLayout, ALineHeldAcrossANewLayoutKeepsItsRuns) {
   EXPECT_EQ(held->mRuns[0].mLast, 1);
   g->SetText(str("AB CD"));
   EXPECT_EQ(LineTexts(*g), before);
-}
-
-// A text whose last character is a multi-byte lead without its
-// continuation bytes ends there (clean under ASan: nothing past the end is
-// read), its other characters laid out as usual.
-TEST_F(TextLayout, ATextCutShortInAMultiByteCharacterEndsAtItsEnd) {
-  for (const char* text : {"AB\xE0", "AB\xF0\x90", "AB\xC3"}) {
-    SCOPED_TRACE(text);
-    auto g = Make(text);
-    ASSERT_EQ(g->GetLineCount(), 1u);
-    const auto& runs = g->GetLines()[0]->mRuns;
-    ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(runs.front().mFirst, 0);
-    EXPECT_GE(runs.back().mLast, 1);
-    EXPECT_GT(runs.front().mEndX, 0);
-  }
 }
 
 TEST_F(TextLayout, AutoshrinkStepsDownOnePixelAtATime) {

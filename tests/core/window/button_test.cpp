@@ -22,10 +22,10 @@ class Buttons : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     if (HasFatalFailure()) return;
-    AddFile("up.png", SolidPicture(40, 30, 255, 0, 0));
-    AddFile("down.png", SolidPicture(40, 30, 0, 255, 0));
-    AddFile("over.png", SolidPicture(40, 30, 0, 0, 255));
-    AddFile("downover.png", SolidPicture(40, 30, 255, 255, 255));
+    AddFile("up.png", jxtestimg::SolidPng(40, 30, 255, 0, 0));
+    AddFile("down.png", jxtestimg::SolidPng(40, 30, 0, 255, 0));
+    AddFile("over.png", jxtestimg::SolidPng(40, 30, 0, 0, 255));
+    AddFile("downover.png", jxtestimg::SolidPng(40, 30, 255, 255, 255));
     ASSERT_EQ(mScript->DoLuaString(str(kFlow)), 0);
   }
   TButton* Find(const char* name) { return TWindow::GetCast<TButton>(mScreen->GetChildWindow(str(name), -1)); }

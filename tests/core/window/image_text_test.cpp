@@ -38,7 +38,7 @@ std::string Quarters() {
 }
 
 TEST_F(ImageWindows, SizeFollowsScaleAndRotate) {
-  AddFile("pic.png", SolidPicture(20, 10, 255, 0, 0));
+  AddFile("pic.png", jxtestimg::SolidPng(20, 10, 255, 0, 0));
   const struct {
     const char* style;
     int w, h;
@@ -61,8 +61,8 @@ TEST_F(ImageWindows, SizeFollowsScaleAndRotate) {
 }
 
 TEST_F(ImageWindows, OpacityFollowsTheAlphaKeyAndTheTexture) {
-  AddFile("solid.png", SolidPicture(20, 10, 255, 0, 0));
-  AddFile("clear.png", SolidPicture(20, 10, 255, 0, 0, true));
+  AddFile("solid.png", jxtestimg::SolidPng(20, 10, 255, 0, 0));
+  AddFile("clear.png", jxtestimg::SolidPng(20, 10, 255, 0, 0, true));
   ASSERT_TRUE(Build("Bitmap { name = 'a', image = 'solid' }, Bitmap { name = 'b', image = 'solid', alpha = true },"
                     "Bitmap { name = 'c', image = 'clear' }"));
   const auto opaque = [&](const char* name) {
@@ -74,7 +74,7 @@ TEST_F(ImageWindows, OpacityFollowsTheAlphaKeyAndTheTexture) {
   EXPECT_EQ(Eval("ImageLoaded('a')"), "true");
 
   // A full-size opaque image registers as an opaque child of its dialog.
-  AddFile("full.png", SolidPicture(kScreenW, kScreenH, 0, 0, 255));
+  AddFile("full.png", jxtestimg::SolidPng(kScreenW, kScreenH, 0, 0, 255));
   TModalWindow* dialog = PushDialog("dlg");
   ASSERT_TRUE(Run("MakeDialog { name = 'dlg', Bitmap { name = 'bg', image = 'full' } }", dialog));
   EXPECT_TRUE(dialog->IsOpaqueChild(dialog->GetChildWindow(str("bg"), -1)));
@@ -169,7 +169,7 @@ TEST_F(TextWindows, FontDefaultsAndTheSizeErrorLine) {
 }
 
 TEST_F(TextWindows, ALinkPressesTheNamedButtonAndItsPixelsStayInsideTheWindow) {
-  AddFile("up.png", SolidPicture(10, 10, 255, 0, 0));
+  AddFile("up.png", jxtestimg::SolidPng(10, 10, 255, 0, 0));
   ASSERT_EQ(mScript->DoLuaString(str("return function() while true do WaitForMessage() end end")), 0);
   ASSERT_TRUE(Build("Text { name = 't', x = 40, y = 40, w = 100, h = 20, font = { '__DEFAULT', 20, { 1, 1, 1, 1 } },"
                     " label = 'A<a id=\"go\">BB</a>C <a id=\"plain\">D</a> <a id=\"gone\">E</a>' },"

@@ -406,15 +406,6 @@ constexpr uint32_t kBlue = 0x0000FFFF;
 constexpr uint32_t kYellow = 0xFFFF00FF;
 constexpr uint32_t kCyan = 0x00FFFFFF;
 
-// A w x h picture of one opaque colour (0xRRGGBBAA).
-std::string SolidPng(uint32_t w, uint32_t h, uint32_t rgba) {
-  std::vector<uint8_t> rgb;
-  for (uint32_t i = 0; i < w * h; ++i)
-    rgb.insert(rgb.end(), {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
-                           static_cast<uint8_t>(rgba >> 8)});
-  return jxtestimg::Png(w, h, PNG_COLOR_TYPE_RGB, 8, rgb);
-}
-
 class SliderDraw : public TextureFilesTest {
  protected:
   void SetUp() override {
@@ -423,11 +414,11 @@ class SliderDraw : public TextureFilesTest {
     Renderer();
     // Rails 10 wide: a red top cap 8 long, a green middle, a blue bottom
     // cap 8 long; a yellow 20 x 16 thumb whose rollover is cyan.
-    Add("top.png", SolidPng(10, 8, kRed));
-    Add("mid.png", SolidPng(10, 4, kGreen));
-    Add("bot.png", SolidPng(10, 8, kBlue));
-    Add("thumb.png", SolidPng(20, 16, kYellow));
-    Add("roll.png", SolidPng(20, 16, kCyan));
+    Add("top.png", jxtestimg::SolidPng(10, 8, kRed));
+    Add("mid.png", jxtestimg::SolidPng(10, 4, kGreen));
+    Add("bot.png", jxtestimg::SolidPng(10, 8, kBlue));
+    Add("thumb.png", jxtestimg::SolidPng(20, 16, kYellow));
+    Add("roll.png", jxtestimg::SolidPng(20, 16, kCyan));
     TScreen* screen = new TScreen();
     screen->SetClearColor(TColor(0, 0, 0, 1));
     mWm->SetScreen(screen);

@@ -26,16 +26,6 @@ namespace jxtest {
 
 using namespace CV52;
 
-// A w x h picture of one colour; with alpha an RGBA picture, else RGB.
-inline std::string SolidPicture(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, bool alpha = false) {
-  std::vector<uint8_t> data;
-  for (uint32_t i = 0; i < w * h; ++i) {
-    data.insert(data.end(), {r, g, b});
-    if (alpha) data.push_back(255);
-  }
-  return jxtestimg::Png(w, h, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, data);
-}
-
 // RGB pixels given row by row as 0xRRGGBB.
 inline std::string Picture(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) {
   std::vector<uint8_t> data;
