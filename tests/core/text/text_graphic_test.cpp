@@ -160,7 +160,7 @@ TEST_F(TextLayout, ATextCutShortInAMultiByteCharacterEndsAtItsEnd) {
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().mFirst, 0);
     EXPECT_GE(runs.back().mLast, 1);
-    EXPECT_GT(runs.front().mEndX, 0);
+    EXPECT_GT(runs.back().mEndX, 0) << "the characters before the cut take room";
     Render(*g);
     EXPECT_STREQ(jxEscapeTextMarkup(str(c.text)).get_utf8(), c.escaped);
   }
