@@ -362,5 +362,41 @@ TEST_F(WindowDraw, WindowsDestroyedOrAddedWhileDrawingAreDrawnAtMostOnce) {
   EXPECT_EQ(dialog->GetChildCount(), 3);
 }
 
+TEST_F(WindowDraw, OverlaysAddedOrRemovedWhileDrawingAreDrawnAtMostOnceAndNoneIsSkipped) {
+  MakeScreen();
+  PushDialog("dialog", TRect(0, 0, 320, 480));
+  auto makeOverlay = [](int x, TColor color) {
+    auto* w = new TColorWindow();
+    w->SetWindowPos(x, 0);
+    w->SetWindowSize(40, 40);
+    w->mColor = color;
+    return w;
+  };
+  // Adopted overlays go in front: the walk draws first, second, third.
+  TColorWindow* third = makeOverlay(100, TColor(1, 1, 0, 1));
+  TColorWindow* second = makeOverlay(50, TColor(0, 1, 0, 1));
+  TColorWindow* first = makeOverlay(0, TColor(1, 0, 0, 1));
+  for (TColorWindow* w : {third, second, first}) mWm->AdoptOverlayWindow(w);
+  TColorWindow* added = makeOverlay(150, TColor(1, 0, 1, 1));
+  // first leaves the overlays as it draws (second moves to its place);
+  // second adds one in front of everything (itself moves one place back).
+  first->mOnDraw = [this](TColorWindow* self) { mWm->OrphanOverlayWindow(self); };
+  second->mOnDraw = [this, added](TColorWindow*) { mWm->AdoptOverlayWindow(added); };
+  mWm->DrawStack();
+  EXPECT_EQ(first->mDraws, 1);
+  EXPECT_EQ(second->mDraws, 1);
+  EXPECT_EQ(third->mDraws, 1);
+  EXPECT_EQ(added->mDraws, 0) << "added in front of the one drawing: from the next frame";
+  EXPECT_EQ(Pixel(60, 10), kGreen);
+  EXPECT_EQ(Pixel(110, 10), kYellow);
+  second->mOnDraw = nullptr;
+  mWm->DrawStack();
+  EXPECT_EQ(first->mDraws, 1);
+  EXPECT_EQ(second->mDraws, 2);
+  EXPECT_EQ(added->mDraws, 1);
+  EXPECT_EQ(Pixel(160, 10), kMagenta);
+  delete first;
+}
+
 }  // namespace
 }  // namespace jxtest

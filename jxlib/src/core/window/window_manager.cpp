@@ -217,7 +217,15 @@ void TWindowManager::DrawStack() {
   renderer->ClearZBuffer(1.0f);
   mRedraw = false;
   DrawLayer(0);
-  for (size_t i = 0; i < mOverlays.size(); ++i) mOverlays[i]->DoDraw(TWindow::kNormalDraw);
+  // An overlay may add or remove overlays while it draws: the walk goes on
+  // from where that overlay is now, or from the one that was to come next,
+  // so none is drawn twice and none is skipped.
+  for (size_t i = 0; i < mOverlays.size();) {
+    TWindow* const overlay = mOverlays[i];
+    TWindow* const next = i + 1 < mOverlays.size() ? mOverlays[i + 1] : nullptr;
+    overlay->DoDraw(TWindow::kNormalDraw);
+    i = NextOverlayAfter(overlay, next, i);
+  }
   renderer->EndDraw(true);
 }
 
@@ -399,6 +407,16 @@ void TWindowManager::AdoptOverlayWindow(TWindow* window) {
   if (!window || std::find(mOverlays.begin(), mOverlays.end(), window) != mOverlays.end()) return;
   mOverlays.insert(mOverlays.begin(), window);
   window->OnNewParent();
+}
+
+size_t TWindowManager::NextOverlayAfter(const TWindow* drawn, const TWindow* next, size_t index) const {
+  if (index < mOverlays.size() && mOverlays[index] == drawn) return index + 1;
+  auto at = std::find(mOverlays.begin(), mOverlays.end(), drawn);
+  if (at != mOverlays.end()) return static_cast<size_t>(at - mOverlays.begin()) + 1;
+  if (!next) return mOverlays.size();
+  at = std::find(mOverlays.begin(), mOverlays.end(), next);
+  if (at != mOverlays.end()) return static_cast<size_t>(at - mOverlays.begin());
+  return std::min(index, mOverlays.size());
 }
 
 bool TWindowManager::OrphanOverlayWindow(TWindow* window) {

@@ -117,6 +117,9 @@ class TWindowManager {
 
  private:
   bool DeliverToListeners(TModalWindow* modal, TEvent& event, const TPoint& point, bool mouse);
+  // Where the overlay walk goes on after `drawn` (at `index`, with `next`
+  // after it) has drawn.
+  size_t NextOverlayAfter(const TWindow* drawn, const TWindow* next, size_t index) const;
 
   TScreen* mRoot = nullptr;
   std::vector<TModalWindow*> mModalStack;  // bottom first
