@@ -1,7 +1,8 @@
 // Animated sprites on Mesa: each sprite keeps its own frame of a shared
 // animated texture, plays named timelines over stepped time (manual clock),
 // takes the texture a timeline switches to, measures its picture where the
-// texture draws it, and is made by number as the window script makes it.
+// texture draws it, and is made by number as the window script makes it and
+// from a screen file.
 // The backing image is 64 x 64 with texels coloured by their position (red
 // 4x, green 4y, blue 0x80), cut into eight 16 x 16 frames, four a row; frame
 // i has its registration point at (i, i). A probe decodes the frame it sees.
@@ -11,12 +12,18 @@
 #include <png.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/anim/animated_texture.h"
 #include "core/anim/animation_instance.h"
 #include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "core/window/window_script_fixture.h"
 #include "host/timesource.h"
 #include "support/image_encoders.h"
 #include "support/texture_files_fixture.h"
@@ -294,6 +301,42 @@ TEST_F(AnimatedSpriteTest, TheWindowScriptMakesItByNumberUnderAnimatedSprite) {
   // Given its texture through the base, as the style's "image" does.
   made->SetTexture(mWalk);
   EXPECT_EQ(made->GetCast<TAnimatedSprite>()->GetNumFrames(), 8);
+}
+
+TEST_F(AnimatedSpriteTest, ASpriteMadeInAScreenFilePlaysItsTimeline) {
+  TManualTimeScope clock(1000);
+  TWindowManager* wm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
+  struct TRelease {
+    ~TRelease() { TEngineServices::Get().mWindowManager.Clear(); }
+  } release;
+  auto* script = new TWindowScript();
+  wm->AttachWindowScript(script);
+  std::ifstream file(jxtest::jxScreenFixtureDir() / "anim_sprites.lua");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(script->DoLuaString(str(text.c_str())), 0);
+  const std::shared_ptr<TSprite> root = script->GetRootSprite();
+  ASSERT_NE(root, nullptr);
+  std::shared_ptr<TSprite> walkerSprite = root->GetChildSprite(str("walker"), 1);
+  std::shared_ptr<TSprite> stillSprite = root->GetChildSprite(str("still"), 1);
+  ASSERT_NE(walkerSprite, nullptr);
+  ASSERT_NE(stillSprite, nullptr);
+  const auto walker = walkerSprite->GetCast<TAnimatedSprite>();
+  const auto still = stillSprite->GetCast<TAnimatedSprite>();
+  ASSERT_NE(walker, nullptr);
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(walker->GetNumFrames(), 8) << "the style's image is the animated texture";
+  still->SetCurrentFrame(5);
+  walker->Play(str("walk"));
+  // Frames 0, 1, 2 at 50 ms each, drawn through the script's root sprite;
+  // the still sprite keeps frame 5 on the same texture meanwhile.
+  for (auto [ms, frame] : std::vector<std::pair<int, int>>{{0, 0}, {49, 0}, {50, 1}, {100, 2}, {300, 2}}) {
+    clock.SetMs(1000 + ms);
+    Frame([&] { root->Draw(TDrawSpec(), -1); });
+    EXPECT_EQ(ShownFrame(static_cast<uint32_t>(40 - frame + 4), static_cast<uint32_t>(40 - frame + 4)), frame)
+        << ms << " ms";
+    EXPECT_EQ(ShownFrame(140 - 5 + 4, 40 - 5 + 4), 5) << ms << " ms";
+  }
 }
 
 }  // namespace
