@@ -352,8 +352,10 @@ void TLuaParticleSystem::ProcessBatched(int ms, bool fade) {
       ++count;
     }
     if (count == 0) continue;
+    int ended = 0;
     for (const ProcessPair& pair : mProcesses)
-      pair.mProcess->RawProcessMany(mBatch.data(), mKeep.data(), count, pair.mPart, ms);
+      ended += pair.mProcess->RawProcessMany(mBatch.data(), mKeep.data(), count, pair.mPart, ms);
+    if (ended == 0 && !fade) continue;  // the list stands as it is
     // The list rebuilt in its order without the ended particles, which go
     // to the free list in that order, as removing them one by one does.
     int32_t previous = -1;

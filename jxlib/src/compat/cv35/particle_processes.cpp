@@ -506,34 +506,40 @@ namespace {
 // The kinds' loops, flattened (everything they call inline), so each is
 // compiled with its kind's work inline.
 template <class Kind, class Field>
-void ApplyField(Kind* kind, TParticle* const* particles, const uint8_t* keep, int count, ParticlePart part, int ms) {
-  if (part < 0) return;
+int ApplyField(Kind* kind, TParticle* const* particles, const uint8_t* keep, int count, ParticlePart part, int ms) {
+  if (part < 0) return 0;
   for (int k = 0; k < count; ++k) {
     if (!keep[k]) continue;
     TParticle* particle = particles[k];
     kind->Apply(particle, *reinterpret_cast<Field*>(reinterpret_cast<char*>(particle) + part), ms);
   }
+  return 0;  // a value always keeps its particle
 }
 
 template <class Kind>
-void ApplyTask(Kind* kind, TParticle* const* particles, uint8_t* keep, int count, int ms) {
+int ApplyTask(Kind* kind, TParticle* const* particles, uint8_t* keep, int count, int ms) {
+  int ended = 0;
   for (int k = 0; k < count; ++k)
-    if (keep[k] && !kind->Apply(particles[k], ms)) keep[k] = 0;
+    if (keep[k] && !kind->Apply(particles[k], ms)) {
+      keep[k] = 0;
+      ++ended;
+    }
+  return ended;
 }
 
 }  // namespace
 
 #define JX_FIELD_BATCH(Name, Field)                                                                      \
   bool Name::Process(TParticle* particle, Field& field, int ms) { return Apply(particle, field, ms); }    \
-  [[gnu::flatten]] void Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
+  [[gnu::flatten]] int Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
                                              ParticlePart part, int ms) {                                \
-    ApplyField<Name, Field>(this, particles, keep, count, part, ms);                                     \
+    return ApplyField<Name, Field>(this, particles, keep, count, part, ms);                              \
   }
 #define JX_TASK_BATCH(Name)                                                                              \
   bool Name::Process(TParticle* particle, int ms) { return Apply(particle, ms); }                        \
-  [[gnu::flatten]] void Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
+  [[gnu::flatten]] int Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
                                              ParticlePart, int ms) {                                     \
-    ApplyTask<Name>(this, particles, keep, count, ms);                                                   \
+    return ApplyTask<Name>(this, particles, keep, count, ms);                                            \
   }
 
 JX_FIELD_BATCH(TVecConstant, TVec3)

@@ -46,9 +46,10 @@ class TProcessValue {
   virtual void Init(CV52::TLuaTable* params) = 0;
   // RawProcess over particles[0, count) in that order, for the particles
   // whose keep flag is set; a particle the process ends gets its flag
-  // cleared. Each kind runs its own loop, so an update costs one virtual
-  // call per process rather than one per process and particle.
-  virtual void RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) = 0;
+  // cleared. Answers how many it ended. Each kind runs its own loop, so an
+  // update costs one virtual call per process rather than one per process
+  // and particle.
+  virtual int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) = 0;
   // True for the kinds that draw from the shared generator: which particle
   // gets which draw depends on the order the processes run in.
   virtual bool DrawsRandom() const { return false; }
@@ -106,7 +107,7 @@ class TProcessTask : public TProcessValue {
   void Init(CV52::TLuaTable* params) override;                                                             \
   bool Process(TParticle* particle, FieldType field, int ms) override;                                     \
   inline bool Apply(TParticle* particle, FieldType field, int ms);                                         \
-  void RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
+  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
 
 #define JX_TASK_KIND(Name)                                                                                 \
  public:                                                                                                   \
@@ -115,7 +116,7 @@ class TProcessTask : public TProcessValue {
   void Init(CV52::TLuaTable* params) override;                                                             \
   bool Process(TParticle* particle, int ms) override;                                                      \
   inline bool Apply(TParticle* particle, int ms);                                                          \
-  void RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
+  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
 
 // "vConstant": field = v.
 class TVecConstant final : public TProcessVec {
