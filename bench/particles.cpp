@@ -75,11 +75,8 @@ void ParticlesOurs(benchmark::State& state) {
   auto frame = [&]() {
     for (auto& s : systems) {
       s->Update(kFrameMs);
-      TTransformedLitVert* out = vertices.data();
-      s->ForEach(0, [&](TParticle* p) {
-        s->MakeQuad2di(out, p, TVec2(0, 0));
-        out += 4;
-      });
+      // The quads as Draw2d writes them for its indexed draw.
+      s->WriteQuads(0, vertices.data(), TVec2(0, 0));
       benchmark::DoNotOptimize(vertices.data());
     }
   };

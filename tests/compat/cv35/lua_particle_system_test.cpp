@@ -124,6 +124,105 @@ TEST_F(LuaParticles, AProcessThatEndsAParticleSkipsTheLaterOnes) {
   EXPECT_EQ(removed->mAge, 2000);
 }
 
+// Every particle gets the queued processes in queue order, and the shared
+// generator's draws go particle by particle, newest first: with two random
+// kinds queued, and with one random kind after a task that ends a particle
+// (which gets no draw).
+TEST_F(LuaParticles, RandomDrawsGoParticleByParticleInQueueOrder) {
+  auto fraction = [](TRandom& r) { return static_cast<float>(0.0 + (10.0 - 0.0) * (r.Rand32() * (1.0 / 4294967296.0))); };
+  struct Case {
+    const char* name;
+    const char* queue;
+    bool positionDrawn;  // the queue draws position x, y, z first
+    bool velocityDrawn;  // then velocity x, y, z
+    bool middleEnds;     // "expire" ends the middle particle first
+  };
+  const Case cases[] = {
+      {"two random kinds", "DoPosition('vRange', Vec3(0, 0, 0), Vec3(10, 10, 10)) "
+                           "DoVelocity('vRange', Vec3(0, 0, 0), Vec3(10, 10, 10))",
+       true, true, false},
+      {"one after an ending task", "Do('expire', 100) DoVelocity('vRange', Vec3(0, 0, 0), Vec3(10, 10, 10))", false,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    Pool(4);
+    Run("InitAge(0) CreateParticles(1) InitAge(500) CreateParticles(1) InitAge(0) CreateParticles(1)");
+    const std::vector<TParticle*> before = Layer(0);
+    ASSERT_EQ(before.size(), 3u);
+    gRandom->Seed(99u);
+    TRandom expected;
+    expected.Seed(99u);
+    Run(c.queue);
+    mSystem->ProcessParticles(16);
+    const std::vector<TParticle*> after = Layer(0);
+    ASSERT_EQ(after.size(), c.middleEnds ? 2u : 3u) << c.name;
+    for (TParticle* p : before) {
+      if (c.middleEnds && p == before[1]) continue;
+      SCOPED_TRACE(c.name);
+      if (c.positionDrawn) {
+        EXPECT_EQ(p->mPosition.x, fraction(expected));
+        EXPECT_EQ(p->mPosition.y, fraction(expected));
+        EXPECT_EQ(p->mPosition.z, fraction(expected));
+      }
+      if (c.velocityDrawn) {
+        EXPECT_EQ(p->mVelocity.x, fraction(expected));
+        EXPECT_EQ(p->mVelocity.y, fraction(expected));
+        EXPECT_EQ(p->mVelocity.z, fraction(expected));
+      }
+    }
+    if (c.middleEnds) {
+      EXPECT_EQ(after[0], before[0]) << "the list keeps its order";
+      EXPECT_EQ(after[1], before[2]);
+      EXPECT_EQ(before[1]->mVelocity.x, 0.0f) << "an ended particle gets no draw";
+      EXPECT_EQ(mSystem->NewParticle(), before[1]) << "the ended record is handed out first";
+    }
+  }
+}
+
+// Parameter tables are read as ordinary Lua reads: a table or an element
+// with an __index metamethod gives what the metamethod answers.
+TEST_F(LuaParticles, ParametersAreReadThroughMetatables) {
+  Pool(2);
+  Run("CreateParticles(1)");
+  Run("_DoScale('fConstant', setmetatable({}, { __index = function(t, k) return 0.25 end }))");
+  Run("_DoPosition('vConstant', { setmetatable({}, { __index = function(t, k) return k * 2 end }) })");
+  Run("_DoColor('cConstant', setmetatable({}, { __index = function(t, k) return { 1, 0, 0, 1 } end }))");
+  mSystem->ProcessParticles(16);
+  const TParticle& p = *Layer(0)[0];
+  EXPECT_EQ(p.mScale, 0.25f);
+  EXPECT_EQ(p.mPosition.x, 2.0f);
+  EXPECT_EQ(p.mPosition.y, 4.0f);
+  EXPECT_EQ(p.mPosition.z, 6.0f);
+  EXPECT_EQ(p.mColor.mColor, 0xFFFF0000u);
+}
+
+// Queued processes are reused from update to update; one queued again with
+// other parameters behaves as a new one.
+TEST_F(LuaParticles, AProcessQueuedAgainKeepsNothingOfItsLastUse) {
+  Pool(2);
+  Run("InitAge(50) CreateParticles(1)");
+  TParticle& p = *Layer(0)[0];
+  for (int round = 0; round < 3; ++round) {
+    Run("DoColor('cFade', Color(1, 1, 1, 1), 100, Color(0, 0, 0, 0)) DoScale('fScale', 0, 100, 1, 100, 3)");
+    mSystem->ProcessParticles(16);
+    EXPECT_EQ(p.mColor.mColor, 0x7F7F7F7Fu) << round;
+    EXPECT_FLOAT_EQ(p.mScale, 0.5f) << round;
+    // A single value never writes; fewer colours pick among fewer.
+    p.mColor = TColor32(0x12345678u);
+    p.mScale = 7;
+    Run("DoColor('cFade', Color(1, 0, 0, 1)) DoScale('fScale', 2)");
+    mSystem->ProcessParticles(16);
+    EXPECT_EQ(p.mColor.mColor, 0x12345678u) << round;
+    EXPECT_EQ(p.mScale, 7.0f) << round;
+    Run("DoSpecular('cSelect', Color(0, 0, 1, 1), Color(0, 0, 1, 1), Color(0, 0, 1, 1))");
+    mSystem->ProcessParticles(16);
+    Run("DoSpecular('cSelect', Color(0, 1, 0, 1))");
+    mSystem->ProcessParticles(16);
+    EXPECT_EQ(p.mSpecular.mColor, 0xFF00FF00u) << round;
+  }
+}
+
 TEST_F(LuaParticles, AScriptQueuesItsProcessesInEveryUpdate) {
   Pool(2);
   ASSERT_TRUE(mSystem->Init(str("function Init() CreateParticles(1) end\n"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "compat/cv35/particles_lua.h"
@@ -120,7 +121,7 @@ void TLuaParticleSystem::NewScript() {
     lua_settop(L, 0);
   }
   mFactories.clear();
-  for (const SProcessKind& kind : kProcessKinds) mFactories[str(kind.mName)] = kind.mCreate;
+  for (int i = 0; i < static_cast<int>(std::size(kProcessKinds)); ++i) mFactories[str(kProcessKinds[i].mName)] = i;
   RegisterNatives();
   const int height = lua_gettop(L);
   if (luaL_loadbuffer(L, kParticlesLua, sizeof kParticlesLua - 1, "particles.lua") != 0 ||
@@ -222,7 +223,7 @@ void TLuaParticleSystem::SetAlpha(float alpha) {
 
 TProcessValue* TLuaParticleSystem::GetProcess(const str& kind) {
   const auto found = mFactories.find(kind);
-  if (found != mFactories.end()) return found->second();
+  if (found != mFactories.end()) return kProcessKinds[found->second].mCreate();
   if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
     // The kind goes to the alert as text, never as Lua source.
     lua_pushlightuserdata(L, const_cast<char*>(kind.get_utf8()));
@@ -232,8 +233,40 @@ TProcessValue* TLuaParticleSystem::GetProcess(const str& kind) {
 }
 
 void TLuaParticleSystem::ClearProcesses() {
-  for (ProcessPair& pair : mProcesses) delete pair.mProcess;
+  for (ProcessPair& pair : mProcesses) Spare(pair.mProcess, pair.mKind);
   mProcesses.clear();
+}
+
+TProcessValue* TLuaParticleSystem::TakeProcess(const str& kind, int& index) {
+  const auto found = mFactories.find(kind);
+  if (found == mFactories.end()) {
+    index = -1;
+    return GetProcess(kind);
+  }
+  index = found->second;
+  std::vector<std::unique_ptr<TProcessValue>>& spares = mSpares[index];
+  if (spares.empty()) return kProcessKinds[index].mCreate();
+  TProcessValue* process = spares.back().release();
+  spares.pop_back();
+  return process;
+}
+
+void TLuaParticleSystem::Spare(TProcessValue* process, int index) {
+  if (!process) return;
+  if (index < 0 || index >= static_cast<int>(std::size(mSpares)) || mSpares[index].size() >= kSparesPerKind) {
+    delete process;
+    return;
+  }
+  // Reserved up to the limit at once, so that keeping never allocates
+  // after the first time.
+  std::vector<std::unique_ptr<TProcessValue>>& spares = mSpares[index];
+  try {
+    if (spares.capacity() < kSparesPerKind) spares.reserve(kSparesPerKind);
+  } catch (...) {
+    delete process;
+    return;
+  }
+  spares.emplace_back(process);
 }
 
 TProcessValue* TLuaParticleSystem::GetCreationProcess(int slot) const {
@@ -264,6 +297,25 @@ int TLuaParticleSystem::CreateParticles(int n) {
 void TLuaParticleSystem::ProcessParticles(int ms) {
   const size_t queued = mProcesses.size();
   const bool fade = mAlpha < 1.0f;
+  int random = 0;
+  for (const ProcessPair& pair : mProcesses)
+    if (pair.mProcess->DrawsRandom()) ++random;
+  if (queued > 0 || fade) {
+    // Process by process over a whole list gives every particle the same
+    // processes in the same order as particle by particle, as long as at
+    // most one of them draws from the shared generator; with more, which
+    // particle gets which draw depends on the order, so they run particle
+    // by particle.
+    if (random <= 1)
+      ProcessBatched(ms, fade);
+    else
+      ProcessEach(ms, fade);
+  }
+  ClearProcesses();
+}
+
+void TLuaParticleSystem::ProcessEach(int ms, bool fade) {
+  const size_t queued = mProcesses.size();
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
     int32_t previous = -1;
     for (int32_t i = mHeads[layer]; i >= 0;) {
@@ -281,7 +333,57 @@ void TLuaParticleSystem::ProcessParticles(int ms) {
       i = next;
     }
   }
-  ClearProcesses();
+}
+
+void TLuaParticleSystem::ProcessBatched(int ms, bool fade) {
+  // Sized with the pool once; later updates reuse them.
+  const size_t pool = static_cast<size_t>(mNumParticles);
+  if (mBatch.size() < pool) {
+    mBatch.resize(pool);
+    mBatchOrdinals.resize(pool);
+    mKeep.resize(pool);
+  }
+  for (size_t layer = 0; layer < mHeads.size(); ++layer) {
+    int count = 0;
+    for (int32_t i = mHeads[layer]; i >= 0 && static_cast<size_t>(count) < pool; i = mNext[static_cast<size_t>(i)]) {
+      mBatchOrdinals[static_cast<size_t>(count)] = i;
+      mBatch[static_cast<size_t>(count)] = Record(i);
+      mKeep[static_cast<size_t>(count)] = 1;
+      ++count;
+    }
+    if (count == 0) continue;
+    int ended = 0;
+    for (const ProcessPair& pair : mProcesses)
+      ended += pair.mProcess->RawProcessMany(mBatch.data(), mKeep.data(), count, pair.mPart, ms);
+    if (ended == 0 && !fade) continue;  // the list stands as it is
+    // The list rebuilt in its order without the ended particles, which go
+    // to the free list in that order, as removing them one by one does.
+    int32_t previous = -1;
+    int32_t removed = 0;
+    for (int k = 0; k < count; ++k) {
+      const int32_t i = mBatchOrdinals[static_cast<size_t>(k)];
+      if (!mKeep[static_cast<size_t>(k)]) {
+        mNext[static_cast<size_t>(i)] = mFreeHead;
+        mFreeHead = i;
+        ++removed;
+        continue;
+      }
+      if (fade) {
+        TParticle* particle = mBatch[static_cast<size_t>(k)];
+        particle->mColor.SetAlpha(static_cast<uint8_t>(particle->mColor.Alpha() * mAlpha));
+      }
+      if (previous < 0)
+        mHeads[layer] = i;
+      else
+        mNext[static_cast<size_t>(previous)] = i;
+      previous = i;
+    }
+    if (previous < 0)
+      mHeads[layer] = -1;
+    else
+      mNext[static_cast<size_t>(previous)] = -1;
+    mCounts[layer] -= removed;
+  }
 }
 
 // --- Natives ----------------------------------------------------------------------------
@@ -310,15 +412,21 @@ void TLuaParticleSystem::InitSlot(str kind, TLuaTable* params) {
 
 template <int Field>
 void TLuaParticleSystem::DoField(str kind, TLuaTable* params) {
-  std::unique_ptr<TProcessValue> process(GetProcess(kind));
+  int index = -1;
+  TProcessValue* process = TakeProcess(kind, index);
   if (!process) return;
   // _Do takes only tasks (a value needs a field); a field takes a value of
   // its own type, or a task.
   const bool fits = process->IsKindOf(TProcessTask::ClassId()) ||
                     (Field != 0 && process->IsKindOf(kFields[Field].mFamily()));
-  if (!fits) return;
+  if (!fits) {
+    Spare(process, index);
+    return;
+  }
+  // Every kind's Init sets all its parameters, so a reused one keeps
+  // nothing of its last use.
   process->Init(params);
-  mProcesses.push_back(ProcessPair{process.release(), kFields[Field].mPart});
+  mProcesses.push_back(ProcessPair{process, kFields[Field].mPart, index});
 }
 
 void TLuaParticleSystem::ProcessNative(int ms) { ProcessParticles(ms); }

@@ -43,6 +43,7 @@ class TLuaParticleSystem : public TParticleSystem {
   struct ProcessPair {
     TProcessValue* mProcess;  // owned by the queue
     ParticlePart mPart;
+    int mKind;  // index in kProcessKinds, for reuse
   };
   using TFactory = TProcessValue* (*)();
 
@@ -68,7 +69,9 @@ class TLuaParticleSystem : public TParticleSystem {
   // A new process of the kind, or null (after "Type not found: KIND"
   // through the script host's alert).
   TProcessValue* GetProcess(const CV52::str& kind);
-  // Deletes every queued process.
+  // Empties the queue. Its processes are kept for reuse by later queue
+  // calls (a few of each kind; the rest are deleted), since scripts queue
+  // the same kinds on every update.
   void ClearProcesses();
   // Creates up to n particles from the creation slots; answers how many.
   int CreateParticles(int n);
@@ -101,12 +104,28 @@ class TLuaParticleSystem : public TParticleSystem {
   float RandomFloat();
 
   void RegisterNatives();
+  // A process of the kind for the queue, reused when one is spare, and its
+  // index in kProcessKinds; null (after the alert) for an unknown kind.
+  TProcessValue* TakeProcess(const CV52::str& kind, int& index);
+  void Spare(TProcessValue* process, int index);
+  // ProcessParticles' two orders: every process over a whole list in turn,
+  // or every particle through the whole queue in turn.
+  void ProcessBatched(int ms, bool fade);
+  void ProcessEach(int ms, bool fade);
 
   std::unique_ptr<CV52::TScript> mScript;
   std::shared_ptr<CV52::TScriptCode> mScriptCode;
   CV52::str mScriptDir;
-  std::map<CV52::str, TFactory> mFactories;
+  // The kinds by name: their index in kProcessKinds.
+  std::map<CV52::str, int> mFactories;
+  static constexpr size_t kSparesPerKind = 8;
+  std::vector<std::unique_ptr<TProcessValue>> mSpares[20];
   std::vector<ProcessPair> mProcesses;
+  // ProcessBatched's view of one list: its particles in order, their
+  // ordinals and whether they are kept.
+  std::vector<TParticle*> mBatch;
+  std::vector<int32_t> mBatchOrdinals;
+  std::vector<uint8_t> mKeep;
   // mInitAge, mInitUp, mInitVelocity, mInitPosition, mInitFrame,
   // mInitScale, mInitExtra1, mInitColor, mInitSpecular, in that order.
   std::unique_ptr<TProcessValue> mInit[kSlots];

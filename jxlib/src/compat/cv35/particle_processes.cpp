@@ -1,5 +1,7 @@
 #include "compat/cv35/particle_processes.h"
 
+#include <lua5.1/lua.h>
+
 #include <cmath>
 #include <memory>
 
@@ -24,21 +26,20 @@ TRandom& Random() {
 // One 32-bit draw scaled into [0, 1).
 double Fraction() { return Random().Rand32() * (1.0 / 4294967296.0); }
 
-double Number(TLuaTable* params, int index) {
+double ReadNumber(TLuaTable* params, int index) {
   if (!params) return 0;
   const double v = params->GetNumber(static_cast<double>(index), 0);
   return v == v ? v : 0;
 }
 
 // Truncated toward zero, held to the int32 range (no undefined conversion).
-int32_t Int(TLuaTable* params, int index) {
-  const double v = Number(params, index);
+int32_t Truncate(double v) {
   if (v <= -2147483648.0) return INT32_MIN;
   if (v >= 2147483647.0) return INT32_MAX;
   return static_cast<int32_t>(v);
 }
 
-float Float(TLuaTable* params, int index) { return static_cast<float>(Number(params, index)); }
+float ReadFloat(TLuaTable* params, int index) { return static_cast<float>(ReadNumber(params, index)); }
 
 uint8_t ChannelByte(double v) {
   const double b = v * 255.0;
@@ -47,24 +48,103 @@ uint8_t ChannelByte(double v) {
   return static_cast<uint8_t>(b);
 }
 
-uint8_t LerpByte(uint8_t from, uint8_t to, float x) {
-  const float v = static_cast<float>(from) + x * (static_cast<float>(to) - static_cast<float>(from));
-  if (!(v > 0)) return 0;
-  if (v >= 255.0f) return 255;
+// A byte from `from` towards `from` + `delta` (both exact in float) at x.
+uint8_t RampByte(float from, float delta, float x) {
+  float v = from + x * delta;
+  v = v > 0.0f ? v : 0.0f;  // NaN too
+  v = v < 255.0f ? v : 255.0f;
   return static_cast<uint8_t>(v);
 }
+
+// A parameter table read once per Init. Scripts queue processes on every
+// update, so the reads are direct when neither the table nor the element
+// read has a metatable: nothing can run then and no read can fail. Any
+// other table is read through the handle's protected reads, with the same
+// results.
+class TParams {
+ public:
+  explicit TParams(TLuaTable* table) : mTable(table) {
+    if (!table || !(L = table->GetState()) || !lua_checkstack(L, 6)) return;
+    mHeight = lua_gettop(L);
+    table->Push();
+    if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
+      mIndex = lua_gettop(L);
+    } else {
+      lua_settop(L, mHeight);
+    }
+  }
+  ~TParams() {
+    if (mIndex) lua_settop(L, mHeight);
+  }
+  TParams(const TParams&) = delete;
+  TParams& operator=(const TParams&) = delete;
+
+  double Number(int index) {
+    if (!mIndex) return ReadNumber(mTable, index);
+    lua_rawgeti(L, mIndex, index);
+    const double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v == v ? v : 0;
+  }
+  int32_t Int(int index) { return Truncate(Number(index)); }
+  float Float(int index) { return static_cast<float>(Number(index)); }
+  TVec3 Vec3(int index) {
+    if (!mIndex) return TableGetVec3(mTable, index);
+    double v[3] = {0, 0, 0};
+    if (!Element(index, v, 3)) return TableGetVec3(mTable, index);
+    return TVec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+  }
+  TColor32 Color(int index) {
+    if (!mIndex) return TableGetColor(mTable, index);
+    double v[4] = {0, 0, 0, 0};
+    if (!Element(index, v, 4)) return TableGetColor(mTable, index);
+    return TColor32(ChannelByte(v[0]), ChannelByte(v[1]), ChannelByte(v[2]), ChannelByte(v[3]));
+  }
+  // The length without metamethods, as TLuaTable::GetSize.
+  int Size() {
+    if (!mIndex) return mTable ? mTable->GetSize() : 0;
+    return static_cast<int>(lua_objlen(L, mIndex));
+  }
+
+ private:
+  // The first `n` numbers of element `index` (left as 0 when it is no
+  // table); false when the element has a metatable.
+  bool Element(int index, double* v, int n) {
+    lua_rawgeti(L, mIndex, index);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return true;
+    }
+    if (lua_getmetatable(L, -1)) {
+      lua_pop(L, 2);
+      return false;
+    }
+    for (int i = 0; i < n; ++i) {
+      lua_rawgeti(L, -1, i + 1);
+      const double d = lua_tonumber(L, -1);
+      v[i] = d == d ? d : 0;
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return true;
+  }
+
+  TLuaTable* mTable;
+  lua_State* L = nullptr;
+  int mHeight = 0;
+  int mIndex = 0;  // the table's stack slot; 0: read through the handle
+};
 
 // Reads value, ms, value, ms, ..., value in ascending index order: a
 // duration of 0 (or none) ends the list after the value before it.
 template <class Value, class Read>
-void ReadSegments(TLuaTable* params, std::vector<Value>& values, std::vector<int32_t>& durations, Read read) {
+void ReadSegments(TParams& params, std::vector<Value>& values, std::vector<int32_t>& durations, Read read) {
   values.clear();
   durations.clear();
-  if (!params) return;
-  const int size = params->GetSize();
+  const int size = params.Size();
   for (int k = 1; k <= size; k += 2) {
     values.push_back(read(params, k));
-    const int32_t duration = Int(params, k + 1);
+    const int32_t duration = params.Int(k + 1);
     if (duration == 0) break;
     durations.push_back(duration);
   }
@@ -91,15 +171,15 @@ TColor32 TableGetColor(TLuaTable* params, int index) {
   if (!params) return TColor32();
   std::unique_ptr<TLuaTable> table(params->GetTable(static_cast<double>(index)));
   if (!table) return TColor32();
-  return TColor32(ChannelByte(Number(table.get(), 1)), ChannelByte(Number(table.get(), 2)),
-                  ChannelByte(Number(table.get(), 3)), ChannelByte(Number(table.get(), 4)));
+  return TColor32(ChannelByte(ReadNumber(table.get(), 1)), ChannelByte(ReadNumber(table.get(), 2)),
+                  ChannelByte(ReadNumber(table.get(), 3)), ChannelByte(ReadNumber(table.get(), 4)));
 }
 
 TVec3 TableGetVec3(TLuaTable* params, int index) {
   if (!params) return TVec3();
   std::unique_ptr<TLuaTable> table(params->GetTable(static_cast<double>(index)));
   if (!table) return TVec3();
-  return TVec3(Float(table.get(), 1), Float(table.get(), 2), Float(table.get(), 3));
+  return TVec3(ReadFloat(table.get(), 1), ReadFloat(table.get(), 2), ReadFloat(table.get(), 3));
 }
 
 // --- Identities ------------------------------------------------------------------------
@@ -180,25 +260,32 @@ const SProcessKind kProcessKinds[20] = {
 
 // --- Vector kinds ------------------------------------------------------------------------
 
-void TVecConstant::Init(TLuaTable* params) { mValue = TableGetVec3(params, 1); }
-bool TVecConstant::Process(TParticle*, TVec3& field, int) {
+void TVecConstant::Init(TLuaTable* params) {
+  TParams p(params);
+  mValue = p.Vec3(1);
+}
+inline bool TVecConstant::Apply(TParticle*, TVec3& field, int) {
   field = mValue;
   return true;
 }
 
 void TVecRange::Init(TLuaTable* params) {
-  mLow = TableGetVec3(params, 1);
-  mHigh = TableGetVec3(params, 2);
+  TParams p(params);
+  mLow = p.Vec3(1);
+  mHigh = p.Vec3(2);
 }
-bool TVecRange::Process(TParticle*, TVec3& field, int) {
+inline bool TVecRange::Apply(TParticle*, TVec3& field, int) {
   field.x = static_cast<float>(mLow.x + (mHigh.x - mLow.x) * Fraction());
   field.y = static_cast<float>(mLow.y + (mHigh.y - mLow.y) * Fraction());
   field.z = static_cast<float>(mLow.z + (mHigh.z - mLow.z) * Fraction());
   return true;
 }
 
-void TVecNormalizeVelocity::Init(TLuaTable* params) { mScale = TableGetVec3(params, 1); }
-bool TVecNormalizeVelocity::Process(TParticle* particle, TVec3& field, int) {
+void TVecNormalizeVelocity::Init(TLuaTable* params) {
+  TParams p(params);
+  mScale = p.Vec3(1);
+}
+inline bool TVecNormalizeVelocity::Apply(TParticle* particle, TVec3& field, int) {
   const float x = -particle->mVelocity.x, y = -particle->mVelocity.y;
   const float length = std::sqrt(x * x + y * y);
   if (!(length > 0) || !std::isfinite(length)) {
@@ -210,10 +297,11 @@ bool TVecNormalizeVelocity::Process(TParticle* particle, TVec3& field, int) {
 }
 
 void TVecRadius::Init(TLuaTable* params) {
-  mRadius = Float(params, 1);
-  mCenter = TableGetVec3(params, 2);
+  TParams p(params);
+  mRadius = p.Float(1);
+  mCenter = p.Vec3(2);
 }
-bool TVecRadius::Process(TParticle*, TVec3& field, int) {
+inline bool TVecRadius::Apply(TParticle*, TVec3& field, int) {
   const double angle = Fraction() * kTwoPi;
   field = TVec3(static_cast<float>(mCenter.x + mRadius * std::cos(angle)),
                 static_cast<float>(mCenter.y + mRadius * std::sin(angle)), mCenter.z);
@@ -221,12 +309,13 @@ bool TVecRadius::Process(TParticle*, TVec3& field, int) {
 }
 
 void TVecOscillate::Init(TLuaTable* params) {
-  mBase = TableGetVec3(params, 1);
-  mPeak = TableGetVec3(params, 2);
-  mPeriod = Int(params, 3);
+  TParams p(params);
+  mBase = p.Vec3(1);
+  mPeak = p.Vec3(2);
+  mPeriod = p.Int(3);
   if (mPeriod == 0) mPeriod = 1;
 }
-bool TVecOscillate::Process(TParticle* particle, TVec3& field, int) {
+inline bool TVecOscillate::Apply(TParticle* particle, TVec3& field, int) {
   // A period below 2 ms has no cycle to walk (and would divide by zero).
   double c = 1.0;
   if (mPeriod >= 2) c = std::cos(kTwoPi * static_cast<double>(particle->mAge % mPeriod) / (mPeriod - 1));
@@ -236,8 +325,11 @@ bool TVecOscillate::Process(TParticle* particle, TVec3& field, int) {
   return true;
 }
 
-void TVecAdd::Init(TLuaTable* params) { mValue = TableGetVec3(params, 1); }
-bool TVecAdd::Process(TParticle*, TVec3& field, int ms) {
+void TVecAdd::Init(TLuaTable* params) {
+  TParams p(params);
+  mValue = p.Vec3(1);
+}
+inline bool TVecAdd::Apply(TParticle*, TVec3& field, int ms) {
   const float k = static_cast<float>(ms) / 1000.0f;
   field.x += mValue.x * k;
   field.y += mValue.y * k;
@@ -246,10 +338,11 @@ bool TVecAdd::Process(TParticle*, TVec3& field, int ms) {
 }
 
 void TVecRotate::Init(TLuaTable* params) {
-  mLow = Float(params, 1);
-  mHigh = Float(params, 2);
+  TParams p(params);
+  mLow = p.Float(1);
+  mHigh = p.Float(2);
 }
-bool TVecRotate::Process(TParticle* particle, TVec3& field, int ms) {
+inline bool TVecRotate::Apply(TParticle* particle, TVec3& field, int ms) {
   const double rate = mHigh == 0 ? mLow : mLow + (mHigh - mLow) * particle->mExtra1;
   const double angle = kTwoPi * rate * ms / 1000.0;
   const double c = std::cos(angle), s = std::sin(angle);
@@ -264,40 +357,48 @@ bool TVecRotate::Process(TParticle* particle, TVec3& field, int ms) {
 
 // --- Int kinds -----------------------------------------------------------------------------
 
-void TIntConstant::Init(TLuaTable* params) { mValue = Int(params, 1); }
-bool TIntConstant::Process(TParticle*, int32_t& field, int) {
+void TIntConstant::Init(TLuaTable* params) {
+  TParams p(params);
+  mValue = p.Int(1);
+}
+inline bool TIntConstant::Apply(TParticle*, int32_t& field, int) {
   field = mValue;
   return true;
 }
 
 void TIntAge::Init(TLuaTable*) {}
-bool TIntAge::Process(TParticle*, int32_t& field, int ms) {
+inline bool TIntAge::Apply(TParticle*, int32_t& field, int ms) {
   field = static_cast<int32_t>(static_cast<uint32_t>(field) + static_cast<uint32_t>(ms));
   return true;
 }
 
 void TIntRange::Init(TLuaTable* params) {
-  mLow = Int(params, 1);
-  mHigh = Int(params, 2);
+  TParams p(params);
+  mLow = p.Int(1);
+  mHigh = p.Int(2);
 }
-bool TIntRange::Process(TParticle*, int32_t& field, int) {
+inline bool TIntRange::Apply(TParticle*, int32_t& field, int) {
   field = Random().RandRange(mLow, mHigh);
   return true;
 }
 
 // --- Colour kinds ----------------------------------------------------------------------
 
-void TColorConstant::Init(TLuaTable* params) { mValue = TableGetColor(params, 1); }
-bool TColorConstant::Process(TParticle*, TColor32& field, int) {
+void TColorConstant::Init(TLuaTable* params) {
+  TParams p(params);
+  mValue = p.Color(1);
+}
+inline bool TColorConstant::Apply(TParticle*, TColor32& field, int) {
   field = mValue;
   return true;
 }
 
 void TColorRange::Init(TLuaTable* params) {
-  mLow = TableGetColor(params, 1);
-  mHigh = TableGetColor(params, 2);
+  TParams p(params);
+  mLow = p.Color(1);
+  mHigh = p.Color(2);
 }
-bool TColorRange::Process(TParticle*, TColor32& field, int) {
+inline bool TColorRange::Apply(TParticle*, TColor32& field, int) {
   const int a = Random().RandRange(mLow.Alpha(), mHigh.Alpha());
   const int r = Random().RandRange(mLow.Red(), mHigh.Red());
   const int g = Random().RandRange(mLow.Green(), mHigh.Green());
@@ -308,47 +409,66 @@ bool TColorRange::Process(TParticle*, TColor32& field, int) {
 
 void TColorSelect::Init(TLuaTable* params) {
   mColors.clear();
-  if (!params) return;
-  const int size = params->GetSize();
-  for (int i = 1; i <= size; ++i) mColors.push_back(TableGetColor(params, i));
+  TParams p(params);
+  const int size = p.Size();
+  for (int i = 1; i <= size; ++i) mColors.push_back(p.Color(i));
 }
-bool TColorSelect::Process(TParticle*, TColor32& field, int) {
+inline bool TColorSelect::Apply(TParticle*, TColor32& field, int) {
   if (mColors.empty()) return true;
   const int pick = Random().RandRange(0, static_cast<int>(mColors.size()) - 1);
   if (pick >= 0 && static_cast<size_t>(pick) < mColors.size()) field = mColors[static_cast<size_t>(pick)];
   return true;
 }
 
-void TColorFade::Init(TLuaTable* params) { ReadSegments(params, mValues, mDurations, TableGetColor); }
-bool TColorFade::Process(TParticle* particle, TColor32& field, int) {
+void TColorFade::Init(TLuaTable* params) {
+  TParams p(params);
+  ReadSegments(p, mValues, mDurations, [](TParams& q, int k) { return q.Color(k); });
+  // Each segment's start channels and their steps to the next value as
+  // floats (red, green, blue, alpha), made once rather than per particle.
+  mRamps.clear();
+  for (size_t i = 0; i + 1 < mValues.size(); ++i) {
+    const TColor32 a = mValues[i], b = mValues[i + 1];
+    const uint8_t from[4] = {a.Red(), a.Green(), a.Blue(), a.Alpha()};
+    const uint8_t to[4] = {b.Red(), b.Green(), b.Blue(), b.Alpha()};
+    for (int c = 0; c < 4; ++c) mRamps.push_back(static_cast<float>(from[c]));
+    for (int c = 0; c < 4; ++c) mRamps.push_back(static_cast<float>(to[c]) - static_cast<float>(from[c]));
+  }
+}
+inline bool TColorFade::Apply(TParticle* particle, TColor32& field, int) {
   size_t i = 0;
   float x = 0;
   if (!FindSegment(mDurations, mValues.size(), particle->mAge, i, x)) return true;
-  const TColor32 a = mValues[i], b = mValues[i + 1];
-  field = TColor32(LerpByte(a.Red(), b.Red(), x), LerpByte(a.Green(), b.Green(), x), LerpByte(a.Blue(), b.Blue(), x),
-                   LerpByte(a.Alpha(), b.Alpha(), x));
+  const float* r = mRamps.data() + i * 8;
+  field = TColor32(RampByte(r[0], r[4], x), RampByte(r[1], r[5], x), RampByte(r[2], r[6], x), RampByte(r[3], r[7], x));
   return true;
 }
 
 // --- Float kinds -------------------------------------------------------------------------
 
-void TFloatConstant::Init(TLuaTable* params) { mValue = Float(params, 1); }
-bool TFloatConstant::Process(TParticle*, float& field, int) {
+void TFloatConstant::Init(TLuaTable* params) {
+  TParams p(params);
+  mValue = p.Float(1);
+}
+inline bool TFloatConstant::Apply(TParticle*, float& field, int) {
   field = mValue;
   return true;
 }
 
 void TFloatRange::Init(TLuaTable* params) {
-  mLow = Float(params, 1);
-  mHigh = Float(params, 2);
+  TParams p(params);
+  mLow = p.Float(1);
+  mHigh = p.Float(2);
 }
-bool TFloatRange::Process(TParticle*, float& field, int) {
+inline bool TFloatRange::Apply(TParticle*, float& field, int) {
   field = static_cast<float>(mLow + (mHigh - mLow) * Fraction());
   return true;
 }
 
-void TFloatScale::Init(TLuaTable* params) { ReadSegments(params, mValues, mDurations, Float); }
-bool TFloatScale::Process(TParticle* particle, float& field, int) {
+void TFloatScale::Init(TLuaTable* params) {
+  TParams p(params);
+  ReadSegments(p, mValues, mDurations, [](TParams& q, int k) { return q.Float(k); });
+}
+inline bool TFloatScale::Apply(TParticle* particle, float& field, int) {
   size_t i = 0;
   float x = 0;
   if (!FindSegment(mDurations, mValues.size(), particle->mAge, i, x)) return true;
@@ -359,7 +479,7 @@ bool TFloatScale::Process(TParticle* particle, float& field, int) {
 // --- Tasks ----------------------------------------------------------------------------------
 
 void TMove::Init(TLuaTable*) {}
-bool TMove::Process(TParticle* particle, int ms) {
+inline bool TMove::Apply(TParticle* particle, int ms) {
   const float k = static_cast<float>(ms) / 1000.0f;
   particle->mPosition.x += particle->mVelocity.x * k;
   particle->mPosition.y += particle->mVelocity.y * k;
@@ -367,10 +487,83 @@ bool TMove::Process(TParticle* particle, int ms) {
   return true;
 }
 
-void TClipY::Init(TLuaTable* params) { mLimit = Int(params, 1); }
-bool TClipY::Process(TParticle* particle, int) { return particle->mPosition.y <= static_cast<float>(mLimit); }
+void TClipY::Init(TLuaTable* params) {
+  TParams p(params);
+  mLimit = p.Int(1);
+}
+inline bool TClipY::Apply(TParticle* particle, int) { return particle->mPosition.y <= static_cast<float>(mLimit); }
 
-void TExpire::Init(TLuaTable* params) { mLifetime = Int(params, 1); }
-bool TExpire::Process(TParticle* particle, int) { return particle->mAge <= mLifetime; }
+void TExpire::Init(TLuaTable* params) {
+  TParams p(params);
+  mLifetime = p.Int(1);
+}
+inline bool TExpire::Apply(TParticle* particle, int) { return particle->mAge <= mLifetime; }
+
+// --- Batches ------------------------------------------------------------------------------
+
+namespace {
+
+// The kinds' loops, flattened (everything they call inline), so each is
+// compiled with its kind's work inline.
+template <class Kind, class Field>
+int ApplyField(Kind* kind, TParticle* const* particles, const uint8_t* keep, int count, ParticlePart part, int ms) {
+  if (part < 0) return 0;
+  for (int k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    TParticle* particle = particles[k];
+    kind->Apply(particle, *reinterpret_cast<Field*>(reinterpret_cast<char*>(particle) + part), ms);
+  }
+  return 0;  // a value always keeps its particle
+}
+
+template <class Kind>
+int ApplyTask(Kind* kind, TParticle* const* particles, uint8_t* keep, int count, int ms) {
+  int ended = 0;
+  for (int k = 0; k < count; ++k)
+    if (keep[k] && !kind->Apply(particles[k], ms)) {
+      keep[k] = 0;
+      ++ended;
+    }
+  return ended;
+}
+
+}  // namespace
+
+#define JX_FIELD_BATCH(Name, Field)                                                                      \
+  bool Name::Process(TParticle* particle, Field& field, int ms) { return Apply(particle, field, ms); }    \
+  [[gnu::flatten]] int Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
+                                             ParticlePart part, int ms) {                                \
+    return ApplyField<Name, Field>(this, particles, keep, count, part, ms);                              \
+  }
+#define JX_TASK_BATCH(Name)                                                                              \
+  bool Name::Process(TParticle* particle, int ms) { return Apply(particle, ms); }                        \
+  [[gnu::flatten]] int Name::RawProcessMany(TParticle* const* particles, uint8_t* keep, int count,        \
+                                             ParticlePart, int ms) {                                     \
+    return ApplyTask<Name>(this, particles, keep, count, ms);                                            \
+  }
+
+JX_FIELD_BATCH(TVecConstant, TVec3)
+JX_FIELD_BATCH(TVecRange, TVec3)
+JX_FIELD_BATCH(TIntConstant, int32_t)
+JX_FIELD_BATCH(TIntAge, int32_t)
+JX_FIELD_BATCH(TIntRange, int32_t)
+JX_FIELD_BATCH(TColorConstant, TColor32)
+JX_FIELD_BATCH(TColorRange, TColor32)
+JX_FIELD_BATCH(TColorSelect, TColor32)
+JX_FIELD_BATCH(TColorFade, TColor32)
+JX_FIELD_BATCH(TFloatConstant, float)
+JX_FIELD_BATCH(TFloatRange, float)
+JX_FIELD_BATCH(TFloatScale, float)
+JX_FIELD_BATCH(TVecNormalizeVelocity, TVec3)
+JX_FIELD_BATCH(TVecRadius, TVec3)
+JX_FIELD_BATCH(TVecOscillate, TVec3)
+JX_FIELD_BATCH(TVecAdd, TVec3)
+JX_FIELD_BATCH(TVecRotate, TVec3)
+JX_TASK_BATCH(TMove)
+JX_TASK_BATCH(TClipY)
+JX_TASK_BATCH(TExpire)
+
+#undef JX_FIELD_BATCH
+#undef JX_TASK_BATCH
 
 }  // namespace CV35

@@ -44,6 +44,15 @@ class TProcessValue {
   virtual bool RawProcess(TParticle* particle, ParticlePart part, int ms) = 0;
   // Reads the kind's parameters; a null table reads as empty.
   virtual void Init(CV52::TLuaTable* params) = 0;
+  // RawProcess over particles[0, count) in that order, for the particles
+  // whose keep flag is set; a particle the process ends gets its flag
+  // cleared. Answers how many it ended. Each kind runs its own loop, so an
+  // update costs one virtual call per process rather than one per process
+  // and particle.
+  virtual int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) = 0;
+  // True for the kinds that draw from the shared generator: which particle
+  // gets which draw depends on the order the processes run in.
+  virtual bool DrawsRandom() const { return false; }
 
   static int ClassId();
 };
@@ -88,124 +97,137 @@ class TProcessTask : public TProcessValue {
   virtual bool Process(TParticle* particle, int ms) = 0;
 };
 
-// A kind: its class name, family, factory and identity.
-#define JX_PROCESS_KIND(Name, Family, FieldType)                      \
- public:                                                              \
-  JX_PROCESS_CLASS_ID(Name, Family)                                   \
-  static TProcessValue* Create() { return new Name(); }               \
-  void Init(CV52::TLuaTable* params) override;                        \
-  bool Process(TParticle* particle, FieldType field, int ms) override;
+// A kind: its class name, family, factory and identity. Apply is the
+// kind's work; Process and the batch loop call it, so that the loop has it
+// inline.
+#define JX_PROCESS_KIND(Name, Family, FieldType)                                                           \
+ public:                                                                                                   \
+  JX_PROCESS_CLASS_ID(Name, Family)                                                                        \
+  static TProcessValue* Create() { return new Name(); }                                                    \
+  void Init(CV52::TLuaTable* params) override;                                                             \
+  bool Process(TParticle* particle, FieldType field, int ms) override;                                     \
+  inline bool Apply(TParticle* particle, FieldType field, int ms);                                         \
+  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
 
-#define JX_TASK_KIND(Name)                                            \
- public:                                                              \
-  JX_PROCESS_CLASS_ID(Name, TProcessTask)                             \
-  static TProcessValue* Create() { return new Name(); }               \
-  void Init(CV52::TLuaTable* params) override;                        \
-  bool Process(TParticle* particle, int ms) override;
+#define JX_TASK_KIND(Name)                                                                                 \
+ public:                                                                                                   \
+  JX_PROCESS_CLASS_ID(Name, TProcessTask)                                                                  \
+  static TProcessValue* Create() { return new Name(); }                                                    \
+  void Init(CV52::TLuaTable* params) override;                                                             \
+  bool Process(TParticle* particle, int ms) override;                                                      \
+  inline bool Apply(TParticle* particle, int ms);                                                          \
+  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
 
 // "vConstant": field = v.
-class TVecConstant : public TProcessVec {
+class TVecConstant final : public TProcessVec {
   JX_PROCESS_KIND(TVecConstant, TProcessVec, CV52::TVec3&)
   CV52::TVec3 mValue;
 };
 // "vRange": each of x, y, z = low + (high - low) x fraction.
-class TVecRange : public TProcessVec {
+class TVecRange final : public TProcessVec {
   JX_PROCESS_KIND(TVecRange, TProcessVec, CV52::TVec3&)
+  bool DrawsRandom() const override { return true; }
   CV52::TVec3 mLow, mHigh;
 };
 // "iConstant": field = n.
-class TIntConstant : public TProcessInt {
+class TIntConstant final : public TProcessInt {
   JX_PROCESS_KIND(TIntConstant, TProcessInt, int32_t&)
   int32_t mValue = 0;
 };
 // "iAge": field += ms.
-class TIntAge : public TProcessInt {
+class TIntAge final : public TProcessInt {
   JX_PROCESS_KIND(TIntAge, TProcessInt, int32_t&)
 };
 // "iRange": field = an integer in [low, high].
-class TIntRange : public TProcessInt {
+class TIntRange final : public TProcessInt {
   JX_PROCESS_KIND(TIntRange, TProcessInt, int32_t&)
+  bool DrawsRandom() const override { return true; }
   int32_t mLow = 0, mHigh = 0;
 };
 // "cConstant": field = c.
-class TColorConstant : public TProcessColor {
+class TColorConstant final : public TProcessColor {
   JX_PROCESS_KIND(TColorConstant, TProcessColor, CV52::TColor32&)
   CV52::TColor32 mValue;
 };
 // "cRange": each channel an integer between the two colours' (alpha, red,
 // green, blue drawn in that order).
-class TColorRange : public TProcessColor {
+class TColorRange final : public TProcessColor {
   JX_PROCESS_KIND(TColorRange, TProcessColor, CV52::TColor32&)
+  bool DrawsRandom() const override { return true; }
   CV52::TColor32 mLow, mHigh;
 };
 // "cSelect": one of the colours; none leaves the field as it is.
-class TColorSelect : public TProcessColor {
+class TColorSelect final : public TProcessColor {
   JX_PROCESS_KIND(TColorSelect, TProcessColor, CV52::TColor32&)
+  bool DrawsRandom() const override { return true; }
   std::vector<CV52::TColor32> mColors;
 };
 // "cFade": colour, ms, colour, ms, ..., colour along the age.
-class TColorFade : public TProcessColor {
+class TColorFade final : public TProcessColor {
   JX_PROCESS_KIND(TColorFade, TProcessColor, CV52::TColor32&)
   std::vector<CV52::TColor32> mValues;
   std::vector<int32_t> mDurations;
+  std::vector<float> mRamps;  // per segment: 4 start channels, 4 steps
 };
 // "fConstant": field = x.
-class TFloatConstant : public TProcessFloat {
+class TFloatConstant final : public TProcessFloat {
   JX_PROCESS_KIND(TFloatConstant, TProcessFloat, float&)
   float mValue = 0;
 };
 // "fRange": field = low + (high - low) x fraction.
-class TFloatRange : public TProcessFloat {
+class TFloatRange final : public TProcessFloat {
   JX_PROCESS_KIND(TFloatRange, TProcessFloat, float&)
+  bool DrawsRandom() const override { return true; }
   float mLow = 0, mHigh = 0;
 };
 // "fScale": float, ms, float, ms, ..., float along the age.
-class TFloatScale : public TProcessFloat {
+class TFloatScale final : public TProcessFloat {
   JX_PROCESS_KIND(TFloatScale, TProcessFloat, float&)
   std::vector<float> mValues;
   std::vector<int32_t> mDurations;
 };
 // "vNormalizeVelocity": the unit vector against the velocity in x and y,
 // times k; (0, 0, 0) for a particle at rest.
-class TVecNormalizeVelocity : public TProcessVec {
+class TVecNormalizeVelocity final : public TProcessVec {
   JX_PROCESS_KIND(TVecNormalizeVelocity, TProcessVec, CV52::TVec3&)
   CV52::TVec3 mScale;
 };
 // "vRadius": a random point at distance r from the centre, in x and y.
-class TVecRadius : public TProcessVec {
+class TVecRadius final : public TProcessVec {
   JX_PROCESS_KIND(TVecRadius, TProcessVec, CV52::TVec3&)
+  bool DrawsRandom() const override { return true; }
   float mRadius = 0;
   CV52::TVec3 mCenter;
 };
 // "vOscillate": base to peak and back along the age, weighted by the up
 // vector; a period below 2 ms holds the peak.
-class TVecOscillate : public TProcessVec {
+class TVecOscillate final : public TProcessVec {
   JX_PROCESS_KIND(TVecOscillate, TProcessVec, CV52::TVec3&)
   CV52::TVec3 mBase, mPeak;
   int32_t mPeriod = 1;
 };
 // "vAdd": field += v x ms / 1000.
-class TVecAdd : public TProcessVec {
+class TVecAdd final : public TProcessVec {
   JX_PROCESS_KIND(TVecAdd, TProcessVec, CV52::TVec3&)
   CV52::TVec3 mValue;
 };
 // "vRotate": turns x and y by low + (high - low) x mExtra1 turns a second
 // (low alone when high is 0), then makes them unit length.
-class TVecRotate : public TProcessVec {
+class TVecRotate final : public TProcessVec {
   JX_PROCESS_KIND(TVecRotate, TProcessVec, CV52::TVec3&)
   float mLow = 0, mHigh = 0;
 };
 // "move": position += velocity x ms / 1000.
-class TMove : public TProcessTask {
+class TMove final : public TProcessTask {
   JX_TASK_KIND(TMove)
 };
 // "clipy": keeps the particle while its y is at most the (integer) limit.
-class TClipY : public TProcessTask {
+class TClipY final : public TProcessTask {
   JX_TASK_KIND(TClipY)
   int32_t mLimit = 0;
 };
 // "expire": keeps the particle while its age is at most the lifetime.
-class TExpire : public TProcessTask {
+class TExpire final : public TProcessTask {
   JX_TASK_KIND(TExpire)
   int32_t mLifetime = 0;
 };

@@ -157,20 +157,22 @@ int32_t TParticleSystem::GetFreeCount() const {
 }
 
 void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
-  const float w = mTextureSize.x * p->mScale, h = mTextureSize.y * p->mScale;
-  const float ux = p->mUp.x, uy = p->mUp.y;
-  const float x0 = origin.x + p->mPosition.x - 0.5f, y0 = origin.y + p->mPosition.y - 0.5f;
-  static constexpr float kCorner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  for (int c = 0; c < 4; ++c) {
-    const float du = kCorner[c][0] - 0.5f, dv = kCorner[c][1] - 0.5f;
-    TTransformedLitVert& v = out[c];
-    v.mPosition.x = x0 - du * w * uy - dv * h * ux;
-    v.mPosition.y = y0 + du * w * ux - dv * h * uy;
-    v.mPosition.z = 0.1f;
-    v.mColor = p->mColor;
-    v.mUV.x = mUV0.x + kCorner[c][0] * mUVSize.x;
-    v.mUV.y = mUV0.y + kCorner[c][1] * mUVSize.y;
+  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
+                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
+  WriteQuad(out, p, origin, uv);
+}
+
+uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const TVec2& origin) const {
+  if (layer < 0 || static_cast<size_t>(layer) >= mHeads.size()) return 0;
+  // The corners' texture coordinates are the same for every particle.
+  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
+                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
+  uint32_t vertices = 0;
+  for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0; i = mNext[static_cast<size_t>(i)]) {
+    WriteQuad(out + vertices, Record(i), origin, uv);
+    vertices += 4;
   }
+  return vertices;
 }
 
 void TParticleSystem::Draw2d(const TVec2& origin) {
@@ -213,12 +215,7 @@ void TParticleSystem::Draw2d(const TVec2& origin) {
       mUV0 = TVec2(0.0f, 0.0f);
       mUVSize = TVec2(1.0f, 1.0f);
     }
-    TTransformedLitVert* out = mVertBuffer.get();
-    uint32_t vertices = 0;
-    for (int32_t i = mHeads[layer]; i >= 0; i = mNext[static_cast<size_t>(i)]) {
-      MakeQuad2di(out + vertices, Record(i), origin);
-      vertices += 4;
-    }
+    const uint32_t vertices = WriteQuads(static_cast<int>(layer), mVertBuffer.get(), origin);
     renderer->DrawIndexedVertices(TRenderer::kTriangles, TVertexSet(mVertBuffer.get(), vertices), mIndices.get(),
                                   vertices / 4 * 6);
   }

@@ -59,6 +59,10 @@ class TParticleSystem {
   // One particle's four vertices: corners (0, 0), (1, 0), (0, 1), (1, 1) of
   // the quad of the last texture's size x mScale, oriented by mUp.
   void MakeQuad2di(CV52::TTransformedLitVert* out, const TParticle* particle, const CV52::TVec2& origin) const;
+  // MakeQuad2di for the particles of `layer`'s list, newest first, written
+  // one after the other from `out` (room for 4 vertices a particle);
+  // answers the number of vertices written. Draw2d's quads.
+  uint32_t WriteQuads(int layer, CV52::TTransformedLitVert* out, const CV52::TVec2& origin) const;
 
   int32_t GetNumParticles() const { return mNumParticles; }
   int32_t GetTextureCount() const { return static_cast<int32_t>(mTextures.size()); }
@@ -114,6 +118,26 @@ class TParticleSystem {
 
  private:
   void FreePool();
+  // One quad with the corners' texture coordinates given: the corner
+  // offsets are +-0.5 of the size, so each product is formed once and added
+  // or taken away, which rounds as the corner formula does.
+  void WriteQuad(CV52::TTransformedLitVert* out, const TParticle* p, const CV52::TVec2& origin,
+                 const CV52::TVec2 (&uv)[4]) const {
+    const float w = mTextureSize.x * p->mScale, h = mTextureSize.y * p->mScale;
+    const float ux = p->mUp.x, uy = p->mUp.y;
+    const float x0 = origin.x + p->mPosition.x - 0.5f, y0 = origin.y + p->mPosition.y - 0.5f;
+    const float hw = 0.5f * w, hh = 0.5f * h;
+    const float wx = hw * uy, hx = hh * ux, wy = hw * ux, hy = hh * uy;
+    const CV52::TColor32 color = p->mColor;
+    out[0].mPosition = CV52::TVec3(x0 + wx + hx, y0 - wy + hy, 0.1f);
+    out[1].mPosition = CV52::TVec3(x0 - wx + hx, y0 + wy + hy, 0.1f);
+    out[2].mPosition = CV52::TVec3(x0 + wx - hx, y0 - wy - hy, 0.1f);
+    out[3].mPosition = CV52::TVec3(x0 - wx - hx, y0 + wy - hy, 0.1f);
+    for (int c = 0; c < 4; ++c) {
+      out[c].mColor = color;
+      out[c].mUV = uv[c];
+    }
+  }
   // The texture-coordinate window of the texture being drawn.
   CV52::TVec2 mUV0{0.0f, 0.0f};
   CV52::TVec2 mUVSize{1.0f, 1.0f};
