@@ -130,15 +130,21 @@ double TLuaObjectWrapper::AsNumber() const {
 bool TLuaTable::PushField(const char* key, double index, EKind kind) {
   lua_State* L = mState;
   if (!L || !lua_checkstack(L, 4)) return false;
-  char what[96];
-  if (key)
-    std::snprintf(what, sizeof what, "TLuaTable: reading '%.60s'", key);
-  else
-    std::snprintf(what, sizeof what, "TLuaTable: reading [%.14g]", index);
   SFieldRead read{key, index, kind == kAsString};
   lua_pushlightuserdata(L, &read);
   Push();
-  if (!jxLuaCallProtected(L, ReadField, 2, 1, what)) return false;
+  // Style reads run for every window and widget: the read is described only
+  // when it fails.
+  std::string error;
+  if (!jxLuaCallProtectedText(L, ReadField, 2, 1, &error)) {
+    char what[96];
+    if (key)
+      std::snprintf(what, sizeof what, "TLuaTable: reading '%.60s'", key);
+    else
+      std::snprintf(what, sizeof what, "TLuaTable: reading [%.14g]", index);
+    jxWriteDbg(str::getFormatted("%s failed: %s", what, error.c_str()));
+    return false;
+  }
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     return false;

@@ -277,17 +277,24 @@ void Alert(lua_State* L, const str& text) {
 
 // --- Helpers ----------------------------------------------------------------
 
-bool jxLuaCallProtected(lua_State* L, lua_CFunction fn, int nargs, int nresults, const char* what) {
+bool jxLuaCallProtectedText(lua_State* L, lua_CFunction fn, int nargs, int nresults, std::string* error) {
   const int base = lua_gettop(L) - nargs;
   if (!lua_checkstack(L, 4) || !PushCachedFunction(L, fn)) {
     lua_settop(L, base);
-    jxWriteDbg(str::getFormatted("%s failed: out of memory", what));
+    *error = "out of memory";
     return false;
   }
   lua_insert(L, base + 1);
   if (lua_pcall(L, nargs, nresults, 0) == 0) return true;
-  jxWriteDbg(str::getFormatted("%s failed: %s", what, ValueText(L, -1).c_str()));
+  *error = ValueText(L, -1);
   lua_settop(L, base);
+  return false;
+}
+
+bool jxLuaCallProtected(lua_State* L, lua_CFunction fn, int nargs, int nresults, const char* what) {
+  std::string error;
+  if (jxLuaCallProtectedText(L, fn, nargs, nresults, &error)) return true;
+  jxWriteDbg(str::getFormatted("%s failed: %s", what, error.c_str()));
   return false;
 }
 

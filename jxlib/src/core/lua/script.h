@@ -19,6 +19,7 @@
 #include <lua5.1/lua.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/color.h"
@@ -150,6 +151,9 @@ class TLuaThread : public TScript {
 // answers false. `fn` must hold no C++ object with a destructor across a Lua
 // call that can raise.
 bool jxLuaCallProtected(lua_State* L, lua_CFunction fn, int nargs, int nresults, const char* what);
+// The same without the log line: on failure *error holds what went wrong,
+// for callers that describe the call only when it fails.
+bool jxLuaCallProtectedText(lua_State* L, lua_CFunction fn, int nargs, int nresults, std::string* error);
 
 // Writes "Lua error: <message>" and a traceback of L's stack from `level` on,
 // in one log line. `messageIndex` is the value reported.
