@@ -20,6 +20,8 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   std::function<uint32_t()> viewFramebuffer;
   // Sees every keyboard request.
   std::function<void(int request, const CV52::str& text, int value)> keyboardRequest;
+  // The clipboard's text.
+  std::function<CV52::str()> clipboardText;
   // Sees each begin (true) and end (false) of ignoring interaction.
   std::function<void(bool ignoring)> ignoreInteraction;
 
@@ -39,6 +41,9 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   void KeyboardRequest(int request, const CV52::str& text, int value) override {
     if (keyboardRequest) keyboardRequest(request, text, value);
     else TPlatformServices::KeyboardRequest(request, text, value);
+  }
+  CV52::str StringFromClipboard() override {
+    return clipboardText ? clipboardText() : TPlatformServices::StringFromClipboard();
   }
   void BeginIgnoringInteraction() override {
     if (ignoreInteraction) ignoreInteraction(true);

@@ -265,15 +265,21 @@ void TPlatformData::SetKeyboardText(const str& text) {
   Services().KeyboardRequest(TPlatformServices::kKeyboardText, text, 0);
 }
 
-void TPlatformData::SetKeyboardType(int type) {
+int TPlatformData::KeyboardTypeValue(int type) {
   // Number pad, URL and e-mail keyboards; anything else is the plain one.
-  const int platformValue = type == kKeyboardNumberPad ? 4 : type == kKeyboardURL ? 3 : type == kKeyboardEmail ? 7 : 1;
-  Services().KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), platformValue);
+  return type == kKeyboardNumberPad ? 4 : type == kKeyboardURL ? 3 : type == kKeyboardEmail ? 7 : 1;
+}
+
+int TPlatformData::CapitalizationValue(int type) {
+  return type == kCapitalizeNone ? 0 : type == kCapitalizeWords ? 1 : type == kCapitalizeAll ? 3 : 2;
+}
+
+void TPlatformData::SetKeyboardType(int type) {
+  Services().KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), KeyboardTypeValue(type));
 }
 
 void TPlatformData::SetKeyboardAutoCapitalization(int type) {
-  const int platformValue = type == kCapitalizeNone ? 0 : type == kCapitalizeWords ? 1 : type == kCapitalizeAll ? 3 : 2;
-  Services().KeyboardRequest(TPlatformServices::kKeyboardSetCaps, str(), platformValue);
+  Services().KeyboardRequest(TPlatformServices::kKeyboardSetCaps, str(), CapitalizationValue(type));
 }
 
 str TPlatformData::GetProductName() const {

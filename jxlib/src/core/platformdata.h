@@ -77,6 +77,9 @@ class TPlatformData {
   void SetKeyboardText(const str& text);
   void SetKeyboardType(int type);
   void SetKeyboardAutoCapitalization(int type);
+  // The platform's numbers for a keyboard type and a capitalisation.
+  static int KeyboardTypeValue(int type);
+  static int CapitalizationValue(int type);
 
   str GetVersion() const { return mVersion; }
   str GetProductName() const;

@@ -13,6 +13,8 @@ bool TPlatformServices::OpenUrl(const str& url) { return jxOpenUrl(url); }
 
 void TPlatformServices::KeyboardRequest(int, const str&, int) {}
 
+str TPlatformServices::StringFromClipboard() { return str(); }
+
 void TPlatformServices::StartActivityIndicator(int style, TPoint position) {
   ActivityIndicator::Shared().StartAnimating(style, position.x, position.y);
 }

@@ -1,7 +1,7 @@
 // What the machine gives the engine, behind one interface: opening a URL,
-// the on-screen keyboard, the activity indicator, ignoring the user's
-// interaction, a look at every event the game is handed, the display, the
-// size of the screen window, the display facts and the GL extension lookup.
+// the on-screen keyboard, the clipboard's text, the activity indicator,
+// ignoring the user's interaction, a look at every event the game is
+// handed, the display, the size of the screen window, the display facts and the GL extension lookup.
 // The application shell installs its implementation once
 // (TEngineServices::InstallPlatformServices); until then, and in tests that
 // install none, the defaults below answer. A test installs a recording one
@@ -45,6 +45,8 @@ class TPlatformServices {
   virtual bool OpenUrl(const str& url);
   // Default: none (no on-screen keyboard).
   virtual void KeyboardRequest(int request, const str& text, int value);
+  // The clipboard's text. Default: empty (no clipboard on this platform).
+  virtual str StringFromClipboard();
   // Starts the activity indicator at a position (-1, -1: where it is) and
   // stops it. Default: the engine's one shared indicator.
   virtual void StartActivityIndicator(int style, TPoint position);

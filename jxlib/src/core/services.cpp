@@ -170,6 +170,24 @@ bool TEngineServices::StringToClipboard(const str& text) const {
   return data && data->StringToClipboard(text);
 }
 
+str TEngineServices::StringFromClipboard() const { return GetPlatformServices().StringFromClipboard(); }
+
+void TEngineServices::ExposeKeyboard(int type, int capitalization) const {
+  TPlatformServices& services = GetPlatformServices();
+  services.KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), TPlatformData::KeyboardTypeValue(type));
+  services.KeyboardRequest(TPlatformServices::kKeyboardSetCaps, str(),
+                           TPlatformData::CapitalizationValue(capitalization));
+  services.KeyboardRequest(TPlatformServices::kKeyboardShow, str(), 0);
+}
+
+void TEngineServices::HideKeyboard() const {
+  GetPlatformServices().KeyboardRequest(TPlatformServices::kKeyboardHide, str(), 0);
+}
+
+void TEngineServices::SetKeyboardText(const str& text) const {
+  GetPlatformServices().KeyboardRequest(TPlatformServices::kKeyboardText, text, 0);
+}
+
 uint32_t TEngineServices::GetCursorMode() const {
   TPlatformData* data = GetLivePlatformData();
   return data ? data->GetCursorMode() : 0;

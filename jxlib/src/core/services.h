@@ -153,6 +153,17 @@ class TEngineServices {
   void IgnoreInputEvents(bool on) const;
   bool StringToClipboard(const str& text) const;
   uint32_t GetCursorMode() const;
+  // The clipboard's text, from the platform services; empty where there is
+  // no clipboard (this platform).
+  str StringFromClipboard() const;
+  // The on-screen keyboard, through the platform services, which do
+  // nothing where there is none: shown with a keyboard type and a
+  // capitalisation (TPlatformData's EKeyboardType and
+  // EKeyboardAutocapitalizationType values), hidden, and given the text it
+  // mirrors.
+  void ExposeKeyboard(int type, int capitalization) const;
+  void HideKeyboard() const;
+  void SetKeyboardText(const str& text) const;
   // The font cache: the platform data's while the platform exists, else the
   // context's own (tools and tests that draw text without a platform).
   TFontData& GetFontData();

@@ -20,6 +20,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/screen_init.h"
 #include "core/window/slider.h"
+#include "core/window/text_edit.h"
 #include "core/window/text_window.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
@@ -76,6 +77,7 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   AddWindowType(str("Bitmap"), TImage::ClassId());
   AddWindowType(str("Button"), TButton::ClassId());
   AddWindowType(str("Text"), TText::ClassId());
+  AddWindowType(str("TextEdit"), TTextEdit::ClassId());
   AddWindowType(str("Window"), TWindow::ClassId());
   AddWindowType(str("Slider"), TSlider::ClassId());
   AddSpriteType(str("Sprite"), TSprite::ClassId());
