@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "shell/pngimage.h"
 #include "support/scratch.h"
 
 #ifndef JX_SHELLRUN
@@ -89,7 +91,8 @@ class ShellRun : public testing::Test {
     std::vector<char*> envp;
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings{JX_SHELLRUN};
+    std::vector<std::string> argStrings = mLauncher;
+    argStrings.push_back(JX_SHELLRUN);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
@@ -105,7 +108,7 @@ class ShellRun : public testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     TRun run;
-    const int spawned = posix_spawn(&pid, JX_SHELLRUN, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       ADD_FAILURE() << "shellrun could not be started";
@@ -131,6 +134,8 @@ class ShellRun : public testing::Test {
   }
 
   std::string mRoot;
+  // A program that starts shellrun (its arguments first), or none.
+  std::vector<std::string> mLauncher;
 };
 
 }  // namespace
@@ -267,3 +272,126 @@ TEST_F(ShellRun, OutputIsReadableAndSaidOnce) {
             1u)
       << defaults.err;
 }
+
+#ifdef JX_CONTENT
+
+namespace {
+
+// A pixel of a screenshot as 0xRRGGBB.
+uint32_t Rgb(const CV52::TRgbaImage& image, int x, int y) {
+  const uint8_t* p = image.rgba.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+// Pixels of `colour` within the rectangle, give or take the edges'
+// blending.
+int CountNear(const CV52::TRgbaImage& image, uint32_t colour, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint32_t p = Rgb(image, x, y);
+      bool near = true;
+      for (int shift : {0, 8, 16})
+        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 8;
+      n += near ? 1 : 0;
+    }
+  return n;
+}
+
+// The sample content's first screen on the default device (1136 x 640):
+// the title's ink, the button's up, down and the dialog's panel, in the
+// colours the image script draws them.
+constexpr uint32_t kTitleInk = 0x78243C;
+constexpr uint32_t kButtonUpLight = 0xD66E88;
+constexpr uint32_t kButtonDownLight = 0x8C344E;
+constexpr uint32_t kPanelLight = 0xFFFDFA;
+// The button (240 x 72, centred, 330 from the top): a point of its upper
+// half away from its label; the panel (440 x 240, centred): a point of its
+// upper half away from its text.
+constexpr int kButtonX = 460, kButtonY = 340;
+constexpr int kPanelX = 370, kPanelY = 215;
+
+// A tap on the button opens the dialog; a tap in the top-left corner brings
+// up the keyboard, whose return key is Enter.
+const char kScenario[] =
+    "300 screenshot first.png\n"
+    "400 touch down 1 568 366\n"
+    "420 screenshot pressed.png\n"
+    "450 touch up 1 568 366\n"
+    "600 screenshot dialog.png\n"
+    "700 touch down 1 20 20\n"
+    "710 touch up 1 20 20\n"
+    "800 key return\n"
+    "900 screenshot closed.png\n"
+    "1000 close\n";
+
+}  // namespace
+
+TEST_F(ShellRun, TheSampleContentsFirstScreenOpensAndClosesItsDialogTheSameWayEveryRun) {
+  std::string shots[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string folder = mRoot + "/run" + std::to_string(run);
+    mkdir(folder.c_str(), 0700);
+    jxTestWriteFile(folder + "/s.txt", kScenario);
+    const TRun r = Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", JX_CONTENT}}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Count("shellrun: lua: DoModal returned \"ok\""), 1u) << r.err;
+    EXPECT_FALSE(r.Has("could not be run")) << r.err;
+    EXPECT_FALSE(r.Has("Lua error")) << r.err;
+    for (const char* name : {"first.png", "pressed.png", "dialog.png", "closed.png"})
+      shots[run] += jxTestReadFile(folder + "/" + name) + "|";
+  }
+  EXPECT_TRUE(shots[0] == shots[1]) << "two runs of one scenario give the same bytes";
+
+  const std::string folder = mRoot + "/run0";
+  CV52::TRgbaImage first, pressed, dialog, closed;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/first.png").c_str(), &first));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/pressed.png").c_str(), &pressed));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/dialog.png").c_str(), &dialog));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/closed.png").c_str(), &closed));
+  ASSERT_EQ(first.width, 1136);
+  ASSERT_EQ(first.height, 640);
+  // The title's ink lies in its window, centred above the button.
+  EXPECT_GT(CountNear(first, kTitleInk, 118, 110, 1018, 210), 2000);
+  EXPECT_EQ(CountNear(first, kTitleInk, 0, 0, 1136, 100), 0);
+  // The button shows its up image, its down image under the finger, and its
+  // up image again once the dialog is gone.
+  EXPECT_EQ(Rgb(first, kButtonX, kButtonY), kButtonUpLight);
+  EXPECT_EQ(Rgb(pressed, kButtonX, kButtonY), kButtonDownLight);
+  EXPECT_EQ(Rgb(closed, kButtonX, kButtonY), kButtonUpLight);
+  // The dialog's panel shows after the tap and is gone after Enter.
+  EXPECT_NE(Rgb(first, kPanelX, kPanelY), kPanelLight);
+  EXPECT_EQ(Rgb(dialog, kPanelX, kPanelY), kPanelLight);
+  EXPECT_EQ(closed.rgba, first.rgba) << "the screen as it was before the dialog";
+}
+
+TEST_F(ShellRun, TheDesktopShowsTheSameFirstFrameUnderXvfbRun) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/Xvfb", X_OK) != 0)
+    GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string folder = mRoot + "/work";
+  jxTestWriteFile(folder + "/headless.txt", "800 screenshot headless.png\n900 close\n");
+  jxTestWriteFile(folder + "/desktop.txt", "800 screenshot desktop.png\n1200 close\n");
+  const std::map<std::string, std::string> content{{"JX_CONTENT_DIR", JX_CONTENT}};
+  const TRun headless = Run({"--headless", "--script", "headless.txt"}, content);
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  // A server of its own (-a takes a free display number); the window
+  // system's libraries keep allocations to the end.
+  mLauncher = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"};
+  std::map<std::string, std::string> desktopEnv = content;
+  desktopEnv["DISPLAY"] = "";
+  desktopEnv["WAYLAND_DISPLAY"] = "";
+  desktopEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+  const TRun desktop = Run({"--desktop", "--script", "desktop.txt"}, desktopEnv);
+  mLauncher.clear();
+  ASSERT_EQ(desktop.status, 0) << desktop.err << desktop.out;
+  CV52::TRgbaImage a, b;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/headless.png").c_str(), &a));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/desktop.png").c_str(), &b));
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  EXPECT_EQ(Rgb(b, kButtonX, kButtonY), kButtonUpLight);
+  EXPECT_GT(CountNear(b, kTitleInk, 118, 110, 1018, 210), 2000);
+  EXPECT_TRUE(a.rgba == b.rgba) << "the desktop's first frame is the headless one";
+}
+
+#endif  // JX_CONTENT

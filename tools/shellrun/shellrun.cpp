@@ -1,25 +1,34 @@
-// Runs the application shell with stand-in game routines, so the lifecycle
-// can be watched before the game exists: the launch image shows, then every
-// frame is cleared to a slowly changing colour and every event the "game"
-// receives is logged with its name. A tap in the top-left corner brings up
-// the keyboard, so typing can be tried.
+// Runs the application shell with the routines the game's callbacks will
+// have, before the game exists: the launch image shows, then the enter
+// routine runs the content's screen flow ("scripts/mainloop.lua") on the
+// window manager, the event routine hands touch lists to the touch manager
+// and every event to the window manager, and the update and draw routines
+// update and draw the window manager's stack of screens. Every event is
+// also logged with its name. A tap in the top-left corner brings up the
+// keyboard, so typing (and the return key) can be tried.
 //
 //   shellrun [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
 //
 // --help says what each option does, the rule for relative paths and the
 // exit statuses. Whatever the user got wrong ends the program with one line
 // naming it: 2 for the command line, 1 for everything else.
-#include <cmath>
+#include <lua5.1/lua.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/event.h"
 #include "core/platform.h"
-#include "core/render/glapi.h"
+#include "core/touch/touchmanager.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "host/hostapp.h"
 #include "shell/handheldplatform.h"
+#include "shell/iphonedisplay.h"
 #include "shell/vantrelexec.h"
 
 using namespace CV52;
@@ -28,16 +37,49 @@ namespace {
 
 uint32_t gFrames = 0;
 
+// The content's screen flow: a Lua file that returns the function the
+// window script runs as its coroutine.
+constexpr const char* kMainLoop = "scripts/mainloop.lua";
+
+// The screen flow's DebugOut, which the engine leaves silent, writes to the
+// log here, so what the screens report can be followed: one line per call,
+// its arguments as Lua's tostring gives them.
+int LuaDebugOut(lua_State* L) {
+  str line("shellrun: lua:");
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n; ++i) {
+    size_t length = 0;
+    const char* text = lua_isstring(L, i) ? lua_tolstring(L, i, &length) : lua_typename(L, lua_type(L, i));
+    line += " ";
+    line += str(text, static_cast<unsigned long>(length ? length : std::strlen(text)));
+  }
+  jxWriteDbg(line);
+  return 0;
+}
+
 bool Init(const char* commandLine) {
   jxWriteDbg(str::getFormatted("shellrun: init with \"%s\"", commandLine));
-  // What the game does first: lay its 960 by 640 area onto the device.
+  // What the game does first: lay its area onto the device. The sample
+  // screens are laid out on the whole device, landscape, so the window
+  // system and the renderer count in the same pixels.
+  const auto device = TIPhoneDisplay::GetDeviceDimensions(true);
   THandheldPlatform::TDisplayMode mode;
-  mode.width = 960;
-  mode.height = 640;
+  mode.width = device.first;
+  mode.height = device.second;
   mode.windowed = true;
   mode.scaleMode = THandheldDisplayMode::kScaleFillDevice;
   mode.orientation = THandheldDisplayMode::kLandscape;
   THandheldPlatform::SetDisplay(mode);
+  // Then its first screen, with the screen as the current window.
+  TWindowManager* windows = TWindowManager::GetInstance();
+  if (!windows || !windows->RunScript(windows->GetScreen(), str(kMainLoop)))
+    jxWriteDbg(str::getFormatted("shellrun: %s could not be run; the screen stays empty", kMainLoop));
+  // Set once the flow's coroutine exists: making a coroutine registers the
+  // host's globals again, the silent DebugOut among them.
+  if (TWindowScript* script = windows ? windows->GetScript() : nullptr) {
+    lua_pushcfunction(script->GetOwnState(), LuaDebugOut);
+    lua_setfield(script->GetOwnState(), LUA_GLOBALSINDEX, "DebugOut");
+  }
   return true;
 }
 
@@ -64,18 +106,20 @@ bool Event(const TEvent& event) {
     if (t.phase == TEvent::TTouchInfo::kEnded && t.x < 100 && t.y < 100)
       THandheldPlatform::ExposeKeyboard(TPlatformData::kKeyboardDefault, TPlatformData::kCapitalizeNone);
   }
+  // Fingers reach the buttons through the touch manager; every event then
+  // goes to the window manager.
+  if (event.type == TEvent::kTouchEvent && event.touches) TTouchManager::GetInstance()->ProcessTouches(*event.touches);
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->HandleEvent(&event);
   return false;
 }
 
 void Draw() {
-  const float phase = static_cast<float>(gFrames % 3000) / 3000.0f * 6.2831853f;
-  const TGlApi& gl = jxGl();
-  gl.ClearColor(0.5f + 0.25f * std::sin(phase), 0.35f, 0.5f + 0.25f * std::cos(phase), 1.0f);
-  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->DrawStack();
 }
 
 void Update(float seconds) {
   ++gFrames;
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->Update(seconds);
   if (gFrames == 1 || gFrames % 1000 == 0)
     jxWriteDbg(str::getFormatted("shellrun: frame %u, %f s since the last", gFrames, seconds));
 }
@@ -86,10 +130,11 @@ void PrintHelp(const char* program) {
   std::printf(
       "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]\n"
       "\n"
-      "Runs the engine's application shell on the content folder with stand-in\n"
-      "routines for the game: the launch image shows, then every frame is cleared\n"
-      "and every event the game receives is logged with its name. A tap in the\n"
-      "top-left corner brings up the keyboard.\n"
+      "Runs the engine's application shell on the content folder with the\n"
+      "routines the game will have: the launch image shows, then the content's\n"
+      "first screen (scripts/mainloop.lua) runs on the window system, and every\n"
+      "event the game receives is logged with its name. A tap in the top-left\n"
+      "corner brings up the keyboard.\n"
       "\n"
       "  --headless         no window: an off-screen surface and a manual clock;\n"
       "                     without a script the run lasts one second\n"

@@ -3,8 +3,16 @@
 // runs its command once after posting its press; dragging off and back;
 // the one-finger lock; toggles, radio groups, close buttons, click masks,
 // layers, commands that destroy their dialog and names Lua cannot misread.
-// Hotkeys, Enter and Escape press real buttons.
+// Hotkeys, Enter and Escape press real buttons. A press plays the button's
+// sound once, heard on an OpenAL loopback device.
+#include <cstdlib>
+#include <memory>
+
 #include "core/debug.h"
+#include "core/sound/ima4.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_test_support.h"
+#include "core/sound/soundmanager.h"
 #include "core/window/layered_window.h"
 #include "core/window/message.h"
 #include "core/window/widget_fixture.h"
@@ -246,6 +254,69 @@ TEST_F(Buttons, HotkeysEnterAndEscapePressRealButtons) {
   EXPECT_TRUE(dialog->OnChar(str(static_cast<int>(TEvent::kEnter))));
   mWm->DispatchMessages();
   EXPECT_EQ(Log(), "msg:2:");
+}
+
+// The sound manager mixes into a loopback device the test renders, so what
+// a press plays is heard, not only asked for.
+class ButtonSound : public Buttons {
+ protected:
+  static constexpr int kRate = jxsoundtest::TLoopback::kRate;
+  static constexpr double kTone = 441.0;
+
+  void SetUp() override {
+    // The loopback device needs no output back end; OpenAL is kept from
+    // probing the machine's sound servers.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    Buttons::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(mLoopback.Available()) << "OpenAL Soft without loopback devices";
+    TIma4DataSource::Register();
+    TSound::RegisterLoaders();
+    // A quarter second of a 441 Hz tone at half scale.
+    AddFile("sfx/click.caf", jxsoundtest::Caf(jxsoundtest::Sine(kRate / 4, 1, kRate, kTone, 0.5), 1, kRate));
+    TSoundManager::TOptions options;
+    options.mStreamingThread = false;
+    options.mOutput = mLoopback.Output();
+    mSounds = std::make_unique<TSoundManager>(std::move(options));
+  }
+  void TearDown() override {
+    // The buttons let go of their sounds before the manager goes.
+    TEngineServices::Get().mWindowManager.Clear();
+    mSounds.reset();
+    TAssetManager::UnregisterLoader("caf");
+    Buttons::TearDown();
+  }
+  // The 441 Hz amplitude of the next `ms` of the left channel.
+  double Listen(int ms) {
+    const std::vector<float> stereo = mLoopback.Render(ms * kRate / 1000);
+    std::vector<float> left(stereo.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i];
+    return jxsoundtest::ToneAmplitude(left.data(), left.size(), 1, kRate, kTone);
+  }
+
+  jxsoundtest::TLoopback mLoopback;
+  std::unique_ptr<TSoundManager> mSounds;
+};
+
+TEST_F(ButtonSound, APressByAFingerPlaysTheSoundOnce) {
+  ASSERT_TRUE(Build("Button { name = 'go', x = 20, y = 40, graphics = { 'up', 'down', 'over' }, sound = 'sfx/click' }"));
+  EXPECT_LT(Listen(100), 0.001) << "nothing before the press";
+  // Down, a move on the button, up: only the press itself sounds.
+  EXPECT_TRUE(Touch(1, TTouch::kBegan, 30, 50));
+  Touch(1, TTouch::kMoved, 31, 51);
+  EXPECT_LT(Listen(50), 0.001) << "pressing down is silent";
+  Touch(1, TTouch::kEnded, 31, 51);
+  mWm->DispatchMessages();
+  const double pressed = Listen(100);
+  EXPECT_LT(Listen(100), pressed * 1.5) << "no second start";
+  Listen(200);
+  EXPECT_LT(Listen(100), 0.001) << "a quarter second, then silence: nothing loops or repeats";
+
+  // The same sound played once by hand, heard the same way.
+  TSound::Get(str("sfx/click?inmemory"), true)->Play(false, 0.0f);
+  const double once = Listen(100);
+  ASSERT_GT(once, 0.05);
+  EXPECT_NEAR(pressed / once, 1.0, 0.1) << "one instance, not " << pressed / once;
 }
 
 }  // namespace

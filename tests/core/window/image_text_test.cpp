@@ -5,8 +5,10 @@
 // pixels inside its window.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/debug.h"
+#include "core/display.h"
 #include "core/services.h"
 #include "core/stringtable.h"
 #include "core/text/text_graphic.h"
@@ -48,6 +50,12 @@ TEST_F(ImageWindows, SizeFollowsScaleAndRotate) {
       {"image = 'pic', scale = 0.25", 5, 3},  // rounded
       {"image = 'pic', rotate = true", 10, 20},
       {"image = 'missing'", 0, 0},
+      // The picture's size is only the default: the style's own size wins,
+      // laid out as for any window.
+      {"image = 'pic', w = 50", 50, 10},
+      {"image = 'pic', h = 30, scale = 2", 40, 30},
+      {"image = 'pic', x = 10, w = kMax - 20", 290, 10},
+      {"image = 'pic', rotate = true, w = 7, h = 9", 7, 9},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Build(std::string("Bitmap { name = 'i', ") + c.style + " }"));
@@ -57,6 +65,57 @@ TEST_F(ImageWindows, SizeFollowsScaleAndRotate) {
     EXPECT_EQ(image->GetWindowHeight(), c.h) << c.style;
     mScreen->OrphanChild(image);
     delete image;
+  }
+}
+
+// A display of a given mode and draw scale, for "autoscale".
+class TModeDisplay : public TDisplay {
+ public:
+  TModeDisplay(uint32_t w, uint32_t h, float drawScale) : mDrawScale(drawScale) {
+    mMode.width = mMode.deviceWidth = w;
+    mMode.height = mMode.deviceHeight = h;
+  }
+  bool SetDisplayMode(const TDisplayMode&) override { return false; }
+  TDisplayMode GetDisplayMode() override { return mMode; }
+  void Redraw() override {}
+  float GetSpriteDrawScale() override { return mDrawScale; }
+  TDisplayMode mMode;
+  float mDrawScale;
+};
+
+TEST_F(ImageWindows, AutoscaleFitsThePictureToTheDisplayOnlyAtScaleOne) {
+  AddFile("pic.png", jxtestimg::SolidPng(20, 10, 255, 0, 0));
+  AddFile("tall.png", jxtestimg::SolidPng(10, 40, 255, 0, 0));
+  const struct {
+    uint32_t displayW, displayH;
+    float drawScale;
+    const char* style;
+    int w, h;
+  } cases[] = {
+      // Higher than the picture: the height decides (40 / 10 = 4).
+      {60, 40, 1, "image = 'pic', autoscale = true", 80, 40},
+      // No higher: the width decides (30 / 20), even when that shrinks.
+      {30, 10, 1, "image = 'pic', autoscale = true", 30, 15},
+      {30, 20, 1, "image = 'tall', autoscale = true", 30, 120},
+      // The device draw scale multiplies what autoscale chose.
+      {60, 40, 2, "image = 'pic', autoscale = true", 160, 80},
+      // Read only at scale 1 and with a texture.
+      {60, 40, 1, "image = 'pic', autoscale = true, scale = 2", 40, 20},
+      {60, 40, 1, "image = 'missing', autoscale = true", 0, 0},
+      {60, 40, 1, "image = 'pic', autoscale = false", 20, 10},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.style) + " on " + std::to_string(c.displayW) + " x " +
+                             std::to_string(c.displayH) + " at draw scale " + std::to_string(c.drawScale);
+    TEngineServices::Get().mDisplay.Own(std::make_unique<TModeDisplay>(c.displayW, c.displayH, c.drawScale));
+    ASSERT_TRUE(Build(std::string("Bitmap { name = 'i', ") + c.style + " }")) << what;
+    TImage* image = TWindow::GetCast<TImage>(mScreen->GetChild(0));
+    ASSERT_NE(image, nullptr) << what;
+    EXPECT_EQ(image->GetWindowWidth(), c.w) << what;
+    EXPECT_EQ(image->GetWindowHeight(), c.h) << what;
+    mScreen->OrphanChild(image);
+    delete image;
+    TEngineServices::Get().mDisplay.Clear();
   }
 }
 
@@ -166,6 +225,41 @@ TEST_F(TextWindows, FontDefaultsAndTheSizeErrorLine) {
   EXPECT_EQ(empty->GetGraphic(), nullptr);
   empty->SetText(str("x"));
   EXPECT_EQ(empty->GetText(), str());
+}
+
+// The scroll is the fraction of (the largest first line + the margin of half
+// a line). The new value is compared with the line count, not with the
+// current scroll, so a value that equals the line count is not applied. The
+// slip has no visible effect (such a value scrolls past every line, as the
+// current one then nearly does) and is kept; these cases pin it.
+TEST_F(TextWindows, SetScrollSkipsOnlyAValueEqualToTheLineCount) {
+  ASSERT_TRUE(Build("Text { name = 'one', w = 100, h = 40, label = '#A' },"
+                    "Text { name = 'five', w = 100, h = 20, label = '#A\\nB\\nC\\nD\\nE' }"));
+  TText* one = TWindow::GetCast<TText>(mScreen->GetChildWindow(str("one"), -1));
+  TText* five = TWindow::GetCast<TText>(mScreen->GetChildWindow(str("five"), -1));
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(five, nullptr);
+  ASSERT_EQ(one->GetGraphic()->GetLineCount(), 1u);
+  ASSERT_EQ(one->GetGraphic()->GetMaxScroll(1.0f), 0u) << "one line fits";
+  const struct {
+    float fraction;
+    float scroll;  // afterwards
+  } cases[] = {
+      {1.0f, 0.5f},  // (0 + 0.5) x 1
+      {2.0f, 0.5f},  // 1 is the line count: not applied
+      {4.0f, 2.0f},
+      {0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    one->SetScroll(c.fraction, 123.0f);
+    EXPECT_EQ(one->GetGraphic()->mScroll, c.scroll) << c.fraction;
+  }
+
+  ASSERT_EQ(five->GetGraphic()->GetLineCount(), 5u);
+  const uint32_t max = five->GetGraphic()->GetMaxScroll(1.0f);
+  ASSERT_GT(max, 0u) << "five lines do not fit in 20 pixels";
+  five->SetScroll(1.0f, 0.0f);
+  EXPECT_EQ(five->GetGraphic()->mScroll, static_cast<float>(max) + 0.5f);
 }
 
 TEST_F(TextWindows, ALinkPressesTheNamedButtonAndItsPixelsStayInsideTheWindow) {

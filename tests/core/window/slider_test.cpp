@@ -210,7 +210,7 @@ TEST_F(SliderTest, DraggingTheThumbSendsAValueOnEveryMoveAndTheReleaseOnce) {
   // Vertical, at (100, 50), 200 long: the thumb has 190 pixels to travel.
   TSlider* slider =
       mBuild.Make(mParent, std::string("{name = 's', x = 100, y = 50, w = 20, h = 200, ") + kRails + "}");
-  TSliderThumb* thumb = slider->GetThumb();
+  TImage* thumb = slider->GetThumb();
   // A press on the thumb sends nothing until the pointer moves.
   Send(TEvent::kMouseDownEvent, 105, 54);
   EXPECT_TRUE(slider->IsDragging());

@@ -112,6 +112,18 @@ void TImage::Init(TWindowStyle& style) {
 
   mTexture = texture;
   SetScale(scale * DrawScale());
+  // The picture's size is only the default: a "w" or "h" the style gives
+  // (itself or through the default style) is laid out as for any window,
+  // which takes a size only while the window has none.
+  lua_State* L = style.GetStyleTable() ? style.GetStyleTable()->GetState() : nullptr;
+  for (const char* key : {"w", "h"}) {
+    if (!L || !style._GetTag(key, true)) continue;
+    lua_pop(L, 1);
+    if (key[0] == 'w')
+      SetWindowSize(0, static_cast<unsigned>(GetWindowHeight()));
+    else
+      SetWindowSize(static_cast<unsigned>(GetWindowWidth()), 0);
+  }
   TWindow::Init(style);
 }
 

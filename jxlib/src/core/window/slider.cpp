@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/display.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "core/texture/texture.h"
@@ -14,11 +13,6 @@
 namespace CV52 {
 
 namespace {
-
-float DrawScale() {
-  TDisplay* display = TDisplay::GetInstance();
-  return display ? display->GetSpriteDrawScale() : 1.0f;
-}
 
 float Clamp01(float v) {
   // NaN counts as 0, so the value always stays a fraction.
@@ -37,36 +31,10 @@ int TextureHeight(const std::shared_ptr<TTexture>& t) { return t ? static_cast<i
 
 }  // namespace
 
-// --- The thumb -----------------------------------------------------------------------
-
-TSliderThumb::TSliderThumb() { SetFlags(GetFlags() | kOpaque); }
-
-int TSliderThumb::ClassId() {
-  static const int sId = RegisterClass<TSliderThumb>("TSliderThumb");
-  return sId;
-}
-
-void TSliderThumb::SetTexture(const std::shared_ptr<TTexture>& texture, float scale) {
-  mTexture = texture;
-  mScale = scale;
-  if (!texture) return;
-  const float s = scale * DrawScale();
-  SetWindowSize(static_cast<unsigned>(StyleInt(std::max(0.0f, static_cast<float>(texture->GetWidth()) * s))),
-                static_cast<unsigned>(StyleInt(std::max(0.0f, static_cast<float>(texture->GetHeight()) * s))));
-}
-
-void TSliderThumb::Draw() {
-  if (!mTexture) return;
-  TBegin2d pass;
-  if (!pass.IsStarted()) return;
-  // The sprite is drawn about its centre.
-  mTexture->DrawSprite(static_cast<float>(GetWindowWidth()) / 2.0f, static_cast<float>(GetWindowHeight()) / 2.0f,
-                       1.0f, mScale * DrawScale(), 0.0f, 0);
-}
-
 // --- The slider ----------------------------------------------------------------------
 
-TSlider::TSlider() : mThumb(new TSliderThumb()) {}
+// The thumb is an image window as the image factory makes one: opaque.
+TSlider::TSlider() : mThumb(new TImage(true)) {}
 
 TSlider::~TSlider() {
   // An adopted thumb goes with the children; one never adopted is ours.

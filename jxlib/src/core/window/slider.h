@@ -19,33 +19,12 @@
 #include <memory>
 
 #include "core/render/vertexset.h"
+#include "core/window/image.h"
 #include "core/window/window.h"
 
 namespace CV52 {
 
 class TTexture;
-
-// The thumb: a window showing one texture at a scale, sized to the texture
-// times that scale times the sprite draw scale. It is made opaque, as an
-// image window is.
-class TSliderThumb : public TWindow {
- public:
-  TSliderThumb();
-  static int ClassId();
-  const char* GetTypeName() const override { return "TSliderThumb"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  void Draw() override;
-
-  // Shows `texture` (empty: nothing) and takes its size times `scale` times
-  // the draw scale.
-  void SetTexture(const std::shared_ptr<TTexture>& texture, float scale);
-  const std::shared_ptr<TTexture>& GetTexture() const { return mTexture; }
-
- private:
-  std::shared_ptr<TTexture> mTexture;
-  float mScale = 1.0f;
-};
 
 class TSlider : public TWindow {
  public:
@@ -87,7 +66,7 @@ class TSlider : public TWindow {
   bool IsDragging() const { return mDragging != 0; }
   int GetThickness() const { return mThickness; }
   // Null once the thumb has been taken out of the slider.
-  TSliderThumb* GetThumb() const { return mThumb; }
+  TImage* GetThumb() const { return mThumb; }
 
  private:
   // The thumb's rectangle in the slider's client coordinates contains p.
@@ -101,7 +80,7 @@ class TSlider : public TWindow {
 
   int32_t mDragging = 0;
   bool mInitialised = false;
-  TSliderThumb* mThumb;
+  TImage* mThumb;
   std::shared_ptr<TTexture> mThumbTexture;
   std::shared_ptr<TTexture> mThumbRollTexture;
   std::shared_ptr<TTexture> mRailTop;
