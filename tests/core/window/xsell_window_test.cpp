@@ -188,12 +188,14 @@ TEST_F(XSellWindow, LinkColoursAndLinkTextsAreCheckedBeforeTheyReachTheMarkup) {
 }
 
 TEST_F(XSellWindow, WithoutTheRootElementEveryEntryIsHiddenAndTheChildrenAreStillCentred) {
-  for (const char* config : {"xsell/noroot.xml", "xsell/missing.xml"}) {
+  AddFile("xsell/bad.xml", "<xsell><gameinfo description='x' link='https://a.invalid/'");
+  // Each gives one line that names the file.
+  for (const char* config : {"xsell/noroot.xml", "xsell/missing.xml", "xsell/bad.xml"}) {
     SCOPED_TRACE(config);
     ASSERT_NE(Panel(std::string("config = '") + config + "'"), nullptr);
     TDbgCapture log;
     ASSERT_TRUE(Run("SetupXSell()"));
-    EXPECT_EQ(log.Count(std::string("TXSellWindow::SetupXSell: ") + config), 1u);
+    EXPECT_EQ(log.Count(config), 1u);
     for (int k = 1; k <= 8; ++k) {
       EXPECT_FALSE(Child("descrip" + std::to_string(k))->IsVisible()) << k;
       EXPECT_FALSE(Child("xsellbutton" + std::to_string(k))->IsVisible()) << k;

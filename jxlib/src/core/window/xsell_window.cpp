@@ -1,6 +1,7 @@
 #include "core/window/xsell_window.h"
 
 #include "core/debug.h"
+#include "core/file/file.h"
 #include "core/services.h"
 #include "core/text/text_state.h"
 #include "core/window/text_window.h"
@@ -103,9 +104,12 @@ void TXSellWindow::SetupXSell() {
   TXmlDocument doc;
   const bool loaded = doc.LoadFile(mConfigPath);
   const TiXmlElement* root = loaded ? doc.FirstChildElement("xsell") : nullptr;
-  if (!root)
-    jxWriteDbg(str::getFormatted("TXSellWindow::SetupXSell: %s %s; every entry is hidden", mConfigPath,
-                                 loaded ? "has no \"xsell\" root element" : "did not load"));
+  // A file that does not parse was reported by the reader, with its place.
+  if (loaded && !root)
+    jxWriteDbg(str::getFormatted("TXSellWindow::SetupXSell: %s has no \"xsell\" root element; every entry is hidden",
+                                 mConfigPath));
+  else if (!loaded && !TFile::Exists(mConfigPath))
+    jxWriteDbg(str::getFormatted("TXSellWindow::SetupXSell: %s not found; every entry is hidden", mConfigPath));
 
   int entries = 0;
   if (root) {
