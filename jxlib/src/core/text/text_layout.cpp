@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/debug.h"
 #include "core/text/font_data.h"
@@ -16,12 +18,26 @@ namespace CV52 {
 
 namespace {
 
+// How the layout's short path treats a code point below 256 in one font.
+// The classes that stop it come first, so one comparison sends them away.
+enum EGlyphClass : uint8_t {
+  kClassUnknown = 0,  // not looked up yet
+  kClassFull,         // markup, escapes, line ends, soft hyphens and missing glyphs: the full path
+  kClassPlain,        // a glyph whose ink ends within its advance
+  kClassSpace,        // the space, plain as well: a break candidate
+  kClassOverhang,     // a glyph whose ink reaches past its advance
+};
+
 // Glyph lookups of the first 256 code points for the fonts used lately,
 // keyed by the font's serial (an address may be reused by another font).
+// The classes and advances sit in arrays of their own so that the short
+// path reads one byte and one float per character.
 struct SGlyphTable {
   uint32_t mSerial = 0;
   const TMvecFont* mFont = nullptr;
-  bool mKnown[256] = {};
+  uint8_t mClass[256] = {};
+  float mAdvance[256] = {};
+  float mMaxX[256] = {};
   STextGlyph mGlyphs[256];
 };
 struct SGlyphCache {
@@ -65,33 +81,146 @@ SGlyphTable* TableOf(const TMvecFont& font) {
     cache.mNext = (cache.mNext + 1) % 8;
     table->mFont = &font;
     table->mSerial = font.GetSerial();
-    std::fill(std::begin(table->mKnown), std::end(table->mKnown), false);
+    std::fill(std::begin(table->mClass), std::end(table->mClass), kClassUnknown);
   }
   cache.mLast = table;
   return table;
 }
 
+// Looks a code point below 256 up in its font's table and classifies it.
+[[gnu::noinline]] uint8_t Classify(SGlyphTable* table, uint32_t codePoint) {
+  const STextGlyph g = LookUp(*table->mFont, codePoint);
+  table->mGlyphs[codePoint] = g;
+  uint8_t cls = kClassPlain;
+  if (codePoint == '<' || codePoint == '\\' || codePoint == 10 || codePoint == TTextGraphic::kSoftHyphen ||
+      g.mIndex < 0)
+    cls = kClassFull;
+  else if (g.mMaxX > g.mAdvance)
+    cls = kClassOverhang;
+  else if (codePoint == ' ')
+    cls = kClassSpace;
+  table->mAdvance[codePoint] = g.mAdvance;
+  table->mMaxX[codePoint] = g.mMaxX;
+  table->mClass[codePoint] = cls;
+  return cls;
+}
+
+// Where the short path stopped: the position, the pen there with the
+// correction still owed to it by a glyph whose ink passed its advance, and
+// the last space passed (-1 for none) with the pen before that space.
+struct SPlainScan {
+  int32_t mAt;
+  int32_t mLastSpace;
+  float mPen;
+  float mBack;
+  float mLastSpaceX;
+};
+
+// The short path: adds the advances of plain characters from text[at] on
+// and stops, changing nothing, before the first character it does not take:
+// a code point above 255 (the text ends with one), one of an unknown or
+// full class, or the one whose pen with the outline sum and the one-pixel
+// margin reaches `breakAt`. A glyph whose ink passes its advance moves the
+// pen to the ink's end and owes the difference to the next glyph, as on the
+// full path. A function of its own, kept out of line, so that the pen stays
+// in a register: in the layout's body it is spilled around the calls.
+[[gnu::noinline]] SPlainScan ScanPlain(const SGlyphTable& table, const uint32_t* text, int32_t at, float pen,
+                                       float back, float u, float breakAt, float runScale) {
+  int32_t lastSpace = -1;
+  float lastSpaceX = 0.0f;
+  for (;;) {
+    if (back == 0.0f) {
+      // Plain glyphs with nothing owed: one byte and one float a character.
+      for (;; ++at) {
+        const uint32_t c = text[at];
+        if (c >= 256) break;
+        const uint8_t cls = table.mClass[c];
+        if (cls < kClassPlain || cls == kClassOverhang) break;
+        const float e = pen + runScale * table.mAdvance[c];
+        if (cls == kClassSpace) {
+          lastSpace = at;
+          lastSpaceX = pen;
+        }
+        // round(E + U + 4) > limit, as on the full path.
+        if (e + u + 4.0f >= breakAt) break;
+        pen = e;
+      }
+    }
+    // One character at a time while a correction is owed or the ink passes
+    // the advance.
+    const uint32_t c = text[at];
+    if (c >= 256) break;
+    const uint8_t cls = table.mClass[c];
+    if (cls < kClassPlain) break;
+    float e = pen, nextBack = 0.0f;
+    if (back != 0.0f) e += back;
+    if (cls == kClassOverhang) {
+      e += runScale * table.mMaxX[c];
+      nextBack = runScale * (table.mAdvance[c] - table.mMaxX[c]);
+    } else {
+      e += runScale * table.mAdvance[c];
+    }
+    if (c == ' ') {
+      lastSpace = at;
+      lastSpaceX = pen;
+    }
+    if (e + u + 4.0f >= breakAt) break;
+    pen = e;
+    back = nextBack;
+    ++at;
+  }
+  return {at, lastSpace, pen, back, lastSpaceX};
+}
+
 // The glyph of a code point below 256 through its font's table.
 const STextGlyph& TableGlyph(SGlyphTable* table, uint32_t codePoint) {
-  if (!table->mKnown[codePoint]) {
-    table->mGlyphs[codePoint] = LookUp(*table->mFont, codePoint);
-    table->mKnown[codePoint] = true;
-  }
+  if (table->mClass[codePoint] == kClassUnknown) Classify(table, codePoint);
   return table->mGlyphs[codePoint];
 }
 
-// Characters the layout treats specially: markup, escapes, line ends and
-// soft hyphens (spaces are break candidates, handled on the plain path).
-struct SSpecialTable {
-  bool mSpecial[256];
-  constexpr SSpecialTable() : mSpecial() {
-    mSpecial[static_cast<int>('<')] = true;
-    mSpecial[static_cast<int>('\\')] = true;
-    mSpecial[10] = true;
-    mSpecial[TTextGraphic::kSoftHyphen] = true;
+// A code point no text holds, after the last one: it stops the short path
+// without a bounds check of its own.
+constexpr uint32_t kEndOfText = 0xFFFFFFFFu;
+
+// Decodes the text up to its first NUL into `out`, followed by kEndOfText,
+// and answers the number of code points. Runs of ASCII are widened eight
+// bytes at a time.
+int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
+  const int32_t bytes = std::max(text.bytes(), 0);
+  // At most one code point per byte, and the end mark.
+  out->resize(static_cast<size_t>(bytes) + 1);
+  uint32_t* o = out->data();
+  const char* p = text.get_utf8();
+  const char* const end = p + bytes;
+  while (*p) {
+    if (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      // Every byte from 1 to 127: no high bit set and no borrow out of a 0.
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      if (((word - kOnes) | word) & kHighs) {
+        // Not all ASCII: one character the slow way, below.
+      } else {
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<unsigned char>(p[k]);
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+      *o++ = lead;
+      ++p;
+      continue;
+    }
+    *o++ = jx_utf8::to_utf32(p);
+    p = jx_utf8::next_char(p);
   }
-};
-constexpr SSpecialTable kSpecial;
+  const int32_t count = static_cast<int32_t>(o - out->data());
+  *o = kEndOfText;
+  out->resize(static_cast<size_t>(count) + 1);
+  return count;
+}
 
 }  // namespace
 
@@ -136,20 +265,7 @@ TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFon
 
 void TTextGraphic::RenderText() {
   if (mNoLayout) return;
-  // At most one code point per byte.
-  mCodePoints.resize(static_cast<size_t>(std::max(mText.bytes(), 0)));
-  uint32_t* out = mCodePoints.data();
-  for (const char* p = mText.get_utf8(); p && *p;) {
-    const unsigned char lead = static_cast<unsigned char>(*p);
-    if (lead < 0x80) {
-      *out++ = lead;
-      ++p;
-      continue;
-    }
-    *out++ = jx_utf8::to_utf32(p);
-    p = jx_utf8::next_char(p);
-  }
-  mCodePoints.resize(static_cast<size_t>(out - mCodePoints.data()));
+  mCodePointCount = DecodeText(mText, &mCodePoints);
   TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));
   mLineHeight = mRequestedLineHeight;
   uint32_t total = 0;
@@ -194,7 +310,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
   bool useDefault = false, overflow = false;
   uint64_t total = 0;
   const uint32_t* text = mCodePoints.data();
-  const int32_t n = static_cast<int32_t>(mCodePoints.size());
+  const int32_t n = mCodePointCount;
   const bool wrap = !(mFlags & kNoWrap);
   const float limit = 4.0f * static_cast<float>(mWidth);
   int32_t pos = 0;
@@ -294,39 +410,25 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       for (;;) {
         if (plainRun && !firstGlyph && pos < n) {
           SGlyphTable* table = TableOf(*run.mFont);
-          // The pen and position in locals for the loop, written back after.
-          int32_t at = pos;
-          float pen = E, back = pendingBack;
-          const float u = U, breakAt = limit + 0.5f;
-          while (at < n) {
-            const uint32_t c = text[at];
-            if (c >= 256 || kSpecial.mSpecial[c]) break;
-            const STextGlyph& g = TableGlyph(table, c);
-            if (g.mIndex < 0) break;
-            if (c == ' ') {
-              spaceStart = at;
-              spaceEnd = at;
-              spaceX = pen;
-              spaceU = u;
+          const float breakAt = wrap ? limit + 0.5f : std::numeric_limits<float>::infinity();
+          for (;;) {
+            const SPlainScan scan = ScanPlain(*table, text, pos, E, pendingBack, U, breakAt, runScale);
+            if (scan.mLastSpace >= 0) {
+              spaceStart = scan.mLastSpace;
+              spaceEnd = scan.mLastSpace;
+              spaceX = scan.mLastSpaceX;
+              spaceU = U;
               hyphenPos = -1;
             }
-            float e = pen, nextBack = 0.0f;
-            if (back != 0.0f) e += back;
-            if (g.mMaxX > g.mAdvance) {
-              e += runScale * g.mMaxX;
-              nextBack = runScale * (g.mAdvance - g.mMaxX);
-            } else {
-              e += runScale * g.mAdvance;
-            }
-            if (wrap && e + u + 4.0f >= breakAt) break;
-            pen = e;
-            back = nextBack;
-            ++at;
+            if (scan.mAt != pos) counted = true;
+            pos = scan.mAt;
+            E = scan.mPen;
+            pendingBack = scan.mBack;
+            // A character met for the first time in this font is looked up
+            // and the short path goes on.
+            if (pos >= n || text[pos] >= 256 || table->mClass[text[pos]] != kClassUnknown) break;
+            Classify(table, text[pos]);
           }
-          if (at != pos) counted = true;
-          pos = at;
-          E = pen;
-          pendingBack = back;
         }
         if (pos >= n) {
           run.mLast = n - 1;
