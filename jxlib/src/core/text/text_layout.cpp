@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/debug.h"
 #include "core/text/font_data.h"
 #include "core/text/mvec_font.h"
@@ -19,13 +23,14 @@ namespace CV52 {
 namespace {
 
 // How the layout's short path treats a code point below 256 in one font.
-// The classes that stop it come first, so one comparison sends them away.
+// The classes that stop its inner loop come first, so one comparison sends
+// them away.
 enum EGlyphClass : uint8_t {
   kClassUnknown = 0,  // not looked up yet
   kClassFull,         // markup, escapes, line ends, soft hyphens and missing glyphs: the full path
+  kClassOverhang,     // a glyph whose ink reaches past its advance: one at a time
   kClassPlain,        // a glyph whose ink ends within its advance
   kClassSpace,        // the space, plain as well: a break candidate
-  kClassOverhang,     // a glyph whose ink reaches past its advance
 };
 
 // Glyph lookups of the first 256 code points for the fonts used lately,
@@ -61,7 +66,46 @@ STextGlyph LookUp(const TMvecFont& font, uint32_t codePoint) {
   return g;
 }
 
-int32_t RoundToInt(float v) { return static_cast<int32_t>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); }
+// Rounds half away from zero, as lround does, held to +-2^30, without the
+// library call. The sums of a float and 0.5 are exact in a double there.
+int32_t RoundToInt(float v) {
+  constexpr float kLimit = 1073741824.0f;
+  if (v >= kLimit) return 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);
+  const double d = v;
+  return static_cast<int32_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+}
+
+// The smallest float pen E for which the float sum E + U + 4 reaches
+// `breakAt`, the full path's break test: the sum never falls as E grows, so
+// the short path can compare the pen alone and still break exactly where
+// the full path would. Found by bisection over the floats in their order.
+float BreakThreshold(float u, float breakAt) {
+  auto reaches = [u, breakAt](float e) { return e + u + 4.0f >= breakAt; };
+  // Floats as integers that keep their order: negative ones mirrored.
+  auto toOrdered = [](float f) {
+    int32_t i;
+    std::memcpy(&i, &f, 4);
+    return i < 0 ? INT32_MIN - i : i;
+  };
+  auto fromOrdered = [](int32_t i) {
+    const int32_t bits = i < 0 ? INT32_MIN - i : i;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  if (!reaches(kInf)) return std::numeric_limits<float>::quiet_NaN();  // never: nothing compares true
+  if (reaches(-kInf)) return -kInf;
+  // reaches(lo) is false and reaches(hi) true throughout.
+  int64_t lo = toOrdered(-kInf), hi = toOrdered(kInf);
+  while (hi - lo > 1) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (reaches(fromOrdered(static_cast<int32_t>(mid)))) hi = mid;
+    else lo = mid;
+  }
+  return fromOrdered(static_cast<int32_t>(hi));
+}
 
 // The table of a font, made (empty) when it is not among the recent ones.
 // A pointer to it stays good only until another font's table is asked for.
@@ -119,13 +163,13 @@ struct SPlainScan {
 // The short path: adds the advances of plain characters from text[at] on
 // and stops, changing nothing, before the first character it does not take:
 // a code point above 255 (the text ends with one), one of an unknown or
-// full class, or the one whose pen with the outline sum and the one-pixel
-// margin reaches `breakAt`. A glyph whose ink passes its advance moves the
-// pen to the ink's end and owes the difference to the next glyph, as on the
-// full path. A function of its own, kept out of line, so that the pen stays
-// in a register: in the layout's body it is spilled around the calls.
+// full class, or the one whose pen reaches `threshold` (BreakThreshold). A
+// glyph whose ink passes its advance moves the pen to the ink's end and
+// owes the difference to the next glyph, as on the full path. Kept out of
+// line so that the pen stays in a register: in the layout's body it is
+// spilled around the calls.
 [[gnu::noinline]] SPlainScan ScanPlain(const SGlyphTable& table, const uint32_t* text, int32_t at, float pen,
-                                       float back, float u, float breakAt, float runScale) {
+                                       float back, float threshold, float runScale) {
   int32_t lastSpace = -1;
   float lastSpaceX = 0.0f;
   for (;;) {
@@ -135,14 +179,13 @@ struct SPlainScan {
         const uint32_t c = text[at];
         if (c >= 256) break;
         const uint8_t cls = table.mClass[c];
-        if (cls < kClassPlain || cls == kClassOverhang) break;
+        if (cls < kClassPlain) break;
         const float e = pen + runScale * table.mAdvance[c];
         if (cls == kClassSpace) {
           lastSpace = at;
           lastSpaceX = pen;
         }
-        // round(E + U + 4) > limit, as on the full path.
-        if (e + u + 4.0f >= breakAt) break;
+        if (e >= threshold) break;
         pen = e;
       }
     }
@@ -151,7 +194,7 @@ struct SPlainScan {
     const uint32_t c = text[at];
     if (c >= 256) break;
     const uint8_t cls = table.mClass[c];
-    if (cls < kClassPlain) break;
+    if (cls < kClassOverhang) break;
     float e = pen, nextBack = 0.0f;
     if (back != 0.0f) e += back;
     if (cls == kClassOverhang) {
@@ -164,7 +207,7 @@ struct SPlainScan {
       lastSpace = at;
       lastSpaceX = pen;
     }
-    if (e + u + 4.0f >= breakAt) break;
+    if (e >= threshold) break;
     pen = e;
     back = nextBack;
     ++at;
@@ -183,8 +226,8 @@ const STextGlyph& TableGlyph(SGlyphTable* table, uint32_t codePoint) {
 constexpr uint32_t kEndOfText = 0xFFFFFFFFu;
 
 // Decodes the text up to its first NUL into `out`, followed by kEndOfText,
-// and answers the number of code points. Runs of ASCII are widened eight
-// bytes at a time.
+// and answers the number of code points. Runs of ASCII are widened sixteen
+// bytes at a time (eight without SSE2).
 int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
   const int32_t bytes = std::max(text.bytes(), 0);
   // At most one code point per byte, and the end mark.
@@ -193,20 +236,36 @@ int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
   const char* p = text.get_utf8();
   const char* const end = p + bytes;
   while (*p) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i zero = _mm_setzero_si128();
+      // Every byte from 1 to 127: none with the high bit, none equal to 0.
+      if (_mm_movemask_epi8(_mm_or_si128(bytes16, _mm_cmpeq_epi8(bytes16, zero))) == 0) {
+        const __m128i low = _mm_unpacklo_epi8(bytes16, zero), high = _mm_unpackhi_epi8(bytes16, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_unpackhi_epi16(high, zero));
+        o += 16;
+        p += 16;
+        continue;
+      }
+    }
+#else
     if (end - p >= 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
       // Every byte from 1 to 127: no high bit set and no borrow out of a 0.
       constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-      if (((word - kOnes) | word) & kHighs) {
-        // Not all ASCII: one character the slow way, below.
-      } else {
-        for (int k = 0; k < 8; ++k) o[k] = static_cast<unsigned char>(p[k]);
+      if ((((word - kOnes) | word) & kHighs) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<uint32_t>(word >> (8 * k)) & 0xFF;
         o += 8;
         p += 8;
         continue;
       }
     }
+#endif
     const unsigned char lead = static_cast<unsigned char>(*p);
     if (lead < 0x80) {
       *o++ = lead;
@@ -313,6 +372,8 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
   const int32_t n = mCodePointCount;
   const bool wrap = !(mFlags & kNoWrap);
   const float limit = 4.0f * static_cast<float>(mWidth);
+  // The short path's break threshold for the outline sum it was found for.
+  float thresholdU = std::numeric_limits<float>::quiet_NaN(), threshold = 0.0f;
   int32_t pos = 0;
 
   while (pos < n) {
@@ -410,9 +471,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       for (;;) {
         if (plainRun && !firstGlyph && pos < n) {
           SGlyphTable* table = TableOf(*run.mFont);
-          const float breakAt = wrap ? limit + 0.5f : std::numeric_limits<float>::infinity();
+          if (!(thresholdU == U)) {
+            thresholdU = U;
+            threshold = wrap ? BreakThreshold(U, limit + 0.5f) : std::numeric_limits<float>::infinity();
+          }
           for (;;) {
-            const SPlainScan scan = ScanPlain(*table, text, pos, E, pendingBack, U, breakAt, runScale);
+            const SPlainScan scan = ScanPlain(*table, text, pos, E, pendingBack, threshold, runScale);
             if (scan.mLastSpace >= 0) {
               spaceStart = scan.mLastSpace;
               spaceEnd = scan.mLastSpace;
