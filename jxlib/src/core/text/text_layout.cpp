@@ -97,6 +97,13 @@ float BreakThreshold(float u, float breakAt) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   if (!reaches(kInf)) return std::numeric_limits<float>::quiet_NaN();  // never: nothing compares true
   if (reaches(-kInf)) return -kInf;
+  // Mostly a float or two from breakAt - u - 4.
+  const float guess = breakAt - u - 4.0f;
+  if (std::isfinite(guess)) {
+    const int32_t g = toOrdered(guess);
+    for (int32_t k = g - 4; k < g + 4; ++k)
+      if (!reaches(fromOrdered(k)) && reaches(fromOrdered(k + 1))) return fromOrdered(k + 1);
+  }
   // reaches(lo) is false and reaches(hi) true throughout.
   int64_t lo = toOrdered(-kInf), hi = toOrdered(kInf);
   while (hi - lo > 1) {
@@ -413,15 +420,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
     // to where the earliest of them began; the run holding `lastKept` ends
     // there (`extend`: it grows to reach it).
     auto takeBack = [&line, &st, &closeRun](TTextRun& current, int32_t lastKept, bool extend, float at) {
-      const TTextRun* earliest = nullptr;
-      TTextRun restored;
-      bool currentKept = current.mFirst <= lastKept;
-      while (!line->mRuns.empty() && line->mRuns.back().mFirst > lastKept) {
-        restored = std::move(line->mRuns.back());
-        line->mRuns.pop_back();
-        earliest = &restored;
-      }
-      if (!currentKept && !earliest) earliest = &current;
+      std::vector<TTextRun>& runs = line->mRuns;
+      const bool currentKept = current.mFirst <= lastKept;
+      // The closed runs from `kept` on start after the break and go.
+      size_t kept = runs.size();
+      while (kept > 0 && runs[kept - 1].mFirst > lastKept) --kept;
+      const TTextRun* earliest = kept < runs.size() ? &runs[kept] : !currentKept ? &current : nullptr;
       if (earliest) {
         st.mFontStackIndex = earliest->mFontStackIndex;
         st.mBold = earliest->mBold;
@@ -433,11 +437,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
         st.mOutlineColor = earliest->mOutlineColor;
         st.mWideTracking = earliest->mWideTracking;
       }
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept), runs.end());
       if (currentKept) {
         current.mLast = lastKept;
         closeRun(current, true, at);
-      } else if (!line->mRuns.empty()) {
-        TTextRun& last = line->mRuns.back();
+      } else if (!runs.empty()) {
+        TTextRun& last = runs.back();
         if (extend || last.mLast > lastKept) {
           last.mLast = lastKept;
           last.mEndX = RoundToInt(at) / 4;

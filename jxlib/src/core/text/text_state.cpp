@@ -180,7 +180,12 @@ int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TT
 }  // namespace
 
 void TTextState::Reset(const str& face, int32_t size, const TColor& colour) {
-  for (STextFontEntry& e : mFontStack) e = STextFontEntry();
+  // Every layout starts here: faces already empty are left as they are.
+  for (STextFontEntry& e : mFontStack) {
+    if (!e.mFace.empty()) e.mFace = str();
+    e.mSize = 16;
+    e.mColor = TColor(0, 0, 0, 0);
+  }
   mFontStack[0].mFace = face;
   mFontStack[0].mSize = size;
   mFontStack[0].mColor = colour;
