@@ -332,7 +332,9 @@ TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFon
 void TTextGraphic::RenderText() {
   if (mNoLayout) return;
   mCodePointCount = DecodeText(mText, &mCodePoints);
-  TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));
+  // The name is made once: a layout allocates nothing it does not keep.
+  static const str sDefaultFontFile(kDefaultFontFile);
+  TMvecFont* defaultFont = GetFonts().GetMvec(sDefaultFontFile);
   mLineHeight = mRequestedLineHeight;
   uint32_t total = 0;
   for (;;) {
