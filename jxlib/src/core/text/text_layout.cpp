@@ -476,13 +476,45 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       }
       bool counted = false, loggedMissing = false;
       for (;;) {
-        if (plainRun && !firstGlyph && pos < n) {
+        if (plainRun && pos < n) {
           SGlyphTable* table = TableOf(*run.mFont);
           if (!(thresholdU == U)) {
             thresholdU = U;
             threshold = wrap ? BreakThreshold(U, limit + 0.5f) : std::numeric_limits<float>::infinity();
           }
-          for (;;) {
+          if (firstGlyph && pendingBack == 0.0f && text[pos] < 256) {
+            // The line's first glyph, shifted so that its ink starts one
+            // pixel in, as the full path does; one that breaks the line is
+            // left to the full path.
+            const uint32_t c = text[pos];
+            uint8_t cls = table->mClass[c];
+            if (cls == kClassUnknown) cls = Classify(table, c);
+            if (cls >= kClassOverhang) {
+              const float shift = 4.0f - runScale * table->mGlyphs[c].mMinX;
+              float e = E + shift, back = 0.0f;
+              if (cls == kClassOverhang) {
+                e += runScale * table->mMaxX[c];
+                back = runScale * (table->mAdvance[c] - table->mMaxX[c]);
+              } else {
+                e += runScale * table->mAdvance[c];
+              }
+              if (!(e >= threshold)) {
+                if (c == ' ') {
+                  spaceStart = spaceEnd = pos;
+                  spaceX = E;
+                  spaceU = U;
+                  hyphenPos = -1;
+                }
+                firstShift = shift;
+                firstGlyph = false;
+                E = e;
+                pendingBack = back;
+                counted = true;
+                ++pos;
+              }
+            }
+          }
+          while (!firstGlyph && pos < n) {
             const SPlainScan scan = ScanPlain(*table, text, pos, E, pendingBack, threshold, runScale);
             if (scan.mLastSpace >= 0) {
               spaceStart = scan.mLastSpace;
@@ -497,7 +529,7 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
             pendingBack = scan.mBack;
             // A character met for the first time in this font is looked up
             // and the short path goes on.
-            if (pos >= n || text[pos] >= 256 || table->mClass[text[pos]] != kClassUnknown) break;
+            if (text[pos] >= 256 || table->mClass[text[pos]] != kClassUnknown) break;
             Classify(table, text[pos]);
           }
         }

@@ -147,30 +147,29 @@ int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TT
   int copied = 0;
   bool inValue = false, inQuotes = false;
   for (int32_t i = pos; i < count; ++i) {
-    const uint32_t c = text[i];
-    bool keep = true;
-    uint32_t put = c;
-    if (c == '"' || c == '\'') {
-      inQuotes = !inQuotes;
-    } else if (c == ' ' && !inQuotes) {
-      keep = false;
-      inValue = false;
-    } else if (c == '=' && !inQuotes) {
-      inValue = true;
-    } else if (!inValue && !inQuotes && c >= 'A' && c <= 'Z') {
-      // A quoted value keeps its case throughout: a face or file name with a
-      // space in it stays the name it was.
-      put = c + ('a' - 'A');
-    }
-    if (keep && copied < TTextState::kMaxTagLength) {
-      // At most four bytes a code point; some encode to none.
-      if (put - 1 < 0x7F) *o++ = static_cast<char>(put);
-      else if (put != 0) o += jx_utf8::to_utf8(put, o);
-      ++copied;
-    }
+    uint32_t c = text[i];
     if (c == '>') {
+      if (copied < TTextState::kMaxTagLength) *o++ = '>';
       *o = 0;
       return i - pos + 1;
+    }
+    if (c == '"' || c == '\'') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (c == ' ') {
+        inValue = false;
+        continue;
+      }
+      if (c == '=') inValue = true;
+      // A quoted value keeps its case throughout: a face or file name with
+      // a space in it stays the name it was.
+      else if (!inValue && c - 'A' < 26u) c += 'a' - 'A';
+    }
+    if (copied < TTextState::kMaxTagLength) {
+      // At most four bytes a code point; some encode to none.
+      if (c - 1 < 0x7F) *o++ = static_cast<char>(c);
+      else if (c != 0) o += jx_utf8::to_utf8(c, o);
+      ++copied;
     }
   }
   out[0] = 0;
