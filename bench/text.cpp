@@ -11,10 +11,12 @@
 //                          (ref: 1,000 draws of one graphic, the cache warm)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/services.h"
 #include "core/text/font_data.h"
@@ -78,10 +80,14 @@ void LayoutOf(benchmark::State& state, int tagEvery) {
   TTextGraphic graphic(str(a.c_str()), 600, 100000, 0, str(), 20, TColor(0, 0, 0, 1), false);
   const str texts[2] = {str(a.c_str()), str(b.c_str())};
   int i = 0;
+  // Laying a page out again reuses its lines and runs: no allocation.
+  jxbench::StartCountingAllocations();
   for (auto _ : state) {
     graphic.SetText(texts[++i & 1]);
     benchmark::DoNotOptimize(graphic.GetLineCount());
   }
+  state.counters["allocs_per_layout"] =
+      static_cast<double>(jxbench::StopCountingAllocations()) / static_cast<double>(std::max<int64_t>(i, 1));
 }
 
 void RefOf(benchmark::State& state, int tagEvery) {

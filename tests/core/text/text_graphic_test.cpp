@@ -399,6 +399,75 @@ TEST_F(TextLayout, ANegativeScaleDrawsNothing) {
   EXPECT_EQ(TJxMiniVecDraw::GetInstance()->GetStats().mSegments, segments);
 }
 
+// Plain characters take a short path through the layout; escaped ones take
+// the full one. Over a font whose glyphs start left of the pen, end before
+// their advance or reach past it, a text and the same text with every
+// character escaped must break into the same lines at the same places.
+TEST_F(TextLayout, PlainAndEscapedCharactersLayOutAlike) {
+  std::vector<jxtest::TMvecGlyph> glyphs;
+  for (uint32_t c : {32u, 44u, 46u, 97u, 99u, 100u, 101u, 102u, 103u, 104u, 105u, 106u, 107u, 108u, 109u, 110u, 111u,
+                     112u, 113u, 114u, 115u, 116u, 117u, 118u, 119u, 120u, 121u, 122u, 233u}) {
+    jxtest::TMvecGlyph g;
+    g.codePoint = c;
+    g.advance = 40 + static_cast<int>(c * 13 % 50);
+    g.minX = c == 'j' ? -20 : c == 'g' ? 7 : 0;
+    g.maxX = c == 'f' ? g.advance + 37 : c == 'y' ? g.advance + 5 : c == ' ' ? 0 : g.advance - 3;
+    g.top = -128;
+    if (c == ' ') g.program.End();
+    else g.program.LeftFill(1).Rect(g.minX, -128, g.maxX, 0).End();
+    glyphs.push_back(g);
+  }
+  const std::vector<uint8_t> font = jxtest::MvecFile(glyphs);
+  jxTestWriteFile("assets/fonts/ink.mvec", std::string(font.begin(), font.end()));
+  TFile::ScanForResources();
+
+  const char* const texts[] = {
+      "fjord of fiffy jiffs fly off",
+      "the quick brown fox jumps over a lazy dog, while guests dance",
+      "ffffffffffffffffffffffffffffffffffff",
+      " leading space and  double  spaces yf fy",
+      "caf\xC3\xA9 f\xC3\xA9" "e of the f\xC3\xA9" "te, jiggly yoyo",
+  };
+  const uint32_t flagSets[] = {0, TTextGraphic::kHAlignCenter, TTextGraphic::kHAlignRight, TTextGraphic::kNoWrap};
+  for (const char* text : texts) {
+    // Every character, multi-byte ones whole, behind a backslash.
+    std::string escaped;
+    for (const char* p = text; *p;) {
+      const char* next = jx_utf8::next_char(p);
+      escaped += '\\';
+      escaped.append(p, next);
+      p = next;
+    }
+    for (uint32_t width : {1u, 17u, 40u, 63u, 100u, 1000u})
+      for (uint32_t flags : flagSets)
+        for (bool legacy : {false, true}) {
+          SCOPED_TRACE(std::string(text) + " in " + std::to_string(width) + ", flags " + std::to_string(flags) +
+                       (legacy ? ", legacy wrap" : ""));
+          TTextGraphic::mLegacyLineWrap = legacy;
+          TTextGraphic plain(str(text), width, 400, flags, str("fonts/ink.mvec"), 20, TColor(1, 0, 0, 1), false);
+          TTextGraphic full(str(escaped.c_str()), width, 400, flags, str("fonts/ink.mvec"), 20, TColor(1, 0, 0, 1),
+                            false);
+          TTextGraphic::mLegacyLineWrap = false;
+          ASSERT_EQ(plain.GetLineCount(), full.GetLineCount());
+          for (uint32_t i = 0; i < plain.GetLineCount(); ++i) {
+            const TTextLine& a = *plain.GetLines()[i];
+            const TTextLine& b = *full.GetLines()[i];
+            EXPECT_EQ(a.mX, b.mX) << "line " << i;
+            EXPECT_EQ(a.mXFraction, b.mXFraction) << "line " << i;
+            EXPECT_EQ(a.mHeight, b.mHeight) << "line " << i;
+            ASSERT_EQ(a.mRuns.size(), b.mRuns.size()) << "line " << i;
+            if (a.mRuns.empty()) continue;
+            EXPECT_EQ(a.mRuns.front().mStartX, b.mRuns.front().mStartX) << "line " << i;
+            EXPECT_EQ(a.mRuns.back().mEndX, b.mRuns.back().mEndX) << "line " << i;
+            // Each escaped character takes two code points.
+            EXPECT_EQ(a.mRuns.back().mLast - a.mRuns.front().mFirst + 1,
+                      (b.mRuns.back().mLast - b.mRuns.front().mFirst + 1) / 2)
+                << "line " << i;
+          }
+        }
+  }
+}
+
 TEST_F(TextLayout, EscapingMakesTypedTextLiteral) {
   const struct {
     const char* in;

@@ -325,7 +325,7 @@ void TTextGraphic::DrawRun(TTextGraphic_DrawContext& context, const TTextRun& ru
   const float glyphScale = scale * run.mScale;
   const float penStartX = context.mPenX, penStartY = context.mPenY;
   const uint32_t* text = mCodePoints.data();
-  const int32_t n = static_cast<int32_t>(mCodePoints.size());
+  const int32_t n = mCodePointCount;
   const bool tracking = run.mWideTracking && run.mOutlineSize > 0.0f && run.mScale > 0.0f;
   const float trackingStep = tracking ? 4.0f * run.mOutlineSize / run.mScale * run.mScale * scale : 0.0f;
   for (int32_t p = std::max(run.mFirst, 0); p <= run.mLast && p < n; ++p) {

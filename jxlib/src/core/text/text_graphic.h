@@ -174,8 +174,9 @@ class TTextGraphic {
   void DrawRun(TTextGraphic_DrawContext& context, const TTextRun& run, int pass);
 
   // The text's code points, decoded once per layout, for the layout and the
-  // draws.
+  // draws; a mark no code point equals follows the last one.
   std::vector<uint32_t> mCodePoints;
+  int32_t mCodePointCount = 0;
 };
 
 }  // namespace CV52

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/debug.h"
 #include "core/text/font_data.h"
@@ -16,12 +22,27 @@ namespace CV52 {
 
 namespace {
 
+// How the layout's short path treats a code point below 256 in one font.
+// The classes that stop its inner loop come first, so one comparison sends
+// them away.
+enum EGlyphClass : uint8_t {
+  kClassUnknown = 0,  // not looked up yet
+  kClassFull,         // markup, escapes, line ends, soft hyphens and missing glyphs: the full path
+  kClassOverhang,     // a glyph whose ink reaches past its advance: one at a time
+  kClassPlain,        // a glyph whose ink ends within its advance
+  kClassSpace,        // the space, plain as well: a break candidate
+};
+
 // Glyph lookups of the first 256 code points for the fonts used lately,
 // keyed by the font's serial (an address may be reused by another font).
+// The classes and advances sit in arrays of their own so that the short
+// path reads one byte and one float per character.
 struct SGlyphTable {
   uint32_t mSerial = 0;
   const TMvecFont* mFont = nullptr;
-  bool mKnown[256] = {};
+  uint8_t mClass[256] = {};
+  float mAdvance[256] = {};
+  float mMaxX[256] = {};
   STextGlyph mGlyphs[256];
 };
 struct SGlyphCache {
@@ -45,7 +66,53 @@ STextGlyph LookUp(const TMvecFont& font, uint32_t codePoint) {
   return g;
 }
 
-int32_t RoundToInt(float v) { return static_cast<int32_t>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); }
+// Rounds half away from zero, as lround does, held to +-2^30, without the
+// library call. The sums of a float and 0.5 are exact in a double there.
+int32_t RoundToInt(float v) {
+  constexpr float kLimit = 1073741824.0f;
+  if (v >= kLimit) return 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);
+  const double d = v;
+  return static_cast<int32_t>(d >= 0.0 ? d + 0.5 : d - 0.5);
+}
+
+// The smallest float pen E for which the float sum E + U + 4 reaches
+// `breakAt`, the full path's break test: the sum never falls as E grows, so
+// the short path can compare the pen alone and still break exactly where
+// the full path would. Found by bisection over the floats in their order.
+float BreakThreshold(float u, float breakAt) {
+  auto reaches = [u, breakAt](float e) { return e + u + 4.0f >= breakAt; };
+  // Floats as integers that keep their order: negative ones mirrored.
+  auto toOrdered = [](float f) {
+    int32_t i;
+    std::memcpy(&i, &f, 4);
+    return i < 0 ? INT32_MIN - i : i;
+  };
+  auto fromOrdered = [](int32_t i) {
+    const int32_t bits = i < 0 ? INT32_MIN - i : i;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  if (!reaches(kInf)) return std::numeric_limits<float>::quiet_NaN();  // never: nothing compares true
+  if (reaches(-kInf)) return -kInf;
+  // Mostly a float or two from breakAt - u - 4.
+  const float guess = breakAt - u - 4.0f;
+  if (std::isfinite(guess)) {
+    const int32_t g = toOrdered(guess);
+    for (int32_t k = g - 4; k < g + 4; ++k)
+      if (!reaches(fromOrdered(k)) && reaches(fromOrdered(k + 1))) return fromOrdered(k + 1);
+  }
+  // reaches(lo) is false and reaches(hi) true throughout.
+  int64_t lo = toOrdered(-kInf), hi = toOrdered(kInf);
+  while (hi - lo > 1) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (reaches(fromOrdered(static_cast<int32_t>(mid)))) hi = mid;
+    else lo = mid;
+  }
+  return fromOrdered(static_cast<int32_t>(hi));
+}
 
 // The table of a font, made (empty) when it is not among the recent ones.
 // A pointer to it stays good only until another font's table is asked for.
@@ -65,33 +132,161 @@ SGlyphTable* TableOf(const TMvecFont& font) {
     cache.mNext = (cache.mNext + 1) % 8;
     table->mFont = &font;
     table->mSerial = font.GetSerial();
-    std::fill(std::begin(table->mKnown), std::end(table->mKnown), false);
+    std::fill(std::begin(table->mClass), std::end(table->mClass), kClassUnknown);
   }
   cache.mLast = table;
   return table;
 }
 
+// Looks a code point below 256 up in its font's table and classifies it.
+[[gnu::noinline]] uint8_t Classify(SGlyphTable* table, uint32_t codePoint) {
+  const STextGlyph g = LookUp(*table->mFont, codePoint);
+  table->mGlyphs[codePoint] = g;
+  uint8_t cls = kClassPlain;
+  if (codePoint == '<' || codePoint == '\\' || codePoint == 10 || codePoint == TTextGraphic::kSoftHyphen ||
+      g.mIndex < 0)
+    cls = kClassFull;
+  else if (g.mMaxX > g.mAdvance)
+    cls = kClassOverhang;
+  else if (codePoint == ' ')
+    cls = kClassSpace;
+  table->mAdvance[codePoint] = g.mAdvance;
+  table->mMaxX[codePoint] = g.mMaxX;
+  table->mClass[codePoint] = cls;
+  return cls;
+}
+
+// Where the short path stopped: the position, the pen there with the
+// correction still owed to it by a glyph whose ink passed its advance, and
+// the last space passed (-1 for none) with the pen before that space.
+struct SPlainScan {
+  int32_t mAt;
+  int32_t mLastSpace;
+  float mPen;
+  float mBack;
+  float mLastSpaceX;
+};
+
+// The short path: adds the advances of plain characters from text[at] on
+// and stops, changing nothing, before the first character it does not take:
+// a code point above 255 (the text ends with one), one of an unknown or
+// full class, or the one whose pen reaches `threshold` (BreakThreshold). A
+// glyph whose ink passes its advance moves the pen to the ink's end and
+// owes the difference to the next glyph, as on the full path. Kept out of
+// line so that the pen stays in a register: in the layout's body it is
+// spilled around the calls.
+[[gnu::noinline]] SPlainScan ScanPlain(const SGlyphTable& table, const uint32_t* text, int32_t at, float pen,
+                                       float back, float threshold, float runScale) {
+  int32_t lastSpace = -1;
+  float lastSpaceX = 0.0f;
+  for (;;) {
+    if (back == 0.0f) {
+      // Plain glyphs with nothing owed: one byte and one float a character.
+      for (;; ++at) {
+        const uint32_t c = text[at];
+        if (c >= 256) break;
+        const uint8_t cls = table.mClass[c];
+        if (cls < kClassPlain) break;
+        const float e = pen + runScale * table.mAdvance[c];
+        if (cls == kClassSpace) {
+          lastSpace = at;
+          lastSpaceX = pen;
+        }
+        if (e >= threshold) break;
+        pen = e;
+      }
+    }
+    // One character at a time while a correction is owed or the ink passes
+    // the advance.
+    const uint32_t c = text[at];
+    if (c >= 256) break;
+    const uint8_t cls = table.mClass[c];
+    if (cls < kClassOverhang) break;
+    float e = pen, nextBack = 0.0f;
+    if (back != 0.0f) e += back;
+    if (cls == kClassOverhang) {
+      e += runScale * table.mMaxX[c];
+      nextBack = runScale * (table.mAdvance[c] - table.mMaxX[c]);
+    } else {
+      e += runScale * table.mAdvance[c];
+    }
+    if (c == ' ') {
+      lastSpace = at;
+      lastSpaceX = pen;
+    }
+    if (e >= threshold) break;
+    pen = e;
+    back = nextBack;
+    ++at;
+  }
+  return {at, lastSpace, pen, back, lastSpaceX};
+}
+
 // The glyph of a code point below 256 through its font's table.
 const STextGlyph& TableGlyph(SGlyphTable* table, uint32_t codePoint) {
-  if (!table->mKnown[codePoint]) {
-    table->mGlyphs[codePoint] = LookUp(*table->mFont, codePoint);
-    table->mKnown[codePoint] = true;
-  }
+  if (table->mClass[codePoint] == kClassUnknown) Classify(table, codePoint);
   return table->mGlyphs[codePoint];
 }
 
-// Characters the layout treats specially: markup, escapes, line ends and
-// soft hyphens (spaces are break candidates, handled on the plain path).
-struct SSpecialTable {
-  bool mSpecial[256];
-  constexpr SSpecialTable() : mSpecial() {
-    mSpecial[static_cast<int>('<')] = true;
-    mSpecial[static_cast<int>('\\')] = true;
-    mSpecial[10] = true;
-    mSpecial[TTextGraphic::kSoftHyphen] = true;
+// A code point no text holds, after the last one: it stops the short path
+// without a bounds check of its own.
+constexpr uint32_t kEndOfText = 0xFFFFFFFFu;
+
+// Decodes the text up to its first NUL into `out`, followed by kEndOfText,
+// and answers the number of code points. Runs of ASCII are widened sixteen
+// bytes at a time (eight without SSE2).
+int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
+  const int32_t bytes = std::max(text.bytes(), 0);
+  // At most one code point per byte, and the end mark.
+  out->resize(static_cast<size_t>(bytes) + 1);
+  uint32_t* o = out->data();
+  const char* p = text.get_utf8();
+  const char* const end = p + bytes;
+  while (*p) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i zero = _mm_setzero_si128();
+      // Every byte from 1 to 127: none with the high bit, none equal to 0.
+      if (_mm_movemask_epi8(_mm_or_si128(bytes16, _mm_cmpeq_epi8(bytes16, zero))) == 0) {
+        const __m128i low = _mm_unpacklo_epi8(bytes16, zero), high = _mm_unpackhi_epi8(bytes16, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_unpackhi_epi16(high, zero));
+        o += 16;
+        p += 16;
+        continue;
+      }
+    }
+#else
+    if (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      // Every byte from 1 to 127: no high bit set and no borrow out of a 0.
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      if ((((word - kOnes) | word) & kHighs) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<uint32_t>(word >> (8 * k)) & 0xFF;
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+#endif
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+      *o++ = lead;
+      ++p;
+      continue;
+    }
+    *o++ = jx_utf8::to_utf32(p);
+    p = jx_utf8::next_char(p);
   }
-};
-constexpr SSpecialTable kSpecial;
+  const int32_t count = static_cast<int32_t>(o - out->data());
+  *o = kEndOfText;
+  out->resize(static_cast<size_t>(count) + 1);
+  return count;
+}
 
 }  // namespace
 
@@ -136,21 +331,10 @@ TTextRun::TTextRun(const TTextState& state, int32_t start, TMvecFont* defaultFon
 
 void TTextGraphic::RenderText() {
   if (mNoLayout) return;
-  // At most one code point per byte.
-  mCodePoints.resize(static_cast<size_t>(std::max(mText.bytes(), 0)));
-  uint32_t* out = mCodePoints.data();
-  for (const char* p = mText.get_utf8(); p && *p;) {
-    const unsigned char lead = static_cast<unsigned char>(*p);
-    if (lead < 0x80) {
-      *out++ = lead;
-      ++p;
-      continue;
-    }
-    *out++ = jx_utf8::to_utf32(p);
-    p = jx_utf8::next_char(p);
-  }
-  mCodePoints.resize(static_cast<size_t>(out - mCodePoints.data()));
-  TMvecFont* defaultFont = GetFonts().GetMvec(str(kDefaultFontFile));
+  mCodePointCount = DecodeText(mText, &mCodePoints);
+  // The name is made once: a layout allocates nothing it does not keep.
+  static const str sDefaultFontFile(kDefaultFontFile);
+  TMvecFont* defaultFont = GetFonts().GetMvec(sDefaultFontFile);
   mLineHeight = mRequestedLineHeight;
   uint32_t total = 0;
   for (;;) {
@@ -194,9 +378,11 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
   bool useDefault = false, overflow = false;
   uint64_t total = 0;
   const uint32_t* text = mCodePoints.data();
-  const int32_t n = static_cast<int32_t>(mCodePoints.size());
+  const int32_t n = mCodePointCount;
   const bool wrap = !(mFlags & kNoWrap);
   const float limit = 4.0f * static_cast<float>(mWidth);
+  // The short path's break threshold for the outline sum it was found for.
+  float thresholdU = std::numeric_limits<float>::quiet_NaN(), threshold = 0.0f;
   int32_t pos = 0;
 
   while (pos < n) {
@@ -236,15 +422,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
     // to where the earliest of them began; the run holding `lastKept` ends
     // there (`extend`: it grows to reach it).
     auto takeBack = [&line, &st, &closeRun](TTextRun& current, int32_t lastKept, bool extend, float at) {
-      const TTextRun* earliest = nullptr;
-      TTextRun restored;
-      bool currentKept = current.mFirst <= lastKept;
-      while (!line->mRuns.empty() && line->mRuns.back().mFirst > lastKept) {
-        restored = std::move(line->mRuns.back());
-        line->mRuns.pop_back();
-        earliest = &restored;
-      }
-      if (!currentKept && !earliest) earliest = &current;
+      std::vector<TTextRun>& runs = line->mRuns;
+      const bool currentKept = current.mFirst <= lastKept;
+      // The closed runs from `kept` on start after the break and go.
+      size_t kept = runs.size();
+      while (kept > 0 && runs[kept - 1].mFirst > lastKept) --kept;
+      const TTextRun* earliest = kept < runs.size() ? &runs[kept] : !currentKept ? &current : nullptr;
       if (earliest) {
         st.mFontStackIndex = earliest->mFontStackIndex;
         st.mBold = earliest->mBold;
@@ -256,11 +439,12 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
         st.mOutlineColor = earliest->mOutlineColor;
         st.mWideTracking = earliest->mWideTracking;
       }
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept), runs.end());
       if (currentKept) {
         current.mLast = lastKept;
         closeRun(current, true, at);
-      } else if (!line->mRuns.empty()) {
-        TTextRun& last = line->mRuns.back();
+      } else if (!runs.empty()) {
+        TTextRun& last = runs.back();
         if (extend || last.mLast > lastKept) {
           last.mLast = lastKept;
           last.mEndX = RoundToInt(at) / 4;
@@ -292,41 +476,62 @@ bool TTextGraphic::LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight) {
       }
       bool counted = false, loggedMissing = false;
       for (;;) {
-        if (plainRun && !firstGlyph && pos < n) {
+        if (plainRun && pos < n) {
           SGlyphTable* table = TableOf(*run.mFont);
-          // The pen and position in locals for the loop, written back after.
-          int32_t at = pos;
-          float pen = E, back = pendingBack;
-          const float u = U, breakAt = limit + 0.5f;
-          while (at < n) {
-            const uint32_t c = text[at];
-            if (c >= 256 || kSpecial.mSpecial[c]) break;
-            const STextGlyph& g = TableGlyph(table, c);
-            if (g.mIndex < 0) break;
-            if (c == ' ') {
-              spaceStart = at;
-              spaceEnd = at;
-              spaceX = pen;
-              spaceU = u;
+          if (!(thresholdU == U)) {
+            thresholdU = U;
+            threshold = wrap ? BreakThreshold(U, limit + 0.5f) : std::numeric_limits<float>::infinity();
+          }
+          if (firstGlyph && pendingBack == 0.0f && text[pos] < 256) {
+            // The line's first glyph, shifted so that its ink starts one
+            // pixel in, as the full path does; one that breaks the line is
+            // left to the full path.
+            const uint32_t c = text[pos];
+            uint8_t cls = table->mClass[c];
+            if (cls == kClassUnknown) cls = Classify(table, c);
+            if (cls >= kClassOverhang) {
+              const float shift = 4.0f - runScale * table->mGlyphs[c].mMinX;
+              float e = E + shift, back = 0.0f;
+              if (cls == kClassOverhang) {
+                e += runScale * table->mMaxX[c];
+                back = runScale * (table->mAdvance[c] - table->mMaxX[c]);
+              } else {
+                e += runScale * table->mAdvance[c];
+              }
+              if (!(e >= threshold)) {
+                if (c == ' ') {
+                  spaceStart = spaceEnd = pos;
+                  spaceX = E;
+                  spaceU = U;
+                  hyphenPos = -1;
+                }
+                firstShift = shift;
+                firstGlyph = false;
+                E = e;
+                pendingBack = back;
+                counted = true;
+                ++pos;
+              }
+            }
+          }
+          while (!firstGlyph && pos < n) {
+            const SPlainScan scan = ScanPlain(*table, text, pos, E, pendingBack, threshold, runScale);
+            if (scan.mLastSpace >= 0) {
+              spaceStart = scan.mLastSpace;
+              spaceEnd = scan.mLastSpace;
+              spaceX = scan.mLastSpaceX;
+              spaceU = U;
               hyphenPos = -1;
             }
-            float e = pen, nextBack = 0.0f;
-            if (back != 0.0f) e += back;
-            if (g.mMaxX > g.mAdvance) {
-              e += runScale * g.mMaxX;
-              nextBack = runScale * (g.mAdvance - g.mMaxX);
-            } else {
-              e += runScale * g.mAdvance;
-            }
-            if (wrap && e + u + 4.0f >= breakAt) break;
-            pen = e;
-            back = nextBack;
-            ++at;
+            if (scan.mAt != pos) counted = true;
+            pos = scan.mAt;
+            E = scan.mPen;
+            pendingBack = scan.mBack;
+            // A character met for the first time in this font is looked up
+            // and the short path goes on.
+            if (text[pos] >= 256 || table->mClass[text[pos]] != kClassUnknown) break;
+            Classify(table, text[pos]);
           }
-          if (at != pos) counted = true;
-          pos = at;
-          E = pen;
-          pendingBack = back;
         }
         if (pos >= n) {
           run.mLast = n - 1;

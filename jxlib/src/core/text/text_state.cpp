@@ -1,6 +1,7 @@
 #include "core/text/text_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace CV52 {
@@ -12,16 +13,178 @@ uint32_t HexValue(uint32_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 1
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// An attribute's quoted value where it lies in the tag text: [mBegin, mEnd),
+// the closing quote at mEnd.
+struct SAttribute {
+  const char* mBegin = nullptr;
+  const char* mEnd = nullptr;
+  str ToStr() const { return str(mBegin, static_cast<unsigned long>(mEnd - mBegin)); }
+  bool Is(const char* text) const {
+    const size_t n = std::strlen(text);
+    return static_cast<size_t>(mEnd - mBegin) == n && std::memcmp(mBegin, text, n) == 0;
+  }
+};
+
+// Finds the name anywhere in the tag, then the first double quote after it
+// (else the first single quote) and the closing one of the same kind (else
+// of the other kind).
+bool FindAttribute(const char* tag, const char* name, SAttribute* out) {
+  const char* at = std::strstr(tag, name);
+  if (!at) return false;
+  at += std::strlen(name);
+  char quote = '"';
+  const char* open = std::strchr(at, '"');
+  if (!open) {
+    quote = '\'';
+    open = std::strchr(at, '\'');
+  }
+  if (!open) return false;
+  const char* close = std::strchr(open + 1, quote);
+  if (!close) close = std::strchr(open + 1, quote == '"' ? '\'' : '"');
+  if (!close) return false;
+  out->mBegin = open + 1;
+  out->mEnd = close;
+  return true;
+}
+
+// The value read as a decimal integer, as str::to_int reads it: leading
+// white space, a sign, digits (saturating); 0 without digits.
+int32_t IntValue(const SAttribute& a) {
+  const char* p = a.mBegin;
+  while (p < a.mEnd && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  const bool neg = p < a.mEnd && *p == '-';
+  if (p < a.mEnd && (*p == '-' || *p == '+')) ++p;
+  long long v = 0;
+  for (; p < a.mEnd && *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (neg) v = -v;
+  return static_cast<int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
 // An integer attribute; `fallback` when absent.
-int32_t IntAttribute(const str& tag, const char* name, int32_t fallback) {
-  str value;
-  return TTextState::GetAttribute(tag, name, &value) ? value.to_int() : fallback;
+int32_t IntAttribute(const char* tag, const char* name, int32_t fallback) {
+  SAttribute a;
+  return FindAttribute(tag, name, &a) ? IntValue(a) : fallback;
+}
+
+// A colour from the hex digits after an optional "#" in [p, end).
+TColor ColorValue(const char* p, const char* end, bool allowAlpha) {
+  if (p < end && *p == '#') ++p;
+  uint32_t number = 0;
+  int digits = 0;
+  for (; p + digits < end && IsHexDigit(static_cast<unsigned char>(p[digits])); ++digits)
+    number = number << 4 | HexValue(static_cast<unsigned char>(p[digits]));
+  if (allowAlpha && digits == 8)
+    return TColor(((number >> 24) & 0xFF) / 255.0f, ((number >> 16) & 0xFF) / 255.0f, ((number >> 8) & 0xFF) / 255.0f,
+                  (number & 0xFF) / 255.0f);
+  return TColor(((number >> 16) & 0xFF) / 255.0f, ((number >> 8) & 0xFF) / 255.0f, (number & 0xFF) / 255.0f, 1.0f);
+}
+
+// The tag a name (the tag text after "<") begins with. Names are prefixes,
+// the first in the markup's order winning ("br" before "b", so "bold" is
+// "b"); only names with the same first character compete, so the order is
+// kept within each case.
+TTextState::ETag TagKind(const char* name) {
+  switch (name[0]) {
+    case 'b':
+      return name[1] == 'r' ? TTextState::kTagBreak : TTextState::kTagBold;
+    case 'a':
+      return TTextState::kTagLink;
+    case 'i':
+      return TTextState::kTagItalic;
+    case 'u':
+      return TTextState::kTagUnderline;
+    case 'c':
+      if (StartsWith(name, "cursor")) return TTextState::kTagCursor;
+      if (StartsWith(name, "center")) return TTextState::kTagCenter;
+      return TTextState::kTagUnknown;
+    case 'l':
+      return StartsWith(name, "left") ? TTextState::kTagLeft : TTextState::kTagUnknown;
+    case 'r':
+      return StartsWith(name, "right") ? TTextState::kTagRight : TTextState::kTagUnknown;
+    case 'f':
+      return StartsWith(name, "font") ? TTextState::kTagFont : TTextState::kTagUnknown;
+    case 'o':
+      return StartsWith(name, "outline") ? TTextState::kTagOutline : TTextState::kTagUnknown;
+    case 't':
+      return StartsWith(name, "tab") ? TTextState::kTagTab : TTextState::kTagUnknown;
+    case '/':
+      switch (name[1]) {
+        case 'p':
+          return TTextState::kTagEndParagraph;
+        case 'a':
+          return TTextState::kTagEndLink;
+        case 'b':
+          return TTextState::kTagEndBold;
+        case 'i':
+          return TTextState::kTagEndItalic;
+        case 'u':
+          return TTextState::kTagEndUnderline;
+        case 'c':
+          return StartsWith(name, "/center") ? TTextState::kTagEndCenter : TTextState::kTagUnknown;
+        case 'l':
+          return StartsWith(name, "/left") ? TTextState::kTagEndLeft : TTextState::kTagUnknown;
+        case 'r':
+          return StartsWith(name, "/right") ? TTextState::kTagEndRight : TTextState::kTagUnknown;
+        case 'f':
+          return StartsWith(name, "/font") ? TTextState::kTagEndFont : TTextState::kTagUnknown;
+        case 'o':
+          return StartsWith(name, "/outline") ? TTextState::kTagEndOutline : TTextState::kTagUnknown;
+        default:
+          return TTextState::kTagUnknown;
+      }
+    default:
+      return TTextState::kTagUnknown;
+  }
+}
+
+// Copies the tag at text[pos] into `out` as GetTag describes; answers the
+// code points it spans, or 0 when the text ends before its ">".
+int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TTextState::kMaxTagBytes]) {
+  char* o = out;
+  int copied = 0;
+  bool inValue = false, inQuotes = false;
+  for (int32_t i = pos; i < count; ++i) {
+    uint32_t c = text[i];
+    if (c == '>') {
+      if (copied < TTextState::kMaxTagLength) *o++ = '>';
+      *o = 0;
+      return i - pos + 1;
+    }
+    if (c == '"' || c == '\'') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (c == ' ') {
+        inValue = false;
+        continue;
+      }
+      if (c == '=') inValue = true;
+      // A quoted value keeps its case throughout: a face or file name with
+      // a space in it stays the name it was.
+      else if (!inValue && c - 'A' < 26u) c += 'a' - 'A';
+    }
+    if (copied < TTextState::kMaxTagLength) {
+      // At most four bytes a code point; some encode to none.
+      if (c - 1 < 0x7F) *o++ = static_cast<char>(c);
+      else if (c != 0) o += jx_utf8::to_utf8(c, o);
+      ++copied;
+    }
+  }
+  out[0] = 0;
+  return 0;
 }
 
 }  // namespace
 
 void TTextState::Reset(const str& face, int32_t size, const TColor& colour) {
-  for (STextFontEntry& e : mFontStack) e = STextFontEntry();
+  // Every layout starts here: faces already empty are left as they are.
+  for (STextFontEntry& e : mFontStack) {
+    if (!e.mFace.empty()) e.mFace = str();
+    e.mSize = 16;
+    e.mColor = TColor(0, 0, 0, 0);
+  }
   mFontStack[0].mFace = face;
   mFontStack[0].mSize = size;
   mFontStack[0].mColor = colour;
@@ -38,161 +201,120 @@ void TTextState::Reset(const str& face, int32_t size, const TColor& colour) {
 }
 
 int32_t TTextState::GetTag(const uint32_t* text, int32_t count, int32_t pos, str* out) {
-  str tag;
-  int copied = 0;
-  bool inValue = false, inQuotes = false;
-  for (int32_t i = pos; i < count; ++i) {
-    const uint32_t c = text[i];
-    bool keep = true;
-    uint32_t put = c;
-    if (c == '"' || c == '\'') {
-      inQuotes = !inQuotes;
-    } else if (c == ' ' && !inQuotes) {
-      keep = false;
-      inValue = false;
-    } else if (c == '=' && !inQuotes) {
-      inValue = true;
-    } else if (!inValue && !inQuotes && c >= 'A' && c <= 'Z') {
-      // A quoted value keeps its case throughout: a face or file name with a
-      // space in it stays the name it was.
-      put = c + ('a' - 'A');
-    }
-    if (keep && copied < kMaxTagLength) {
-      tag += static_cast<int>(put);
-      ++copied;
-    }
-    if (c == '>') {
-      if (out) *out = tag;
-      return i - pos + 1;
-    }
-  }
-  return 0;
+  char tag[kMaxTagBytes];
+  const int32_t length = CopyTag(text, count, pos, tag);
+  if (length != 0 && out) *out = str(tag);
+  return length;
 }
 
 bool TTextState::GetAttribute(const str& tag, const char* name, str* value) {
-  const char* t = tag.get_utf8();
-  const char* at = std::strstr(t, name);
-  if (!at) return false;
-  at += std::strlen(name);
-  char quote = '"';
-  const char* open = std::strchr(at, '"');
-  if (!open) {
-    quote = '\'';
-    open = std::strchr(at, '\'');
-  }
-  if (!open) return false;
-  const char* close = std::strchr(open + 1, quote);
-  if (!close) close = std::strchr(open + 1, quote == '"' ? '\'' : '"');
-  if (!close) return false;
-  if (value) *value = str(open + 1, static_cast<unsigned long>(close - open - 1));
+  SAttribute a;
+  if (!FindAttribute(tag.get_utf8(), name, &a)) return false;
+  if (value) *value = a.ToStr();
   return true;
 }
 
 TColor TTextState::ParseColor(const str& value, bool allowAlpha) {
   const char* p = value.get_utf8();
-  if (*p == '#') ++p;
-  uint32_t number = 0;
-  int digits = 0;
-  for (; IsHexDigit(static_cast<unsigned char>(p[digits])); ++digits)
-    number = number << 4 | HexValue(static_cast<unsigned char>(p[digits]));
-  if (allowAlpha && digits == 8)
-    return TColor(((number >> 24) & 0xFF) / 255.0f, ((number >> 16) & 0xFF) / 255.0f, ((number >> 8) & 0xFF) / 255.0f,
-                  (number & 0xFF) / 255.0f);
-  return TColor(((number >> 16) & 0xFF) / 255.0f, ((number >> 8) & 0xFF) / 255.0f, (number & 0xFF) / 255.0f, 1.0f);
+  return ColorValue(p, p + std::strlen(p), allowAlpha);
 }
 
 TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count, int32_t pos) {
   STagResult result;
-  str tag;
-  result.mLength = GetTag(text, count, pos, &tag);
+  // The tag is read in place, on the stack: markup costs no allocation
+  // (only a link's identifier and a face name are kept as strings).
+  char tag[kMaxTagBytes];
+  result.mLength = CopyTag(text, count, pos, tag);
   if (result.mLength == 0) return result;
-  const char* name = tag.get_utf8() + 1;  // after "<"
-  str value;
+  const char* name = tag + 1;  // after "<"
+  const ETag kind = TagKind(name);
+  SAttribute value;
   auto push = [](int32_t* index) { ++*index; };
   auto pop = [](int32_t* index) {
     if (*index > 0) --*index;
   };
-  if (StartsWith(name, "br")) {
-    result.mTag = kTagBreak;
-    result.mPad = IntAttribute(tag, "pad", 0);
-    result.mEndsLine = result.mCountsAsCharacter = true;
-  } else if (StartsWith(name, "/p")) {
-    result.mTag = kTagEndParagraph;
-    result.mEndsLine = result.mCountsAsCharacter = true;
-  } else if (StartsWith(name, "a")) {
-    result.mTag = kTagLink;
-    mLinkId = GetAttribute(tag, "id", &value) ? value : str();
-    mLinkColor = GetAttribute(tag, "color", &value) ? ParseColor(value, false) : TopFont().mColor;
-  } else if (StartsWith(name, "/a")) {
-    result.mTag = kTagEndLink;
-    mLinkId = str();
-    mLinkColor = TopFont().mColor;
-  } else if (StartsWith(name, "b")) {
-    result.mTag = kTagBold;
-    mBold = true;
-  } else if (StartsWith(name, "/b")) {
-    result.mTag = kTagEndBold;
-    mBold = false;
-  } else if (StartsWith(name, "i")) {
-    result.mTag = kTagItalic;
-    mItalic = true;
-  } else if (StartsWith(name, "/i")) {
-    result.mTag = kTagEndItalic;
-    mItalic = false;
-  } else if (StartsWith(name, "u")) {
-    result.mTag = kTagUnderline;
-    mUnderline = true;
-  } else if (StartsWith(name, "/u")) {
-    result.mTag = kTagEndUnderline;
-    mUnderline = false;
-  } else if (StartsWith(name, "cursor")) {
-    result.mTag = kTagCursor;
-    result.mCountsAsCharacter = true;
-  } else if (StartsWith(name, "center") || StartsWith(name, "left") || StartsWith(name, "right")) {
-    const int32_t alignment = name[0] == 'c' ? 1 : name[0] == 'l' ? 0 : 2;
-    result.mTag = alignment == 1 ? kTagCenter : alignment == 0 ? kTagLeft : kTagRight;
-    push(&mAlignStackIndex);
-    if (mAlignStackIndex < kStackSize) mAlignStack[mAlignStackIndex] = alignment;
-    result.mEndsLine = result.mAlignment = true;
-  } else if (StartsWith(name, "/center") || StartsWith(name, "/left") || StartsWith(name, "/right")) {
-    result.mTag = name[1] == 'c' ? kTagEndCenter : name[1] == 'l' ? kTagEndLeft : kTagEndRight;
-    pop(&mAlignStackIndex);
-    result.mEndsLine = result.mAlignment = true;
-  } else if (StartsWith(name, "font")) {
-    result.mTag = kTagFont;
-    const STextFontEntry copy = TopFont();
-    push(&mFontStackIndex);
-    if (mFontStackIndex < kStackSize) mFontStack[mFontStackIndex] = copy;
-    // Deeper entries are not stored: their attributes change the deepest
-    // stored entry, which the runs at that depth read.
-    STextFontEntry& top = TopFont();
-    // A size outside 0 .. kMaxFontSize would mirror or blow up the glyphs.
-    if (GetAttribute(tag, "size", &value)) top.mSize = std::clamp(value.to_int(), 0, kMaxFontSize);
-    if (GetAttribute(tag, "color", &value)) top.mColor = ParseColor(value, true);
-    if (GetAttribute(tag, "face", &value)) top.mFace = value;
-  } else if (StartsWith(name, "/font")) {
-    result.mTag = kTagEndFont;
-    pop(&mFontStackIndex);
-  } else if (StartsWith(name, "outline")) {
-    result.mTag = kTagOutline;
-    if (GetAttribute(tag, "color", &value)) mOutlineColor = ParseColor(value, false);
-    if (GetAttribute(tag, "track", &value)) {
-      if (value == "wide") mWideTracking = 1;
-      else if (value == "narrow") mWideTracking = 0;
-    } else {
-      mWideTracking = 0;
+  result.mTag = kind;
+  switch (kind) {
+    case kTagBreak:
+      result.mPad = IntAttribute(tag, "pad", 0);
+      result.mEndsLine = result.mCountsAsCharacter = true;
+      break;
+    case kTagEndParagraph:
+      result.mEndsLine = result.mCountsAsCharacter = true;
+      break;
+    case kTagLink:
+      mLinkId = FindAttribute(tag, "id", &value) ? value.ToStr() : str();
+      mLinkColor = FindAttribute(tag, "color", &value) ? ColorValue(value.mBegin, value.mEnd, false) : TopFont().mColor;
+      break;
+    case kTagEndLink:
+      mLinkId = str();
+      mLinkColor = TopFont().mColor;
+      break;
+    case kTagBold:
+    case kTagEndBold:
+      mBold = kind == kTagBold;
+      break;
+    case kTagItalic:
+    case kTagEndItalic:
+      mItalic = kind == kTagItalic;
+      break;
+    case kTagUnderline:
+    case kTagEndUnderline:
+      mUnderline = kind == kTagUnderline;
+      break;
+    case kTagCursor:
+      result.mCountsAsCharacter = true;
+      break;
+    case kTagCenter:
+    case kTagLeft:
+    case kTagRight:
+      push(&mAlignStackIndex);
+      if (mAlignStackIndex < kStackSize) mAlignStack[mAlignStackIndex] = kind == kTagCenter ? 1 : kind == kTagLeft ? 0 : 2;
+      result.mEndsLine = result.mAlignment = true;
+      break;
+    case kTagEndCenter:
+    case kTagEndLeft:
+    case kTagEndRight:
+      pop(&mAlignStackIndex);
+      result.mEndsLine = result.mAlignment = true;
+      break;
+    case kTagFont: {
+      const STextFontEntry copy = TopFont();
+      push(&mFontStackIndex);
+      if (mFontStackIndex < kStackSize) mFontStack[mFontStackIndex] = copy;
+      // Deeper entries are not stored: their attributes change the deepest
+      // stored entry, which the runs at that depth read.
+      STextFontEntry& top = TopFont();
+      // A size outside 0 .. kMaxFontSize would mirror or blow up the glyphs.
+      if (FindAttribute(tag, "size", &value)) top.mSize = std::clamp(IntValue(value), 0, kMaxFontSize);
+      if (FindAttribute(tag, "color", &value)) top.mColor = ColorValue(value.mBegin, value.mEnd, true);
+      if (FindAttribute(tag, "face", &value)) top.mFace = value.ToStr();
+      break;
     }
-    mOutlineSize = static_cast<float>(IntAttribute(tag, "size", 2));
-  } else if (StartsWith(name, "/outline")) {
-    result.mTag = kTagEndOutline;
-    mOutlineSize = 0.0f;
-    mOutlineColor = TColor(0, 0, 0, 0);
-    mWideTracking = 0;
-  } else if (StartsWith(name, "tab")) {
-    result.mTag = kTagTab;
-    result.mTabPos = IntAttribute(tag, "pos", 0);
-  } else {
-    result.mTag = kTagUnknown;
+    case kTagEndFont:
+      pop(&mFontStackIndex);
+      break;
+    case kTagOutline:
+      if (FindAttribute(tag, "color", &value)) mOutlineColor = ColorValue(value.mBegin, value.mEnd, false);
+      if (FindAttribute(tag, "track", &value)) {
+        if (value.Is("wide")) mWideTracking = 1;
+        else if (value.Is("narrow")) mWideTracking = 0;
+      } else {
+        mWideTracking = 0;
+      }
+      mOutlineSize = static_cast<float>(IntAttribute(tag, "size", 2));
+      break;
+    case kTagEndOutline:
+      mOutlineSize = 0.0f;
+      mOutlineColor = TColor(0, 0, 0, 0);
+      mWideTracking = 0;
+      break;
+    case kTagTab:
+      result.mTabPos = IntAttribute(tag, "pos", 0);
+      break;
+    default:
+      result.mTag = kTagUnknown;
+      break;
   }
   return result;
 }

@@ -29,6 +29,8 @@ class TTextState {
   static constexpr int kStackSize = 32;
   // A tag's text is cut after this many characters.
   static constexpr int kMaxTagLength = 128;
+  // Room for a tag's text in UTF-8 with its terminating NUL.
+  static constexpr int kMaxTagBytes = kMaxTagLength * 4 + 1;
   // The largest font size a tag may ask for, in pixels.
   static constexpr int kMaxFontSize = 1024;
 
