@@ -2,7 +2,9 @@
 // sets, mostly two-triangle quads. The draw cache collects them into one
 // vertex buffer and hands it to the GL back end as a single triangle list
 // when something forces a flush (the renderer flushes before every state
-// change that would otherwise apply to vertices already batched).
+// change that would otherwise apply to vertices already batched). The batch
+// holds its colours in GL's byte order (TVertexSet::HasGlColours): they are
+// turned as vertices are copied in, so drawing it converts nothing.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,24 @@ class TDrawCache {
     }
     DrawVerticesSlow(type, set);
   }
+  // The sprite's own path: room for one quad at the end of an unindexed
+  // batch of TTransformedLitVert, as six vertices (the triangles 0 1 2 and
+  // 0 2 3 of its corners), to be written with colours in GL's byte order
+  // and texture coordinates already in the current texture's window. The
+  // quad joins the batch at CommitQuad; left uncommitted, the next quad
+  // overwrites it. Flushes first when the batch has another type, is
+  // indexed or is full; null (logged once) before the buffers exist. The
+  // caller has made the draw's state current, as DrawVertices expects.
+  TTransformedLitVert* OpenQuad() {
+    if (mBatch.GetType() == TVertexSet::kTransformedLitVert && !mIndexed && mVertexCount + 6 <= mVertexLimit)
+      return reinterpret_cast<TTransformedLitVert*>(mVertexBuffer + mBytesUsed);
+    return OpenQuadSlow();
+  }
+  void CommitQuad() {
+    mBytesUsed += 6 * sizeof(TTransformedLitVert);
+    mVertexCount += 6;
+    mPending = true;
+  }
   // Indices must name vertices of the set; triangles (or, drawn at once,
   // whole draws) naming a vertex beyond it are dropped with a log line.
   void DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
@@ -68,13 +88,11 @@ class TDrawCache {
 
  private:
   // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight into
-  // the batch.
+  // the batch, colours turned.
   void AppendQuad(const uint8_t* v) {
     constexpr size_t k = sizeof(TTransformedLitVert);
     uint8_t* out = mVertexBuffer + mBytesUsed;
-    std::memcpy(out, v, 3 * k);
-    std::memcpy(out + 3 * k, v, k);
-    std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
+    WriteQuad(out, v);
     float window[4];
     bool rotated;
     if (TTexture* texture = mTexture.get(); texture && texture->GetUV(window, &rotated))
@@ -83,6 +101,15 @@ class TDrawCache {
     mVertexCount += 6;
     mPending = true;
   }
+  static void WriteQuad(uint8_t* out, const uint8_t* v) {
+    TTransformedLitVert q[4];
+    std::memcpy(q, v, sizeof q);
+    for (TTransformedLitVert& corner : q) corner.mColor = TColor32(jxGlColourWord(corner.mColor.mColor));
+    std::memcpy(out, q, 3 * sizeof(TTransformedLitVert));
+    std::memcpy(out + 3 * sizeof(TTransformedLitVert), &q[0], sizeof(TTransformedLitVert));
+    std::memcpy(out + 4 * sizeof(TTransformedLitVert), &q[2], 2 * sizeof(TTransformedLitVert));
+  }
+  TTransformedLitVert* OpenQuadSlow();
   void DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set);
   bool HasBuffers();
   void UpdateLimit();
