@@ -147,8 +147,13 @@ inline void TTexture::QuadOf(const TDrawSpec& spec, float width, float height, T
   // An image that failed to load has no size: its coordinates stay at 0
   // rather than dividing by it.
   const float w = width, h = height;
-  uv[0] = TVec2(w > 0 ? sx / w : 0.0f, h > 0 ? sy / h : 0.0f);
-  uv[1] = TVec2(w > 0 ? ex / w : 0.0f, h > 0 ? ey / h : 0.0f);
+  if (w > 0 && h > 0) {
+    uv[0] = TVec2(sx / w, sy / h);
+    uv[1] = TVec2(ex / w, ey / h);
+  } else {
+    uv[0] = TVec2(w > 0 ? sx / w : 0.0f, h > 0 ? sy / h : 0.0f);
+    uv[1] = TVec2(w > 0 ? ex / w : 0.0f, h > 0 ? ey / h : 0.0f);
+  }
 }
 
 // The corners of a quad stored turned or drawn mirrored.
