@@ -40,7 +40,7 @@ class TDrawCache {
   // Remaps the texture coordinates of `set`'s vertices just copied to the
   // batch's end through the texture's coordinate window (GetUV).
   void FixUV(const TVertexSet& set, const std::shared_ptr<TTexture>& texture);
-  void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set) {
+  [[gnu::always_inline]] void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set) {
     // The sprite's path, kept inline: a quad fan joining an unindexed batch
     // of its kind that has room for it.
     if (type == TRenderer::kTriangleFan && set.GetCount() == 4 &&
@@ -89,7 +89,7 @@ class TDrawCache {
  private:
   // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight into
   // the batch, colours turned.
-  void AppendQuad(const uint8_t* v) {
+  [[gnu::always_inline]] void AppendQuad(const uint8_t* v) {
     constexpr size_t k = sizeof(TTransformedLitVert);
     uint8_t* out = mVertexBuffer + mBytesUsed;
     WriteQuad(out, v);
@@ -101,13 +101,24 @@ class TDrawCache {
     mVertexCount += 6;
     mPending = true;
   }
-  static void WriteQuad(uint8_t* out, const uint8_t* v) {
-    TTransformedLitVert q[4];
-    std::memcpy(q, v, sizeof q);
-    for (TTransformedLitVert& corner : q) corner.mColor = TColor32(jxGlColourWord(corner.mColor.mColor));
-    std::memcpy(out, q, 3 * sizeof(TTransformedLitVert));
-    std::memcpy(out + 3 * sizeof(TTransformedLitVert), &q[0], sizeof(TTransformedLitVert));
-    std::memcpy(out + 4 * sizeof(TTransformedLitVert), &q[2], 2 * sizeof(TTransformedLitVert));
+  // The vertices copied as they are, then each of the four colours turned
+  // once and written where its corner went.
+  [[gnu::always_inline]] static void WriteQuad(uint8_t* out, const uint8_t* v) {
+    constexpr size_t k = sizeof(TTransformedLitVert), c = offsetof(TTransformedLitVert, mColor);
+    std::memcpy(out, v, 3 * k);
+    std::memcpy(out + 3 * k, v, k);
+    std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
+    uint32_t w[4];
+    for (int i = 0; i < 4; ++i) {
+      std::memcpy(&w[i], v + i * k + c, 4);
+      w[i] = jxGlColourWord(w[i]);
+    }
+    std::memcpy(out + c, &w[0], 4);
+    std::memcpy(out + k + c, &w[1], 4);
+    std::memcpy(out + 2 * k + c, &w[2], 4);
+    std::memcpy(out + 3 * k + c, &w[0], 4);
+    std::memcpy(out + 4 * k + c, &w[2], 4);
+    std::memcpy(out + 5 * k + c, &w[3], 4);
   }
   TTransformedLitVert* OpenQuadSlow();
   void DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set);

@@ -193,7 +193,7 @@ class TRenderer {
   TRenderer& operator=(const TRenderer&) = delete;
   // With the default 2D effect current and clean: its texture selected and
   // its state committed unless that is still in force.
-  void Select2dState();
+  [[gnu::always_inline]] void Select2dState();
 
   TRendererData* mData;
   TRendererImpl* mImpl;
