@@ -264,6 +264,104 @@ TEST_F(BatchTest, EachEffectOfAChainDrawsTheSameVerticesInItsOwnBatch) {
   r->GetDefault2dEffect()->mNext.reset();
 }
 
+// The batch keeps its colours in GL's byte order, whichever way a quad came
+// in: a fan turned into triangles, a triangle list copied, or a sprite
+// written straight into it. All three share one draw and keep their tints.
+TEST_F(BatchTest, EveryWayIntoTheBatchKeepsItsColour) {
+  TRenderer* r = Open();
+  auto white = TSurfaceTexture::Create(4, 4, true, TTexture::kTypePlain, true, false, str());
+  ASSERT_TRUE(white);
+  const std::vector<TColor32> px(16, TColor32(0xFFFFFFFFu));
+  white->GetTextureData()->FillSurface(4, 4, px.data());
+  r->GetDefault2dEffect()->SetTexture(white);
+
+  TTransformedLitVert fan[4];
+  Quad(fan, 0, 0, 10, 10, 1.0f, TColor(1.0f, 0.5f, 0.0f, 1));
+  r->DrawVertices(TRenderer::kTriangleFan, TVertexSet(fan, 4));
+  TTransformedLitVert quad[4];
+  Quad(quad, 20, 0, 10, 10, 1.0f, TColor(0.0f, 0.25f, 1.0f, 1));
+  TTransformedLitVert list[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+  r->DrawVertices(TRenderer::kTriangles, TVertexSet(list, 6));
+  TDrawSpec spec(TVec2(45, 5), 1.0f, 2.5f, 0);
+  spec.mTint = TColor(0.5f, 1.0f, 0.25f, 1);
+  white->DrawSprite(spec);
+  EXPECT_EQ(Draws(), 0u);
+  EXPECT_EQ(Cache(r)->GetVertexCount(), 18u);
+  Close(r);
+  EXPECT_EQ(Draws(), 1u);
+  EXPECT_EQ(Pixel(5, 5), 0xFF7F00FFu);
+  EXPECT_EQ(Pixel(25, 5), 0x003FFFFFu);
+  EXPECT_EQ(Pixel(45, 5), 0x7FFF3FFFu);
+}
+
+// Between two sprites of one texture, another user of the back end wants
+// other state (blending off here) without touching the effect: the second
+// sprite notices and commits the effect's state again, so both blend.
+TEST_F(BatchTest, StateWantedBetweenTwoSpritesIsPutBackForTheSecond) {
+  TRenderer* r = Open();
+  ClearScreen(0, 0, 1, 1);
+  auto red = TSurfaceTexture::Create(4, 4, true, TTexture::kTypePlain, true, false, str());
+  ASSERT_TRUE(red);
+  const std::vector<TColor32> px(16, TColor32(0xFFFF0000u));
+  red->GetTextureData()->FillSurface(4, 4, px.data());
+  red->DrawSprite(TDrawSpec(TVec2(5, 5), 0.5f, 2.5f, 0));
+  r->GetImpl()->SetBlendMode(TEffect::kBlendOff);
+  red->DrawSprite(TDrawSpec(TVec2(25, 5), 0.5f, 2.5f, 0));
+  Close(r);
+  EXPECT_EQ(Draws(), 1u);
+  for (uint32_t x : {5u, 25u}) {
+    const uint32_t p = Pixel(x, 5);
+    EXPECT_NEAR(static_cast<int>(p >> 24), 0x80, 1) << x;
+    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 0x80, 1) << x << ": the blue behind shows through";
+  }
+}
+
+TEST(CopyVerticesForGl, ColourWordsBecomeRgbaBytesAndNothingElseChanges) {
+  TLitVert lit[2] = {{TVec3(1, 2, 3), TColor32(0x11, 0x22, 0x33, 0x44), TVec2(0.5f, 0.25f)},
+                     {TVec3(4, 5, 6), TColor32(0xFF, 0x00, 0x80, 0x01), TVec2(1, 0)}};
+  TLitVert litOut[2];
+  jxCopyVerticesForGl(litOut, lit, TVertexSet::kLitVert, 2);
+  TPreScaledTransformedLitVert pre[1] = {{TVec3(7, 8, 9), 3.5f, TColor32(0x01, 0x02, 0x03, 0x04), TVec2(0.75f, 1)}};
+  TPreScaledTransformedLitVert preOut[1];
+  jxCopyVerticesForGl(preOut, pre, TVertexSet::kPreScaledTransformedLitVert, 1);
+  TVert plain[1] = {{TVec3(1, 2, 3), TVec3(0, 0, 1), TVec2(0.5f, 0.5f)}};
+  TVert plainOut[1];
+  jxCopyVerticesForGl(plainOut, plain, TVertexSet::kVert, 1);
+
+  auto bytes = [](const TColor32& c) {
+    uint8_t b[4];
+    std::memcpy(b, &c, 4);
+    return std::vector<uint8_t>(b, b + 4);
+  };
+  EXPECT_EQ(bytes(litOut[0].mColor), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(bytes(litOut[1].mColor), (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0x01}));
+  EXPECT_EQ(bytes(preOut[0].mColor), (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(litOut[1].mPosition.y, 5.0f);
+  EXPECT_EQ(litOut[0].mUV.y, 0.25f);
+  EXPECT_EQ(preOut[0].mUnused, 3.5f);
+  EXPECT_EQ(preOut[0].mUV.x, 0.75f);
+  EXPECT_EQ(std::memcmp(plainOut, plain, sizeof plain), 0);
+}
+
+// The sprite's colour in GL's order is each channel as jxVertexByte makes
+// it, for every kind of value a tint or an alpha can hold.
+TEST(GlVertexColour, EachChannelIsItsVertexByte) {
+  const float kValues[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, 1.01f, -0.01f, 254.5f / 255.0f, 1e-9f, 2.0f,
+                           NAN,  INFINITY, -INFINITY, 0.999f};
+  for (float a : kValues) {
+    for (float c : kValues) {
+      const TColor tint(c, a, 1.0f - c, 0.3f);
+      const uint32_t word = jxGlVertexColour(a, tint).mColor;
+      uint8_t b[4];
+      std::memcpy(b, &word, 4);
+      EXPECT_EQ(b[0], jxVertexByte(tint.red)) << c << " " << a;
+      EXPECT_EQ(b[1], jxVertexByte(tint.green)) << c << " " << a;
+      EXPECT_EQ(b[2], jxVertexByte(tint.blue)) << c << " " << a;
+      EXPECT_EQ(b[3], jxVertexByte(a)) << c << " " << a;
+    }
+  }
+}
+
 TEST(CreateVertsFromRect, BytesAreHeldToTheirRange) {
   TTransformedLitVert v[4];
   const TVec2 corners[4] = {TVec2(0, 0), TVec2(4, 0), TVec2(4, 2), TVec2(0, 2)};

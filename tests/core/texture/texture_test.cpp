@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "core/debug.h"
@@ -371,6 +372,76 @@ TEST_F(SpriteTest, MirroredAndRotatedVariantsLandWhereExpected) {
   turned.mMatrix.Rotate(static_cast<float>(M_PI / 2));
   // A quarter turn clockwise on screen (y down): the left column goes to the top.
   EXPECT_EQ(Draw(t, turned), (std::vector<uint32_t>{B, R, W, G}));
+}
+
+// DrawSprite writes its quad straight into the batch; the picture is the
+// one its quad gives drawn through the renderer as a vertex set (corners and
+// coordinates from GetRenderVerts, colours from CreateVertsFromRect), pixel
+// for pixel, for every kind of quad: source rectangles, centres, mirrors,
+// turned storage, a rotation, tints and blend modes, on an image that fills
+// its storage and on ones that use part of it.
+TEST_F(SpriteTest, TheSpritePathDrawsWhatItsQuadDrawsAsAVertexSet) {
+  auto screen = [this] {
+    std::vector<uint8_t> px(static_cast<size_t>(jxtest::kScreenW) * jxtest::kScreenH * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, jxtest::kScreenW, jxtest::kScreenH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  const std::shared_ptr<TSurfaceTexture> textures[] = {Quads(), Numbered(6, 5, false), Filled(8, 8, 0xC0FF8040u)};
+  auto spec = [](uint32_t flags, float scale) { return TDrawSpec(TVec2(150, 200), 1.0f, scale, flags); };
+  std::vector<TDrawSpec> specs;
+  specs.push_back(spec(0, 10));
+  specs.push_back(spec(TDrawSpec::kUseSourceRect, 10));
+  specs.back().mSourceRect = TRect(1, 0, 2, 2);
+  specs.push_back(spec(TDrawSpec::kUseCenter, 9));
+  specs.back().mCenter = TVec2(0.5f, 1.5f);
+  specs.push_back(spec(TDrawSpec::kMirrorX, 10));
+  specs.push_back(spec(TDrawSpec::kMirrorY | TDrawSpec::kMirrorInsideQuad, 10));
+  specs.push_back(spec(TDrawSpec::kUseSourceRect | TDrawSpec::kRotatedStorage, 10));
+  specs.back().mSourceRect = TRect(0, 0, 2, 1);
+  specs.push_back(spec(0, 7.3f));
+  specs.back().mMatrix.Rotate(0.3f);
+  specs.back().mMatrix.m[2][0] = 151.7f;
+  specs.push_back(spec(0, 12));
+  specs.back().mTint = TColor(0.3f, 0.9f, 1.2f, 1);
+  specs.back().mAlpha = 0.6f;
+  specs.push_back(spec(TDrawSpec::kMirrorX | TDrawSpec::kMirrorY, 11));
+  specs.back().mBlendMode = TEffect::kBlendAdditive;
+  specs.back().mAlpha = 0.7f;
+  TRenderer* r = Renderer();
+  for (size_t ti = 0; ti < std::size(textures); ++ti) {
+    for (size_t si = 0; si < specs.size(); ++si) {
+      SCOPED_TRACE(testing::Message() << "texture " << ti << ", spec " << si);
+      const auto& t = textures[ti];
+      const TDrawSpec& s = specs[si];
+      std::vector<uint8_t> pictures[2];
+      for (int way = 0; way < 2; ++way) {
+        ClearScreen(0.2f, 0.4f, 0.6f, 1);
+        ASSERT_TRUE(r->BeginDraw());
+        ASSERT_TRUE(r->Begin2d());
+        const std::shared_ptr<T2dEffect>& effect = r->GetDefault2dEffect();
+        effect->mFiltering = TBasicEffect::kFilterNearest;
+        effect->mDirty = true;
+        if (way == 0) {
+          t->DrawSprite(s);
+        } else {
+          TVec2 corners[4], uv[2];
+          t->GetRenderVerts(s, corners, uv);
+          TTransformedLitVert v[4];
+          CreateVertsFromRect(v, corners, uv, s.mAlpha, s.mTint);
+          effect->SetTexture(t);
+          const TBlendModeScope blend(*effect, s.mBlendMode);
+          r->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
+        }
+        r->End2d();
+        r->EndDraw(false);
+        pictures[way] = screen();
+      }
+      ClearScreen(0.2f, 0.4f, 0.6f, 1);
+      EXPECT_NE(pictures[0], screen()) << "the sprite drew something";
+      EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
+  }
 }
 
 TEST_F(SpriteTest, NothingIsDrawnAtAlphaZeroForSlowTexturesOrWithoutStorage) {

@@ -14,6 +14,7 @@ TDrawCache::TDrawCache(TRendererData* data, TRendererImpl* impl)
   // Once drawn the batch is emptied: the back end may turn its colours in
   // place instead of copying it.
   mBatch.SetDisposable(true);
+  mBatch.SetGlColours(true);
 }
 
 TDrawCache::~TDrawCache() {
@@ -151,6 +152,18 @@ void TDrawCache::DrawOversized(TRenderer::EDrawType type, const TVertexSet& set,
   DrawNow(type, set, indices, count, mOversize.data());
 }
 
+TTransformedLitVert* TDrawCache::OpenQuadSlow() {
+  if (!HasBuffers()) return nullptr;
+  CheckVertexType(TVertexSet::kTransformedLitVert);
+  if (mIndexed) {
+    Flush();
+    mIndexed = false;
+  }
+  if (mVertexCount + 6 > mVertexLimit) Flush();
+  if (6 > mVertexLimit) return nullptr;
+  return reinterpret_cast<TTransformedLitVert*>(mVertexBuffer + mBytesUsed);
+}
+
 bool TDrawCache::PrepareForSet(const TVertexSet& set) {
   if (TVertexSet::VertexSize(set.GetType()) == 0 || set.GetType() == TVertexSet::kNoFormat) return false;
   if (!HasBuffers()) return false;
@@ -182,20 +195,10 @@ void TDrawCache::DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& s
     }
     if (mVertexCount + add > mVertexLimit) Flush();
     uint8_t* dst = mVertexBuffer + mBytesUsed;
-    if (quad) {
-      // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight
-      // into the batch.
-      const auto* v = static_cast<const TTransformedLitVert*>(set.GetData());
-      auto* out = reinterpret_cast<TTransformedLitVert*>(dst);
-      out[0] = v[0];
-      out[1] = v[1];
-      out[2] = v[2];
-      out[3] = v[0];
-      out[4] = v[2];
-      out[5] = v[3];
-    } else {
-      std::memcpy(dst, set.GetData(), static_cast<size_t>(add) * mVertexSize);
-    }
+    if (quad)
+      WriteQuad(dst, static_cast<const uint8_t*>(set.GetData()));
+    else
+      jxCopyVerticesForGl(dst, set.GetData(), set.GetType(), add);
     RemapUV(dst, set.GetType(), add, mImpl->GetTexture().get());
     mBytesUsed += add * mVertexSize;
     mVertexCount += add;
@@ -259,7 +262,7 @@ void TDrawCache::DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet
   if (kept == 0) return;
 
   uint8_t* dst = mVertexBuffer + mBytesUsed;
-  std::memcpy(dst, set.GetData(), static_cast<size_t>(n) * mVertexSize);
+  jxCopyVerticesForGl(dst, set.GetData(), set.GetType(), n);
   RemapUV(dst, set.GetType(), n, mImpl->GetTexture().get());
   mBytesUsed += n * mVertexSize;
   mVertexCount += n;

@@ -2,7 +2,9 @@
 // sets, mostly two-triangle quads. The draw cache collects them into one
 // vertex buffer and hands it to the GL back end as a single triangle list
 // when something forces a flush (the renderer flushes before every state
-// change that would otherwise apply to vertices already batched).
+// change that would otherwise apply to vertices already batched). The batch
+// holds its colours in GL's byte order (TVertexSet::HasGlColours): they are
+// turned as vertices are copied in, so drawing it converts nothing.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,7 @@ class TDrawCache {
   // Remaps the texture coordinates of `set`'s vertices just copied to the
   // batch's end through the texture's coordinate window (GetUV).
   void FixUV(const TVertexSet& set, const std::shared_ptr<TTexture>& texture);
-  void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set) {
+  [[gnu::always_inline]] void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set) {
     // The sprite's path, kept inline: a quad fan joining an unindexed batch
     // of its kind that has room for it.
     if (type == TRenderer::kTriangleFan && set.GetCount() == 4 &&
@@ -48,6 +50,24 @@ class TDrawCache {
       return;
     }
     DrawVerticesSlow(type, set);
+  }
+  // The sprite's own path: room for one quad at the end of an unindexed
+  // batch of TTransformedLitVert, as six vertices (the triangles 0 1 2 and
+  // 0 2 3 of its corners), to be written with colours in GL's byte order
+  // and texture coordinates already in the current texture's window. The
+  // quad joins the batch at CommitQuad; left uncommitted, the next quad
+  // overwrites it. Flushes first when the batch has another type, is
+  // indexed or is full; null (logged once) before the buffers exist. The
+  // caller has made the draw's state current, as DrawVertices expects.
+  TTransformedLitVert* OpenQuad() {
+    if (mBatch.GetType() == TVertexSet::kTransformedLitVert && !mIndexed && mVertexCount + 6 <= mVertexLimit)
+      return reinterpret_cast<TTransformedLitVert*>(mVertexBuffer + mBytesUsed);
+    return OpenQuadSlow();
+  }
+  void CommitQuad() {
+    mBytesUsed += 6 * sizeof(TTransformedLitVert);
+    mVertexCount += 6;
+    mPending = true;
   }
   // Indices must name vertices of the set; triangles (or, drawn at once,
   // whole draws) naming a vertex beyond it are dropped with a log line.
@@ -68,13 +88,11 @@ class TDrawCache {
 
  private:
   // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight into
-  // the batch.
-  void AppendQuad(const uint8_t* v) {
+  // the batch, colours turned.
+  [[gnu::always_inline]] void AppendQuad(const uint8_t* v) {
     constexpr size_t k = sizeof(TTransformedLitVert);
     uint8_t* out = mVertexBuffer + mBytesUsed;
-    std::memcpy(out, v, 3 * k);
-    std::memcpy(out + 3 * k, v, k);
-    std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
+    WriteQuad(out, v);
     float window[4];
     bool rotated;
     if (TTexture* texture = mTexture.get(); texture && texture->GetUV(window, &rotated))
@@ -83,6 +101,26 @@ class TDrawCache {
     mVertexCount += 6;
     mPending = true;
   }
+  // The vertices copied as they are, then each of the four colours turned
+  // once and written where its corner went.
+  [[gnu::always_inline]] static void WriteQuad(uint8_t* out, const uint8_t* v) {
+    constexpr size_t k = sizeof(TTransformedLitVert), c = offsetof(TTransformedLitVert, mColor);
+    std::memcpy(out, v, 3 * k);
+    std::memcpy(out + 3 * k, v, k);
+    std::memcpy(out + 4 * k, v + 2 * k, 2 * k);
+    uint32_t w[4];
+    for (int i = 0; i < 4; ++i) {
+      std::memcpy(&w[i], v + i * k + c, 4);
+      w[i] = jxGlColourWord(w[i]);
+    }
+    std::memcpy(out + c, &w[0], 4);
+    std::memcpy(out + k + c, &w[1], 4);
+    std::memcpy(out + 2 * k + c, &w[2], 4);
+    std::memcpy(out + 3 * k + c, &w[0], 4);
+    std::memcpy(out + 4 * k + c, &w[2], 4);
+    std::memcpy(out + 5 * k + c, &w[3], 4);
+  }
+  TTransformedLitVert* OpenQuadSlow();
   void DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set);
   bool HasBuffers();
   void UpdateLimit();

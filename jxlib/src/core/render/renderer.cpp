@@ -83,6 +83,18 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
 // ---------------------------------------------------------------------------
 // TRenderer
 
+inline void TRenderer::Select2dState() {
+  TRendererData& d = *mData;
+  T2dEffect* effect = d.mDefault2dEffect.get();
+  // The 2D effect's commit only wants state: when nothing changed since it
+  // last did (see IsCommitted), doing it again for every sprite is waste.
+  mImpl->SetTexture(d.SetTexture(effect->mTexture));
+  if (!mImpl->IsCommitted(effect)) {
+    effect->Commit(mImpl, mData);
+    mImpl->MarkCommitted(effect);
+  }
+}
+
 void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight) {
   TRenderer* r = GetInstance();
   r->PopClippingRectangle();
@@ -161,8 +173,6 @@ void TRenderer::EndDraw(bool present) {
 
 bool TRenderer::InDraw() const { return mData->mInDraw || mData->mInRenderTarget; }
 
-bool TRenderer::In2d() const { return mData->mIn2d; }
-
 bool TRenderer::Begin2d() {
   TRendererData& d = *mData;
   if (d.mIn2d) {
@@ -239,8 +249,6 @@ void TRenderer::SetEffect(const std::shared_ptr<TEffect>& effect) {
     mData->mCurrentEffect = effect;
   }
 }
-
-const std::shared_ptr<T2dEffect>& TRenderer::GetDefault2dEffect() const { return mData->mDefault2dEffect; }
 
 void TRenderer::SetViewMatrix(const TMat4& m) {
   mData->Flush();
@@ -440,13 +448,7 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
     mImpl->ForgetCommitted();
   }
   if (!effect->mNext && effect == d.mDefault2dEffect.get()) {
-    // The 2D effect's commit only wants state: when nothing changed since it
-    // last did (see IsCommitted), doing it again for every sprite is waste.
-    mImpl->SetTexture(d.SetTexture(effect->GetTexture()));
-    if (!mImpl->IsCommitted(effect)) {
-      effect->Commit(mImpl, mData);
-      mImpl->MarkCommitted(effect);
-    }
+    Select2dState();
     // The 2D effect draws as every effect but the inking one does: into
     // the draw cache. Called here directly, a sprite saves a call.
     if (TDrawCache* cache = d.mDrawCache) {
@@ -462,6 +464,19 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
     if (effect->Commit(mImpl, mData)) effect->Draw(mData, type, set, indices, count);
     if (effect->mNext) d.Flush();
   }
+}
+
+TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, const TGLESTextureData* data) {
+  TRendererData& d = *mData;
+  T2dEffect* effect = d.mDefault2dEffect.get();
+  if (!d.mIn2d || !effect || d.mCurrentEffect.get() != effect || effect->mNext) return nullptr;
+  if (mImpl->IsQuadReady(d, texture, data)) return d.mDrawCache;
+  if (effect->mDirty && effect->CheckDirty()) {
+    d.Flush();
+    mImpl->ForgetCommitted();
+  }
+  Select2dState();
+  return d.mDrawCache;
 }
 
 TColor TRenderer::GetAmbientColor() const { return mData->mRenderState.mAmbientColor; }

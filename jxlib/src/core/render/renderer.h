@@ -29,6 +29,7 @@ class TEffect;
 class T2dEffect;
 class TDrawCache;
 class TRendererImpl;
+class TGLESTextureData;
 
 // The renderer's global render state: lights that 3D effects apply after
 // their own, and the ambient colour.
@@ -123,13 +124,13 @@ class TRenderer {
   // Closes a frame opened by BeginDraw; `present` when the frame is shown.
   void EndDraw(bool present);
   bool InDraw() const;
-  bool In2d() const;
+  bool In2d() const { return mData->mIn2d; }
   bool Begin2d();
   void End2d();
 
   // Ignored while in 2D (2D drawing always uses the default 2D effect).
   void SetEffect(const std::shared_ptr<TEffect>& effect);
-  const std::shared_ptr<T2dEffect>& GetDefault2dEffect() const;
+  const std::shared_ptr<T2dEffect>& GetDefault2dEffect() const { return mData->mDefault2dEffect; }
 
   void SetViewMatrix(const TMat4& m);
   void SetWorldMatrix(const TMat4& m);
@@ -161,6 +162,15 @@ class TRenderer {
 
   void DrawVertices(EDrawType type, const TVertexSet& set);
   void DrawIndexedVertices(EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count);
+  // The sprite's path, with no vertex set in between: makes the default 2D
+  // effect's state and its texture (`texture`, whose GL data is `data`)
+  // current exactly as DrawVertices does for a set, and answers the draw
+  // cache that takes the quad straight into its batch (TDrawCache::OpenQuad,
+  // CommitQuad). Null when a quad cannot go that way (outside 2D, an effect
+  // chain, no draw cache); the caller then draws through DrawVertices.
+  // Callers that see the back end ask TRendererImpl::IsQuadReady first: most
+  // quads need nothing done here.
+  TDrawCache* PrepareQuad(const TTexture* texture, const TGLESTextureData* data);
 
   TColor GetAmbientColor() const;
   // "textureswitches" (log texture switches), "initcache" (allocate the draw
@@ -181,6 +191,9 @@ class TRenderer {
   friend struct std::default_delete<TRenderer>;
   TRenderer(const TRenderer&) = delete;
   TRenderer& operator=(const TRenderer&) = delete;
+  // With the default 2D effect current and clean: its texture selected and
+  // its state committed unless that is still in force.
+  [[gnu::always_inline]] void Select2dState();
 
   TRendererData* mData;
   TRendererImpl* mImpl;

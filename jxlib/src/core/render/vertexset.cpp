@@ -1,5 +1,7 @@
 #include "core/render/vertexset.h"
 
+#include <cstring>
+
 #include "core/render/vbo.h"
 
 namespace CV52 {
@@ -33,18 +35,22 @@ uint32_t TVertexSet::UVOffset(EVertexType type) {
 
 namespace {
 
-// x * 255 truncated and held to a byte; NaN counts as 0. Truncating to 8
-// bits instead would turn an over-bright 1.01 into 1 and a tint of -0.01
-// into 255.
-inline uint8_t ToByte(float x) {
-  const float v = x * 255.0f;
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<uint8_t>(v);
+inline TColor32 VertexColour(float alpha, const TColor& colour) {
+  return TColor32(jxVertexByte(colour.red), jxVertexByte(colour.green), jxVertexByte(colour.blue),
+                  jxVertexByte(alpha));
 }
 
-inline TColor32 VertexColour(float alpha, const TColor& colour) {
-  return TColor32(ToByte(colour.red), ToByte(colour.green), ToByte(colour.blue), ToByte(alpha));
+// Vertex after vertex, the colour word turned. A copy of a fixed size is
+// made inline, so one pass costs about what the colours alone would.
+template <size_t kStride, size_t kColour>
+void CopyTurningColours(uint8_t* out, const uint8_t* in, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i, in += kStride, out += kStride) {
+    std::memcpy(out, in, kStride);
+    uint32_t word;
+    std::memcpy(&word, in + kColour, 4);
+    word = jxGlColourWord(word);
+    std::memcpy(out + kColour, &word, 4);
+  }
 }
 
 inline void Fill(TTransformedLitVert* v, const TVec2* corners, const TVec2& position, const TVec2* uv,
@@ -58,6 +64,24 @@ inline void Fill(TTransformedLitVert* v, const TVec2* corners, const TVec2& posi
 }
 
 }  // namespace
+
+void jxCopyVerticesForGl(void* out, const void* in, TVertexSet::EVertexType type, uint32_t count) {
+  auto* o = static_cast<uint8_t*>(out);
+  const auto* i = static_cast<const uint8_t*>(in);
+  switch (type) {
+    case TVertexSet::kLitVert:
+    case TVertexSet::kTransformedLitVert:
+      CopyTurningColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(o, i, count);
+      break;
+    case TVertexSet::kPreScaledTransformedLitVert:
+      CopyTurningColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(
+          o, i, count);
+      break;
+    default:
+      std::memcpy(o, i, static_cast<size_t>(count) * TVertexSet::VertexSize(type));
+      break;
+  }
+}
 
 void CreateVertsFromRect(const TVec2& position, TTransformedLitVert* vertices, TVec2* corners,
                          const TVec2* uv, const TMat3& transform, float alpha, const TColor& colour) {

@@ -9,6 +9,10 @@
 #include "core/color.h"
 #include "core/math.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CV52 {
 
 class TVbo;
@@ -51,7 +55,8 @@ struct TVboVertex {
 
 static_assert(sizeof(TVert) == 32 && offsetof(TVert, mNormal) == 12 && offsetof(TVert, mUV) == 24);
 static_assert(sizeof(TLitVert) == 24 && offsetof(TLitVert, mColor) == 12 && offsetof(TLitVert, mUV) == 16);
-static_assert(sizeof(TTransformedLitVert) == 24 && offsetof(TTransformedLitVert, mUV) == 16);
+static_assert(sizeof(TTransformedLitVert) == 24 && offsetof(TTransformedLitVert, mColor) == 12 &&
+              offsetof(TTransformedLitVert, mUV) == 16);
 static_assert(sizeof(TPreScaledTransformedLitVert) == 28 &&
               offsetof(TPreScaledTransformedLitVert, mColor) == 16 &&
               offsetof(TPreScaledTransformedLitVert, mUV) == 20);
@@ -104,6 +109,12 @@ class TVertexSet {
   // copy them first. False unless set.
   bool IsDisposable() const { return mDisposable; }
   void SetDisposable(bool disposable) { mDisposable = disposable; }
+  // Colours held in the byte order GL's colour arrays read (jxGlColourWord),
+  // not as TColor32 words: the draw cache's batch, whose writers turn the
+  // colours as they copy them in, so that drawing it converts nothing.
+  // False unless set.
+  bool HasGlColours() const { return mGlColours; }
+  void SetGlColours(bool gl) { mGlColours = gl; }
 
   // Bytes per vertex of a type: 32, 24, 24, 28, 20; 0 for no format.
   static uint32_t VertexSize(EVertexType type);
@@ -116,7 +127,51 @@ class TVertexSet {
   uint32_t mCount;
   TColor32 mColor;
   bool mDisposable = false;
+  bool mGlColours = false;
 };
+
+// x * 255 truncated and held to a byte; NaN counts as 0. Truncating to 8
+// bits instead would turn an over-bright 1.01 into 1 and a tint of -0.01
+// into 255.
+inline uint8_t jxVertexByte(float x) {
+  const float v = x * 255.0f;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<uint8_t>(v);
+}
+
+// A TColor32 word (A R G B, alpha high) as the word whose bytes in memory
+// are R, G, B, A, which GL's colour arrays read: the word A B G R,
+// byte-swapped to B G R A, then turned right by one byte.
+inline uint32_t jxGlColourWord(uint32_t argb) {
+  const uint32_t swapped = __builtin_bswap32(argb);
+  return (swapped >> 8) | (swapped << 24);
+}
+
+// The colour of a quad's vertices from a tint and an alpha (each channel as
+// jxVertexByte makes it), in GL's byte order.
+inline TColor32 jxGlVertexColour(float alpha, const TColor& tint) {
+#if defined(__SSE2__)
+  // The four channels at once, each exactly as jxVertexByte makes it: the
+  // maximum with 0 answers 0 for NaN and anything not above 0, the minimum
+  // holds to 255, and the conversion truncates.
+  const __m128 t = _mm_loadu_ps(&tint.red);
+  const __m128 rgba = _mm_shuffle_ps(t, _mm_unpackhi_ps(t, _mm_set1_ps(alpha)), _MM_SHUFFLE(1, 0, 1, 0));
+  __m128 v = _mm_mul_ps(rgba, _mm_set1_ps(255.0f));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i words = _mm_cvttps_epi32(v);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+  return TColor32(static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)));
+#else
+  return TColor32(static_cast<uint32_t>(jxVertexByte(tint.red)) | static_cast<uint32_t>(jxVertexByte(tint.green)) << 8 |
+                  static_cast<uint32_t>(jxVertexByte(tint.blue)) << 16 |
+                  static_cast<uint32_t>(jxVertexByte(alpha)) << 24);
+#endif
+}
+
+// Copies `count` vertices of `type` (0-3), each colour word turned into GL's
+// byte order on the way (types without colours are copied as they are).
+void jxCopyVerticesForGl(void* out, const void* in, TVertexSet::EVertexType type, uint32_t count);
 
 // The four screen-space vertices of a quad whose corners are given in fan
 // order (top-left, top-right, bottom-right, bottom-left): each corner is

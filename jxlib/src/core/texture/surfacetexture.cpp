@@ -6,6 +6,7 @@
 #include "core/image/image.h"
 #include "core/config.h"
 #include "core/platformdata.h"
+#include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/gles/rendererimpl.h"
@@ -213,13 +214,14 @@ void TSurfaceTexture::Restore() {
 }
 
 void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
-  EnsureLoaded();
-  if (!mData) return;
+  if (GetLoadState() == kNotLoaded) EnsureLoaded();
+  TGLESTextureData* data = mData.get();
+  if (!data) return;
   TRenderer* renderer = TRenderer::Peek();
-  if (!renderer || !renderer->In2d() || mData->Has(TTextureData::kSlow)) return;
+  if (!renderer || !renderer->In2d() || data->Has(TTextureData::kSlow)) return;
   if (spec.mAlpha == 0.0f) return;
   // A texture without storage (its load failed) has nothing to draw.
-  if (mData->mWidth == 0 || mData->mHeight == 0 || !mData->GetGlTexture()) return;
+  if (data->mWidth == 0 || data->mHeight == 0 || !data->GetGlTexture()) return;
 
   const std::shared_ptr<T2dEffect>& effect = renderer->GetDefault2dEffect();
   if (!effect) return;
@@ -227,33 +229,58 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
   // from GetRef costs two atomic operations.
   if (effect->mTexture.get() != this) effect->SetTexture(std::static_pointer_cast<TTexture>(GetRef()));
 
-  auto drawQuad = [&] {
-    TVec2 corners[4], uv[2];
-    GetRenderVerts(spec, corners, uv);
-    TTransformedLitVert v[4];
-    CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
-    static const bool sCulling = TConfig::IsEnabled(str(TConfig::kSoftwareTextureCulling));
-    if (sCulling) {
-      const TURect clip = renderer->GetClippingRectangle();
-      if (clip.left < clip.right) {
-        const TRect vp = renderer->GetViewport();
-        const float l = static_cast<float>(clip.left - vp.left), r = static_cast<float>(clip.right - vp.left);
-        const float t = static_cast<float>(clip.top - vp.top), b = static_cast<float>(clip.bottom - vp.top);
-        float minX = v[0].mPosition.x, maxX = minX, minY = v[0].mPosition.y, maxY = minY;
-        for (int i = 1; i < 4; ++i) {
-          minX = std::min(minX, v[i].mPosition.x);
-          maxX = std::max(maxX, v[i].mPosition.x);
-          minY = std::min(minY, v[i].mPosition.y);
-          maxY = std::max(maxY, v[i].mPosition.y);
-        }
-        if (minX > r || maxX < l || minY > b || maxY < t) return;
+  // The quad of the storage's own image (what GetRenderVerts gives for it).
+  TVec2 corners[4], uv[2];
+  QuadOf(spec, static_cast<float>(data->mWidth), static_cast<float>(data->mHeight), corners, uv);
+  static const bool sCulling = TConfig::IsEnabled(str(TConfig::kSoftwareTextureCulling));
+  if (sCulling) {
+    const TURect clip = renderer->GetClippingRectangle();
+    if (clip.left < clip.right) {
+      const TRect vp = renderer->GetViewport();
+      const float l = static_cast<float>(clip.left - vp.left), r = static_cast<float>(clip.right - vp.left);
+      const float t = static_cast<float>(clip.top - vp.top), b = static_cast<float>(clip.bottom - vp.top);
+      float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+      for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, corners[i].x);
+        maxX = std::max(maxX, corners[i].x);
+        minY = std::min(minY, corners[i].y);
+        maxY = std::max(maxY, corners[i].y);
       }
+      if (minX > r || maxX < l || minY > b || maxY < t) return;
     }
-    renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
-  };
+  }
 
   const TBlendModeScope blend(*effect, spec.mBlendMode);
-  drawQuad();
+  TRendererData& rd = *renderer->GetData();
+  TDrawCache* cache =
+      renderer->GetImpl()->IsQuadReady(rd, this, data) ? rd.mDrawCache : renderer->PrepareQuad(this, data);
+  TTransformedLitVert* out = cache ? cache->OpenQuad() : nullptr;
+  if (!out) {
+    // No batch to write into: the general path decides (and says) why.
+    TTransformedLitVert v[4];
+    CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
+    renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
+    return;
+  }
+  // Straight into the batch: coordinates through the storage's window (as
+  // the draw cache applies it to other sets), colours in GL's byte order.
+  float u0 = uv[0].x, v0 = uv[0].y, u1 = uv[1].x, v1 = uv[1].y;
+  if (data->Has(TTextureData::kUVScaled)) {
+    u0 = u0 * data->mUScale + data->mUOffset;
+    u1 = u1 * data->mUScale + data->mUOffset;
+    v0 = v0 * data->mVScale + data->mVOffset;
+    v1 = v1 * data->mVScale + data->mVOffset;
+  }
+  const TColor32 c = jxGlVertexColour(spec.mAlpha, spec.mTint);
+  const TTransformedLitVert a{TVec3(corners[0], 0.1f), c, TVec2(u0, v0)};
+  const TTransformedLitVert e{TVec3(corners[2], 0.1f), c, TVec2(u1, v1)};
+  out[0] = a;
+  out[1] = TTransformedLitVert{TVec3(corners[1], 0.1f), c, TVec2(u1, v0)};
+  out[2] = e;
+  out[3] = a;
+  out[4] = e;
+  out[5] = TTransformedLitVert{TVec3(corners[3], 0.1f), c, TVec2(u0, v1)};
+  cache->CommitQuad();
 }
 
 void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {

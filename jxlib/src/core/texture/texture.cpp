@@ -39,62 +39,11 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float rota
 }
 
 void TTexture::GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv) {
-  const uint32_t F = spec.mFlags;
-  float sx, sy, ex, ey, W, H;
-  if (F & TDrawSpec::kUseSourceRect) {
-    const TRect& r = spec.mSourceRect;
-    sx = static_cast<float>(r.left);
-    sy = static_cast<float>(r.top);
-    ex = static_cast<float>(r.right);
-    ey = static_cast<float>(r.bottom);
-    W = ex - sx;
-    H = ey - sy;
-    if (F & TDrawSpec::kRotatedStorage) std::swap(W, H);
-  } else {
-    sx = sy = 0.0f;
-    ex = W = static_cast<float>(GetWidth());
-    ey = H = static_cast<float>(GetHeight());
-  }
-  const TVec2 O = (F & TDrawSpec::kUseCenter) ? TVec2(-spec.mCenter.x, -spec.mCenter.y) : TVec2(-W / 2, -H / 2);
-  if (F & TDrawSpec::kRotatedStorage) {
-    corners[0] = TVec2(O.x + W, O.y);
-    corners[1] = TVec2(O.x + W, O.y + H);
-    corners[2] = TVec2(O.x, O.y + H);
-    corners[3] = O;
-  } else {
-    corners[0] = O;
-    corners[1] = TVec2(O.x + W, O.y);
-    corners[2] = TVec2(O.x + W, O.y + H);
-    corners[3] = TVec2(O.x, O.y + H);
-  }
-  if ((F & TDrawSpec::kMirrorInsideQuad) || mLegacyFlip) {
-    if (F & TDrawSpec::kMirrorY) {
-      std::swap(corners[0].y, corners[2].y);
-      std::swap(corners[1].y, corners[3].y);
-    }
-    if (F & TDrawSpec::kMirrorX) {
-      std::swap(corners[0].x, corners[2].x);
-      std::swap(corners[1].x, corners[3].x);
-    }
-  } else {
-    if (F & TDrawSpec::kMirrorY)
-      for (int i = 0; i < 4; ++i) corners[i].y = -corners[i].y;
-    if (F & TDrawSpec::kMirrorX)
-      for (int i = 0; i < 4; ++i) corners[i].x = -corners[i].x;
-  }
-  // The row vector times the matrix, written out: the same product as
-  // TVec2 * TMat3, without a call per corner.
-  const float(&m)[3][3] = spec.mMatrix.m;
-  for (int i = 0; i < 4; ++i) {
-    const float x = corners[i].x, y = corners[i].y;
-    corners[i] = TVec2(x * m[0][0] + y * m[1][0] + m[2][0], x * m[0][1] + y * m[1][1] + m[2][1]);
-  }
-  if (!uv) return;
-  // An image that failed to load has no size: its coordinates stay at 0
-  // rather than dividing by it.
-  const float w = static_cast<float>(GetWidth()), h = static_cast<float>(GetHeight());
-  uv[0] = TVec2(w > 0 ? sx / w : 0.0f, h > 0 ? sy / h : 0.0f);
-  uv[1] = TVec2(w > 0 ? ex / w : 0.0f, h > 0 ? ey / h : 0.0f);
+  // The size is asked for only where it is used: asking may load the image.
+  const bool sized = uv || !(spec.mFlags & TDrawSpec::kUseSourceRect);
+  const float w = sized ? static_cast<float>(GetWidth()) : 0.0f;
+  const float h = sized ? static_cast<float>(GetHeight()) : 0.0f;
+  QuadOf(spec, w, h, corners, uv);
 }
 
 std::shared_ptr<TTexture> TTexture::Get(const str& name) {
@@ -165,13 +114,13 @@ void SetEffectBlend(T2dEffect& effect, int32_t mode) {
 
 }  // namespace
 
-TBlendModeScope::TBlendModeScope(T2dEffect& effect, int32_t blendMode)
-    : mEffect(effect), mSaved(effect.mBlendMode), mActive(blendMode != -1) {
-  if (mActive) SetEffectBlend(mEffect, blendMode);
+void TBlendModeScope::Begin(int32_t blendMode) {
+  mSaved = mEffect.mBlendMode;
+  SetEffectBlend(mEffect, blendMode);
 }
 
-TBlendModeScope::~TBlendModeScope() {
-  if (mActive && mSaved != -1) SetEffectBlend(mEffect, mSaved);
+void TBlendModeScope::End() {
+  if (mSaved != -1) SetEffectBlend(mEffect, mSaved);
 }
 
 }  // namespace CV52

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "core/asset.h"
 #include "core/color.h"
@@ -63,6 +64,17 @@ class TTexture : public TAsset {
   // Four corners of the draw's quad and, when `uv` is given, the start and
   // end texture coordinates relative to the image.
   virtual void GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv);
+  // What GetRenderVerts computes, for an image of `width` x `height` pixels
+  // (read only when `uv` is given or the spec has no source rectangle).
+  // Inlined: the sprite path calls it for every sprite.
+  [[gnu::always_inline]] static void QuadOf(const TDrawSpec& spec, float width, float height, TVec2* corners,
+                                            TVec2* uv);
+
+ private:
+  static void QuadCornersTurned(uint32_t flags, const TVec2& origin, float width, float height,
+                                const float (&m)[3][3], TVec2* corners);
+
+ public:
   virtual bool IsRotated() { return false; }
   virtual bool IsNoRotate() { return false; }
   virtual bool IsProxyTexture() { return false; }
@@ -97,6 +109,91 @@ class TTexture : public TAsset {
   static uint32_t NextSerial();
   const uint32_t mSerial = NextSerial();
 };
+
+inline void TTexture::QuadOf(const TDrawSpec& spec, float width, float height, TVec2* corners, TVec2* uv) {
+  const uint32_t F = spec.mFlags;
+  float sx, sy, ex, ey, W, H;
+  if (F & TDrawSpec::kUseSourceRect) {
+    const TRect& r = spec.mSourceRect;
+    sx = static_cast<float>(r.left);
+    sy = static_cast<float>(r.top);
+    ex = static_cast<float>(r.right);
+    ey = static_cast<float>(r.bottom);
+    W = ex - sx;
+    H = ey - sy;
+    if (F & TDrawSpec::kRotatedStorage) std::swap(W, H);
+  } else {
+    sx = sy = 0.0f;
+    ex = W = width;
+    ey = H = height;
+  }
+  const TVec2 O = (F & TDrawSpec::kUseCenter) ? TVec2(-spec.mCenter.x, -spec.mCenter.y) : TVec2(-W / 2, -H / 2);
+  const float(&m)[3][3] = spec.mMatrix.m;
+  if (!(F & (TDrawSpec::kRotatedStorage | TDrawSpec::kMirrorX | TDrawSpec::kMirrorY))) {
+    // Upright and unmirrored, as most sprites are: two x and two y values
+    // make the four corners, so each product below is made once (the sums
+    // are those of the general case, in the same order).
+    const float x0 = O.x, x1 = O.x + W, y0 = O.y, y1 = O.y + H;
+    const float ax0 = x0 * m[0][0], ax1 = x1 * m[0][0], ay0 = y0 * m[1][0], ay1 = y1 * m[1][0];
+    const float bx0 = x0 * m[0][1], bx1 = x1 * m[0][1], by0 = y0 * m[1][1], by1 = y1 * m[1][1];
+    corners[0] = TVec2(ax0 + ay0 + m[2][0], bx0 + by0 + m[2][1]);
+    corners[1] = TVec2(ax1 + ay0 + m[2][0], bx1 + by0 + m[2][1]);
+    corners[2] = TVec2(ax1 + ay1 + m[2][0], bx1 + by1 + m[2][1]);
+    corners[3] = TVec2(ax0 + ay1 + m[2][0], bx0 + by1 + m[2][1]);
+  } else {
+    QuadCornersTurned(F, O, W, H, m, corners);
+  }
+  if (!uv) return;
+  // An image that failed to load has no size: its coordinates stay at 0
+  // rather than dividing by it.
+  const float w = width, h = height;
+  if (w > 0 && h > 0) {
+    uv[0] = TVec2(sx / w, sy / h);
+    uv[1] = TVec2(ex / w, ey / h);
+  } else {
+    uv[0] = TVec2(w > 0 ? sx / w : 0.0f, h > 0 ? sy / h : 0.0f);
+    uv[1] = TVec2(w > 0 ? ex / w : 0.0f, h > 0 ? ey / h : 0.0f);
+  }
+}
+
+// The corners of a quad stored turned or drawn mirrored.
+inline void TTexture::QuadCornersTurned(uint32_t F, const TVec2& O, float W, float H, const float (&m)[3][3],
+                                        TVec2* corners) {
+  if (F & TDrawSpec::kRotatedStorage) {
+    corners[0] = TVec2(O.x + W, O.y);
+    corners[1] = TVec2(O.x + W, O.y + H);
+    corners[2] = TVec2(O.x, O.y + H);
+    corners[3] = O;
+  } else {
+    corners[0] = O;
+    corners[1] = TVec2(O.x + W, O.y);
+    corners[2] = TVec2(O.x + W, O.y + H);
+    corners[3] = TVec2(O.x, O.y + H);
+  }
+  if (F & (TDrawSpec::kMirrorX | TDrawSpec::kMirrorY)) {
+    if ((F & TDrawSpec::kMirrorInsideQuad) || mLegacyFlip) {
+      if (F & TDrawSpec::kMirrorY) {
+        std::swap(corners[0].y, corners[2].y);
+        std::swap(corners[1].y, corners[3].y);
+      }
+      if (F & TDrawSpec::kMirrorX) {
+        std::swap(corners[0].x, corners[2].x);
+        std::swap(corners[1].x, corners[3].x);
+      }
+    } else {
+      if (F & TDrawSpec::kMirrorY)
+        for (int i = 0; i < 4; ++i) corners[i].y = -corners[i].y;
+      if (F & TDrawSpec::kMirrorX)
+        for (int i = 0; i < 4; ++i) corners[i].x = -corners[i].x;
+    }
+  }
+  // The row vector times the matrix, written out: the same product as
+  // TVec2 * TMat3, without a call per corner.
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[i].x, y = corners[i].y;
+    corners[i] = TVec2(x * m[0][0] + y * m[1][0] + m[2][0], x * m[0][1] + y * m[1][1] + m[2][1]);
+  }
+}
 
 // Draws nothing, answers nothing; the renderer's "no texture known yet".
 class TNullTexture : public TTexture {
@@ -154,14 +251,21 @@ class T2dEffect;
 // callback: it sits on every sprite's draw, which allocates nothing.
 class TBlendModeScope {
  public:
-  TBlendModeScope(T2dEffect& effect, int32_t blendMode);
-  ~TBlendModeScope();
+  TBlendModeScope(T2dEffect& effect, int32_t blendMode) : mEffect(effect), mActive(blendMode != -1) {
+    if (mActive) Begin(blendMode);
+  }
+  ~TBlendModeScope() {
+    if (mActive) End();
+  }
   TBlendModeScope(const TBlendModeScope&) = delete;
   TBlendModeScope& operator=(const TBlendModeScope&) = delete;
 
  private:
+  void Begin(int32_t blendMode);
+  void End();
+
   T2dEffect& mEffect;
-  int32_t mSaved;
+  int32_t mSaved = -1;
   bool mActive;
 };
 

@@ -25,14 +25,6 @@ TJxTLS TGlStateCache::msGlStateCaches;
 
 namespace {
 
-// A TColor32 word (A R G B, alpha high) as the word whose bytes in memory
-// are R, G, B, A, which GL's colour arrays read: the word A B G R,
-// byte-swapped to B G R A, then turned right by one byte.
-inline uint32_t RgbaBytesOf(uint32_t argb) {
-  const uint32_t swapped = __builtin_bswap32(argb);
-  return (swapped >> 8) | (swapped << 24);
-}
-
 // Shared by every cache: colours are converted during synchronisation only,
 // which happens on the drawing thread.
 std::vector<uint8_t>& ColorArrayBuffer() {
@@ -326,7 +318,7 @@ void TGlStateCache::MakeColorArray(const TColor32* colours, uint32_t stride, uin
   for (; out != end; out += 4, src += stride) {
     uint32_t c;
     std::memcpy(&c, src, 4);
-    const uint32_t rgba = RgbaBytesOf(c);
+    const uint32_t rgba = jxGlColourWord(c);
     std::memcpy(out, &rgba, 4);
   }
 }
@@ -342,7 +334,7 @@ void CopyConvertingColours(uint8_t* out, const uint8_t* in, uint32_t count) {
     std::memcpy(out, in, kStride);
     uint32_t word;
     std::memcpy(&word, in + kColour, 4);
-    const uint32_t rgba = RgbaBytesOf(word);
+    const uint32_t rgba = jxGlColourWord(word);
     std::memcpy(out + kColour, &rgba, 4);
   }
 }
@@ -354,7 +346,7 @@ void ConvertColours(uint8_t* vertices, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i, c += kStride) {
     uint32_t word;
     std::memcpy(&word, c, 4);
-    const uint32_t rgba = RgbaBytesOf(word);
+    const uint32_t rgba = jxGlColourWord(word);
     std::memcpy(c, &rgba, 4);
   }
 }
@@ -376,9 +368,12 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
   const uint32_t stride = TVertexSet::VertexSize(type);
   const size_t bytes = static_cast<size_t>(count) * stride;
   const auto* in = static_cast<const uint8_t*>(set.GetData());
-  // The draw's own vertices (a disposable set) have their colours turned
-  // where they are and GL reads them from there; any other set is copied.
-  const bool copy = !set.IsDisposable();
+  // Vertices whose colours are in GL's order already (the draw cache's
+  // batch) go up as they are. The draw's own vertices (a disposable set)
+  // have their colours turned where they are and GL reads them from there;
+  // any other set is copied.
+  const bool turn = !set.HasGlColours();
+  const bool copy = turn && !set.IsDisposable();
   uint8_t* staging = static_cast<uint8_t*>(set.GetData());
   if (copy) {
     if (mStaging.size() < bytes) mStaging.resize(bytes);
@@ -391,6 +386,7 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
     case TVertexSet::kLitVert:
     case TVertexSet::kTransformedLitVert:
       colour = static_cast<uint32_t>(offsetof(TLitVert, mColor));
+      if (!turn) break;
       if (copy)
         CopyConvertingColours<sizeof(TLitVert), offsetof(TLitVert, mColor)>(staging, in, count);
       else
@@ -398,6 +394,7 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
       break;
     case TVertexSet::kPreScaledTransformedLitVert:
       colour = static_cast<uint32_t>(offsetof(TPreScaledTransformedLitVert, mColor));
+      if (!turn) break;
       if (copy)
         CopyConvertingColours<sizeof(TPreScaledTransformedLitVert), offsetof(TPreScaledTransformedLitVert, mColor)>(
             staging, in, count);
@@ -431,7 +428,7 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
 }
 
 void TGlStateCache::SetVerts(const TVertexSet& set) {
-  mColorBytes = false;
+  mColorBytes = set.HasGlColours();
   mVertexCount = static_cast<int32_t>(set.GetCount());
   if (set.GetCount() == 0) {
     mWantedVertex = mWantedTexCoord = mWantedColorStream = mWantedNormal = TStream{};

@@ -109,6 +109,8 @@ class TGlStateCache {
 
   // Streams, stride and count from a vertex set; binds its vertex buffer
   // (type 4) or unbinds any (types 0-3). Count 0 clears every stream.
+  // Colours already in GL's order (TVertexSet::HasGlColours) are pointed at
+  // where they are; others are turned at synchronisation.
   void SetVerts(const TVertexSet& set);
   // As SetVerts for a set of vertices in memory (types 0-3), but the
   // vertices are copied into the cache's stream buffer object, colours as
@@ -118,8 +120,10 @@ class TGlStateCache {
   // from a buffer it reads them where they are. Each call gives the buffer
   // fresh storage, so draws still queued keep what they were given. False,
   // with nothing changed, for any other set or when GL makes no buffer.
-  // A disposable set (TVertexSet::IsDisposable) is not copied: its colours
-  // are turned in place and GL reads it where it is.
+  // A set with its colours in GL's order (TVertexSet::HasGlColours) is
+  // uploaded as it is; a disposable set (TVertexSet::IsDisposable) is not
+  // copied either: its colours are turned in place and GL reads it where it
+  // is.
   bool StreamVerts(const TVertexSet& set);
   // The orthographic matrix glOrthof makes, as the top of the projection
   // stack / pushed onto it.

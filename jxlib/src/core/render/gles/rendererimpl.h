@@ -126,6 +126,23 @@ class TRendererImpl {
     const TGLESTextureData* data = CurrentTextureData();
     return data == mCommitted.mData && (!data || data->GetSamplingGeneration() == mCommitted.mGeneration);
   }
+  // The same for a texture whose GL data is known to be `data`.
+  bool IsCommitted(const TEffect* effect, const TGLESTextureData* data) const {
+    return effect == mCommitted.mEffect && data == mCommitted.mData &&
+           TGlStateCache::Get()->GetWantSerial() == mCommitted.mSerial &&
+           (!data || data->GetSamplingGeneration() == mCommitted.mGeneration);
+  }
+  // Whether a quad of `texture` (GL data `data`) can join the batch with
+  // nothing selected or committed first: the renderer's default 2D effect
+  // is current, clean, alone and holds the texture, which is selected here
+  // and in the front end and loaded, and the committed state is in force.
+  // TRenderer::PrepareQuad does the rest when not.
+  bool IsQuadReady(const TRendererData& d, const TTexture* texture, const TGLESTextureData* data) const {
+    const T2dEffect* effect = d.mDefault2dEffect.get();
+    return d.mIn2d && effect && d.mCurrentEffect.get() == effect && !effect->mDirty && !effect->mNext &&
+           effect->mTexture.get() == texture && d.mCurrentTexture.get() == texture && mTexture.get() == texture &&
+           texture && texture->GetLoadState() == TAsset::kLoaded && IsCommitted(effect, data);
+  }
   // Records that `effect` was just committed.
   void MarkCommitted(const TEffect* effect) {
     const TGLESTextureData* data = CurrentTextureData();
