@@ -14,31 +14,45 @@ namespace CV52 {
 namespace {
 
 const char kMetatableKey[] = "jxMessageMetatable";
-// The same metatable under a key that needs no string hashing: every
-// message given to Lua and every collected one looks it up.
+// The same metatable under a key that needs no string hashing.
 char sMetatableSlot;
+// Message userdata made ahead, in batches, each holding null: handing a
+// message to Lua takes one of them, which allocates nothing and so cannot
+// raise, where making a userdata needs a protected call per message.
+char sPoolSlot;
+constexpr int kPoolBatch = 32;
 
 void PushMetatable(lua_State* L) {
   lua_pushlightuserdata(L, &sMetatableSlot);
   lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// The message a full userdata holds when its metatable is the message
-// metatable; null otherwise. Raises nothing: the registry has no
-// metamethods and its key is a light userdata.
-TMessage* MessageAt(lua_State* L, int index) {
+// The message a full userdata holds when its metatable is the table at
+// `metatable` (an absolute or pseudo-index); null otherwise.
+TMessage* MessageWithMetatable(lua_State* L, int index, int metatable) {
   if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
   if (lua_objlen(L, index) != sizeof(TMessage*)) return nullptr;
   if (!lua_getmetatable(L, index)) return nullptr;
-  PushMetatable(L);
-  const bool ours = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
-  lua_pop(L, 2);
-  if (!ours) return nullptr;
-  return *static_cast<TMessage**>(lua_touserdata(L, index));
+  const bool ours = lua_rawequal(L, -1, metatable) != 0;
+  lua_pop(L, 1);
+  return ours ? *static_cast<TMessage**>(lua_touserdata(L, index)) : nullptr;
 }
 
+// The same, against the installed metatable. Raises nothing: the registry
+// has no metamethods and its key is a light userdata.
+TMessage* MessageAt(lua_State* L, int index) {
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  PushMetatable(L);
+  TMessage* message = lua_istable(L, -1) ? MessageWithMetatable(L, index, lua_gettop(L)) : nullptr;
+  lua_pop(L, 1);
+  return message;
+}
+
+// __index and __gc carry the metatable as their upvalue: the per-message
+// paths (every read, every collection) need no registry lookup.
 int MessageIndex(lua_State* L) {
-  TMessage* message = MessageAt(L, 1);
+  TMessage* message = MessageWithMetatable(L, 1, lua_upvalueindex(1));
   if (message && lua_type(L, 2) == LUA_TSTRING) {
     size_t n = 0;
     const char* key = lua_tolstring(L, 2, &n);
@@ -58,7 +72,7 @@ int MessageIndex(lua_State* L) {
 // Lua code can reach the collector through getmetatable and call it on any
 // value: only a message userdata gives up its message, and only once.
 int MessageCollect(lua_State* L) {
-  TMessage* message = MessageAt(L, 1);
+  TMessage* message = MessageWithMetatable(L, 1, lua_upvalueindex(1));
   if (!message) return 0;
   *static_cast<TMessage**>(lua_touserdata(L, 1)) = nullptr;
   delete message;
@@ -67,26 +81,63 @@ int MessageCollect(lua_State* L) {
 
 int InstallMetatable(lua_State* L) {
   lua_newtable(L);
-  lua_pushcfunction(L, MessageIndex);
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, MessageIndex, 1);
   lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, MessageCollect);
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, MessageCollect, 1);
   lua_setfield(L, -2, "__gc");
   lua_pushlightuserdata(L, &sMetatableSlot);
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_setfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  // Ready userdata of an earlier metatable would not be messages any more.
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   return 0;
 }
 
-int NewMessageUserdata(lua_State* L) {
-  TMessage* message = static_cast<TMessage*>(lua_touserdata(L, 1));
+// Tops the pool up to a batch of ready userdata (made when missing).
+int FillPool(lua_State* L) {
   PushMetatable(L);
   if (!lua_istable(L, -1)) return 0;
-  TMessage** slot = static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*)));
-  *slot = message;
-  lua_insert(L, -2);
-  lua_setmetatable(L, -2);
-  return 1;
+  const int metatable = lua_gettop(L);
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, kPoolBatch, 0);
+    lua_pushlightuserdata(L, &sPoolSlot);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  for (int i = static_cast<int>(lua_objlen(L, -1)) + 1; i <= kPoolBatch; ++i) {
+    *static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*))) = nullptr;
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, -2, i);
+  }
+  return 0;
+}
+
+// Pushes a ready userdata holding `message`; false (nothing pushed) when the
+// pool is empty. Allocates nothing: the pool's slots exist, and clearing one
+// only writes nil into it.
+bool TakeReadyUserdata(lua_State* L, TMessage* message) {
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
+  if (count == 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_rawgeti(L, -1, count);
+  lua_pushnil(L);
+  lua_rawseti(L, -3, count);
+  *static_cast<TMessage**>(lua_touserdata(L, -1)) = message;
+  lua_remove(L, -2);
+  return true;
 }
 
 }  // namespace
@@ -164,16 +215,14 @@ void jxPushMessage(lua_State* L, TMessage* message) {
     delete wrapper;
     return;
   }
-  lua_pushlightuserdata(L, message);
-  const bool called = jxLuaCallProtected(L, NewMessageUserdata, 1, 1, "jxPushMessage");
-  if (called && !lua_isnil(L, -1)) return;
-  {
-    if (called) lua_pop(L, 1);
-    jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
-                                 static_cast<const void*>(message), message->GetType(), message->GetName()));
-    delete message;
-    lua_pushnil(L);
+  if (lua_checkstack(L, 4)) {
+    if (TakeReadyUserdata(L, message)) return;
+    if (jxLuaCallProtected(L, FillPool, 0, 0, "jxPushMessage") && TakeReadyUserdata(L, message)) return;
   }
+  jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
+                               static_cast<const void*>(message), message->GetType(), message->GetName()));
+  delete message;
+  lua_pushnil(L);
 }
 
 TMessage* jxToMessage(lua_State* L, int index) {
