@@ -352,8 +352,10 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
                                  static_cast<const void*>(window), window->GetName()));
   else
     mPending.push_back(window);
-  for (size_t i = mQueueHead; i < mQueue.size(); ++i)
-    if (TMessage* message = mQueue[i]; message->GetTarget() && IsAncestorOrSelf(window, message->GetTarget())) message->SetTarget(nullptr);
+  for (size_t i = mQueueHead; i < mQueue.size(); ++i) {
+    TMessage* message = mQueue[i];
+    if (message->GetTarget() && IsAncestorOrSelf(window, message->GetTarget())) message->SetTarget(nullptr);
+  }
   PurgeWindowListener(window);
 }
 
