@@ -145,6 +145,32 @@ TEST_F(Messages, AMessageDroppedInLuaIsCollectedOnce) {
   EXPECT_EQ(TCountedMessage::sLive, 0) << "not deleted a second time";
 }
 
+TEST_F(Messages, MessagesGivenInARowAreDistinctValuesEachDeletedOnce) {
+  // More messages than are made ready at a time, then a metatable installed
+  // again (the ready values of the old one are not reused).
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Eval("held = {}; return 1"), "1");
+    for (int i = 0; i < 100; ++i) {
+      lua_getglobal(mL, "held");
+      jxPushMessage(mL, new TCountedMessage(TMessage::kUserMessageBase + i, "m", nullptr));
+      lua_rawseti(mL, -2, i + 1);
+      lua_pop(mL, 1);
+    }
+    EXPECT_EQ(TCountedMessage::sLive, 100);
+    EXPECT_EQ(Eval("local seen, n = {}, 0 "
+                   "for i, m in ipairs(held) do "
+                   "  if m.type ~= 1000 + i - 1 or seen[m] then return 'wrong at ' .. i end "
+                   "  seen[m] = true n = n + 1 "
+                   "end return n"),
+              "100");
+    EXPECT_EQ(Eval("held[7] = nil; collectgarbage(); return held[8].type"), "1007");
+    EXPECT_EQ(TCountedMessage::sLive, 99);
+    EXPECT_EQ(Eval("held = nil; collectgarbage(); return 1"), "1");
+    EXPECT_EQ(TCountedMessage::sLive, 0);
+    ASSERT_TRUE(jxInstallMessageMetatable(mL));
+  }
+}
+
 TEST_F(Messages, AForeignValueIsNoMessage) {
   // Userdata of a message's size with another metatable, without one, and of
   // another size with the message metatable; then values of other types.

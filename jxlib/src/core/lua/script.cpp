@@ -28,6 +28,8 @@ namespace {
 // global `_SCRIPT` is only informative).
 char sRootScriptKey;
 char sMainStateKey;
+// Table handles waiting in any script's deferred list (main thread only).
+size_t sDeferredTableCount = 0;
 
 // The dump functions and GetClosure, as Lua source.
 const char kDumpTableSource[] = R"lua(
@@ -361,6 +363,10 @@ TScript::~TScript() {
   *mAlive = false;
   DeleteThread();
   CleanTables();
+  // Handles deferred on this script itself when it was not the root.
+  sDeferredTableCount -= mDeferredTables.size();
+  for (TLuaTable* table : mDeferredTables) delete table;
+  mDeferredTables.clear();
   if (mOwnsState && mState) {
     lua_gc(mState, LUA_GCCOLLECT, 0);
     lua_close(mState);
@@ -585,14 +591,20 @@ void TScript::DeleteThread() {
 }
 
 void TScript::DeferDeleteTable(TLuaTable* table) {
-  if (table) mDeferredTables.push_back(table);
+  if (!table) return;
+  mDeferredTables.push_back(table);
+  ++sDeferredTableCount;
 }
 
 void TScript::CleanTables() {
+  // Every resume cleans: with nothing deferred anywhere, the root need not
+  // be looked up.
+  if (sDeferredTableCount == 0) return;
   TScript* root = GetRootScript(mState);
   if (!root) root = this;
   std::vector<TLuaTable*> tables;
   tables.swap(root->mDeferredTables);
+  sDeferredTableCount -= tables.size();
   for (TLuaTable* table : tables) delete table;
 }
 

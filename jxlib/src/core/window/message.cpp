@@ -3,6 +3,9 @@
 #include <lua5.1/lauxlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 #include "core/classregistry.h"
 #include "core/debug.h"
@@ -14,31 +17,84 @@ namespace CV52 {
 namespace {
 
 const char kMetatableKey[] = "jxMessageMetatable";
-// The same metatable under a key that needs no string hashing: every
-// message given to Lua and every collected one looks it up.
+// Registry keys (their addresses). Messages carry the inner metatable; the
+// registry's "jxMessageMetatable" is the one getmetatable shows (its
+// __metatable), with the same __index and a __gc that scripts may call.
 char sMetatableSlot;
+// Message userdata made ahead, in batches, each holding null: handing a
+// message to Lua takes one of them, which allocates nothing and so cannot
+// raise, where making a userdata needs a protected call per message.
+char sPoolSlot;
+// The ledger (a userdata) and the weak table through which it learns which
+// message values the collector found unreachable.
+char sLedgerSlot;
+char sWeakSlot;
+constexpr int kPoolBatch = 32;
+
+// Lua owns every message it is given; the ledger deletes them for it. A
+// message value has no finaliser of its own (one per message would be
+// called, and its value kept for a second cycle, for every message): each
+// value has a slot, the weak table holds the value at that index, and once
+// per collection cycle a sentinel's finaliser deletes the messages whose
+// values the cycle cleared from the weak table. When the state closes, the
+// ledger's own finaliser deletes every message left.
+struct SLedgerSlot {
+  TMessage* message = nullptr;
+  bool used = false;
+};
+
+struct TMessageLedger {
+  std::vector<SLedgerSlot> slots;  // index + 1 is the weak table's index
+  std::vector<uint32_t> free;
+};
+
+// The payload of a message value.
+struct SMessageBox {
+  TMessage* message;
+  TMessageLedger* ledger;
+  uint32_t slot;
+};
 
 void PushMetatable(lua_State* L) {
   lua_pushlightuserdata(L, &sMetatableSlot);
   lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// The message a full userdata holds when its metatable is the message
-// metatable; null otherwise. Raises nothing: the registry has no
-// metamethods and its key is a light userdata.
-TMessage* MessageAt(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  if (lua_objlen(L, index) != sizeof(TMessage*)) return nullptr;
-  if (!lua_getmetatable(L, index)) return nullptr;
-  PushMetatable(L);
-  const bool ours = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
-  lua_pop(L, 2);
-  if (!ours) return nullptr;
-  return *static_cast<TMessage**>(lua_touserdata(L, index));
+TMessageLedger* LedgerOf(lua_State* L) {
+  lua_pushlightuserdata(L, &sLedgerSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  void* box = lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  return box ? *static_cast<TMessageLedger**>(box) : nullptr;
 }
 
+// The box of a full userdata whose metatable is the table at `metatable`
+// (an absolute or pseudo-index); null otherwise.
+SMessageBox* BoxWithMetatable(lua_State* L, int index, int metatable) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  if (lua_objlen(L, index) != sizeof(SMessageBox)) return nullptr;
+  if (!lua_getmetatable(L, index)) return nullptr;
+  const bool ours = lua_rawequal(L, -1, metatable) != 0;
+  lua_pop(L, 1);
+  return ours ? static_cast<SMessageBox*>(lua_touserdata(L, index)) : nullptr;
+}
+
+// The message a message value holds (null for any other value). Raises
+// nothing: the registry has no metamethods and its key is a light userdata.
+TMessage* MessageAt(lua_State* L, int index) {
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  PushMetatable(L);
+  SMessageBox* box = lua_istable(L, -1) ? BoxWithMetatable(L, index, lua_gettop(L)) : nullptr;
+  lua_pop(L, 1);
+  return box ? box->message : nullptr;
+}
+
+// __index and __gc carry the inner metatable as their upvalue: reading a
+// message needs no registry lookup.
 int MessageIndex(lua_State* L) {
-  TMessage* message = MessageAt(L, 1);
+  SMessageBox* box = BoxWithMetatable(L, 1, lua_upvalueindex(1));
+  TMessage* message = box ? box->message : nullptr;
   if (message && lua_type(L, 2) == LUA_TSTRING) {
     size_t n = 0;
     const char* key = lua_tolstring(L, 2, &n);
@@ -56,37 +112,200 @@ int MessageIndex(lua_State* L) {
 }
 
 // Lua code can reach the collector through getmetatable and call it on any
-// value: only a message userdata gives up its message, and only once.
+// value: only a message value gives up its message, and only once.
 int MessageCollect(lua_State* L) {
-  TMessage* message = MessageAt(L, 1);
-  if (!message) return 0;
-  *static_cast<TMessage**>(lua_touserdata(L, 1)) = nullptr;
+  SMessageBox* box = BoxWithMetatable(L, 1, lua_upvalueindex(1));
+  if (!box || !box->message) return 0;
+  TMessage* message = box->message;
+  box->message = nullptr;
+  // The ledger of the state, looked up: this one may be closing.
+  if (TMessageLedger* ledger = LedgerOf(L); ledger && box->slot < ledger->slots.size())
+    ledger->slots[box->slot].message = nullptr;
   delete message;
   return 0;
 }
 
-int InstallMetatable(lua_State* L) {
-  lua_newtable(L);
-  lua_pushcfunction(L, MessageIndex);
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, MessageCollect);
-  lua_setfield(L, -2, "__gc");
-  lua_pushlightuserdata(L, &sMetatableSlot);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_setfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+// The sentinel's finaliser, once per collection cycle: deletes the messages
+// whose values are gone and sets the next sentinel.
+int SweepLedger(lua_State* L) {
+  TMessageLedger* ledger = LedgerOf(L);
+  if (!ledger) return 0;
+  lua_pushlightuserdata(L, &sWeakSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) return 0;
+  const int weak = lua_gettop(L);
+  for (size_t i = 0; i < ledger->slots.size(); ++i) {
+    SLedgerSlot& slot = ledger->slots[i];
+    if (!slot.used) continue;
+    lua_rawgeti(L, weak, static_cast<int>(i) + 1);
+    const bool gone = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!gone) continue;
+    TMessage* message = slot.message;
+    slot = SLedgerSlot();
+    ledger->free.push_back(static_cast<uint32_t>(i));
+    delete message;
+  }
+  // The next cycle's sentinel: unreferenced from birth.
+  lua_newuserdata(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_setmetatable(L, -2);
   return 0;
 }
 
-int NewMessageUserdata(lua_State* L) {
-  TMessage* message = static_cast<TMessage*>(lua_touserdata(L, 1));
-  PushMetatable(L);
-  if (!lua_istable(L, -1)) return 0;
-  TMessage** slot = static_cast<TMessage**>(lua_newuserdata(L, sizeof(TMessage*)));
-  *slot = message;
+// The ledger's finaliser, when the state closes: every message left goes.
+int CloseLedger(lua_State* L) {
+  void* box = lua_touserdata(L, 1);
+  if (!box || lua_objlen(L, 1) != sizeof(TMessageLedger*)) return 0;
+  lua_pushlightuserdata(L, &sLedgerSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool ours = lua_rawequal(L, 1, -1) != 0;
+  lua_pop(L, 1);
+  if (!ours) return 0;
+  TMessageLedger* ledger = *static_cast<TMessageLedger**>(box);
+  *static_cast<TMessageLedger**>(box) = nullptr;
+  if (!ledger) return 0;
+  for (SLedgerSlot& slot : ledger->slots) delete slot.message;
+  delete ledger;
+  return 0;
+}
+
+int InstallMetatable(lua_State* L) {
+  lua_newtable(L);  // inner: what message values carry
+  const int inner = lua_gettop(L);
+  lua_newtable(L);  // outer: what getmetatable shows
+  const int outer = lua_gettop(L);
+  lua_pushvalue(L, inner);
+  lua_pushcclosure(L, MessageIndex, 1);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, inner, "__index");
+  lua_setfield(L, outer, "__index");
+  lua_pushvalue(L, inner);
+  lua_pushcclosure(L, MessageCollect, 1);
+  lua_setfield(L, outer, "__gc");
+  lua_pushvalue(L, outer);
+  lua_setfield(L, inner, "__metatable");
+  lua_pushlightuserdata(L, &sMetatableSlot);
+  lua_pushvalue(L, inner);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_pushvalue(L, outer);
+  lua_setfield(L, LUA_REGISTRYINDEX, kMetatableKey);
+  // Ready values of an earlier metatable would not be messages any more.
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Makes the ledger, its weak table and the first sentinel; leaves the
+// ledger's userdata on the stack.
+int MakeLedger(lua_State* L) {
+  TMessageLedger** box = static_cast<TMessageLedger**>(lua_newuserdata(L, sizeof(TMessageLedger*)));
+  *box = nullptr;
+  lua_newtable(L);
+  lua_pushcfunction(L, CloseLedger);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_pushlightuserdata(L, &sLedgerSlot);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_pushlightuserdata(L, &sWeakSlot);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);  // the sentinels' metatable
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, SweepLedger, 1);
+  lua_setfield(L, -2, "__gc");
+  lua_newuserdata(L, 1);
   lua_insert(L, -2);
   lua_setmetatable(L, -2);
-  return 1;
+  lua_pop(L, 1);
+  // Made last: nothing above raises once it exists.
+  *box = new (std::nothrow) TMessageLedger();
+  return 0;
+}
+
+// Tops the pool up to a batch of ready values, each with its slot (the
+// ledger is made when missing).
+int FillPool(lua_State* L) {
+  PushMetatable(L);
+  if (!lua_istable(L, -1)) return 0;
+  const int metatable = lua_gettop(L);
+  TMessageLedger* ledger = LedgerOf(L);
+  if (!ledger) {
+    MakeLedger(L);
+    lua_pop(L, 1);
+    ledger = LedgerOf(L);
+    if (!ledger) return luaL_error(L, "no memory for the message ledger");
+  }
+  lua_pushlightuserdata(L, &sWeakSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const int weak = lua_gettop(L);
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, kPoolBatch, 0);
+    lua_pushlightuserdata(L, &sPoolSlot);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  const int pool = lua_gettop(L);
+  for (int i = static_cast<int>(lua_objlen(L, pool)) + 1; i <= kPoolBatch; ++i) {
+    SMessageBox* box = static_cast<SMessageBox*>(lua_newuserdata(L, sizeof(SMessageBox)));
+    *box = SMessageBox{nullptr, ledger, 0};
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    uint32_t slot = 0;
+    try {
+      if (ledger->free.empty()) {
+        // The free list can take every slot, so a sweep never allocates.
+        if (ledger->free.capacity() <= ledger->slots.size())
+          ledger->free.reserve(std::max<size_t>(64, 2 * ledger->slots.size()));
+        ledger->slots.emplace_back();
+        slot = static_cast<uint32_t>(ledger->slots.size() - 1);
+      } else {
+        slot = ledger->free.back();
+        ledger->free.pop_back();
+      }
+    } catch (...) {
+      return luaL_error(L, "no memory for message slots");
+    }
+    box->slot = slot;
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, weak, static_cast<int>(slot) + 1);
+    // In use only once the weak table holds the value: a sweep run by the
+    // collector while the weak table grows would take it for gone.
+    ledger->slots[slot].used = true;
+    lua_rawseti(L, pool, i);
+  }
+  return 0;
+}
+
+// Pushes a ready value holding `message`; false (nothing pushed) when the
+// pool is empty. Allocates nothing: the pool's slots exist, and clearing
+// one only writes nil into it.
+bool TakeReadyUserdata(lua_State* L, TMessage* message) {
+  lua_pushlightuserdata(L, &sPoolSlot);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
+  if (count == 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_rawgeti(L, -1, count);
+  lua_pushnil(L);
+  lua_rawseti(L, -3, count);
+  SMessageBox* box = static_cast<SMessageBox*>(lua_touserdata(L, -1));
+  box->message = message;
+  box->ledger->slots[box->slot].message = message;
+  lua_remove(L, -2);
+  return true;
 }
 
 }  // namespace
@@ -164,16 +383,14 @@ void jxPushMessage(lua_State* L, TMessage* message) {
     delete wrapper;
     return;
   }
-  lua_pushlightuserdata(L, message);
-  const bool called = jxLuaCallProtected(L, NewMessageUserdata, 1, 1, "jxPushMessage");
-  if (called && !lua_isnil(L, -1)) return;
-  {
-    if (called) lua_pop(L, 1);
-    jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
-                                 static_cast<const void*>(message), message->GetType(), message->GetName()));
-    delete message;
-    lua_pushnil(L);
+  if (lua_checkstack(L, 4)) {
+    if (TakeReadyUserdata(L, message)) return;
+    if (jxLuaCallProtected(L, FillPool, 0, 0, "jxPushMessage") && TakeReadyUserdata(L, message)) return;
   }
+  jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
+                               static_cast<const void*>(message), message->GetType(), message->GetName()));
+  delete message;
+  lua_pushnil(L);
 }
 
 TMessage* jxToMessage(lua_State* L, int index) {

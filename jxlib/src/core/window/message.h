@@ -8,10 +8,13 @@
 // that names it loses its target, wherever the message is (queued, held by
 // Lua, in transit), and then goes to the focus or top modal window.
 //
-// In Lua a message is a full userdata holding one TMessage*, with the
-// metatable stored in the registry under "jxMessageMetatable" (__index gives
-// "type" and "name", __gc deletes the message: Lua owns every message it is
-// given).
+// In Lua a message is a full userdata holding the TMessage*. Lua owns every
+// message it is given: a per-state ledger deletes the message once the
+// collector finds its value unreachable (swept once per collection cycle,
+// and for what is left when the state closes), so message values need no
+// finaliser each. getmetatable shows the table stored in the registry under
+// "jxMessageMetatable": __index gives "type" and "name", and its __gc, when
+// a script calls it, deletes the message at once (and only once).
 //
 // Main thread only. Configuration read: none.
 #pragma once

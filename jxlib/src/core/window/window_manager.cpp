@@ -361,8 +361,10 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
                                  static_cast<const void*>(window), window->GetName()));
   else
     mPending.push_back(window);
-  for (TMessage* message : mQueue)
+  for (size_t i = mQueueHead; i < mQueue.size(); ++i) {
+    TMessage* message = mQueue[i];
     if (message->GetTarget() && IsAncestorOrSelf(window, message->GetTarget())) message->SetTarget(nullptr);
+  }
   PurgeWindowListener(window);
 }
 
@@ -440,9 +442,17 @@ void TWindowManager::PostWindowMessage(TMessage* message) {
 }
 
 void TWindowManager::DispatchMessages() {
-  while (!mQueue.empty()) {
-    TMessage* message = mQueue.front();
-    mQueue.pop_front();
+  // Dispatching may post (and dispatch) more: the head index is shared, and
+  // the emptied queue keeps its storage, so a steady flow allocates nothing.
+  while (mQueueHead < mQueue.size()) {
+    TMessage* message = mQueue[mQueueHead++];
+    if (mQueueHead == mQueue.size()) {
+      mQueue.clear();
+      mQueueHead = 0;
+    } else if (mQueueHead >= 64 && mQueueHead * 2 >= mQueue.size()) {
+      mQueue.erase(mQueue.begin(), mQueue.begin() + static_cast<std::ptrdiff_t>(mQueueHead));
+      mQueueHead = 0;
+    }
     DispatchWindowMessage(message);
   }
 }
@@ -526,9 +536,11 @@ void TWindowManager::BeginShutdown() {
   std::vector<TWindow*> overlays;
   overlays.swap(mOverlays);
   for (TWindow* overlay : overlays) delete overlay;
-  std::deque<TMessage*> queue;
+  std::vector<TMessage*> queue;
   queue.swap(mQueue);
-  for (TMessage* message : queue) delete message;
+  const size_t head = mQueueHead;
+  mQueueHead = 0;
+  for (size_t i = head; i < queue.size(); ++i) delete queue[i];
 }
 
 void TWindowManager::DestroyWindows() { AttachWindowScript(nullptr); }

@@ -15,7 +15,7 @@
 // Main thread only. Configuration read: none.
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -126,7 +126,9 @@ class TWindowManager {
   std::vector<TWindow*> mPending;
   std::vector<TWindow*> mOverlays;  // newest first
   TWindow* mFocus = nullptr;
-  std::deque<TMessage*> mQueue;
+  // Oldest first, from mQueueHead on (the entries before it are dispatched).
+  std::vector<TMessage*> mQueue;
+  size_t mQueueHead = 0;
   TWindowScript* mScript = nullptr;
   std::shared_ptr<TTexture> mScreenTexture;
   bool mTopModalOnly = false;

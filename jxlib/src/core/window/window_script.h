@@ -242,6 +242,8 @@ class TWindowScript : public TScript {
   // Registry references of the names "gDeferredCommand" and "gYieldResult".
   int mDeferredCommandRef = LUA_NOREF;
   int mYieldResultRef = LUA_NOREF;
+  // Registry reference of the box HandleGetMessage finds this script in.
+  int mBoxRef = LUA_NOREF;
   TLiveness mLiveness;
 };
 

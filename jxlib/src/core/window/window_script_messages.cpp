@@ -127,7 +127,10 @@ int ReportError(lua_State* L) {
 // HandleGetMessage([ms]): blocks the screen flow until a message, a command
 // or (with a number) the time-out.
 int jxWindowScriptHandleGetMessage(lua_State* L) {
-  TWindowScript* script = ScriptOf(L);
+  // Upvalue 1 is the script's box (emptied when the script goes); called
+  // without one, the registry names the script.
+  void* box = lua_touserdata(L, lua_upvalueindex(1));
+  TWindowScript* script = box ? *static_cast<TWindowScript**>(box) : ScriptOf(L);
   if (!script) return 0;
   // Only a coroutine can wait: the main state answers nothing at once.
   if (lua_pushthread(L) == 1) {
@@ -155,9 +158,16 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
 
 namespace {
 
+// Argument 1: a light userdata holding the int that receives the registry
+// reference of the script's box (argument 2, a light userdata: the script).
 int RegisterRaw(lua_State* L) {
-  const luaL_Reg globals[] = {{"HandleGetMessage", jxWindowScriptHandleGetMessage},
-                              {"CreateNamedMessage", CreateNamedMessage},
+  int* boxRef = static_cast<int*>(lua_touserdata(L, 1));
+  *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = lua_touserdata(L, 2);
+  lua_pushvalue(L, -1);
+  *boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcclosure(L, jxWindowScriptHandleGetMessage, 1);
+  lua_setfield(L, LUA_GLOBALSINDEX, "HandleGetMessage");
+  const luaL_Reg globals[] = {{"CreateNamedMessage", CreateNamedMessage},
                               {"CreateCloseMessage", CreateCloseMessage},
                               {"PostMessage", PostMessage},
                               {"PostMessageToParent", PostMessageToParent},
@@ -175,7 +185,9 @@ void TWindowScript::RegisterMessageGlobals() {
   lua_State* L = GetOwnState();
   lua_pushlightuserdata(L, this);
   jxLuaCallProtected(L, SetScriptSlot, 1, 0, "TWindowScript");
-  jxLuaCallProtected(L, RegisterRaw, 0, 0, "TWindowScript: the message globals");
+  lua_pushlightuserdata(L, &mBoxRef);
+  lua_pushlightuserdata(L, this);
+  jxLuaCallProtected(L, RegisterRaw, 2, 0, "TWindowScript: the message globals");
   int refs[2] = {LUA_NOREF, LUA_NOREF};
   lua_pushlightuserdata(L, refs);
   jxLuaCallProtected(L, MakeKeyRefs, 1, 0, "TWindowScript: the names read at every resume");
@@ -185,7 +197,16 @@ void TWindowScript::RegisterMessageGlobals() {
 
 void TWindowScript::UnregisterMessageGlobals() {
   lua_State* L = GetOwnState();
-  if (!L || ScriptOf(L) != this) return;
+  if (!L) return;
+  if (mBoxRef != LUA_NOREF && mBoxRef != LUA_REFNIL) {
+    // A HandleGetMessage kept by a script then answers nothing.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mBoxRef);
+    if (void* box = lua_touserdata(L, -1)) *static_cast<void**>(box) = nullptr;
+    lua_pop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, mBoxRef);
+    mBoxRef = LUA_NOREF;
+  }
+  if (ScriptOf(L) != this) return;
   lua_pushnil(L);
   jxLuaCallProtected(L, SetScriptSlot, 1, 0, "TWindowScript");
 }
