@@ -221,7 +221,7 @@ class TRandomValues {
   int Pick(int n) { return static_cast<int>(mRandom() % static_cast<unsigned>(n)); }
 
   std::string String() {
-    static const char* const kPieces[] = {"a", "Z", " ", "\"", "\\", "/", "\t", "\n", "\x01", "\x1f", std::string("\0", 1).c_str(),
+    static const char* const kPieces[] = {"a", "Z", " ", "\"", "\\", "/", "\t", "\n", "\x01", "\x1f", "" /* NUL */,
                                           "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "7", "."};
     std::string s;
     for (int i = Pick(8); i > 0; --i) {

@@ -381,7 +381,7 @@ TEST_F(SpriteTest, MirroredAndRotatedVariantsLandWhereExpected) {
 // turned storage, a rotation, tints and blend modes, on an image that fills
 // its storage and on ones that use part of it.
 TEST_F(SpriteTest, TheSpritePathDrawsWhatItsQuadDrawsAsAVertexSet) {
-  auto screen = [this] {
+  auto screen = [] {
     std::vector<uint8_t> px(static_cast<size_t>(jxtest::kScreenW) * jxtest::kScreenH * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, jxtest::kScreenW, jxtest::kScreenH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
