@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/event.h"
+#include "core/keyboard_kinds.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/str.h"
@@ -30,18 +31,11 @@ struct GameRoutines;
 // facts, install identifier.
 void jxPlatformEarlySetup();
 
-class TPlatformData {
+class TPlatformData : public TKeyboardKinds {
  public:
   // A fixed type: styles arrive as numbers from scripts, and one this
   // platform does not know must still be a value.
   enum EActivityIndicatorStyle : int32_t { kIndicatorWhiteLarge = 0, kIndicatorWhite = 1, kIndicatorGray = 2 };
-  enum EKeyboardType { kKeyboardDefault = 0, kKeyboardNumberPad = 1, kKeyboardURL = 2, kKeyboardEmail = 3 };
-  enum EKeyboardAutocapitalizationType {
-    kCapitalizeSentences = 0,
-    kCapitalizeNone = 1,
-    kCapitalizeWords = 2,
-    kCapitalizeAll = 3,
-  };
 
   TPlatformData(TWindowManager* windowManager, TAssetManager* assetManager, TStringTable* stringTable);
   ~TPlatformData();

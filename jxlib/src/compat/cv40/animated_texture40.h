@@ -24,7 +24,7 @@
 #include "compat/cv40/paletted_texture.h"
 #include "core/anim/animated_texture.h"
 #include "core/math.h"
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 #include "core/str.h"
 #include "core/task.h"
 #include "core/texture/texture.h"

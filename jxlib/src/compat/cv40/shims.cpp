@@ -11,7 +11,7 @@
 #include "core/lua/script.h"
 #include "core/render/renderer.h"
 #include "core/sound/sound.h"
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 #include "core/text/text_graphic.h"
 #include "core/texture/texture.h"
 #include "core/window/modal_window.h"

@@ -24,7 +24,7 @@
 
 #include "core/classregistry.h"
 #include "core/math.h"
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 #include "core/str.h"
 
 namespace CV52 {

@@ -2,4 +2,4 @@
 // composes it; this header stays so texture code keeps its include.
 #pragma once
 
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"

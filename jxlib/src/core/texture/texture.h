@@ -65,7 +65,7 @@ class TTexture : public TAsset {
   // end texture coordinates relative to the image.
   virtual void GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv);
   // What GetRenderVerts computes, for an image of `width` x `height` pixels
-  // (read only when `uv` is given or the spec has no source rectangle).
+  // (read only when `uv` is given or the draw state has no source rectangle).
   // Inlined: the sprite path calls it for every sprite.
   [[gnu::always_inline]] static void QuadOf(const TDrawSpec& spec, float width, float height, TVec2* corners,
                                             TVec2* uv);

@@ -2,7 +2,7 @@
 
 #include "core/display.h"
 #include "core/render/renderer.h"
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 #include "core/texture/texture.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"

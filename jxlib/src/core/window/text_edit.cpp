@@ -5,7 +5,7 @@
 
 #include "core/debug.h"
 #include "core/event.h"
-#include "core/platformdata.h"
+#include "core/keyboard_kinds.h"
 #include "core/services.h"
 #include "core/task.h"
 #include "core/text/text_graphic.h"
@@ -36,17 +36,17 @@ void Invalidate() {
 }
 
 int KeyboardTypeFromName(const str& name) {
-  if (name == "email") return TPlatformData::kKeyboardEmail;
-  if (name == "url") return TPlatformData::kKeyboardURL;
-  if (name == "number") return TPlatformData::kKeyboardNumberPad;
-  return TPlatformData::kKeyboardDefault;
+  if (name == "email") return TKeyboardKinds::kKeyboardEmail;
+  if (name == "url") return TKeyboardKinds::kKeyboardURL;
+  if (name == "number") return TKeyboardKinds::kKeyboardNumberPad;
+  return TKeyboardKinds::kKeyboardDefault;
 }
 
 int CapitalizationFromName(const str& name) {
-  if (name == "word") return TPlatformData::kCapitalizeWords;
-  if (name == "all") return TPlatformData::kCapitalizeAll;
-  if (name == "none") return TPlatformData::kCapitalizeNone;
-  return TPlatformData::kCapitalizeSentences;
+  if (name == "word") return TKeyboardKinds::kCapitalizeWords;
+  if (name == "all") return TKeyboardKinds::kCapitalizeAll;
+  if (name == "none") return TKeyboardKinds::kCapitalizeNone;
+  return TKeyboardKinds::kCapitalizeSentences;
 }
 
 bool Contains(const str& set, int32_t character) {

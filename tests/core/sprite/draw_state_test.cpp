@@ -2,7 +2,7 @@
 // sprite starts from.
 #include <gtest/gtest.h>
 
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 
 namespace {
 
