@@ -2,7 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -67,6 +71,34 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 bool Goal(const std::string& caseName, double maxRatio, const std::string& note) {
   Goals()[caseName] = TGoal{maxRatio, note};
   return true;
+}
+
+double CallgrindInstructions(const std::string& environment, const std::string& toggle) {
+  static const bool sHaveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
+  if (!sHaveValgrind) return -1;
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return -1;
+  self[len] = 0;
+  char out[] = "/tmp/jxbench_callgrind_XXXXXX";
+  const int fd = mkstemp(out);
+  if (fd < 0) return -1;
+  close(fd);
+  const std::string cmd = environment + " valgrind --tool=callgrind --collect-atstart=no --toggle-collect=" + toggle +
+                          " --callgrind-out-file=" + out + " '" + self + "' --benchmark_filter=Probe > /dev/null 2>&1";
+  double total = -1;
+  if (std::system(cmd.c_str()) == 0) {
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+        total = std::atof(line.c_str() + line.find(':') + 1);
+        break;
+      }
+    }
+  }
+  std::remove(out);
+  return total;
 }
 
 }  // namespace jxbench

@@ -12,4 +12,10 @@ namespace jxbench {
 // it can initialise a static.
 bool Goal(const std::string& caseName, double maxRatio, const std::string& note = "");
 
+// Runs this program again under callgrind with `environment` (e.g.
+// "JX_RENDER_PROBE=ours:1000") set and only its Probe benchmark selected,
+// counting instructions only inside the function named `toggle`; answers the
+// total, or -1 when valgrind is missing or the run fails.
+double CallgrindInstructions(const std::string& environment, const std::string& toggle);
+
 }  // namespace jxbench

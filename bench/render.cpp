@@ -437,34 +437,9 @@ void Probe(benchmark::State& state) {
 // Instructions per sprite of one side, measured by running this program
 // again under callgrind (valgrind on the path); -1 when that cannot be done.
 double InstructionsPerSprite(bool ours, int n) {
-  static const bool sHaveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
-  if (!sHaveValgrind) return -1;
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return -1;
-  self[len] = 0;
-  char out[] = "/tmp/jxbench_render_XXXXXX";
-  const int fd = mkstemp(out);
-  if (fd < 0) return -1;
-  close(fd);
-  const std::string fn = ours ? "jxbench_render_ours" : "jxbench_render_ref";
-  const std::string cmd = "JX_RENDER_PROBE=" + std::string(ours ? "ours:" : "ref:") + std::to_string(n) +
-                          " valgrind --tool=callgrind --collect-atstart=no --toggle-collect=" + fn +
-                          " --callgrind-out-file=" + out + " '" + self +
-                          "' --benchmark_filter=Probe > /dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  double total = -1;
-  if (status == 0) {
-    std::ifstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
-        total = std::atof(line.c_str() + line.find(':') + 1);
-        break;
-      }
-    }
-  }
-  std::remove(out);
+  const double total = jxbench::CallgrindInstructions(
+      "JX_RENDER_PROBE=" + std::string(ours ? "ours:" : "ref:") + std::to_string(n),
+      ours ? "jxbench_render_ours" : "jxbench_render_ref");
   return total < 0 ? -1 : total / (static_cast<double>(n) * kProbeFrames);
 }
 

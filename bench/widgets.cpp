@@ -32,7 +32,7 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
-#include "core/sprite/draw_spec.h"
+#include "core/sprite/draw_state.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/text/text_graphic.h"
 #include "core/texture/surfacetexture.h"
@@ -254,33 +254,8 @@ void Probe(benchmark::State& state) {
 // Instructions per frame of one side, measured by running this program
 // again under callgrind (valgrind on the path); -1 when that cannot be done.
 double InstructionsPerFrame(bool ours) {
-  static const bool sHaveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
-  if (!sHaveValgrind) return -1;
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return -1;
-  self[len] = 0;
-  char out[] = "/tmp/jxbench_widgets_XXXXXX";
-  const int fd = mkstemp(out);
-  if (fd < 0) return -1;
-  close(fd);
-  const std::string fn = ours ? "jxbench_widgets_ours" : "jxbench_widgets_ref";
-  const std::string cmd = "JX_WIDGETS_PROBE=" + std::string(ours ? "ours" : "ref") +
-                          " valgrind --tool=callgrind --collect-atstart=no --toggle-collect=" + fn +
-                          " --callgrind-out-file=" + out + " '" + self + "' --benchmark_filter=Probe > /dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  double total = -1;
-  if (status == 0) {
-    std::ifstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
-        total = std::atof(line.c_str() + line.find(':') + 1);
-        break;
-      }
-    }
-  }
-  std::remove(out);
+  const double total = jxbench::CallgrindInstructions(
+      "JX_WIDGETS_PROBE=" + std::string(ours ? "ours" : "ref"), ours ? "jxbench_widgets_ours" : "jxbench_widgets_ref");
   return total < 0 ? -1 : total / kProbeFrames;
 }
 

@@ -20,6 +20,7 @@
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "core/window/window_script_fixture.h"
 #include "support/image_encoders.h"
 
 namespace jxtest {
@@ -80,18 +81,7 @@ class WidgetTest : public TextTest {
   // Builds the windows a list of descriptions makes in the screen.
   bool Build(const std::string& descriptions) { return Run("MakeDialog { " + descriptions + " }"); }
   void Lua(const std::string& text) { ASSERT_EQ(mScript->DoLuaString(str(text.c_str())), 0) << text; }
-  std::string Eval(const std::string& expression) {
-    lua_State* L = mScript->GetOwnState();
-    const int height = lua_gettop(L);
-    const std::string source = "return tostring(" + expression + ")";
-    std::string out;
-    if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-      out = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-    else
-      out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "nil";
-    lua_settop(L, height);
-    return out;
-  }
+  std::string Eval(const std::string& expression) { return jxLuaEval(mScript, expression); }
   std::string Log() { return Eval("table.concat(gTestLog, '|')"); }
 
   // A dialog pushed above the screen, covering it.
