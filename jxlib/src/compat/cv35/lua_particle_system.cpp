@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "compat/cv35/particle_apply.h"
 #include "compat/cv35/particles_lua.h"
 #include "core/debug.h"
 #include "core/file/file.h"
@@ -295,19 +296,19 @@ int TLuaParticleSystem::CreateParticles(int n) {
 }
 
 void TLuaParticleSystem::ProcessParticles(int ms) {
-  const size_t queued = mProcesses.size();
   const bool fade = mAlpha < 1.0f;
-  int random = 0;
-  for (const ProcessPair& pair : mProcesses)
-    if (pair.mProcess->DrawsRandom()) ++random;
-  if (queued > 0 || fade) {
-    // Process by process over a whole list gives every particle the same
-    // processes in the same order as particle by particle, as long as at
-    // most one of them draws from the shared generator; with more, which
-    // particle gets which draw depends on the order, so they run particle
-    // by particle.
+  if (!mProcesses.empty() || fade) {
+    int random = 0;
+    for (const ProcessPair& pair : mProcesses)
+      if (DrawsRandom(pair.mKind)) ++random;
+    // Each particle must get the queued processes in queue order, and the
+    // shared generator's draws go particle by particle. Running one process
+    // over a block of particles, then the next, gives every particle the
+    // same as running the queue particle by particle, as long as at most
+    // one process draws: with two, which particle gets which draw depends
+    // on the order, so they run particle by particle.
     if (random <= 1)
-      ProcessBatched(ms, fade);
+      ProcessBlocks(ms, fade);
     else
       ProcessEach(ms, fade);
   }
@@ -335,53 +336,60 @@ void TLuaParticleSystem::ProcessEach(int ms, bool fade) {
   }
 }
 
-void TLuaParticleSystem::ProcessBatched(int ms, bool fade) {
-  // Sized with the pool once; later updates reuse them.
-  const size_t pool = static_cast<size_t>(mNumParticles);
-  if (mBatch.size() < pool) {
-    mBatch.resize(pool);
-    mBatchOrdinals.resize(pool);
-    mKeep.resize(pool);
-  }
+void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
+  // A block is small enough to stay in the cache while every queued
+  // process runs over it, and lives on the stack: nothing is allocated.
+  constexpr int kBlock = 64;
+  TParticle* particles[kBlock];
+  int32_t ordinals[kBlock];
+  uint8_t keep[kBlock];
+  const ProcessPair* const queue = mProcesses.data();
+  const size_t queued = mProcesses.size();
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
-    int count = 0;
-    for (int32_t i = mHeads[layer]; i >= 0 && static_cast<size_t>(count) < pool; i = mNext[static_cast<size_t>(i)]) {
-      mBatchOrdinals[static_cast<size_t>(count)] = i;
-      mBatch[static_cast<size_t>(count)] = Record(i);
-      mKeep[static_cast<size_t>(count)] = 1;
-      ++count;
-    }
-    if (count == 0) continue;
-    int ended = 0;
-    for (const ProcessPair& pair : mProcesses)
-      ended += pair.mProcess->RawProcessMany(mBatch.data(), mKeep.data(), count, pair.mPart, ms);
-    if (ended == 0 && !fade) continue;  // the list stands as it is
-    // The list rebuilt in its order without the ended particles, which go
-    // to the free list in that order, as removing them one by one does.
-    int32_t previous = -1;
+    int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
-    for (int k = 0; k < count; ++k) {
-      const int32_t i = mBatchOrdinals[static_cast<size_t>(k)];
-      if (!mKeep[static_cast<size_t>(k)]) {
-        mNext[static_cast<size_t>(i)] = mFreeHead;
-        mFreeHead = i;
-        ++removed;
+    for (int32_t i = mHeads[layer]; i >= 0;) {
+      int count = 0;
+      for (; i >= 0 && count < kBlock; i = mNext[static_cast<size_t>(i)], ++count) {
+        ordinals[count] = i;
+        particles[count] = Record(i);
+        keep[count] = 1;
+      }
+      int ended = 0;
+      for (size_t q = 0; q < queued; ++q)
+        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms);
+      if (fade)
+        for (int k = 0; k < count; ++k)
+          if (keep[k]) particles[k]->mColor.SetAlpha(static_cast<uint8_t>(particles[k]->mColor.Alpha() * mAlpha));
+      // The link into the block is right already (the block before it
+      // left it so), and so are the links inside a block without endings.
+      if (ended == 0) {
+        previous = ordinals[count - 1];
         continue;
       }
-      if (fade) {
-        TParticle* particle = mBatch[static_cast<size_t>(k)];
-        particle->mColor.SetAlpha(static_cast<uint8_t>(particle->mColor.Alpha() * mAlpha));
+      // The block relinked in its order without the ended particles, which
+      // go to the front of the free list in that order, as removing them
+      // one by one does.
+      for (int k = 0; k < count; ++k) {
+        const int32_t o = ordinals[k];
+        if (!keep[k]) {
+          mNext[static_cast<size_t>(o)] = mFreeHead;
+          mFreeHead = o;
+          ++removed;
+          continue;
+        }
+        if (previous < 0)
+          mHeads[layer] = o;
+        else
+          mNext[static_cast<size_t>(previous)] = o;
+        previous = o;
       }
+      // The next block's first particle (or the end) follows the last kept.
       if (previous < 0)
         mHeads[layer] = i;
       else
         mNext[static_cast<size_t>(previous)] = i;
-      previous = i;
     }
-    if (previous < 0)
-      mHeads[layer] = -1;
-    else
-      mNext[static_cast<size_t>(previous)] = -1;
     mCounts[layer] -= removed;
   }
 }

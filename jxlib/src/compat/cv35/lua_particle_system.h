@@ -108,10 +108,10 @@ class TLuaParticleSystem : public TParticleSystem {
   // index in kProcessKinds; null (after the alert) for an unknown kind.
   TProcessValue* TakeProcess(const CV52::str& kind, int& index);
   void Spare(TProcessValue* process, int index);
-  // ProcessParticles' two orders: every process over a whole list in turn,
-  // or every particle through the whole queue in turn.
-  void ProcessBatched(int ms, bool fade);
+  // ProcessParticles' two orders: every particle through the whole queue
+  // in turn, or every process over a block of particles in turn.
   void ProcessEach(int ms, bool fade);
+  void ProcessBlocks(int ms, bool fade);
 
   std::unique_ptr<CV52::TScript> mScript;
   std::shared_ptr<CV52::TScriptCode> mScriptCode;
@@ -121,11 +121,6 @@ class TLuaParticleSystem : public TParticleSystem {
   static constexpr size_t kSparesPerKind = 8;
   std::vector<std::unique_ptr<TProcessValue>> mSpares[20];
   std::vector<ProcessPair> mProcesses;
-  // ProcessBatched's view of one list: its particles in order, their
-  // ordinals and whether they are kept.
-  std::vector<TParticle*> mBatch;
-  std::vector<int32_t> mBatchOrdinals;
-  std::vector<uint8_t> mKeep;
   // mInitAge, mInitUp, mInitVelocity, mInitPosition, mInitFrame,
   // mInitScale, mInitExtra1, mInitColor, mInitSpecular, in that order.
   std::unique_ptr<TProcessValue> mInit[kSlots];

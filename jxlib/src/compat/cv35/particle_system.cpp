@@ -159,7 +159,7 @@ int32_t TParticleSystem::GetFreeCount() const {
 void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
   const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
                        TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
-  WriteQuad(out, p, origin, uv);
+  WriteQuad(out, p, origin, mTextureSize, uv);
 }
 
 uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const TVec2& origin) const {
@@ -167,9 +167,11 @@ uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const 
   // The corners' texture coordinates are the same for every particle.
   const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
                        TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
+  const TVec2 at = origin, size = mTextureSize;
+  const int32_t* const next = mNext.data();
   uint32_t vertices = 0;
-  for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0; i = mNext[static_cast<size_t>(i)]) {
-    WriteQuad(out + vertices, Record(i), origin, uv);
+  for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0; i = next[i]) {
+    WriteQuad(out + vertices, Record(i), at, size, uv);
     vertices += 4;
   }
   return vertices;
