@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iterator>
 #include <string>
 
@@ -114,6 +116,8 @@ TLuaParticleSystem::~TLuaParticleSystem() {
 
 void TLuaParticleSystem::NewScript() {
   mScript.reset();
+  mUpdateName = LUA_NOREF;
+  for (SKindCacheEntry& entry : mKindCache) entry = SKindCacheEntry();
   mScript = std::make_unique<TScript>(nullptr);
   lua_State* L = mScript->GetOwnState();
   if (!L) return;
@@ -164,6 +168,33 @@ void TLuaParticleSystem::RegisterNatives() {
   jxLuaBind(L, "_SetBlendMode", this, &T::SetBlendModeNative, token);
   jxLuaBind(L, "RandomRange", this, &T::RandomRange, token);
   jxLuaBind(L, "RandomFloat", this, &T::RandomFloat, token);
+  lua_pushlightuserdata(L, this);
+  jxLuaCallProtected(L, RegisterQueueFunctions, 1, 0, "TLuaParticleSystem: registering the queue functions");
+}
+
+// Runs protected, with the system as its light userdata argument.
+int TLuaParticleSystem::RegisterQueueFunctions(lua_State* L) {
+  auto* self = static_cast<TLuaParticleSystem*>(lua_touserdata(L, 1));
+  using T = TLuaParticleSystem;
+  static const struct {
+    const char* mName;
+    lua_CFunction mFunction;
+  } kQueueFunctions[] = {
+      {"Do", &T::QueueArguments<0>},         {"DoAge", &T::QueueArguments<1>},
+      {"DoUp", &T::QueueArguments<2>},       {"DoVelocity", &T::QueueArguments<3>},
+      {"DoPosition", &T::QueueArguments<4>}, {"DoFrame", &T::QueueArguments<5>},
+      {"DoScale", &T::QueueArguments<6>},    {"DoColor", &T::QueueArguments<7>},
+      {"DoSpecular", &T::QueueArguments<8>},
+  };
+  for (const auto& f : kQueueFunctions) {
+    lua_pushlightuserdata(L, self);
+    lua_pushcclosure(L, f.mFunction, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, f.mName);
+  }
+  // The name Update kept where Update() finds it without making a string.
+  lua_pushliteral(L, "Update");
+  self->mUpdateName = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
 }
 
 bool TLuaParticleSystem::Init(const str& name) {
@@ -208,9 +239,27 @@ void TLuaParticleSystem::Update(int ms) {
   // compiling that text on every frame; errors are reported the same way.
   if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
     const int height = lua_gettop(L);
-    lua_Number arg = ms;
-    lua_pushlightuserdata(L, &arg);
-    if (jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update")) mScript->RunFunction(1, 0);
+    bool pushed = false;
+    if (mUpdateName != LUA_NOREF && lua_checkstack(L, 2)) {
+      // A global function Update read raw, which neither runs Lua code nor
+      // makes anything, so it needs no protection.
+      lua_rawgeti(L, LUA_REGISTRYINDEX, mUpdateName);
+      lua_rawget(L, LUA_GLOBALSINDEX);
+      if (lua_isfunction(L, -1)) {
+        lua_pushnumber(L, ms);
+        pushed = true;
+      } else {
+        lua_settop(L, height);
+      }
+    }
+    if (!pushed) {
+      // Anything else (an Update that a metatable of the globals answers,
+      // or none) is read as Lua reads it.
+      lua_Number arg = ms;
+      lua_pushlightuserdata(L, &arg);
+      pushed = jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update");
+    }
+    if (pushed) mScript->RunFunction(1, 0);
     if (mScript->GetState() == L) lua_settop(L, height);
   }
   ProcessParticles(ms);
@@ -245,6 +294,10 @@ TProcessValue* TLuaParticleSystem::TakeProcess(const str& kind, int& index) {
     return GetProcess(kind);
   }
   index = found->second;
+  return TakeSpare(index);
+}
+
+TProcessValue* TLuaParticleSystem::TakeSpare(int index) {
   std::vector<std::unique_ptr<TProcessValue>>& spares = mSpares[index];
   if (spares.empty()) return kProcessKinds[index].mCreate();
   TProcessValue* process = spares.back().release();
@@ -422,19 +475,100 @@ template <int Field>
 void TLuaParticleSystem::DoField(str kind, TLuaTable* params) {
   int index = -1;
   TProcessValue* process = TakeProcess(kind, index);
+  Queue(Field, process, index, [params](TProcessValue* p) { p->Init(params); });
+}
+
+template <class ReadParameters>
+void TLuaParticleSystem::Queue(int field, TProcessValue* process, int index, ReadParameters read) {
   if (!process) return;
   // _Do takes only tasks (a value needs a field); a field takes a value of
   // its own type, or a task.
   const bool fits = process->IsKindOf(TProcessTask::ClassId()) ||
-                    (Field != 0 && process->IsKindOf(kFields[Field].mFamily()));
+                    (field != 0 && process->IsKindOf(kFields[field].mFamily()));
   if (!fits) {
     Spare(process, index);
     return;
   }
-  // Every kind's Init sets all its parameters, so a reused one keeps
+  // Every kind's Read sets all its parameters, so a reused one keeps
   // nothing of its last use.
-  process->Init(params);
-  mProcesses.push_back(ProcessPair{process, kFields[Field].mPart, index});
+  std::unique_ptr<TProcessValue> owned(process);
+  read(process);
+  mProcesses.push_back(ProcessPair{process, kFields[field].mPart, index});
+  owned.release();
+}
+
+int TLuaParticleSystem::FindKind(const char* name, size_t length) {
+  // Lua strings are interned, so a script's kind names are the same few
+  // pointers update after update; each hit is checked against the name
+  // all the same, in case a string was collected and its memory reused.
+  for (const SKindCacheEntry& entry : mKindCache)
+    if (entry.mName == name && entry.mIndex >= 0) {
+      const char* known = kProcessKinds[entry.mIndex].mName;
+      if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) return entry.mIndex;
+    }
+  for (int i = 0; i < static_cast<int>(std::size(kProcessKinds)); ++i) {
+    const char* known = kProcessKinds[i].mName;
+    if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) {
+      mKindCache[mKindCacheNext] = SKindCacheEntry{name, i};
+      mKindCacheNext = (mKindCacheNext + 1) % static_cast<int>(std::size(mKindCache));
+      return i;
+    }
+  }
+  return -1;
+}
+
+// Do, DoAge ... DoSpecular: (kind, parameters...), queued as _Do ...
+// _DoSpecular queue (kind, {parameters...}), without a table made per
+// call. Upvalue 1 is the system: the closure lives in the system's own Lua
+// state, which the system closes before it goes, so it never outlives it.
+template <int Field>
+int TLuaParticleSystem::QueueArguments(lua_State* L) {
+  auto* self = static_cast<TLuaParticleSystem*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int top = lua_gettop(L);
+  // What may raise a Lua error (running out of memory) happens first,
+  // while no C++ object is alive: a number kind made a string, and, when
+  // a parameter has a metatable whose reads must run as Lua runs them, the
+  // parameters packed into a table as the Lua wrapper packed them.
+  if (top >= 1 && lua_type(L, 1) == LUA_TNUMBER) lua_tolstring(L, 1, nullptr);
+  bool packed = false;
+  for (int i = 2; i <= top && !packed; ++i)
+    if (lua_istable(L, i) && lua_getmetatable(L, i)) {
+      lua_pop(L, 1);
+      packed = true;
+    }
+  if (packed) {
+    lua_createtable(L, top - 1, 0);
+    for (int i = 2; i <= top; ++i) {
+      lua_pushvalue(L, i);
+      lua_rawseti(L, -2, i - 1);
+    }
+  }
+  if (self) self->QueueFromStack(L, Field, top, packed);
+  return 0;
+}
+
+void TLuaParticleSystem::QueueFromStack(lua_State* L, int field, int top, bool packed) {
+  try {
+    size_t length = 0;
+    const char* name = top >= 1 && lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : "";
+    const int index = FindKind(name, length);
+    if (index < 0) {
+      GetProcess(str(name, static_cast<int>(length)));  // the alert
+      return;
+    }
+    TProcessValue* process = TakeSpare(index);
+    if (!packed) {
+      Queue(field, process, index, [L, top](TProcessValue* p) { p->InitFromArguments(L, 2, top - 1); });
+      return;
+    }
+    TLuaTable* params = new TLuaTable(L);  // takes the packed table
+    Queue(field, process, index, [params](TProcessValue* p) { p->Init(params); });
+    TLuaTable::DeferDelete(params);
+  } catch (const std::exception& e) {
+    jxWriteDbg(str::getFormatted("ERROR TLuaParticleSystem: queueing a process failed: %s", e.what()));
+  } catch (...) {
+    jxWriteDbg("ERROR TLuaParticleSystem: queueing a process failed");
+  }
 }
 
 void TLuaParticleSystem::ProcessNative(int ms) { ProcessParticles(ms); }

@@ -38,89 +38,122 @@ uint8_t ChannelByte(double v) {
   return static_cast<uint8_t>(b);
 }
 
+}  // namespace
+
 // A parameter table read once per Init. Scripts queue processes on every
 // update, so the reads are direct when neither the table nor the element
 // read has a metatable: nothing can run then and no read can fail. Any
 // other table is read through the handle's protected reads, with the same
 // results.
-class TParams {
- public:
-  explicit TParams(TLuaTable* table) : mTable(table) {
-    if (!table || !(L = table->GetState()) || !lua_checkstack(L, 6)) return;
-    mHeight = lua_gettop(L);
-    table->Push();
-    if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
-      mIndex = lua_gettop(L);
-    } else {
-      lua_settop(L, mHeight);
-    }
+TProcessParams::TProcessParams(TLuaTable* table) : mTable(table) {
+  if (!table || !(L = table->GetState()) || !lua_checkstack(L, 6)) return;
+  mHeight = lua_gettop(L);
+  table->Push();
+  if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
+    mIndex = lua_gettop(L);
+  } else {
+    lua_settop(L, mHeight);
   }
-  ~TParams() {
-    if (mIndex) lua_settop(L, mHeight);
-  }
-  TParams(const TParams&) = delete;
-  TParams& operator=(const TParams&) = delete;
+}
 
-  double Number(int index) {
-    if (!mIndex) return ReadNumber(mTable, index);
-    lua_rawgeti(L, mIndex, index);
-    const double v = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return v == v ? v : 0;
-  }
-  int32_t Int(int index) { return Truncate(Number(index)); }
-  float Float(int index) { return static_cast<float>(Number(index)); }
-  TVec3 Vec3(int index) {
-    if (!mIndex) return TableGetVec3(mTable, index);
-    double v[3] = {0, 0, 0};
-    if (!Element(index, v, 3)) return TableGetVec3(mTable, index);
-    return TVec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
-  }
-  TColor32 Color(int index) {
-    if (!mIndex) return TableGetColor(mTable, index);
-    double v[4] = {0, 0, 0, 0};
-    if (!Element(index, v, 4)) return TableGetColor(mTable, index);
-    return TColor32(ChannelByte(v[0]), ChannelByte(v[1]), ChannelByte(v[2]), ChannelByte(v[3]));
-  }
-  // The length without metamethods, as TLuaTable::GetSize.
-  int Size() {
-    if (!mIndex) return mTable ? mTable->GetSize() : 0;
-    return static_cast<int>(lua_objlen(L, mIndex));
-  }
+TProcessParams::TProcessParams(lua_State* state, int first, int count) : L(state), mFirst(first), mCount(count) {}
 
- private:
-  // The first `n` numbers of element `index` (left as 0 when it is no
-  // table); false when the element has a metatable.
-  bool Element(int index, double* v, int n) {
-    lua_rawgeti(L, mIndex, index);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      return true;
+TProcessParams::~TProcessParams() {
+  if (mIndex) lua_settop(L, mHeight);
+}
+
+bool TProcessParams::PushElement(int index) {
+  if (mFirst) {
+    if (index < 1 || index > mCount) return false;
+    lua_pushvalue(L, mFirst + index - 1);
+    return true;
+  }
+  lua_rawgeti(L, mIndex, index);
+  return true;
+}
+
+double TProcessParams::Number(int index) {
+  if (!mIndex && !mFirst) return ReadNumber(mTable, index);
+  if (!PushElement(index)) return 0;
+  const double v = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  return v == v ? v : 0;
+}
+
+int32_t TProcessParams::Int(int index) { return Truncate(Number(index)); }
+
+float TProcessParams::Float(int index) { return static_cast<float>(Number(index)); }
+
+TVec3 TProcessParams::Vec3(int index) {
+  if (!mIndex && !mFirst) return TableGetVec3(mTable, index);
+  double v[3] = {0, 0, 0};
+  if (!Element(index, v, 3)) return TableGetVec3(mTable, index);
+  return TVec3(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+TColor32 TProcessParams::Color(int index) {
+  if (!mIndex && !mFirst) return TableGetColor(mTable, index);
+  double v[4] = {0, 0, 0, 0};
+  if (!Element(index, v, 4)) return TableGetColor(mTable, index);
+  return TColor32(ChannelByte(v[0]), ChannelByte(v[1]), ChannelByte(v[2]), ChannelByte(v[3]));
+}
+
+int TProcessParams::Size() {
+  if (mFirst) {
+    // The length Lua gives the table {...} made of the arguments: all of
+    // them when the last is not nil, otherwise the border its binary
+    // search over the array finds.
+    if (mCount <= 0 || !lua_isnil(L, mFirst + mCount - 1)) return mCount > 0 ? mCount : 0;
+    int i = 0, j = mCount;
+    while (j - i > 1) {
+      const int m = (i + j) / 2;
+      if (lua_isnil(L, mFirst + m - 1))
+        j = m;
+      else
+        i = m;
     }
-    if (lua_getmetatable(L, -1)) {
-      lua_pop(L, 2);
-      return false;
-    }
-    for (int i = 0; i < n; ++i) {
-      lua_rawgeti(L, -1, i + 1);
-      const double d = lua_tonumber(L, -1);
-      v[i] = d == d ? d : 0;
-      lua_pop(L, 1);
-    }
+    return i;
+  }
+  if (!mIndex) return mTable ? mTable->GetSize() : 0;
+  return static_cast<int>(lua_objlen(L, mIndex));
+}
+
+bool TProcessParams::Element(int index, double* v, int n) {
+  if (!PushElement(index)) return true;
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return true;
   }
+  if (lua_getmetatable(L, -1)) {
+    lua_pop(L, 2);
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    lua_rawgeti(L, -1, i + 1);
+    const double d = lua_tonumber(L, -1);
+    v[i] = d == d ? d : 0;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return true;
+}
 
-  TLuaTable* mTable;
-  lua_State* L = nullptr;
-  int mHeight = 0;
-  int mIndex = 0;  // the table's stack slot; 0: read through the handle
-};
+void TProcessValue::Init(TLuaTable* params) {
+  TProcessParams p(params);
+  Read(p);
+}
+
+void TProcessValue::InitFromArguments(lua_State* L, int first, int count) {
+  TProcessParams p(L, first, count);
+  Read(p);
+}
+
+namespace {
 
 // Reads value, ms, value, ms, ..., value in ascending index order: a
 // duration of 0 (or none) ends the list after the value before it.
 template <class Value, class Read>
-void ReadSegments(TParams& params, std::vector<Value>& values, std::vector<int32_t>& durations, Read read) {
+void ReadSegments(TProcessParams& params, std::vector<Value>& values, std::vector<int32_t>& durations, Read read) {
   values.clear();
   durations.clear();
   const int size = params.Size();
@@ -227,85 +260,72 @@ const SProcessKind kProcessKinds[20] = {
 
 // --- Vector kinds ------------------------------------------------------------------------
 
-void TVecConstant::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecConstant::Read(TProcessParams& p) {
   mValue = p.Vec3(1);
 }
 
-void TVecRange::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecRange::Read(TProcessParams& p) {
   mLow = p.Vec3(1);
   mHigh = p.Vec3(2);
 }
 
-void TVecNormalizeVelocity::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecNormalizeVelocity::Read(TProcessParams& p) {
   mScale = p.Vec3(1);
 }
 
-void TVecRadius::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecRadius::Read(TProcessParams& p) {
   mRadius = p.Float(1);
   mCenter = p.Vec3(2);
 }
 
-void TVecOscillate::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecOscillate::Read(TProcessParams& p) {
   mBase = p.Vec3(1);
   mPeak = p.Vec3(2);
   mPeriod = p.Int(3);
   if (mPeriod == 0) mPeriod = 1;
 }
 
-void TVecAdd::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecAdd::Read(TProcessParams& p) {
   mValue = p.Vec3(1);
 }
 
-void TVecRotate::Init(TLuaTable* params) {
-  TParams p(params);
+void TVecRotate::Read(TProcessParams& p) {
   mLow = p.Float(1);
   mHigh = p.Float(2);
 }
 
 // --- Int kinds -----------------------------------------------------------------------------
 
-void TIntConstant::Init(TLuaTable* params) {
-  TParams p(params);
+void TIntConstant::Read(TProcessParams& p) {
   mValue = p.Int(1);
 }
 
-void TIntAge::Init(TLuaTable*) {}
+void TIntAge::Read(TProcessParams&) {}
 
-void TIntRange::Init(TLuaTable* params) {
-  TParams p(params);
+void TIntRange::Read(TProcessParams& p) {
   mLow = p.Int(1);
   mHigh = p.Int(2);
 }
 
 // --- Colour kinds ----------------------------------------------------------------------
 
-void TColorConstant::Init(TLuaTable* params) {
-  TParams p(params);
+void TColorConstant::Read(TProcessParams& p) {
   mValue = p.Color(1);
 }
 
-void TColorRange::Init(TLuaTable* params) {
-  TParams p(params);
+void TColorRange::Read(TProcessParams& p) {
   mLow = p.Color(1);
   mHigh = p.Color(2);
 }
 
-void TColorSelect::Init(TLuaTable* params) {
+void TColorSelect::Read(TProcessParams& p) {
   mColors.clear();
-  TParams p(params);
   const int size = p.Size();
   for (int i = 1; i <= size; ++i) mColors.push_back(p.Color(i));
 }
 
-void TColorFade::Init(TLuaTable* params) {
-  TParams p(params);
-  ReadSegments(p, mValues, mDurations, [](TParams& q, int k) { return q.Color(k); });
+void TColorFade::Read(TProcessParams& p) {
+  ReadSegments(p, mValues, mDurations, [](TProcessParams& q, int k) { return q.Color(k); });
   // Each segment's start channels and their steps to the next value as
   // floats, in the colour word's byte order (blue, green, red, alpha), made
   // once rather than per particle.
@@ -321,33 +341,28 @@ void TColorFade::Init(TLuaTable* params) {
 
 // --- Float kinds -------------------------------------------------------------------------
 
-void TFloatConstant::Init(TLuaTable* params) {
-  TParams p(params);
+void TFloatConstant::Read(TProcessParams& p) {
   mValue = p.Float(1);
 }
 
-void TFloatRange::Init(TLuaTable* params) {
-  TParams p(params);
+void TFloatRange::Read(TProcessParams& p) {
   mLow = p.Float(1);
   mHigh = p.Float(2);
 }
 
-void TFloatScale::Init(TLuaTable* params) {
-  TParams p(params);
-  ReadSegments(p, mValues, mDurations, [](TParams& q, int k) { return q.Float(k); });
+void TFloatScale::Read(TProcessParams& p) {
+  ReadSegments(p, mValues, mDurations, [](TProcessParams& q, int k) { return q.Float(k); });
 }
 
 // --- Tasks ----------------------------------------------------------------------------------
 
-void TMove::Init(TLuaTable*) {}
+void TMove::Read(TProcessParams&) {}
 
-void TClipY::Init(TLuaTable* params) {
-  TParams p(params);
+void TClipY::Read(TProcessParams& p) {
   mLimit = p.Int(1);
 }
 
-void TExpire::Init(TLuaTable* params) {
-  TParams p(params);
+void TExpire::Read(TProcessParams& p) {
   mLifetime = p.Int(1);
 }
 

@@ -18,6 +18,8 @@
 #include "core/math.h"
 #include "core/random.h"
 
+struct lua_State;
+
 namespace CV52 {
 class TLuaTable;
 }
@@ -33,6 +35,43 @@ extern CV52::TRandom* gRandom;
 CV52::TColor32 TableGetColor(CV52::TLuaTable* params, int index);
 CV52::TVec3 TableGetVec3(CV52::TLuaTable* params, int index);
 
+// A kind's parameters by position from 1: the elements of a parameter
+// table, or arguments on a Lua stack (the queue functions pass theirs
+// without packing them into a table). Reads never run Lua code on the
+// direct paths and allocate nothing.
+class TProcessParams {
+ public:
+  explicit TProcessParams(CV52::TLuaTable* table);
+  // Arguments first, first + 1, ... first + count - 1 of the running
+  // native; none of them is a table with a metatable (the caller checks).
+  TProcessParams(lua_State* L, int first, int count);
+  ~TProcessParams();
+  TProcessParams(const TProcessParams&) = delete;
+  TProcessParams& operator=(const TProcessParams&) = delete;
+
+  double Number(int index);
+  int32_t Int(int index);  // truncated toward zero, held to int32
+  float Float(int index);
+  CV52::TVec3 Vec3(int index);
+  CV52::TColor32 Color(int index);
+  // The length without metamethods, as TLuaTable::GetSize.
+  int Size();
+
+ private:
+  // Pushes element `index`; false (nothing pushed) past the arguments.
+  bool PushElement(int index);
+  // The first `n` numbers of element `index` (left as 0 when it is no
+  // table); false when the element has a metatable.
+  bool Element(int index, double* v, int n);
+
+  CV52::TLuaTable* mTable = nullptr;
+  lua_State* L = nullptr;
+  int mHeight = 0;
+  int mIndex = 0;  // the table's stack slot; 0: read through the handle
+  int mFirst = 0;  // the first argument's slot; 0: a table
+  int mCount = 0;
+};
+
 class TProcessValue {
  public:
   virtual const char* GetTypeName() const = 0;
@@ -43,7 +82,12 @@ class TProcessValue {
   // false removes the particle.
   virtual bool RawProcess(TParticle* particle, ParticlePart part, int ms) = 0;
   // Reads the kind's parameters; a null table reads as empty.
-  virtual void Init(CV52::TLuaTable* params) = 0;
+  virtual void Init(CV52::TLuaTable* params);
+  // Reads the kind's parameters from the running native's arguments
+  // first .. first + count - 1, as Init reads a table holding them.
+  void InitFromArguments(lua_State* L, int first, int count);
+  // The kind's reads, from either source.
+  virtual void Read(TProcessParams& params) = 0;
 
   static int ClassId();
 };
@@ -95,7 +139,7 @@ class TProcessTask : public TProcessValue {
  public:                                                                                                   \
   JX_PROCESS_CLASS_ID(Name, Family)                                                                        \
   static TProcessValue* Create() { return new Name(); }                                                    \
-  void Init(CV52::TLuaTable* params) override;                                                             \
+  void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, FieldType field, int ms) override;                                     \
   inline bool Apply(TParticle* particle, FieldType field, int ms);
 
@@ -103,7 +147,7 @@ class TProcessTask : public TProcessValue {
  public:                                                                                                   \
   JX_PROCESS_CLASS_ID(Name, TProcessTask)                                                                  \
   static TProcessValue* Create() { return new Name(); }                                                    \
-  void Init(CV52::TLuaTable* params) override;                                                             \
+  void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, int ms) override;                                                      \
   inline bool Apply(TParticle* particle, int ms);
 
