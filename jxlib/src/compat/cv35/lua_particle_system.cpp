@@ -398,19 +398,24 @@ void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
   uint8_t keep[kBlock];
   const ProcessPair* const queue = mProcesses.data();
   const size_t queued = mProcesses.size();
+  // Copies the stores into the block cannot change, kept in registers.
+  const int32_t* const next = mNext.data();
+  char* const records = reinterpret_cast<char*>(mParticles);
+  const size_t stride = static_cast<size_t>(mStride);
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
     int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
     for (int32_t i = mHeads[layer]; i >= 0;) {
       int count = 0;
-      for (; i >= 0 && count < kBlock; i = mNext[static_cast<size_t>(i)], ++count) {
+      for (; i >= 0 && count < kBlock; i = next[i], ++count) {
         ordinals[count] = i;
-        particles[count] = Record(i);
+        particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
         keep[count] = 1;
       }
       int ended = 0;
       for (size_t q = 0; q < queued; ++q)
-        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms);
+        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms,
+                              ended == 0);
       if (fade)
         for (int k = 0; k < count; ++k)
           if (keep[k]) particles[k]->mColor.SetAlpha(static_cast<uint8_t>(particles[k]->mColor.Alpha() * mAlpha));

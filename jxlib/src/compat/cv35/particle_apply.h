@@ -251,78 +251,164 @@ inline bool DrawsRandom(int kind) {
 
 namespace particle_apply {
 
-template <class Kind, class Field>
+// The loops over a block. `kAll`: no particle of the block has ended yet,
+// so no keep flag needs reading.
+template <bool kAll, class Kind, class Field>
 void FieldBlock(Kind* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep, int count,
                 int ms) {
   if (part < 0) return;
   for (int k = 0; k < count; ++k)
-    if (keep[k])
+    if (kAll || keep[k])
       process->Apply(particles[k], *reinterpret_cast<Field*>(reinterpret_cast<char*>(particles[k]) + part), ms);
 }
 
-template <class Kind>
+// The segment kinds, with their lists read once for the block rather than
+// once a particle.
+template <bool kAll>
+void FadeBlock(const TColorFade* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep,
+               int count) {
+  if (part < 0) return;
+  const int32_t* const durations = process->mDurations.data();
+  const size_t segments = process->mDurations.size(), values = process->mValues.size();
+  const float* const ramps = process->mRamps.data();
+  if (values < 2) return;  // nothing is ever written
+  if (segments == 1) {
+    // One segment: written while the age is below its duration.
+    const int32_t duration = durations[0];
+    const float span = static_cast<float>(duration);
+    for (int k = 0; k < count; ++k) {
+      if (!kAll && !keep[k]) continue;
+      const int32_t age = particles[k]->mAge;
+      if (age < duration)
+        *reinterpret_cast<CV52::TColor32*>(reinterpret_cast<char*>(particles[k]) + part) =
+            RampColor(ramps, static_cast<float>(age) / span);
+    }
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    if (!kAll && !keep[k]) continue;
+    size_t i = 0;
+    float x = 0;
+    if (FindSegment(durations, segments, values, particles[k]->mAge, i, x))
+      *reinterpret_cast<CV52::TColor32*>(reinterpret_cast<char*>(particles[k]) + part) = RampColor(ramps + i * 8, x);
+  }
+}
+
+template <bool kAll>
+void ScaleBlock(const TFloatScale* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep,
+                int count) {
+  if (part < 0) return;
+  const int32_t* const durations = process->mDurations.data();
+  const size_t segments = process->mDurations.size(), values = process->mValues.size();
+  const float* const v = process->mValues.data();
+  if (values < 2) return;  // nothing is ever written
+  if (segments == 1) {
+    // One segment: written while the age is below its duration.
+    const int32_t duration = durations[0];
+    const float span = static_cast<float>(duration), from = v[0], step = v[1] - v[0];
+    for (int k = 0; k < count; ++k) {
+      if (!kAll && !keep[k]) continue;
+      const int32_t age = particles[k]->mAge;
+      if (age < duration)
+        *reinterpret_cast<float*>(reinterpret_cast<char*>(particles[k]) + part) =
+            from + static_cast<float>(age) / span * step;
+    }
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    if (!kAll && !keep[k]) continue;
+    size_t i = 0;
+    float x = 0;
+    if (FindSegment(durations, segments, values, particles[k]->mAge, i, x))
+      *reinterpret_cast<float*>(reinterpret_cast<char*>(particles[k]) + part) = v[i] + x * (v[i + 1] - v[i]);
+  }
+}
+
+template <bool kAll>
+void MoveBlock(TParticle* const* particles, const uint8_t* keep, int count, int ms) {
+  const float s = static_cast<float>(ms) / 1000.0f;
+  for (int k = 0; k < count; ++k) {
+    if (!kAll && !keep[k]) continue;
+    TParticle* p = particles[k];
+    p->mPosition.x += p->mVelocity.x * s;
+    p->mPosition.y += p->mVelocity.y * s;
+    p->mPosition.z += p->mVelocity.z * s;
+  }
+}
+
+template <bool kAll, class Kind>
 int TaskBlock(Kind* process, TParticle* const* particles, uint8_t* keep, int count, int ms) {
   int ended = 0;
   for (int k = 0; k < count; ++k)
-    if (keep[k] && !process->Apply(particles[k], ms)) {
+    if ((kAll || keep[k]) && !process->Apply(particles[k], ms)) {
       keep[k] = 0;
       ++ended;
     }
   return ended;
 }
 
-}  // namespace particle_apply
-
-// The process of kind `kind` (its index in kProcessKinds) applied to
-// particles[0, count) in that order, skipping those whose keep flag is
-// clear; a particle it ends gets its flag cleared. Answers how many it
-// ended. Each particle gets what process->RawProcess(particle, part, ms)
-// gives it: the kinds that are a few arithmetic steps run in a loop of
-// their own with their work inline; those that draw random numbers or call
-// the maths library, whose work outweighs a call, go through RawProcess.
-inline int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle* const* particles,
-                        uint8_t* keep, int count, int ms) {
-  using particle_apply::FieldBlock;
-  using particle_apply::TaskBlock;
+template <bool kAll>
+int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle* const* particles, uint8_t* keep,
+                 int count, int ms) {
   switch (kind) {
     case kKindVecConstant:
-      FieldBlock<TVecConstant, CV52::TVec3>(static_cast<TVecConstant*>(process), part, particles, keep, count, ms);
+      FieldBlock<kAll, TVecConstant, CV52::TVec3>(static_cast<TVecConstant*>(process), part, particles, keep, count,
+                                                  ms);
       return 0;
     case kKindIntConstant:
-      FieldBlock<TIntConstant, int32_t>(static_cast<TIntConstant*>(process), part, particles, keep, count, ms);
+      FieldBlock<kAll, TIntConstant, int32_t>(static_cast<TIntConstant*>(process), part, particles, keep, count, ms);
       return 0;
     case kKindIntAge:
-      FieldBlock<TIntAge, int32_t>(static_cast<TIntAge*>(process), part, particles, keep, count, ms);
+      FieldBlock<kAll, TIntAge, int32_t>(static_cast<TIntAge*>(process), part, particles, keep, count, ms);
       return 0;
     case kKindColorConstant:
-      FieldBlock<TColorConstant, CV52::TColor32>(static_cast<TColorConstant*>(process), part, particles, keep, count,
-                                                 ms);
+      FieldBlock<kAll, TColorConstant, CV52::TColor32>(static_cast<TColorConstant*>(process), part, particles, keep,
+                                                       count, ms);
       return 0;
     case kKindColorFade:
-      FieldBlock<TColorFade, CV52::TColor32>(static_cast<TColorFade*>(process), part, particles, keep, count, ms);
+      FadeBlock<kAll>(static_cast<TColorFade*>(process), part, particles, keep, count);
       return 0;
     case kKindFloatConstant:
-      FieldBlock<TFloatConstant, float>(static_cast<TFloatConstant*>(process), part, particles, keep, count, ms);
+      FieldBlock<kAll, TFloatConstant, float>(static_cast<TFloatConstant*>(process), part, particles, keep, count,
+                                              ms);
       return 0;
     case kKindFloatScale:
-      FieldBlock<TFloatScale, float>(static_cast<TFloatScale*>(process), part, particles, keep, count, ms);
+      ScaleBlock<kAll>(static_cast<TFloatScale*>(process), part, particles, keep, count);
       return 0;
     case kKindVecAdd:
-      FieldBlock<TVecAdd, CV52::TVec3>(static_cast<TVecAdd*>(process), part, particles, keep, count, ms);
+      FieldBlock<kAll, TVecAdd, CV52::TVec3>(static_cast<TVecAdd*>(process), part, particles, keep, count, ms);
       return 0;
-    case kKindMove: return TaskBlock(static_cast<TMove*>(process), particles, keep, count, ms);
-    case kKindClipY: return TaskBlock(static_cast<TClipY*>(process), particles, keep, count, ms);
-    case kKindExpire: return TaskBlock(static_cast<TExpire*>(process), particles, keep, count, ms);
+    case kKindMove:
+      MoveBlock<kAll>(particles, keep, count, ms);
+      return 0;
+    case kKindClipY: return TaskBlock<kAll>(static_cast<TClipY*>(process), particles, keep, count, ms);
+    case kKindExpire: return TaskBlock<kAll>(static_cast<TExpire*>(process), particles, keep, count, ms);
     default: {
       int ended = 0;
       for (int k = 0; k < count; ++k)
-        if (keep[k] && !process->RawProcess(particles[k], part, ms)) {
+        if ((kAll || keep[k]) && !process->RawProcess(particles[k], part, ms)) {
           keep[k] = 0;
           ++ended;
         }
       return ended;
     }
   }
+}
+
+}  // namespace particle_apply
+
+// The process of kind `kind` (its index in kProcessKinds) applied to
+// particles[0, count) in that order, skipping those whose keep flag is
+// clear (`all`: every flag is set); a particle it ends gets its flag
+// cleared. Answers how many it ended. Each particle gets what
+// process->RawProcess(particle, part, ms) gives it: the kinds that are a
+// few arithmetic steps run in a loop of their own with their work inline;
+// those that draw random numbers or call the maths library, whose work
+// outweighs a call, go through RawProcess.
+inline int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle* const* particles,
+                        uint8_t* keep, int count, int ms, bool all) {
+  return all ? particle_apply::ApplyToBlock<true>(kind, process, part, particles, keep, count, ms)
+             : particle_apply::ApplyToBlock<false>(kind, process, part, particles, keep, count, ms);
 }
 
 }  // namespace CV35
