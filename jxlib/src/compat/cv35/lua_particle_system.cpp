@@ -566,9 +566,14 @@ void TLuaParticleSystem::QueueFromStack(lua_State* L, int field, int top, bool p
       Queue(field, process, index, [L, top](TProcessValue* p) { p->InitFromArguments(L, 2, top - 1); });
       return;
     }
-    TLuaTable* params = new TLuaTable(L);  // takes the packed table
-    Queue(field, process, index, [params](TProcessValue* p) { p->Init(params); });
-    TLuaTable::DeferDelete(params);
+    // Takes the packed table; released as the binding releases its table
+    // arguments, also when queueing throws.
+    struct SRelease {
+      void operator()(TLuaTable* table) const { TLuaTable::DeferDelete(table); }
+    };
+    const std::unique_ptr<TLuaTable, SRelease> params(new TLuaTable(L));
+    TLuaTable* const table = params.get();
+    Queue(field, process, index, [table](TProcessValue* p) { p->Init(table); });
   } catch (const std::exception& e) {
     jxWriteDbg(str::getFormatted("ERROR TLuaParticleSystem: queueing a process failed: %s", e.what()));
   } catch (...) {
