@@ -3,12 +3,17 @@
 // particle's quad; against a plain loop doing the same arithmetic on an
 // array of structs and writing the same vertices. Counters: heap
 // allocations per frame and per particle after warm-up, and the share of
-// the frame spent in the scripts' Update calls.
+// the frame spent in the scripts' Update calls. Wall time on a loaded
+// machine is noise, so the ratio that counts is the instructions per system
+// and frame under callgrind (ParticleInstructions), split into the scripts'
+// Update calls, the processing and the quads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -23,7 +28,8 @@ namespace {
 using namespace CV52;
 using namespace CV35;
 
-const bool kGoals = jxbench::Goal("Particles", 2.0, "10 systems x 500 particles, 4 processes each update");
+const bool kGoals = jxbench::Goal("Particles", 2.0, "10 systems x 500 particles, 4 processes each update") &&
+                    jxbench::Goal("ParticleInstructions", 2.0, "instructions per system and frame, callgrind");
 
 constexpr int kSystems = 10;
 constexpr int kParticles = 500;
@@ -64,71 +70,62 @@ void BuildQuad(TTransformedLitVert* out, const TVec3& position, float scale, con
   }
 }
 
-void ParticlesOurs(benchmark::State& state) {
+// Ten systems running the script, and the vertex array their quads go to.
+struct TOurs {
   std::vector<std::unique_ptr<TLuaParticleSystem>> systems;
-  for (int i = 0; i < kSystems; ++i) {
-    systems.push_back(std::make_unique<TLuaParticleSystem>());
-    systems.back()->Init(str(kScript));
+  std::vector<TTransformedLitVert> vertices;
+  explicit TOurs(int particles = kParticles) : vertices(kParticles * 4) {
+    for (int i = 0; i < kSystems; ++i) {
+      systems.push_back(std::make_unique<TLuaParticleSystem>());
+      systems.back()->Init(str(kScript));
+      if (particles != kParticles)
+        systems.back()->GetScript()->DoLuaString(str::getFormatted("SetNumParticles(%d)", particles));
+    }
+    gRandom->Seed(1);
   }
-  gRandom->Seed(1);
-  std::vector<TTransformedLitVert> vertices(kParticles * 4);
-  auto frame = [&]() {
+  void Frame() {
     for (auto& s : systems) {
       s->Update(kFrameMs);
       // The quads as Draw2d writes them for its indexed draw.
       s->WriteQuads(0, vertices.data(), TVec2(0, 0));
       benchmark::DoNotOptimize(vertices.data());
     }
-  };
-  for (int i = 0; i < 20; ++i) frame();  // warm-up
-  long long frames = 0;
-  jxbench::StartCountingAllocations();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    frame();
-    ++frames;
   }
-  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double allocations =
-      static_cast<double>(jxbench::StopCountingAllocations()) / static_cast<double>(frames);
-  state.counters["allocs_per_frame"] = allocations;
-  state.counters["allocs_per_particle"] = allocations / (kSystems * kParticles);
-  // The script's share: the same Update on a system without particles
-  // costs what the Lua side costs (queueing does not depend on the pool).
-  TLuaParticleSystem empty;
-  empty.Init(str(kScript));
-  empty.GetScript()->DoLuaString(str("SetNumParticles(0)"));
-  constexpr int kRounds = 2000;
-  const auto luaStart = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) empty.Update(kFrameMs);
-  const double luaPerUpdate =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - luaStart).count() / kRounds;
-  state.counters["lua_update_share"] = total > 0 ? luaPerUpdate * kSystems * static_cast<double>(frames) / total : 0;
-  state.counters["live"] = systems[0]->GetLiveCount();
-  state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
-}
-
-void ParticlesRef(benchmark::State& state) {
-  std::vector<std::vector<SPlain>> systems(kSystems, std::vector<SPlain>(kParticles));
-  TRandom random;
-  random.Seed(1);
-  for (auto& s : systems)
-    for (SPlain& p : s) {
-      p.velocity = TVec3(random.RandFloat() * 40 - 20, random.RandFloat() * 80 - 40, 0);
-      const float a = random.RandFloat() * 6.2831853f;
-      p.position = TVec3(30 * std::cos(a), 30 * std::sin(a), 0);
-      p.color = TColor32(0xFFFFFFFFu);
-      p.age = 0;
-      p.scale = 1;
-      p.up = TVec3(0, -1, 0);
+  void Updates() {
+    for (auto& s : systems) s->Update(kFrameMs);
+  }
+  void Quads() {
+    for (auto& s : systems) {
+      s->WriteQuads(0, vertices.data(), TVec2(0, 0));
+      benchmark::DoNotOptimize(vertices.data());
     }
-  std::vector<TTransformedLitVert> vertices(kParticles * 4);
-  const TColor32 from(0xFFFFFFFFu), to(255, 127, 0, 0);
-  const int32_t duration = 100000000;
-  auto lerp = [](uint8_t a, uint8_t b, float x) {
-    return static_cast<uint8_t>(static_cast<float>(a) + x * (static_cast<float>(b) - static_cast<float>(a)));
-  };
-  for (auto _ : state) {
+  }
+};
+
+// The same particles as plain structs, and the same vertex array.
+struct TRef {
+  std::vector<std::vector<SPlain>> systems;
+  std::vector<TTransformedLitVert> vertices;
+  TRef() : systems(kSystems, std::vector<SPlain>(kParticles)), vertices(kParticles * 4) {
+    TRandom random;
+    random.Seed(1);
+    for (auto& s : systems)
+      for (SPlain& p : s) {
+        p.velocity = TVec3(random.RandFloat() * 40 - 20, random.RandFloat() * 80 - 40, 0);
+        const float a = random.RandFloat() * 6.2831853f;
+        p.position = TVec3(30 * std::cos(a), 30 * std::sin(a), 0);
+        p.color = TColor32(0xFFFFFFFFu);
+        p.age = 0;
+        p.scale = 1;
+        p.up = TVec3(0, -1, 0);
+      }
+  }
+  void Frame() {
+    const TColor32 from(0xFFFFFFFFu), to(255, 127, 0, 0);
+    const int32_t duration = 100000000;
+    auto lerp = [](uint8_t a, uint8_t b, float x) {
+      return static_cast<uint8_t>(static_cast<float>(a) + x * (static_cast<float>(b) - static_cast<float>(a)));
+    };
     for (auto& s : systems) {
       TTransformedLitVert* out = vertices.data();
       for (SPlain& p : s) {
@@ -147,12 +144,135 @@ void ParticlesRef(benchmark::State& state) {
       benchmark::DoNotOptimize(vertices.data());
     }
   }
+};
+
+void ParticlesOurs(benchmark::State& state) {
+  TOurs ours;
+  for (int i = 0; i < 20; ++i) ours.Frame();  // warm-up
+  long long frames = 0;
+  jxbench::StartCountingAllocations();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ours.Frame();
+    ++frames;
+  }
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double allocations =
+      static_cast<double>(jxbench::StopCountingAllocations()) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = allocations;
+  state.counters["allocs_per_particle"] = allocations / (kSystems * kParticles);
+  // The script's share: the same Update on a system without particles
+  // costs what the Lua side costs (queueing does not depend on the pool).
+  TLuaParticleSystem empty;
+  empty.Init(str(kScript));
+  empty.GetScript()->DoLuaString(str("SetNumParticles(0)"));
+  constexpr int kRounds = 2000;
+  const auto luaStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) empty.Update(kFrameMs);
+  const double luaPerUpdate =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - luaStart).count() / kRounds;
+  state.counters["lua_update_share"] = total > 0 ? luaPerUpdate * kSystems * static_cast<double>(frames) / total : 0;
+  state.counters["live"] = ours.systems[0]->GetLiveCount();
   state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 
+void ParticlesRef(benchmark::State& state) {
+  TRef ref;
+  for (auto _ : state) ref.Frame();
+  state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
+}
+
+constexpr int kProbeFrames = 4;
+
+}  // namespace
+
+// Entry points callgrind collects in (whole call trees, by name): a whole
+// frame of ours and of the plain loop, the Update calls of systems without
+// particles (the scripts' share) and the quads alone.
+extern "C" __attribute__((noinline)) void jxbench_particles_ours(TOurs* ours, int frames) {
+  for (int f = 0; f < frames; ++f) ours->Frame();
+}
+
+extern "C" __attribute__((noinline)) void jxbench_particles_ref(TRef* ref, int frames) {
+  for (int f = 0; f < frames; ++f) ref->Frame();
+}
+
+extern "C" __attribute__((noinline)) void jxbench_particles_script(TOurs* ours, int frames) {
+  for (int f = 0; f < frames; ++f) ours->Updates();
+}
+
+extern "C" __attribute__((noinline)) void jxbench_particles_quads(TOurs* ours, int frames) {
+  for (int f = 0; f < frames; ++f) ours->Quads();
+}
+
+namespace {
+
+// Runs inside the child that callgrind watches.
+void Probe(benchmark::State& state) {
+  const char* probe = std::getenv("JX_PARTICLES_PROBE");
+  for (auto _ : state) {
+    if (!probe) continue;
+    if (std::strcmp(probe, "ref") == 0) {
+      TRef ref;
+      for (int i = 0; i < 20; ++i) ref.Frame();
+      jxbench_particles_ref(&ref, kProbeFrames);
+      continue;
+    }
+    const bool script = std::strcmp(probe, "script") == 0;
+    TOurs ours(script ? 0 : kParticles);
+    for (int i = 0; i < 20; ++i) ours.Frame();  // warm-up
+    if (script)
+      jxbench_particles_script(&ours, kProbeFrames);
+    else if (std::strcmp(probe, "quads") == 0)
+      jxbench_particles_quads(&ours, kProbeFrames);
+    else
+      jxbench_particles_ours(&ours, kProbeFrames);
+  }
+}
+
+// Instructions per system and frame of one probe, measured by running this
+// program again under callgrind (valgrind on the path); -1 when that cannot
+// be done.
+double InstructionsPerSystemFrame(const char* probe) {
+  const double total = jxbench::CallgrindInstructions(std::string("JX_PARTICLES_PROBE=") + probe,
+                                                      std::string("jxbench_particles_") + probe);
+  return total < 0 ? -1 : total / (static_cast<double>(kSystems) * kProbeFrames);
+}
+
+void Report(benchmark::State& state, double value) {
+  for (auto _ : state) state.SetIterationTime(value * 1e-9);
+}
+
+void InstructionsOurs(benchmark::State& state) {
+  const double frame = InstructionsPerSystemFrame("ours");
+  const double script = InstructionsPerSystemFrame("script");
+  const double quads = InstructionsPerSystemFrame("quads");
+  if (frame < 0 || script < 0 || quads < 0) return state.SkipWithError("valgrind not available");
+  Report(state, frame);
+  state.counters["instr/system/frame"] = frame;
+  state.counters["script_update"] = script;
+  state.counters["processing/particle"] = (frame - script - quads) / kParticles;
+  state.counters["quads/particle"] = quads / kParticles;
+  state.counters["script_share"] = frame > 0 ? script / frame : 0;
+}
+
+void InstructionsRef(benchmark::State& state) {
+  const double frame = InstructionsPerSystemFrame("ref");
+  if (frame < 0) return state.SkipWithError("valgrind not available");
+  Report(state, frame);
+  state.counters["instr/system/frame"] = frame;
+  state.counters["instr/particle"] = frame / kParticles;
+}
+
 const bool kRegistered = [] {
+  if (std::getenv("JX_PARTICLES_PROBE")) {
+    benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);
+    return kGoals;
+  }
   benchmark::RegisterBenchmark("Particles/ours", ParticlesOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Particles/ref", ParticlesRef)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticleInstructions/ours", InstructionsOurs)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("ParticleInstructions/ref", InstructionsRef)->Iterations(1)->UseManualTime();
   return kGoals;
 }();
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/cv35/lua_particle_system.h"
+#include "core/lua/lua_table.h"
 #include "core/debug.h"
 #include "core/lua/script.h"
 #include "core/services.h"
@@ -397,6 +400,199 @@ TEST_F(LuaParticles, TheSharedGeneratorLivesAsLongAsSomeSystem) {
   EXPECT_EQ(gRandomCount, 0);
   mSystem = std::make_unique<TLuaParticleSystem>();
   EXPECT_NE(gRandom, nullptr);
+}
+
+// The update queue is applied in blocks of particles, one process over the
+// block after the other; every particle must still end up as running the
+// queue particle by particle gives it. The reference here applies fresh
+// processes of the same kinds and parameters (read from tables) one
+// particle at a time through RawProcess, on copies, under the same seed:
+// lists of more than one block, two layers, ending tasks among other
+// processes, random kinds, segment lists of one and of several segments,
+// and the overall alpha.
+TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGives) {
+  struct Step {
+    const char* function;  // the queue function
+    ParticlePart part;
+    const char* kind;
+    const char* args;  // Lua expressions after the kind
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    float alpha;
+  };
+  const ParticlePart whole = kWholeParticle;
+  const ParticlePart age = offsetof(TParticle, mAge), color = offsetof(TParticle, mColor),
+                     scale = offsetof(TParticle, mScale), position = offsetof(TParticle, mPosition),
+                     velocity = offsetof(TParticle, mVelocity), up = offsetof(TParticle, mUp),
+                     specular = offsetof(TParticle, mSpecular), frame = offsetof(TParticle, mFrame);
+  const Case cases[] = {
+      {"move, one-segment fade and scale, expire",
+       {{"Do", whole, "move", ""},
+        {"DoColor", color, "cFade", "Color(1, 1, 1, 1), 250, Color(1, 0.5, 0, 0)"},
+        {"DoScale", scale, "fScale", "1, 250, 2"},
+        {"Do", whole, "expire", "150"}},
+       1.0f},
+      {"age, segment lists, clipping",
+       {{"DoAge", age, "iAge", ""},
+        {"DoColor", color, "cFade", "Color(1, 1, 1, 1), 60, Color(0, 0, 1, 0.5), 90, Color(0.2, 0.4, 0.6, 1), 0"},
+        {"DoScale", scale, "fScale", "0.5, 40, 3, 70, -1, 80, 2"},
+        {"Do", whole, "clipy", "20.5"}},
+       1.0f},
+      {"one random kind after an ending task",
+       {{"Do", whole, "expire", "100"}, {"DoVelocity", velocity, "vRange", "Vec3(-5, -5, 0), Vec3(5, 5, 1)"}},
+       1.0f},
+      {"two random kinds and an ending task",
+       {{"DoPosition", position, "vRange", "Vec3(0, 0, 0), Vec3(10, 10, 10)"},
+        {"Do", whole, "expire", "200"},
+        {"DoColor", color, "cRange", "Color(0, 0, 0, 0), Color(1, 1, 1, 1)"}},
+       1.0f},
+      {"kinds that run through their own Process",
+       {{"DoVelocity", velocity, "vAdd", "Vec3(0, 98, 0)"},
+        {"DoUp", up, "vRotate", "0.5, 2"},
+        {"DoPosition", position, "vOscillate", "Vec3(1, 2, 3), Vec3(4, 5, 6), 50"},
+        {"DoSpecular", specular, "cSelect", "Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)"},
+        {"DoUp", up, "vNormalizeVelocity", "Vec3(2, 2, 2)"},
+        {"DoFrame", frame, "iConstant", "7"},
+        {"DoScale", scale, "fConstant", "0.75"}},
+       1.0f},
+      {"the overall alpha with an ending task", {{"Do", whole, "move", ""}, {"Do", whole, "expire", "120"}}, 0.5f},
+      {"the overall alpha alone", {}, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    gRandom->Seed(4242u);
+    Pool(400, 2);
+    Run("InitAge('iRange', 0, 300) InitFrame('iRange', 0, 1) InitVelocity('vRange', Vec3(-40, -40, 0), Vec3(40, 40, 0))"
+        "InitPosition('vRange', Vec3(-30, -30, 0), Vec3(30, 30, 0)) InitColor('cRange', Color(0, 0, 0, 0), "
+        "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitExtra1('fRange', 0, 1) "
+        "InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) CreateParticles(300)");
+    ASSERT_GT(mSystem->GetCount(0), 64) << "more than one block a layer";
+    ASSERT_GT(mSystem->GetCount(1), 64);
+    mSystem->SetAlpha(c.alpha);
+
+    // The reference, on copies of the particles.
+    std::vector<std::unique_ptr<TProcessValue>> processes;
+    for (const Step& step : c.steps) {
+      Run(std::string("__params = { ") + step.args + " }");
+      std::unique_ptr<TLuaTable> params(mSystem->GetScript()->GetGlobalTable(str("__params")));
+      ASSERT_NE(params, nullptr);
+      int kind = -1;
+      for (int k = 0; k < 20; ++k)
+        if (std::strcmp(kProcessKinds[k].mName, step.kind) == 0) kind = k;
+      ASSERT_GE(kind, 0) << step.kind;
+      processes.emplace_back(kProcessKinds[kind].mCreate());
+      processes.back()->Init(params.get());
+    }
+    const unsigned seed = 99u;
+    gRandom->Seed(seed);
+    std::vector<std::vector<std::pair<TParticle*, TParticle>>> expected(2);
+    TParticle* lastEnded = nullptr;
+    for (int layer = 0; layer < 2; ++layer)
+      for (TParticle* p : Layer(layer)) {
+        TParticle copy = *p;
+        bool keep = true;
+        for (size_t q = 0; q < c.steps.size() && keep; ++q) keep = processes[q]->RawProcess(&copy, c.steps[q].part, 20);
+        if (!keep) {
+          lastEnded = p;
+          continue;
+        }
+        if (c.alpha < 1.0f) copy.mColor.SetAlpha(static_cast<uint8_t>(copy.mColor.Alpha() * c.alpha));
+        expected[static_cast<size_t>(layer)].emplace_back(p, copy);
+      }
+
+    // The system, from the same seed.
+    for (const Step& step : c.steps) Run(std::string(step.function) + "('" + step.kind + "'" + (*step.args ? ", " : "") + step.args + ")");
+    ASSERT_EQ(mSystem->GetQueueLength(), c.steps.size());
+    gRandom->Seed(seed);
+    const int freeBefore = mSystem->GetFreeCount();
+    mSystem->ProcessParticles(20);
+    int ended = 0;
+    for (int layer = 0; layer < 2; ++layer) {
+      const std::vector<TParticle*> live = Layer(layer);
+      const auto& want = expected[static_cast<size_t>(layer)];
+      ASSERT_EQ(live.size(), want.size()) << "layer " << layer;
+      EXPECT_EQ(mSystem->GetCount(layer), static_cast<int32_t>(want.size()));
+      for (size_t k = 0; k < live.size(); ++k) {
+        ASSERT_EQ(live[k], want[k].first) << "layer " << layer << " keeps its order, at " << k;
+        EXPECT_EQ(std::memcmp(live[k], &want[k].second, sizeof(TParticle)), 0) << "layer " << layer << " particle " << k;
+      }
+    }
+    for (const auto& layer : expected) ended += static_cast<int>(layer.size());
+    ended = 300 - ended;
+    EXPECT_EQ(mSystem->GetFreeCount(), freeBefore + ended);
+    if (lastEnded) {
+      EXPECT_EQ(mSystem->NewParticle(), lastEnded) << "the last one ended is handed out first";
+    }
+  }
+}
+
+// Do, DoAge ... DoSpecular take the parameters after the kind as the
+// _Do ... _DoSpecular functions take a table of them: the same particle
+// results, with nil among the parameters, parameters with metatables, and
+// kinds that are not names.
+TEST_F(LuaParticles, QueueFunctionsReadTheirArgumentsAsTheTableFormReadsItsTable) {
+  const struct {
+    const char* arguments;  // Do...(kind, arguments)
+    const char* table;      // _Do...(kind, table)
+  } cases[] = {
+      {"DoSpecular('cSelect', Color(1, 0, 0, 1), nil, Color(0, 1, 0, 1))",
+       "_DoSpecular('cSelect', { Color(1, 0, 0, 1), nil, Color(0, 1, 0, 1) })"},
+      {"DoSpecular('cSelect', Color(1, 0, 0, 1), Color(0, 0, 1, 1), nil, nil)",
+       "_DoSpecular('cSelect', { Color(1, 0, 0, 1), Color(0, 0, 1, 1), nil, nil })"},
+      {"DoScale('fScale', 0, 100, 1, nil)", "_DoScale('fScale', { 0, 100, 1, nil })"},
+      {"DoColor('cFade', Color(1, 1, 1, 1), '100', Color(0, 0, 0, 0))",
+       "_DoColor('cFade', { Color(1, 1, 1, 1), '100', Color(0, 0, 0, 0) })"},
+      {"DoPosition('vConstant', setmetatable({}, { __index = function(t, k) return k * 3 end }))",
+       "_DoPosition('vConstant', { setmetatable({}, { __index = function(t, k) return k * 3 end }) })"},
+      {"DoVelocity('vRange', Vec3(1, 2), Vec3(3, 4, 5), 'ignored')",
+       "_DoVelocity('vRange', { Vec3(1, 2), Vec3(3, 4, 5), 'ignored' })"},
+      {"DoAge('iRange', 3.9, -2.5)", "_DoAge('iRange', { 3.9, -2.5 })"},
+      {"Do('expire', 10) DoAge('iAge')", "_Do('expire', { 10 }) _DoAge('iAge', {})"},
+      {"Do(5) Do() Do({})", "_Do(5, {}) _Do(nil, {}) _Do({}, {})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    TParticle results[2];
+    size_t alerts[2] = {0, 0};
+    size_t live[2] = {0, 0};
+    for (int form = 0; form < 2; ++form) {
+      mSystem = std::make_unique<TLuaParticleSystem>();
+      Pool(2);
+      Run("InitAge(50) InitVelocity(Vec3(3, 4, 0)) CreateParticles(1)");
+      TDbgCapture log;
+      gRandom->Seed(31337u);
+      Run(form == 0 ? c.arguments : c.table);
+      mSystem->ProcessParticles(16);
+      alerts[form] = log.Count("Type not found");
+      const std::vector<TParticle*> particles = Layer(0);
+      live[form] = particles.size();
+      if (!particles.empty()) results[form] = *particles[0];
+    }
+    EXPECT_EQ(live[0], live[1]);
+    EXPECT_EQ(alerts[0], alerts[1]);
+    if (live[0] == 1 && live[1] == 1) {
+      EXPECT_EQ(std::memcmp(&results[0], &results[1], sizeof(TParticle)), 0);
+    }
+  }
+  // The kinds that are not names were reported.
+  TDbgCapture log;
+  Run("Do(5) Do()");
+  EXPECT_EQ(log.Count("Type not found: 5"), 1u);
+  EXPECT_EQ(log.Count("Type not found: "), 2u);
+}
+
+// An Update that only a metatable of the globals answers is still called.
+TEST_F(LuaParticles, UpdateIsFoundAsLuaFindsIt) {
+  Run("Update = nil setmetatable(_G, { __index = function(t, k) if k == 'Update' then "
+      "return function(ms) rawset(_G, 'seen', ms) end end end })");
+  mSystem->Update(33);
+  EXPECT_EQ(Number("seen"), 33);
+  Run("setmetatable(_G, nil) function Update(ms) seen = ms * 2 end");
+  mSystem->Update(21);
+  EXPECT_EQ(Number("seen"), 42);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iterator>
 #include <string>
 
+#include "compat/cv35/particle_apply.h"
 #include "compat/cv35/particles_lua.h"
 #include "core/debug.h"
 #include "core/file/file.h"
@@ -113,6 +116,8 @@ TLuaParticleSystem::~TLuaParticleSystem() {
 
 void TLuaParticleSystem::NewScript() {
   mScript.reset();
+  mUpdateName = LUA_NOREF;
+  for (SKindCacheEntry& entry : mKindCache) entry = SKindCacheEntry();
   mScript = std::make_unique<TScript>(nullptr);
   lua_State* L = mScript->GetOwnState();
   if (!L) return;
@@ -163,6 +168,33 @@ void TLuaParticleSystem::RegisterNatives() {
   jxLuaBind(L, "_SetBlendMode", this, &T::SetBlendModeNative, token);
   jxLuaBind(L, "RandomRange", this, &T::RandomRange, token);
   jxLuaBind(L, "RandomFloat", this, &T::RandomFloat, token);
+  lua_pushlightuserdata(L, this);
+  jxLuaCallProtected(L, RegisterQueueFunctions, 1, 0, "TLuaParticleSystem: registering the queue functions");
+}
+
+// Runs protected, with the system as its light userdata argument.
+int TLuaParticleSystem::RegisterQueueFunctions(lua_State* L) {
+  auto* self = static_cast<TLuaParticleSystem*>(lua_touserdata(L, 1));
+  using T = TLuaParticleSystem;
+  static const struct {
+    const char* mName;
+    lua_CFunction mFunction;
+  } kQueueFunctions[] = {
+      {"Do", &T::QueueArguments<0>},         {"DoAge", &T::QueueArguments<1>},
+      {"DoUp", &T::QueueArguments<2>},       {"DoVelocity", &T::QueueArguments<3>},
+      {"DoPosition", &T::QueueArguments<4>}, {"DoFrame", &T::QueueArguments<5>},
+      {"DoScale", &T::QueueArguments<6>},    {"DoColor", &T::QueueArguments<7>},
+      {"DoSpecular", &T::QueueArguments<8>},
+  };
+  for (const auto& f : kQueueFunctions) {
+    lua_pushlightuserdata(L, self);
+    lua_pushcclosure(L, f.mFunction, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, f.mName);
+  }
+  // The name Update kept where Update() finds it without making a string.
+  lua_pushliteral(L, "Update");
+  self->mUpdateName = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 0;
 }
 
 bool TLuaParticleSystem::Init(const str& name) {
@@ -207,9 +239,27 @@ void TLuaParticleSystem::Update(int ms) {
   // compiling that text on every frame; errors are reported the same way.
   if (lua_State* L = mScript ? mScript->GetState() : nullptr) {
     const int height = lua_gettop(L);
-    lua_Number arg = ms;
-    lua_pushlightuserdata(L, &arg);
-    if (jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update")) mScript->RunFunction(1, 0);
+    bool pushed = false;
+    if (mUpdateName != LUA_NOREF && lua_checkstack(L, 2)) {
+      // A global function Update read raw, which neither runs Lua code nor
+      // makes anything, so it needs no protection.
+      lua_rawgeti(L, LUA_REGISTRYINDEX, mUpdateName);
+      lua_rawget(L, LUA_GLOBALSINDEX);
+      if (lua_isfunction(L, -1)) {
+        lua_pushnumber(L, ms);
+        pushed = true;
+      } else {
+        lua_settop(L, height);
+      }
+    }
+    if (!pushed) {
+      // Anything else (an Update that a metatable of the globals answers,
+      // or none) is read as Lua reads it.
+      lua_Number arg = ms;
+      lua_pushlightuserdata(L, &arg);
+      pushed = jxLuaCallProtected(L, PushUpdateCall, 1, 2, "TLuaParticleSystem::Update");
+    }
+    if (pushed) mScript->RunFunction(1, 0);
     if (mScript->GetState() == L) lua_settop(L, height);
   }
   ProcessParticles(ms);
@@ -244,6 +294,10 @@ TProcessValue* TLuaParticleSystem::TakeProcess(const str& kind, int& index) {
     return GetProcess(kind);
   }
   index = found->second;
+  return TakeSpare(index);
+}
+
+TProcessValue* TLuaParticleSystem::TakeSpare(int index) {
   std::vector<std::unique_ptr<TProcessValue>>& spares = mSpares[index];
   if (spares.empty()) return kProcessKinds[index].mCreate();
   TProcessValue* process = spares.back().release();
@@ -295,19 +349,19 @@ int TLuaParticleSystem::CreateParticles(int n) {
 }
 
 void TLuaParticleSystem::ProcessParticles(int ms) {
-  const size_t queued = mProcesses.size();
   const bool fade = mAlpha < 1.0f;
-  int random = 0;
-  for (const ProcessPair& pair : mProcesses)
-    if (pair.mProcess->DrawsRandom()) ++random;
-  if (queued > 0 || fade) {
-    // Process by process over a whole list gives every particle the same
-    // processes in the same order as particle by particle, as long as at
-    // most one of them draws from the shared generator; with more, which
-    // particle gets which draw depends on the order, so they run particle
-    // by particle.
+  if (!mProcesses.empty() || fade) {
+    int random = 0;
+    for (const ProcessPair& pair : mProcesses)
+      if (DrawsRandom(pair.mKind)) ++random;
+    // Each particle must get the queued processes in queue order, and the
+    // shared generator's draws go particle by particle. Running one process
+    // over a block of particles, then the next, gives every particle the
+    // same as running the queue particle by particle, as long as at most
+    // one process draws: with two, which particle gets which draw depends
+    // on the order, so they run particle by particle.
     if (random <= 1)
-      ProcessBatched(ms, fade);
+      ProcessBlocks(ms, fade);
     else
       ProcessEach(ms, fade);
   }
@@ -335,53 +389,65 @@ void TLuaParticleSystem::ProcessEach(int ms, bool fade) {
   }
 }
 
-void TLuaParticleSystem::ProcessBatched(int ms, bool fade) {
-  // Sized with the pool once; later updates reuse them.
-  const size_t pool = static_cast<size_t>(mNumParticles);
-  if (mBatch.size() < pool) {
-    mBatch.resize(pool);
-    mBatchOrdinals.resize(pool);
-    mKeep.resize(pool);
-  }
+void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
+  // A block is small enough to stay in the cache while every queued
+  // process runs over it, and lives on the stack: nothing is allocated.
+  constexpr int kBlock = 64;
+  TParticle* particles[kBlock];
+  int32_t ordinals[kBlock];
+  uint8_t keep[kBlock];
+  const ProcessPair* const queue = mProcesses.data();
+  const size_t queued = mProcesses.size();
+  // Copies the stores into the block cannot change, kept in registers.
+  const int32_t* const next = mNext.data();
+  char* const records = reinterpret_cast<char*>(mParticles);
+  const size_t stride = static_cast<size_t>(mStride);
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
-    int count = 0;
-    for (int32_t i = mHeads[layer]; i >= 0 && static_cast<size_t>(count) < pool; i = mNext[static_cast<size_t>(i)]) {
-      mBatchOrdinals[static_cast<size_t>(count)] = i;
-      mBatch[static_cast<size_t>(count)] = Record(i);
-      mKeep[static_cast<size_t>(count)] = 1;
-      ++count;
-    }
-    if (count == 0) continue;
-    int ended = 0;
-    for (const ProcessPair& pair : mProcesses)
-      ended += pair.mProcess->RawProcessMany(mBatch.data(), mKeep.data(), count, pair.mPart, ms);
-    if (ended == 0 && !fade) continue;  // the list stands as it is
-    // The list rebuilt in its order without the ended particles, which go
-    // to the free list in that order, as removing them one by one does.
-    int32_t previous = -1;
+    int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
-    for (int k = 0; k < count; ++k) {
-      const int32_t i = mBatchOrdinals[static_cast<size_t>(k)];
-      if (!mKeep[static_cast<size_t>(k)]) {
-        mNext[static_cast<size_t>(i)] = mFreeHead;
-        mFreeHead = i;
-        ++removed;
+    for (int32_t i = mHeads[layer]; i >= 0;) {
+      int count = 0;
+      for (; i >= 0 && count < kBlock; i = next[i], ++count) {
+        ordinals[count] = i;
+        particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
+        keep[count] = 1;
+      }
+      int ended = 0;
+      for (size_t q = 0; q < queued; ++q)
+        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms,
+                              ended == 0);
+      if (fade)
+        for (int k = 0; k < count; ++k)
+          if (keep[k]) particles[k]->mColor.SetAlpha(static_cast<uint8_t>(particles[k]->mColor.Alpha() * mAlpha));
+      // The link into the block is right already (the block before it
+      // left it so), and so are the links inside a block without endings.
+      if (ended == 0) {
+        previous = ordinals[count - 1];
         continue;
       }
-      if (fade) {
-        TParticle* particle = mBatch[static_cast<size_t>(k)];
-        particle->mColor.SetAlpha(static_cast<uint8_t>(particle->mColor.Alpha() * mAlpha));
+      // The block relinked in its order without the ended particles, which
+      // go to the front of the free list in that order, as removing them
+      // one by one does.
+      for (int k = 0; k < count; ++k) {
+        const int32_t o = ordinals[k];
+        if (!keep[k]) {
+          mNext[static_cast<size_t>(o)] = mFreeHead;
+          mFreeHead = o;
+          ++removed;
+          continue;
+        }
+        if (previous < 0)
+          mHeads[layer] = o;
+        else
+          mNext[static_cast<size_t>(previous)] = o;
+        previous = o;
       }
+      // The next block's first particle (or the end) follows the last kept.
       if (previous < 0)
         mHeads[layer] = i;
       else
         mNext[static_cast<size_t>(previous)] = i;
-      previous = i;
     }
-    if (previous < 0)
-      mHeads[layer] = -1;
-    else
-      mNext[static_cast<size_t>(previous)] = -1;
     mCounts[layer] -= removed;
   }
 }
@@ -414,19 +480,105 @@ template <int Field>
 void TLuaParticleSystem::DoField(str kind, TLuaTable* params) {
   int index = -1;
   TProcessValue* process = TakeProcess(kind, index);
+  Queue(Field, process, index, [params](TProcessValue* p) { p->Init(params); });
+}
+
+template <class ReadParameters>
+void TLuaParticleSystem::Queue(int field, TProcessValue* process, int index, ReadParameters read) {
   if (!process) return;
   // _Do takes only tasks (a value needs a field); a field takes a value of
   // its own type, or a task.
   const bool fits = process->IsKindOf(TProcessTask::ClassId()) ||
-                    (Field != 0 && process->IsKindOf(kFields[Field].mFamily()));
+                    (field != 0 && process->IsKindOf(kFields[field].mFamily()));
   if (!fits) {
     Spare(process, index);
     return;
   }
-  // Every kind's Init sets all its parameters, so a reused one keeps
+  // Every kind's Read sets all its parameters, so a reused one keeps
   // nothing of its last use.
-  process->Init(params);
-  mProcesses.push_back(ProcessPair{process, kFields[Field].mPart, index});
+  std::unique_ptr<TProcessValue> owned(process);
+  read(process);
+  mProcesses.push_back(ProcessPair{process, kFields[field].mPart, index});
+  owned.release();
+}
+
+int TLuaParticleSystem::FindKind(const char* name, size_t length) {
+  // Lua strings are interned, so a script's kind names are the same few
+  // pointers update after update; each hit is checked against the name
+  // all the same, in case a string was collected and its memory reused.
+  for (const SKindCacheEntry& entry : mKindCache)
+    if (entry.mName == name && entry.mIndex >= 0) {
+      const char* known = kProcessKinds[entry.mIndex].mName;
+      if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) return entry.mIndex;
+    }
+  for (int i = 0; i < static_cast<int>(std::size(kProcessKinds)); ++i) {
+    const char* known = kProcessKinds[i].mName;
+    if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) {
+      mKindCache[mKindCacheNext] = SKindCacheEntry{name, i};
+      mKindCacheNext = (mKindCacheNext + 1) % static_cast<int>(std::size(mKindCache));
+      return i;
+    }
+  }
+  return -1;
+}
+
+// Do, DoAge ... DoSpecular: (kind, parameters...), queued as _Do ...
+// _DoSpecular queue (kind, {parameters...}), without a table made per
+// call. Upvalue 1 is the system: the closure lives in the system's own Lua
+// state, which the system closes before it goes, so it never outlives it.
+template <int Field>
+int TLuaParticleSystem::QueueArguments(lua_State* L) {
+  auto* self = static_cast<TLuaParticleSystem*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const int top = lua_gettop(L);
+  // What may raise a Lua error (running out of memory) happens first,
+  // while no C++ object is alive: a number kind made a string, and, when
+  // a parameter has a metatable whose reads must run as Lua runs them, the
+  // parameters packed into a table as the Lua wrapper packed them.
+  if (top >= 1 && lua_type(L, 1) == LUA_TNUMBER) lua_tolstring(L, 1, nullptr);
+  bool packed = false;
+  for (int i = 2; i <= top && !packed; ++i)
+    if (lua_istable(L, i) && lua_getmetatable(L, i)) {
+      lua_pop(L, 1);
+      packed = true;
+    }
+  if (packed) {
+    lua_createtable(L, top - 1, 0);
+    for (int i = 2; i <= top; ++i) {
+      lua_pushvalue(L, i);
+      lua_rawseti(L, -2, i - 1);
+    }
+  }
+  if (self) self->QueueFromStack(L, Field, top, packed);
+  return 0;
+}
+
+void TLuaParticleSystem::QueueFromStack(lua_State* L, int field, int top, bool packed) {
+  try {
+    size_t length = 0;
+    const char* name = top >= 1 && lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : "";
+    const int index = FindKind(name, length);
+    if (index < 0) {
+      GetProcess(str(name, static_cast<int>(length)));  // the alert
+      return;
+    }
+    TProcessValue* process = TakeSpare(index);
+    if (!packed) {
+      Queue(field, process, index, [L, top](TProcessValue* p) { p->InitFromArguments(L, 2, top - 1); });
+      return;
+    }
+    // Takes the packed table; released as the binding releases its table
+    // arguments, also when queueing throws.
+    struct SRelease {
+      void operator()(TLuaTable* table) const { TLuaTable::DeferDelete(table); }
+    };
+    const std::unique_ptr<TLuaTable, SRelease> params(new TLuaTable(L));
+    TLuaTable* const table = params.get();
+    Queue(field, process, index, [table](TProcessValue* p) { p->Init(table); });
+  } catch (const std::exception& e) {
+    jxWriteDbg(str::getFormatted("ERROR TLuaParticleSystem: queueing a process failed: %s", e.what()));
+  } catch (...) {
+    jxWriteDbg("ERROR TLuaParticleSystem: queueing a process failed");
+  }
 }
 
 void TLuaParticleSystem::ProcessNative(int ms) { ProcessParticles(ms); }

@@ -24,6 +24,8 @@
 #include "core/random.h"
 #include "core/str.h"
 
+struct lua_State;
+
 namespace CV52 {
 class TScript;
 class TScriptCode;
@@ -103,32 +105,46 @@ class TLuaParticleSystem : public TParticleSystem {
   int RandomRange(int low, int high);
   float RandomFloat();
 
+  template <class ReadParameters>
+  void Queue(int field, TProcessValue* process, int index, ReadParameters read);
+  template <int Field>
+  static int QueueArguments(lua_State* L);
+  void QueueFromStack(lua_State* L, int field, int top, bool packed);
+  // The index in kProcessKinds of the kind named by these bytes, or -1.
+  int FindKind(const char* name, size_t length);
+
   void RegisterNatives();
+  static int RegisterQueueFunctions(lua_State* L);
   // A process of the kind for the queue, reused when one is spare, and its
   // index in kProcessKinds; null (after the alert) for an unknown kind.
   TProcessValue* TakeProcess(const CV52::str& kind, int& index);
+  TProcessValue* TakeSpare(int index);
   void Spare(TProcessValue* process, int index);
-  // ProcessParticles' two orders: every process over a whole list in turn,
-  // or every particle through the whole queue in turn.
-  void ProcessBatched(int ms, bool fade);
+  // ProcessParticles' two orders: every particle through the whole queue
+  // in turn, or every process over a block of particles in turn.
   void ProcessEach(int ms, bool fade);
+  void ProcessBlocks(int ms, bool fade);
 
   std::unique_ptr<CV52::TScript> mScript;
   std::shared_ptr<CV52::TScriptCode> mScriptCode;
   CV52::str mScriptDir;
   // The kinds by name: their index in kProcessKinds.
   std::map<CV52::str, int> mFactories;
+  // The last few kind names the queue functions were given, as Lua string
+  // pointers, with their kinds.
+  struct SKindCacheEntry {
+    const char* mName = nullptr;
+    int mIndex = -1;
+  };
+  SKindCacheEntry mKindCache[8];
+  int mKindCacheNext = 0;
   static constexpr size_t kSparesPerKind = 8;
   std::vector<std::unique_ptr<TProcessValue>> mSpares[20];
   std::vector<ProcessPair> mProcesses;
-  // ProcessBatched's view of one list: its particles in order, their
-  // ordinals and whether they are kept.
-  std::vector<TParticle*> mBatch;
-  std::vector<int32_t> mBatchOrdinals;
-  std::vector<uint8_t> mKeep;
   // mInitAge, mInitUp, mInitVelocity, mInitPosition, mInitFrame,
   // mInitScale, mInitExtra1, mInitColor, mInitSpecular, in that order.
   std::unique_ptr<TProcessValue> mInit[kSlots];
+  int mUpdateName = -2;  // the registry reference of the string "Update"; -2 (LUA_NOREF): none
   float mAlpha = 1.0f;
   bool mDone = false;
   CV52::TLiveness mLiveness;

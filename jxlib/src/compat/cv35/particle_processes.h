@@ -18,6 +18,8 @@
 #include "core/math.h"
 #include "core/random.h"
 
+struct lua_State;
+
 namespace CV52 {
 class TLuaTable;
 }
@@ -33,6 +35,43 @@ extern CV52::TRandom* gRandom;
 CV52::TColor32 TableGetColor(CV52::TLuaTable* params, int index);
 CV52::TVec3 TableGetVec3(CV52::TLuaTable* params, int index);
 
+// A kind's parameters by position from 1: the elements of a parameter
+// table, or arguments on a Lua stack (the queue functions pass theirs
+// without packing them into a table). Reads never run Lua code on the
+// direct paths and allocate nothing.
+class TProcessParams {
+ public:
+  explicit TProcessParams(CV52::TLuaTable* table);
+  // Arguments first, first + 1, ... first + count - 1 of the running
+  // native; none of them is a table with a metatable (the caller checks).
+  TProcessParams(lua_State* L, int first, int count);
+  ~TProcessParams();
+  TProcessParams(const TProcessParams&) = delete;
+  TProcessParams& operator=(const TProcessParams&) = delete;
+
+  double Number(int index);
+  int32_t Int(int index);  // truncated toward zero, held to int32
+  float Float(int index);
+  CV52::TVec3 Vec3(int index);
+  CV52::TColor32 Color(int index);
+  // The length without metamethods, as TLuaTable::GetSize.
+  int Size();
+
+ private:
+  // Pushes element `index`; false (nothing pushed) past the arguments.
+  bool PushElement(int index);
+  // The first `n` numbers of element `index` (left as 0 when it is no
+  // table); false when the element has a metatable.
+  bool Element(int index, double* v, int n);
+
+  CV52::TLuaTable* mTable = nullptr;
+  lua_State* L = nullptr;
+  int mHeight = 0;
+  int mIndex = 0;  // the table's stack slot; 0: read through the handle
+  int mFirst = 0;  // the first argument's slot; 0: a table
+  int mCount = 0;
+};
+
 class TProcessValue {
  public:
   virtual const char* GetTypeName() const = 0;
@@ -43,16 +82,12 @@ class TProcessValue {
   // false removes the particle.
   virtual bool RawProcess(TParticle* particle, ParticlePart part, int ms) = 0;
   // Reads the kind's parameters; a null table reads as empty.
-  virtual void Init(CV52::TLuaTable* params) = 0;
-  // RawProcess over particles[0, count) in that order, for the particles
-  // whose keep flag is set; a particle the process ends gets its flag
-  // cleared. Answers how many it ended. Each kind runs its own loop, so an
-  // update costs one virtual call per process rather than one per process
-  // and particle.
-  virtual int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) = 0;
-  // True for the kinds that draw from the shared generator: which particle
-  // gets which draw depends on the order the processes run in.
-  virtual bool DrawsRandom() const { return false; }
+  virtual void Init(CV52::TLuaTable* params);
+  // Reads the kind's parameters from the running native's arguments
+  // first .. first + count - 1, as Init reads a table holding them.
+  void InitFromArguments(lua_State* L, int first, int count);
+  // The kind's reads, from either source.
+  virtual void Read(TProcessParams& params) = 0;
 
   static int ClassId();
 };
@@ -98,25 +133,23 @@ class TProcessTask : public TProcessValue {
 };
 
 // A kind: its class name, family, factory and identity. Apply is the
-// kind's work; Process and the batch loop call it, so that the loop has it
-// inline.
+// kind's work (particle_apply.h); Process and the particle system's pass
+// call it, so that the pass has it inline.
 #define JX_PROCESS_KIND(Name, Family, FieldType)                                                           \
  public:                                                                                                   \
   JX_PROCESS_CLASS_ID(Name, Family)                                                                        \
   static TProcessValue* Create() { return new Name(); }                                                    \
-  void Init(CV52::TLuaTable* params) override;                                                             \
+  void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, FieldType field, int ms) override;                                     \
-  inline bool Apply(TParticle* particle, FieldType field, int ms);                                         \
-  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
+  inline bool Apply(TParticle* particle, FieldType field, int ms);
 
 #define JX_TASK_KIND(Name)                                                                                 \
  public:                                                                                                   \
   JX_PROCESS_CLASS_ID(Name, TProcessTask)                                                                  \
   static TProcessValue* Create() { return new Name(); }                                                    \
-  void Init(CV52::TLuaTable* params) override;                                                             \
+  void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, int ms) override;                                                      \
-  inline bool Apply(TParticle* particle, int ms);                                                          \
-  int RawProcessMany(TParticle* const* particles, uint8_t* keep, int count, ParticlePart part, int ms) override;
+  inline bool Apply(TParticle* particle, int ms);
 
 // "vConstant": field = v.
 class TVecConstant final : public TProcessVec {
@@ -126,7 +159,6 @@ class TVecConstant final : public TProcessVec {
 // "vRange": each of x, y, z = low + (high - low) x fraction.
 class TVecRange final : public TProcessVec {
   JX_PROCESS_KIND(TVecRange, TProcessVec, CV52::TVec3&)
-  bool DrawsRandom() const override { return true; }
   CV52::TVec3 mLow, mHigh;
 };
 // "iConstant": field = n.
@@ -141,7 +173,6 @@ class TIntAge final : public TProcessInt {
 // "iRange": field = an integer in [low, high].
 class TIntRange final : public TProcessInt {
   JX_PROCESS_KIND(TIntRange, TProcessInt, int32_t&)
-  bool DrawsRandom() const override { return true; }
   int32_t mLow = 0, mHigh = 0;
 };
 // "cConstant": field = c.
@@ -153,13 +184,11 @@ class TColorConstant final : public TProcessColor {
 // green, blue drawn in that order).
 class TColorRange final : public TProcessColor {
   JX_PROCESS_KIND(TColorRange, TProcessColor, CV52::TColor32&)
-  bool DrawsRandom() const override { return true; }
   CV52::TColor32 mLow, mHigh;
 };
 // "cSelect": one of the colours; none leaves the field as it is.
 class TColorSelect final : public TProcessColor {
   JX_PROCESS_KIND(TColorSelect, TProcessColor, CV52::TColor32&)
-  bool DrawsRandom() const override { return true; }
   std::vector<CV52::TColor32> mColors;
 };
 // "cFade": colour, ms, colour, ms, ..., colour along the age.
@@ -177,7 +206,6 @@ class TFloatConstant final : public TProcessFloat {
 // "fRange": field = low + (high - low) x fraction.
 class TFloatRange final : public TProcessFloat {
   JX_PROCESS_KIND(TFloatRange, TProcessFloat, float&)
-  bool DrawsRandom() const override { return true; }
   float mLow = 0, mHigh = 0;
 };
 // "fScale": float, ms, float, ms, ..., float along the age.
@@ -195,7 +223,6 @@ class TVecNormalizeVelocity final : public TProcessVec {
 // "vRadius": a random point at distance r from the centre, in x and y.
 class TVecRadius final : public TProcessVec {
   JX_PROCESS_KIND(TVecRadius, TProcessVec, CV52::TVec3&)
-  bool DrawsRandom() const override { return true; }
   float mRadius = 0;
   CV52::TVec3 mCenter;
 };
@@ -243,5 +270,29 @@ struct SProcessKind {
   TProcessFactory mCreate;
 };
 extern const SProcessKind kProcessKinds[20];
+
+// The kinds' indices in kProcessKinds.
+enum EProcessKind {
+  kKindVecConstant,
+  kKindVecRange,
+  kKindIntConstant,
+  kKindIntAge,
+  kKindIntRange,
+  kKindColorConstant,
+  kKindColorRange,
+  kKindColorSelect,
+  kKindColorFade,
+  kKindFloatConstant,
+  kKindFloatRange,
+  kKindFloatScale,
+  kKindVecNormalizeVelocity,
+  kKindVecRadius,
+  kKindVecOscillate,
+  kKindVecAdd,
+  kKindVecRotate,
+  kKindMove,
+  kKindClipY,
+  kKindExpire,
+};
 
 }  // namespace CV35

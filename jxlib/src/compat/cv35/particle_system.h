@@ -121,22 +121,29 @@ class TParticleSystem {
   // One quad with the corners' texture coordinates given: the corner
   // offsets are +-0.5 of the size, so each product is formed once and added
   // or taken away, which rounds as the corner formula does.
-  void WriteQuad(CV52::TTransformedLitVert* out, const TParticle* p, const CV52::TVec2& origin,
-                 const CV52::TVec2 (&uv)[4]) const {
-    const float w = mTextureSize.x * p->mScale, h = mTextureSize.y * p->mScale;
+  // `size` and `origin` are copies: the vertex stores cannot change them,
+  // so a loop over particles keeps them in registers.
+  static void WriteQuad(CV52::TTransformedLitVert* out, const TParticle* p, const CV52::TVec2 origin,
+                        const CV52::TVec2 size, const CV52::TVec2 (&uv)[4]) {
+    const float w = size.x * p->mScale, h = size.y * p->mScale;
     const float ux = p->mUp.x, uy = p->mUp.y;
     const float x0 = origin.x + p->mPosition.x - 0.5f, y0 = origin.y + p->mPosition.y - 0.5f;
     const float hw = 0.5f * w, hh = 0.5f * h;
     const float wx = hw * uy, hx = hh * ux, wy = hw * ux, hy = hh * uy;
     const CV52::TColor32 color = p->mColor;
+    // Each vertex written whole, field by field, with no loop to run.
     out[0].mPosition = CV52::TVec3(x0 + wx + hx, y0 - wy + hy, 0.1f);
+    out[0].mColor = color;
+    out[0].mUV = uv[0];
     out[1].mPosition = CV52::TVec3(x0 - wx + hx, y0 + wy + hy, 0.1f);
+    out[1].mColor = color;
+    out[1].mUV = uv[1];
     out[2].mPosition = CV52::TVec3(x0 + wx - hx, y0 - wy - hy, 0.1f);
+    out[2].mColor = color;
+    out[2].mUV = uv[2];
     out[3].mPosition = CV52::TVec3(x0 - wx - hx, y0 + wy - hy, 0.1f);
-    for (int c = 0; c < 4; ++c) {
-      out[c].mColor = color;
-      out[c].mUV = uv[c];
-    }
+    out[3].mColor = color;
+    out[3].mUV = uv[3];
   }
   // The texture-coordinate window of the texture being drawn.
   CV52::TVec2 mUV0{0.0f, 0.0f};

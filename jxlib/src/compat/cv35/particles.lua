@@ -42,21 +42,9 @@ InitExtra1 = MakeInit(_InitExtra1, "fConstant")
 InitColor = MakeInit(_InitColor, "cConstant")
 InitSpecular = MakeInit(_InitSpecular, "cConstant")
 
-local function MakeDo(native)
-  return function(kind, ...)
-    native(kind, { ... })
-  end
-end
-
-Do = MakeDo(_Do)
-DoAge = MakeDo(_DoAge)
-DoUp = MakeDo(_DoUp)
-DoVelocity = MakeDo(_DoVelocity)
-DoPosition = MakeDo(_DoPosition)
-DoFrame = MakeDo(_DoFrame)
-DoScale = MakeDo(_DoScale)
-DoColor = MakeDo(_DoColor)
-DoSpecular = MakeDo(_DoSpecular)
+-- Do, DoAge, DoUp, DoVelocity, DoPosition, DoFrame, DoScale, DoColor and
+-- DoSpecular (kind, parameters...) are native: each queues what _Do ...
+-- _DoSpecular queue given (kind, { parameters... }), without the table.
 
 function Gravity(amount)
   DoVelocity("vAdd", Vec3(0, amount, 0))
