@@ -239,6 +239,9 @@ class TWindow {
   // Flags set directly by the constructors of the modal window and the
   // screen, bypassing the changeable mask.
   void SetConstructionFlags(uint32_t set) { mFlags |= set; }
+  // For a class whose Draw and PostDraw are final and empty: the walk then
+  // gives the window no viewport or clipping rectangle of its own.
+  void SetDrawsNothingItself() { mDrawsItself = false; }
   // Deletes every child now (not through the deferred path). A modal
   // window calls it before its own members go, so that the children can
   // still leave its listener and opaque sets.
@@ -256,8 +259,9 @@ class TWindow {
   bool ChainEnabledAndVisible() const;
   // The device rectangle of this window when its parent's is `base`.
   TRect DeviceRectIn(TRect base, bool parentDeviceRelative) const;
-  // DoDraw of a visible window whose device rectangle is known.
-  bool DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device);
+  // DoDraw's walk below a window whose device rectangle and clipping
+  // rectangle (not empty) are known.
+  void DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device, const TURect& clip);
   // Where DoDraw's walk goes on when `drawn`, taken from `index` with
   // `next` the child to be drawn after it, changed the children list while
   // it drew: the walk goes on with the index before the one returned.
@@ -274,6 +278,7 @@ class TWindow {
   uint32_t mFlags;
   int32_t mId;
   TWindowAnim* mWindowAnim = nullptr;
+  bool mDrawsItself = true;
   // Messages whose target this window is: their targets are cleared when
   // the window goes, wherever they are.
   std::vector<TMessage*> mTargetedBy;
