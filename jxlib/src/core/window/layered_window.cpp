@@ -12,7 +12,7 @@ int TLayeredWindow::ClassId() {
   return sId;
 }
 
-TLayeredWindow::TLayeredWindow(unsigned layers) : mLayers(layers) { SetDrawsNothingItself(); }
+TLayeredWindow::TLayeredWindow(unsigned layers) : mLayers(layers) {}
 
 TLayeredWindow::~TLayeredWindow() = default;
 

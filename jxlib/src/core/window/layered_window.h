@@ -28,10 +28,6 @@ class TLayeredWindow : public TWindow {
   bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
   bool AdoptChild(TWindow* child, bool notify) override;
   bool OrphanChild(TWindow* child) override;
-  // Its layers are its children, which draw themselves; final, so that the
-  // drawing walk can pass it by.
-  void Draw() final {}
-  void PostDraw() final {}
 
   // -1 or below the layer count; any other layer is refused with one line
   // (false).

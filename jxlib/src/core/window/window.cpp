@@ -620,13 +620,8 @@ bool TWindow::DoDraw(EDrawMode mode) {
 }
 
 void TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device, const TURect& clip) {
-  // A window that draws nothing itself needs no state of its own: only its
-  // children draw, each with its own.
-  const bool drawsItself = mDrawsItself;
-  if (drawsItself) {
-    ApplyDrawState(renderer, device, clip);
-    Draw();
-  }
+  ApplyDrawState(renderer, device, clip);
+  Draw();
   // Each child's device rectangle follows from this one, so the walk does
   // not climb the parent chain again for every window.
   const bool deviceRelative = (mFlags & kDeviceRelative) != 0;
@@ -644,10 +639,8 @@ void TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device, c
     }
     if (i >= mChildren.size() || mChildren[i] != child) i = ResumeAfter(child, next, i);
   }
-  if (drawsItself) {
-    ApplyDrawState(renderer, device, clip);
-    PostDraw();
-  }
+  ApplyDrawState(renderer, device, clip);
+  PostDraw();
 }
 
 size_t TWindow::ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const {

@@ -239,9 +239,6 @@ class TWindow {
   // Flags set directly by the constructors of the modal window and the
   // screen, bypassing the changeable mask.
   void SetConstructionFlags(uint32_t set) { mFlags |= set; }
-  // For a class whose Draw and PostDraw are final and empty: the walk then
-  // gives the window no viewport or clipping rectangle of its own.
-  void SetDrawsNothingItself() { mDrawsItself = false; }
   // Deletes every child now (not through the deferred path). A modal
   // window calls it before its own members go, so that the children can
   // still leave its listener and opaque sets.
@@ -278,7 +275,6 @@ class TWindow {
   uint32_t mFlags;
   int32_t mId;
   TWindowAnim* mWindowAnim = nullptr;
-  bool mDrawsItself = true;
   // Messages whose target this window is: their targets are cleared when
   // the window goes, wherever they are.
   std::vector<TMessage*> mTargetedBy;
