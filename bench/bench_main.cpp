@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -44,8 +45,12 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const std::string base = name.substr(0, slash);
       const std::string refName = base + "/ref" + name.substr(slash + 5);
       const auto ref = mTimes.find(refName);
-      if (ref == mTimes.end() || ref->second <= 0) continue;
-      const double ratio = t / ref->second;
+      if (ref == mTimes.end()) continue;
+      // A count may be zero on both sides (allocations): nothing against
+      // nothing is equal, anything against nothing misses every goal.
+      const double ratio = ref->second > 0 ? t / ref->second
+                           : t <= 0        ? 1.0
+                                           : std::numeric_limits<double>::infinity();
       // A goal for the whole case name ("Scene/S1") wins over one for its
       // first part ("Scene").
       auto goal = Goals().find(base);

@@ -8,9 +8,10 @@
 //   Instructions/ours|ref  instructions per frame under callgrind (goal:
 //                          within 1.5x)
 //   DrawCalls/ours|ref     GL draw calls per frame (goal: equal)
+//   Allocations/ours|ref   heap allocations per frame (goal: no more than the
+//                          plain loop's; both make none)
 // DrawCalls/ours adds "glyphs rasterised/frame" after the first frame (goal
-// 0: the labels are rasterised once, later frames replay them) and heap
-// allocations per frame.
+// 0: the labels are rasterised once, later frames replay them).
 // The counted cases report their count as the "time" (manual time, 1 ns per
 // unit), so the ratio table compares counts.
 #include <benchmark/benchmark.h>
@@ -48,7 +49,8 @@ using namespace CV52;
 namespace {
 
 const bool kGoals = jxbench::Goal("Instructions", 1.5, "instructions per frame, DrawStack against a plain loop") &&
-                    jxbench::Goal("DrawCalls", 1.0, "draw calls per frame equal to the plain loop's");
+                    jxbench::Goal("DrawCalls", 1.0, "draw calls per frame equal to the plain loop's") &&
+                    jxbench::Goal("Allocations", 1.0, "heap allocations per frame, no more than the plain loop's");
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -199,9 +201,16 @@ void Report(benchmark::State& state, double value) {
 
 constexpr int kCountedFrames = 5;
 
-void DrawCalls(benchmark::State& state, bool ours) {
+// Per frame of one side, after the first frames filled the caches.
+struct SFrameCounts {
+  double calls = 0;
+  double misses = 0;
+  double allocations = 0;
+};
+
+bool CountFrames(bool ours, SFrameCounts* counts) {
   TEnv env;
-  if (!env.ok) return state.SkipWithError("the widget screen could not be built");
+  if (!env.ok) return false;
   // The first frame rasterises the labels and fills the caches.
   ours ? env.OursFrame() : env.RefFrame();
   ours ? env.OursFrame() : env.RefFrame();
@@ -210,18 +219,34 @@ void DrawCalls(benchmark::State& state, bool ours) {
   env.recorder.Reset();
   jxbench::StartCountingAllocations();
   for (int f = 0; f < kCountedFrames; ++f) ours ? env.OursFrame() : env.RefFrame();
-  const double allocations = static_cast<double>(jxbench::StopCountingAllocations()) / kCountedFrames;
-  const double calls = static_cast<double>(env.recorder.Counts().mDrawCalls) / kCountedFrames;
-  const double misses =
+  counts->allocations = static_cast<double>(jxbench::StopCountingAllocations()) / kCountedFrames;
+  counts->calls = static_cast<double>(env.recorder.Counts().mDrawCalls) / kCountedFrames;
+  counts->misses =
       raster ? static_cast<double>(raster->GetStats().mCacheMisses - missesBefore) / kCountedFrames : 0.0;
-  Report(state, calls);
-  state.counters["calls/frame"] = calls;
-  state.counters["glyphs rasterised/frame"] = misses;
-  state.counters["allocs/frame"] = allocations;
+  return true;
+}
+
+void DrawCalls(benchmark::State& state, bool ours) {
+  SFrameCounts counts;
+  if (!CountFrames(ours, &counts)) return state.SkipWithError("the widget screen could not be built");
+  Report(state, counts.calls);
+  state.counters["calls/frame"] = counts.calls;
+  state.counters["glyphs rasterised/frame"] = counts.misses;
+  state.counters["allocs/frame"] = counts.allocations;
 }
 
 void DrawCallsOurs(benchmark::State& state) { DrawCalls(state, true); }
 void DrawCallsRef(benchmark::State& state) { DrawCalls(state, false); }
+
+void Allocations(benchmark::State& state, bool ours) {
+  SFrameCounts counts;
+  if (!CountFrames(ours, &counts)) return state.SkipWithError("the widget screen could not be built");
+  Report(state, counts.allocations);
+  state.counters["allocs/frame"] = counts.allocations;
+}
+
+void AllocationsOurs(benchmark::State& state) { Allocations(state, true); }
+void AllocationsRef(benchmark::State& state) { Allocations(state, false); }
 
 constexpr int kProbeFrames = 4;
 
@@ -272,6 +297,8 @@ void InstructionsRef(benchmark::State& state) { Instructions(state, false); }
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("DrawCalls/ours", DrawCallsOurs)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("DrawCalls/ref", DrawCallsRef)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("Allocations/ours", AllocationsOurs)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("Allocations/ref", AllocationsRef)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Instructions/ours", InstructionsOurs)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Instructions/ref", InstructionsRef)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);

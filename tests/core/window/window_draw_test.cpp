@@ -19,6 +19,7 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/services.h"
 #include "core/window/color_window.h"
+#include "core/window/layered_window.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
@@ -223,6 +224,122 @@ TEST_F(WindowDraw, AChildReachingOutsideItsParentIsClippedAtTheParentsEdges) {
   white->mDraws = 0;
   EXPECT_TRUE(white->DoDraw(TWindow::kNormalDraw));
   EXPECT_EQ(white->mDraws, 0);
+}
+
+// A coloured window that notes the viewport and clipping rectangle it is
+// given for Draw and for PostDraw, and in PostDraw paints a white bar over
+// its top four rows, above its children.
+class TPostDrawWindow : public TColorWindow {
+ public:
+  struct SState {
+    TRect viewport;
+    TURect clip;
+  };
+  void Draw() override {
+    mDrawState = Current();
+    TColorWindow::Draw();
+  }
+  void PostDraw() override {
+    mPostDrawState = Current();
+    TRenderer::GetInstance()->FillRect(TURect(0, 0, GetWindowWidth() - 1, 3), TColor(1, 1, 1, 1), nullptr);
+  }
+  static SState Current() {
+    TRenderer* renderer = TRenderer::GetInstance();
+    return SState{renderer->GetViewport(), renderer->GetClippingRectangle()};
+  }
+  SState mDrawState, mPostDrawState;
+};
+
+::testing::AssertionResult SameState(const TPostDrawWindow::SState& state, const TRect& viewport,
+                                     const TURect& clip) {
+  const TRect& v = state.viewport;
+  const TURect& c = state.clip;
+  if (v.left == viewport.left && v.top == viewport.top && v.right == viewport.right &&
+      v.bottom == viewport.bottom && c.left == clip.left && c.top == clip.top && c.right == clip.right &&
+      c.bottom == clip.bottom)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "viewport (" << v.left << ", " << v.top << ")-(" << v.right << ", "
+                                       << v.bottom << "), clip (" << c.left << ", " << c.top << ")-(" << c.right
+                                       << ", " << c.bottom << ")";
+}
+
+TEST_F(WindowDraw, PostDrawPaintsAboveTheChildrenInTheWindowsOwnViewportAndClip) {
+  // The window is red, 100 x 50, inside the dialog at (20, 40)-(300, 440);
+  // its yellow child starts 40 pixels in and reaches past its right edge,
+  // and a green child beside it is drawn after it. Placed at x = 230 the
+  // window itself reaches past the dialog's right edge.
+  const struct {
+    int x;
+    TRect viewport;
+    TURect clip;
+    std::vector<SProbe> probes;
+  } kCases[] = {
+      {10, TRect(30, 50, 130, 100), TURect(30, 50, 130, 100),
+       {{35, 51, kWhite}, {75, 51, kWhite}, {129, 53, kWhite}, {130, 52, kBlue}, {35, 54, kRed},
+        {75, 60, kYellow}, {129, 60, kYellow}, {130, 60, kBlue}, {35, 90, kGreen}}},
+      {230, TRect(250, 50, 350, 100), TURect(250, 50, 300, 100),
+       {{255, 51, kWhite}, {295, 51, kWhite}, {299, 53, kWhite}, {300, 52, kBlue}, {255, 54, kRed},
+        {295, 60, kYellow}, {300, 60, kBlue}, {255, 90, kGreen}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.x);
+    NewWindowManager();
+    MakeScreen();
+    TModalWindow* dialog = PushDialog("dialog", TRect(20, 40, 300, 440));
+    auto* window = new TPostDrawWindow();
+    window->mColor = TColor(1, 0, 0, 1);
+    dialog->AdoptChild(window, true);
+    window->SetWindowPos(c.x, 10);
+    window->SetWindowSize(100, 50);
+    Build(window, R"({ { name = "yellow", x = 40, y = 0, w = 100, h = 30, color = {1, 1, 0, 1} },
+                       { name = "green", x = 0, y = 35, w = 30, h = 15, color = {0, 1, 0, 1} } })");
+    TRenderer* renderer = TRenderer::GetInstance();
+    const TPostDrawWindow::SState before = TPostDrawWindow::Current();
+    mWm->DrawStack();
+    ExpectPixels(c.probes, "post-drawn");
+    EXPECT_TRUE(SameState(window->mDrawState, c.viewport, c.clip));
+    EXPECT_TRUE(SameState(window->mPostDrawState, c.viewport, c.clip));
+    // The frame leaves the viewport and clipping rectangle as it found them.
+    EXPECT_TRUE(SameState(TPostDrawWindow::Current(), before.viewport, before.clip));
+    EXPECT_TRUE(SameState(TPostDrawWindow::Current(), renderer->GetViewport(), renderer->GetClippingRectangle()));
+  }
+}
+
+TEST_F(WindowDraw, ALayeredWindowShowsItsLayerClippedAtItsOwnAndItsParentsEdges) {
+  MakeScreen();
+  TModalWindow* dialog = PushDialog("dialog", TRect(20, 40, 300, 440));
+  // The layered window spans (220, 340)-(370, 390) on the screen and the
+  // dialog ends at x = 300. Layer 0 is red, layer 1 a green strip that
+  // reaches past both right edges and a yellow square that starts left of
+  // the layered window and reaches below it.
+  auto* layered = new TLayeredWindow(2);
+  dialog->AdoptChild(layered, true);
+  layered->SetWindowPos(200, 300);
+  layered->SetWindowSize(150, 50);
+  auto add = [layered](int layer, TColor colour, TRect r) {
+    auto* child = new TColorWindow();
+    child->mColor = colour;
+    layered->SetCurrentLayer(layer);
+    layered->AdoptChild(child, true);
+    child->SetWindowPos(r.left, r.top);
+    child->SetWindowSize(static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+    return child;
+  };
+  TColorWindow* red = add(0, TColor(1, 0, 0, 1), TRect(0, 0, 150, 50));
+  TColorWindow* green = add(1, TColor(0, 1, 0, 1), TRect(0, 0, 200, 20));
+  TColorWindow* yellow = add(1, TColor(1, 1, 0, 1), TRect(-10, 30, 20, 60));
+  ASSERT_TRUE(layered->SetCurrentLayer(1));
+  mWm->DrawStack();
+  EXPECT_EQ(red->mDraws, 0);
+  EXPECT_EQ(green->mDraws, 1);
+  EXPECT_EQ(yellow->mDraws, 1);
+  ExpectPixels({{220, 340, kGreen},   {299, 359, kGreen},   {300, 350, kBlue},    // held by the dialog
+                {219, 380, kBlue},    {220, 380, kYellow},  {239, 389, kYellow},  // held by the layered window
+                {230, 390, kBlue},    {240, 380, kBlue},    {250, 365, kBlue}},   // nothing of layer 0
+               "layer 1");
+  ASSERT_TRUE(layered->SetCurrentLayer(0));
+  mWm->DrawStack();
+  ExpectPixels({{220, 340, kRed}, {299, 389, kRed}, {300, 389, kBlue}, {219, 380, kBlue}}, "layer 0");
 }
 
 TEST_F(WindowDraw, AFullScreenOpaqueDialogLeavesTheModalsBelowUndrawn) {

@@ -332,6 +332,14 @@ void TRenderer::PopClippingRectangle() {
   mImpl->SetClipRectangle(stack.back());
 }
 
+void TRenderer::SetClippingRectangle(const TURect& r) {
+  std::vector<TURect>& stack = mData->mClipStack;
+  if (stack.empty()) return PushClippingRectangle(r);
+  mData->Flush();
+  stack.back() = r;
+  mImpl->SetClipRectangle(r);
+}
+
 TURect TRenderer::GetClippingRectangle() const {
   return mData->mClipStack.empty() ? TURect() : mData->mClipStack.back();
 }

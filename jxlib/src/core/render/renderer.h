@@ -149,6 +149,9 @@ class TRenderer {
 
   void PushClippingRectangle(const TURect& r);
   void PopClippingRectangle();
+  // Replaces the top of the clipping stack (as SetViewport does the
+  // viewport's); a first rectangle is pushed.
+  void SetClippingRectangle(const TURect& r);
   TURect GetClippingRectangle() const;
 
   bool BeginRenderTarget(const std::shared_ptr<TTexture>& texture);

@@ -573,21 +573,54 @@ void TWindow::SendWindowMessage(TMessage* message) {
 
 // --- Drawing --------------------------------------------------------------------
 
+namespace {
+
+bool SameBox(const TRect& a, const TURect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TURect ClipTo(const TURect& outer, const TRect& device) {
+  return TURect(std::max(outer.left, device.left), std::max(outer.top, device.top),
+                std::min(outer.right, device.right), std::min(outer.bottom, device.bottom));
+}
+
+bool IsEmpty(const TURect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Gives a window its viewport and clipping rectangle before it draws. The
+// walk replaces them in place rather than pushing and popping them around
+// every window: siblings follow one another without the parent's state
+// being put back between them, and a state already in place (a window
+// drawing again after children that drew nothing) costs no flush and no new
+// projection. Compared with the renderer's own, not with what the walk set
+// last, so a Draw that changed them is put right.
+void ApplyDrawState(TRenderer* renderer, const TRect& device, const TURect& clip) {
+  const TRect viewport = renderer->GetViewport();
+  if (!SameBox(device, TURect(viewport))) renderer->SetViewport(device);
+  if (!SameBox(TRect(clip.left, clip.top, clip.right, clip.bottom), renderer->GetClippingRectangle()))
+    renderer->SetClippingRectangle(clip);
+}
+
+}  // namespace
+
 bool TWindow::DoDraw(EDrawMode mode) {
   if (!IsVisible()) return false;
   TRenderer* renderer = TRenderer::Peek();
   if (!renderer) return false;
-  return DrawAt(renderer, mode, GetDeviceWindowRect());
+  const TRect device = GetDeviceWindowRect();
+  const TURect clip = ClipTo(renderer->GetClippingRectangle(), device);
+  if (IsEmpty(clip)) return true;
+  // The caller's viewport and clipping rectangle are kept under the ones the
+  // walk replaces, and come back when the subtree is drawn.
+  renderer->PushViewport(device);
+  renderer->PushClippingRectangle(clip);
+  DrawAt(renderer, mode, device, clip);
+  renderer->PopViewport();
+  renderer->PopClippingRectangle();
+  return true;
 }
 
-bool TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device) {
-  const TURect current = renderer->GetClippingRectangle();
-  TURect clip(std::max(current.left, device.left), std::max(current.top, device.top),
-              std::min(current.right, device.right), std::min(current.bottom, device.bottom));
-  if (clip.left >= clip.right || clip.top >= clip.bottom) return true;
-  renderer->PushViewport(device);
-  clip.Check();
-  renderer->PushClippingRectangle(clip);
+void TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device, const TURect& clip) {
+  ApplyDrawState(renderer, device, clip);
   Draw();
   // Each child's device rectangle follows from this one, so the walk does
   // not climb the parent chain again for every window.
@@ -599,13 +632,15 @@ bool TWindow::DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device) {
     TWindow* child = mChildren[i];
     if (!child || child->IsModal()) continue;
     TWindow* const next = i > 0 ? mChildren[i - 1] : nullptr;
-    if (child->IsVisible()) child->DrawAt(renderer, mode, child->DeviceRectIn(device, deviceRelative));
+    if (child->IsVisible()) {
+      const TRect childDevice = child->DeviceRectIn(device, deviceRelative);
+      const TURect childClip = ClipTo(clip, childDevice);
+      if (!IsEmpty(childClip)) child->DrawAt(renderer, mode, childDevice, childClip);
+    }
     if (i >= mChildren.size() || mChildren[i] != child) i = ResumeAfter(child, next, i);
   }
+  ApplyDrawState(renderer, device, clip);
   PostDraw();
-  renderer->PopViewport();
-  renderer->PopClippingRectangle();
-  return true;
 }
 
 size_t TWindow::ResumeAfter(const TWindow* drawn, const TWindow* next, size_t index) const {

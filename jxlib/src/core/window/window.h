@@ -256,8 +256,9 @@ class TWindow {
   bool ChainEnabledAndVisible() const;
   // The device rectangle of this window when its parent's is `base`.
   TRect DeviceRectIn(TRect base, bool parentDeviceRelative) const;
-  // DoDraw of a visible window whose device rectangle is known.
-  bool DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device);
+  // DoDraw's walk below a window whose device rectangle and clipping
+  // rectangle (not empty) are known.
+  void DrawAt(TRenderer* renderer, EDrawMode mode, const TRect& device, const TURect& clip);
   // Where DoDraw's walk goes on when `drawn`, taken from `index` with
   // `next` the child to be drawn after it, changed the children list while
   // it drew: the walk goes on with the index before the one returned.

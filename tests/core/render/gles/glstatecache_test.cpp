@@ -3,6 +3,7 @@
 #include <GLES/glext.h>
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "core/render/gles/framebuffer.h"
@@ -39,6 +40,58 @@ TEST_F(StateCacheTest, FirstSyncIssuesNoCallAndOneChangeIssuesExactlyOne) {
   cache->SynchronizeCvAndGlStates();
   EXPECT_EQ(rec.Counts().mCalls, 0u);
   EXPECT_EQ(rec.Counts().mRedundant, 0u);
+}
+
+TEST_F(StateCacheTest, MatrixModeIsSelectedOnlyWhenTheOtherMatrixIsLoaded) {
+  TGlRecorder rec(TGlRecorder::kForward);
+  TGlStateCache* cache = TGlStateCache::Get();
+  auto translation = [](float x) {
+    TMat4 m;
+    m.m[3][0] = x;
+    return m;
+  };
+  // A model view load first, so the steps start from GL_MODELVIEW whatever
+  // the context held.
+  cache->SetModelView(translation(-1.0f));
+  cache->SynchronizeCvAndGlStates();
+  ASSERT_EQ(GetInt(GL_MATRIX_MODE), GL_MODELVIEW);
+  rec.Reset();
+
+  struct {
+    bool projection, modelView;
+    uint64_t modeCalls;
+    GLint modeAfter;
+  } const kSteps[] = {
+      {true, false, 1, GL_PROJECTION},  // 2D drawing at a new viewport
+      {true, false, 0, GL_PROJECTION},  // and at the next one
+      {false, true, 1, GL_MODELVIEW},   {false, true, 0, GL_MODELVIEW},
+      {true, true, 2, GL_MODELVIEW},    {true, false, 1, GL_PROJECTION},
+      {false, false, 0, GL_PROJECTION},
+  };
+  float next = 1.0f;
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    const auto& step = kSteps[i];
+    const TMat4 projection = translation(next++), modelView = translation(next++);
+    if (step.projection) cache->SetProjection(projection);
+    if (step.modelView) cache->SetModelView(modelView);
+    const uint64_t modesBefore = rec.Calls(EGlFunc::MatrixMode);
+    cache->SynchronizeCvAndGlStates();
+    EXPECT_EQ(rec.Calls(EGlFunc::MatrixMode) - modesBefore, step.modeCalls) << "step " << i;
+    EXPECT_EQ(GetInt(GL_MATRIX_MODE), step.modeAfter) << "step " << i;
+    GLfloat m[16];
+    if (step.projection) {
+      glGetFloatv(GL_PROJECTION_MATRIX, m);
+      EXPECT_EQ(m[12], projection.m[3][0]) << "step " << i;
+    }
+    if (step.modelView) {
+      glGetFloatv(GL_MODELVIEW_MATRIX, m);
+      EXPECT_EQ(m[12], modelView.m[3][0]) << "step " << i;
+    }
+  }
+  EXPECT_EQ(rec.Counts().mRedundant, 0u) << ::testing::PrintToString(rec.RedundantLog());
+  cache->SetProjection(TMat4::IDENTITY);
+  cache->SetModelView(TMat4::IDENTITY);
+  cache->SynchronizeCvAndGlStates();
 }
 
 TEST_F(StateCacheTest, BlendModesAndCullModesAsGlHoldsThem) {

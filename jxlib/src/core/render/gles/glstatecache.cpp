@@ -94,6 +94,9 @@ TGlStateCache::TGlStateCache() {
   mProjectionStack.push_back(mAppliedProjection);
   mAppliedModelView = ReadMatrix(GL_MODELVIEW_MATRIX);
   mModelViewStack.push_back(mAppliedModelView);
+  GLint matrixMode = GL_MODELVIEW;
+  gl.GetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  mAppliedMatrixMode = static_cast<GLenum>(matrixMode);
 
   mAppliedViewport = ReadBox(GL_VIEWPORT);
   mViewportStack.push_back(mAppliedViewport);
@@ -214,13 +217,15 @@ void TGlStateCache::SynchronizeCvAndGlStates() {
     mAppliedAlphaRef = mWantedAlphaRef;
   }
 
+  // The matrix mode is selected only when it changes: 2D drawing replaces
+  // the projection at every new viewport and leaves the model view alone.
   if (!(mProjectionStack.back() == mAppliedProjection)) {
-    gl.MatrixMode(GL_PROJECTION);
+    SelectMatrixMode(GL_PROJECTION);
     gl.LoadMatrixf(&mProjectionStack.back().m[0][0]);
     mAppliedProjection = mProjectionStack.back();
   }
   if (!(mModelViewStack.back() == mAppliedModelView)) {
-    gl.MatrixMode(GL_MODELVIEW);
+    SelectMatrixMode(GL_MODELVIEW);
     gl.LoadMatrixf(&mModelViewStack.back().m[0][0]);
     mAppliedModelView = mModelViewStack.back();
   }
@@ -245,6 +250,12 @@ void TGlStateCache::SynchronizeCvAndGlStates() {
     mAppliedBlendSrc = mWantedBlendSrc;
     mAppliedBlendDst = mWantedBlendDst;
   }
+}
+
+void TGlStateCache::SelectMatrixMode(GLenum mode) {
+  if (mAppliedMatrixMode == mode) return;
+  jxGl().MatrixMode(mode);
+  mAppliedMatrixMode = mode;
 }
 
 void TGlStateCache::UpdateTexture() {

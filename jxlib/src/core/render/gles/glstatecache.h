@@ -366,6 +366,7 @@ class TGlStateCache {
   // write of the back end a key lookup.
   static inline thread_local TGlStateCache* tCurrent = nullptr;
   void SwitchRenderTarget();
+  void SelectMatrixMode(GLenum mode);
 
   uint32_t mWantSerial = 0;
   BoolVector mAppliedEnables;
@@ -378,6 +379,7 @@ class TGlStateCache {
   TMat4 mAppliedProjection;
   std::vector<TMat4> mModelViewStack;
   TMat4 mAppliedModelView;
+  GLenum mAppliedMatrixMode = GL_MODELVIEW;
   std::vector<TRect> mViewportStack;  // x0, y0, x1, y1 in GL window pixels
   TRect mAppliedViewport;
   std::vector<TRect> mScissorStack;
