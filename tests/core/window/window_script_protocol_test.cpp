@@ -89,6 +89,57 @@ TEST_F(WindowScriptProtocol, ADeferredCommandRunsOnTheMainStateAndItsResultRetur
   EXPECT_EQ(Eval("gDeferredCommand"), "nil");
 }
 
+// A deferred command left before a wait runs on the main state and answers
+// the wait, whether the flow waits itself or inside a coroutine of its own
+// that passes its yields out; afterwards the flow, stopped in a plain yield,
+// is not taken for waiting: a message is queued, not handed to the yield.
+TEST_F(WindowScriptProtocol, ADeferredCommandLeftBeforeAWaitAnswersItAndEndsTheWait) {
+  const char* const kWaits[] = {
+      "HandleGetMessage()",
+      "(function() "
+      "  local co = coroutine.create(function() return HandleGetMessage() end) "
+      "  local ok, v = coroutine.resume(co) "
+      "  ok, v = coroutine.resume(co, coroutine.yield(v)) "
+      "  return v "
+      "end)()",
+  };
+  for (const char* wait : kWaits) {
+    SCOPED_TRACE(wait);
+    jxLuaRunMain(mScript, "gTestLog = {} gMessageQueue = {} gOnMain = nil");
+    StartFlow(std::string("gDeferredCommand = function() gOnMain = (coroutine.running() == nil) return 7 end "
+                          "table.insert(gTestLog, 'answer ' .. tostring(") +
+              wait +
+              ")) "
+              "local m = coroutine.yield() "
+              "table.insert(gTestLog, 'went on with ' .. tostring(m))");
+    EXPECT_EQ(Eval("gOnMain"), "true");
+    EXPECT_EQ(Eval("gDeferredCommand"), "nil");
+    EXPECT_EQ(Log(), "answer 7");
+    EXPECT_FALSE(mScript->IsWaitingForMessage());
+    Post(TMessage::kGeneric, "queued");
+    EXPECT_EQ(Eval("#gMessageQueue"), "1");
+    Frame();
+    EXPECT_EQ(Log(), "answer 7|went on with nil");
+    EXPECT_EQ(mScript->GetThread(), nullptr);
+  }
+}
+
+// WaitForMessage waits through whatever HandleGetMessage is at the time.
+TEST_F(WindowScriptProtocol, WaitForMessageCallsAReplacedHandleGetMessage) {
+  jxLuaRunMain(mScript,
+               "local stock = HandleGetMessage "
+               "HandleGetMessage = function(...) "
+               "  table.insert(gTestLog, 'replacement ' .. select('#', ...)) "
+               "  return stock(...) "
+               "end");
+  StartFlow("local m = WaitForMessage() table.insert(gTestLog, 'got ' .. m.name) "
+            "m = WaitForMessage(100) table.insert(gTestLog, 'then ' .. tostring(m))");
+  Post(TMessage::kGeneric, "wake");
+  AdvanceMs(100);
+  Frame();
+  EXPECT_EQ(Log(), "replacement 0|got wake|replacement 1|then nil");
+}
+
 TEST_F(WindowScriptProtocol, WaitForMessageWithATimeOutAnswersNilAfterItsTime) {
   StartFlow("local m = WaitForMessage(500) table.insert(gTestLog, 'woke ' .. tostring(m))");
   AdvanceMs(499);

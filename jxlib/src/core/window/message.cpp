@@ -23,12 +23,17 @@ const char kMetatableKey[] = "jxMessageMetatable";
 char sMetatableSlot;
 // Message userdata made ahead, in batches, each holding null: handing a
 // message to Lua takes one of them, which allocates nothing and so cannot
-// raise, where making a userdata needs a protected call per message.
+// raise, where making a userdata needs a protected call per message. They
+// wait on the stack of a thread of their own (this slot anchors it), so that
+// taking one is a single move between stacks.
 char sPoolSlot;
 // The ledger (a userdata) and the weak table through which it learns which
 // message values the collector found unreachable.
 char sLedgerSlot;
 char sWeakSlot;
+// A new thread has room for 38 values without growing its stack, and the
+// collector never shrinks a stack that small: moving a batch onto the pool's
+// stack never allocates.
 constexpr int kPoolBatch = 32;
 
 // Lua owns every message it is given; the ledger deletes them for it. A
@@ -46,7 +51,18 @@ struct SLedgerSlot {
 struct TMessageLedger {
   std::vector<SLedgerSlot> slots;  // index + 1 is the weak table's index
   std::vector<uint32_t> free;
+  // The pool's thread (anchored in the registry), or null.
+  lua_State* pool = nullptr;
 };
+
+// The ledger last looked up, by the registry of its state: handing messages
+// to one state in a row finds it without a registry lookup. Forgotten when
+// the ledger goes (its state closes).
+struct SLedgerCache {
+  const void* registry = nullptr;
+  TMessageLedger* ledger = nullptr;
+};
+thread_local SLedgerCache sLedgerCache;
 
 // The payload of a message value.
 struct SMessageBox {
@@ -66,6 +82,14 @@ TMessageLedger* LedgerOf(lua_State* L) {
   void* box = lua_touserdata(L, -1);
   lua_pop(L, 1);
   return box ? *static_cast<TMessageLedger**>(box) : nullptr;
+}
+
+TMessageLedger* CachedLedgerOf(lua_State* L) {
+  const void* registry = lua_topointer(L, LUA_REGISTRYINDEX);
+  if (registry == sLedgerCache.registry && sLedgerCache.ledger) return sLedgerCache.ledger;
+  TMessageLedger* ledger = LedgerOf(L);
+  if (ledger) sLedgerCache = SLedgerCache{registry, ledger};
+  return ledger;
 }
 
 // The box of a full userdata whose metatable is the table at `metatable`
@@ -165,6 +189,7 @@ int CloseLedger(lua_State* L) {
   TMessageLedger* ledger = *static_cast<TMessageLedger**>(box);
   *static_cast<TMessageLedger**>(box) = nullptr;
   if (!ledger) return 0;
+  if (sLedgerCache.ledger == ledger) sLedgerCache = SLedgerCache();
   for (SLedgerSlot& slot : ledger->slots) delete slot.message;
   delete ledger;
   return 0;
@@ -194,6 +219,7 @@ int InstallMetatable(lua_State* L) {
   lua_pushlightuserdata(L, &sPoolSlot);
   lua_pushnil(L);
   lua_rawset(L, LUA_REGISTRYINDEX);
+  if (TMessageLedger* ledger = LedgerOf(L)) ledger->pool = nullptr;
   return 0;
 }
 
@@ -231,7 +257,7 @@ int MakeLedger(lua_State* L) {
 }
 
 // Tops the pool up to a batch of ready values, each with its slot (the
-// ledger is made when missing).
+// ledger and the pool's thread are made when missing).
 int FillPool(lua_State* L) {
   PushMetatable(L);
   if (!lua_istable(L, -1)) return 0;
@@ -243,20 +269,22 @@ int FillPool(lua_State* L) {
     ledger = LedgerOf(L);
     if (!ledger) return luaL_error(L, "no memory for the message ledger");
   }
+  if (!ledger->pool) {
+    lua_State* pool = lua_newthread(L);
+    lua_pushlightuserdata(L, &sPoolSlot);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    // Within the stack the thread was made with: nothing is allocated.
+    lua_checkstack(pool, kPoolBatch);
+    ledger->pool = pool;
+  }
   lua_pushlightuserdata(L, &sWeakSlot);
   lua_rawget(L, LUA_REGISTRYINDEX);
   const int weak = lua_gettop(L);
-  lua_pushlightuserdata(L, &sPoolSlot);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_createtable(L, kPoolBatch, 0);
-    lua_pushlightuserdata(L, &sPoolSlot);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
-  const int pool = lua_gettop(L);
-  for (int i = static_cast<int>(lua_objlen(L, pool)) + 1; i <= kPoolBatch; ++i) {
+  const int missing = kPoolBatch - lua_gettop(ledger->pool);
+  if (missing <= 0) return 0;
+  luaL_checkstack(L, missing + 2, "message pool");
+  for (int i = 0; i < missing; ++i) {
     SMessageBox* box = static_cast<SMessageBox*>(lua_newuserdata(L, sizeof(SMessageBox)));
     *box = SMessageBox{nullptr, ledger, 0};
     lua_pushvalue(L, metatable);
@@ -282,29 +310,21 @@ int FillPool(lua_State* L) {
     // In use only once the weak table holds the value: a sweep run by the
     // collector while the weak table grows would take it for gone.
     ledger->slots[slot].used = true;
-    lua_rawseti(L, pool, i);
   }
+  lua_xmove(L, ledger->pool, missing);
   return 0;
 }
 
 // Pushes a ready value holding `message`; false (nothing pushed) when the
-// pool is empty. Allocates nothing: the pool's slots exist, and clearing
-// one only writes nil into it.
+// pool is empty. Allocates nothing and raises nothing: the value is moved
+// from the pool's stack, and its slot exists.
 bool TakeReadyUserdata(lua_State* L, TMessage* message) {
-  lua_pushlightuserdata(L, &sPoolSlot);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
-  if (count == 0) {
-    lua_pop(L, 1);
-    return false;
-  }
-  lua_rawgeti(L, -1, count);
-  lua_pushnil(L);
-  lua_rawseti(L, -3, count);
+  TMessageLedger* ledger = CachedLedgerOf(L);
+  if (!ledger || !ledger->pool || lua_gettop(ledger->pool) == 0) return false;
+  lua_xmove(ledger->pool, L, 1);
   SMessageBox* box = static_cast<SMessageBox*>(lua_touserdata(L, -1));
   box->message = message;
-  box->ledger->slots[box->slot].message = message;
-  lua_remove(L, -2);
+  ledger->slots[box->slot].message = message;
   return true;
 }
 

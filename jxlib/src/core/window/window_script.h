@@ -238,6 +238,10 @@ class TWindowScript : public TScript {
   lua_State* mWaitThread = nullptr;
   int mWaitDepth = 0;
   int mResumeDepth = 0;
+  // Set by HandleGetMessage as the flow stops: whether it saw a function in
+  // gDeferredCommand (mDeferredPending), when that is what the host would see.
+  bool mDeferredKnown = false;
+  bool mDeferredPending = false;
   uint64_t mResumeCount = 0;
   // Registry references of the names "gDeferredCommand" and "gYieldResult".
   int mDeferredCommandRef = LUA_NOREF;

@@ -152,6 +152,15 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
   script->mWaitThread = script->GetState();
   script->mWaitDepth = script->mResumeDepth - 1;
   lua_settop(L, 0);
+  // Whether the host has a deferred command to run after this yield is known
+  // here when the yield goes straight back to it; through a dialog's nested
+  // coroutine, Lua runs before the host looks, so the host looks itself.
+  script->mDeferredKnown = L == script->mWaitThread;
+  if (script->mDeferredKnown) {
+    PushGlobalByRef(L, script->mDeferredCommandRef);
+    script->mDeferredPending = lua_isfunction(L, -1);
+    lua_settop(L, 0);
+  }
   PushGlobalByRef(L, script->mYieldResultRef);
   return lua_yield(L, 1);
 }
@@ -301,6 +310,8 @@ int TWindowScript::RunDeferredCommands(int status) {
   lua_State* own = GetOwnState();
   // A loop, not a recursion: many deferred commands keep the C stack flat.
   while (status == 1 && own) {
+    // The flow stopped in HandleGetMessage, which looked already.
+    if (mWaiting && mDeferredKnown && !mDeferredPending) return status;
     const int height = lua_gettop(own);
     if (!lua_checkstack(own, 4)) return status;
     // Raw reads and a raw clear of a key that exists: nothing here raises.
@@ -326,6 +337,9 @@ int TWindowScript::RunDeferredCommands(int status) {
       return status;
     }
     lua_xmove(own, flow, 1);
+    // The result answers the wait (or yield) the flow stopped in: from here
+    // on it waits no more until it says so again.
+    mWaiting = false;
     ++mResumeCount;
     ++mResumeDepth;
     status = TScript::Resume(1);
