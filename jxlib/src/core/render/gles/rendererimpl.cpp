@@ -408,7 +408,8 @@ uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureD
   bool nearest = data->SamplesLinearly();
   bool noBlend = cache->Wanted(TGlStateCache::kBlend) && cache->WantedBlendSrc() == GL_SRC_ALPHA &&
                  cache->WantedBlendDst() == GL_ONE_MINUS_SRC_ALPHA && data->HasOpaqueTexels();
-  if (!nearest && !noBlend) return 0;
+  const uint32_t n = set.GetCount() - set.GetCount() % 3;
+  if ((!nearest && !noBlend) || n == 0) return 0;
   const float w = static_cast<float>(data->mStorageWidth), h = static_cast<float>(data->mStorageHeight);
   if (nearest) nearest = w > 0.0f && h > 0.0f && UnitPixels(cache);
   // TLitVert and TTransformedLitVert alike: position, colour word (alpha in
@@ -416,7 +417,6 @@ uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureD
   constexpr size_t kStride = sizeof(TTransformedLitVert);
   constexpr size_t kColour = offsetof(TTransformedLitVert, mColor), kUV = offsetof(TTransformedLitVert, mUV);
   const auto* v = static_cast<const uint8_t*>(set.GetData());
-  const uint32_t n = set.GetCount() - set.GetCount() % 3;
   for (uint32_t i = 0; i < n && (nearest || noBlend); i += 3) {
     float first[2] = {0.0f, 0.0f};
     for (uint32_t k = 0; k < 3; ++k, v += kStride) {
