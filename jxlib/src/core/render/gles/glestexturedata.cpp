@@ -462,9 +462,11 @@ void TGLESTextureData::UnbindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, 0); }
 
 void TGLESTextureData::UpdateTextureSettings() {
   for (int i = 0; i < 4; ++i) {
-    if (mWanted[i] == mApplied[i]) continue;
-    mApplied[i] = mWanted[i];
-    jxGl().TexParameteri(GL_TEXTURE_2D, kParameterNames[i], mWanted[i]);
+    GLint v = mWanted[i];
+    if (i < 2 && mTexelExact && v == GL_LINEAR) v = GL_NEAREST;
+    if (v == mApplied[i]) continue;
+    mApplied[i] = v;
+    jxGl().TexParameteri(GL_TEXTURE_2D, kParameterNames[i], v);
   }
 }
 

@@ -117,6 +117,25 @@ class TGLESTextureData : public TTextureData {
   virtual void SetFilteringMode(int32_t mode);
   virtual void SetTextureMapMode(int32_t s, int32_t t);
   void SetTexParameter(uint32_t name, int32_t value);
+  // Whether the wanted sampling filters linearly (magnifying, minifying or
+  // both) and uses no mipmaps: a draw that puts every pixel's centre on a
+  // texel's centre then gets the same pixels from nearest sampling, which
+  // costs less.
+  bool SamplesLinearly() const {
+    const GLint mag = mWanted[0], min = mWanted[1];
+    return (mag == GL_LINEAR || min == GL_LINEAR) && (mag == GL_LINEAR || mag == GL_NEAREST) &&
+           (min == GL_LINEAR || min == GL_NEAREST);
+  }
+  // While on, the settings applied at a bind sample nearest where linear is
+  // wanted; the wanted settings and the sampling generation stay as they
+  // are, so the next draw without it puts linear back. The back end turns
+  // it on around a draw that maps texels to pixels exactly.
+  void SetTexelExact(bool on) { mTexelExact = on; }
+  // Whether every texel reads back with alpha 1: GL storage whose format
+  // has no alpha channel.
+  bool HasOpaqueTexels() const {
+    return mGlTexture != 0 && !Has(kSlow) && (mGlFormat == GL_RGB || mGlFormat == GL_LUMINANCE);
+  }
   // Fills (left, top) .. (right, bottom), right and bottom exclusive, clipped
   // to the image.
   virtual void FillRect(int left, int top, int right, int bottom, const TColor& colour);
@@ -180,6 +199,7 @@ class TGLESTextureData : public TTextureData {
   static uint32_t NextSamplingGeneration();
   GLint mWanted[4] = {kUnset, kUnset, kUnset, kUnset};
   GLint mApplied[4] = {kUnset, kUnset, kUnset, kUnset};
+  bool mTexelExact = false;
   std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block
   std::unique_ptr<TColor32[]> mSlowPixels;
   int32_t mLockMode = 0;

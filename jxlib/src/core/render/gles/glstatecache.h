@@ -158,6 +158,8 @@ class TGlStateCache {
     mWantedBlendDst = destination;
     ++mWantSerial;
   }
+  GLenum WantedBlendSrc() const { return mWantedBlendSrc; }
+  GLenum WantedBlendDst() const { return mWantedBlendDst; }
   void WantColorWrite(bool on) {
     mWantedColorWrite = on;
     ++mWantSerial;
@@ -199,6 +201,9 @@ class TGlStateCache {
   // ---- stacks. The tops are what the next draw uses; a pop never removes
   // the bottom entry.
   void SetProjection(const TMat4& m) { mProjectionStack.back() = m; }
+  const TMat4& WantedProjection() const { return mProjectionStack.back(); }
+  const TMat4& WantedModelView() const { return mModelViewStack.back(); }
+  const TRect& WantedViewport() const { return mViewportStack.back(); }
   void PushProjection(const TMat4& m) { mProjectionStack.push_back(m); }
   void PopProjection() {
     if (mProjectionStack.size() > 1) mProjectionStack.pop_back();

@@ -3,6 +3,8 @@
 #include <GLES/glext.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/debug.h"
@@ -17,8 +19,53 @@
 namespace CV52 {
 
 TRendererImpl* TRendererImpl::msRendererImplInstance = nullptr;
+bool TRendererImpl::msDrawShortcuts = true;
 
 namespace {
+
+// Batches of at most this many vertices are examined for the shortcuts: the
+// large fills (a backdrop, a panel) come alone or a few quads together, and
+// examining long batches of small sprites would cost more than it saves.
+constexpr uint32_t kShortcutVertexLimit = 24;
+// How far from a whole number a texel offset or a pixel translation may be:
+// linear filtering's weight for a neighbouring texel stays far below what
+// could move an 8-bit channel.
+constexpr float kWholeTolerance = 1.0f / 1024.0f;
+// How far the viewport transform's scale may be from one unit a pixel: the
+// rounding of an orthographic matrix, not a real scale.
+constexpr float kScaleTolerance = 1.0f / (1 << 20);
+
+inline bool NearWhole(float v, float* whole) {
+  *whole = std::nearbyint(v);
+  return std::fabs(v - *whole) <= kWholeTolerance;
+}
+
+// Whether the cache's wanted matrices and viewport take a vertex's x and y
+// to GL window pixels by moving them whole pixels, each axis possibly turned
+// over (the screen's y is), without perspective, and whatever z is.
+bool UnitPixels(const TGlStateCache* cache) {
+  const TMat4& a = cache->WantedModelView();
+  const TMat4& b = cache->WantedProjection();
+  // Columns x, y and w of a . b.
+  float m[4][3];
+  static constexpr int kColumn[3] = {0, 1, 3};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int c = kColumn[j];
+      m[i][j] = a.m[i][0] * b.m[0][c] + a.m[i][1] * b.m[1][c] + a.m[i][2] * b.m[2][c] + a.m[i][3] * b.m[3][c];
+    }
+  if (m[0][2] != 0.0f || m[1][2] != 0.0f || m[2][2] != 0.0f || m[3][2] != 1.0f) return false;
+  const TRect& vp = cache->WantedViewport();
+  const float hw = static_cast<float>(vp.right - vp.left) * 0.5f;
+  const float hh = static_cast<float>(vp.bottom - vp.top) * 0.5f;
+  auto unit = [](float v) { return std::fabs(std::fabs(v) - 1.0f) <= kScaleTolerance; };
+  auto zero = [](float v) { return std::fabs(v) <= kScaleTolerance; };
+  float whole;
+  return unit(m[0][0] * hw) && zero(m[1][0] * hw) && zero(m[2][0] * hw) && zero(m[0][1] * hh) &&
+         unit(m[1][1] * hh) && zero(m[2][1] * hh) &&
+         NearWhole(static_cast<float>(vp.left) + (m[3][0] + 1.0f) * hw, &whole) &&
+         NearWhole(static_cast<float>(vp.top) + (m[3][1] + 1.0f) * hh, &whole);
+}
 
 bool sAlphaTestWarned = false;
 
@@ -357,6 +404,40 @@ void TRendererImpl::PerformDraw(GLenum mode, const TVertexSet& set, const uint16
                indices ? static_cast<uint32_t>(count) : set.GetCount());
 }
 
+uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureData* data, const TGlStateCache* cache) {
+  bool nearest = data->SamplesLinearly();
+  bool noBlend = cache->Wanted(TGlStateCache::kBlend) && cache->WantedBlendSrc() == GL_SRC_ALPHA &&
+                 cache->WantedBlendDst() == GL_ONE_MINUS_SRC_ALPHA && data->HasOpaqueTexels();
+  const uint32_t n = set.GetCount() - set.GetCount() % 3;
+  if ((!nearest && !noBlend) || n == 0) return 0;
+  const float w = static_cast<float>(data->mStorageWidth), h = static_cast<float>(data->mStorageHeight);
+  if (nearest) nearest = w > 0.0f && h > 0.0f && UnitPixels(cache);
+  // TLitVert and TTransformedLitVert alike: position, colour word (alpha in
+  // its high byte in either byte order), texture coordinate.
+  constexpr size_t kStride = sizeof(TTransformedLitVert);
+  constexpr size_t kColour = offsetof(TTransformedLitVert, mColor), kUV = offsetof(TTransformedLitVert, mUV);
+  const auto* v = static_cast<const uint8_t*>(set.GetData());
+  for (uint32_t i = 0; i < n && (nearest || noBlend); i += 3) {
+    float first[2] = {0.0f, 0.0f};
+    for (uint32_t k = 0; k < 3; ++k, v += kStride) {
+      if (noBlend) {
+        uint32_t colour;
+        std::memcpy(&colour, v + kColour, 4);
+        noBlend = colour >> 24 == 255u;
+      }
+      if (!nearest) continue;
+      float p[2], uv[2], off[2];
+      std::memcpy(p, v, sizeof p);
+      std::memcpy(uv, v + kUV, sizeof uv);
+      nearest = NearWhole(uv[0] * w - p[0], &off[0]) && NearWhole(uv[1] * h - p[1], &off[1]) &&
+                (k == 0 || (off[0] == first[0] && off[1] == first[1]));
+      first[0] = off[0];
+      first[1] = off[1];
+    }
+  }
+  return (nearest ? kShortcutNearest : 0u) | (noBlend ? kShortcutNoBlend : 0u);
+}
+
 void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
                                          int32_t count) {
   const GLenum mode = PrimitiveOf(type);
@@ -368,7 +449,8 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
   }
   if (indices && count <= 0) return;
   TGlStateCache* cache = Cache();
-  cache->WantTexture(CurrentTextureData());
+  TGLESTextureData* data = CurrentTextureData();
+  cache->WantTexture(data);
 
   uint32_t w, h;
   GetRenderTargetDims(w, h);
@@ -396,13 +478,22 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       PerformDraw(mode, set, indices, count);
       break;
     case TVertexSet::kLitVert:
-    case TVertexSet::kTransformedLitVert:
+    case TVertexSet::kTransformedLitVert: {
       cache->Want(TGlStateCache::kVertexArray, true);
       cache->Want(TGlStateCache::kTexCoordArray, true);
       cache->Want(TGlStateCache::kColorArray, true);
+      const uint32_t shortcuts = msDrawShortcuts && data && mode == GL_TRIANGLES && !indices &&
+                                         set.GetCount() <= kShortcutVertexLimit
+                                     ? DrawShortcuts(set, data, cache)
+                                     : 0u;
       if (!cache->StreamVerts(set)) cache->SetVerts(set);
+      if (shortcuts & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, false);
+      if (shortcuts & kShortcutNearest) data->SetTexelExact(true);
       PerformDraw(mode, set, indices, count);
+      if (shortcuts & kShortcutNearest) data->SetTexelExact(false);
+      if (shortcuts & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, true);
       break;
+    }
     case TVertexSet::kPreScaledTransformedLitVert:
       SetViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
       cache->Want(TGlStateCache::kVertexArray, true);

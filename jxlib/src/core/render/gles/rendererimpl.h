@@ -32,6 +32,10 @@ class TVbo;
 class TRendererImpl {
  public:
   static TRendererImpl* msRendererImplInstance;
+  // Whether short batches of triangles may be drawn the cheaper way when it
+  // gives the same pixels (see DrawShortcuts). On unless a test or a
+  // benchmark turns it off to draw the plain way for comparison.
+  static bool msDrawShortcuts;
 
   TRendererImpl();
   ~TRendererImpl();
@@ -215,6 +219,18 @@ class TRendererImpl {
   void InternalDrawVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
                             int32_t count);
   void PerformDraw(GLenum mode, const TVertexSet& set, const uint16_t* indices, int32_t count);
+  // What a short unindexed triangle list of TLitVert or TTransformedLitVert
+  // may skip, drawn with `data` under the cache's wanted state:
+  // kShortcutNearest when linear filtering is wanted and every triangle maps
+  // texels to pixels exactly (scale 1, no rotation or mirror, each
+  // triangle's texel positions its pixel positions moved by one whole-number
+  // offset, the viewport's transform whole pixels), so every pixel's centre
+  // is a texel's centre and nearest sampling reads the same value;
+  // kShortcutNoBlend when blending is source alpha over one minus source
+  // alpha, the texture has no alpha channel and every vertex's alpha is 255,
+  // so every source alpha is 1 and blending writes the source unchanged.
+  enum EShortcut : uint32_t { kShortcutNearest = 1, kShortcutNoBlend = 2 };
+  static uint32_t DrawShortcuts(const TVertexSet& set, const TGLESTextureData* data, const TGlStateCache* cache);
   static constexpr GLenum kBlendFactors[7][2] = {
       {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_ONE, GL_ZERO}, {GL_SRC_ALPHA, GL_ONE},
       {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},      {GL_ZERO, GL_SRC_COLOR}, {GL_ONE, GL_ZERO},
