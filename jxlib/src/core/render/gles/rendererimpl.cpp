@@ -406,7 +406,10 @@ void TRendererImpl::PerformDraw(GLenum mode, const TVertexSet& set, const uint16
 
 uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureData* data, const TGlStateCache* cache) {
   bool nearest = data->SamplesLinearly();
-  bool noBlend = cache->Wanted(TGlStateCache::kBlend) && cache->WantedBlendSrc() == GL_SRC_ALPHA &&
+  // Lighting replaces the vertex colours, alpha included, so only unlit
+  // batches are known to be opaque from their colour words.
+  bool noBlend = cache->Wanted(TGlStateCache::kBlend) && !cache->Wanted(TGlStateCache::kLighting) &&
+                 cache->WantedBlendSrc() == GL_SRC_ALPHA &&
                  cache->WantedBlendDst() == GL_ONE_MINUS_SRC_ALPHA && data->HasOpaqueTexels();
   const uint32_t n = set.GetCount() - set.GetCount() % 3;
   if ((!nearest && !noBlend) || n == 0) return 0;
