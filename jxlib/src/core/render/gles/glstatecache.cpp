@@ -145,9 +145,13 @@ TGlStateCache::TGlStateCache() {
 }
 
 TGlStateCache::~TGlStateCache() {
-  if (mStreamBuffer) {
-    if (mAppliedVertexBuffer == mStreamBuffer) jxGl().BindBuffer(GL_ARRAY_BUFFER, 0);
-    jxGl().DeleteBuffers(1, &mStreamBuffer);
+  for (GLuint& buffer : mStreamBuffers) {
+    if (!buffer) continue;
+    if (mAppliedVertexBuffer == buffer) {
+      jxGl().BindBuffer(GL_ARRAY_BUFFER, 0);
+      mAppliedVertexBuffer = 0;
+    }
+    jxGl().DeleteBuffers(1, &buffer);
   }
   delete mFrameBuffer;
 }
@@ -372,12 +376,20 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
   const uint32_t count = set.GetCount();
   if (type > TVertexSet::kPreScaledTransformedLitVert || count == 0 || !set.GetData()) return false;
   const TGlApi& gl = jxGl();
-  if (!mStreamBuffer) {
-    gl.GenBuffers(1, &mStreamBuffer);
-    if (!mStreamBuffer) return false;
-  }
   const uint32_t stride = TVertexSet::VertexSize(type);
   const size_t bytes = static_cast<size_t>(count) * stride;
+  // Small sets (a sprite a draw) all share the first object; large ones go
+  // round the others.
+  uint32_t slot = 0;
+  if (bytes >= kStreamRingBytes) {
+    slot = 1 + mNextStreamBuffer;
+    mNextStreamBuffer = (mNextStreamBuffer + 1) % (kStreamBuffers - 1);
+  }
+  GLuint& buffer = mStreamBuffers[slot];
+  if (!buffer) {
+    gl.GenBuffers(1, &buffer);
+    if (!buffer) return false;
+  }
   const auto* in = static_cast<const uint8_t*>(set.GetData());
   // Vertices whose colours are in GL's order already (the draw cache's
   // batch) go up as they are. The draw's own vertices (a disposable set)
@@ -417,15 +429,14 @@ bool TGlStateCache::StreamVerts(const TVertexSet& set) {
       if (copy) std::memcpy(staging, in, bytes);
       break;
   }
-  if (mAppliedVertexBuffer != mStreamBuffer) {
-    gl.BindBuffer(GL_ARRAY_BUFFER, mStreamBuffer);
-    mAppliedVertexBuffer = mStreamBuffer;
+  if (mAppliedVertexBuffer != buffer) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    mAppliedVertexBuffer = buffer;
   }
-  mWantedVertexBuffer = mStreamBuffer;
-  // Fresh storage first (the draws GL still holds keep the old), then the
-  // vertices into it: storage in use is never written, so nothing waits.
-  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
-  gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging);
+  mWantedVertexBuffer = buffer;
+  // Fresh storage with the vertices in it (the draws GL still holds keep the
+  // old): storage in use is never written, so nothing waits.
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), staging, GL_DYNAMIC_DRAW);
 
   mVertexCount = static_cast<int32_t>(count);
   mStride = static_cast<int32_t>(stride);

@@ -15,6 +15,7 @@
 
 #include <GLES/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -415,7 +416,18 @@ class TGlStateCache {
   TStream mWantedNormal, mAppliedNormal;
   int32_t mStride = -1;
   int32_t mVertexCount = -1;
-  GLuint mStreamBuffer = 0;        // StreamVerts' buffer object, made on first use
+  // StreamVerts' buffer objects, each made on first use. Sets of at least
+  // kStreamRingBytes go to successive objects round a ring: giving one
+  // object new storage for every batch of a frame costs the GL far more
+  // (Mesa's software renderer drew 20,000 sprites in 199-quad batches in
+  // half the time with a ring as with a single object); a frame of more
+  // batches than the ring holds reuses objects whose earlier storage the GL
+  // still keeps. Smaller sets (a sprite a draw, where the ring measured
+  // slower) share the first object.
+  static constexpr uint32_t kStreamBuffers = 128;
+  static constexpr size_t kStreamRingBytes = 4096;
+  std::array<GLuint, kStreamBuffers> mStreamBuffers{};
+  uint32_t mNextStreamBuffer = 0;
   std::vector<uint8_t> mStaging;   // its vertices before upload; grows to the largest set only
   bool mColorBytes = false;        // the colour stream holds RGBA bytes (streamed), not TColor32 words
 };
