@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/mode_display.h"
 #include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/asset.h"
@@ -75,21 +76,6 @@ table.insert(items, Text { name = "page", x = 660, y = 10, w = 130, h = 580, lab
 MakeDialog(items)
 )lua";
 
-class TBenchDisplay : public TDisplay {
- public:
-  TBenchDisplay() {
-    mMode.width = mMode.deviceWidth = kWidth;
-    mMode.height = mMode.deviceHeight = kHeight;
-  }
-  bool SetDisplayMode(const TDisplayMode& mode) override {
-    mMode = mode;
-    return true;
-  }
-  TDisplayMode GetDisplayMode() override { return mMode; }
-  void Redraw() override {}
-  TDisplayMode mMode;
-};
-
 std::shared_ptr<TSurfaceTexture> Picture(const char* name, TColor32 colour) {
   auto texture = TSurfaceTexture::Create(60, 24, true, TTexture::kTypePlain, true, false, str(name));
   if (!texture) return nullptr;
@@ -124,7 +110,7 @@ struct TEnv {
 
   TEnv() {
     TEngineServices::Reset();
-    TEngineServices::Get().mDisplay.Own(std::make_unique<TBenchDisplay>());
+    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
     TAssetManager::SetInstance(&assets);
     renderer = TRenderer::GetInstance();
     TRenderer::OnDisplayChange(kWidth, kHeight, kWidth, kHeight);

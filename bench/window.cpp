@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "../tests/support/mode_display.h"
 #include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/display.h"
@@ -99,22 +100,6 @@ std::vector<SWindowSpec> MakeSpecs(int n) {
   return specs;
 }
 
-// A display whose mode fills the device.
-class TBenchDisplay : public TDisplay {
- public:
-  TBenchDisplay() {
-    mMode.width = mMode.deviceWidth = kWidth;
-    mMode.height = mMode.deviceHeight = kHeight;
-  }
-  bool SetDisplayMode(const TDisplayMode& mode) override {
-    mMode = mode;
-    return true;
-  }
-  TDisplayMode GetDisplayMode() override { return mMode; }
-  void Redraw() override {}
-  TDisplayMode mMode;
-};
-
 TRenderer* SetUpRenderer() {
   TRenderer* r = TRenderer::GetInstance();
   r->SetOption(str("initcache"), str("1"));
@@ -135,7 +120,7 @@ struct TOursEnv {
 
   explicit TOursEnv(const std::vector<SWindowSpec>& specs) {
     TEngineServices::Reset();
-    TEngineServices::Get().mDisplay.Own(std::make_unique<TBenchDisplay>());
+    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
     renderer = SetUpRenderer();
     wm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
     TModalWindow* modals[kModals];

@@ -24,6 +24,7 @@
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "support/gl_test_support.h"
+#include "support/mode_display.h"
 
 namespace jxtest {
 namespace {
@@ -35,18 +36,6 @@ constexpr uint32_t kYellow = 0xFFFF00FF;
 constexpr uint32_t kCyan = 0x00FFFFFF;
 constexpr uint32_t kMagenta = 0xFF00FFFF;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-
-// A display whose mode the test sets.
-class TModeDisplay : public TDisplay {
- public:
-  bool SetDisplayMode(const TDisplayMode& mode) override {
-    mMode = mode;
-    return true;
-  }
-  TDisplayMode GetDisplayMode() override { return mMode; }
-  void Redraw() override {}
-  TDisplayMode mMode;
-};
 
 struct SProbe {
   int x, y;

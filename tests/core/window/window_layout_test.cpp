@@ -10,6 +10,7 @@
 #include "core/display.h"
 #include "core/window/window_style.h"
 #include "core/window/window_support.h"
+#include "support/mode_display.h"
 
 namespace jxtest {
 namespace {
@@ -44,19 +45,6 @@ TEST_F(WindowLayout, TheWorkedValuesForAParent480Wide) {
     EXPECT_EQ(size, c.width) << c.x << " " << c.w << " align " << c.align;
   }
 }
-
-// A display with a fixed mode, so that device rectangles have a size.
-class TFixedDisplay : public TDisplay {
- public:
-  explicit TFixedDisplay(const TDisplayMode& mode) : mMode(mode) {}
-  bool SetDisplayMode(const TDisplayMode& mode) override {
-    mMode = mode;
-    return true;
-  }
-  TDisplayMode GetDisplayMode() override { return mMode; }
-  void Redraw() override {}
-  TDisplayMode mMode;
-};
 
 // Both passes of construction, driven by style tables in a Lua state.
 class WindowLayoutPasses : public WindowFixture {
@@ -221,7 +209,7 @@ TEST_F(WindowLayoutPasses, CoordframeResolvesAgainstTheParentsDeviceWidth) {
   mode.height = 320;
   mode.deviceWidth = 568;
   mode.deviceHeight = 320;
-  TEngineServices::Get().mDisplay.Own(std::make_unique<TFixedDisplay>(mode));
+  TEngineServices::Get().mDisplay.Own(std::make_unique<TModeDisplay>(mode));
   // A device-relative root as wide as the game, on a wider device.
   TWindow root;
   root.SetFlags(root.GetFlags() | TWindow::kDeviceRelative);

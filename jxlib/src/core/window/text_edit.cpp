@@ -291,23 +291,11 @@ bool TTextEdit::OnKeyDown(signed char key, unsigned modifiers) {
   const int32_t code = key;
   // Keys this device does not have; kept for the platforms that do.
   bool refusedMove = false;
-  if (code == TEvent::kLeft) {
-    if (mCursor > 0) {
+  if (code == TEvent::kLeft || code == TEvent::kRight) {
+    const int step = code == TEvent::kLeft ? -1 : 1;
+    if (step < 0 ? mCursor > 0 : mCursor < mText.length_u()) {
       if (KeyHit(kKeyMoveOrErase, code)) {
-        --mCursor;
-        mShownDirty = true;
-        UpdateText();
-        return true;
-      }
-      refusedMove = true;
-    } else {
-      KeyHit(kKeyRefused, code);
-      return true;
-    }
-  } else if (code == TEvent::kRight) {
-    if (mCursor < mText.length_u()) {
-      if (KeyHit(kKeyMoveOrErase, code)) {
-        ++mCursor;
+        mCursor += step;
         mShownDirty = true;
         UpdateText();
         return true;
