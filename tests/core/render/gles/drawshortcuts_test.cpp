@@ -75,6 +75,9 @@ std::vector<TCase> Cases() {
          Draw(r, t, c, TVec2(0, 0), TVec2(1, 1), 0.5f);
        },
        true, false},
+      // Negative whole offsets round like positive ones.
+      {"exact blit over the top left corner", false, [=](TRenderer* r, auto& t, auto&) { Rect(r, t, -5, -3, w, h); },
+       true, true},
       {"half-pixel offset", false, [=](TRenderer* r, auto& t, auto&) { Rect(r, t, 13.5f, 7, w, h); }, false, true},
       {"scaled 2x", false, [=](TRenderer* r, auto& t, auto&) { Rect(r, t, 13, 7, 2 * w, 2 * h); }, false, true},
       {"mirrored", false,

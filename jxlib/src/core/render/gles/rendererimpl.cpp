@@ -35,10 +35,18 @@ constexpr float kWholeTolerance = 1.0f / 1024.0f;
 // rounding of an orthographic matrix, not a real scale.
 constexpr float kScaleTolerance = 1.0f / (1 << 20);
 
+// Rounds to the nearest whole number inline (the library's rounding is a
+// call, and this runs twice a vertex): adding and taking away 1.5 x 2^23
+// leaves no fraction bits. Values from 2^22 up, which no placement reaches,
+// and NaN count as not whole.
 inline bool NearWhole(float v, float* whole) {
-  *whole = std::nearbyint(v);
+  if (!(std::fabs(v) < 4194304.0f)) return false;
+  constexpr float kRound = 12582912.0f;
+  *whole = (v + kRound) - kRound;
   return std::fabs(v - *whole) <= kWholeTolerance;
 }
+
+using TFloat4 = float __attribute__((vector_size(16)));
 
 // Whether the cache's wanted matrices and viewport take a vertex's x and y
 // to GL window pixels by moving them whole pixels, each axis possibly turned
@@ -46,14 +54,17 @@ inline bool NearWhole(float v, float* whole) {
 bool UnitPixels(const TGlStateCache* cache) {
   const TMat4& a = cache->WantedModelView();
   const TMat4& b = cache->WantedProjection();
-  // Columns x, y and w of a . b.
+  // Columns x, y and w of a . b, a row at a time (each row of b as one
+  // vector, the sums in the same order as written out).
+  TFloat4 rows[4];
+  std::memcpy(rows, b.m, sizeof rows);
   float m[4][3];
-  static constexpr int kColumn[3] = {0, 1, 3};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int c = kColumn[j];
-      m[i][j] = a.m[i][0] * b.m[0][c] + a.m[i][1] * b.m[1][c] + a.m[i][2] * b.m[2][c] + a.m[i][3] * b.m[3][c];
-    }
+  for (int i = 0; i < 4; ++i) {
+    const TFloat4 r = a.m[i][0] * rows[0] + a.m[i][1] * rows[1] + a.m[i][2] * rows[2] + a.m[i][3] * rows[3];
+    m[i][0] = r[0];
+    m[i][1] = r[1];
+    m[i][2] = r[3];
+  }
   if (m[0][2] != 0.0f || m[1][2] != 0.0f || m[2][2] != 0.0f || m[3][2] != 1.0f) return false;
   const TRect& vp = cache->WantedViewport();
   const float hw = static_cast<float>(vp.right - vp.left) * 0.5f;
