@@ -3,6 +3,7 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lualib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -390,57 +391,94 @@ void TLuaParticleSystem::ProcessEach(int ms, bool fade) {
 }
 
 void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
+  using particle_apply::ForKept;
+  using particle_apply::SRun;
+  using particle_apply::SScatter;
   // A block is small enough to stay in the cache while every queued
   // process runs over it, and lives on the stack: nothing is allocated.
-  constexpr int kBlock = 64;
-  TParticle* particles[kBlock];
-  int32_t ordinals[kBlock];
-  uint8_t keep[kBlock];
+  TParticle* particles[kParticleBlock];
   const ProcessPair* const queue = mProcesses.data();
   const size_t queued = mProcesses.size();
+  const float alpha = mAlpha;
+  // The queue over one block; answers the particles still kept, as bits.
+  const auto applyQueue = [&](auto at, int count, uint64_t full) {
+    uint64_t keep = full;
+    for (size_t q = 0; q < queued; ++q)
+      keep &= ~ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, at, keep, count, ms, keep == full);
+    if (fade)
+      ForKept<false>(keep, count, [&](int k) {
+        TParticle* const p = at[k];
+        p->mColor.SetAlpha(static_cast<uint8_t>(p->mColor.Alpha() * alpha));
+      });
+    return keep;
+  };
   // Copies the stores into the block cannot change, kept in registers.
   const int32_t* const next = mNext.data();
   char* const records = reinterpret_cast<char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
+  // A list made in one go links its records in pool order (first, first
+  // + 1, ...) until particles end and their records are reused. A block of
+  // such records is found by comparing links with the ordinals after them,
+  // which are reads the processor can make side by side, and reached from
+  // its first record, when records are a whole particle apart; any other
+  // block is found by following the links one by one, each waiting for the
+  // last, and reached through a pointer a particle.
+  const int32_t pool = stride == sizeof(TParticle) ? mNumParticles : 0;
+  // A shorter run than this is taken into a block through pointers, so
+  // that a broken-up list does not make many small blocks.
+  constexpr int kShortestRun = 16;
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
     int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
     for (int32_t i = mHeads[layer]; i >= 0;) {
-      int count = 0;
-      for (; i >= 0 && count < kBlock; i = next[i], ++count) {
-        ordinals[count] = i;
-        particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
-        keep[count] = 1;
+      const int32_t first = i;
+      const int limit = static_cast<int>(std::min<int32_t>(kParticleBlock, pool - first));
+      // The run from `first`: records first ... first + count - 1, each
+      // linked to the one after it.
+      int count = limit > 0 ? 1 : 0;
+      while (count < limit && next[first + count - 1] == first + count) ++count;
+      int32_t last;
+      uint64_t full, keep;
+      if (count >= kShortestRun || (count > 0 && next[first + count - 1] < 0)) {
+        last = first + count - 1;
+        i = next[last];
+        full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        keep = applyQueue(SRun{reinterpret_cast<TParticle*>(records + static_cast<size_t>(first) * stride)}, count,
+                          full);
+      } else {
+        count = 0;
+        last = i;
+        for (; i >= 0 && count < kParticleBlock; i = next[i], ++count) {
+          particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
+          last = i;
+        }
+        full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        keep = applyQueue(SScatter{particles}, count, full);
       }
-      int ended = 0;
-      for (size_t q = 0; q < queued; ++q)
-        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms,
-                              ended == 0);
-      if (fade)
-        for (int k = 0; k < count; ++k)
-          if (keep[k]) particles[k]->mColor.SetAlpha(static_cast<uint8_t>(particles[k]->mColor.Alpha() * mAlpha));
       // The link into the block is right already (the block before it
       // left it so), and so are the links inside a block without endings.
-      if (ended == 0) {
-        previous = ordinals[count - 1];
+      if (keep == full) {
+        previous = last;
         continue;
       }
       // The block relinked in its order without the ended particles, which
       // go to the front of the free list in that order, as removing them
       // one by one does.
+      int32_t o = first;
       for (int k = 0; k < count; ++k) {
-        const int32_t o = ordinals[k];
-        if (!keep[k]) {
+        const int32_t after = mNext[static_cast<size_t>(o)];
+        if ((keep >> k & 1) == 0) {
           mNext[static_cast<size_t>(o)] = mFreeHead;
           mFreeHead = o;
           ++removed;
-          continue;
+        } else {
+          if (previous < 0)
+            mHeads[layer] = o;
+          else
+            mNext[static_cast<size_t>(previous)] = o;
+          previous = o;
         }
-        if (previous < 0)
-          mHeads[layer] = o;
-        else
-          mNext[static_cast<size_t>(previous)] = o;
-        previous = o;
+        o = after;
       }
       // The next block's first particle (or the end) follows the last kept.
       if (previous < 0)

@@ -156,26 +156,27 @@ int32_t TParticleSystem::GetFreeCount() const {
   return n;
 }
 
+TParticleSystem::SQuadFrame TParticleSystem::QuadFrame(const TVec2& origin, const TVec2& size, const TVec2& uv0,
+                                                       const TVec2& uvSize) {
+  const float u1 = uv0.x + uvSize.x, v1 = uv0.y + uvSize.y;
+  return SQuadFrame{TLanes{origin.x, origin.y, origin.x, origin.y}, TLanes{size.x, size.y, size.x, size.y},
+                    TLanes{uv0.x, uv0.y, u1, uv0.y}, TLanes{uv0.x, v1, u1, v1}};
+}
+
 void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
-  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
-                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
-  WriteQuad(out, p, origin, mTextureSize, uv);
+  WriteQuad(out, p, QuadFrame(origin, mTextureSize, mUV0, mUVSize));
 }
 
 uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const TVec2& origin) const {
   if (layer < 0 || static_cast<size_t>(layer) >= mHeads.size()) return 0;
-  // The corners' texture coordinates are the same for every particle.
-  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
-                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
-  // Copies the vertex stores cannot change, kept in registers.
-  const TVec2 at = origin, size = mTextureSize;
+  // What every particle's quad shares, kept in registers.
+  const SQuadFrame frame = QuadFrame(origin, mTextureSize, mUV0, mUVSize);
   const int32_t* const next = mNext.data();
   const char* const records = reinterpret_cast<const char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
   uint32_t vertices = 0;
   for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0; i = next[i]) {
-    WriteQuad(out + vertices, reinterpret_cast<const TParticle*>(records + static_cast<size_t>(i) * stride), at, size,
-              uv);
+    WriteQuad(out + vertices, reinterpret_cast<const TParticle*>(records + static_cast<size_t>(i) * stride), frame);
     vertices += 4;
   }
   return vertices;
