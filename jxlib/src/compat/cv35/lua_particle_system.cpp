@@ -435,8 +435,7 @@ void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
       const int limit = static_cast<int>(std::min<int32_t>(kParticleBlock, pool - first));
       // The run from `first`: records first ... first + count - 1, each
       // linked to the one after it.
-      int count = limit > 0 ? 1 : 0;
-      while (count < limit && next[first + count - 1] == first + count) ++count;
+      int count = limit > 0 ? 1 + particle_apply::LinkedInOrder(next + first, first + 1, limit - 1) : 0;
       int32_t last;
       uint64_t full, keep;
       if (count >= kShortestRun || (count > 0 && next[first + count - 1] < 0)) {
