@@ -285,6 +285,68 @@ TEST_F(LuaParticles, AParticleKeepsItsCreationTexture) {
   EXPECT_EQ(Layer(0)[0]->mFrame, 1);
 }
 
+// The quads Draw2d hands to its indexed draw: one a particle in list
+// order, newest first, each corner where the corner formula puts it, on
+// lists whose records are in pool order, interleaved with another layer's,
+// or partly reused after particles ended.
+TEST_F(LuaParticles, QuadsFollowTheListAndTheCornerFormula) {
+  struct Layout {
+    const char* name;
+    int layers;
+    const char* frame;
+    bool reuse;
+  };
+  const Layout layouts[] = {
+      {"one layer in pool order", 1, "InitFrame(0)", false},
+      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
+      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
+  };
+  const TVec2 origin(10.25f, -3.5f);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    gRandom->Seed(777u);
+    Pool(400, layout.layers);
+    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame +
+        " InitPosition('vRange', Vec3(-30, -30, -5), Vec3(30, 30, 5)) InitColor('cRange', Color(0, 0, 0, 0), "
+        "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) "
+        "CreateParticles(300)");
+    if (layout.reuse) {
+      Run("Do('expire', 240)");
+      mSystem->ProcessParticles(0);
+      Run("CreateParticles(60)");
+    }
+    const TVec2 size = mSystem->GetTextureSize();
+    for (int layer = 0; layer < layout.layers; ++layer) {
+      const std::vector<TParticle*> live = Layer(layer);
+      ASSERT_GT(live.size(), 64u);
+      std::vector<TTransformedLitVert> quads(live.size() * 4 + 4);
+      ASSERT_EQ(mSystem->WriteQuads(layer, quads.data(), origin), live.size() * 4);
+      for (size_t n = 0; n < live.size(); ++n) {
+        const TParticle& p = *live[n];
+        const float w = size.x * p.mScale, h = size.y * p.mScale;
+        static constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int c = 0; c < 4; ++c) {
+          const TTransformedLitVert& v = quads[n * 4 + static_cast<size_t>(c)];
+          const float u = kCorners[c][0], t = kCorners[c][1];
+          const float x = origin.x + p.mPosition.x - (u - 0.5f) * w * p.mUp.y - (t - 0.5f) * h * p.mUp.x - 0.5f;
+          const float y = origin.y + p.mPosition.y + (u - 0.5f) * w * p.mUp.x - (t - 0.5f) * h * p.mUp.y - 0.5f;
+          ASSERT_NEAR(v.mPosition.x, x, 1e-4f) << "particle " << n << " corner " << c;
+          ASSERT_NEAR(v.mPosition.y, y, 1e-4f) << "particle " << n << " corner " << c;
+          ASSERT_EQ(v.mPosition.z, 0.1f);
+          ASSERT_EQ(v.mColor.mColor, p.mColor.mColor);
+          ASSERT_EQ(v.mUV.x, u);
+          ASSERT_EQ(v.mUV.y, t);
+        }
+        // MakeQuad2di gives the same quad to the bit.
+        TTransformedLitVert one[4];
+        mSystem->MakeQuad2di(one, live[n], origin);
+        ASSERT_EQ(std::memcmp(one, &quads[n * 4], sizeof one), 0) << "particle " << n;
+      }
+    }
+  }
+}
+
 TEST_F(LuaParticles, TheGeneratorEmitsWholeParticlesAndCarriesTheRest) {
   const struct {
     double rate;

@@ -417,43 +417,30 @@ void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
   char* const records = reinterpret_cast<char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
   // A list made in one go links its records in pool order (first, first
-  // + 1, ...) until particles end and their records are reused. A block of
-  // such records is found by comparing links with the ordinals after them,
-  // which are reads the processor can make side by side, and reached from
-  // its first record, when records are a whole particle apart; any other
-  // block is found by following the links one by one, each waiting for the
-  // last, and reached through a pointer a particle.
-  const int32_t pool = stride == sizeof(TParticle) ? mNumParticles : 0;
-  // A shorter run than this is taken into a block through pointers, so
-  // that a broken-up list does not make many small blocks.
-  constexpr int kShortestRun = 16;
+  // + 1, ...) until particles end and their records are reused. Such a
+  // run (RunFrom) is found without following its links one by one, each
+  // waiting for the last, and is reached from its first record; any other
+  // block is gathered by following the links, a pointer a particle.
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
     int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
     for (int32_t i = mHeads[layer]; i >= 0;) {
       const int32_t first = i;
-      const int limit = static_cast<int>(std::min<int32_t>(kParticleBlock, pool - first));
-      // The run from `first`: records first ... first + count - 1, each
-      // linked to the one after it.
-      int count = limit > 0 ? 1 + particle_apply::LinkedInOrder(next + first, first + 1, limit - 1) : 0;
-      int32_t last;
-      uint64_t full, keep;
-      if (count >= kShortestRun || (count > 0 && next[first + count - 1] < 0)) {
-        last = first + count - 1;
+      int count = RunFrom(first, kParticleBlock);
+      const bool run = count > 0;
+      int32_t last = first + count - 1;
+      if (run) {
         i = next[last];
-        full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-        keep = applyQueue(SRun{reinterpret_cast<TParticle*>(records + static_cast<size_t>(first) * stride)}, count,
-                          full);
       } else {
-        count = 0;
-        last = i;
         for (; i >= 0 && count < kParticleBlock; i = next[i], ++count) {
           particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
           last = i;
         }
-        full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-        keep = applyQueue(SScatter{particles}, count, full);
       }
+      const uint64_t full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      const uint64_t keep =
+          run ? applyQueue(SRun{reinterpret_cast<TParticle*>(records + static_cast<size_t>(first) * stride)}, count, full)
+              : applyQueue(SScatter{particles}, count, full);
       // The link into the block is right already (the block before it
       // left it so), and so are the links inside a block without endings.
       if (keep == full) {

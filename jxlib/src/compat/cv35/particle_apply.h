@@ -265,25 +265,6 @@ struct SScatter {
   TParticle* operator[](int k) const { return mParticles[k]; }
 };
 
-// How many of links[0], links[1], ... links[limit - 1] (the links of
-// consecutive records) are `to`, to + 1, ...: the length of the run of
-// records linked one to the next. The links are read side by side, four
-// at a time where the processor has four-lane compares.
-inline int LinkedInOrder(const int32_t* links, int32_t to, int limit) {
-  int n = 0;
-#if defined(__SSE2__)
-  const __m128i step = _mm_set1_epi32(4);
-  __m128i want = _mm_add_epi32(_mm_set1_epi32(to), _mm_set_epi32(3, 2, 1, 0));
-  for (; n + 4 <= limit; n += 4) {
-    const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(links + n));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(have, want)) != 0xFFFF) break;
-    want = _mm_add_epi32(want, step);
-  }
-#endif
-  while (n < limit && links[n] == to + n) ++n;
-  return n;
-}
-
 // A field of a particle by its selector.
 template <class Field>
 inline Field& FieldOf(TParticle* particle, ParticlePart part) {

@@ -95,6 +95,14 @@ class TParticleSystem {
     return static_cast<int32_t>((reinterpret_cast<const char*>(particle) - reinterpret_cast<const char*>(mParticles)) /
                                 mStride);
   }
+  // The number of particles, at most `most`, that a list holds in pool
+  // order from the record `first` on (first, first + 1, ..., each linked
+  // to the one after it), found by reading their links side by side rather
+  // than following them one by one; they can then be reached from the
+  // first record. 0 when records are not a whole particle apart, or the
+  // run is too short to be worth taking apart from the links (unless the
+  // list ends with it).
+  int RunFrom(int32_t first, int most) const;
   // Puts a record taken with NewParticle at the front of `layer`'s list.
   void LinkParticle(TParticle* particle, int layer);
   // Gives a record taken with NewParticle back unused.
