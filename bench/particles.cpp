@@ -4,7 +4,9 @@
 // array of structs and writing the same vertices. Counters: heap
 // allocations per frame and per particle after warm-up, and the share of
 // the frame spent in the scripts' Update calls. Wall time on a loaded
-// machine is noise, so the ratio that counts is the instructions per system
+// machine is noise: ParticlesPaired measures ours and the plain loop in
+// turns of a few frames, so that a change of load between the two does not
+// show in their ratio; the repeatable ratio is the instructions per system
 // and frame under callgrind (ParticleInstructions), split into the scripts'
 // Update calls, the processing and the quads.
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@ using namespace CV52;
 using namespace CV35;
 
 const bool kGoals = jxbench::Goal("Particles", 2.0, "10 systems x 500 particles, 4 processes each update") &&
+                    jxbench::Goal("ParticlesPaired", 2.0, "the same, ours and the plain loop in alternation") &&
                     jxbench::Goal("ParticleInstructions", 2.0, "instructions per system and frame, callgrind");
 
 constexpr int kSystems = 10;
@@ -182,6 +185,48 @@ void ParticlesRef(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSystems * kParticles);
 }
 
+// Wall time per frame of ours and of the plain loop measured in turns of a
+// few frames each, so that a change in the machine's load between the two
+// measurements does not show in their ratio; measured once for the pair.
+struct SPaired {
+  double ours = 0, ref = 0;  // seconds per frame
+};
+const SPaired& MeasurePaired() {
+  static const SPaired sPaired = [] {
+    TOurs ours;
+    TRef ref;
+    for (int i = 0; i < 20; ++i) {
+      ours.Frame();
+      ref.Frame();
+    }
+    constexpr int kTurns = 200, kFramesATurn = 16;
+    using TClock = std::chrono::steady_clock;
+    TClock::duration oursTime{}, refTime{};
+    for (int turn = 0; turn < kTurns; ++turn) {
+      const auto start = TClock::now();
+      for (int f = 0; f < kFramesATurn; ++f) ours.Frame();
+      const auto middle = TClock::now();
+      for (int f = 0; f < kFramesATurn; ++f) ref.Frame();
+      oursTime += middle - start;
+      refTime += TClock::now() - middle;
+    }
+    constexpr double kFrames = static_cast<double>(kTurns) * kFramesATurn;
+    return SPaired{std::chrono::duration<double>(oursTime).count() / kFrames,
+                   std::chrono::duration<double>(refTime).count() / kFrames};
+  }();
+  return sPaired;
+}
+
+void ParticlesPairedOurs(benchmark::State& state) {
+  const double seconds = MeasurePaired().ours;
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+void ParticlesPairedRef(benchmark::State& state) {
+  const double seconds = MeasurePaired().ref;
+  for (auto _ : state) state.SetIterationTime(seconds);
+}
+
 constexpr int kProbeFrames = 4;
 
 }  // namespace
@@ -271,6 +316,14 @@ const bool kRegistered = [] {
   }
   benchmark::RegisterBenchmark("Particles/ours", ParticlesOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Particles/ref", ParticlesRef)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticlesPaired/ours", ParticlesPairedOurs)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ParticlesPaired/ref", ParticlesPairedRef)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("ParticleInstructions/ours", InstructionsOurs)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("ParticleInstructions/ref", InstructionsRef)->Iterations(1)->UseManualTime();
   return kGoals;

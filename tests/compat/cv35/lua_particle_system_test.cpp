@@ -285,6 +285,68 @@ TEST_F(LuaParticles, AParticleKeepsItsCreationTexture) {
   EXPECT_EQ(Layer(0)[0]->mFrame, 1);
 }
 
+// The quads Draw2d hands to its indexed draw: one a particle in list
+// order, newest first, each corner where the corner formula puts it, on
+// lists whose records are in pool order, interleaved with another layer's,
+// or partly reused after particles ended.
+TEST_F(LuaParticles, QuadsFollowTheListAndTheCornerFormula) {
+  struct Layout {
+    const char* name;
+    int layers;
+    const char* frame;
+    bool reuse;
+  };
+  const Layout layouts[] = {
+      {"one layer in pool order", 1, "InitFrame(0)", false},
+      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
+      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
+  };
+  const TVec2 origin(10.25f, -3.5f);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    gRandom->Seed(777u);
+    Pool(400, layout.layers);
+    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame +
+        " InitPosition('vRange', Vec3(-30, -30, -5), Vec3(30, 30, 5)) InitColor('cRange', Color(0, 0, 0, 0), "
+        "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) "
+        "CreateParticles(300)");
+    if (layout.reuse) {
+      Run("Do('expire', 240)");
+      mSystem->ProcessParticles(0);
+      Run("CreateParticles(60)");
+    }
+    const TVec2 size = mSystem->GetTextureSize();
+    for (int layer = 0; layer < layout.layers; ++layer) {
+      const std::vector<TParticle*> live = Layer(layer);
+      ASSERT_GT(live.size(), 64u);
+      std::vector<TTransformedLitVert> quads(live.size() * 4 + 4);
+      ASSERT_EQ(mSystem->WriteQuads(layer, quads.data(), origin), live.size() * 4);
+      for (size_t n = 0; n < live.size(); ++n) {
+        const TParticle& p = *live[n];
+        const float w = size.x * p.mScale, h = size.y * p.mScale;
+        static constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int c = 0; c < 4; ++c) {
+          const TTransformedLitVert& v = quads[n * 4 + static_cast<size_t>(c)];
+          const float u = kCorners[c][0], t = kCorners[c][1];
+          const float x = origin.x + p.mPosition.x - (u - 0.5f) * w * p.mUp.y - (t - 0.5f) * h * p.mUp.x - 0.5f;
+          const float y = origin.y + p.mPosition.y + (u - 0.5f) * w * p.mUp.x - (t - 0.5f) * h * p.mUp.y - 0.5f;
+          ASSERT_NEAR(v.mPosition.x, x, 1e-4f) << "particle " << n << " corner " << c;
+          ASSERT_NEAR(v.mPosition.y, y, 1e-4f) << "particle " << n << " corner " << c;
+          ASSERT_EQ(v.mPosition.z, 0.1f);
+          ASSERT_EQ(v.mColor.mColor, p.mColor.mColor);
+          ASSERT_EQ(v.mUV.x, u);
+          ASSERT_EQ(v.mUV.y, t);
+        }
+        // MakeQuad2di gives the same quad to the bit.
+        TTransformedLitVert one[4];
+        mSystem->MakeQuad2di(one, live[n], origin);
+        ASSERT_EQ(std::memcmp(one, &quads[n * 4], sizeof one), 0) << "particle " << n;
+      }
+    }
+  }
+}
+
 TEST_F(LuaParticles, TheGeneratorEmitsWholeParticlesAndCarriesTheRest) {
   const struct {
     double rate;
@@ -407,9 +469,12 @@ TEST_F(LuaParticles, TheSharedGeneratorLivesAsLongAsSomeSystem) {
 // queue particle by particle gives it. The reference here applies fresh
 // processes of the same kinds and parameters (read from tables) one
 // particle at a time through RawProcess, on copies, under the same seed:
-// lists of more than one block, two layers, ending tasks among other
-// processes, random kinds, segment lists of one and of several segments,
-// and the overall alpha.
+// lists of more than one block, ending tasks among other processes, random
+// kinds, segment lists of one and of several segments, and the overall
+// alpha; on two interleaved layers (no block's records follow one
+// another), on one layer in pool order (every block's do), and on one
+// layer whose front reuses records that ended (both kinds of block). The
+// ended records go to the free list in list order, the last first.
 TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGives) {
   struct Step {
     const char* function;  // the queue function
@@ -460,17 +525,37 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
       {"the overall alpha with an ending task", {{"Do", whole, "move", ""}, {"Do", whole, "expire", "120"}}, 0.5f},
       {"the overall alpha alone", {}, 0.25f},
   };
+  struct Layout {
+    const char* name;
+    int layers;
+    const char* frame;  // the creation process of the frame
+    bool reuse;         // some particles end, and new ones take their records
+  };
+  const Layout layouts[] = {
+      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
+      {"one layer in pool order", 1, "InitFrame(0)", false},
+      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
+  };
+  for (const Layout& layout : layouts)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
     mSystem = std::make_unique<TLuaParticleSystem>();
     gRandom->Seed(4242u);
-    Pool(400, 2);
-    Run("InitAge('iRange', 0, 300) InitFrame('iRange', 0, 1) InitVelocity('vRange', Vec3(-40, -40, 0), Vec3(40, 40, 0))"
+    Pool(400, layout.layers);
+    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame +
+        " InitVelocity('vRange', Vec3(-40, -40, 0), Vec3(40, 40, 0))"
         "InitPosition('vRange', Vec3(-30, -30, 0), Vec3(30, 30, 0)) InitColor('cRange', Color(0, 0, 0, 0), "
         "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitExtra1('fRange', 0, 1) "
         "InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) CreateParticles(300)");
-    ASSERT_GT(mSystem->GetCount(0), 64) << "more than one block a layer";
-    ASSERT_GT(mSystem->GetCount(1), 64);
+    if (layout.reuse) {
+      Run("Do('expire', 240)");
+      mSystem->ProcessParticles(0);
+      ASSERT_LT(mSystem->GetCount(0), 270);
+      Run("CreateParticles(60)");
+    }
+    for (int layer = 0; layer < layout.layers; ++layer)
+      ASSERT_GT(mSystem->GetCount(layer), 64) << "more than one block a layer";
+    const int liveBefore = mSystem->GetLiveCount();
     mSystem->SetAlpha(c.alpha);
 
     // The reference, on copies of the particles.
@@ -489,14 +574,14 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
     const unsigned seed = 99u;
     gRandom->Seed(seed);
     std::vector<std::vector<std::pair<TParticle*, TParticle>>> expected(2);
-    TParticle* lastEnded = nullptr;
-    for (int layer = 0; layer < 2; ++layer)
+    std::vector<TParticle*> endedInOrder;
+    for (int layer = 0; layer < layout.layers; ++layer)
       for (TParticle* p : Layer(layer)) {
         TParticle copy = *p;
         bool keep = true;
         for (size_t q = 0; q < c.steps.size() && keep; ++q) keep = processes[q]->RawProcess(&copy, c.steps[q].part, 20);
         if (!keep) {
-          lastEnded = p;
+          endedInOrder.push_back(p);
           continue;
         }
         if (c.alpha < 1.0f) copy.mColor.SetAlpha(static_cast<uint8_t>(copy.mColor.Alpha() * c.alpha));
@@ -510,7 +595,7 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
     const int freeBefore = mSystem->GetFreeCount();
     mSystem->ProcessParticles(20);
     int ended = 0;
-    for (int layer = 0; layer < 2; ++layer) {
+    for (int layer = 0; layer < layout.layers; ++layer) {
       const std::vector<TParticle*> live = Layer(layer);
       const auto& want = expected[static_cast<size_t>(layer)];
       ASSERT_EQ(live.size(), want.size()) << "layer " << layer;
@@ -521,11 +606,11 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
       }
     }
     for (const auto& layer : expected) ended += static_cast<int>(layer.size());
-    ended = 300 - ended;
+    ended = liveBefore - ended;
+    EXPECT_EQ(ended, static_cast<int>(endedInOrder.size()));
     EXPECT_EQ(mSystem->GetFreeCount(), freeBefore + ended);
-    if (lastEnded) {
-      EXPECT_EQ(mSystem->NewParticle(), lastEnded) << "the last one ended is handed out first";
-    }
+    for (size_t k = endedInOrder.size(); k-- > 0;)
+      ASSERT_EQ(mSystem->NewParticle(), endedInOrder[k]) << "the last one ended is handed out first, " << k;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lualib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -390,57 +391,80 @@ void TLuaParticleSystem::ProcessEach(int ms, bool fade) {
 }
 
 void TLuaParticleSystem::ProcessBlocks(int ms, bool fade) {
+  using particle_apply::ForKept;
+  using particle_apply::SRun;
+  using particle_apply::SScatter;
   // A block is small enough to stay in the cache while every queued
   // process runs over it, and lives on the stack: nothing is allocated.
-  constexpr int kBlock = 64;
-  TParticle* particles[kBlock];
-  int32_t ordinals[kBlock];
-  uint8_t keep[kBlock];
+  TParticle* particles[kParticleBlock];
   const ProcessPair* const queue = mProcesses.data();
   const size_t queued = mProcesses.size();
+  const float alpha = mAlpha;
+  // The queue over one block; answers the particles still kept, as bits.
+  const auto applyQueue = [&](auto at, int count, uint64_t full) {
+    uint64_t keep = full;
+    for (size_t q = 0; q < queued; ++q)
+      keep &= ~ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, at, keep, count, ms, keep == full);
+    if (fade)
+      ForKept<false>(keep, count, [&](int k) {
+        TParticle* const p = at[k];
+        p->mColor.SetAlpha(static_cast<uint8_t>(p->mColor.Alpha() * alpha));
+      });
+    return keep;
+  };
   // Copies the stores into the block cannot change, kept in registers.
   const int32_t* const next = mNext.data();
   char* const records = reinterpret_cast<char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
+  // A list made in one go links its records in pool order (first, first
+  // + 1, ...) until particles end and their records are reused. Such a
+  // run (RunFrom) is found without following its links one by one, each
+  // waiting for the last, and is reached from its first record; any other
+  // block is gathered by following the links, a pointer a particle.
   for (size_t layer = 0; layer < mHeads.size(); ++layer) {
     int32_t previous = -1;  // the last particle kept so far
     int32_t removed = 0;
     for (int32_t i = mHeads[layer]; i >= 0;) {
-      int count = 0;
-      for (; i >= 0 && count < kBlock; i = next[i], ++count) {
-        ordinals[count] = i;
-        particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
-        keep[count] = 1;
+      const int32_t first = i;
+      int count = RunFrom(first, kParticleBlock);
+      const bool run = count > 0;
+      int32_t last = first + count - 1;
+      if (run) {
+        i = next[last];
+      } else {
+        for (; i >= 0 && count < kParticleBlock; i = next[i], ++count) {
+          particles[count] = reinterpret_cast<TParticle*>(records + static_cast<size_t>(i) * stride);
+          last = i;
+        }
       }
-      int ended = 0;
-      for (size_t q = 0; q < queued; ++q)
-        ended += ApplyToBlock(queue[q].mKind, queue[q].mProcess, queue[q].mPart, particles, keep, count, ms,
-                              ended == 0);
-      if (fade)
-        for (int k = 0; k < count; ++k)
-          if (keep[k]) particles[k]->mColor.SetAlpha(static_cast<uint8_t>(particles[k]->mColor.Alpha() * mAlpha));
+      const uint64_t full = count == kParticleBlock ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      const uint64_t keep =
+          run ? applyQueue(SRun{reinterpret_cast<TParticle*>(records + static_cast<size_t>(first) * stride)}, count, full)
+              : applyQueue(SScatter{particles}, count, full);
       // The link into the block is right already (the block before it
       // left it so), and so are the links inside a block without endings.
-      if (ended == 0) {
-        previous = ordinals[count - 1];
+      if (keep == full) {
+        previous = last;
         continue;
       }
       // The block relinked in its order without the ended particles, which
       // go to the front of the free list in that order, as removing them
       // one by one does.
+      int32_t o = first;
       for (int k = 0; k < count; ++k) {
-        const int32_t o = ordinals[k];
-        if (!keep[k]) {
+        const int32_t after = mNext[static_cast<size_t>(o)];
+        if ((keep >> k & 1) == 0) {
           mNext[static_cast<size_t>(o)] = mFreeHead;
           mFreeHead = o;
           ++removed;
-          continue;
+        } else {
+          if (previous < 0)
+            mHeads[layer] = o;
+          else
+            mNext[static_cast<size_t>(previous)] = o;
+          previous = o;
         }
-        if (previous < 0)
-          mHeads[layer] = o;
-        else
-          mNext[static_cast<size_t>(previous)] = o;
-        previous = o;
+        o = after;
       }
       // The next block's first particle (or the end) follows the last kept.
       if (previous < 0)

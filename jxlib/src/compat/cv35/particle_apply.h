@@ -2,11 +2,13 @@
 // applies processes: each kind's Process, and the particle system's pass,
 // which runs the update queue over blocks of particles (ApplyToBlock
 // dispatches on the kind once per block, so the pass costs no call per
-// process and particle). Internal to the particle code.
+// process and particle; a block's particles that are still kept are bits
+// of one word). Internal to the particle code.
 //
 // Main thread only. Configuration read: none.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -251,145 +253,153 @@ inline bool DrawsRandom(int kind) {
 
 namespace particle_apply {
 
-// The loops over a block. `kAll`: no particle of the block has ended yet,
-// so no keep flag needs reading.
-template <bool kAll, class Kind, class Field>
-void FieldBlock(Kind* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep, int count,
-                int ms) {
-  if (part < 0) return;
-  for (int k = 0; k < count; ++k)
-    if (kAll || keep[k])
-      process->Apply(particles[k], *reinterpret_cast<Field*>(reinterpret_cast<char*>(particles[k]) + part), ms);
+// Where a block's particles are: records one after the other in the pool
+// (a list still in the order it was made in), reached from the first
+// without a pointer each, or anywhere, through a pointer each.
+struct SRun {
+  TParticle* mFirst;
+  TParticle* operator[](int k) const { return mFirst + k; }
+};
+struct SScatter {
+  TParticle* const* mParticles;
+  TParticle* operator[](int k) const { return mParticles[k]; }
+};
+
+// A field of a particle by its selector.
+template <class Field>
+inline Field& FieldOf(TParticle* particle, ParticlePart part) {
+  return *reinterpret_cast<Field*>(reinterpret_cast<char*>(particle) + part);
+}
+
+// f(k) for the particles of a block still kept, in block order: bit k of
+// `keep` is particle k's. `kAll`: all `count` are kept, so no bit needs
+// reading.
+template <bool kAll, class F>
+inline void ForKept(uint64_t keep, int count, F f) {
+  if constexpr (kAll) {
+    for (int k = 0; k < count; ++k) f(k);
+  } else {
+    for (; keep != 0; keep &= keep - 1) f(std::countr_zero(keep));
+  }
+}
+
+// The loops over a block, each answering the particles it ended as bits.
+template <bool kAll, class Kind, class Field, class At>
+uint64_t FieldBlock(Kind* process, ParticlePart part, At at, uint64_t keep, int count, int ms) {
+  if (part < 0) return 0;
+  ForKept<kAll>(keep, count, [&](int k) {
+    TParticle* const p = at[k];
+    process->Apply(p, FieldOf<Field>(p, part), ms);
+  });
+  return 0;
 }
 
 // The segment kinds, with their lists read once for the block rather than
 // once a particle.
-template <bool kAll>
-void FadeBlock(const TColorFade* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep,
-               int count) {
-  if (part < 0) return;
+template <bool kAll, class At>
+uint64_t FadeBlock(const TColorFade* process, ParticlePart part, At at, uint64_t keep, int count) {
+  if (part < 0) return 0;
   const int32_t* const durations = process->mDurations.data();
   const size_t segments = process->mDurations.size(), values = process->mValues.size();
   const float* const ramps = process->mRamps.data();
-  if (values < 2) return;  // nothing is ever written
+  if (values < 2) return 0;  // nothing is ever written
   if (segments == 1) {
     // One segment: written while the age is below its duration.
     const int32_t duration = durations[0];
     const float span = static_cast<float>(duration);
-    for (int k = 0; k < count; ++k) {
-      if (!kAll && !keep[k]) continue;
-      const int32_t age = particles[k]->mAge;
-      if (age < duration)
-        *reinterpret_cast<CV52::TColor32*>(reinterpret_cast<char*>(particles[k]) + part) =
-            RampColor(ramps, static_cast<float>(age) / span);
-    }
-    return;
+    ForKept<kAll>(keep, count, [&](int k) {
+      TParticle* const p = at[k];
+      const int32_t age = p->mAge;
+      if (age < duration) FieldOf<CV52::TColor32>(p, part) = RampColor(ramps, static_cast<float>(age) / span);
+    });
+    return 0;
   }
-  for (int k = 0; k < count; ++k) {
-    if (!kAll && !keep[k]) continue;
+  ForKept<kAll>(keep, count, [&](int k) {
+    TParticle* const p = at[k];
     size_t i = 0;
     float x = 0;
-    if (FindSegment(durations, segments, values, particles[k]->mAge, i, x))
-      *reinterpret_cast<CV52::TColor32*>(reinterpret_cast<char*>(particles[k]) + part) = RampColor(ramps + i * 8, x);
-  }
+    if (FindSegment(durations, segments, values, p->mAge, i, x))
+      FieldOf<CV52::TColor32>(p, part) = RampColor(ramps + i * 8, x);
+  });
+  return 0;
 }
 
-template <bool kAll>
-void ScaleBlock(const TFloatScale* process, ParticlePart part, TParticle* const* particles, const uint8_t* keep,
-                int count) {
-  if (part < 0) return;
+template <bool kAll, class At>
+uint64_t ScaleBlock(const TFloatScale* process, ParticlePart part, At at, uint64_t keep, int count) {
+  if (part < 0) return 0;
   const int32_t* const durations = process->mDurations.data();
   const size_t segments = process->mDurations.size(), values = process->mValues.size();
   const float* const v = process->mValues.data();
-  if (values < 2) return;  // nothing is ever written
+  if (values < 2) return 0;  // nothing is ever written
   if (segments == 1) {
     // One segment: written while the age is below its duration.
     const int32_t duration = durations[0];
     const float span = static_cast<float>(duration), from = v[0], step = v[1] - v[0];
-    for (int k = 0; k < count; ++k) {
-      if (!kAll && !keep[k]) continue;
-      const int32_t age = particles[k]->mAge;
-      if (age < duration)
-        *reinterpret_cast<float*>(reinterpret_cast<char*>(particles[k]) + part) =
-            from + static_cast<float>(age) / span * step;
-    }
-    return;
+    ForKept<kAll>(keep, count, [&](int k) {
+      TParticle* const p = at[k];
+      const int32_t age = p->mAge;
+      if (age < duration) FieldOf<float>(p, part) = from + static_cast<float>(age) / span * step;
+    });
+    return 0;
   }
-  for (int k = 0; k < count; ++k) {
-    if (!kAll && !keep[k]) continue;
+  ForKept<kAll>(keep, count, [&](int k) {
+    TParticle* const p = at[k];
     size_t i = 0;
     float x = 0;
-    if (FindSegment(durations, segments, values, particles[k]->mAge, i, x))
-      *reinterpret_cast<float*>(reinterpret_cast<char*>(particles[k]) + part) = v[i] + x * (v[i + 1] - v[i]);
-  }
+    if (FindSegment(durations, segments, values, p->mAge, i, x)) FieldOf<float>(p, part) = v[i] + x * (v[i + 1] - v[i]);
+  });
+  return 0;
 }
 
-template <bool kAll>
-void MoveBlock(TParticle* const* particles, const uint8_t* keep, int count, int ms) {
+template <bool kAll, class At>
+uint64_t MoveBlock(At at, uint64_t keep, int count, int ms) {
   const float s = static_cast<float>(ms) / 1000.0f;
-  for (int k = 0; k < count; ++k) {
-    if (!kAll && !keep[k]) continue;
-    TParticle* p = particles[k];
+  ForKept<kAll>(keep, count, [&](int k) {
+    TParticle* const p = at[k];
     p->mPosition.x += p->mVelocity.x * s;
     p->mPosition.y += p->mVelocity.y * s;
     p->mPosition.z += p->mVelocity.z * s;
-  }
+  });
+  return 0;
 }
 
-template <bool kAll, class Kind>
-int TaskBlock(Kind* process, TParticle* const* particles, uint8_t* keep, int count, int ms) {
-  int ended = 0;
-  for (int k = 0; k < count; ++k)
-    if ((kAll || keep[k]) && !process->Apply(particles[k], ms)) {
-      keep[k] = 0;
-      ++ended;
-    }
+// A task's verdicts gathered as bits, without a branch a particle.
+template <bool kAll, class Kind, class At>
+uint64_t TaskBlock(Kind* process, At at, uint64_t keep, int count, int ms) {
+  uint64_t ended = 0;
+  ForKept<kAll>(keep, count,
+                [&](int k) { ended |= static_cast<uint64_t>(!process->Apply(at[k], ms)) << k; });
   return ended;
 }
 
-template <bool kAll>
-int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle* const* particles, uint8_t* keep,
-                 int count, int ms) {
+template <bool kAll, class At>
+uint64_t ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, At at, uint64_t keep, int count, int ms) {
   switch (kind) {
     case kKindVecConstant:
-      FieldBlock<kAll, TVecConstant, CV52::TVec3>(static_cast<TVecConstant*>(process), part, particles, keep, count,
-                                                  ms);
-      return 0;
+      return FieldBlock<kAll, TVecConstant, CV52::TVec3>(static_cast<TVecConstant*>(process), part, at, keep, count,
+                                                         ms);
     case kKindIntConstant:
-      FieldBlock<kAll, TIntConstant, int32_t>(static_cast<TIntConstant*>(process), part, particles, keep, count, ms);
-      return 0;
+      return FieldBlock<kAll, TIntConstant, int32_t>(static_cast<TIntConstant*>(process), part, at, keep, count, ms);
     case kKindIntAge:
-      FieldBlock<kAll, TIntAge, int32_t>(static_cast<TIntAge*>(process), part, particles, keep, count, ms);
-      return 0;
+      return FieldBlock<kAll, TIntAge, int32_t>(static_cast<TIntAge*>(process), part, at, keep, count, ms);
     case kKindColorConstant:
-      FieldBlock<kAll, TColorConstant, CV52::TColor32>(static_cast<TColorConstant*>(process), part, particles, keep,
-                                                       count, ms);
-      return 0;
-    case kKindColorFade:
-      FadeBlock<kAll>(static_cast<TColorFade*>(process), part, particles, keep, count);
-      return 0;
+      return FieldBlock<kAll, TColorConstant, CV52::TColor32>(static_cast<TColorConstant*>(process), part, at, keep,
+                                                              count, ms);
+    case kKindColorFade: return FadeBlock<kAll>(static_cast<TColorFade*>(process), part, at, keep, count);
     case kKindFloatConstant:
-      FieldBlock<kAll, TFloatConstant, float>(static_cast<TFloatConstant*>(process), part, particles, keep, count,
-                                              ms);
-      return 0;
-    case kKindFloatScale:
-      ScaleBlock<kAll>(static_cast<TFloatScale*>(process), part, particles, keep, count);
-      return 0;
+      return FieldBlock<kAll, TFloatConstant, float>(static_cast<TFloatConstant*>(process), part, at, keep, count,
+                                                     ms);
+    case kKindFloatScale: return ScaleBlock<kAll>(static_cast<TFloatScale*>(process), part, at, keep, count);
     case kKindVecAdd:
-      FieldBlock<kAll, TVecAdd, CV52::TVec3>(static_cast<TVecAdd*>(process), part, particles, keep, count, ms);
-      return 0;
-    case kKindMove:
-      MoveBlock<kAll>(particles, keep, count, ms);
-      return 0;
-    case kKindClipY: return TaskBlock<kAll>(static_cast<TClipY*>(process), particles, keep, count, ms);
-    case kKindExpire: return TaskBlock<kAll>(static_cast<TExpire*>(process), particles, keep, count, ms);
+      return FieldBlock<kAll, TVecAdd, CV52::TVec3>(static_cast<TVecAdd*>(process), part, at, keep, count, ms);
+    case kKindMove: return MoveBlock<kAll>(at, keep, count, ms);
+    case kKindClipY: return TaskBlock<kAll>(static_cast<TClipY*>(process), at, keep, count, ms);
+    case kKindExpire: return TaskBlock<kAll>(static_cast<TExpire*>(process), at, keep, count, ms);
     default: {
-      int ended = 0;
-      for (int k = 0; k < count; ++k)
-        if ((kAll || keep[k]) && !process->RawProcess(particles[k], part, ms)) {
-          keep[k] = 0;
-          ++ended;
-        }
+      uint64_t ended = 0;
+      ForKept<kAll>(keep, count, [&](int k) {
+        if (!process->RawProcess(at[k], part, ms)) ended |= uint64_t{1} << k;
+      });
       return ended;
     }
   }
@@ -397,18 +407,22 @@ int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle*
 
 }  // namespace particle_apply
 
-// The process of kind `kind` (its index in kProcessKinds) applied to
-// particles[0, count) in that order, skipping those whose keep flag is
-// clear (`all`: every flag is set); a particle it ends gets its flag
-// cleared. Answers how many it ended. Each particle gets what
-// process->RawProcess(particle, part, ms) gives it: the kinds that are a
-// few arithmetic steps run in a loop of their own with their work inline;
-// those that draw random numbers or call the maths library, whose work
-// outweighs a call, go through RawProcess.
-inline int ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, TParticle* const* particles,
-                        uint8_t* keep, int count, int ms, bool all) {
-  return all ? particle_apply::ApplyToBlock<true>(kind, process, part, particles, keep, count, ms)
-             : particle_apply::ApplyToBlock<false>(kind, process, part, particles, keep, count, ms);
+// The most particles a block holds: one bit each in a keep mask.
+constexpr int kParticleBlock = 64;
+
+// The process of kind `kind` (its index in kProcessKinds) applied to the
+// `count` particles of a block (at[0] ... at[count - 1], count at most
+// kParticleBlock) in that order, skipping those whose bit in `keep` is
+// clear (`all`: every one of them is set). Answers the particles it ended,
+// as bits. Each particle gets what process->RawProcess(particle, part, ms)
+// gives it: the kinds that are a few arithmetic steps run in a loop of
+// their own with their work inline; those that draw random numbers or call
+// the maths library, whose work outweighs a call, go through RawProcess.
+template <class At>
+inline uint64_t ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, At at, uint64_t keep, int count,
+                             int ms, bool all) {
+  return all ? particle_apply::ApplyToBlock<true>(kind, process, part, at, keep, count, ms)
+             : particle_apply::ApplyToBlock<false>(kind, process, part, at, keep, count, ms);
 }
 
 }  // namespace CV35

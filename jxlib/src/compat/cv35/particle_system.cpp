@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/debug.h"
 #include "core/render/renderer.h"
@@ -82,6 +85,40 @@ TParticle* TParticleSystem::NewParticle() {
   return Record(i);
 }
 
+namespace {
+
+// How many of links[0], links[1], ... links[limit - 1] are `to`, to + 1,
+// ...: the links read side by side, four at a time where the processor
+// has four-lane compares.
+int LinkedInOrder(const int32_t* links, int32_t to, int limit) {
+  int n = 0;
+#if defined(__SSE2__)
+  const __m128i step = _mm_set1_epi32(4);
+  __m128i want = _mm_add_epi32(_mm_set1_epi32(to), _mm_set_epi32(3, 2, 1, 0));
+  for (; n + 4 <= limit; n += 4) {
+    const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(links + n));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(have, want)) != 0xFFFF) break;
+    want = _mm_add_epi32(want, step);
+  }
+#endif
+  while (n < limit && links[n] == to + n) ++n;
+  return n;
+}
+
+// A shorter run is followed link by link, so that a broken-up list is not
+// taken in many small pieces.
+constexpr int kShortestRun = 16;
+
+}  // namespace
+
+int TParticleSystem::RunFrom(int32_t first, int most) const {
+  if (mStride != static_cast<int32_t>(sizeof(TParticle)) || first < 0) return 0;
+  const int limit = static_cast<int>(std::min<int32_t>(most, mNumParticles - first));
+  if (limit <= 0) return 0;
+  const int run = 1 + LinkedInOrder(mNext.data() + first, first + 1, limit - 1);
+  return run >= kShortestRun || mNext[static_cast<size_t>(first + run - 1)] < 0 ? run : 0;
+}
+
 void TParticleSystem::LinkParticle(TParticle* particle, int layer) {
   const int32_t i = Ordinal(particle);
   mNext[static_cast<size_t>(i)] = mHeads[static_cast<size_t>(layer)];
@@ -156,29 +193,40 @@ int32_t TParticleSystem::GetFreeCount() const {
   return n;
 }
 
+TParticleSystem::SQuadFrame TParticleSystem::QuadFrame(const TVec2& origin, const TVec2& size, const TVec2& uv0,
+                                                       const TVec2& uvSize) {
+  const float u1 = uv0.x + uvSize.x, v1 = uv0.y + uvSize.y;
+  return SQuadFrame{TLanes{origin.x, origin.y, origin.x, origin.y}, TLanes{size.x, size.y, size.x, size.y},
+                    TLanes{uv0.x, uv0.y, u1, uv0.y}, TLanes{uv0.x, v1, u1, v1}};
+}
+
 void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
-  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
-                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
-  WriteQuad(out, p, origin, mTextureSize, uv);
+  WriteQuad(out, p, QuadFrame(origin, mTextureSize, mUV0, mUVSize));
 }
 
 uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const TVec2& origin) const {
   if (layer < 0 || static_cast<size_t>(layer) >= mHeads.size()) return 0;
-  // The corners' texture coordinates are the same for every particle.
-  const TVec2 uv[4] = {TVec2(mUV0.x, mUV0.y), TVec2(mUV0.x + mUVSize.x, mUV0.y), TVec2(mUV0.x, mUV0.y + mUVSize.y),
-                       TVec2(mUV0.x + mUVSize.x, mUV0.y + mUVSize.y)};
-  // Copies the vertex stores cannot change, kept in registers.
-  const TVec2 at = origin, size = mTextureSize;
+  // What every particle's quad shares, kept in registers.
+  const SQuadFrame frame = QuadFrame(origin, mTextureSize, mUV0, mUVSize);
   const int32_t* const next = mNext.data();
   const char* const records = reinterpret_cast<const char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
-  uint32_t vertices = 0;
-  for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0; i = next[i]) {
-    WriteQuad(out + vertices, reinterpret_cast<const TParticle*>(records + static_cast<size_t>(i) * stride), at, size,
-              uv);
-    vertices += 4;
+  // The list in stretches of up to this many particles: a run in pool
+  // order is written from its first record on, anything else by following
+  // the links.
+  constexpr int kStretch = 64;
+  TTransformedLitVert* to = out;
+  for (int32_t i = mHeads[static_cast<size_t>(layer)]; i >= 0;) {
+    if (const int run = RunFrom(i, kStretch)) {
+      const TParticle* const p = reinterpret_cast<const TParticle*>(records + static_cast<size_t>(i) * stride);
+      for (int k = 0; k < run; ++k, to += 4) WriteQuad(to, p + k, frame);
+      i = next[i + run - 1];
+      continue;
+    }
+    for (int k = 0; k < kStretch && i >= 0; ++k, i = next[i], to += 4)
+      WriteQuad(to, reinterpret_cast<const TParticle*>(records + static_cast<size_t>(i) * stride), frame);
   }
-  return vertices;
+  return static_cast<uint32_t>(to - out);
 }
 
 void TParticleSystem::Draw2d(const TVec2& origin) {

@@ -12,7 +12,9 @@
 // Main thread only. Configuration read: none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,6 +95,14 @@ class TParticleSystem {
     return static_cast<int32_t>((reinterpret_cast<const char*>(particle) - reinterpret_cast<const char*>(mParticles)) /
                                 mStride);
   }
+  // The number of particles, at most `most`, that a list holds in pool
+  // order from the record `first` on (first, first + 1, ..., each linked
+  // to the one after it), found by reading their links side by side rather
+  // than following them one by one; they can then be reached from the
+  // first record. 0 when records are not a whole particle apart, or the
+  // run is too short to be worth taking apart from the links (unless the
+  // list ends with it).
+  int RunFrom(int32_t first, int most) const;
   // Puts a record taken with NewParticle at the front of `layer`'s list.
   void LinkParticle(TParticle* particle, int layer);
   // Gives a record taken with NewParticle back unused.
@@ -118,32 +128,66 @@ class TParticleSystem {
 
  private:
   void FreePool();
-  // One quad with the corners' texture coordinates given: the corner
-  // offsets are +-0.5 of the size, so each product is formed once and added
-  // or taken away, which rounds as the corner formula does.
-  // `size` and `origin` are copies: the vertex stores cannot change them,
-  // so a loop over particles keeps them in registers.
-  static void WriteQuad(CV52::TTransformedLitVert* out, const TParticle* p, const CV52::TVec2 origin,
-                        const CV52::TVec2 size, const CV52::TVec2 (&uv)[4]) {
-    const float w = size.x * p->mScale, h = size.y * p->mScale;
-    const float ux = p->mUp.x, uy = p->mUp.y;
-    const float x0 = origin.x + p->mPosition.x - 0.5f, y0 = origin.y + p->mPosition.y - 0.5f;
-    const float hw = 0.5f * w, hh = 0.5f * h;
-    const float wx = hw * uy, hx = hh * ux, wy = hw * ux, hy = hh * uy;
-    const CV52::TColor32 color = p->mColor;
-    // Each vertex written whole, field by field, with no loop to run.
-    out[0].mPosition = CV52::TVec3(x0 + wx + hx, y0 - wy + hy, 0.1f);
-    out[0].mColor = color;
-    out[0].mUV = uv[0];
-    out[1].mPosition = CV52::TVec3(x0 - wx + hx, y0 + wy + hy, 0.1f);
-    out[1].mColor = color;
-    out[1].mUV = uv[1];
-    out[2].mPosition = CV52::TVec3(x0 + wx - hx, y0 - wy - hy, 0.1f);
-    out[2].mColor = color;
-    out[2].mUV = uv[2];
-    out[3].mPosition = CV52::TVec3(x0 - wx - hx, y0 + wy - hy, 0.1f);
-    out[3].mColor = color;
-    out[3].mUV = uv[3];
+  // What WriteQuad needs of the texture being drawn, the same for every
+  // particle: four float lanes each.
+  using TLanes = float __attribute__((vector_size(16)));
+  struct SQuadFrame {
+    TLanes mOrigin;  // (x, y, x, y)
+    TLanes mSize;    // the texture's (width, height, width, height)
+    TLanes mUV01;    // corners 0 and 1: (u, v, u, v)
+    TLanes mUV23;    // corners 2 and 3
+  };
+  static SQuadFrame QuadFrame(const CV52::TVec2& origin, const CV52::TVec2& size, const CV52::TVec2& uv0,
+                              const CV52::TVec2& uvSize);
+  static void Store(char* to, TLanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+  // The lanes with the sign bits of `signs` flipped: an exact negation.
+  static TLanes SignFlip(TLanes lanes, TLanes signs) {
+    using TBits = uint32_t __attribute__((vector_size(16)));
+    TBits a, b;
+    std::memcpy(&a, &lanes, sizeof a);
+    std::memcpy(&b, &signs, sizeof b);
+    a ^= b;
+    std::memcpy(&lanes, &a, sizeof a);
+    return lanes;
+  }
+  // One quad. The corner offsets are +-0.5 of the size, so each product is
+  // formed once and added or taken away, which rounds as the corner
+  // formula does. The four vertices (96 bytes) are assembled in registers
+  // and written as six 16-byte stores rather than field by field: two
+  // corners' x and y are worked out in one vector, and the depth, colour
+  // and texture coordinates are shuffled in beside them.
+  static void WriteQuad(CV52::TTransformedLitVert* out, const TParticle* p, const SQuadFrame& frame) {
+    static_assert(sizeof(CV52::TTransformedLitVert) == 24 && offsetof(CV52::TTransformedLitVert, mColor) == 12 &&
+                      offsetof(CV52::TTransformedLitVert, mUV) == 16,
+                  "a vertex is x, y, z, colour, u, v");
+    // x and y of the position and of the up axis, each read as one pair.
+    using TPair = float __attribute__((vector_size(8)));
+    TPair xy, up;
+    std::memcpy(&xy, &p->mPosition, sizeof xy);
+    std::memcpy(&up, &p->mUp, sizeof up);
+    float color;
+    std::memcpy(&color, &p->mColor, sizeof color);  // the colour's bits, carried in a float lane
+    const TLanes position = __builtin_shufflevector(xy, xy, 0, 1, 0, 1);
+    const TLanes down = __builtin_shufflevector(up, up, 0, 1, 0, 1);  // (ux, uy, ux, uy)
+    const TLanes flip = {0.0f, -0.0f, -0.0f, 0.0f};
+    const TLanes across = SignFlip(__builtin_shufflevector(up, up, 1, 0, 1, 0), flip);  // (uy, -ux, -uy, ux)
+    const TLanes half = 0.5f * (frame.mSize * p->mScale);  // (w / 2, h / 2, w / 2, h / 2)
+    const TLanes hw = __builtin_shufflevector(half, half, 0, 0, 0, 0);
+    const TLanes hh = __builtin_shufflevector(half, half, 1, 1, 1, 1);
+    // (x0 + wx, y0 - wy, x0 - wx, y0 + wy), with wx = hw uy, wy = hw ux,
+    // then the h terms (hx, hy) = hh (ux, uy) added for corners 0 and 1
+    // and taken away for corners 2 and 3.
+    const TLanes centre = (frame.mOrigin + position) - 0.5f + hw * across;
+    const TLanes h = hh * down;
+    const TLanes top = centre + h, bottom = centre - h;  // (x0, y0, x1, y1) and (x2, y2, x3, y3)
+    const TLanes depthColor = {0.1f, color, 0.1f, color};
+    char* const to = reinterpret_cast<char*>(out);
+    Store(to, __builtin_shufflevector(top, depthColor, 0, 1, 4, 5));                // x0 y0 z c
+    Store(to + 16, __builtin_shufflevector(frame.mUV01, top, 0, 1, 6, 7));         // u0 v0 x1 y1
+    Store(to + 32, __builtin_shufflevector(depthColor, frame.mUV01, 0, 1, 6, 7));  // z c u1 v1
+    Store(to + 48, __builtin_shufflevector(bottom, depthColor, 0, 1, 4, 5));       // x2 y2 z c
+    Store(to + 64, __builtin_shufflevector(frame.mUV23, bottom, 0, 1, 6, 7));      // u2 v2 x3 y3
+    Store(to + 80, __builtin_shufflevector(depthColor, frame.mUV23, 0, 1, 6, 7));  // z c u3 v3
   }
   // The texture-coordinate window of the texture being drawn.
   CV52::TVec2 mUV0{0.0f, 0.0f};
