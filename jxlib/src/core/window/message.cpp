@@ -55,6 +55,9 @@ struct TMessageLedger {
   // Slots of the values handed out, each once. Its capacity covers every
   // slot, so handing a value out never allocates.
   std::vector<uint32_t> held;
+  // By slot: the last sweep that found its value in the weak table.
+  std::vector<uint32_t> seen;
+  uint32_t sweep = 0;
   // The pool's thread (anchored in the registry), or null.
   lua_State* pool = nullptr;
 };
@@ -162,16 +165,29 @@ int SweepLedger(lua_State* L) {
     lua_pushlightuserdata(L, &sWeakSlot);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) return 0;
-    const int weak = lua_gettop(L);
+    // The values still there are marked by walking the weak table, which
+    // skips the cleared entries at little cost: most messages are gone by
+    // the time their cycle ends, and only the survivors cost a step each.
+    if (++ledger->sweep == 0) {
+      std::fill(ledger->seen.begin(), ledger->seen.end(), 0u);
+      ledger->sweep = 1;
+    }
+    const uint32_t sweep = ledger->sweep;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      const lua_Integer index = lua_tointeger(L, -2);
+      if (index >= 1 && static_cast<size_t>(index) <= ledger->seen.size()) ledger->seen[index - 1] = sweep;
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     // Compacted in place; the bound is read again each time, since a
-    // message's destructor could hand another message out.
+    // message's destructor could hand another message out (its value is
+    // new, so it is kept).
+    const size_t heldBefore = held.size();
     size_t kept = 0;
     for (size_t i = 0; i < held.size(); ++i) {
       const uint32_t slot = held[i];
-      lua_rawgeti(L, weak, static_cast<int>(slot) + 1);
-      const bool gone = lua_isnil(L, -1);
-      lua_pop(L, 1);
-      if (!gone) {
+      if (i >= heldBefore || ledger->seen[slot] == sweep) {
         held[kept++] = slot;
         continue;
       }
@@ -304,13 +320,19 @@ int FillPool(lua_State* L) {
     uint32_t slot = 0;
     try {
       if (ledger->free.empty()) {
-        // The free and held lists can take every slot.
-        if (ledger->free.capacity() <= ledger->slots.size() || ledger->held.capacity() <= ledger->slots.size()) {
-          const size_t capacity = std::max<size_t>(64, 2 * ledger->slots.size());
+        // The free and held lists can take every slot; the slot lists grow
+        // together or not at all.
+        const size_t slots = ledger->slots.size();
+        if (ledger->free.capacity() <= slots || ledger->held.capacity() <= slots ||
+            ledger->seen.capacity() <= slots || ledger->slots.capacity() <= slots) {
+          const size_t capacity = std::max<size_t>(64, 2 * slots);
           ledger->free.reserve(capacity);
           ledger->held.reserve(capacity);
+          ledger->seen.reserve(capacity);
+          ledger->slots.reserve(capacity);
         }
         ledger->slots.push_back(nullptr);
+        ledger->seen.push_back(0);
         slot = static_cast<uint32_t>(ledger->slots.size() - 1);
       } else {
         slot = ledger->free.back();
@@ -421,9 +443,13 @@ void TMessage::operator delete(void* block, size_t size) noexcept {
   ::operator delete(block);
 }
 
-TMessage::TMessage(int type, const str& name, TWindow* target) : mType(type), mName(name) { SetTarget(target); }
+TMessage::TMessage(int type, const str& name, TWindow* target) : mType(type), mName(name) {
+  if (target) SetTarget(target);
+}
 
-TMessage::~TMessage() { SetTarget(nullptr); }
+TMessage::~TMessage() {
+  if (mTarget) SetTarget(nullptr);
+}
 
 int TMessage::ClassId() {
   static const int sId = TClassRegistry::Register("TMessage", jxClassFamily<TMessage>(), &jxDefaultFactory<TMessage>);
