@@ -171,6 +171,55 @@ TEST_F(Messages, MessagesGivenInARowAreDistinctValuesEachDeletedOnce) {
   }
 }
 
+// A message whose destructor hands messages to Lua (the table "heirs"):
+// the collector's sweep meets new values while it deletes, more than are
+// made ready at a time, so some are made during the sweep.
+class THandingMessage : public TCountedMessage {
+ public:
+  explicit THandingMessage(lua_State* L) : TCountedMessage(TMessage::kGeneric, "first", nullptr), mL(L) {}
+  ~THandingMessage() override {
+    lua_newtable(mL);
+    for (int i = 0; i < 100; ++i) {
+      jxPushMessage(mL, new TCountedMessage(TMessage::kUserMessageBase + i, "heir", nullptr));
+      lua_rawseti(mL, -2, i + 1);
+    }
+    lua_setglobal(mL, "heirs");
+  }
+  lua_State* mL;
+};
+
+TEST_F(Messages, ASweepKeepsWhatLuaStillHoldsAndWhatADestructorHandsOut) {
+  ASSERT_EQ(Eval("keep = {}; return 1"), "1");
+  for (int i = 0; i < 50; ++i) {
+    lua_getglobal(mL, "keep");
+    jxPushMessage(mL, new TCountedMessage(TMessage::kUserMessageBase + i, "kept", nullptr));
+    lua_rawseti(mL, -2, i + 1);
+    lua_pop(mL, 1);
+    jxPushMessage(mL, new TCountedMessage(TMessage::kGeneric, "dropped", nullptr));
+    lua_pop(mL, 1);
+  }
+  Give(new THandingMessage(mL), "first");
+  EXPECT_EQ(TCountedMessage::sLive, 101);
+  const char* kCount =
+      "local function count(t, name) local n = 0 "
+      "  for i, m in ipairs(t) do if m.type == 1000 + i - 1 and m.name == name then n = n + 1 end end "
+      "  return n end ";
+  // Several cycles: the held ones stay whole through each.
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    EXPECT_EQ(Eval((std::string(kCount) + "collectgarbage(); return count(keep, 'kept')").c_str()), "50") << cycle;
+    EXPECT_EQ(TCountedMessage::sLive, 51) << cycle;
+  }
+  EXPECT_EQ(Eval((std::string(kCount) + "first = nil; collectgarbage(); return count(heirs, 'heir')").c_str()), "100");
+  EXPECT_EQ(TCountedMessage::sLive, 150) << "the first went, its heirs came";
+  EXPECT_EQ(Eval((std::string(kCount) + "collectgarbage(); return count(heirs, 'heir')").c_str()), "100")
+      << "the heirs outlive the sweep they were made in";
+  EXPECT_EQ(TCountedMessage::sLive, 150);
+  EXPECT_EQ(Eval("heirs = nil; keep[3] = nil; collectgarbage(); return keep[4].type"), "1003");
+  EXPECT_EQ(TCountedMessage::sLive, 49);
+  EXPECT_EQ(Eval("keep = nil; collectgarbage(); return 1"), "1");
+  EXPECT_EQ(TCountedMessage::sLive, 0);
+}
+
 TEST_F(Messages, AForeignValueIsNoMessage) {
   // Userdata of a message's size with another metatable, without one, and of
   // another size with the message metatable; then values of other types.

@@ -41,16 +41,23 @@ constexpr int kPoolBatch = 32;
 // called, and its value kept for a second cycle, for every message): each
 // value has a slot, the weak table holds the value at that index, and once
 // per collection cycle a sentinel's finaliser deletes the messages whose
-// values the cycle cleared from the weak table. When the state closes, the
-// ledger's own finaliser deletes every message left.
-struct SLedgerSlot {
-  TMessage* message = nullptr;
-  bool used = false;
-};
-
+// values the cycle cleared from the weak table. Only the slots of values
+// that were handed out are looked at (ready values are reachable), and a
+// cycle after which none is out looks at nothing. When the state closes,
+// the ledger's own finaliser deletes every message left.
 struct TMessageLedger {
-  std::vector<SLedgerSlot> slots;  // index + 1 is the weak table's index
+  // By slot: the message its value holds (null while the value is ready, or
+  // after a script called __gc). Index + 1 is the weak table's index.
+  std::vector<TMessage*> slots;
+  // Slots no value uses. Its capacity covers every slot, so a sweep never
+  // allocates.
   std::vector<uint32_t> free;
+  // Slots of the values handed out, each once. Its capacity covers every
+  // slot, so handing a value out never allocates.
+  std::vector<uint32_t> held;
+  // By slot: the last sweep that found its value in the weak table.
+  std::vector<uint32_t> seen;
+  uint32_t sweep = 0;
   // The pool's thread (anchored in the registry), or null.
   lua_State* pool = nullptr;
 };
@@ -67,7 +74,6 @@ thread_local SLedgerCache sLedgerCache;
 // The payload of a message value.
 struct SMessageBox {
   TMessage* message;
-  TMessageLedger* ledger;
   uint32_t slot;
 };
 
@@ -144,7 +150,7 @@ int MessageCollect(lua_State* L) {
   box->message = nullptr;
   // The ledger of the state, looked up: this one may be closing.
   if (TMessageLedger* ledger = LedgerOf(L); ledger && box->slot < ledger->slots.size())
-    ledger->slots[box->slot].message = nullptr;
+    ledger->slots[box->slot] = nullptr;
   delete message;
   return 0;
 }
@@ -154,21 +160,43 @@ int MessageCollect(lua_State* L) {
 int SweepLedger(lua_State* L) {
   TMessageLedger* ledger = LedgerOf(L);
   if (!ledger) return 0;
-  lua_pushlightuserdata(L, &sWeakSlot);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) return 0;
-  const int weak = lua_gettop(L);
-  for (size_t i = 0; i < ledger->slots.size(); ++i) {
-    SLedgerSlot& slot = ledger->slots[i];
-    if (!slot.used) continue;
-    lua_rawgeti(L, weak, static_cast<int>(i) + 1);
-    const bool gone = lua_isnil(L, -1);
+  std::vector<uint32_t>& held = ledger->held;
+  if (!held.empty()) {
+    lua_pushlightuserdata(L, &sWeakSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) return 0;
+    // The values still there are marked by walking the weak table, which
+    // skips the cleared entries at little cost: most messages are gone by
+    // the time their cycle ends, and only the survivors cost a step each.
+    if (++ledger->sweep == 0) {
+      std::fill(ledger->seen.begin(), ledger->seen.end(), 0u);
+      ledger->sweep = 1;
+    }
+    const uint32_t sweep = ledger->sweep;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      const lua_Integer index = lua_tointeger(L, -2);
+      if (index >= 1 && static_cast<size_t>(index) <= ledger->seen.size()) ledger->seen[index - 1] = sweep;
+      lua_pop(L, 1);
+    }
     lua_pop(L, 1);
-    if (!gone) continue;
-    TMessage* message = slot.message;
-    slot = SLedgerSlot();
-    ledger->free.push_back(static_cast<uint32_t>(i));
-    delete message;
+    // Compacted in place; the bound is read again each time, since a
+    // message's destructor could hand another message out (its value is
+    // new, so it is kept).
+    const size_t heldBefore = held.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+      const uint32_t slot = held[i];
+      if (i >= heldBefore || ledger->seen[slot] == sweep) {
+        held[kept++] = slot;
+        continue;
+      }
+      TMessage* message = ledger->slots[slot];
+      ledger->slots[slot] = nullptr;
+      ledger->free.push_back(slot);
+      delete message;
+    }
+    held.resize(kept);
   }
   // The next cycle's sentinel: unreferenced from birth.
   lua_newuserdata(L, 1);
@@ -190,7 +218,7 @@ int CloseLedger(lua_State* L) {
   *static_cast<TMessageLedger**>(box) = nullptr;
   if (!ledger) return 0;
   if (sLedgerCache.ledger == ledger) sLedgerCache = SLedgerCache();
-  for (SLedgerSlot& slot : ledger->slots) delete slot.message;
+  for (TMessage* message : ledger->slots) delete message;
   delete ledger;
   return 0;
 }
@@ -286,16 +314,25 @@ int FillPool(lua_State* L) {
   luaL_checkstack(L, missing + 2, "message pool");
   for (int i = 0; i < missing; ++i) {
     SMessageBox* box = static_cast<SMessageBox*>(lua_newuserdata(L, sizeof(SMessageBox)));
-    *box = SMessageBox{nullptr, ledger, 0};
+    *box = SMessageBox{nullptr, 0};
     lua_pushvalue(L, metatable);
     lua_setmetatable(L, -2);
     uint32_t slot = 0;
     try {
       if (ledger->free.empty()) {
-        // The free list can take every slot, so a sweep never allocates.
-        if (ledger->free.capacity() <= ledger->slots.size())
-          ledger->free.reserve(std::max<size_t>(64, 2 * ledger->slots.size()));
-        ledger->slots.emplace_back();
+        // The free and held lists can take every slot; the slot lists grow
+        // together or not at all.
+        const size_t slots = ledger->slots.size();
+        if (ledger->free.capacity() <= slots || ledger->held.capacity() <= slots ||
+            ledger->seen.capacity() <= slots || ledger->slots.capacity() <= slots) {
+          const size_t capacity = std::max<size_t>(64, 2 * slots);
+          ledger->free.reserve(capacity);
+          ledger->held.reserve(capacity);
+          ledger->seen.reserve(capacity);
+          ledger->slots.reserve(capacity);
+        }
+        ledger->slots.push_back(nullptr);
+        ledger->seen.push_back(0);
         slot = static_cast<uint32_t>(ledger->slots.size() - 1);
       } else {
         slot = ledger->free.back();
@@ -307,9 +344,6 @@ int FillPool(lua_State* L) {
     box->slot = slot;
     lua_pushvalue(L, -1);
     lua_rawseti(L, weak, static_cast<int>(slot) + 1);
-    // In use only once the weak table holds the value: a sweep run by the
-    // collector while the weak table grows would take it for gone.
-    ledger->slots[slot].used = true;
   }
   lua_xmove(L, ledger->pool, missing);
   return 0;
@@ -324,15 +358,98 @@ bool TakeReadyUserdata(lua_State* L, TMessage* message) {
   lua_xmove(ledger->pool, L, 1);
   SMessageBox* box = static_cast<SMessageBox*>(lua_touserdata(L, -1));
   box->message = message;
-  ledger->slots[box->slot].message = message;
+  ledger->slots[box->slot] = message;
+  ledger->held.push_back(box->slot);
   return true;
 }
 
+// Storage of deleted plain messages, kept for the next ones. A thread's
+// list is plain data (no guard on every access); the first block kept
+// makes the closer that hands the list back to the heap when the thread
+// ends, after which blocks go straight to the heap. Sanitizer builds keep
+// nothing, so a message used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepMessageStorage = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepMessageStorage = false;
+#else
+constexpr bool kKeepMessageStorage = true;
+#endif
+#else
+constexpr bool kKeepMessageStorage = true;
+#endif
+
+// Enough for the messages that one collection cycle of the screen flow's
+// state frees at once when messages are all it makes (a cycle comes after
+// about its heap's size in new memory, some 60 bytes a message); at most
+// 512 KB stay kept.
+constexpr int kKeptMessageBlocks = 16384;
+
+struct SFreeMessageBlock {
+  SFreeMessageBlock* next;
+};
+
+struct SMessageStore {
+  SFreeMessageBlock* head = nullptr;
+  int count = 0;
+  bool open = false;
+  bool closed = false;
+};
+thread_local SMessageStore sMessageStore;
+
+struct TMessageStoreCloser {
+  void Arm() { armed = true; }
+  ~TMessageStoreCloser() {
+    SMessageStore& store = sMessageStore;
+    store.closed = true;
+    while (SFreeMessageBlock* block = store.head) {
+      store.head = block->next;
+      ::operator delete(block);
+    }
+    store.count = 0;
+  }
+  bool armed = false;
+};
+thread_local TMessageStoreCloser sMessageStoreCloser;
+
 }  // namespace
 
-TMessage::TMessage(int type, const str& name, TWindow* target) : mType(type), mName(name) { SetTarget(target); }
+void* TMessage::operator new(size_t size) {
+  SMessageStore& store = sMessageStore;
+  if (size == sizeof(TMessage) && store.head) {
+    SFreeMessageBlock* block = store.head;
+    store.head = block->next;
+    --store.count;
+    return block;
+  }
+  return ::operator new(size);
+}
 
-TMessage::~TMessage() { SetTarget(nullptr); }
+void TMessage::operator delete(void* block, size_t size) noexcept {
+  SMessageStore& store = sMessageStore;
+  if (kKeepMessageStorage && block && size == sizeof(TMessage) && !store.closed && store.count < kKeptMessageBlocks) {
+    if (!store.open) {
+      // Makes this thread's closer, which registers its destructor.
+      sMessageStoreCloser.Arm();
+      store.open = true;
+    }
+    SFreeMessageBlock* freed = static_cast<SFreeMessageBlock*>(block);
+    freed->next = store.head;
+    store.head = freed;
+    ++store.count;
+    return;
+  }
+  ::operator delete(block);
+}
+
+TMessage::TMessage(int type, const str& name, TWindow* target) : mType(type), mName(name) {
+  if (target) SetTarget(target);
+}
+
+TMessage::~TMessage() {
+  if (mTarget) SetTarget(nullptr);
+}
 
 int TMessage::ClassId() {
   static const int sId = TClassRegistry::Register("TMessage", jxClassFamily<TMessage>(), &jxDefaultFactory<TMessage>);

@@ -21,6 +21,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/lua/lua_table.h"
@@ -54,6 +55,13 @@ class TMessage {
   TMessage(int type, const str& name, TWindow* target);
   TMessage(const TMessage&) = delete;
   TMessage& operator=(const TMessage&) = delete;
+
+  // A message is made and deleted for every event that reaches a window:
+  // the storage of deleted plain messages is kept, per thread and up to a
+  // cap, for the next one. Other sizes (subclasses with members of their
+  // own) go to the heap as usual.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   static int ClassId();
   virtual const char* GetTypeName() const { return "TMessage"; }

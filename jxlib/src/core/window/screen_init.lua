@@ -330,9 +330,26 @@ end
 
 -- Messages -----------------------------------------------------------------------
 
+-- What WaitForMessage does when a wait brought a command, or a command waits
+-- in gCommandQueue: the command runs, its result becomes gYieldResult, and a
+-- message that came with a queued command is queued for later.
+local function RunWaitingCommand(message, command)
+  if command then
+    gYieldResult = RunCommand(command)
+    return
+  end
+  local queued = table.remove(gCommandQueue, #gCommandQueue)
+  gYieldResult = RunCommand(queued)
+  if message ~= nil then
+    table.insert(gMessageQueue, message)
+  end
+end
+
 -- Queued messages are taken newest first; a command runs between messages and
 -- its result becomes gYieldResult, the value the flow yields next. A loop,
--- so that many commands do not grow the stack.
+-- so that many commands do not grow the stack. The two waits differ only in
+-- the time-out given to HandleGetMessage: declared at the call, the message
+-- and the command stay where the call leaves them, with no copy per message.
 function WaitForMessage(delay, deferQueue)
   while true do
     if deferQueue ~= true then
@@ -341,24 +358,18 @@ function WaitForMessage(delay, deferQueue)
         return table.remove(gMessageQueue, count)
       end
     end
-    local message, command
     if delay then
-      message, command = HandleGetMessage(delay)
-    else
-      message, command = HandleGetMessage()
-    end
-    if command then
-      gYieldResult = RunCommand(command)
-    else
-      local count = #gCommandQueue
-      if count == 0 then
+      local message, command = HandleGetMessage(delay)
+      if not command and #gCommandQueue == 0 then
         return message
       end
-      local queued = table.remove(gCommandQueue, count)
-      gYieldResult = RunCommand(queued)
-      if message ~= nil then
-        table.insert(gMessageQueue, message)
+      RunWaitingCommand(message, command)
+    else
+      local message, command = HandleGetMessage()
+      if not command and #gCommandQueue == 0 then
+        return message
       end
+      RunWaitingCommand(message, command)
     end
   end
 end

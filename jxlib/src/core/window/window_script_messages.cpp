@@ -127,18 +127,24 @@ int ReportError(lua_State* L) {
 // HandleGetMessage([ms]): blocks the screen flow until a message, a command
 // or (with a number) the time-out.
 int jxWindowScriptHandleGetMessage(lua_State* L) {
-  // Upvalue 1 is the script's box (emptied when the script goes); called
-  // without one, the registry names the script.
+  // Upvalue 1 is the script's box (emptied when the script goes), 2 and 3
+  // the names "gDeferredCommand" and "gYieldResult"; called without them,
+  // the registry names the script and holds the names.
   void* box = lua_touserdata(L, lua_upvalueindex(1));
   TWindowScript* script = box ? *static_cast<TWindowScript**>(box) : ScriptOf(L);
   if (!script) return 0;
-  // Only a coroutine can wait: the main state answers nothing at once.
-  if (lua_pushthread(L) == 1) {
+  // Only a coroutine can wait: the main state answers nothing at once. The
+  // thread the host drives is a coroutine unless it is the script's own
+  // state; any other caller is asked.
+  lua_State* driven = script->GetState();
+  if (L != driven || driven == script->GetOwnState()) {
+    const bool main = lua_pushthread(L) == 1;
     lua_pop(L, 1);
-    jxWriteDbg("ERROR HandleGetMessage: called outside the screen flow; nothing to wait in");
-    return 0;
+    if (main) {
+      jxWriteDbg("ERROR HandleGetMessage: called outside the screen flow; nothing to wait in");
+      return 0;
+    }
   }
-  lua_pop(L, 1);
   if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {
     const double ms = lua_tonumber(L, 1);
     script->SetDelay(ms > 0 ? static_cast<unsigned>(ms) : 0u, TAnimTask::kRepeatFromNow);
@@ -149,19 +155,28 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
   // protected run nests a coroutine inside it) and the number of host
   // resumes around the one that is about to return.
   script->mWaiting = true;
-  script->mWaitThread = script->GetState();
+  script->mWaitThread = driven;
   script->mWaitDepth = script->mResumeDepth - 1;
-  lua_settop(L, 0);
   // Whether the host has a deferred command to run after this yield is known
   // here when the yield goes straight back to it; through a dialog's nested
   // coroutine, Lua runs before the host looks, so the host looks itself.
-  script->mDeferredKnown = L == script->mWaitThread;
+  // The arguments stay below what is pushed: a yield hands over only the
+  // values on top.
+  script->mDeferredKnown = L == driven;
   if (script->mDeferredKnown) {
-    PushGlobalByRef(L, script->mDeferredCommandRef);
+    if (box)
+      lua_pushvalue(L, lua_upvalueindex(2));
+    else
+      lua_rawgeti(L, LUA_REGISTRYINDEX, script->mDeferredCommandRef);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     script->mDeferredPending = lua_isfunction(L, -1);
-    lua_settop(L, 0);
+    lua_pop(L, 1);
   }
-  PushGlobalByRef(L, script->mYieldResultRef);
+  if (box)
+    lua_pushvalue(L, lua_upvalueindex(3));
+  else
+    lua_rawgeti(L, LUA_REGISTRYINDEX, script->mYieldResultRef);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   return lua_yield(L, 1);
 }
 
@@ -174,7 +189,9 @@ int RegisterRaw(lua_State* L) {
   *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = lua_touserdata(L, 2);
   lua_pushvalue(L, -1);
   *boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushcclosure(L, jxWindowScriptHandleGetMessage, 1);
+  lua_pushliteral(L, "gDeferredCommand");
+  lua_pushliteral(L, "gYieldResult");
+  lua_pushcclosure(L, jxWindowScriptHandleGetMessage, 3);
   lua_setfield(L, LUA_GLOBALSINDEX, "HandleGetMessage");
   const luaL_Reg globals[] = {{"CreateNamedMessage", CreateNamedMessage},
                               {"CreateCloseMessage", CreateCloseMessage},
