@@ -295,14 +295,13 @@ uint64_t FieldBlock(Kind* process, ParticlePart part, At at, uint64_t keep, int 
 }
 
 // The segment kinds, with their lists read once for the block rather than
-// once a particle.
-template <bool kAll, class At>
-uint64_t FadeBlock(const TColorFade* process, ParticlePart part, At at, uint64_t keep, int count) {
-  if (part < 0) return 0;
-  const int32_t* const durations = process->mDurations.data();
-  const size_t segments = process->mDurations.size(), values = process->mValues.size();
-  const float* const ramps = process->mRamps.data();
-  if (values < 2) return 0;  // nothing is ever written
+// once a particle: `one(x)` is the value at x along a single segment (its
+// operands captured as locals, which stores into the particles cannot
+// change), `any(i, x)` the value at x along segment i.
+template <bool kAll, class Field, class At, class One, class Any>
+uint64_t SegmentBlock(const int32_t* durations, size_t segments, size_t values, ParticlePart part, At at,
+                      uint64_t keep, int count, One one, Any any) {
+  if (part < 0 || values < 2) return 0;  // with fewer than two values nothing is ever written
   if (segments == 1) {
     // One segment: written while the age is below its duration.
     const int32_t duration = durations[0];
@@ -310,7 +309,7 @@ uint64_t FadeBlock(const TColorFade* process, ParticlePart part, At at, uint64_t
     ForKept<kAll>(keep, count, [&](int k) {
       TParticle* const p = at[k];
       const int32_t age = p->mAge;
-      if (age < duration) FieldOf<CV52::TColor32>(p, part) = RampColor(ramps, static_cast<float>(age) / span);
+      if (age < duration) FieldOf<Field>(p, part) = one(static_cast<float>(age) / span);
     });
     return 0;
   }
@@ -318,37 +317,29 @@ uint64_t FadeBlock(const TColorFade* process, ParticlePart part, At at, uint64_t
     TParticle* const p = at[k];
     size_t i = 0;
     float x = 0;
-    if (FindSegment(durations, segments, values, p->mAge, i, x))
-      FieldOf<CV52::TColor32>(p, part) = RampColor(ramps + i * 8, x);
+    if (FindSegment(durations, segments, values, p->mAge, i, x)) FieldOf<Field>(p, part) = any(i, x);
   });
   return 0;
 }
 
 template <bool kAll, class At>
+uint64_t FadeBlock(const TColorFade* process, ParticlePart part, At at, uint64_t keep, int count) {
+  const float* const ramps = process->mRamps.data();
+  return SegmentBlock<kAll, CV52::TColor32>(
+      process->mDurations.data(), process->mDurations.size(), process->mValues.size(), part, at, keep, count,
+      [ramps](float x) { return RampColor(ramps, x); },
+      [ramps](size_t i, float x) { return RampColor(ramps + i * 8, x); });
+}
+
+template <bool kAll, class At>
 uint64_t ScaleBlock(const TFloatScale* process, ParticlePart part, At at, uint64_t keep, int count) {
-  if (part < 0) return 0;
-  const int32_t* const durations = process->mDurations.data();
-  const size_t segments = process->mDurations.size(), values = process->mValues.size();
   const float* const v = process->mValues.data();
-  if (values < 2) return 0;  // nothing is ever written
-  if (segments == 1) {
-    // One segment: written while the age is below its duration.
-    const int32_t duration = durations[0];
-    const float span = static_cast<float>(duration), from = v[0], step = v[1] - v[0];
-    ForKept<kAll>(keep, count, [&](int k) {
-      TParticle* const p = at[k];
-      const int32_t age = p->mAge;
-      if (age < duration) FieldOf<float>(p, part) = from + static_cast<float>(age) / span * step;
-    });
-    return 0;
-  }
-  ForKept<kAll>(keep, count, [&](int k) {
-    TParticle* const p = at[k];
-    size_t i = 0;
-    float x = 0;
-    if (FindSegment(durations, segments, values, p->mAge, i, x)) FieldOf<float>(p, part) = v[i] + x * (v[i + 1] - v[i]);
-  });
-  return 0;
+  const size_t values = process->mValues.size();
+  const float from = values >= 2 ? v[0] : 0.0f, step = values >= 2 ? v[1] - v[0] : 0.0f;
+  return SegmentBlock<kAll, float>(
+      process->mDurations.data(), process->mDurations.size(), values, part, at, keep, count,
+      [from, step](float x) { return from + x * step; },
+      [v](size_t i, float x) { return v[i] + x * (v[i + 1] - v[i]); });
 }
 
 template <bool kAll, class At>
