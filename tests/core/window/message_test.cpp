@@ -75,6 +75,13 @@ class Messages : public WindowFixture {
     jxPushMessage(mL, message);
     lua_setglobal(mL, name);
   }
+  // Hands `message` to Lua as element `index` of the global table `table`.
+  void Hold(const char* table, int index, TMessage* message) {
+    lua_getglobal(mL, table);
+    jxPushMessage(mL, message);
+    lua_rawseti(mL, -2, index);
+    lua_pop(mL, 1);
+  }
 
   // What PostMessage does with a message value: wraps the global `name`
   // and queues it.
@@ -150,12 +157,7 @@ TEST_F(Messages, MessagesGivenInARowAreDistinctValuesEachDeletedOnce) {
   // again (the ready values of the old one are not reused).
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(Eval("held = {}; return 1"), "1");
-    for (int i = 0; i < 100; ++i) {
-      lua_getglobal(mL, "held");
-      jxPushMessage(mL, new TCountedMessage(TMessage::kUserMessageBase + i, "m", nullptr));
-      lua_rawseti(mL, -2, i + 1);
-      lua_pop(mL, 1);
-    }
+    for (int i = 0; i < 100; ++i) Hold("held", i + 1, new TCountedMessage(TMessage::kUserMessageBase + i, "m", nullptr));
     EXPECT_EQ(TCountedMessage::sLive, 100);
     EXPECT_EQ(Eval("local seen, n = {}, 0 "
                    "for i, m in ipairs(held) do "
@@ -191,10 +193,7 @@ class THandingMessage : public TCountedMessage {
 TEST_F(Messages, ASweepKeepsWhatLuaStillHoldsAndWhatADestructorHandsOut) {
   ASSERT_EQ(Eval("keep = {}; return 1"), "1");
   for (int i = 0; i < 50; ++i) {
-    lua_getglobal(mL, "keep");
-    jxPushMessage(mL, new TCountedMessage(TMessage::kUserMessageBase + i, "kept", nullptr));
-    lua_rawseti(mL, -2, i + 1);
-    lua_pop(mL, 1);
+    Hold("keep", i + 1, new TCountedMessage(TMessage::kUserMessageBase + i, "kept", nullptr));
     jxPushMessage(mL, new TCountedMessage(TMessage::kGeneric, "dropped", nullptr));
     lua_pop(mL, 1);
   }
