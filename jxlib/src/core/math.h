@@ -39,6 +39,7 @@ struct TRect {
   void Intersect(const TRect& a, const TRect& b);
   // Edges count: rectangles that only touch overlap.
   bool Overlaps(const TRect& other) const;
+  bool operator==(const TRect& other) const = default;
 };
 
 // The rectangle form the renderer's fill and clipping operations take.
@@ -56,6 +57,7 @@ struct TURect {
 
   // Kept for the renderer's callers; the edges are already what they need.
   void Check() {}
+  bool operator==(const TURect& other) const = default;
 };
 
 struct TVec3;

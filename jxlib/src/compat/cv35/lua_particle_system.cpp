@@ -530,14 +530,14 @@ int TLuaParticleSystem::FindKind(const char* name, size_t length) {
   // Lua strings are interned, so a script's kind names are the same few
   // pointers update after update; each hit is checked against the name
   // all the same, in case a string was collected and its memory reused.
+  const auto names = [name, length](int kind) {
+    const char* known = kProcessKinds[kind].mName;
+    return std::strlen(known) == length && std::memcmp(known, name, length) == 0;
+  };
   for (const SKindCacheEntry& entry : mKindCache)
-    if (entry.mName == name && entry.mIndex >= 0) {
-      const char* known = kProcessKinds[entry.mIndex].mName;
-      if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) return entry.mIndex;
-    }
+    if (entry.mName == name && entry.mIndex >= 0 && names(entry.mIndex)) return entry.mIndex;
   for (int i = 0; i < static_cast<int>(std::size(kProcessKinds)); ++i) {
-    const char* known = kProcessKinds[i].mName;
-    if (std::strlen(known) == length && std::memcmp(known, name, length) == 0) {
+    if (names(i)) {
       mKindCache[mKindCacheNext] = SKindCacheEntry{name, i};
       mKindCacheNext = (mKindCacheNext + 1) % static_cast<int>(std::size(mKindCache));
       return i;

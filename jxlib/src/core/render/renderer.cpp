@@ -15,14 +15,6 @@ namespace CV52 {
 
 TRendererData* TRendererData::mRendererData = nullptr;
 
-namespace {
-
-bool SameRect(const TRect& a, const TRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TRenderState, TRendererData
 
@@ -298,7 +290,7 @@ void TRenderer::SetViewport(const TRect& r) {
     stack.push_back(r);
     mData->m2dProjectionSet = false;
     mData->Flush();
-  } else if (!SameRect(r, stack.back())) {
+  } else if (r != stack.back()) {
     mData->m2dProjectionSet = false;
     mData->Flush();
     stack.back() = r;

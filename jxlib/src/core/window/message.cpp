@@ -399,7 +399,8 @@ struct SMessageStore {
 thread_local SMessageStore sMessageStore;
 
 struct TMessageStoreCloser {
-  void Arm() { armed = true; }
+  // Using the thread's closer makes it, which registers its destructor.
+  void Arm() {}
   ~TMessageStoreCloser() {
     SMessageStore& store = sMessageStore;
     store.closed = true;
@@ -409,7 +410,6 @@ struct TMessageStoreCloser {
     }
     store.count = 0;
   }
-  bool armed = false;
 };
 thread_local TMessageStoreCloser sMessageStoreCloser;
 
@@ -430,7 +430,6 @@ void TMessage::operator delete(void* block, size_t size) noexcept {
   SMessageStore& store = sMessageStore;
   if (kKeepMessageStorage && block && size == sizeof(TMessage) && !store.closed && store.count < kKeptMessageBlocks) {
     if (!store.open) {
-      // Makes this thread's closer, which registers its destructor.
       sMessageStoreCloser.Arm();
       store.open = true;
     }

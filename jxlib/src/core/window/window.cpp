@@ -575,10 +575,6 @@ void TWindow::SendWindowMessage(TMessage* message) {
 
 namespace {
 
-bool SameBox(const TRect& a, const TURect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TURect ClipTo(const TURect& outer, const TRect& device) {
   return TURect(std::max(outer.left, device.left), std::max(outer.top, device.top),
                 std::min(outer.right, device.right), std::min(outer.bottom, device.bottom));
@@ -594,10 +590,8 @@ bool IsEmpty(const TURect& r) { return r.left >= r.right || r.top >= r.bottom; }
 // projection. Compared with the renderer's own, not with what the walk set
 // last, so a Draw that changed them is put right.
 void ApplyDrawState(TRenderer* renderer, const TRect& device, const TURect& clip) {
-  const TRect viewport = renderer->GetViewport();
-  if (!SameBox(device, TURect(viewport))) renderer->SetViewport(device);
-  if (!SameBox(TRect(clip.left, clip.top, clip.right, clip.bottom), renderer->GetClippingRectangle()))
-    renderer->SetClippingRectangle(clip);
+  if (device != renderer->GetViewport()) renderer->SetViewport(device);
+  if (clip != renderer->GetClippingRectangle()) renderer->SetClippingRectangle(clip);
 }
 
 }  // namespace

@@ -162,21 +162,18 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
   // coroutine, Lua runs before the host looks, so the host looks itself.
   // The arguments stay below what is pushed: a yield hands over only the
   // values on top.
+  const auto pushGlobal = [L, box](int upvalue, int ref) {
+    if (!box) return PushGlobalByRef(L, ref);
+    lua_pushvalue(L, lua_upvalueindex(upvalue));
+    lua_rawget(L, LUA_GLOBALSINDEX);
+  };
   script->mDeferredKnown = L == driven;
   if (script->mDeferredKnown) {
-    if (box)
-      lua_pushvalue(L, lua_upvalueindex(2));
-    else
-      lua_rawgeti(L, LUA_REGISTRYINDEX, script->mDeferredCommandRef);
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    pushGlobal(2, script->mDeferredCommandRef);
     script->mDeferredPending = lua_isfunction(L, -1);
     lua_pop(L, 1);
   }
-  if (box)
-    lua_pushvalue(L, lua_upvalueindex(3));
-  else
-    lua_rawgeti(L, LUA_REGISTRYINDEX, script->mYieldResultRef);
-  lua_rawget(L, LUA_GLOBALSINDEX);
+  pushGlobal(3, script->mYieldResultRef);
   return lua_yield(L, 1);
 }
 

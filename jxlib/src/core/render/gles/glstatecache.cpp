@@ -44,10 +44,6 @@ TMat4 ReadMatrix(GLenum pname) {
   return m;
 }
 
-bool SameBox(const TRect& a, const TRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // A box turned inside out (an empty intersection) has no size; GL would
 // refuse a negative one and keep the previous box.
 inline GLsizei Extent(int32_t from, int32_t to) { return to > from ? to - from : 0; }
@@ -235,14 +231,14 @@ void TGlStateCache::SynchronizeCvAndGlStates() {
   }
 
   const TRect& vp = mViewportStack.back();
-  if (!SameBox(vp, mAppliedViewport)) {
+  if (vp != mAppliedViewport) {
     gl.Viewport(vp.left, vp.top, Extent(vp.left, vp.right), Extent(vp.top, vp.bottom));
     mAppliedViewport = vp;
   }
 
   if (mWantedEnables.at(kScissorTest)) {
     const TRect& sc = mScissorStack.back();
-    if (!SameBox(sc, mAppliedScissor)) {
+    if (sc != mAppliedScissor) {
       gl.Scissor(sc.left, sc.top, Extent(sc.left, sc.right), Extent(sc.top, sc.bottom));
       mAppliedScissor = sc;
     }
