@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "fork_gate.h"
+
 // One request as it arrived.
 struct THttpCapture {
   std::string method;
@@ -155,10 +157,15 @@ class TTestHttpServer {
   void Serve() {
     std::vector<std::unique_ptr<TConn>> conns;
     for (int turn = 0; turn < kMaxTurns && !mStop; ++turn) {
+      // Open only while the turn waits in poll: a fork gets in there.
+      std::unique_lock<std::mutex> gate(jxTestForkGate());
       std::vector<pollfd> fds;
       fds.push_back({mListen, POLLIN, 0});
       for (const auto& c : conns) fds.push_back({c->fd, static_cast<short>(c->state == kWriting ? POLLOUT : POLLIN), 0});
-      if (poll(fds.data(), fds.size(), 10) < 0 && errno != EINTR) break;
+      gate.unlock();
+      const int ready = poll(fds.data(), fds.size(), 10);
+      gate.lock();
+      if (ready < 0 && errno != EINTR) break;
       if (fds[0].revents & POLLIN) {
         for (int i = 0; i < 64; ++i) {
           const int fd = accept4(mListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

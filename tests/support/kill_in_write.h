@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 
+#include "fork_gate.h"
 #include "host/safewrite.h"
 
 // Runs `save` in a child process, kills the child when its safe write has
@@ -26,6 +28,7 @@ inline std::string jxTestKillBeforeReplace(const std::function<void()>& save) {
     ADD_FAILURE() << "no pipe";
     return "";
   }
+  std::unique_lock<std::mutex> gate(jxTestForkGate());
   const pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "no child process";
@@ -45,6 +48,7 @@ inline std::string jxTestKillBeforeReplace(const std::function<void()>& save) {
     save();
     _exit(3);  // the gap was never reached
   }
+  gate.unlock();
   close(fds[1]);
   std::string temp;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
