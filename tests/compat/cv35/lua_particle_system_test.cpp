@@ -48,6 +48,35 @@ class LuaParticles : public ::testing::Test {
     for (int i = 0; i < textures; ++i) Run(std::string("SetTexture('none") + std::to_string(i) + "', true)");
   }
 
+  // The ways a list can lie in the pool, which the block and quad passes
+  // take apart differently.
+  struct SLayout {
+    const char* name;
+    int layers;
+    const char* frame;  // the creation process of the frame
+    bool reuse;         // some particles end, and new ones take their records
+  };
+  static constexpr SLayout kLayouts[] = {
+      {"one layer in pool order", 1, "InitFrame(0)", false},
+      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
+      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
+  };
+  // A fresh system of 400 records holding particles laid out as `layout`
+  // says: 300 made by an age range, the layout's frame and `inits`, then
+  // with reuse some of them ended and 60 more made.
+  void MakeLayout(const SLayout& layout, unsigned seed, const char* inits) {
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    gRandom->Seed(seed);
+    Pool(400, layout.layers);
+    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame + " " + inits + " CreateParticles(300)");
+    if (layout.reuse) {
+      Run("Do('expire', 240)");
+      mSystem->ProcessParticles(0);
+      ASSERT_LT(mSystem->GetCount(0), 270);
+      Run("CreateParticles(60)");
+    }
+  }
+
   std::unique_ptr<TLuaParticleSystem> mSystem;
 };
 
@@ -290,32 +319,13 @@ TEST_F(LuaParticles, AParticleKeepsItsCreationTexture) {
 // lists whose records are in pool order, interleaved with another layer's,
 // or partly reused after particles ended.
 TEST_F(LuaParticles, QuadsFollowTheListAndTheCornerFormula) {
-  struct Layout {
-    const char* name;
-    int layers;
-    const char* frame;
-    bool reuse;
-  };
-  const Layout layouts[] = {
-      {"one layer in pool order", 1, "InitFrame(0)", false},
-      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
-      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
-  };
   const TVec2 origin(10.25f, -3.5f);
-  for (const Layout& layout : layouts) {
+  for (const SLayout& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
-    mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(777u);
-    Pool(400, layout.layers);
-    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame +
-        " InitPosition('vRange', Vec3(-30, -30, -5), Vec3(30, 30, 5)) InitColor('cRange', Color(0, 0, 0, 0), "
-        "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) "
-        "CreateParticles(300)");
-    if (layout.reuse) {
-      Run("Do('expire', 240)");
-      mSystem->ProcessParticles(0);
-      Run("CreateParticles(60)");
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLayout(
+        layout, 777u,
+        "InitPosition('vRange', Vec3(-30, -30, -5), Vec3(30, 30, 5)) InitColor('cRange', Color(0, 0, 0, 0), "
+        "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0))"));
     const TVec2 size = mSystem->GetTextureSize();
     for (int layer = 0; layer < layout.layers; ++layer) {
       const std::vector<TParticle*> live = Layer(layer);
@@ -525,34 +535,15 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
       {"the overall alpha with an ending task", {{"Do", whole, "move", ""}, {"Do", whole, "expire", "120"}}, 0.5f},
       {"the overall alpha alone", {}, 0.25f},
   };
-  struct Layout {
-    const char* name;
-    int layers;
-    const char* frame;  // the creation process of the frame
-    bool reuse;         // some particles end, and new ones take their records
-  };
-  const Layout layouts[] = {
-      {"two interleaved layers", 2, "InitFrame('iRange', 0, 1)", false},
-      {"one layer in pool order", 1, "InitFrame(0)", false},
-      {"one layer, records reused at its front", 1, "InitFrame(0)", true},
-  };
-  for (const Layout& layout : layouts)
+  for (const SLayout& layout : kLayouts)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
-    mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(4242u);
-    Pool(400, layout.layers);
-    Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame +
-        " InitVelocity('vRange', Vec3(-40, -40, 0), Vec3(40, 40, 0))"
+    ASSERT_NO_FATAL_FAILURE(MakeLayout(
+        layout, 4242u,
+        "InitVelocity('vRange', Vec3(-40, -40, 0), Vec3(40, 40, 0))"
         "InitPosition('vRange', Vec3(-30, -30, 0), Vec3(30, 30, 0)) InitColor('cRange', Color(0, 0, 0, 0), "
         "Color(1, 1, 1, 1)) InitScale('fRange', 0.5, 2) InitExtra1('fRange', 0, 1) "
-        "InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0)) CreateParticles(300)");
-    if (layout.reuse) {
-      Run("Do('expire', 240)");
-      mSystem->ProcessParticles(0);
-      ASSERT_LT(mSystem->GetCount(0), 270);
-      Run("CreateParticles(60)");
-    }
+        "InitUp('vRange', Vec3(-1, -1, 0), Vec3(1, 1, 0))"));
     for (int layer = 0; layer < layout.layers; ++layer)
       ASSERT_GT(mSystem->GetCount(layer), 64) << "more than one block a layer";
     const int liveBefore = mSystem->GetLiveCount();

@@ -354,13 +354,18 @@ uint64_t MoveBlock(At at, uint64_t keep, int count, int ms) {
   return 0;
 }
 
-// A task's verdicts gathered as bits, without a branch a particle.
+// The particles for which `keeps(p)` is false, gathered as bits without a
+// branch a particle.
+template <bool kAll, class At, class Keeps>
+uint64_t EndingBlock(At at, uint64_t keep, int count, Keeps keeps) {
+  uint64_t ended = 0;
+  ForKept<kAll>(keep, count, [&](int k) { ended |= static_cast<uint64_t>(!keeps(at[k])) << k; });
+  return ended;
+}
+
 template <bool kAll, class Kind, class At>
 uint64_t TaskBlock(Kind* process, At at, uint64_t keep, int count, int ms) {
-  uint64_t ended = 0;
-  ForKept<kAll>(keep, count,
-                [&](int k) { ended |= static_cast<uint64_t>(!process->Apply(at[k], ms)) << k; });
-  return ended;
+  return EndingBlock<kAll>(at, keep, count, [process, ms](TParticle* p) { return process->Apply(p, ms); });
 }
 
 template <bool kAll, class At>
@@ -386,13 +391,9 @@ uint64_t ApplyToBlock(int kind, TProcessValue* process, ParticlePart part, At at
     case kKindMove: return MoveBlock<kAll>(at, keep, count, ms);
     case kKindClipY: return TaskBlock<kAll>(static_cast<TClipY*>(process), at, keep, count, ms);
     case kKindExpire: return TaskBlock<kAll>(static_cast<TExpire*>(process), at, keep, count, ms);
-    default: {
-      uint64_t ended = 0;
-      ForKept<kAll>(keep, count, [&](int k) {
-        if (!process->RawProcess(at[k], part, ms)) ended |= uint64_t{1} << k;
-      });
-      return ended;
-    }
+    default:
+      return EndingBlock<kAll>(at, keep, count,
+                               [process, part, ms](TParticle* p) { return process->RawProcess(p, part, ms); });
   }
 }
 
