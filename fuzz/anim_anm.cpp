@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compat/cv40/animation_readers40.h"
 #include "core/anim/animation_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

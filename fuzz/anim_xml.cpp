@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compat/cv40/animation_readers40.h"
 #include "core/anim/animation_readers.h"
 #include "core/file/file.h"
 

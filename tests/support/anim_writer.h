@@ -40,6 +40,25 @@ struct TAnimSpec {
   std::vector<TAnimTimelineSpec> timelines;
 };
 
+// Three frames, each at its own place and size, named "f0" to "f2", at
+// half alpha, with its own registration point and a "hand" anchor.
+inline TAnimSpec ThreeFrames() {
+  TAnimSpec a;
+  for (int i = 0; i < 3; ++i) {
+    TAnimFrameSpec f;
+    f.x = i * 10;
+    f.w = 10 + i;
+    f.h = 20 - i;
+    f.name = "f" + std::to_string(i);
+    f.alpha = 0.5f;
+    f.regX = i;
+    f.regY = -i;
+    f.anchors = {{"hand", {i, 7}}};
+    a.frames.push_back(f);
+  }
+  return a;
+}
+
 class TByteWriter {
  public:
   void U32(uint32_t v) {

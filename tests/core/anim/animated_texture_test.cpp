@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/anim/animation_instance.h"
+#include "core/anim/2d_animation_instance.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/render/renderer.h"

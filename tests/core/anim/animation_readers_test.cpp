@@ -8,16 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "compat/cv34/xml_node.h"
 #include "core/debug.h"
-#include "core/file/file.h"
 #include "support/anim_writer.h"
-#include "support/fs_fixture.h"
 
 namespace {
 
 using namespace CV52;
 using jxtest::TAnimSpec;
+using jxtest::ThreeFrames;
 
 // The log lines written while it lives.
 class TLogCapture : public TDbgCapture {
@@ -55,23 +53,6 @@ std::string XmlWithKeyframe(const std::string& keyframe) {
          "<frame x=\"4\" y=\"0\" w=\"4\" h=\"4\"/></framelist>"
          "<timeline name=\"t\" frametime=\"40\"><keyframe frame=\"1\" name=\"start\"/>" +
          keyframe + "</timeline></seq>";
-}
-
-TAnimSpec ThreeFrames() {
-  TAnimSpec a;
-  for (int i = 0; i < 3; ++i) {
-    jxtest::TAnimFrameSpec f;
-    f.x = i * 10;
-    f.w = 10 + i;
-    f.h = 20 - i;
-    f.name = "f" + std::to_string(i);
-    f.alpha = 0.5f;
-    f.regX = i;
-    f.regY = -i;
-    f.anchors = {{"hand", {i, 7}}};
-    a.frames.push_back(f);
-  }
-  return a;
 }
 
 TEST(AnimationReaders, XmlKeyframeAttributes) {
@@ -244,15 +225,6 @@ TEST(AnimationReaders, AnmVersionsAndScriptChunk) {
       ASSERT_EQ(d.mTimelines.count(str("main")), 1u);
       EXPECT_EQ(d.mTimelines[str("main")]->GetKeyFrames().size(), 3u);
       EXPECT_EQ(d.mScript, withScript ? script.c_str() : "");
-
-      // The older reader filters the script, or makes the default one.
-      TLogCapture log;
-      TAnimationDescription old;
-      ASSERT_TRUE(CV40::jxParseAnimationAnm40(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), old,
-                                              Options("walk.anm")));
-      EXPECT_EQ(old.mScript, withScript ? "require \"anims\" frames{1}"
-                                        : "function DoAnim() delay(60);     frames{1,2,3};\nend\n");
-      EXPECT_EQ(log.Has("FOUND .lua in walk script string"), withScript);
     }
   }
 }
@@ -282,43 +254,10 @@ TEST(AnimationReaders, EveryTruncationFailsCleanly) {
     TAnimationDescription d;
     const std::vector<uint8_t> cut(anm.begin(), anm.begin() + static_cast<long>(n));
     EXPECT_EQ(jxParseAnimationAnm(cut.data(), cut.size(), d, Options("walk.anm")), n == anmFramesEnd) << n;
-    EXPECT_EQ(CV40::jxParseAnimationAnm40(cut.data(), cut.size(), d, Options("walk.anm")), n == anmFramesEnd) << n;
     if (n != anmFramesEnd) {
-      EXPECT_EQ(log.Size(), 2u) << n;
+      EXPECT_EQ(log.Size(), 1u) << n;
     }
   }
-}
-
-using OlderXmlReader = TFsFixture;
-
-TEST_F(OlderXmlReader, ReadsThroughTheOlderXmlNode) {
-  Put("assets/old.xml",
-      "<sequence name=\"old\"><img regx=\"\" w=\"\" name=\"o.png\"/><framelist>"
-      "<frame x=\"1\" w=\"5\" h=\"6\" regx=\"2\" regy=\"3\" xform=\"1 0 0 1 4 5\"/>"
-      "<frame x=\"2\" regx=\"\" xform=\"\"/></framelist>"
-      "<script>require \"a.lua\"</script></sequence>");
-  Put("assets/noscript.xml", "<sequence><img/><framelist><frame/><frame/></framelist></sequence>");
-  Put("assets/noseq.xml", "<other/>");
-  TFile::ScanForResources();
-  TAnimationDescription d;
-  ASSERT_TRUE(CV40::jxParseAnimationXml40(str("old.xml"), d, Options("old.xml")));
-  EXPECT_EQ(d.mAnimationName, "old");
-  EXPECT_EQ(d.mImageWidth, 0);
-  ASSERT_EQ(d.mFrameCount, 2);
-  EXPECT_EQ(d.mFrames[0].mY, 0);  // missing numbers read as 0
-  EXPECT_EQ(d.mFrames[1].mRegX, 2);
-  EXPECT_FLOAT_EQ(d.mFrames[1].mTransform[5], 5.0f);
-  EXPECT_EQ(d.mScript, "require a");  // the older reader's tokens drop the quotes
-  EXPECT_TRUE(d.mTimelines.empty());
-
-  TAnimationDescription plain;
-  ASSERT_TRUE(CV40::jxParseAnimationXml40(str("noscript.xml"), plain, Options("noscript.xml")));
-  EXPECT_EQ(plain.mScript, "function DoAnim() delay(60);     frames{1,2};\nend\n");
-
-  TLogCapture log;
-  TAnimationDescription none;
-  EXPECT_FALSE(CV40::jxParseAnimationXml40(str("noseq.xml"), none, Options("noseq.xml")));
-  EXPECT_TRUE(log.Has("Animation noseq.xml does not contain a sequence node"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Playing keyframed timelines on the manual clock: frame timing, the update
 // cap, pauses, jumps, Lua keyframes on a bare Lua state standing in for the
 // window script, zero-time cycles and the gAnimData entries.
-#include "core/anim/animation_instance.h"
+#include "core/anim/2d_animation_instance.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>

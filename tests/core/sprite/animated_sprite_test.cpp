@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/anim/2d_animation_instance.h"
 #include "core/anim/animated_texture.h"
-#include "core/anim/animation_instance.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/window/window_manager.h"

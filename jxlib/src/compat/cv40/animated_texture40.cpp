@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/cv40/animation_readers40.h"
 #include "compat/cv40/shims.h"
 #include "core/anim/animation_readers.h"
 #include "core/asset.h"

@@ -1,7 +1,6 @@
 // Readers of animation description files: the XML, ".ani" and ".anm"
-// readers of the animated texture, and the XML and ".anm" readers of the
-// older interface (whose XML is read by the CV34 reader and whose script
-// goes through the older script filter).
+// readers of the animated texture, and the pieces the older interface's
+// readers (compat/cv40/animation_readers40.h) share with them.
 //
 // Descriptions are outside data (a promotion package can replace a bundle
 // key): every length and count is checked against the bytes left before
@@ -42,25 +41,18 @@ bool jxParseAnimationAni(const uint8_t* data, size_t size, TAnimationDescription
 bool jxParseAnimationAnm(const uint8_t* data, size_t size, TAnimationDescription& out,
                          const TAnimationReadOptions& options);
 
+// The shared pieces.
+// The ".anm" chunks up to the frames, then the "SCRP" chunk when one
+// follows (*hasScript, *script); the file may end right after its frames.
+// The first failure is one log line.
+bool jxReadAnmChunks(const uint8_t* data, size_t size, TAnimationDescription& out,
+                     const TAnimationReadOptions& options, bool* hasScript, str* script);
+// One log line naming the refused file and why; answers false.
+bool jxRefuseAnimation(const TAnimationReadOptions& options, const char* why);
+// The one log line saying the file's Lua is ignored.
+void jxNoteAnimationLuaDropped(const TAnimationReadOptions& options);
+// Up to `max` numbers separated by blanks, without the process locale;
+// answers how many were read.
+int jxReadAnimationNumbers(const char* text, float* out, int max);
+
 }  // namespace CV52
-
-namespace CV40 {
-
-using CV52::str;
-using CV52::TAnimationDescription;
-using CV52::TAnimationReadOptions;
-
-// The older XML format, read from a file (plain or packed) through the CV34
-// reader. No timelines; a script element, or else the default script.
-bool jxParseAnimationXml40(const str& path, TAnimationDescription& out, const TAnimationReadOptions& options);
-// The ".anm" bytes; the "SCRP" chunk goes through the script filter, its
-// absence gives the default script.
-bool jxParseAnimationAnm40(const uint8_t* data, size_t size, TAnimationDescription& out,
-                           const TAnimationReadOptions& options);
-// The script filter: the text becomes the script; ".lua" after a "require"
-// is removed (logged).
-void jxSetScriptStr40(TAnimationDescription& out, const str& script);
-// "function DoAnim() delay(60); " then the frame list, then "end".
-void jxSetDefaultScript40(TAnimationDescription& out);
-
-}  // namespace CV40

@@ -1,7 +1,6 @@
-// Timelines of 2D keyframes over the frames of an animated texture: the
-// animation assets (TAnimation, shared with the skeletal animation of the
-// model layer, and its 2D kind) and the keyframed timeline the animation
-// descriptions define. Also the split of "container<element>" names that a
+// Timelines of 2D keyframes over the frames of an animated texture: the 2D
+// kind of animation asset (over TAnimation, core/anim/animation.h) and the
+// keyframed timeline the animation descriptions define. Also the split of "container<element>" names that a
 // switch to another texture's timeline uses.
 //
 // Configuration read: none.
@@ -11,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/asset.h"
+#include "core/anim/animation.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -29,33 +28,6 @@ struct T2dKeyFrame {
   int32_t mKind = kShowFrame;
   str mName;
   str mArgument;  // jump target, switch target, Lua text or comment
-};
-
-class TAnimation : public TAsset {
- public:
-  explicit TAnimation(const str& name) : mName(name) { SetLoadState(kLoaded); }
-
-  const char* GetTypeName() const override { return "TAnimation"; }
-  bool IsKindOf(int id) const override {
-    if (id == ClassId() || TAsset::_IsKindOf(id)) return true;
-    const std::shared_ptr<TAnimation> proxy = GetProxy();
-    return proxy && proxy->IsKindOf(id);
-  }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
-
-  // The animation this one stands for, if any.
-  virtual std::shared_ptr<TAnimation> GetProxy() const { return nullptr; }
-  // Seconds.
-  virtual float GetDuration() const = 0;
-
-  const str& GetName() const { return mName; }
-
- private:
-  str mName;
 };
 
 class T2dAnimation : public TAnimation {

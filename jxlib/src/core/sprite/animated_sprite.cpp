@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core/anim/2d_animation_instance.h"
 #include "core/anim/animated_texture.h"
-#include "core/anim/animation_instance.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {

@@ -1,0 +1,43 @@
+// The animation asset every kind of animation shares: the 2D keyframed
+// timelines (core/anim/keyframed_animation.h) and the model layer's
+// skeletal animations. It knows its name and duration only; nothing here is
+// 2D or Lua, so the model layer builds on it alone.
+//
+// Configuration read: none.
+#pragma once
+
+#include <memory>
+
+#include "core/asset.h"
+#include "core/str.h"
+
+namespace CV52 {
+
+class TAnimation : public TAsset {
+ public:
+  explicit TAnimation(const str& name) : mName(name) { SetLoadState(kLoaded); }
+
+  const char* GetTypeName() const override { return "TAnimation"; }
+  bool IsKindOf(int id) const override {
+    if (id == ClassId() || TAsset::_IsKindOf(id)) return true;
+    const std::shared_ptr<TAnimation> proxy = GetProxy();
+    return proxy && proxy->IsKindOf(id);
+  }
+  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
+  static int ClassId() {
+    static const int sId = NewClassId();
+    return sId;
+  }
+
+  // The animation this one stands for, if any.
+  virtual std::shared_ptr<TAnimation> GetProxy() const { return nullptr; }
+  // Seconds.
+  virtual float GetDuration() const = 0;
+
+  const str& GetName() const { return mName; }
+
+ private:
+  str mName;
+};
+
+}  // namespace CV52
