@@ -17,7 +17,6 @@ put() {  # file, lines
 
 # Every include here is one the layers allow.
 clean_tree() {
-  rm -rf "${tree:?}"/*
   put jxlib/src/core/str.h '#pragma once'
   put jxlib/src/core/debug.cpp '#include "core/debug.h"' '#include "core/str.h"'
   put jxlib/src/host/runloop.cpp '#include "host/runloop.h"' '#include "core/str.h"'
@@ -79,25 +78,33 @@ cases=(
   'jxlib/src/core/anim/animation.h|#include "core/anim/keyframed_animation.h"|the animation base includes the 2D timelines'
 )
 
+# Each case plants its line, runs the check and takes the line out again
+# (builtins only: forks are slow on a loaded machine).
 for entry in "${cases[@]}"; do
   IFS='|' read -r file line what <<<"$entry"
-  clean_tree
-  mkdir -p "$tree/$(dirname "$file")"
-  printf '%s\n' "$line" >> "$tree/$file"
+  path=$tree/$file
+  existed=0
+  if [[ -e $path ]]; then
+    existed=1
+    IFS= read -r -d '' saved <"$path"
+  else
+    mkdir -p "${path%/*}"
+  fi
+  printf '%s\n' "$line" >>"$path"
   if check; then
     echo "FAIL: $what ($file: $line) passes the check"
     failures=$((failures + 1))
-  elif ! grep -qF "$file" <<<"$out"; then
+  elif [[ $out != *"$file"* ]]; then
     echo "FAIL: $what: the check fails without naming $file:"
     echo "$out"
     failures=$((failures + 1))
   fi
+  if ((existed)); then printf '%s' "$saved" >"$path"; else rm "$path"; fi
 done
 
-# The breaches were planted one at a time; the clean tree still passes, so
-# no case's failure came from anything but its own line.
-clean_tree
-check || { echo "FAIL: the clean tree stopped passing"; failures=$((failures + 1)); }
+# The breaches were planted one at a time; the tree passes again once they
+# are out, so no case's failure came from anything but its own line.
+check || { echo "FAIL: the clean tree stopped passing:"; echo "$out"; failures=$((failures + 1)); }
 
 if [ $failures -ne 0 ]; then
   echo "$failures of $((${#cases[@]} + 2)) checks failed"
