@@ -173,13 +173,6 @@ TEST_F(BindingTest, AClosureOfADestroyedObjectDoesNothing) {
   EXPECT_EQ(mLog.Lines()[0], "ERROR Lua global CounterAdd: its object is gone; the call does nothing");
 }
 
-TEST_F(BindingTest, TheSharedRandomGeneratorNeedsAPlatform) {
-  jxLuaBindRandom(L(), "RandRange", &TRandom::RandRange);
-  EXPECT_EQ(mScript.DoLuaString("r = RandRange(1, 6)"), 0);
-  EXPECT_EQ(Global(L(), "r"), "<nil>");
-  EXPECT_TRUE(mLog.Contains("ERROR Lua global RandRange: there is no shared random generator"));
-}
-
 TEST_F(BindingTest, TableArgumentsLiveUntilTheNextScriptRun) {
   static TLuaTable* sKept = nullptr;
   struct TKeep {

@@ -23,10 +23,10 @@
 #include "core/services.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
-#include "core/window/window_script_fixture.h"
 #include "host/timesource.h"
 #include "support/image_encoders.h"
 #include "support/texture_files_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace {
 

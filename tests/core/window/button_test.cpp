@@ -15,7 +15,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/window/layered_window.h"
 #include "core/window/message.h"
-#include "core/window/widget_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/text/text_graphic.h"
 #include "core/window/image.h"
 #include "core/window/text_window.h"
-#include "core/window/widget_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {

@@ -2,7 +2,7 @@
 // the modal flow, styles, layout helpers, delayed unloads, timelines, the
 // splash screen, and the recovery from errors in dialogs and in the flow.
 #include "core/window/message.h"
-#include "core/window/window_script_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 

@@ -13,9 +13,9 @@
 #include "core/text/text_graphic.h"
 #include "core/window/message.h"
 #include "core/window/text_edit.h"
-#include "core/window/widget_fixture.h"
 #include "host/timesource.h"
 #include "support/test_platform_services.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {

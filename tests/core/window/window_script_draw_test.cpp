@@ -6,44 +6,12 @@
 
 #include "core/lua/lua_table.h"
 #include "core/services.h"
-#include "core/window/window_script_fixture.h"
 #include "support/gl_test_support.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 
-namespace {
-
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kBlue = 0x0000FFFF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-
-class WindowScriptDraw : public GlTest {
- protected:
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    Renderer();
-    mWm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
-    mScript = new TWindowScript();
-    mWm->AttachWindowScript(mScript);
-    mScreen = new TScreen();
-    mWm->SetScreen(mScreen);
-    mScreen->SetWindowSize(kScreenW, kScreenH);
-    mScreen->SetClearColor(TColor(0, 0, 0, 1));
-    ASSERT_TRUE(mWm->AddWindowType(str("ColorBox"), TColorBox::ClassId()));
-  }
-  void TearDown() override {
-    TEngineServices::Get().mWindowManager.Clear();
-    GlTest::TearDown();
-  }
-
-  TWindowManager* mWm = nullptr;
-  TWindowScript* mScript = nullptr;
-  TScreen* mScreen = nullptr;
-};
-
-}  // namespace
+using WindowScriptDraw = WindowSystemTest<TDrawnWindowWorld>;
 
 TEST_F(WindowScriptDraw, TheTestScreenIsDrawnAsItsLayoutSays) {
   std::ifstream file(jxScreenFixtureDir() / "test_screen.lua");

@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/file/file.h"
 #include "core/random.h"
-#include "core/window/window_script_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 

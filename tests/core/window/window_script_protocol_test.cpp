@@ -4,8 +4,9 @@
 #include <lua5.1/lua.h>
 
 #include "core/lua/lua_table.h"
+#include "core/platformdata.h"
 #include "core/window/message.h"
-#include "core/window/window_script_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 

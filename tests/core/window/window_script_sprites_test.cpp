@@ -7,7 +7,7 @@
 #include "core/game_state.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
-#include "core/window/window_script_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 

@@ -7,7 +7,6 @@
 
 #include "core/debug.h"
 #include "core/lua/script.h"
-#include "core/services.h"
 
 namespace CV52 {
 
@@ -77,10 +76,6 @@ void LogException(const TRecord* record, const char* what) {
 
 void LogGone(const TRecord* record, const char* why) {
   jxWriteDbg(str::getFormatted("ERROR Lua global %s: %s; the call does nothing", record->mName, why));
-}
-
-TRandom* SharedRandom() {
-  return TEngineServices::Get().GetSharedRandom();
 }
 
 std::string& ResultScratch() {

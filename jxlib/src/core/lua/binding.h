@@ -3,7 +3,6 @@
 //
 //   jxLuaBind(L, "Start", this, &TAssetLoader::StartLoading, mLiveness.Token());
 //   jxLuaBind(L, "Clamp", &jxClamp);
-//   jxLuaBindRandom(L, "RandRange", &TRandom::RandRange);
 //
 // A global is a C closure whose upvalue holds the function (and the object
 // and its liveness token); registering a name again replaces the global.
@@ -37,7 +36,6 @@
 #include <utility>
 
 #include "core/lua/lua_table.h"
-#include "core/random.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -77,7 +75,6 @@ bool Register(lua_State* L, const char* name, size_t size, void (*construct)(voi
 
 void LogException(const TRecord* record, const char* what);
 void LogGone(const TRecord* record, const char* why);
-TRandom* SharedRandom();
 // A reusable buffer for string results, so that no C++ object with a
 // destructor is alive while the result is pushed.
 std::string& ResultScratch();
@@ -199,11 +196,6 @@ struct TMethodRecord : TRecord {
   std::shared_ptr<const bool> mAlive;
 };
 
-template <class M>
-struct TRandomRecord : TRecord {
-  M mMethod;
-};
-
 template <class Record>
 void Construct(void* memory, void* source) {
   new (memory) Record(std::move(*static_cast<Record*>(source)));
@@ -226,20 +218,6 @@ int MethodThunk(lua_State* L) {
   M method = record->mMethod;
   return Dispatch<R, A...>(
       L, record, [object, method](auto&&... a) -> R { return (object->*method)(std::forward<decltype(a)>(a)...); },
-      std::index_sequence_for<A...>());
-}
-
-template <class M, class R, class... A>
-int RandomThunk(lua_State* L) {
-  auto* record = static_cast<TRandomRecord<M>*>(lua_touserdata(L, lua_upvalueindex(1)));
-  TRandom* random = SharedRandom();
-  if (!random) {
-    LogGone(record, "there is no shared random generator");
-    return 0;
-  }
-  M method = record->mMethod;
-  return Dispatch<R, A...>(
-      L, record, [random, method](auto&&... a) -> R { return (random->*method)(std::forward<decltype(a)>(a)...); },
       std::index_sequence_for<A...>());
 }
 
@@ -281,17 +259,6 @@ template <class T, class M>
 bool jxLuaBind(lua_State* L, const char* name, T* object, M method, std::shared_ptr<const bool> alive) {
   if (!object || !alive) return false;
   return lua_binding::BindMethodOf(L, name, object, method, std::move(alive));
-}
-
-// A member function of the shared random generator (the platform's), looked
-// up at each call.
-template <class R, class... A>
-bool jxLuaBindRandom(lua_State* L, const char* name, R (TRandom::*method)(A...)) {
-  lua_binding::TRandomRecord<R (TRandom::*)(A...)> record;
-  record.mName = str(name);
-  record.mMethod = method;
-  return lua_binding::Register(L, name, sizeof record, lua_binding::Construct<decltype(record)>, &record,
-                               lua_binding::RandomThunk<R (TRandom::*)(A...), R, A...>);
 }
 
 }  // namespace CV52

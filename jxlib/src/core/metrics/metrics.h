@@ -1,5 +1,7 @@
 // The metrics queue and the analytics game-state handler, as far as the
-// platform's start-up, frame and teardown use them.
+// platform's start-up, frame and teardown use them. The queue so far is its
+// file name: nothing records a metric yet, so there is nothing to read,
+// keep or send.
 #pragma once
 
 #include <map>
@@ -12,11 +14,14 @@ namespace CV52 {
 
 class TMetricsManager {
  public:
-  // The queue kept in `fileName` (configuration "metricsfile").
+  // The queue's file is `fileName` (configuration "metricsfile"); nothing
+  // reads or writes it yet.
   explicit TMetricsManager(const str& fileName);
   ~TMetricsManager();
   static TMetricsManager* GetInstance();
-  // Once per frame; returns at once while there is nothing to send.
+  // Called once per frame by the platform's frame update, after the
+  // update-context tasks and before the game's update. It does nothing:
+  // no metric is queued, so none is sent.
   void Idle();
   const str& GetFileName() const { return mFileName; }
 

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/render/renderer.h"
@@ -12,6 +16,8 @@
 #include "core/text/cached_text_graphic.h"
 #include "core/text/character_atlas.h"
 #include "core/text/font_data.h"
+#include "core/text/glyph_table.h"
+#include "core/text/line_layout.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/text/mvec_font.h"
 #include "core/text/system_text_graphic.h"
@@ -54,6 +60,66 @@ size_t BoxProgram(uint8_t* out, int x0, int y0, int x1, int y1) {
   }
   byte(8);
   return n;
+}
+
+// A code point no text holds, after the last one: it stops the short path
+// without a bounds check of its own.
+constexpr uint32_t kEndOfText = 0xFFFFFFFFu;
+
+// Decodes the text up to its first NUL into `out`, followed by kEndOfText,
+// and answers the number of code points. Runs of ASCII are widened sixteen
+// bytes at a time (eight without SSE2).
+int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
+  const int32_t bytes = std::max(text.bytes(), 0);
+  // At most one code point per byte, and the end mark.
+  out->resize(static_cast<size_t>(bytes) + 1);
+  uint32_t* o = out->data();
+  const char* p = text.get_utf8();
+  const char* const end = p + bytes;
+  while (*p) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i zero = _mm_setzero_si128();
+      // Every byte from 1 to 127: none with the high bit, none equal to 0.
+      if (_mm_movemask_epi8(_mm_or_si128(bytes16, _mm_cmpeq_epi8(bytes16, zero))) == 0) {
+        const __m128i low = _mm_unpacklo_epi8(bytes16, zero), high = _mm_unpackhi_epi8(bytes16, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_unpackhi_epi16(high, zero));
+        o += 16;
+        p += 16;
+        continue;
+      }
+    }
+#else
+    if (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      // Every byte from 1 to 127: no high bit set and no borrow out of a 0.
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      if ((((word - kOnes) | word) & kHighs) == 0) {
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<uint32_t>(word >> (8 * k)) & 0xFF;
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+#endif
+    const unsigned char lead = static_cast<unsigned char>(*p);
+    if (lead < 0x80) {
+      *o++ = lead;
+      ++p;
+      continue;
+    }
+    *o++ = jx_utf8::to_utf32(p);
+    p = jx_utf8::next_char(p);
+  }
+  const int32_t count = static_cast<int32_t>(o - out->data());
+  *o = kEndOfText;
+  out->resize(static_cast<size_t>(count) + 1);
+  return count;
 }
 
 }  // namespace
@@ -212,6 +278,47 @@ uint32_t TTextGraphic::GetMaxScroll(float scale) const {
     if (sum > static_cast<float>(mHeight)) return static_cast<uint32_t>(k + 1);
   }
   return 0;
+}
+
+void TTextGraphic::RenderText() {
+  if (mNoLayout) return;
+  mCodePointCount = DecodeText(mText, &mCodePoints);
+  // The name is made once: a layout allocates nothing it does not keep.
+  static const str sDefaultFontFile(kDefaultFontFile);
+  TMvecFont* defaultFont = GetFonts().GetMvec(sDefaultFontFile);
+  mLineHeight = mRequestedLineHeight;
+  SLaidOutText laidOut;
+  for (;;) {
+    // Each autoshrink step lays the whole text out again.
+    mState->Reset(mFontName, static_cast<int32_t>(std::min<uint32_t>(mLineHeight, TTextState::kMaxFontSize)), mColor);
+    laidOut = TLineLayout(*mState, mCodePoints.data(), mCodePointCount, defaultFont, mWidth, mFlags, mLegacyLineWrap,
+                          mText)
+                  .LayOut(mLines);
+    if ((mFlags & kAutoShrink) && (laidOut.mHeight > mHeight || laidOut.mOverflow) && mLineHeight > 1) {
+      --mLineHeight;
+      continue;
+    }
+    break;
+  }
+  mTextBounds.left = laidOut.mLeft;
+  mTextBounds.right = laidOut.mRight;
+  const uint32_t total = laidOut.mHeight;
+  if (mLineHeight < mRequestedLineHeight)
+    jxWriteDbg(str::getFormatted("WARNING: '%s' was autoshrink-ed from %d to %d. Fix your line height.", mText,
+                                 static_cast<int>(mRequestedLineHeight), static_cast<int>(mLineHeight)));
+  const int32_t totalHeight = static_cast<int32_t>(std::min<uint32_t>(total, INT32_MAX));
+  if (mFlags & kVAlignCenter) {
+    mTextBounds.top = static_cast<int32_t>(mHeight / 2);
+    mVerticalOffset = -static_cast<float>(totalHeight) / 2.0f;
+  } else if (mFlags & kVAlignBottom) {
+    mTextBounds.top = static_cast<int32_t>(mHeight);
+    mVerticalOffset = -static_cast<float>(totalHeight);
+  } else {
+    mTextBounds.top = 0;
+    mVerticalOffset = 0.0f;
+  }
+  mTextBounds.bottom = totalHeight;
+  if (mTextBounds.left == INT32_MAX) mTextBounds.left = 0;
 }
 
 void TTextGraphic::Draw(const TVec2& position, uint32_t visibleHeight, float scale, float alpha,

@@ -143,7 +143,8 @@ class TTextGraphic {
   float mScroll = 0.0f;
 
  protected:
-  // Lays the text out (nothing when no-layout is set).
+  // Lays the text out (nothing when no-layout is set), shrinking the line
+  // height while asked to and the text does not fit (line_layout.h).
   void RenderText();
 
   str mText;
@@ -169,7 +170,6 @@ class TTextGraphic {
   bool mNoLayout = false;
 
  private:
-  bool LayoutOnce(TMvecFont* defaultFont, uint32_t* totalHeight);
   void DrawLine(TTextGraphic_DrawContext& context);
   void DrawRun(TTextGraphic_DrawContext& context, const TTextRun& run, int pass);
 

@@ -47,17 +47,6 @@ class TTextRun {
   int32_t mFontStackIndex = 0;
 };
 
-// A glyph's index (-1 when the font lacks it) and its metrics in font units.
-struct STextGlyph {
-  int32_t mIndex = -1;
-  float mAdvance = 0.0f;
-  float mMinX = 0.0f;
-  float mMaxX = 0.0f;
-};
-// The glyph of a code point, through a small table per recently used font
-// for the first 256 code points (lookups are a binary search otherwise).
-STextGlyph jxTextGlyph(const TMvecFont& font, uint32_t codePoint);
-
 class TTextLine {
  public:
   int32_t mHeight = 0;
