@@ -20,9 +20,9 @@ using namespace CV52;
 namespace {
 
 // As the start-up routine does before anything else: the main thread takes
-// the first identifier, 0.
+// identifier 0.
 const int kMainThreadId = [] {
-  jxSetThreadId();
+  jxSetMainThreadId();
   return jxThreadId();
 }();
 
@@ -453,6 +453,24 @@ TEST(ThreadId, MainThreadIsZero) {
   EXPECT_EQ(jxThreadId(), 0);
   EXPECT_NE(jxGetThreadIdTLS(), nullptr);
   EXPECT_EQ(jxGetThreadIdTLS(), jxGetThreadIdTLS());
+}
+
+// A process that starts the engine again (every test of the platform does)
+// keeps its main thread 0: textures load on thread 0 only.
+TEST(ThreadIdThreaded, EveryStartMakesTheStartingThreadZeroAndNoOtherThreadGetsZero) {
+  for (int start = 0; start < 3; ++start) {
+    jxSetThreadId();
+    EXPECT_NE(jxThreadId(), 0) << "a handed-out identifier is never the main thread's";
+    int worker = 0;
+    std::thread t([&] {
+      jxSetThreadId();
+      worker = jxThreadId();
+    });
+    t.join();
+    EXPECT_NE(worker, 0);
+    jxSetMainThreadId();
+    EXPECT_EQ(jxThreadId(), 0) << "start " << start;
+  }
 }
 
 TEST(ThreadIdThreaded, AThreadThatNeverReceivedOneAnswersZero) {

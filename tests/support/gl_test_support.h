@@ -202,6 +202,10 @@ class TTestAnimated : public TAnimatedTexture {
 class GlTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A state cache an earlier test left on this thread (one that started the
+    // engine without a GL context makes one) mirrors a context that is gone:
+    // it goes before the new context is current, so its deletes reach none.
+    TGlStateCache::DestroyCurrent();
     mSurface = std::make_unique<THeadlessGL>();
     ASSERT_TRUE(mSurface->Create(kScreenW, kScreenH)) << "no headless OpenGL ES 1.1 context";
     ASSERT_TRUE(mSurface->MakeCurrent());

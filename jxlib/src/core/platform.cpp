@@ -86,7 +86,7 @@ bool LoadSettingsFile(TXmlDocument* settings) {
 }  // namespace
 
 void jxCVInit() {
-  jxSetThreadId();
+  jxSetMainThreadId();
   // Without a content folder nothing can start: the bundle has said why in
   // one line, and the host refuses to run.
   if (!TBundle::Main().IsOpen()) return;

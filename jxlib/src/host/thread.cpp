@@ -252,7 +252,8 @@ void* TJxTLS::GetPointer() const { return mValid ? pthread_getspecific(mKey) : n
 // --- Thread identifiers ------------------------------------------------------
 
 namespace {
-std::atomic<int32_t> gNextThreadId{0};
+// 0 is the main thread's, given by jxSetMainThreadId.
+std::atomic<int32_t> gNextThreadId{1};
 }  // namespace
 
 TJxTLS* jxGetThreadIdTLS() {
@@ -263,6 +264,8 @@ TJxTLS* jxGetThreadIdTLS() {
 }
 
 void jxSetThreadId() { jxGetThreadIdTLS()->SetValue(gNextThreadId.fetch_add(1, std::memory_order_relaxed)); }
+
+void jxSetMainThreadId() { jxGetThreadIdTLS()->SetValue(0); }
 
 int jxThreadId() { return jxGetThreadIdTLS()->GetValue(); }
 

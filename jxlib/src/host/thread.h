@@ -177,10 +177,14 @@ class TJxTLS {
   bool mValid;
 };
 
-// Gives the calling thread the next engine thread identifier (atomically).
-// The start-up routine (jxCVInit) calls it first, so the main thread is 0;
-// every thread started by TThread gets one before its Task runs.
+// Gives the calling thread the next engine thread identifier (atomically),
+// from 1 on; every thread started by TThread gets one before its Task runs.
 void jxSetThreadId();
+// Makes the calling thread the main thread, identifier 0. The start-up
+// routine (jxCVInit) calls it, and calls it again on every start in one
+// process, so the thread that starts the engine is always 0 however many
+// identifiers were handed out before.
+void jxSetMainThreadId();
 // The calling thread's identifier: 0 for a thread that never received one.
 int jxThreadId();
 // The identifier slot, created on first use and kept until the process ends.
