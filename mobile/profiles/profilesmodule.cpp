@@ -3,6 +3,7 @@
 #include <lua5.1/lua.h>
 
 #include "core/debug.h"
+#include "core/window/lua_modules.h"
 #include "core/window/window_script.h"
 #include "mobile/options/optionsmodule.h"
 #include "mobile/utilities/uiutilities.h"
@@ -19,6 +20,12 @@ const char* const kName = "name";
 const char* const kProfileId = "profileid";
 const char* const kMapShownAlready = "mapShownAlready";
 constexpr int kGlobal = -1;
+const char* const kLuaModule = "profiles";
+
+// The "profiles" Lua module: the globals of the module of the moment.
+void BindProfileGlobals(CV52::TWindowScript& script) {
+  if (TProfilesModule* module = TProfilesModule::GetInstance()) module->RegisterLuaGlobals(script.GetOwnState());
+}
 
 }  // namespace
 
@@ -28,6 +35,7 @@ TProfilesModule* TProfilesModule::Create() {
     return sInstance;
   }
   sInstance = new TProfilesModule(nullptr);
+  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindProfileGlobals);
   return sInstance;
 }
 
@@ -46,17 +54,16 @@ TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
     mPrefs = new CV52::TPrefs(true);
     mOwnsPrefs = true;
   }
-  // The module is made by the game's start, after the platform object made
-  // the window script: the screens find the profile globals there.
-  CV52::TWindowScript* script = CV52::TWindowScript::GetInstance();
-  if (lua_State* L = script ? script->GetOwnState() : nullptr)
-    RegisterLuaGlobals(L);
-  else
-    jxWriteDbg("TProfilesModule: no window script yet; the profile globals are not defined for the screens");
+  // The module is made by the game's start, mostly after the window script
+  // exists: Create registers the Lua module, which defines the globals in
+  // the live scripts at once and in every later script.
+  if (!CV52::TWindowScript::GetInstance())
+    jxWriteDbg("TProfilesModule: no window script yet; the profile globals come with the next one");
 }
 
 TProfilesModule::~TProfilesModule() {
   if (sInstance == this) sInstance = nullptr;
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
   if (mOwnsPrefs) delete mPrefs;
 }
 

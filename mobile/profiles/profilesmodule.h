@@ -27,9 +27,9 @@ class TProfilesModule {
  public:
   // Makes the module with its own store (saving enabled) and makes it the
   // instance; with one made already, answers that one. The new module
-  // defines its Lua globals in the window script's state when the window
-  // manager has a script (the game's start runs after the platform object
-  // made it).
+  // registers the Lua module "profiles" (core/window/lua_modules.h), so its
+  // globals are defined in the window scripts alive now and in every later
+  // one; the module's destruction unregisters it.
   static TProfilesModule* Create();
   // Saves the store, then deletes the module (and the store it owns); the
   // instance becomes null.
@@ -42,8 +42,9 @@ class TProfilesModule {
 
   // Defines GetNumUsers, CreateNewUser, SetCurrentUser,
   // ChangeCurrentUserName, DeleteUser, IsNameInUse, GetProfileId,
-  // SetSavedGlobalFlag and GetSavedGlobalFlag in `L` (the window script's
-  // state). The globals do nothing once the module is gone.
+  // SetSavedGlobalFlag and GetSavedGlobalFlag in `L` (a window script's
+  // state, through the Lua module). The globals do nothing once the module
+  // is gone.
   void RegisterLuaGlobals(lua_State* L);
 
   CV52::TPrefsBase* GetPrefs() const { return mPrefs; }

@@ -1,11 +1,11 @@
 // Runs the application shell with the routines the game's callbacks will
 // have, before the game exists: the launch image shows, then the enter
 // routine runs the content's screen flow ("scripts/mainloop.lua") on the
-// window manager, the event routine hands touch lists to the touch manager
-// and every event to the window manager, and the update and draw routines
-// update and draw the window manager's stack of screens. Every event is
-// also logged with its name. A tap in the top-left corner brings up the
-// keyboard, so typing (and the return key) can be tried.
+// window manager, and the event, update and draw routines go through the
+// engine's default event pump (core/window/event_pump.h). Every event is
+// also logged with its name, and the screens' DebugOut writes to the log
+// (a Lua module of the demo's own). A tap in the top-left corner brings up
+// the keyboard, so typing (and the return key) can be tried.
 //
 //   shellrun [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
 //
@@ -22,7 +22,9 @@
 #include "core/display.h"
 #include "core/event.h"
 #include "core/platform.h"
-#include "core/touch/touchmanager.h"
+#include "core/lua/script.h"
+#include "core/window/event_pump.h"
+#include "core/window/lua_modules.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -57,6 +59,19 @@ int LuaDebugOut(lua_State* L) {
   return 0;
 }
 
+int DefineDebugOut(lua_State* L) {
+  lua_pushcfunction(L, LuaDebugOut);
+  lua_setfield(L, LUA_GLOBALSINDEX, "DebugOut");
+  return 0;
+}
+
+// The demo's Lua module. DebugOut takes any number of values, which the
+// binding layer's typed parameters do not, so it is a plain C function set
+// in a protected call.
+void BindShellrunGlobals(TWindowScript& script) {
+  jxLuaCallProtected(script.GetOwnState(), DefineDebugOut, 0, 0, "shellrun: DebugOut");
+}
+
 bool Init(const char* commandLine) {
   jxWriteDbg(str::getFormatted("shellrun: init with \"%s\"", commandLine));
   // What the game does first: lay its area onto the device. The sample
@@ -74,12 +89,6 @@ bool Init(const char* commandLine) {
   TWindowManager* windows = TWindowManager::GetInstance();
   if (!windows || !windows->RunScript(windows->GetScreen(), str(kMainLoop)))
     jxWriteDbg(str::getFormatted("shellrun: %s could not be run; the screen stays empty", kMainLoop));
-  // Set once the flow's coroutine exists: making a coroutine registers the
-  // host's globals again, the silent DebugOut among them.
-  if (TWindowScript* script = windows ? windows->GetScript() : nullptr) {
-    lua_pushcfunction(script->GetOwnState(), LuaDebugOut);
-    lua_setfield(script->GetOwnState(), LUA_GLOBALSINDEX, "DebugOut");
-  }
   return true;
 }
 
@@ -106,20 +115,15 @@ bool Event(const TEvent& event) {
     if (t.phase == TEvent::TTouchInfo::kEnded && t.x < 100 && t.y < 100)
       THandheldPlatform::ExposeKeyboard(TPlatformData::kKeyboardDefault, TPlatformData::kCapitalizeNone);
   }
-  // Fingers reach the buttons through the touch manager; every event then
-  // goes to the window manager.
-  if (event.type == TEvent::kTouchEvent && event.touches) TTouchManager::GetInstance()->ProcessTouches(*event.touches);
-  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->HandleEvent(&event);
+  jxPumpEvent(event);
   return false;
 }
 
-void Draw() {
-  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->DrawStack();
-}
+void Draw() { jxPumpDraw(); }
 
 void Update(float seconds) {
   ++gFrames;
-  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->Update(seconds);
+  jxPumpUpdate(seconds);
   if (gFrames == 1 || gFrames % 1000 == 0)
     jxWriteDbg(str::getFormatted("shellrun: frame %u, %f s since the last", gFrames, seconds));
 }
@@ -199,6 +203,8 @@ int main(int argc, char** argv) {
   TPlatform::SetConfig(TPlatform::kGameDisplayTechnique, "iPhone5");
   TPlatform::SetConfig(TPlatform::kGameLogicalWidth, "960");
   TPlatform::SetConfig(TPlatform::kGameLogicalHeight, "640");
+  // Its Lua globals, for every window script the engine makes.
+  TLuaModules::Get().Register(str("shellrun"), &BindShellrunGlobals);
   const int status = VantrelExec(argc, argv, &Init, &Event, &Draw, &Update, &Shutdown, false);
   std::fflush(stdout);
   return status;

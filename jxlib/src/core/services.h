@@ -27,6 +27,7 @@ class TEventManager;
 class TFontData;
 class TGameState;
 class TJxMiniVecDraw;
+class TLuaModules;
 class TMetricsManager;
 class TPlatform;
 class TPlatformData;
@@ -206,6 +207,9 @@ class TEngineServices {
   // The image decoders texture loading calls, made with the defaults on
   // first use; a test replaces entries and Reset brings the defaults back.
   TServiceSlot<TTextureDecoders> mTextureDecoders;
+  // The Lua global modules the game and mobile/ registered for every window
+  // script (core/window/lua_modules.h), made on first use.
+  TServiceSlot<TLuaModules> mLuaModules;
 
  private:
   TPlatformServices* mPlatformServices = nullptr;

@@ -547,6 +547,7 @@ TLuaThread* TScript::NewThread(int cstack) {
   TLuaThread* thread = new TLuaThread(mState, cstack);
   // The thread set the shared package path to the default; give it ours.
   if (thread->mLuaPath != mLuaPath) thread->SetLuaPath(mLuaPath);
+  if (thread->GetOwnState()) HostGlobalsRedefined();
   return thread;
 }
 

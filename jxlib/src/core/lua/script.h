@@ -114,6 +114,11 @@ class TScript : public TAnimTask {
   static TScript* GetRootScript(lua_State* L);
 
  protected:
+  // Called when NewThread has made a thread, whose start defined the host
+  // globals (DebugOut, _ALERT, toparams, DumpTable, GetClosure) again on the
+  // shared state. This one does nothing.
+  virtual void HostGlobalsRedefined() {}
+
   lua_State* mState = nullptr;
 
  private:

@@ -1,25 +1,30 @@
-// The window script: construction, the window stack, the window types and
-// the screen-flow chunk. The globals live in window_script_*.cpp.
+// The window script: construction, the Lua modules it runs, the window
+// stack, the window types and the screen-flow chunk. Its own globals live in
+// window_script_*.cpp, the engine modules' in *_globals.cpp.
 #include "core/window/window_script.h"
 
 #include <lua5.1/lauxlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
-#include "core/assets/asset_loader.h"
 #include "core/debug.h"
 #include "core/game_state.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/sprite/animated_sprite.h"
 #include "core/sprite/sprite.h"
+#include "core/window/asset_globals.h"
 #include "core/window/button.h"
 #include "core/window/image.h"
+#include "core/window/lua_modules.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
+#include "core/window/platform_globals.h"
 #include "core/window/screen_init.h"
 #include "core/window/slider.h"
+#include "core/window/sprite_globals.h"
 #include "core/window/text_edit.h"
 #include "core/window/text_window.h"
 #include "core/window/window.h"
@@ -66,10 +71,8 @@ lua_State* LatestScriptState() { return LiveScripts().empty() ? nullptr : LiveSc
 TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   lua_State* own = GetOwnState();
   if (!own) return;
-  RegisterPlatformGlobals();
-  RegisterAssetGlobals();
+  for (const SLuaModule& module : TLuaModules::EngineModules()) RunModule(module);
   RegisterWindowGlobals();
-  RegisterSpriteGlobals();
   RegisterMessageGlobals();
   // The store's globals work on the store of the moment, so they can be
   // defined before the store exists.
@@ -84,7 +87,8 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   jxRegisterAnimatedSpriteType(*this);
   jxInstallMessageMetatable(own);
   RunScreenInit();
-  mRootSprite = TSprite::Create(0);
+  if (const TLuaModules* modules = TLuaModules::Peek())
+    for (const SLuaModule& module : std::vector<SLuaModule>(modules->GetRegistered())) RunModule(module);
   LiveScripts().push_back(this);
   TEngineServices::Get().GetLifecycleHooks().windowScriptState = &LatestScriptState;
 }
@@ -95,19 +99,67 @@ TWindowScript::~TWindowScript() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   lua_State* (*&hook)() = TEngineServices::Get().GetLifecycleHooks().windowScriptState;
   if (live.empty() && hook == &LatestScriptState) hook = nullptr;
-  StopMovie();
+  if (TPlatformGlobals* platform = FindModuleObject<TPlatformGlobals>()) platform->StopMovie();
   UnregisterMessageGlobals();
   if (lua_State* own = GetOwnState()) lua_gc(own, LUA_GCCOLLECT, 0);
-  mLoaders.clear();
-  mRetiredLoaders.clear();
+  while (!mModuleObjects.empty()) {
+    // Taken out first: nothing finds an object while it is destroyed.
+    std::unique_ptr<TModuleObject> object = std::move(mModuleObjects.back().second);
+    mModuleObjects.pop_back();
+    object.reset();
+  }
   mWindowStack.clear();
-  mSpriteStack.clear();
-  mRootSprite.reset();
 }
 
 TWindowScript* TWindowScript::GetInstance() {
   TWindowManager* wm = TWindowManager::GetInstance();
   return wm ? wm->GetScript() : nullptr;
+}
+
+// --- Lua modules -------------------------------------------------------------------
+
+void TWindowScript::RunModule(const SLuaModule& module) {
+  lua_State* own = GetOwnState();
+  if (!own || !module.mBind) return;
+  const int height = lua_gettop(own);
+  try {
+    module.mBind(*this);
+  } catch (const std::exception& e) {
+    jxWriteDbg(str::getFormatted("ERROR TWindowScript: Lua module \"%s\" failed: %s", module.mName, e.what()));
+  } catch (...) {
+    jxWriteDbg(str::getFormatted("ERROR TWindowScript: Lua module \"%s\" failed", module.mName));
+  }
+  lua_settop(own, height);
+}
+
+void TWindowScript::RunModuleOnLiveScripts(const SLuaModule& module) {
+  // Copied: a module's function may make or end a script.
+  const std::vector<TWindowScript*> live = LiveScripts();
+  for (TWindowScript* script : live)
+    if (std::find(LiveScripts().begin(), LiveScripts().end(), script) != LiveScripts().end()) script->RunModule(module);
+}
+
+void TWindowScript::HostGlobalsRedefined() {
+  const TLuaModules* modules = TLuaModules::Peek();
+  if (!modules || modules->GetRegistered().empty()) return;
+  for (const SLuaModule& module : std::vector<SLuaModule>(modules->GetRegistered())) RunModule(module);
+}
+
+const std::shared_ptr<TSprite>& TWindowScript::GetRootSprite() const {
+  static const std::shared_ptr<TSprite> sNone;
+  const TSpriteGlobals* sprites = FindModuleObject<TSpriteGlobals>();
+  return sprites ? sprites->GetRootSprite() : sNone;
+}
+
+const std::vector<std::shared_ptr<TSprite>>& TWindowScript::GetSpriteStack() const {
+  static const std::vector<std::shared_ptr<TSprite>> sNone;
+  const TSpriteGlobals* sprites = FindModuleObject<TSpriteGlobals>();
+  return sprites ? sprites->GetSpriteStack() : sNone;
+}
+
+size_t TWindowScript::GetLoaderCount() const {
+  const TAssetGlobals* assets = FindModuleObject<TAssetGlobals>();
+  return assets ? assets->GetLoaderCount() : 0;
 }
 
 void TWindowScript::RunScreenInit() {

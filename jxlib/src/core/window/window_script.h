@@ -27,30 +27,24 @@
 // logged with its traceback and input is switched back on, so the game keeps
 // taking events.
 //
-// The globals are split by theme: window_script_windows.cpp (windows and
-// descriptions), window_script_messages.cpp (messages and the protocol),
-// window_script_assets.cpp (loaders, sounds, strings, JSON) and
-// window_script_platform.cpp (random numbers, time, configuration, input,
-// the movie host). "GetConfig" and "IsEnabled" never answer the secret keys
-// (the encryption and install keys, device identifiers, service keys): they
-// give the caller's default (and false) and write one line naming the key.
-//
-// Sprites: InitSpriteLibrary makes the root sprite the current one;
-// CreateSprite makes a sprite of a registered sprite type, the current
-// sprite adopts it, it is initialised from its table and becomes the
-// current sprite until PostCreateSprite; RemoveSprite takes a child of the
-// root away by name. The chunk's DoSprite and MakeSpriteLibrary are written
-// in these.
+// The globals: the script's own are the window globals
+// (window_script_windows.cpp: windows and descriptions) and the message
+// globals (window_script_messages.cpp: messages and the protocol); every
+// other global comes from a Lua module (lua_modules.h): first the engine's
+// "platform", "assets" and "sprites" modules (platform_globals.h,
+// asset_globals.h, sprite_globals.h), then, after the screen-flow chunk,
+// the modules mobile/ and the game registered. A module keeps what it needs
+// per script in an object the script holds for it (GetModuleObject).
 //
 // Lifecycle: while the script lives, the engine's windowScriptState hook
 // answers its Lua state (keyframe commands and animation data run there).
-// Movies go through TFlashHost, which never starts on this platform: a
-// request makes a host, asks it to start and deletes it again.
+// The modules' objects go after the script's last garbage collection, in
+// the reverse order of their making, before the state closes.
 //
 // Main thread only.
 //
-// Configuration read: "gamename" and the other keys a script names through
-// GetConfig and IsEnabled (secret keys refused, see above).
+// Configuration read: "gamename" and the keys the modules read
+// (platform_globals.h).
 #pragma once
 
 #include <lua5.1/lauxlib.h>
@@ -58,22 +52,22 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/lua/binding.h"
 #include "core/lua/script.h"
 #include "core/str.h"
-#include "core/window/flash_host.h"
 
 namespace CV52 {
 
-class TAssetLoader;
 class TSprite;
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
 class TModalWindow;
 class TWindow;
+struct SLuaModule;
 
 class TWindowScript : public TScript {
  public:
@@ -126,15 +120,23 @@ class TWindowScript : public TScript {
   bool AddSpriteType(const str& name, int classId);
   // The sprite class id registered under `name`, or 0.
   int GetSpriteType(const str& name) const;
-  // The current sprite (when there is one) adopts `sprite`, which is then
-  // initialised from `style` and becomes the current sprite.
-  void InitSprite(std::shared_ptr<TSprite>& sprite, TLuaTable* style);
-  // The root of the sprites scripts make; never null while the script lives.
-  const std::shared_ptr<TSprite>& GetRootSprite() const { return mRootSprite; }
-  const std::vector<std::shared_ptr<TSprite>>& GetSpriteStack() const { return mSpriteStack; }
+  // The "sprites" module's root sprite (never null while a script with a
+  // state of its own lives) and its stack of sprites being built.
+  const std::shared_ptr<TSprite>& GetRootSprite() const;
+  const std::vector<std::shared_ptr<TSprite>>& GetSpriteStack() const;
+  // Asset loaders the "assets" module keeps for _Load.
+  size_t GetLoaderCount() const;
 
-  // Asset loaders kept by _Load, by spec + ":" + group.
-  size_t GetLoaderCount() const { return mLoaders.size(); }
+  // The object of class T that the script keeps for a module: made as
+  // T(*this) on the first request, the same one after, destroyed with the
+  // script (see Lifecycle). A module's globals bind to it.
+  template <class T>
+  T& GetModuleObject();
+  // The object when it was made, else null.
+  template <class T>
+  T* FindModuleObject() const;
+  // Runs `module` on every live window script (with a state of its own).
+  static void RunModuleOnLiveScripts(const SLuaModule& module);
 
   // The script attached to the window manager, or null.
   static TWindowScript* GetInstance();
@@ -168,43 +170,33 @@ class TWindowScript : public TScript {
   void DoFitToChildren();
   void SetWindowDeviceRelative();
 
-  void LoaderReset();
-  void Load(const str& spec, const str& group);
-  void Unload(const str& spec, const str& group);
-  void PlaySound(const str& name);
-  str GetString(const str& id, const str& p1, const str& p2, const str& p3, const str& p4, const str& p5);
-  str JsonStringify(TLuaTable* table);
-
-  void InitSpriteLibrary();
-  void CreateSprite(TLuaTable* table);
-  void PostCreateSprite(TLuaTable* table, const str& name);
-  void RemoveSprite(const str& name);
-  std::unique_ptr<TLuaTable> JsonParse(const str& text);
-
-  int RandRange(int lo, int hi);
-  double RandFloat();
-  double GetTimer();
-  str GetConfig(const str& key, const str& fallback);
-  bool IsEnabled(const str& key);
-  bool StringToClipboard(const str& text);
-  void IgnoreInputEvents(bool on);
-  bool StartMovie(const str& file, bool translate, bool allowInput);
-  bool IsMoviePlaying();
-  bool IsMovieReady();
-  void StopMovie();
-  str GetMovieVariable(const str& name, const str& fallback);
-  bool SetMovieVariable(const str& name, const str& value);
-
-  // True for the configuration keys scripts may not read.
-  static bool IsSecretKey(const str& key);
+ protected:
+  // A new coroutine defined the host globals again: the registered modules
+  // run again.
+  void HostGlobalsRedefined() override;
 
  private:
+  // The base of the objects kept for modules, destroyed through it.
+  struct TModuleObject {
+    virtual ~TModuleObject() = default;
+  };
+  template <class T>
+  struct THeldObject final : TModuleObject {
+    explicit THeldObject(TWindowScript& script) : mObject(script) {}
+    T mObject;
+  };
+  // One address per class T, which finds its object.
+  template <class T>
+  static const void* ModuleObjectKey() {
+    static const char sKey = 0;
+    return &sKey;
+  }
+  // Runs a module's function, leaving the state's stack as it found it.
+  void RunModule(const SLuaModule& module);
+
   void RegisterWindowGlobals();
   void RegisterMessageGlobals();
   void UnregisterMessageGlobals();
-  void RegisterAssetGlobals();
-  void RegisterPlatformGlobals();
-  void RegisterSpriteGlobals();
   // Defines the constructor global `name` whose command calls `builder`
   // (DoWindow or DoSprite); false for a name that is not a Lua identifier.
   bool DefineTypeConstructor(const str& name, const char* builder, const char* what);
@@ -223,14 +215,8 @@ class TWindowScript : public TScript {
   std::vector<TWindow*> mWindowStack;
   std::map<str, int> mWindowTypes;
   std::map<str, int> mSpriteTypes;
-  // The sprites being built; the last is the current sprite.
-  std::vector<std::shared_ptr<TSprite>> mSpriteStack;
-  std::shared_ptr<TSprite> mRootSprite;
-  // Only while a movie plays, which on this platform is never.
-  std::unique_ptr<TFlashHost> mMovie;
-  std::map<str, std::unique_ptr<TAssetLoader>> mLoaders;
-  // Loaders forgotten by LoaderReset, kept with their assets until the end.
-  std::vector<std::unique_ptr<TAssetLoader>> mRetiredLoaders;
+  // The modules' objects in the order they were made.
+  std::vector<std::pair<const void*, std::unique_ptr<TModuleObject>>> mModuleObjects;
   bool mStringTable = false;
   bool mCloseRequested = false;
   // The message protocol.
@@ -253,5 +239,21 @@ class TWindowScript : public TScript {
 
 // The Lua global HandleGetMessage (window_script_messages.cpp).
 int jxWindowScriptHandleGetMessage(lua_State* L);
+
+template <class T>
+T& TWindowScript::GetModuleObject() {
+  if (T* found = FindModuleObject<T>()) return *found;
+  auto held = std::make_unique<THeldObject<T>>(*this);
+  T& object = held->mObject;
+  mModuleObjects.emplace_back(ModuleObjectKey<T>(), std::move(held));
+  return object;
+}
+
+template <class T>
+T* TWindowScript::FindModuleObject() const {
+  for (const auto& entry : mModuleObjects)
+    if (entry.first == ModuleObjectKey<T>()) return &static_cast<THeldObject<T>&>(*entry.second).mObject;
+  return nullptr;
+}
 
 }  // namespace CV52

@@ -6,8 +6,10 @@
 
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
+#include "core/services.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
+#include "core/window/platform_globals.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -315,7 +317,7 @@ int TWindowScript::Resume(int nargs) {
     // back on.
     jxWriteDbg(str::getFormatted("ERROR TWindowScript: the screen flow ended with error %d; input is on again",
                                  status));
-    IgnoreInputEvents(false);
+    TEngineServices::Get().IgnoreInputEvents(false);
   }
   return status;
 }
@@ -366,7 +368,7 @@ void TWindowScript::CloseRequested() {
   mCloseRequested = true;
   lua_State* L = GetState();
   const int height = L ? lua_gettop(L) : 0;
-  StopMovie();
+  if (TPlatformGlobals* platform = FindModuleObject<TPlatformGlobals>()) platform->StopMovie();
   if (L && GetState() == L) lua_settop(L, height);
 }
 

@@ -1,7 +1,7 @@
-// The window script's platform globals: RandRange, RandFloat, GetTimer,
-// GetConfig, IsEnabled, StringToClipboard, IgnoreInputEvents and the movie
-// globals (_StartMovie, _IsMoviePlaying, IsMovieReady, StopMovie,
-// _GetMovieVariable, _SetMovieVariable).
+// The engine's "platform" Lua module: random numbers, time, configuration,
+// clipboard, input and the movie host.
+#include "core/window/platform_globals.h"
+
 #include <cctype>
 #include <memory>
 
@@ -23,25 +23,30 @@ str Lower(const str& text) {
 
 }  // namespace
 
-void TWindowScript::RegisterPlatformGlobals() {
-  lua_State* L = GetOwnState();
-  const auto alive = mLiveness.Token();
-  jxLuaBind(L, "RandRange", this, &TWindowScript::RandRange, alive);
-  jxLuaBind(L, "RandFloat", this, &TWindowScript::RandFloat, alive);
-  jxLuaBind(L, "GetTimer", this, &TWindowScript::GetTimer, alive);
-  jxLuaBind(L, "GetConfig", this, &TWindowScript::GetConfig, alive);
-  jxLuaBind(L, "IsEnabled", this, &TWindowScript::IsEnabled, alive);
-  jxLuaBind(L, "StringToClipboard", this, &TWindowScript::StringToClipboard, alive);
-  jxLuaBind(L, "IgnoreInputEvents", this, &TWindowScript::IgnoreInputEvents, alive);
-  jxLuaBind(L, "_StartMovie", this, &TWindowScript::StartMovie, alive);
-  jxLuaBind(L, "_IsMoviePlaying", this, &TWindowScript::IsMoviePlaying, alive);
-  jxLuaBind(L, "IsMovieReady", this, &TWindowScript::IsMovieReady, alive);
-  jxLuaBind(L, "StopMovie", this, &TWindowScript::StopMovie, alive);
-  jxLuaBind(L, "_GetMovieVariable", this, &TWindowScript::GetMovieVariable, alive);
-  jxLuaBind(L, "_SetMovieVariable", this, &TWindowScript::SetMovieVariable, alive);
+TPlatformGlobals::TPlatformGlobals(TWindowScript&) {}
+
+TPlatformGlobals::~TPlatformGlobals() { StopMovie(); }
+
+void TPlatformGlobals::Bind(TWindowScript& script) {
+  TPlatformGlobals* self = &script.GetModuleObject<TPlatformGlobals>();
+  lua_State* L = script.GetOwnState();
+  const auto alive = self->mLiveness.Token();
+  jxLuaBind(L, "RandRange", self, &TPlatformGlobals::RandRange, alive);
+  jxLuaBind(L, "RandFloat", self, &TPlatformGlobals::RandFloat, alive);
+  jxLuaBind(L, "GetTimer", self, &TPlatformGlobals::GetTimer, alive);
+  jxLuaBind(L, "GetConfig", self, &TPlatformGlobals::GetConfig, alive);
+  jxLuaBind(L, "IsEnabled", self, &TPlatformGlobals::IsEnabled, alive);
+  jxLuaBind(L, "StringToClipboard", self, &TPlatformGlobals::StringToClipboard, alive);
+  jxLuaBind(L, "IgnoreInputEvents", self, &TPlatformGlobals::IgnoreInputEvents, alive);
+  jxLuaBind(L, "_StartMovie", self, &TPlatformGlobals::StartMovie, alive);
+  jxLuaBind(L, "_IsMoviePlaying", self, &TPlatformGlobals::IsMoviePlaying, alive);
+  jxLuaBind(L, "IsMovieReady", self, &TPlatformGlobals::IsMovieReady, alive);
+  jxLuaBind(L, "StopMovie", self, &TPlatformGlobals::StopMovie, alive);
+  jxLuaBind(L, "_GetMovieVariable", self, &TPlatformGlobals::GetMovieVariable, alive);
+  jxLuaBind(L, "_SetMovieVariable", self, &TPlatformGlobals::SetMovieVariable, alive);
 }
 
-int TWindowScript::RandRange(int lo, int hi) {
+int TPlatformGlobals::RandRange(int lo, int hi) {
   // The platform's generator, shared with every other script.
   TRandom* random = TEngineServices::Get().GetSharedRandom();
   if (!random) {
@@ -51,7 +56,7 @@ int TWindowScript::RandRange(int lo, int hi) {
   return random->RandRange(lo, hi);
 }
 
-double TWindowScript::RandFloat() {
+double TPlatformGlobals::RandFloat() {
   TRandom* random = TEngineServices::Get().GetSharedRandom();
   if (!random) {
     jxWriteDbg("ERROR RandFloat: no platform random generator yet; answering 0");
@@ -60,12 +65,12 @@ double TWindowScript::RandFloat() {
   return random->RandFloat();
 }
 
-double TWindowScript::GetTimer() {
+double TPlatformGlobals::GetTimer() {
   TEngineServices& services = TEngineServices::Get();
   return services.HasPlatform() ? services.GetMsSinceStart() : 0;
 }
 
-bool TWindowScript::IsSecretKey(const str& key) {
+bool TPlatformGlobals::IsSecretKey(const str& key) {
   const str lower = Lower(key);
   static const char* const kSecrets[] = {"encryptionkey",     "installkey",         "device.secureudid",
                                          "computerid",        "hasoffersadvertiserkey", "cheatcode"};
@@ -75,7 +80,7 @@ bool TWindowScript::IsSecretKey(const str& key) {
   return lower.find(str("password")) >= 0 || lower.find(str("secret")) >= 0 || lower.find(str("apikey")) >= 0;
 }
 
-str TWindowScript::GetConfig(const str& key, const str& fallback) {
+str TPlatformGlobals::GetConfig(const str& key, const str& fallback) {
   if (IsSecretKey(key)) {
     jxWriteDbg(str::getFormatted("GetConfig: \"%s\" is a secret key; scripts get their default", key));
     return fallback;
@@ -83,7 +88,7 @@ str TWindowScript::GetConfig(const str& key, const str& fallback) {
   return TConfig::Get(key, fallback);
 }
 
-bool TWindowScript::IsEnabled(const str& key) {
+bool TPlatformGlobals::IsEnabled(const str& key) {
   if (IsSecretKey(key)) {
     jxWriteDbg(str::getFormatted("IsEnabled: \"%s\" is a secret key; scripts get false", key));
     return false;
@@ -91,18 +96,18 @@ bool TWindowScript::IsEnabled(const str& key) {
   return TConfig::IsEnabled(key);
 }
 
-bool TWindowScript::StringToClipboard(const str& text) {
+bool TPlatformGlobals::StringToClipboard(const str& text) {
   return TEngineServices::Get().StringToClipboard(text);
 }
 
-void TWindowScript::IgnoreInputEvents(bool on) {
+void TPlatformGlobals::IgnoreInputEvents(bool on) {
   TEngineServices::Get().IgnoreInputEvents(on);
 }
 
 // The movie host of this platform never starts: a request makes a host,
 // asks it to start and deletes it again, so every movie query answers
 // "nothing playing" and the scripts take their path without a movie.
-bool TWindowScript::StartMovie(const str& file, bool translate, bool allowInput) {
+bool TPlatformGlobals::StartMovie(const str& file, bool translate, bool allowInput) {
   StopMovie();
   auto host = std::make_unique<TFlashHost>(file);
   if (!host->Start(translate, allowInput, false)) {
@@ -113,20 +118,20 @@ bool TWindowScript::StartMovie(const str& file, bool translate, bool allowInput)
   return true;
 }
 
-bool TWindowScript::IsMoviePlaying() { return mMovie && mMovie->IsPlaying(); }
-bool TWindowScript::IsMovieReady() { return mMovie && mMovie->IsReady(); }
+bool TPlatformGlobals::IsMoviePlaying() { return mMovie && mMovie->IsPlaying(); }
+bool TPlatformGlobals::IsMovieReady() { return mMovie && mMovie->IsReady(); }
 
-void TWindowScript::StopMovie() {
+void TPlatformGlobals::StopMovie() {
   if (!mMovie) return;
   mMovie->Stop();
   mMovie.reset();
 }
 
-str TWindowScript::GetMovieVariable(const str& name, const str& fallback) {
+str TPlatformGlobals::GetMovieVariable(const str& name, const str& fallback) {
   return IsMoviePlaying() ? mMovie->GetVariable(name, fallback) : fallback;
 }
 
-bool TWindowScript::SetMovieVariable(const str& name, const str& value) {
+bool TPlatformGlobals::SetMovieVariable(const str& name, const str& value) {
   if (!IsMoviePlaying()) return false;
   mMovie->SetVariable(name, value);
   return true;

@@ -1,5 +1,6 @@
-// The window script's asset globals: LoaderReset, _Load, _Unload, PlaySound,
-// _GetString, JsonStringify and JsonParse.
+// The engine's "assets" Lua module: loaders, sounds, strings and JSON.
+#include "core/window/asset_globals.h"
+
 #include "core/assets/asset_loader.h"
 #include "core/debug.h"
 #include "core/lua/json.h"
@@ -35,39 +36,47 @@ int RegisterJson(lua_State* L) {
 
 }  // namespace
 
-void TWindowScript::RegisterAssetGlobals() {
-  lua_State* L = GetOwnState();
-  const auto alive = mLiveness.Token();
-  jxLuaBind(L, "LoaderReset", this, &TWindowScript::LoaderReset, alive);
-  jxLuaBind(L, "_Load", this, &TWindowScript::Load, alive);
-  jxLuaBind(L, "_Unload", this, &TWindowScript::Unload, alive);
-  jxLuaBind(L, "PlaySound", this, &TWindowScript::PlaySound, alive);
-  jxLuaBind(L, "_GetString", this, &TWindowScript::GetString, alive);
-  jxLuaCallProtected(L, RegisterJson, 0, 0, "TWindowScript: JsonStringify");
-  jxLuaBind(L, "JsonParse", this, &TWindowScript::JsonParse, alive);
+TAssetGlobals::TAssetGlobals(TWindowScript& script) : mScript(script) {}
+
+TAssetGlobals::~TAssetGlobals() {
+  mLoaders.clear();
+  mRetiredLoaders.clear();
 }
 
-void TWindowScript::LoaderReset() {
+void TAssetGlobals::Bind(TWindowScript& script) {
+  TAssetGlobals* self = &script.GetModuleObject<TAssetGlobals>();
+  lua_State* L = script.GetOwnState();
+  const auto alive = self->mLiveness.Token();
+  jxLuaBind(L, "LoaderReset", self, &TAssetGlobals::LoaderReset, alive);
+  jxLuaBind(L, "_Load", self, &TAssetGlobals::Load, alive);
+  jxLuaBind(L, "_Unload", self, &TAssetGlobals::Unload, alive);
+  jxLuaBind(L, "PlaySound", self, &TAssetGlobals::PlaySound, alive);
+  jxLuaBind(L, "_GetString", self, &TAssetGlobals::GetString, alive);
+  jxLuaCallProtected(L, RegisterJson, 0, 0, "TAssetGlobals: JsonStringify");
+  jxLuaBind(L, "JsonParse", self, &TAssetGlobals::JsonParse, alive);
+}
+
+void TAssetGlobals::LoaderReset() {
   // Loaders already started keep their assets; only their names are
   // forgotten. They go with the script.
   for (auto& entry : mLoaders) mRetiredLoaders.push_back(std::move(entry.second));
   mLoaders.clear();
 }
 
-void TWindowScript::Load(const str& spec, const str& group) {
+void TAssetGlobals::Load(const str& spec, const str& group) {
   std::unique_ptr<TAssetLoader>& loader = mLoaders[spec + ":" + group];
   if (!loader) loader = std::make_unique<TAssetLoader>();
   loader->LoadSpec(spec, group);
   loader->StartLoading();
 }
 
-void TWindowScript::Unload(const str& spec, const str& group) { mLoaders.erase(spec + ":" + group); }
+void TAssetGlobals::Unload(const str& spec, const str& group) { mLoaders.erase(spec + ":" + group); }
 
-void TWindowScript::PlaySound(const str& name) {
+void TAssetGlobals::PlaySound(const str& name) {
   if (std::shared_ptr<TSound> sound = TSound::Get(name, false)) sound->Play(false, 0);
 }
 
-str TWindowScript::GetString(const str& id, const str& p1, const str& p2, const str& p3, const str& p4,
+str TAssetGlobals::GetString(const str& id, const str& p1, const str& p2, const str& p3, const str& p4,
                              const str& p5) {
   if (id.find(str("#"), str::kAnchored, 0) == 0) return id.substr(1);
   TStringTable* table = TEngineServices::Get().mStringTable.Get();
@@ -78,10 +87,8 @@ str TWindowScript::GetString(const str& id, const str& p1, const str& p2, const 
   return table->GetString(id, p1, p2, p3, p4, p5);
 }
 
-str TWindowScript::JsonStringify(TLuaTable* table) { return table ? table->JsonStringify() : str("null"); }
-
-std::unique_ptr<TLuaTable> TWindowScript::JsonParse(const str& text) {
-  return std::unique_ptr<TLuaTable>(TLuaTable::JsonParse(GetState(), text));
+std::unique_ptr<TLuaTable> TAssetGlobals::JsonParse(const str& text) {
+  return std::unique_ptr<TLuaTable>(TLuaTable::JsonParse(mScript.GetState(), text));
 }
 
 }  // namespace CV52

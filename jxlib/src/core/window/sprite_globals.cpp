@@ -1,6 +1,6 @@
-// The window script's sprite globals: InitSpriteLibrary, CreateSprite,
-// PostCreateSprite and RemoveSprite, on which the screen-flow chunk writes
-// MakeSpriteLibrary and DoSprite; and the sprite stack they build on.
+// The engine's "sprites" Lua module: the sprite library scripts build on.
+#include "core/window/sprite_globals.h"
+
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/sprite/sprite.h"
@@ -9,16 +9,24 @@
 
 namespace CV52 {
 
-void TWindowScript::RegisterSpriteGlobals() {
-  lua_State* L = GetOwnState();
-  const auto alive = mLiveness.Token();
-  jxLuaBind(L, "InitSpriteLibrary", this, &TWindowScript::InitSpriteLibrary, alive);
-  jxLuaBind(L, "CreateSprite", this, &TWindowScript::CreateSprite, alive);
-  jxLuaBind(L, "PostCreateSprite", this, &TWindowScript::PostCreateSprite, alive);
-  jxLuaBind(L, "RemoveSprite", this, &TWindowScript::RemoveSprite, alive);
+TSpriteGlobals::TSpriteGlobals(TWindowScript& script) : mScript(script), mRootSprite(TSprite::Create(0)) {}
+
+TSpriteGlobals::~TSpriteGlobals() {
+  mSpriteStack.clear();
+  mRootSprite.reset();
 }
 
-void TWindowScript::InitSprite(std::shared_ptr<TSprite>& sprite, TLuaTable* style) {
+void TSpriteGlobals::Bind(TWindowScript& script) {
+  TSpriteGlobals* self = &script.GetModuleObject<TSpriteGlobals>();
+  lua_State* L = script.GetOwnState();
+  const auto alive = self->mLiveness.Token();
+  jxLuaBind(L, "InitSpriteLibrary", self, &TSpriteGlobals::InitSpriteLibrary, alive);
+  jxLuaBind(L, "CreateSprite", self, &TSpriteGlobals::CreateSprite, alive);
+  jxLuaBind(L, "PostCreateSprite", self, &TSpriteGlobals::PostCreateSprite, alive);
+  jxLuaBind(L, "RemoveSprite", self, &TSpriteGlobals::RemoveSprite, alive);
+}
+
+void TSpriteGlobals::InitSprite(std::shared_ptr<TSprite>& sprite, TLuaTable* style) {
   if (!sprite) return;
   // Adopted before it reads its style: a "layer" there re-sorts its parent.
   if (!mSpriteStack.empty()) mSpriteStack.back()->AddChild(sprite, false);
@@ -27,21 +35,21 @@ void TWindowScript::InitSprite(std::shared_ptr<TSprite>& sprite, TLuaTable* styl
   mSpriteStack.push_back(sprite);
 }
 
-void TWindowScript::InitSpriteLibrary() {
+void TSpriteGlobals::InitSpriteLibrary() {
   mSpriteStack.clear();
   if (mRootSprite) mSpriteStack.push_back(mRootSprite);
 }
 
-void TWindowScript::CreateSprite(TLuaTable* table) {
+void TSpriteGlobals::CreateSprite(TLuaTable* table) {
   if (!table) return;
   TWindowStyle style(table);
   const str typeName = style.GetString(str("typename"), str());
-  const auto found = mSpriteTypes.find(typeName);
-  if (found == mSpriteTypes.end()) {
+  const int classId = mScript.GetSpriteType(typeName);
+  if (classId == 0) {
     jxWriteDbg(str::getFormatted("CreateSprite: no sprite type \"%s\"; nothing created", typeName));
     return;
   }
-  std::shared_ptr<TSprite> sprite = TSprite::CreateFromId(found->second);
+  std::shared_ptr<TSprite> sprite = TSprite::CreateFromId(classId);
   if (!sprite) {
     jxWriteDbg(str::getFormatted("CreateSprite: sprite type \"%s\" cannot be made; nothing created", typeName));
     return;
@@ -49,7 +57,7 @@ void TWindowScript::CreateSprite(TLuaTable* table) {
   InitSprite(sprite, table);
 }
 
-void TWindowScript::PostCreateSprite(TLuaTable* table, const str&) {
+void TSpriteGlobals::PostCreateSprite(TLuaTable* table, const str&) {
   if (mSpriteStack.empty()) return;
   TWindowStyle style(table);
   // Held here: the sprite's own post-initialisation may change the stack.
@@ -58,7 +66,7 @@ void TWindowScript::PostCreateSprite(TLuaTable* table, const str&) {
   if (mSpriteStack.size() > 1) mSpriteStack.pop_back();
 }
 
-void TWindowScript::RemoveSprite(const str& name) {
+void TSpriteGlobals::RemoveSprite(const str& name) {
   if (!mRootSprite) return;
   if (std::shared_ptr<TSprite> found = mRootSprite->GetChildSprite(name, 1)) mRootSprite->RemoveChild(found);
 }
