@@ -10,7 +10,7 @@
 #include "core/services.h"
 #include "core/window/button.h"
 #include "core/window/event_pump.h"
-#include "core/window/window_script_fixture.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {
