@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "core/services.h"
 #include "core/window/window_script.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -62,7 +63,7 @@ double TWindowScript::RandFloat() {
 
 double TWindowScript::GetTimer() {
   TEngineServices& services = TEngineServices::Get();
-  return services.HasPlatform() ? services.GetMsSinceStart() : 0;
+  return services.HasPlatform() ? jxGetMsSinceStart() : 0;
 }
 
 bool TWindowScript::IsSecretKey(const str& key) {
