@@ -1,8 +1,8 @@
 // The engine's services and their one owner. The context holds the services
 // in their slots, owns what the start-up made, and answers the look-ups the
-// engine makes of the live platform; the services' own accessors (TPlatform::GetInstance,
-// TAssetManager::GetInstance, TRenderer::GetInstance, TDisplay::GetInstance,
-// ...) read from it. It also keeps what the engine is lent from outside: the
+// engine makes of the live platform; the services' own accessors
+// (TPlatform::GetInstance, TAssetManager::GetInstance, TRenderer::GetInstance,
+// TDisplay::GetInstance, ...) read from it. It also keeps what the engine is lent from outside: the
 // platform services the application shell installs (core/platformservices.h)
 // and the hooks that later subsystems leave for a memory warning; and it is
 // the path by which engine code hands an event to the game. It includes no
@@ -141,10 +141,10 @@ class TEngineServices {
   bool HasPlatform() const { return GetLivePlatformData() != nullptr; }
   // The platform data while the platform exists; null before and after.
   TPlatformData* GetLivePlatformData() const;
+  // The look-ups below reach the platform through mPlatformLink.
   // Hands an event to the game through the platform data; answers the game's
   // answer, false when there is no platform.
   bool SendEvent(const TEvent& event);
-  // The look-ups below reach the platform through mPlatformLink.
   // The platform's task list; null without a platform.
   TTaskList* GetTaskList() const;
   // The random generator the platform shares with scripts; null without a
