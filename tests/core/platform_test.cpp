@@ -307,14 +307,14 @@ TEST_F(Platform, InitAnsweringFalseEndsTheProcess) {
 
 TEST(PlatformClock, MillisecondsNeverGoBack) {
   TManualTimeScope clock(100000);
-  const uint32_t a = TPlatformData::GetMsSinceStart();
+  const uint32_t a = jxGetMsSinceStart();
   clock.AdvanceMs(1000);
-  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
+  EXPECT_EQ(jxGetMsSinceStart(), a + 1000);
   clock.AdvanceMs(-5000);  // the clock jumps back 5 s: the answer holds
-  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
-  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 1000);
+  EXPECT_EQ(jxGetMsSinceStart(), a + 1000);
+  EXPECT_EQ(jxGetMsSinceStart(), a + 1000);
   clock.AdvanceMs(1500);
-  EXPECT_EQ(TPlatformData::GetMsSinceStart(), a + 2500);  // and continues from there without a jump
+  EXPECT_EQ(jxGetMsSinceStart(), a + 2500);  // and continues from there without a jump
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "core/render/silhouette.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/text/font_data.h"
 #include "core/texture/texturedata.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -277,4 +278,89 @@ TEST_F(EngineServices, EventsReachTheGameOnlyThroughAPlatform) {
   mBoot.DestroyServices();
   EXPECT_FALSE(services.SendEvent(TEvent(TEvent::kActivateEvent, 1)));
   EXPECT_EQ(handled, sent);
+}
+
+// The look-ups the context makes of the platform reach the platform data
+// only while the platform lives: nothing before the assembly, the platform
+// data's own answers after it, and nothing (no dangling link) after the
+// teardown.
+TEST_F(EngineServices, ThePlatformLookUpsAnswerOnlyWhileThePlatformLives) {
+  int opened = 0;
+  TTestPlatformServices machine;
+  machine.openUrl = [&opened](const str&) {
+    ++opened;
+    return true;
+  };
+  TEngineServices& services = TEngineServices::Get();
+  auto answersNothing = [&services] {
+    EXPECT_EQ(services.GetSharedRandom(), nullptr);
+    EXPECT_EQ(services.GetTaskList(), nullptr);
+    EXPECT_FALSE(services.StringToClipboard(str("x")));
+    EXPECT_EQ(services.GetCursorMode(), 0u);
+    EXPECT_EQ(services.mPlatformLink.Get(), nullptr);
+    // Asked without a platform, these do nothing and must not crash.
+    services.RequestQuit();
+    services.IgnoreInputEvents(true);
+    services.OpenBrowser(str("https://example.invalid/"));
+  };
+  answersNothing();
+  jxCVInit();
+  mBoot.AssembleServices();
+  TPlatformData* const data = mBoot.mPlatformData;
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(services.mPlatformLink.Get(), static_cast<TPlatformLink*>(data));
+  EXPECT_EQ(services.GetSharedRandom(), &data->GetRandom());
+  EXPECT_EQ(services.GetTaskList(), &data->GetTaskList());
+  EXPECT_FALSE(data->IsIgnoringInputEvents());
+  services.IgnoreInputEvents(true);
+  EXPECT_TRUE(data->IsIgnoringInputEvents());
+  EXPECT_FALSE(data->IsQuitRequested());
+  services.RequestQuit();
+  EXPECT_TRUE(data->IsQuitRequested());
+  EXPECT_EQ(opened, 0);
+  services.OpenBrowser(str("https://example.invalid/"));
+  EXPECT_EQ(opened, 1);
+  mBoot.DestroyServices();
+  answersNothing();
+  EXPECT_EQ(opened, 1);
+}
+
+// Text has one font cache, with or without a platform: the one text made
+// before the assembly is the one it draws with after it, and it goes with
+// the services.
+TEST_F(EngineServices, TextHasOneFontCacheWithOrWithoutAPlatform) {
+  TEngineServices& services = TEngineServices::Get();
+  TFontData* const before = &services.GetFontData();
+  EXPECT_EQ(before, services.mTextFonts.Get());
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_EQ(&services.GetFontData(), before);
+  mBoot.DestroyServices();
+  EXPECT_EQ(services.mTextFonts.Get(), nullptr);
+}
+
+// The platform made on its own (as a tool would) only sets its own state:
+// the window script, the file scan and the loaders are the start-up unit's
+// steps, taken by the assembly.
+TEST_F(EngineServices, TheStartUpStepsAreTheAssemblysNotThePlatformConstructors) {
+  jxCVInit();
+  {
+    TWindowManager windows;
+    TAssetManager assets;
+    TStringTable strings;
+    TPlatformData data(&windows, &assets, &strings);
+    TPlatform platform(&data);
+    EXPECT_EQ(TPlatform::GetInstance(), &platform);
+    EXPECT_EQ(windows.GetScript(), nullptr);
+    EXPECT_FALSE(TFile::Exists("settings.xml"));
+    EXPECT_EQ(TConfig::Get(TConfig::kGameName, "none"), str("servicestest")) << "settings.xml was read";
+  }
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_EQ(TEngineServices::Get().mPlatformLink.Get(), nullptr);
+  mBoot.AssembleServices();
+  ASSERT_NE(mBoot.mWindowManager, nullptr);
+  EXPECT_NE(mBoot.mWindowManager->GetScript(), nullptr);
+  EXPECT_TRUE(TFile::Exists("settings.xml"));
+  EXPECT_EQ(TConfig::Get(TConfig::kGameName), str("servicestest"));
+  mBoot.DestroyServices();
 }

@@ -11,6 +11,7 @@
 #include "core/texture/texture.h"
 #include "host/headless_gl.h"
 #include "host/runloop.h"
+#include "host/timesource.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
 #include "shell/handheldplatform.h"
@@ -264,7 +265,7 @@ TEST_F(Display, ClearAllInputEventsMovesTheIgnoreMark) {
   EXPECT_EQ(controller.mIgnoreTouchesPriorToTime, -1.0);
   TManualTimeScope clock(0);
   clock.AdvanceMs(1500);
-  const double expected = TPlatformData::GetMsSinceStart() / 1000.0;
+  const double expected = jxGetMsSinceStart() / 1000.0;
   display->ClearAllInputEvents();
   EXPECT_DOUBLE_EQ(controller.mIgnoreTouchesPriorToTime, expected);
 }

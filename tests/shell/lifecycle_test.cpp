@@ -11,6 +11,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "host/runloop.h"
+#include "host/timesource.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "shell/appdelegate.h"
@@ -157,7 +158,7 @@ TEST_F(Lifecycle, ResignCancelsTouchesPausesSoundsAndStopsFrames) {
   uint32_t platformMsAtResign = 0;
   mGame.onInit = [&] { sound = RegisterSilentInstance(); };
   mGame.onEvent = [&](const TEvent& e) {
-    if (e.type == TEvent::kTouchEvent) platformMsAtResign = TPlatformData::GetMsSinceStart();
+    if (e.type == TEvent::kTouchEvent) platformMsAtResign = jxGetMsSinceStart();
     if (e.type == TEvent::kActivateEvent && sound) paused.emplace_back(Ms(jxTimeSource().NowNs()), sound->IsPaused());
   };
   mGame.onUpdate = [&](float) {

@@ -3,6 +3,7 @@
 #include "core/display.h"
 #include "host/desktopinput.h"
 #include "host/runloop.h"
+#include "host/timesource.h"
 #include "shell/appdelegate.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
@@ -107,7 +108,7 @@ TEST_F(Touch, TouchTimesRunOnThePlatformClock) {
   GameSetsItsDisplay();
   std::vector<uint32_t> platform;
   mGame.onEvent = [&](const TEvent& e) {
-    if (e.type == TEvent::kTouchEvent) platform.push_back(TPlatformData::GetMsSinceStart());
+    if (e.type == TEvent::kTouchEvent) platform.push_back(jxGetMsSinceStart());
   };
   ASSERT_EQ(RunShell("300 touch down 1 10 10\n452 touch up 1 10 10\n460 terminate\n"), 0);
   const auto touches = Touches();
@@ -143,7 +144,7 @@ TEST_F(Touch, DriftOverTenSecondsRebasesTheClockAndIsNeverFiltered) {
   std::vector<std::string> failures;
   mGame.onUpdate = [&](float) {
     if (Ms(jxTimeSource().NowNs()) != 400.333) return;
-    const double now = TPlatformData::GetMsSinceStart() / 1000.0;
+    const double now = jxGetMsSinceStart() / 1000.0;
     const size_t before = mGame.Of("event").size();
     THostTouch touch;
     touch.id = 9;

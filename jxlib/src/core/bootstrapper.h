@@ -1,6 +1,7 @@
 // Builds the engine's services at start-up and tears them down at
-// termination, through the services context (core/services.h), which owns
-// them. The record only remembers the pointers, for whoever reads them.
+// termination, in the order the start-up unit states (core/assembly.h),
+// through the services context (core/services.h), which owns them. The
+// record only remembers the pointers, for whoever reads them.
 #pragma once
 
 namespace CV52 {

@@ -1,39 +1,17 @@
 #include "core/platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
-#include "core/anim/animated_texture.h"
-#include "core/asset.h"
-#include "core/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/guid.h"
-#include "core/lua/script_code.h"
 #include "core/platformdata.h"
 #include "core/random.h"
 #include "core/render/renderer.h"
 #include "core/render/silhouette.h"
-#include "core/sound/ima4.h"
-#include "core/sound/sound.h"
-#include "core/sound/sounddatasource.h"
-#include "core/stringtable.h"
 #include "core/text/mini_vec_draw.h"
-#include "core/texture/texture.h"
-#include "core/texture/tileatlas.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
-#include "core/window/window_script.h"
-#include "core/xml.h"
-#include "host/bundle.h"
-#include "host/device.h"
-#include "host/thread.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -50,62 +28,6 @@ void OnConfigSet(const str& key, const str& value) {
 
 }  // namespace
 
-namespace {
-
-// Loads the content's settings file; false when it does not load, with one
-// line naming the file on disk (and the line and column of a damaged one).
-bool LoadSettingsFile(TXmlDocument* settings) {
-  // The name reads the bundle's own file, beside no other location.
-  const str path = TBundle::Main().GetAssetsDir() + "/settings.xml";
-  struct stat st;
-  if (stat(path.get_utf8(), &st) != 0 && errno == ENOENT) {
-    jxWriteDbg(str::getFormatted("Settings: %s is missing; running on the defaults", path));
-    return false;
-  }
-  const int fd = open(path.get_utf8(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = errno;
-    if (fd >= 0) close(fd);
-    jxWriteDbg(str::getFormatted("Settings: %s cannot be read (%s); running on the defaults", path,
-                                 fd >= 0 ? "not a regular file" : std::strerror(error)));
-    return false;
-  }
-  close(fd);
-  TFile* file = jx_open("::assets/settings.xml", kFileRead);
-  if (!file) {
-    jxWriteDbg(str::getFormatted("Settings: %s cannot be opened; running on the defaults", path));
-    return false;
-  }
-  // Log lines about the document name the file on disk.
-  settings->SetValue(path.get_utf8());
-  const bool loaded = settings->LoadFile(file);
-  jx_close(file);
-  return loaded;
-}
-
-}  // namespace
-
-void jxCVInit() {
-  jxSetMainThreadId();
-  // Without a content folder nothing can start: the bundle has said why in
-  // one line, and the host refuses to run.
-  if (!TBundle::Main().IsOpen()) return;
-  jxPlatformEarlySetup();
-  str version("5, 2, 18, 0");
-  version.replace(", ", ".", str::kAllMatches);
-  jxWriteDbg(str::getFormatted("Corvane build version %s", version));
-  TXmlDocument settings;
-  if (!LoadSettingsFile(&settings)) return;
-  TConfig::CheckCheat();
-  if (const TiXmlElement* root = settings.FirstChildElement()) {
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      const char* text = e->GetText();
-      TPlatform::SetConfig(e->Value(), text ? text : "");
-    }
-  }
-  TTexture::ReadTextureFlagsFile();
-}
-
 void TPlatform::RegisterFiles() {
   if (!TFile::Exists("__systemcursor__.png")) TFile::AddMemoryFile("__systemcursor__.png", kSystemCursorPng, sizeof kSystemCursorPng);
 }
@@ -117,8 +39,8 @@ void TPlatform::ScanLocalizationOverlay() {
 
 TPlatform::TPlatform(TPlatformData* data) {
   TConfig::CheckCheat();
-  // Reachable while it starts up: the configuration listener and the
-  // start-up steps below ask for it.
+  // Reachable while it starts up: the configuration listener asks for it,
+  // and the start-up steps that follow its making (core/assembly.cpp).
   TEngineServices::Get().mPlatform.Lend(this);
   TConfig::SetListener(&OnConfigSet);
   SetConfig("memorymax", str::getFormatted("%d", 536870912));
@@ -141,43 +63,6 @@ TPlatform::TPlatform(TPlatformData* data) {
     }
     mData->GetRandom().SeedArray(words, 12);
   }
-  if (TWindowManager* wm = GetWindowManager()) wm->AttachWindowScript(new TWindowScript());
-  SetConfig(kComputerId, jxGetComputerId());
-  TFile::SetUserDataDirs(mData->GetUserDir(), mData->GetCommonDir(), mData->GetDesktopDir(), mData->GetCacheDir());
-  if (IsEnabled(kGlimmerly)) TFile::mGlimmerly = true;
-  RegisterFiles();
-  TFile::ScanForResources();
-  ScanLocalizationOverlay();
-  if (TStringTable* table = GetStringTable()) {
-    if (table->LoadStringTable("strings.xml"))
-      if (TWindowManager* wm = GetWindowManager()) wm->EnableStringTable(true);
-    // String files the player's folders hold ("strings_extra.xml" ...).
-    for (const char* root : {"user:", "common:"}) {
-      const str folder(root);
-      str cursor;
-      std::vector<str> merge;
-      while (TFile::GetNextFile(folder, &cursor, true)) {
-        const str name = cursor.substr(folder.length_u());
-        if (name.find(str("string"), str::kAnchored, 0) == 0 && cursor.find(str(".xml")) >= 0) merge.push_back(cursor);
-      }
-      for (const str& file : merge) table->MergeStringTable(file);
-    }
-  }
-  const str product = mData->GetProductName();
-  mData->Init();
-  // A bundle without an Info.plist has neither; the line still reads.
-  jxWriteDbg(str::getFormatted("%s, version %s.", product.empty() ? str("(no product name)") : product,
-                               mData->GetVersion().empty() ? str("(none)") : mData->GetVersion()));
-  SetConfig(kGameName, product);
-  SetConfig(kGameVersion, mData->GetVersion());
-  TOggDataSource::Register();
-  TIma4DataSource::Register();
-  TSound::RegisterLoaders();
-  jxRegisterTextureLoaders();
-  jxRegisterAnimationLoaders();
-  TScriptCode::RegisterLoader();
-  if (TAssetManager* assets = GetAssetManager()) assets->Idle();
-  if (IsEnabled(kLegacyTextureDrawFlipAroundImageCenter)) TTexture::SetLegacyFlip();
 }
 
 // The services it reaches are the services context's to tear down; the
@@ -199,7 +84,7 @@ void TPlatform::AdoptTask(TTask* task) {
 }
 bool TPlatform::OrphanTask(TTask* task) { return mData && mData->GetTaskList().OrphanTask(task); }
 
-uint32_t TPlatform::GetTime() const { return TPlatformData::GetMsSinceStart(); }
+uint32_t TPlatform::GetTime() const { return jxGetMsSinceStart(); }
 void TPlatform::Sleep(uint32_t ms) {
   if (mData) mData->Sleep(ms);
 }

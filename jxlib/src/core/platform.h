@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/assembly.h"
 #include "core/config.h"
 #include "core/display.h"
 #include "core/math.h"
@@ -20,10 +21,6 @@ class TMetricsManager;
 class TPlatformData;
 class TStringTable;
 class TWindowManager;
-
-// The engine's first start-up routine: main thread id, early set-up, the
-// build version, and "::assets/settings.xml" into the configuration.
-void jxCVInit();
 
 class TPlatform {
  public:
@@ -79,8 +76,10 @@ class TPlatform {
 
   using TDisplayMode = CV52::TDisplayMode;
 
-  // Runs the engine's start-up steps (see the constructor in platform.cpp).
-  // The services context owns the platform and the services it reaches.
+  // Sets the platform's own settings (memory sizes, the command line's
+  // options) and seeds its random generator; the engine's start-up steps
+  // follow in the order core/assembly.h states. The services context owns
+  // the platform and the services it reaches.
   explicit TPlatform(TPlatformData* data);
   ~TPlatform();
   TPlatform(const TPlatform&) = delete;

@@ -3,7 +3,6 @@
 #include <ctime>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "core/debug.h"
 #include "core/display.h"
@@ -15,10 +14,8 @@
 #include "core/config.h"
 #include "core/platform.h"
 #include "core/platformservices.h"
-#include "core/render/gles/glestexturedata.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"
-#include "core/text/font_data.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "host/appfolders.h"
@@ -93,16 +90,17 @@ TPlatformData::TPlatformData(TWindowManager* windowManager, TAssetManager* asset
   const TBundle& bundle = TBundle::Main();
   bundle.MakeResourceDirCurrent();
   TFile::mActiveDir = bundle.GetAssetsDir();
-  GetMsSinceStart();
   TAppFolders folders;
   jxMakeAppFolders(bundle.GetIdentifier(), bundle.GetDisplayName(), &folders);
   mUserDir = folders.mUser;
   mCommonDir = folders.mCommon;
   mCacheDir = folders.mCache;
   mVersion = bundle.GetVersion();
+  TEngineServices::Get().mPlatformLink.Lend(this);
 }
 
 TPlatformData::~TPlatformData() {
+  TEngineServices::Get().mPlatformLink.Forget(this);
   // Interaction this platform had ignored is handed back now: nothing would
   // end it later.
   TRunLoop::Main().Cancel(mIgnoreEnd);
@@ -115,35 +113,9 @@ TPlatformData::~TPlatformData() {
   mTaskList.DestroyAll();
 }
 
-TFontData& TPlatformData::GetFontData() {
-  if (!mFontData) mFontData = std::make_unique<TFontData>();
-  return *mFontData;
-}
-
 TMetricsManager* TPlatformData::GetMetricsManager() const { return TMetricsManager::GetInstance(); }
 
-uint32_t TPlatformData::GetMsSinceStart() {
-  // The lock time-outs call this from any thread.
-  static std::mutex sLock;
-  static bool sStarted = false;
-  static int64_t sStartNs = 0;
-  static int64_t sLastMs = 0;
-  std::lock_guard<std::mutex> hold(sLock);
-  const int64_t now = jxTimeSource().NowNs();
-  if (!sStarted) {
-    sStarted = true;
-    sStartNs = now;
-    sLastMs = 0;
-  }
-  int64_t ms = (now - sStartNs) / 1000000;
-  if (ms < sLastMs) {
-    // The clock went back: hold the last answer until time catches up.
-    sStartNs = now - sLastMs * 1000000;
-    ms = sLastMs;
-  }
-  sLastMs = ms;
-  return static_cast<uint32_t>(ms);
-}
+uint32_t TPlatformData::GetTime() const { return jxGetMsSinceStart(); }
 
 void TPlatformData::Sleep(uint32_t ms) { jxSleepMs(ms); }
 
@@ -265,15 +237,6 @@ void TPlatformData::SetKeyboardText(const str& text) {
   Services().KeyboardRequest(TPlatformServices::kKeyboardText, text, 0);
 }
 
-int TPlatformData::KeyboardTypeValue(int type) {
-  // Number pad, URL and e-mail keyboards; anything else is the plain one.
-  return type == kKeyboardNumberPad ? 4 : type == kKeyboardURL ? 3 : type == kKeyboardEmail ? 7 : 1;
-}
-
-int TPlatformData::CapitalizationValue(int type) {
-  return type == kCapitalizeNone ? 0 : type == kCapitalizeWords ? 1 : type == kCapitalizeAll ? 3 : 2;
-}
-
 void TPlatformData::SetKeyboardType(int type) {
   Services().KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), KeyboardTypeValue(type));
 }
@@ -288,10 +251,7 @@ str TPlatformData::GetProductName() const {
   return TConfig::Get(TConfig::kGameName, fallback);
 }
 
-str TPlatformData::GetPreferredLocalization() {
-  const str preferred = jxGetPreferredLocalization(TBundle::Main().GetLocalizations());
-  return preferred.empty() ? str("en") : preferred;
-}
+str TPlatformData::GetPreferredLocalization() { return TBundle::Main().GetPreferredLocalization(); }
 
 int TPlatformData::GetDeviceType() {
   const str model = TConfig::Get(TConfig::kDeviceModel);
@@ -299,8 +259,5 @@ int TPlatformData::GetDeviceType() {
 }
 
 void TPlatformData::Init() { TPlatform::ScanLocalizationOverlay(); }
-
-// Surface textures keep their pixels in the GL storage, the one back end.
-std::unique_ptr<TGLESTextureData> TPlatformData::NewTextureData() { return std::make_unique<TGLESTextureData>(); }
 
 }  // namespace CV52

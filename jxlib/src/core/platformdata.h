@@ -1,9 +1,10 @@
 // The platform-specific half of the platform object: it reaches the services
 // built at start-up (the services context owns them), keeps the application
-// folders, the millisecond clock, the random generator and the platform task
-// list, runs one frame and hands every engine event to the game. What it asks
-// of the machine goes through the installed platform services. Main thread
-// only, but for GetMsSinceStart.
+// folders, the random generator and the platform task list, runs one frame
+// and hands every engine event to the game. It answers the services
+// context's look-ups (core/platformlink.h) while it exists. What it asks of
+// the machine goes through the installed platform services; its time is the
+// time source's (jxGetMsSinceStart). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/event.h"
 #include "core/keyboard_kinds.h"
 #include "core/math.h"
+#include "core/platformlink.h"
 #include "core/random.h"
 #include "core/str.h"
 #include "core/task.h"
@@ -19,8 +21,6 @@
 namespace CV52 {
 
 class TAssetManager;
-class TFontData;
-class TGLESTextureData;
 class TMetricsManager;
 class TStringTable;
 class TWindowManager;
@@ -31,7 +31,7 @@ struct GameRoutines;
 // facts, install identifier.
 void jxPlatformEarlySetup();
 
-class TPlatformData : public TKeyboardKinds {
+class TPlatformData final : public TKeyboardKinds, public TPlatformLink {
  public:
   // A fixed type: styles arrive as numbers from scripts, and one this
   // platform does not know must still be a value.
@@ -52,15 +52,14 @@ class TPlatformData : public TKeyboardKinds {
   void HandleSetConfig(const str& key, const str& value);
 
   // The game's answer.
-  bool SendEvent(const TEvent& event);
+  bool SendEvent(const TEvent& event) override;
 
-  // Milliseconds since the first call, never decreasing; safe from any thread.
-  static uint32_t GetMsSinceStart();
-  uint32_t GetTime() const { return GetMsSinceStart(); }
+  // The game's timer: milliseconds since the clock's first read.
+  uint32_t GetTime() const;
   void Sleep(uint32_t ms);
   str FormatTime(const str& format);
 
-  void OpenBrowser(const char* url);
+  void OpenBrowser(const char* url) override;
   void OpenBrowserExtended(const char* url, bool escape, bool follow);
 
   void StartActivityIndicator(int style, TPoint position);
@@ -71,45 +70,37 @@ class TPlatformData : public TKeyboardKinds {
   void SetKeyboardText(const str& text);
   void SetKeyboardType(int type);
   void SetKeyboardAutoCapitalization(int type);
-  // The platform's numbers for a keyboard type and a capitalisation.
-  static int KeyboardTypeValue(int type);
-  static int CapitalizationValue(int type);
 
   str GetVersion() const { return mVersion; }
   str GetProductName() const;
+  // The bundle's preferred localisation ("en" when none is preferred).
   static str GetPreferredLocalization();
   static int GetDeviceType();
   void Init();
 
-  void Exit(int code);
+  void Exit(int code) override;
   bool IsQuitRequested() const { return mQuit; }
   // On: the user's interaction is ignored at once. Off: 0.2 s later (on the
   // main run loop), unless it is turned on again before then. Repeated calls
   // with the same value change nothing, so one off always ends what on began.
-  void IgnoreInputEvents(bool on);
+  void IgnoreInputEvents(bool on) override;
   // Interaction is being ignored (an off still within its 0.2 s counts).
   bool IsIgnoringInputEvents() const { return mIgnoringInteraction; }
-  bool StringToClipboard(const str&) { return false; }
+  bool StringToClipboard(const str&) override { return false; }
   str StringFromClipboard() { return str(); }
 
   TAssetManager* GetAssetManager() const { return mAssetManager; }
   TStringTable* GetStringTable() const { return mStringTable; }
   TWindowManager* GetWindowManager() const { return mWindowManager; }
   TMetricsManager* GetMetricsManager() const;
-  TRandom& GetRandom() { return mRandom; }
-  TTaskList& GetTaskList() { return mTaskList; }
-  // The vector-font cache, made on first use; its fonts live as long as the platform data.
-  TFontData& GetFontData();
+  TRandom& GetRandom() override { return mRandom; }
+  TTaskList& GetTaskList() override { return mTaskList; }
   GameRoutines* GetGameRoutines() const { return mGameRoutines; }
-  uint32_t GetCursorMode() const { return 0; }
+  uint32_t GetCursorMode() const override { return 0; }
   const str& GetUserDir() const { return mUserDir; }
   const str& GetCommonDir() const { return mCommonDir; }
   const str& GetDesktopDir() const { return mDesktopDir; }
   const str& GetCacheDir() const { return mCacheDir; }
-
-  // The texture data every surface texture keeps its pixels in: the GL one,
-  // the only back end there is.
-  static std::unique_ptr<TGLESTextureData> NewTextureData();
 
  private:
   TAssetManager* mAssetManager;
@@ -122,7 +113,6 @@ class TPlatformData : public TKeyboardKinds {
   str mDesktopDir;
   str mCacheDir;
   TTaskList mTaskList;
-  std::unique_ptr<TFontData> mFontData;
   // Follows redirects before opening; made on first use.
   std::unique_ptr<UrlConnection> mUrlConnection;
   bool mQuit = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/display.h"
+#include "core/keyboard_kinds.h"
 #include "core/net/urlconnection.h"
 #include "core/services.h"
 #include "host/urlopen.h"
@@ -47,6 +48,39 @@ TDisplayFacts TPlatformServices::GetDisplayFacts() {
 void* TPlatformServices::GetGlProcAddress(const char*) { return nullptr; }
 
 uint32_t TPlatformServices::GetViewFramebuffer() { return 0; }
+
+// The context's answers through the seam: the installed services, or the
+// defaults, which do nothing where the machine has nothing.
+namespace {
+
+TPlatformServices& DefaultPlatformServices() {
+  static TPlatformServices sDefaults;
+  return sDefaults;
+}
+
+}  // namespace
+
+TPlatformServices& TEngineServices::GetPlatformServices() const {
+  return mPlatformServices ? *mPlatformServices : DefaultPlatformServices();
+}
+
+str TEngineServices::StringFromClipboard() const { return GetPlatformServices().StringFromClipboard(); }
+
+void TEngineServices::ExposeKeyboard(int type, int capitalization) const {
+  TPlatformServices& services = GetPlatformServices();
+  services.KeyboardRequest(TPlatformServices::kKeyboardSetType, str(), TKeyboardKinds::KeyboardTypeValue(type));
+  services.KeyboardRequest(TPlatformServices::kKeyboardSetCaps, str(),
+                           TKeyboardKinds::CapitalizationValue(capitalization));
+  services.KeyboardRequest(TPlatformServices::kKeyboardShow, str(), 0);
+}
+
+void TEngineServices::HideKeyboard() const {
+  GetPlatformServices().KeyboardRequest(TPlatformServices::kKeyboardHide, str(), 0);
+}
+
+void TEngineServices::SetKeyboardText(const str& text) const {
+  GetPlatformServices().KeyboardRequest(TPlatformServices::kKeyboardText, text, 0);
+}
 
 TPlatformServicesScope::TPlatformServicesScope(TPlatformServices& services)
     : mPrevious(TEngineServices::Get().InstallPlatformServices(&services)) {}

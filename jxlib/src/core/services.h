@@ -1,11 +1,14 @@
-// The engine's services and their one owner. The context builds the
-// services in the start-up order, owns them, and tears them down in the
-// reverse order; the services' own accessors (TPlatform::GetInstance,
-// TAssetManager::GetInstance, TRenderer::GetInstance, TDisplay::GetInstance,
-// ...) read from it. It also keeps what the engine is lent from outside: the
+// The engine's services and their one owner. The context holds the services
+// in their slots, owns what the start-up made, and answers the look-ups the
+// engine makes of the live platform; the services' own accessors
+// (TPlatform::GetInstance, TAssetManager::GetInstance, TRenderer::GetInstance,
+// TDisplay::GetInstance, ...) read from it. It also keeps what the engine is lent from outside: the
 // platform services the application shell installs (core/platformservices.h)
 // and the hooks that later subsystems leave for a memory warning; and it is
-// the path by which engine code hands an event to the game.
+// the path by which engine code hands an event to the game. It includes no
+// service: the start-up unit (core/assembly.cpp) builds, shuts down and
+// resets the services in the order it states, and the platform data answers
+// the platform look-ups through core/platformlink.h.
 //
 // Main thread, but for the slots' reads, which any thread may make.
 #pragma once
@@ -31,6 +34,7 @@ class TLuaModules;
 class TMetricsManager;
 class TPlatform;
 class TPlatformData;
+class TPlatformLink;
 class TPlatformServices;
 class TRenderer;
 class TSoundManager;
@@ -117,15 +121,16 @@ class TEngineServices {
   TEngineServices(const TEngineServices&) = delete;
   TEngineServices& operator=(const TEngineServices&) = delete;
 
-  // Builds the services in the documented start-up order (the slots' order
-  // below): window manager, asset manager, string table, platform data, the
-  // platform (whose constructor runs the engine's start-up steps), metrics
-  // manager, sound manager (its constructor starts the streaming thread),
-  // renderer. Logs and builds nothing when a platform exists already.
+  // The three below are the start-up unit's (core/assembly.cpp), which
+  // states the order. Assemble builds the services in the start-up order
+  // (the slots' order below): window manager, asset manager, string table,
+  // platform data, the platform, then the engine's start-up steps (window
+  // script, file scan, string tables, loaders), metrics manager, sound
+  // manager (its constructor starts the streaming thread), renderer. Logs
+  // and builds nothing when a platform exists already.
   void Assemble();
-  // Shuts the services down, then destroys them in the reverse order (see
-  // services.cpp); also destroys the game state and the display. Safe when
-  // nothing was built.
+  // Shuts the services down, then destroys them in the reverse order; also
+  // destroys the game state and the display. Safe when nothing was built.
   void Destroy();
   // Puts the context back as a new process has it, for the next test:
   // destroys what it owns, forgets what was lent, installs the default
@@ -137,6 +142,7 @@ class TEngineServices {
   bool HasPlatform() const { return GetLivePlatformData() != nullptr; }
   // The platform data while the platform exists; null before and after.
   TPlatformData* GetLivePlatformData() const;
+  // The look-ups below reach the platform through mPlatformLink.
   // Hands an event to the game through the platform data; answers the game's
   // answer, false when there is no platform.
   bool SendEvent(const TEvent& event);
@@ -159,19 +165,16 @@ class TEngineServices {
   str StringFromClipboard() const;
   // The on-screen keyboard, through the platform services, which do
   // nothing where there is none: shown with a keyboard type and a
-  // capitalisation (TPlatformData's EKeyboardType and
+  // capitalisation (TKeyboardKinds' EKeyboardType and
   // EKeyboardAutocapitalizationType values), hidden, and given the text it
-  // mirrors.
+  // mirrors. These and the platform services' own are defined beside the
+  // seam (core/platformservices.cpp).
   void ExposeKeyboard(int type, int capitalization) const;
   void HideKeyboard() const;
   void SetKeyboardText(const str& text) const;
-  // The font cache: the platform data's while the platform exists, else the
-  // context's own (tools and tests that draw text without a platform).
+  // The one font cache (mTextFonts), made on first use by the text
+  // subsystem (core/text/font_data.cpp).
   TFontData& GetFontData();
-  // Milliseconds since the engine's clock started (the game's timer).
-  static uint32_t GetMsSinceStart();
-  // The language the texts are shown in ("en" when none is preferred).
-  static str GetPreferredLocalization();
 
   // The installed platform services, or the defaults.
   TPlatformServices& GetPlatformServices() const;
@@ -193,6 +196,9 @@ class TEngineServices {
   TServiceSlot<TAssetManager> mAssetManager;
   TServiceSlot<TStringTable> mStringTable;
   TServiceSlot<TPlatformData> mPlatformData;
+  // The platform data as the context's look-ups see it, lent by the platform
+  // data while it exists; answered only while the platform exists too.
+  TServiceSlot<TPlatformLink> mPlatformLink;
   TServiceSlot<TPlatform> mPlatform;
   TServiceSlot<TMetricsManager> mMetricsManager;
   TServiceSlot<TSoundManager> mSoundManager;
@@ -201,8 +207,8 @@ class TEngineServices {
   // The glyph rasteriser, made when a display mode is reported or on first
   // use; it goes before the renderer it draws through.
   TServiceSlot<TJxMiniVecDraw> mMiniVecDraw;
-  // The font cache text reads while there is no platform data (tools,
-  // tests), made on first use.
+  // The font cache text reads, made on first use, with or without a
+  // platform (tools and tests draw text without one).
   TServiceSlot<TFontData> mTextFonts;
   // The image decoders texture loading calls, made with the defaults on
   // first use; a test replaces entries and Reset brings the defaults back.

@@ -248,6 +248,11 @@ str TBundle::GetVersion() const {
 
 std::vector<str> TBundle::GetLocalizations() const { return GetInfoPlistArray("CFBundleLocalizations"); }
 
+str TBundle::GetPreferredLocalization() const {
+  const str preferred = jxGetPreferredLocalization(GetLocalizations());
+  return preferred.empty() ? str("en") : preferred;
+}
+
 str TBundle::FindContentDir(const str& exeDir, const str& workDir) {
   for (const str& start : {exeDir, workDir}) {
     std::string dir = start.get_utf8();

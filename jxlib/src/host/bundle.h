@@ -68,6 +68,9 @@ class TBundle {
   str GetVersion() const;
   // "CFBundleLocalizations".
   std::vector<str> GetLocalizations() const;
+  // The language the texts are shown in: of the localisations, the one the
+  // user prefers (jxGetPreferredLocalization); "en" when none is preferred.
+  str GetPreferredLocalization() const;
 
   // The process's bundle, opened on first use by the rule above.
   static const TBundle& Main();

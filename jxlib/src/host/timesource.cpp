@@ -1,6 +1,7 @@
 #include "host/timesource.h"
 
 #include <chrono>
+#include <mutex>
 
 namespace CV52 {
 
@@ -33,5 +34,28 @@ TTimeSource& jxTimeSource() {
 }
 
 void jxSetTimeSource(TTimeSource* source) { gSource.store(source, std::memory_order_release); }
+
+uint32_t jxGetMsSinceStart() {
+  // Any thread may ask: one lock keeps the answers in order.
+  static std::mutex sLock;
+  static bool sStarted = false;
+  static int64_t sStartNs = 0;
+  static int64_t sLastMs = 0;
+  std::lock_guard<std::mutex> hold(sLock);
+  const int64_t now = jxTimeSource().NowNs();
+  if (!sStarted) {
+    sStarted = true;
+    sStartNs = now;
+    sLastMs = 0;
+  }
+  int64_t ms = (now - sStartNs) / 1000000;
+  if (ms < sLastMs) {
+    // The clock went back: hold the last answer until time catches up.
+    sStartNs = now - sLastMs * 1000000;
+    ms = sLastMs;
+  }
+  sLastMs = ms;
+  return static_cast<uint32_t>(ms);
+}
 
 }  // namespace CV52

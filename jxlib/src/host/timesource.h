@@ -57,6 +57,10 @@ void jxSetTimeSource(TTimeSource* source);
 // Milliseconds on the process-wide source, as the 32-bit count that wraps
 // every 49.7 days.
 inline uint32_t jxGetTimeMs() { return static_cast<uint32_t>(jxTimeSource().NowNs() / 1000000); }
+// Milliseconds since the first call (the game's timer, the times of touches
+// and the swipe gesture's): never decreasing, so a source set back holds the
+// last answer until it catches up. Any thread.
+uint32_t jxGetMsSinceStart();
 // Whole seconds since 1970-01-01 00:00 UTC on the process-wide source.
 inline int64_t jxGetWallSeconds() {
   const int64_t ns = jxTimeSource().WallNs();

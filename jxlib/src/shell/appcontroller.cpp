@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/platformdata.h"
 #include "core/services.h"
+#include "host/timesource.h"
 #include "shell/appdelegate.h"
 
 namespace CV52 {
@@ -16,7 +17,7 @@ TPlatformData* PlatformData() { return TEngineServices::Get().GetLivePlatformDat
 }  // namespace
 
 TAppController::TAppController() {
-  mTimeOfLastEventInMs = TPlatformData::GetMsSinceStart();
+  mTimeOfLastEventInMs = jxGetMsSinceStart();
   mActive = false;
   schedule(kStartupInterval);
 }
@@ -42,7 +43,7 @@ void TAppController::frameTimerFired() {
     mChainLive = false;
     return;
   }
-  const uint32_t now = TPlatformData::GetMsSinceStart();
+  const uint32_t now = jxGetMsSinceStart();
   TPlatformData* data = PlatformData();
   if (data && data->IsQuitRequested()) {
     jxWriteDbg(

@@ -14,6 +14,7 @@
 #include "core/touch/touchmanager.h"
 #include "host/hostgl.h"
 #include "host/notify.h"
+#include "host/timesource.h"
 #include "shell/glview.h"
 #include "shell/glviewcontroller.h"
 #include "shell/iphonedisplay.h"
@@ -269,7 +270,7 @@ void TAppDelegate::applicationWillResignActive() {
   touch.phase = TEvent::TTouchInfo::kCancelled;
   // The moment of the resignation, so the cancel sorts after every touch it
   // ends.
-  touch.time = TPlatformData::GetMsSinceStart();
+  touch.time = jxGetMsSinceStart();
   cancel.touches->Add(touch);
   SendToGame(cancel);
   PauseSounds(true);
@@ -280,7 +281,7 @@ void TAppDelegate::applicationWillResignActive() {
 void TAppDelegate::applicationDidReceiveMemoryWarning() {
   // Before the services exist there is nothing to free and nobody to tell.
   if (!PlatformData()) return;
-  const uint32_t now = TPlatformData::GetMsSinceStart();
+  const uint32_t now = jxGetMsSinceStart();
   if (!sMemoryReleased || now - sTimeOfLastMemoryRelease > kMemoryReleaseIntervalMs) {
     sMemoryReleased = true;
     sTimeOfLastMemoryRelease = now;

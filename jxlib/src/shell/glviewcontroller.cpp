@@ -7,6 +7,7 @@
 #include "core/event.h"
 #include "core/platformdata.h"
 #include "core/services.h"
+#include "host/timesource.h"
 #include "shell/glview.h"
 #include "shell/iphonedisplay.h"
 #include "shell/window.h"
@@ -59,7 +60,7 @@ void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, doubl
                                                                    : 1.0f;
   TDisplay* display = TDisplay::GetInstance();
   const TPoint margin = jxLetterboxMargin(display ? display->GetDisplayMode() : TDisplayMode());
-  const double now = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
+  const double now = static_cast<double>(jxGetMsSinceStart()) / 1000.0;
   for (const THostTouch& touch : touches) {
     TEvent::TTouchInfo info;
     info.phase = PhaseOf(touch.phase);
@@ -102,7 +103,7 @@ void TGLViewController::awakeFromNib() {
 }
 
 void TGLViewController::ignoreTouchesPriorToNow() {
-  mIgnoreTouchesPriorToTime = static_cast<double>(TPlatformData::GetMsSinceStart()) / 1000.0;
+  mIgnoreTouchesPriorToTime = static_cast<double>(jxGetMsSinceStart()) / 1000.0;
 }
 
 void TGLViewController::touchesChanged(const std::vector<THostTouch>& touches) {

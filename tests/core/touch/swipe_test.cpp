@@ -46,7 +46,7 @@ bool Touch(uintptr_t id, uint8_t phase, int32_t x, int32_t y) {
   info.phase = phase;
   info.x = x;
   info.y = y;
-  info.time = TPlatformData::GetMsSinceStart();
+  info.time = jxGetMsSinceStart();
   return Process({info});
 }
 

@@ -35,7 +35,7 @@ bool Touch(uintptr_t id, uint8_t phase, int32_t x, int32_t y) {
   info.phase = phase;
   info.x = x;
   info.y = y;
-  info.time = TPlatformData::GetMsSinceStart();
+  info.time = jxGetMsSinceStart();
   TEvent::TTouchList list;
   list.Add(info);
   return TTouchManager::GetInstance()->ProcessTouches(list);

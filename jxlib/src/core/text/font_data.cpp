@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/services.h"
 #include "core/text/mvec_font.h"
 
 namespace CV52 {
@@ -80,6 +81,13 @@ TMvecFont* TFontData::GetMvec(const str& name) {
   TMvecFont* result = font.get();
   mFonts[name] = std::move(font);
   return result;
+}
+
+// The context's one font cache, made on first use with or without a
+// platform; the start-up unit destroys it with the services.
+TFontData& TEngineServices::GetFontData() {
+  if (TFontData* fonts = mTextFonts.Get()) return *fonts;
+  return *mTextFonts.Own(std::make_unique<TFontData>());
 }
 
 }  // namespace CV52

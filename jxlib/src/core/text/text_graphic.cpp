@@ -23,6 +23,7 @@
 #include "core/text/system_text_graphic.h"
 #include "core/text/text_state.h"
 #include "core/texture/texture.h"
+#include "host/bundle.h"
 
 namespace CV52 {
 
@@ -137,7 +138,7 @@ TTextGraphic* TTextGraphic::Create(const str& text, uint32_t width, uint32_t hei
 }
 
 bool TTextGraphic::UseCVFont(const str& font) {
-  if (CheckLangForSystemFont(TEngineServices::GetPreferredLocalization())) return false;
+  if (CheckLangForSystemFont(TBundle::Main().GetPreferredLocalization())) return false;
   TFile file;
   if (!font.empty() && file.Open(font, kFileRead)) {
     file.Close();

@@ -5,7 +5,6 @@
 #include "core/debug.h"
 #include "core/image/image.h"
 #include "core/config.h"
-#include "core/platformdata.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
@@ -41,7 +40,7 @@ TMutex* RendererLock() { return TRendererData::mRendererData ? &TRendererData::m
 
 }  // namespace
 
-TSurfaceTexture::TSurfaceTexture() : mData(TPlatformData::NewTextureData()) {}
+TSurfaceTexture::TSurfaceTexture() : mData(jxNewSurfaceTextureData()) {}
 
 TSurfaceTexture::~TSurfaceTexture() {
   if (IsLocked()) Unlock();
@@ -191,7 +190,7 @@ bool TSurfaceTexture::Process() {
 
 void TSurfaceTexture::Purge() {
   if (!mData || mData->Has(TTextureData::kCreated) || mData->Has(TTextureData::kLocked)) return;
-  auto fresh = TPlatformData::NewTextureData();
+  auto fresh = jxNewSurfaceTextureData();
   fresh->mLoadName = mData->mLoadName;
   fresh->mSource = mData->mSource;
   // A merged texture keeps its mask, so it comes back with its alpha.

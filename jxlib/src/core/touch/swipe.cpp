@@ -5,10 +5,10 @@
 
 #include "core/debug.h"
 #include "core/eventmanager.h"
-#include "core/platformdata.h"
 #include "core/services.h"
 #include "core/str.h"
 #include "core/task.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -41,7 +41,7 @@ class TSwipeTask : public TTask {
   bool DoTask() override {
     TSwipeGesture* gesture = mLink->gesture;
     if (!gesture) return false;
-    const uint32_t now = TPlatformData::GetMsSinceStart();
+    const uint32_t now = jxGetMsSinceStart();
     const float dt = static_cast<float>(now - mLastTime);
     TVec2 scroll = gesture->GetScroll();
     scroll.x = Clamp01(scroll.x + dt * (-mVelocity.x * mScrollSpeed.x));
@@ -144,7 +144,7 @@ bool TSwipeGesture::StartInertia(const TVec2& velocity) {
   }
   mInertia = std::make_shared<TInertiaLink>();
   mInertia->gesture = this;
-  tasks->AdoptTask(new TSwipeTask(mInertia, velocity, mScrollSpeed, mDecay, TPlatformData::GetMsSinceStart()));
+  tasks->AdoptTask(new TSwipeTask(mInertia, velocity, mScrollSpeed, mDecay, jxGetMsSinceStart()));
   return true;
 }
 

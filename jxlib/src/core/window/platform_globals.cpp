@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "core/services.h"
 #include "core/window/window_script.h"
+#include "host/timesource.h"
 
 namespace CV52 {
 
@@ -67,7 +68,7 @@ double TPlatformGlobals::RandFloat() {
 
 double TPlatformGlobals::GetTimer() {
   TEngineServices& services = TEngineServices::Get();
-  return services.HasPlatform() ? services.GetMsSinceStart() : 0;
+  return services.HasPlatform() ? jxGetMsSinceStart() : 0;
 }
 
 bool TPlatformGlobals::IsSecretKey(const str& key) {

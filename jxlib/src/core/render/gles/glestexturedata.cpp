@@ -501,4 +501,6 @@ void TGLESTextureData::SetTexParameter(uint32_t name, int32_t value) {
   jxWriteDbg(str::getFormatted("Illegal enum %d requested in GlTexParamToIdx", static_cast<int32_t>(name)));
 }
 
+std::unique_ptr<TGLESTextureData> jxNewSurfaceTextureData() { return std::make_unique<TGLESTextureData>(); }
+
 }  // namespace CV52

@@ -209,4 +209,8 @@ class TGLESTextureData : public TTextureData {
   bool mLocked = false;
 };
 
+// The texture data every surface texture keeps its pixels in: the GL
+// storage, the only back end there is.
+std::unique_ptr<TGLESTextureData> jxNewSurfaceTextureData();
+
 }  // namespace CV52

@@ -1,0 +1,36 @@
+// The engine's composition root: the one unit that knows every subsystem and
+// states, once, the order in which the engine starts, shuts down and is put
+// back for the next test. Everything else reaches the services through the
+// services context (core/services.h), which knows none of them.
+//
+// Start-up, in order:
+// 1. jxCVInit (below): the main thread's id, the platform's early set-up
+//    (device facts, install identifier), the build version, the content's
+//    "settings.xml" into the configuration, the texture flags file.
+// 2. TEngineServices::Assemble (core/assembly.cpp): window manager, asset
+//    manager, string table, the game's timer, platform data, the platform
+//    (its own settings and random seed); then the engine's start-up steps:
+//    the window script, the computer id, the user folders, the file scan
+//    and the localisation overlay, the string tables, the product name and
+//    version, the content loaders, the first asset idle; then the game
+//    state's folders, the metrics manager, the analytics events, the sound
+//    manager and the renderer.
+// TBootstrapper and the application shell call these; neither the platform's
+// constructor nor the shell repeats a step.
+//
+// Shutdown (TEngineServices::Destroy): the window manager stops taking work,
+// the game state goes, the windows and the platform's tasks are emptied;
+// then each service goes in the reverse order of its making; then the usage
+// report, the configuration and the resource map; the event bus and the
+// display last. TEngineServices::Reset does the shutdown and puts the context
+// back as a new process has it.
+#pragma once
+
+namespace CV52 {
+
+// The engine's first start-up routine (step 1 above). Does nothing past the
+// thread id without a content folder; runs on the defaults when the settings
+// file does not load.
+void jxCVInit();
+
+}  // namespace CV52
