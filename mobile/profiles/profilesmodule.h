@@ -26,7 +26,9 @@ struct lua_State;
 class TProfilesModule {
  public:
   // Makes the module with its own store (saving enabled) and makes it the
-  // instance; with one made already, answers that one. The new module
+  // instance, one of the game's services in the services context (so Destroy
+  // or a reset of the context deletes it); with one made already, answers
+  // that one. The new module
   // defines its Lua globals in the window script's state when the window
   // manager has a script (the game's start runs after the platform object
   // made it).

@@ -48,8 +48,6 @@ class WidgetTest : public TextTest {
     if (HasFatalFailure()) return;
     TAssetManager::SetInstance(&mManager);
     Renderer();
-    TTouchManager::GetInstance()->InvalidateAllTouches();
-    TButton::TButtonTouchHandler::mGlobalLock = false;
     mWm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
     mScript = new TWindowScript();
     mWm->AttachWindowScript(mScript);
