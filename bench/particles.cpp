@@ -84,7 +84,7 @@ struct TOurs {
       if (particles != kParticles)
         systems.back()->GetScript()->DoLuaString(str::getFormatted("SetNumParticles(%d)", particles));
     }
-    gRandom->Seed(1);
+    jxParticleRandom()->Seed(1);
   }
   void Frame() {
     for (auto& s : systems) {

@@ -4,6 +4,7 @@
 
 #include "core/debug.h"
 #include "core/window/lua_modules.h"
+#include "core/services.h"
 #include "core/window/window_script.h"
 #include "mobile/options/optionsmodule.h"
 #include "mobile/utilities/uiutilities.h"
@@ -12,8 +13,6 @@ using CV52::jxWriteDbg;
 using CV52::str;
 
 namespace {
-
-TProfilesModule* sInstance = nullptr;
 
 const char* const kCurUser = "curuser";
 const char* const kName = "name";
@@ -27,27 +26,27 @@ void BindProfileGlobals(CV52::TWindowScript& script) {
   if (TProfilesModule* module = TProfilesModule::GetInstance()) module->RegisterLuaGlobals(script.GetOwnState());
 }
 
+// The module is one of the game's services in the context.
+CV52::TServiceRegistry& GameServices() { return CV52::TEngineServices::Get().mGameServices; }
+
 }  // namespace
 
 TProfilesModule* TProfilesModule::Create() {
-  if (sInstance) {
+  if (TProfilesModule* module = GetInstance()) {
     jxWriteDbg("TProfilesModule::Create: the module exists already; that one is kept");
-    return sInstance;
+    return module;
   }
-  sInstance = new TProfilesModule(nullptr);
+  TProfilesModule* module = GameServices().Install(std::unique_ptr<TProfilesModule>(new TProfilesModule(nullptr)));
   CV52::TLuaModules::Get().Register(str(kLuaModule), &BindProfileGlobals);
-  return sInstance;
+  return module;
 }
 
 void TProfilesModule::Destroy() {
-  TProfilesModule* module = sInstance;
-  if (!module) return;
-  module->mPrefs->SavePrefs();
-  sInstance = nullptr;
-  delete module;
+  std::unique_ptr<TProfilesModule> module = GameServices().Remove<TProfilesModule>();
+  if (module) module->mPrefs->SavePrefs();
 }
 
-TProfilesModule* TProfilesModule::GetInstance() { return sInstance; }
+TProfilesModule* TProfilesModule::GetInstance() { return GameServices().Find<TProfilesModule>(); }
 
 TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
   if (!mPrefs) {
@@ -62,7 +61,8 @@ TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
 }
 
 TProfilesModule::~TProfilesModule() {
-  if (sInstance == this) sInstance = nullptr;
+  // Deleted by its owner's hand rather than Destroy: no longer answered.
+  if (GetInstance() == this) GameServices().Remove<TProfilesModule>().release();
   if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
   if (mOwnsPrefs) delete mPrefs;
 }
@@ -90,7 +90,7 @@ void TProfilesModule::CreateNewUser(const str& name) {
   if (!mPrefs->SetStr(kName, name, n, false)) return;
   mPrefs->SetInt(kMapShownAlready, 0, n, true);
   mPrefs->SetStr(kProfileId, UIUtilities::GenerateUuid(), n, true);
-  TOptionsModule::SetSoundForNewUser(n);
+  TOptionsModule::SetSoundForNewUser(*mPrefs, GetCurrentUser(), n);
   SetCurrentUser(n, true);
 }
 
@@ -102,7 +102,7 @@ void TProfilesModule::SetCurrentUser(int index, bool force) {
   }
   if (!force && GetCurrentUser() == index) return;
   mPrefs->SetInt(kCurUser, index, kGlobal, true);
-  if (index >= 0) TOptionsModule::SetSoundForCurrentUser();
+  if (index >= 0) TOptionsModule::SetSoundForCurrentUser(*mPrefs, GetCurrentUser());
 }
 
 int TProfilesModule::ValidCurrentUser(const char* what) {

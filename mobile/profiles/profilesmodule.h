@@ -26,10 +26,12 @@ struct lua_State;
 class TProfilesModule {
  public:
   // Makes the module with its own store (saving enabled) and makes it the
-  // instance; with one made already, answers that one. The new module
-  // registers the Lua module "profiles" (core/window/lua_modules.h), so its
-  // globals are defined in the window scripts alive now and in every later
-  // one; the module's destruction unregisters it.
+  // instance, one of the game's services in the services context (so Destroy
+  // or a reset of the context deletes it); with one made already, answers
+  // that one. The new module registers the Lua module "profiles"
+  // (core/window/lua_modules.h), so its globals are defined in the window
+  // scripts alive now and in every later one; the module's destruction
+  // unregisters it.
   static TProfilesModule* Create();
   // Saves the store, then deletes the module (and the store it owns); the
   // instance becomes null.

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "core/services.h"
+
 TPrefsHolder* TPrefsHolder::Create(CV52::TPrefsBase* prefs) {
-  static const std::unique_ptr<TPrefsHolder> sHolder(new TPrefsHolder(prefs));
-  return sHolder.get();
+  CV52::TServiceRegistry& services = CV52::TEngineServices::Get().mGameServices;
+  if (TPrefsHolder* holder = services.Find<TPrefsHolder>()) return holder;
+  return services.Install(std::unique_ptr<TPrefsHolder>(new TPrefsHolder(prefs)));
 }

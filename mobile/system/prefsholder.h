@@ -1,6 +1,7 @@
 // Hands the game's preference store to code that has no other way to it.
 // The game's enter callback makes the holder with its settings' store; the
-// holder lives for the process and does not own the store.
+// holder is one of the game's services in the services context (it goes
+// with them) and does not own the store.
 //
 // Configuration read: none.
 #pragma once

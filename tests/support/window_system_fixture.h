@@ -176,8 +176,6 @@ class TDrawnWindowWorld : public TextTest {
   TWindowManager* StartWindowSystem() {
     TAssetManager::SetInstance(&mManager);
     Renderer();
-    TTouchManager::GetInstance()->InvalidateAllTouches();
-    TButton::TButtonTouchHandler::mGlobalLock = false;
     TWindowManager* wm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
     wm->AttachWindowScript(new TWindowScript());
     return wm;

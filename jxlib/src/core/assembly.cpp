@@ -195,6 +195,8 @@ void TEngineServices::Assemble() {
 
 void TEngineServices::Destroy() {
   const bool hadPlatform = mPlatform.Get() != nullptr;
+  // The game's objects go first, while everything they may still use exists.
+  mGameServices.Clear();
   // The shutdown phase, while every service still exists: the window manager
   // stops taking work, the game state and its handlers go, the windows (and
   // what they hold of textures and sounds) and the platform's tasks are
@@ -248,6 +250,9 @@ void TEngineServices::Reset() {
   services.mTextFonts.Clear();
   services.mTextureDecoders.Clear();
   services.mLuaModules.Clear();
+  // The layers' process-wide state (touch routing, scratch buffers,
+  // live-object lists, input flags), after the services that leave it.
+  services.mProcessState.Clear();
   services.InstallPlatformServices(nullptr);
   services.mLifecycleHooks = TLifecycleHooks();
   TConfig::SetListener(nullptr);

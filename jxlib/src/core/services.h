@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/serviceregistry.h"
 #include "core/str.h"
 
 struct lua_State;
@@ -129,13 +130,14 @@ class TEngineServices {
   // manager (its constructor starts the streaming thread), renderer. Logs
   // and builds nothing when a platform exists already.
   void Assemble();
-  // Shuts the services down, then destroys them in the reverse order; also
-  // destroys the game state and the display. Safe when nothing was built.
+  // Destroys the game's services, shuts the engine's services down, then
+  // destroys them in the reverse order (see core/assembly.cpp); also destroys
+  // the game state and the display. Safe when nothing was built.
   void Destroy();
   // Puts the context back as a new process has it, for the next test:
   // destroys what it owns, forgets what was lent, installs the default
-  // platform services, clears the lifecycle hooks, the configuration and
-  // the game's routines.
+  // platform services, clears the lifecycle hooks, the configuration, the
+  // game's routines and the layers' process-wide state.
   static void Reset();
 
   // True while the platform and its data exist.
@@ -216,6 +218,17 @@ class TEngineServices {
   // The Lua global modules the game and mobile/ registered for every window
   // script (core/window/lua_modules.h), made on first use.
   TServiceSlot<TLuaModules> mLuaModules;
+  // The game's long-lived objects, and the services beside the game
+  // (mobile/), each kept by its type: installed after the assembly and
+  // destroyed first by Destroy, before the shutdown phase, while every
+  // engine service still exists. The game keeps its objects here rather
+  // than in statics.
+  TServiceRegistry mGameServices;
+  // The process-wide state of the engine's layers that is no service (the
+  // touch manager, the scratch pixel buffer, the live-object lists, the
+  // input flags): made on first use, kept across Destroy (what dies in the
+  // shutdown phase still leaves its lists), destroyed by Reset.
+  TServiceRegistry mProcessState;
 
  private:
   TPlatformServices* mPlatformServices = nullptr;

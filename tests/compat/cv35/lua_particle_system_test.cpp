@@ -27,7 +27,7 @@ class LuaParticles : public ::testing::Test {
   void SetUp() override {
     TEngineServices::Reset();
     mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(20240611u);
+    jxParticleRandom()->Seed(20240611u);
   }
   void TearDown() override {
     mSystem.reset();
@@ -66,7 +66,7 @@ class LuaParticles : public ::testing::Test {
   // with reuse some of them ended and 60 more made.
   void MakeLayout(const SLayout& layout, unsigned seed, const char* inits) {
     mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(seed);
+    jxParticleRandom()->Seed(seed);
     Pool(400, layout.layers);
     Run(std::string("InitAge('iRange', 0, 300) ") + layout.frame + " " + inits + " CreateParticles(300)");
     if (layout.reuse) {
@@ -182,7 +182,7 @@ TEST_F(LuaParticles, RandomDrawsGoParticleByParticleInQueueOrder) {
     Run("InitAge(0) CreateParticles(1) InitAge(500) CreateParticles(1) InitAge(0) CreateParticles(1)");
     const std::vector<TParticle*> before = Layer(0);
     ASSERT_EQ(before.size(), 3u);
-    gRandom->Seed(99u);
+    jxParticleRandom()->Seed(99u);
     TRandom expected;
     expected.Seed(99u);
     Run(c.queue);
@@ -455,23 +455,23 @@ TEST_F(LuaParticles, TheRandomFunctionsDrawFromTheSharedGenerator) {
   EXPECT_LT(f, 1.0);
   TRandom reference;
   reference.Seed(99);
-  gRandom->Seed(99);
+  jxParticleRandom()->Seed(99);
   Run("b = RandomRange(1, 1000000)");
   EXPECT_EQ(Number("b"), reference.RandRange(1, 1000000));
 }
 
 TEST_F(LuaParticles, TheSharedGeneratorLivesAsLongAsSomeSystem) {
-  EXPECT_EQ(gRandomCount, 1);
+  EXPECT_EQ(jxParticleRandomCount(), 1);
   auto second = std::make_unique<TLuaParticleSystem>();
-  EXPECT_EQ(gRandomCount, 2);
-  TRandom* shared = gRandom;
+  EXPECT_EQ(jxParticleRandomCount(), 2);
+  TRandom* shared = jxParticleRandom();
   mSystem.reset();
-  EXPECT_EQ(gRandom, shared);
+  EXPECT_EQ(jxParticleRandom(), shared);
   second.reset();
-  EXPECT_EQ(gRandom, nullptr);
-  EXPECT_EQ(gRandomCount, 0);
+  EXPECT_EQ(jxParticleRandom(), nullptr);
+  EXPECT_EQ(jxParticleRandomCount(), 0);
   mSystem = std::make_unique<TLuaParticleSystem>();
-  EXPECT_NE(gRandom, nullptr);
+  EXPECT_NE(jxParticleRandom(), nullptr);
 }
 
 // The update queue is applied in blocks of particles, one process over the
@@ -563,7 +563,7 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
       processes.back()->Init(params.get());
     }
     const unsigned seed = 99u;
-    gRandom->Seed(seed);
+    jxParticleRandom()->Seed(seed);
     std::vector<std::vector<std::pair<TParticle*, TParticle>>> expected(2);
     std::vector<TParticle*> endedInOrder;
     for (int layer = 0; layer < layout.layers; ++layer)
@@ -582,7 +582,7 @@ TEST_F(LuaParticles, TheQueueGivesEveryParticleWhatRunningItParticleByParticleGi
     // The system, from the same seed.
     for (const Step& step : c.steps) Run(std::string(step.function) + "('" + step.kind + "'" + (*step.args ? ", " : "") + step.args + ")");
     ASSERT_EQ(mSystem->GetQueueLength(), c.steps.size());
-    gRandom->Seed(seed);
+    jxParticleRandom()->Seed(seed);
     const int freeBefore = mSystem->GetFreeCount();
     mSystem->ProcessParticles(20);
     int ended = 0;
@@ -639,7 +639,7 @@ TEST_F(LuaParticles, QueueFunctionsReadTheirArgumentsAsTheTableFormReadsItsTable
       Pool(2);
       Run("InitAge(50) InitVelocity(Vec3(3, 4, 0)) CreateParticles(1)");
       TDbgCapture log;
-      gRandom->Seed(31337u);
+      jxParticleRandom()->Seed(31337u);
       Run(form == 0 ? c.arguments : c.table);
       mSystem->ProcessParticles(16);
       alerts[form] = log.Count("Type not found");

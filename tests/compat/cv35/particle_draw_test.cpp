@@ -23,7 +23,7 @@ class ParticleDraw : public TextureFilesTest {
   void SetUp() override {
     TextureFilesTest::SetUp();
     mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(5u);
+    jxParticleRandom()->Seed(5u);
   }
   void TearDown() override {
     mSystem.reset();

@@ -23,7 +23,7 @@ class ParticleProcesses : public ::testing::Test {
   void SetUp() override {
     TEngineServices::Reset();
     mSystem = std::make_unique<TLuaParticleSystem>();
-    gRandom->Seed(777u);
+    jxParticleRandom()->Seed(777u);
     Run("SetNumParticles(1) SetTexture('none')");
   }
   void TearDown() override {

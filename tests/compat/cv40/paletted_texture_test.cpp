@@ -88,10 +88,10 @@ TEST_F(PalettedTexture, BothNameFormsLoadThePictureRecolouredByThePalette) {
   EXPECT_TRUE(a->IsKindOf(TPalettedTexture::ClassId()));
   EXPECT_TRUE(a->IsKindOf(TTexture::ClassId()));
   EXPECT_TRUE(a->IsKindOf(TAsset::ClassId()));
-  EXPECT_EQ(gTPTSET.count(a.get()), 1u);
+  EXPECT_EQ(jxLivePalettedTextures().count(a.get()), 1u);
   TPalettedTexture* gone = a.get();
   a.reset();
-  EXPECT_EQ(gTPTSET.count(gone), 0u);
+  EXPECT_EQ(jxLivePalettedTextures().count(gone), 0u);
 
   // Without a palette file, or with one that is missing, the picture's own.
   Add("plain.png", Dress());

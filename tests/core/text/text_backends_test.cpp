@@ -381,7 +381,7 @@ TEST_F(AtlasText, PlacementStartsAtMinusOneAndFollowsTheText) {
   g.reset();
   atlas.reset();
   EXPECT_EQ(TTextGraphic::GetCharacterAtlas(str(kFont), 20, str()), nullptr);
-  EXPECT_TRUE(TTextGraphic::mCharacterAtlasList.empty()) << "dead entries are erased";
+  EXPECT_TRUE(TTextGraphic::CharacterAtlasList().empty()) << "dead entries are erased";
 }
 
 }  // namespace

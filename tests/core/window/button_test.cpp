@@ -53,7 +53,7 @@ TEST_F(Buttons, APushButtonPressedByAFingerShowsItsImagesPostsItsPressThenRunsIt
   EXPECT_TRUE(Touch(1, TTouch::kBegan, 30, 50));
   Draw();
   EXPECT_EQ(Pixel(25, 45), kGreen) << "the down image under the finger";
-  EXPECT_TRUE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_TRUE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
 
   // Off the button: the up image; back on: the down image again.
   Touch(1, TTouch::kMoved, 200, 200);
@@ -67,7 +67,7 @@ TEST_F(Buttons, APushButtonPressedByAFingerShowsItsImagesPostsItsPressThenRunsIt
   mWm->DispatchMessages();
   Draw();
   EXPECT_EQ(Pixel(25, 45), kRed) << "the up image after";
-  EXPECT_FALSE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_FALSE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
   // The flow was waiting, so the command ran at once; the press message,
   // posted after it, reaches the flow when the messages are dispatched.
   EXPECT_EQ(Log(), "command:go|msg:3:go") << "the command runs once";
@@ -88,19 +88,19 @@ TEST_F(Buttons, LiftingOffTheButtonRunsNothingAndASecondFingerIsRefused) {
   Touch(1, TTouch::kEnded, 60, 60);
   mWm->DispatchMessages();
   EXPECT_EQ(Log(), "");
-  EXPECT_FALSE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_FALSE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
 
   // Cancelled and destroyed: the lock goes with the finger and the button.
   Touch(3, TTouch::kBegan, 105, 5);
-  EXPECT_TRUE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_TRUE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
   TTouchManager::GetInstance()->InvalidateAllTouches();
-  EXPECT_FALSE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_FALSE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
   Touch(4, TTouch::kBegan, 105, 5);
-  EXPECT_TRUE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_TRUE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
   TButton* b = Find("b");
   b->GetParent()->OrphanChild(b);
   delete b;
-  EXPECT_FALSE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_FALSE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
 }
 
 TEST_F(Buttons, AToggleCommandSeesTheStateBeforeThePressAndHoverShowsDownOver) {
@@ -213,7 +213,7 @@ TEST_F(Buttons, ACommandThatDestroysItsOwnDialogIsSafe) {
   mWm->DispatchMessages();
   EXPECT_EQ(Eval("gTestLog[1]"), "popped");
   EXPECT_EQ(Eval("gTestLog[2]"), "msg:6:" + std::string(id.get_utf8())) << "the dialog closed";
-  EXPECT_FALSE(TButton::TButtonTouchHandler::mGlobalLock);
+  EXPECT_FALSE(TButton::TButtonTouchHandler::IsGlobalLockHeld());
 }
 
 TEST_F(Buttons, ANameHoldingBracketsComesBackIntactAndRunsNothing) {
@@ -239,8 +239,8 @@ TEST_F(Buttons, HotkeysEnterAndEscapePressRealButtons) {
   TEvent ctrlS(TEvent::kKeyDownEvent, 's');
   ctrlS.modifiers = TEvent::kControlModifier;
   EXPECT_TRUE(dialog->HandleEvent(&ctrlS, false));
-  EXPECT_TRUE(gIgnoreNextChar) << "the next character is swallowed";
-  gIgnoreNextChar = false;
+  EXPECT_TRUE(jxGetIgnoreNextChar()) << "the next character is swallowed";
+  jxSetIgnoreNextChar(false);
   EXPECT_TRUE(dialog->OnChar(str(static_cast<int>(TEvent::kEnter))));
   EXPECT_TRUE(dialog->OnChar(str(static_cast<int>(TEvent::kEscape))));
   // A command that leaves its button in the tree answers false, so the key

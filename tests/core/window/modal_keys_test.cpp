@@ -46,11 +46,11 @@ TEST_F(ModalKeys, EnterAndEscapeSendTheDefaultActionFromTheFocusWindowAndHotkeys
     EXPECT_TRUE(dialog->HandleEvent(&backspace, false));
     EXPECT_EQ(errors.Count("ERROR: Hot key button not found. Button:'missing'"), 1u);
   }
-  EXPECT_TRUE(gIgnoreNextChar);
-  gIgnoreNextChar = false;
+  EXPECT_TRUE(jxGetIgnoreNextChar());
+  jxSetIgnoreNextChar(false);
   TEvent other(TEvent::kKeyDownEvent, 'z');
   EXPECT_FALSE(dialog->HandleEvent(&other, false));
-  EXPECT_FALSE(gIgnoreNextChar);
+  EXPECT_FALSE(jxGetIgnoreNextChar());
 }
 
 }  // namespace

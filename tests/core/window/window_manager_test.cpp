@@ -217,13 +217,13 @@ TEST_F(ModalWindows, HotkeysListenersAndOpaqueChildren) {
   {
     TDbgCapture errors;
     EXPECT_TRUE(dialog->OnKeyDown('x', TEvent::kAltModifier));
-    EXPECT_TRUE(gIgnoreNextChar);
+    EXPECT_TRUE(jxGetIgnoreNextChar());
   }
-  gIgnoreNextChar = false;
+  jxSetIgnoreNextChar(false);
   dialog->AddHotkey(str("@x"), str());
   EXPECT_TRUE(dialog->GetHotkey(str("@X")).empty());
   EXPECT_FALSE(dialog->OnKeyDown('x', 0));
-  EXPECT_FALSE(gIgnoreNextChar);
+  EXPECT_FALSE(jxGetIgnoreNextChar());
 
   TWindow* w = new TWindow();
   dialog->AdoptChild(w, false);

@@ -23,12 +23,10 @@ class WindowFixture : public testing::Test {
  protected:
   void SetUp() override {
     TEngineServices::Reset();
-    CV52::gIgnoreNextChar = false;
     mWm = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
   }
   void TearDown() override {
     TEngineServices::Reset();
-    CV52::gIgnoreNextChar = false;
   }
 
   // A screen of w x h pushed as the root.

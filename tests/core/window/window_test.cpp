@@ -341,7 +341,7 @@ TEST_F(WindowBasics, ACharacterRightAfterAHotkeyIsSwallowedOnce) {
     mWm->HandleEvent(&down);
     EXPECT_TRUE(errors.Contains("ERROR: Hot key button not found. Button:'save'"));
   }
-  EXPECT_TRUE(gIgnoreNextChar);
+  EXPECT_TRUE(jxGetIgnoreNextChar());
   TEvent ch(TEvent::kCharEvent, 's');
   mWm->HandleEvent(&ch);
   EXPECT_TRUE(log.empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/services.h"
+
 namespace {
 
 // A store that holds nothing: the holder only hands it on.
@@ -20,9 +22,10 @@ class TEmptyPrefs : public CV52::TPrefsBase {
 
 }  // namespace
 
-// The holder lives for the process, so this is the binary's only test that
-// makes it.
+// The holder is one of the game's services: it lives until the context is
+// reset.
 TEST(PrefsHolder, TheFirstStoreIsKeptAndLaterCallsAnswerTheSameHolder) {
+  CV52::TEngineServices::Reset();
   static TEmptyPrefs first, second;
   TPrefsHolder* holder = TPrefsHolder::Create(&first);
   ASSERT_NE(holder, nullptr);
@@ -30,4 +33,5 @@ TEST(PrefsHolder, TheFirstStoreIsKeptAndLaterCallsAnswerTheSameHolder) {
   EXPECT_EQ(TPrefsHolder::Create(&second), holder);
   EXPECT_EQ(TPrefsHolder::Create(nullptr), holder);
   EXPECT_EQ(holder->GetPrefs(), &first);
+  CV52::TEngineServices::Reset();
 }

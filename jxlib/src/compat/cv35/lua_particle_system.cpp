@@ -19,15 +19,23 @@
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 #include "core/lua/script_code.h"
+#include "core/services.h"
 
 namespace CV35 {
 
 using namespace CV52;
 
-TRandom* gRandom = nullptr;
-int32_t gRandomCount = 0;
-
 namespace {
+
+// The systems' shared generator and the private one of processes used
+// without a system.
+struct SParticleRandom {
+  std::unique_ptr<TRandom> mShared;
+  int32_t mCount = 0;
+  TRandom mFallback;
+};
+
+SParticleRandom& ParticleRandom() { return TEngineServices::Get().mProcessState.Get<SParticleRandom>(); }
 
 // The creation slots in the order they run, with their fields and the
 // family each accepts.
@@ -89,25 +97,37 @@ int PushUpdateCall(lua_State* L) {
 
 }  // namespace
 
+TRandom* jxParticleRandom() { return ParticleRandom().mShared.get(); }
+
+int32_t jxParticleRandomCount() { return ParticleRandom().mCount; }
+
+TRandom& jxParticleDrawRandom() {
+  SParticleRandom& random = ParticleRandom();
+  return random.mShared ? *random.mShared : random.mFallback;
+}
+
 TLuaParticleSystem::TLuaParticleSystem() {
-  if (!gRandom) {
-    gRandom = new TRandom();
+  SParticleRandom& random = ParticleRandom();
+  if (!random.mShared) {
+    random.mShared = std::make_unique<TRandom>();
     long guid[4] = {0, 0, 0, 0};
     jxGenerateGUID(guid);
     unsigned long key[4];
     for (int i = 0; i < 4; ++i) key[i] = static_cast<unsigned long>(guid[i]) & 0xFFFFFFFFul;
-    gRandom->SeedArray(key, 4);
+    random.mShared->SeedArray(key, 4);
   }
-  ++gRandomCount;
+  ++random.mCount;
   NewScript();
 }
 
 TLuaParticleSystem::~TLuaParticleSystem() {
   ClearProcesses();
-  if (--gRandomCount <= 0) {
-    gRandomCount = 0;
-    delete gRandom;
-    gRandom = nullptr;
+  // Found, not made: a system that outlives a reset of the context makes no
+  // new state on its way out.
+  if (SParticleRandom* random = TEngineServices::Get().mProcessState.Find<SParticleRandom>();
+      random && --random->mCount <= 0) {
+    random->mCount = 0;
+    random->mShared.reset();
   }
   mScript.reset();
   for (std::unique_ptr<TProcessValue>& slot : mInit) slot.reset();
@@ -613,7 +633,13 @@ void TLuaParticleSystem::SetBlendModeNative(int mode, int layer) {
   SetBlendMode(static_cast<TEffect::EBlendMode>(mode), layer);
 }
 
-int TLuaParticleSystem::RandomRange(int low, int high) { return gRandom ? gRandom->RandRange(low, high) : low; }
-float TLuaParticleSystem::RandomFloat() { return gRandom ? gRandom->RandFloat() : 0.0f; }
+int TLuaParticleSystem::RandomRange(int low, int high) {
+  TRandom* random = jxParticleRandom();
+  return random ? random->RandRange(low, high) : low;
+}
+float TLuaParticleSystem::RandomFloat() {
+  TRandom* random = jxParticleRandom();
+  return random ? random->RandFloat() : 0.0f;
+}
 
 }  // namespace CV35

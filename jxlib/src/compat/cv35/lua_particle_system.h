@@ -34,11 +34,6 @@ class TLuaTable;
 
 namespace CV35 {
 
-// The generator every particle system and process draws from, made (seeded
-// from a GUID) with the first particle system and deleted with the last;
-// gRandomCount counts the live systems.
-extern CV52::TRandom* gRandom;
-extern int32_t gRandomCount;
 
 class TLuaParticleSystem : public TParticleSystem {
  public:

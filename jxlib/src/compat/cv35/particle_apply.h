@@ -24,12 +24,9 @@ namespace particle_apply {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The shared generator; a process used before any particle system exists
-// draws from a private one instead of failing.
-inline CV52::TRandom& Random() {
-  static CV52::TRandom sFallback;
-  return gRandom ? *gRandom : sFallback;
-}
+// The shared generator, or the private one before any particle system
+// exists.
+inline CV52::TRandom& Random() { return jxParticleDrawRandom(); }
 
 // One 32-bit draw scaled into [0, 1).
 inline double Fraction() { return Random().Rand32() * (1.0 / 4294967296.0); }

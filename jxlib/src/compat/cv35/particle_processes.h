@@ -6,7 +6,8 @@
 // end it. Parameters are read once, in Init; applying a process allocates
 // nothing.
 //
-// Random values come from the particle systems' shared generator (gRandom).
+// Random values come from the particle systems' shared generator
+// (jxParticleRandom).
 // Main thread only. Configuration read: none.
 #pragma once
 
@@ -26,8 +27,15 @@ class TLuaTable;
 
 namespace CV35 {
 
-// Shared by every particle system and its processes (particle_system.h).
-extern CV52::TRandom* gRandom;
+// The generator every particle system and process draws from, made (seeded
+// from a GUID) with the first particle system and deleted with the last;
+// null while no system lives. Kept, with the count of the live systems, in
+// the services context's process state.
+CV52::TRandom* jxParticleRandom();
+int32_t jxParticleRandomCount();
+// What a process draws from: the shared generator, or while there is none a
+// private one (in the process state too) instead of failing.
+CV52::TRandom& jxParticleDrawRandom();
 
 // Parameter readers, by position from 1. A number missing reads 0; a vector
 // or colour that is not a table reads (0, 0, 0) or 0. Colour channels are

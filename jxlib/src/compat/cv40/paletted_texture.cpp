@@ -8,16 +8,20 @@
 #include "core/debug.h"
 #include "core/image/image.h"
 #include "core/platform.h"
+#include "core/services.h"
 
 namespace CV40 {
 
 using namespace CV52;
 
-std::set<TPalettedTexture*> gTPTSET;
 bool has_added_TPT = false;
 TPset pset;
 
 namespace {
+
+struct SLivePalettedTextures {
+  std::set<TPalettedTexture*> mLive;
+};
 
 // Picture and palette file names from a texture name (see the header).
 void SplitName(const str& name, str& picture, str& palette) {
@@ -57,6 +61,10 @@ class TLockScope {
 };
 
 }  // namespace
+
+std::set<TPalettedTexture*>& jxLivePalettedTextures() {
+  return TEngineServices::Get().mProcessState.Get<SLivePalettedTextures>().mLive;
+}
 
 // --- TPalettedSubtexture -----------------------------------------------------------
 
@@ -229,7 +237,7 @@ void TPalettedSubtexture::RecutToWidth(int32_t newWidth, int32_t newHeight, int3
 // --- TPalettedTexture ---------------------------------------------------------------
 
 TPalettedTexture::TPalettedTexture() {
-  gTPTSET.insert(this);
+  jxLivePalettedTextures().insert(this);
   if (has_added_TPT) return;
   // Without a platform (tools, tests) there is no restore to listen to; the
   // next texture tries again.
@@ -239,7 +247,7 @@ TPalettedTexture::TPalettedTexture() {
   }
 }
 
-TPalettedTexture::~TPalettedTexture() { gTPTSET.erase(this); }
+TPalettedTexture::~TPalettedTexture() { jxLivePalettedTextures().erase(this); }
 
 std::shared_ptr<TPalettedTexture> TPalettedTexture::Get(const str& name) {
   auto texture = std::make_shared<TPalettedTexture>();
@@ -297,9 +305,10 @@ TPT_TextureListener::~TPT_TextureListener() { has_added_TPT = false; }
 
 bool TPT_TextureListener::DoTask() {
   // A texture may go while others are written: walk a copy.
-  const std::vector<TPalettedTexture*> live(gTPTSET.begin(), gTPTSET.end());
+  const std::set<TPalettedTexture*>& all = jxLivePalettedTextures();
+  const std::vector<TPalettedTexture*> live(all.begin(), all.end());
   for (TPalettedTexture* texture : live)
-    if (gTPTSET.count(texture)) texture->TextureLost();
+    if (all.count(texture)) texture->TextureLost();
   return true;
 }
 

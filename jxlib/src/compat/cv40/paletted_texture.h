@@ -136,8 +136,8 @@ class TPalettedTexture : public CV52::TTexture {
   TPalettedSubtexture mSubtexture;
 };
 
-// Every live paletted texture.
-extern std::set<TPalettedTexture*> gTPTSET;
+// Every live paletted texture, kept in the services context's process state.
+std::set<TPalettedTexture*>& jxLivePalettedTextures();
 // Whether the platform holds the refresh listener.
 extern bool has_added_TPT;
 

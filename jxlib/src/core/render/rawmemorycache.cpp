@@ -3,37 +3,36 @@
 #include <mutex>
 
 #include "core/debug.h"
+#include "core/services.h"
 #include "core/str.h"
 
 namespace CV52 {
 
 namespace {
 
-// Guards only the shared handle itself: the warning that drops it and a
-// transfer that fetches it may come from different threads.
-std::mutex& InstanceLock() {
-  static std::mutex sLock;
-  return sLock;
-}
+// The shared handle, in the services context's process state. The lock
+// guards only the handle itself: the warning that drops it and a transfer
+// that fetches it may come from different threads.
+struct SSharedCache {
+  std::mutex mLock;
+  std::shared_ptr<TRawMemoryCache> mInstance;
+};
 
-std::shared_ptr<TRawMemoryCache>& Instance() {
-  static std::shared_ptr<TRawMemoryCache> sInstance;
-  return sInstance;
-}
+SSharedCache& Shared() { return TEngineServices::Get().mProcessState.Get<SSharedCache>(); }
 
 }  // namespace
 
 std::shared_ptr<TRawMemoryCache> TRawMemoryCache::GetInstance() {
-  std::lock_guard<std::mutex> hold(InstanceLock());
-  std::shared_ptr<TRawMemoryCache>& instance = Instance();
-  if (!instance) instance = std::make_shared<TRawMemoryCache>();
-  return instance;
+  SSharedCache& shared = Shared();
+  std::lock_guard<std::mutex> hold(shared.mLock);
+  if (!shared.mInstance) shared.mInstance = std::make_shared<TRawMemoryCache>();
+  return shared.mInstance;
 }
 
 void TRawMemoryCache::FreeMemory() {
-  std::lock_guard<std::mutex> hold(InstanceLock());
-  std::shared_ptr<TRawMemoryCache>& instance = Instance();
-  if (instance && !instance->IsLocked()) instance.reset();
+  SSharedCache& shared = Shared();
+  std::lock_guard<std::mutex> hold(shared.mLock);
+  if (shared.mInstance && !shared.mInstance->IsLocked()) shared.mInstance.reset();
 }
 
 uint8_t* TRawMemoryCache::LockCache(uint32_t bytes) {

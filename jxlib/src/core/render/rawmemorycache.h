@@ -12,8 +12,9 @@ namespace CV52 {
 
 class TRawMemoryCache {
  public:
-  // The shared instance, created with 0 bytes on first call. Hold the handle
-  // while using the buffer.
+  // The shared instance, created with 0 bytes on first call (its handle is
+  // kept in the services context's process state). Hold the handle while
+  // using the buffer.
   static std::shared_ptr<TRawMemoryCache> GetInstance();
   // Drops the shared handle unless the cache is locked; the memory goes when
   // the last holder lets go.

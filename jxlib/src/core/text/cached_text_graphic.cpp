@@ -12,9 +12,11 @@
 
 namespace CV52 {
 
-std::set<TCachedTextGraphic*> TCachedTextGraphic::mAllInstances;
-
 namespace {
+
+struct SCachedTextGraphics {
+  std::set<TCachedTextGraphic*> mLive;
+};
 
 uint32_t PowerOfTwoAtLeast(uint32_t v) {
   uint32_t p = 2;
@@ -24,25 +26,30 @@ uint32_t PowerOfTwoAtLeast(uint32_t v) {
 
 }  // namespace
 
+std::set<TCachedTextGraphic*>& TCachedTextGraphic::AllInstances() {
+  return TEngineServices::Get().mProcessState.Get<SCachedTextGraphics>().mLive;
+}
+
 TCachedTextGraphic::TCachedTextGraphic(const str& text, uint32_t width, uint32_t height, uint32_t flags,
                                        const str& font, uint32_t lineHeight, const TColor& colour)
     : TTextGraphic(text, width, height, flags, font, lineHeight, colour, false) {
   // Glyphs accumulate alpha in the transparent cache.
   SetAlphaBlend();
-  mAllInstances.insert(this);
+  AllInstances().insert(this);
   TEngineServices::Get().GetLifecycleHooks().releaseTextCaches = &TCachedTextGraphic::ReleaseCaches;
 }
 
 TCachedTextGraphic::~TCachedTextGraphic() {
-  mAllInstances.erase(this);
+  std::set<TCachedTextGraphic*>& live = AllInstances();
+  live.erase(this);
   mCache.reset();
   TLifecycleHooks& hooks = TEngineServices::Get().GetLifecycleHooks();
-  if (mAllInstances.empty() && hooks.releaseTextCaches == &TCachedTextGraphic::ReleaseCaches)
+  if (live.empty() && hooks.releaseTextCaches == &TCachedTextGraphic::ReleaseCaches)
     hooks.releaseTextCaches = nullptr;
 }
 
 void TCachedTextGraphic::ReleaseCaches() {
-  for (TCachedTextGraphic* graphic : mAllInstances) {
+  for (TCachedTextGraphic* graphic : AllInstances()) {
     graphic->mCachedVisibleHeight = UINT32_MAX;
     graphic->mCache.reset();
   }

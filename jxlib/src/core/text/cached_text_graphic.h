@@ -18,7 +18,8 @@ class TTexture;
 
 class TCachedTextGraphic : public TTextGraphic {
  public:
-  static std::set<TCachedTextGraphic*> mAllInstances;
+  // The live graphics, kept in the services context's process state.
+  static std::set<TCachedTextGraphic*>& AllInstances();
   // Marks every cache invalid and releases its texture.
   static void ReleaseCaches();
 

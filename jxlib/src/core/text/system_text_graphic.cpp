@@ -6,15 +6,18 @@
 #include "core/config.h"
 #include "core/debug.h"
 #include "core/render/renderer.h"
+#include "core/services.h"
 #include "core/texture/spritedraw.h"
 #include "core/texture/surfacetexture.h"
 #include "host/textdraw.h"
 
 namespace CV52 {
 
-std::set<TIOSTextGraphic*> TIOSTextGraphic::mAllInstances;
-
 namespace {
+
+struct SSystemTextGraphics {
+  std::set<TIOSTextGraphic*> mLive;
+};
 
 constexpr const char* kDefaultSystemFont = "MarkerFelt-Wide";
 
@@ -58,10 +61,14 @@ TIOSTextGraphic::TIOSTextGraphic(const str& text, uint32_t width, uint32_t heigh
       mRequestedFont(font) {
   // Looked up once: the machine's font list is not read at every draw.
   mRequestedFontValid = IsValidFont(font);
-  mAllInstances.insert(this);
+  AllInstances().insert(this);
 }
 
-TIOSTextGraphic::~TIOSTextGraphic() { mAllInstances.erase(this); }
+TIOSTextGraphic::~TIOSTextGraphic() { AllInstances().erase(this); }
+
+std::set<TIOSTextGraphic*>& TIOSTextGraphic::AllInstances() {
+  return TEngineServices::Get().mProcessState.Get<SSystemTextGraphics>().mLive;
+}
 
 bool TIOSTextGraphic::IsCacheValid() const {
   return mHasTexture && mTextureText == mText && mTextureColor.red == mColor.red &&

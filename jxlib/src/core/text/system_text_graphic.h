@@ -36,7 +36,8 @@ class TIOSTextData {
 
 class TIOSTextGraphic : public TTextGraphic {
  public:
-  static std::set<TIOSTextGraphic*> mAllInstances;
+  // The live graphics, kept in the services context's process state.
+  static std::set<TIOSTextGraphic*>& AllInstances();
   // A family or face name installed on the machine, matched exactly.
   static bool IsValidFont(const str& name);
 

@@ -27,7 +27,6 @@
 
 namespace CV52 {
 
-std::vector<std::weak_ptr<TCharacterAtlas>> TTextGraphic::mCharacterAtlasList;
 const char* const TTextGraphic::kDefaultRomanCache =
     "+:'\"$@., !?0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char* const TTextGraphic::kDefaultJapaneseCache = "";
@@ -156,10 +155,11 @@ bool TTextGraphic::CheckLangForSystemFont(const str& language) {
 
 std::shared_ptr<TCharacterAtlas> TTextGraphic::GetCharacterAtlas(const str& font, uint32_t size,
                                                                  const str& charset) {
-  for (auto it = mCharacterAtlasList.begin(); it != mCharacterAtlasList.end();) {
+  std::vector<std::weak_ptr<TCharacterAtlas>>& list = CharacterAtlasList();
+  for (auto it = list.begin(); it != list.end();) {
     std::shared_ptr<TCharacterAtlas> atlas = it->lock();
     if (!atlas) {
-      it = mCharacterAtlasList.erase(it);
+      it = list.erase(it);
       continue;
     }
     if (atlas->IsCacheValid(font, size, charset)) return atlas;
@@ -169,7 +169,19 @@ std::shared_ptr<TCharacterAtlas> TTextGraphic::GetCharacterAtlas(const str& font
 }
 
 void TTextGraphic::RegisterCharacterAtlas(const std::shared_ptr<TCharacterAtlas>& atlas) {
-  if (atlas) mCharacterAtlasList.push_back(atlas);
+  if (atlas) CharacterAtlasList().push_back(atlas);
+}
+
+namespace {
+
+struct SCharacterAtlases {
+  std::vector<std::weak_ptr<TCharacterAtlas>> mList;
+};
+
+}  // namespace
+
+std::vector<std::weak_ptr<TCharacterAtlas>>& TTextGraphic::CharacterAtlasList() {
+  return TEngineServices::Get().mProcessState.Get<SCharacterAtlases>().mList;
 }
 
 void TTextGraphic::stripHTMLTags(str& text) {

@@ -66,7 +66,9 @@ class TTextGraphic {
   static constexpr const char* kDefaultFontFile = "fonts/default.mvec";
   static constexpr uint32_t kSoftHyphen = 173;
 
-  static std::vector<std::weak_ptr<TCharacterAtlas>> mCharacterAtlasList;
+  // The atlases GetCharacterAtlas finds, held weakly; kept in the services
+  // context's process state.
+  static std::vector<std::weak_ptr<TCharacterAtlas>>& CharacterAtlasList();
   static const char* const kDefaultRomanCache;
   static const char* const kDefaultJapaneseCache;
   static const char* const kDefaultKoreanCache;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/display.h"
+#include "core/services.h"
 
 namespace CV52 {
 
@@ -54,10 +55,7 @@ int TTouchHandler::ClassId() {
 // ---------------------------------------------------------------------------
 // The manager.
 
-TTouchManager* TTouchManager::GetInstance() {
-  static TTouchManager sManager;
-  return &sManager;
-}
+TTouchManager* TTouchManager::GetInstance() { return &TEngineServices::Get().mProcessState.Get<TTouchManager>(); }
 
 void TTouchManager::RegisterTouchHandler(TTouchHandler* handler) {
   TMutexHold hold(mLock);

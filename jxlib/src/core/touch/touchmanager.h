@@ -73,7 +73,8 @@ class TTouchHandler : public std::enable_shared_from_this<TTouchHandler> {
 
 class TTouchManager {
  public:
-  // Created on first use, destroyed at process exit.
+  // Made on first use, kept in the services context's process state (so a
+  // reset of the context starts with no fingers and no handlers).
   static TTouchManager* GetInstance();
 
   // Cancels every finger in flight, then queues the handler for addition.
@@ -102,6 +103,7 @@ class TTouchManager {
   void UpdateRegisteredTouchHandlers();
 
  private:
+  friend class TServiceRegistry;
   TTouchManager() = default;
   TTouchManager(const TTouchManager&) = delete;
   TTouchManager& operator=(const TTouchManager&) = delete;

@@ -7,6 +7,7 @@
 
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
+#include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
 #include "core/window/image.h"
@@ -35,9 +36,20 @@ bool ModalIsTop(const TWindow* window) {
   return wm && modal && wm->GetTopModalWindow() == modal;
 }
 
+// True while some button holds a finger; in the services context's process
+// state.
+struct SButtonLock {
+  bool mHeld = false;
+};
+
+SButtonLock& ButtonLock() { return TEngineServices::Get().mProcessState.Get<SButtonLock>(); }
+
 }  // namespace
 
-bool TButton::TButtonTouchHandler::mGlobalLock = false;
+bool TButton::TButtonTouchHandler::IsGlobalLockHeld() {
+  const SButtonLock* lock = TEngineServices::Get().mProcessState.Find<SButtonLock>();
+  return lock && lock->mHeld;
+}
 
 // --- Commands -------------------------------------------------------------------------
 
@@ -74,7 +86,8 @@ TButton::TButtonTouchHandler::~TButtonTouchHandler() { ReleaseLock(); }
 void TButton::TButtonTouchHandler::ReleaseLock() {
   if (!mHoldsLock) return;
   mHoldsLock = false;
-  mGlobalLock = false;
+  // A handler that outlives a reset of the context finds no lock to free.
+  if (SButtonLock* lock = TEngineServices::Get().mProcessState.Find<SButtonLock>()) lock->mHeld = false;
 }
 
 TPoint TButton::TButtonTouchHandler::ClientPoint(const TTouch& touch) const {
@@ -85,13 +98,14 @@ TPoint TButton::TButtonTouchHandler::ClientPoint(const TTouch& touch) const {
 
 bool TButton::TButtonTouchHandler::HandleUncaptured(const TTouch& touch) {
   if (touch.mPhase != TTouch::kBegan) return false;
-  if (mGlobalLock && !mHoldsLock) return false;
+  SButtonLock& lock = ButtonLock();
+  if (lock.mHeld && !mHoldsLock) return false;
   if (!mButton->IsActive() || !ModalIsTop(mButton)) return false;
   const TPoint device = touch.GetDeviceLocation();
   const TRect clip = mButton->GetClippedDeviceWindowRect();
   if (device.x < clip.left || device.x >= clip.right || device.y < clip.top || device.y >= clip.bottom) return false;
   if (!mButton->OnMouseDown(ClientPoint(touch))) return false;
-  mGlobalLock = true;
+  lock.mHeld = true;
   mHoldsLock = true;
   return true;
 }

@@ -61,8 +61,9 @@ class TButton : public TLayeredWindow {
     bool HandleCaptured(const TTouch& touch) override;
     bool HoldsLock() const { return mHoldsLock; }
 
-    // True while some button holds a finger.
-    static bool mGlobalLock;
+    // True while some button holds a finger (one at a time); a reset of the
+    // services context frees it.
+    static bool IsGlobalLockHeld();
 
    private:
     explicit TButtonTouchHandler(TButton* button) : mButton(button) {}

@@ -171,7 +171,7 @@ bool TModalWindow::OnKeyDown(signed char key, unsigned modifiers) {
   if (at == mHotkeys.end()) return false;
   const str button = at->second;
   PressButton(button);
-  gIgnoreNextChar = true;
+  jxSetIgnoreNextChar(true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/render/renderer.h"
+#include "core/services.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
@@ -15,9 +16,13 @@
 namespace CV52 {
 
 int32_t sWindowId = 0;
-bool gIgnoreNextChar = false;
 
 namespace {
+
+// The modal window's hotkey flag, in the services context's process state.
+struct SIgnoreNextChar {
+  bool mOn = false;
+};
 
 bool Inside(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -27,6 +32,13 @@ bool IsMouseKind(int32_t type) {
 }
 
 }  // namespace
+
+bool jxGetIgnoreNextChar() {
+  const SIgnoreNextChar* flag = TEngineServices::Get().mProcessState.Find<SIgnoreNextChar>();
+  return flag && flag->mOn;
+}
+
+void jxSetIgnoreNextChar(bool ignore) { TEngineServices::Get().mProcessState.Get<SIgnoreNextChar>().mOn = ignore; }
 
 int TWindow::ClassId() {
   static const int sId = RegisterClass<TWindow>("TWindow");
@@ -489,8 +501,8 @@ bool TWindow::HandleEvent(const TEvent* event, bool skipFocus) {
       handled = OnKeyUp(static_cast<signed char>(event->code));
       break;
     case TEvent::kCharEvent:
-      if (gIgnoreNextChar) {
-        gIgnoreNextChar = false;
+      if (jxGetIgnoreNextChar()) {
+        jxSetIgnoreNextChar(false);
         return true;
       }
       handled = OnChar(str(static_cast<int>(event->code)));

@@ -34,8 +34,10 @@ class TWindowStyle;
 // The process-wide id counter: every window constructor takes the next one.
 extern int32_t sWindowId;
 // Set by a modal window that took a key as a hotkey: the character event
-// that follows the key is swallowed once.
-extern bool gIgnoreNextChar;
+// that follows the key is swallowed once. Kept in the services context's
+// process state, so a reset clears it.
+bool jxGetIgnoreNextChar();
+void jxSetIgnoreNextChar(bool ignore);
 
 // The visitor of TWindow::ForEachChild.
 class TWindowSpider {

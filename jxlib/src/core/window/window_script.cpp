@@ -57,12 +57,14 @@ bool IsLuaIdentifier(const str& name) {
   return !IsLuaKeyword(name);
 }
 
-// The live scripts in the order they were made; the engine's
-// windowScriptState hook answers the latest one's state.
-std::vector<TWindowScript*>& LiveScripts() {
-  static std::vector<TWindowScript*> sScripts;
-  return sScripts;
-}
+// The live scripts in the order they were made, in the services context's
+// process state; the engine's windowScriptState hook answers the latest
+// one's state.
+struct SLiveScripts {
+  std::vector<TWindowScript*> mScripts;
+};
+
+std::vector<TWindowScript*>& LiveScripts() { return TEngineServices::Get().mProcessState.Get<SLiveScripts>().mScripts; }
 
 lua_State* LatestScriptState() { return LiveScripts().empty() ? nullptr : LiveScripts().back()->GetOwnState(); }
 
