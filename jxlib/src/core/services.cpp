@@ -134,6 +134,7 @@ void TEngineServices::Reset() {
   services.mMiniVecDraw.Clear();
   services.mTextFonts.Clear();
   services.mTextureDecoders.Clear();
+  services.mTypeCatalogue.Clear();
   services.InstallPlatformServices(nullptr);
   services.mLifecycleHooks = TLifecycleHooks();
   TConfig::SetListener(nullptr);

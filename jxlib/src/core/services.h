@@ -36,6 +36,7 @@ class TSoundManager;
 class TStringTable;
 class TRandom;
 class TTaskList;
+class TTypeCatalogue;
 struct TTextureDecoders;
 class TWindowManager;
 
@@ -206,6 +207,10 @@ class TEngineServices {
   // The image decoders texture loading calls, made with the defaults on
   // first use; a test replaces entries and Reset brings the defaults back.
   TServiceSlot<TTextureDecoders> mTextureDecoders;
+  // The window and sprite types every new window script offers Lua, made
+  // with the engine's own types on first use (jxTypeCatalogue); the game
+  // adds its own at start. Destroy keeps it; Reset takes it back.
+  TServiceSlot<TTypeCatalogue> mTypeCatalogue;
 
  private:
   TPlatformServices* mPlatformServices = nullptr;

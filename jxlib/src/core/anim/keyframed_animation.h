@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -35,16 +36,12 @@ class TAnimation : public TAsset {
  public:
   explicit TAnimation(const str& name) : mName(name) { SetLoadState(kLoaded); }
 
-  const char* GetTypeName() const override { return "TAnimation"; }
+  // An animation that stands for another is also of the other's kinds.
+  JX_CLASS_ID_AND_NAME(TAnimation, TAsset, false)
   bool IsKindOf(int id) const override {
     if (id == ClassId() || TAsset::_IsKindOf(id)) return true;
     const std::shared_ptr<TAnimation> proxy = GetProxy();
     return proxy && proxy->IsKindOf(id);
-  }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
   }
 
   // The animation this one stands for, if any.
@@ -62,13 +59,7 @@ class T2dAnimation : public TAnimation {
  public:
   using TAnimation::TAnimation;
 
-  const char* GetTypeName() const override { return "T2dAnimation"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TAnimation::IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAnimation::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(T2dAnimation, TAnimation)
 
   virtual const std::vector<T2dKeyFrame>& GetKeyFrames() const = 0;
   // Index of the first keyframe of exactly that name; -1 when none.
@@ -89,13 +80,7 @@ class TKeyFramedAnimation : public T2dAnimation {
   TKeyFramedAnimation(const str& name, unsigned defaultFrameTime)
       : T2dAnimation(name), mDefaultFrameTime(defaultFrameTime) {}
 
-  const char* GetTypeName() const override { return "TKeyFramedAnimation"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TKeyFramedAnimation, T2dAnimation)
 
   const std::vector<T2dKeyFrame>& GetKeyFrames() const override { return mKeyFrames; }
   std::vector<T2dKeyFrame>& EditKeyFrames() { return mKeyFrames; }

@@ -28,11 +28,6 @@ bool IsMouseKind(int32_t type) {
 
 }  // namespace
 
-int TWindow::ClassId() {
-  static const int sId = RegisterClass<TWindow>("TWindow");
-  return sId;
-}
-
 TWindow* TWindow::CreateFromId(int id) {
   return static_cast<TWindow*>(TClassRegistry::Create(id, jxClassFamily<TWindow>()));
 }
