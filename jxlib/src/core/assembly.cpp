@@ -250,6 +250,7 @@ void TEngineServices::Reset() {
   services.mTextFonts.Clear();
   services.mTextureDecoders.Clear();
   services.mLuaModules.Clear();
+  services.mTypeCatalogue.Clear();
   // The layers' process-wide state (touch routing, scratch buffers,
   // live-object lists, input flags), after the services that leave it.
   services.mProcessState.Clear();

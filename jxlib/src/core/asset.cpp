@@ -62,11 +62,6 @@ void SplitFlags(const char* bytes, size_t n, std::set<std::string>* out) {
 
 // --- TAsset ------------------------------------------------------------------
 
-int TAsset::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 int TAsset::NewClassId() { return sNextClassId.fetch_add(1, std::memory_order_relaxed); }
 
 void TAsset::QueueToLoad(bool now) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -32,11 +33,14 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
   TAsset(const TAsset&) = delete;
   TAsset& operator=(const TAsset&) = delete;
 
-  virtual const char* GetTypeName() const { return "TAsset"; }
-  // True for the class's own id and, through _IsKindOf, its bases' ids. A
-  // derived class answers `id == ClassId() || Base::_IsKindOf(id)` in both.
-  virtual bool IsKindOf(int classId) const { return classId == ClassId(); }
-  virtual bool _IsKindOf(int classId) const { return classId == ClassId(); }
+  // Class identity (core/classidentity.h): ids are small counters, as
+  // nothing makes an asset by number. A derived class declares
+  // JX_CLASS_IDENTITY(TClass, TBase).
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char*) {
+    return NewClassId();
+  }
+  JX_ROOT_CLASS_IDENTITY(TAsset, false)
   virtual ~TAsset() = default;
   // Drops loaded data so that the next use loads it again.
   virtual void Purge() {}
@@ -47,10 +51,6 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
   // Reads the asset's data; answers success.
   virtual bool Process() { return false; }
 
-  // An id unique to the class within the process. Every derived class
-  // declares its own: `static int ClassId() { static const int sId =
-  // NewClassId(); return sId; }`.
-  static int ClassId();
   // The next unused class id (ids are small counters, never addresses).
   static int NewClassId();
 

@@ -79,4 +79,19 @@ const char* TClassRegistry::GetName(int id) {
   return registry.mEntries[static_cast<size_t>(id)].mName.c_str();
 }
 
+bool TTypeCatalogue::Add(const str& name, EFamily family, int classId) {
+  // Lua defines a script's types in this order, so a replaced type moves to
+  // the end, where its new class wins as it does in a script that is told
+  // twice.
+  std::erase_if(mTypes, [&](const SType& type) { return type.mFamily == family && type.mName == name; });
+  mTypes.push_back(SType{name, family, classId});
+  return true;
+}
+
+int TTypeCatalogue::Find(const str& name, EFamily family) const {
+  for (const SType& type : mTypes)
+    if (type.mFamily == family && type.mName == name) return type.mClassId;
+  return 0;
+}
+
 }  // namespace CV52

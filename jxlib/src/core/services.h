@@ -42,6 +42,7 @@ class TSoundManager;
 class TStringTable;
 class TRandom;
 class TTaskList;
+class TTypeCatalogue;
 struct TTextureDecoders;
 class TWindowManager;
 
@@ -229,6 +230,10 @@ class TEngineServices {
   // input flags): made on first use, kept across Destroy (what dies in the
   // shutdown phase still leaves its lists), destroyed by Reset.
   TServiceRegistry mProcessState;
+  // The window and sprite types every new window script offers Lua, made
+  // with the engine's own types on first use (jxTypeCatalogue); the game
+  // adds its own at start. Destroy keeps it; Reset takes it back.
+  TServiceSlot<TTypeCatalogue> mTypeCatalogue;
 
  private:
   TPlatformServices* mPlatformServices = nullptr;

@@ -8,16 +8,12 @@
 
 namespace CV52 {
 
-namespace {
-
 // Class ids are handed out in order of first use, so they stay small and
 // unique on a 64-bit build where a function address would not fit.
-int NewClassId() {
+int TClock::NewClassId() {
   static std::atomic<int> sNext{1};
   return sNext.fetch_add(1, std::memory_order_relaxed);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Tasks and task lists.
@@ -105,11 +101,6 @@ void TTaskList::DestroyAll() {
 // Clock.
 
 std::shared_ptr<TClock> TClock::Create() { return std::shared_ptr<TClock>(new TClock()); }
-
-int TClock::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
 
 uint32_t TClock::RunningTime() const { return jxGetTimeMs() + mBase - mStart - mPausedTotal; }
 

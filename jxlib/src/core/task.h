@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
+
 namespace CV52 {
 
 class TTask {
@@ -57,11 +59,15 @@ class TTaskList {
 class TClock : public std::enable_shared_from_this<TClock> {
  public:
   static std::shared_ptr<TClock> Create();
-  static int ClassId();
+  // Class identity (core/classidentity.h): ids are small counters.
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char*) {
+    return NewClassId();
+  }
+  // The next unused class id of the clock family.
+  static int NewClassId();
 
-  virtual const char* GetTypeName() const { return "TClock"; }
-  virtual bool IsKindOf(int classId) const { return classId == ClassId(); }
-  virtual bool _IsKindOf(int classId) const { return classId == ClassId(); }
+  JX_ROOT_CLASS_IDENTITY(TClock, false)
   virtual ~TClock() = default;
   // Starts, or resumes from the time it was paused at; nothing when running.
   virtual void Start();

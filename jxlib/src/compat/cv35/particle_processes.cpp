@@ -182,59 +182,6 @@ TVec3 TableGetVec3(TLuaTable* params, int index) {
   return TVec3(ReadFloat(table.get(), 1), ReadFloat(table.get(), 2), ReadFloat(table.get(), 3));
 }
 
-// --- Identities ------------------------------------------------------------------------
-
-namespace {
-int Family(const char* name) { return TClassRegistry::Register(name, jxClassFamily<TProcessValue>(), nullptr); }
-// The registry hands out objects as the family's base.
-template <class T>
-void* RegistryFactory() {
-  return static_cast<TProcessValue*>(new T());
-}
-template <class T>
-int Kind(const char* name) {
-  return TClassRegistry::Register(name, jxClassFamily<TProcessValue>(), &RegistryFactory<T>);
-}
-}  // namespace
-
-#define JX_FAMILY_ID(Name)          \
-  int Name::ClassId() {             \
-    static const int sId = Family(#Name); \
-    return sId;                     \
-  }
-#define JX_KIND_ID(Name)                    \
-  int Name::ClassId() {                     \
-    static const int sId = Kind<Name>(#Name); \
-    return sId;                             \
-  }
-
-JX_FAMILY_ID(TProcessValue)
-JX_FAMILY_ID(TProcessVec)
-JX_FAMILY_ID(TProcessInt)
-JX_FAMILY_ID(TProcessFloat)
-JX_FAMILY_ID(TProcessColor)
-JX_FAMILY_ID(TProcessTask)
-JX_KIND_ID(TVecConstant)
-JX_KIND_ID(TVecRange)
-JX_KIND_ID(TIntConstant)
-JX_KIND_ID(TIntAge)
-JX_KIND_ID(TIntRange)
-JX_KIND_ID(TColorConstant)
-JX_KIND_ID(TColorRange)
-JX_KIND_ID(TColorSelect)
-JX_KIND_ID(TColorFade)
-JX_KIND_ID(TFloatConstant)
-JX_KIND_ID(TFloatRange)
-JX_KIND_ID(TFloatScale)
-JX_KIND_ID(TVecNormalizeVelocity)
-JX_KIND_ID(TVecRadius)
-JX_KIND_ID(TVecOscillate)
-JX_KIND_ID(TVecAdd)
-JX_KIND_ID(TVecRotate)
-JX_KIND_ID(TMove)
-JX_KIND_ID(TClipY)
-JX_KIND_ID(TExpire)
-
 const SProcessKind kProcessKinds[20] = {
     {"vConstant", &TVecConstant::Create},
     {"vRange", &TVecRange::Create},
@@ -365,7 +312,6 @@ void TClipY::Read(TProcessParams& p) {
 void TExpire::Read(TProcessParams& p) {
   mLifetime = p.Int(1);
 }
-
 
 // --- Process: the kinds' work one particle at a time ------------------------------------
 

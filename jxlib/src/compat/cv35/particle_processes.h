@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "compat/cv35/particle.h"
+#include "core/classidentity.h"
+#include "core/classregistry.h"
 #include "core/color.h"
 #include "core/math.h"
 #include "core/random.h"
@@ -82,9 +84,16 @@ class TProcessParams {
 
 class TProcessValue {
  public:
-  virtual const char* GetTypeName() const = 0;
-  virtual bool IsKindOf(int id) const { return id == ClassId(); }
-  virtual bool _IsKindOf(int id) const { return id == ClassId(); }
+  // Class identity (core/classidentity.h): ids from the shared class
+  // registry; a kind is made by number as the family's base.
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char* name) {
+    if constexpr (kMadeByNumber)
+      return CV52::TClassRegistry::Register(name, CV52::jxClassFamily<TProcessValue>(), &MakeProcess<T>);
+    else
+      return CV52::TClassRegistry::Register(name, CV52::jxClassFamily<TProcessValue>(), nullptr);
+  }
+  JX_ROOT_CLASS_IDENTITY(TProcessValue, false)
   virtual ~TProcessValue() = default;
   // Applies the process to the field `part` names (tasks: the particle);
   // false removes the particle.
@@ -97,7 +106,11 @@ class TProcessValue {
   // The kind's reads, from either source.
   virtual void Read(TProcessParams& params) = 0;
 
-  static int ClassId();
+ private:
+  template <class T>
+  static void* MakeProcess() {
+    return static_cast<TProcessValue*>(new T());
+  }
 };
 
 // The four value families apply Process to the field of their type.
@@ -111,31 +124,25 @@ class TProcessField : public TProcessValue {
   virtual bool Process(TParticle* particle, Field& field, int ms) = 0;
 };
 
-#define JX_PROCESS_CLASS_ID(Name, Base)                                                            \
-  const char* GetTypeName() const override { return #Name; }                                       \
-  bool IsKindOf(int id) const override { return id == ClassId() || Base::_IsKindOf(id); }         \
-  bool _IsKindOf(int id) const override { return id == ClassId() || Base::_IsKindOf(id); }        \
-  static int ClassId();
-
 class TProcessVec : public TProcessField<CV52::TVec3, TProcessVec> {
  public:
-  JX_PROCESS_CLASS_ID(TProcessVec, TProcessValue)
+  JX_UNMADE_CLASS_IDENTITY(TProcessVec, TProcessValue)
 };
 class TProcessInt : public TProcessField<int32_t, TProcessInt> {
  public:
-  JX_PROCESS_CLASS_ID(TProcessInt, TProcessValue)
+  JX_UNMADE_CLASS_IDENTITY(TProcessInt, TProcessValue)
 };
 class TProcessFloat : public TProcessField<float, TProcessFloat> {
  public:
-  JX_PROCESS_CLASS_ID(TProcessFloat, TProcessValue)
+  JX_UNMADE_CLASS_IDENTITY(TProcessFloat, TProcessValue)
 };
 class TProcessColor : public TProcessField<CV52::TColor32, TProcessColor> {
  public:
-  JX_PROCESS_CLASS_ID(TProcessColor, TProcessValue)
+  JX_UNMADE_CLASS_IDENTITY(TProcessColor, TProcessValue)
 };
 class TProcessTask : public TProcessValue {
  public:
-  JX_PROCESS_CLASS_ID(TProcessTask, TProcessValue)
+  JX_UNMADE_CLASS_IDENTITY(TProcessTask, TProcessValue)
   bool RawProcess(TParticle* particle, ParticlePart, int ms) override { return Process(particle, ms); }
   virtual bool Process(TParticle* particle, int ms) = 0;
 };
@@ -145,7 +152,7 @@ class TProcessTask : public TProcessValue {
 // call it, so that the pass has it inline.
 #define JX_PROCESS_KIND(Name, Family, FieldType)                                                           \
  public:                                                                                                   \
-  JX_PROCESS_CLASS_ID(Name, Family)                                                                        \
+  JX_CLASS_IDENTITY(Name, Family)                                                                          \
   static TProcessValue* Create() { return new Name(); }                                                    \
   void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, FieldType field, int ms) override;                                     \
@@ -153,7 +160,7 @@ class TProcessTask : public TProcessValue {
 
 #define JX_TASK_KIND(Name)                                                                                 \
  public:                                                                                                   \
-  JX_PROCESS_CLASS_ID(Name, TProcessTask)                                                                  \
+  JX_CLASS_IDENTITY(Name, TProcessTask)                                                                    \
   static TProcessValue* Create() { return new Name(); }                                                    \
   void Read(TProcessParams& params) override;                                                             \
   bool Process(TParticle* particle, int ms) override;                                                      \

@@ -28,11 +28,6 @@ class TReleaseLater : public TTask {
 
 }  // namespace
 
-int TAnimatedSprite40::ClassId() {
-  static const int sId = RegisterClass<TAnimatedSprite40>("TAnimatedSprite40");
-  return sId;
-}
-
 TAnimatedSprite40::TAnimatedSprite40(int layer) : TSprite(layer), mData(std::make_unique<TAnimatedSpriteData40>()) {}
 
 TAnimatedSprite40::~TAnimatedSprite40() {

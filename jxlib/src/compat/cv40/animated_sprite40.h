@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "compat/cv40/animated_texture40.h"
+#include "core/classidentity.h"
 #include "core/lua/binding.h"
 #include "core/sprite/sprite.h"
 #include "core/str.h"
@@ -53,10 +54,7 @@ class TAnimatedSprite40 : public CV52::TSprite {
   explicit TAnimatedSprite40(int layer = 0);
   ~TAnimatedSprite40() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TAnimatedSprite40"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || CV52::TSprite::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || CV52::TSprite::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TAnimatedSprite40, CV52::TSprite)
 
   void Draw(const CV52::TDrawSpec& parent, int depth) override;
   void Draw(float scale, const CV52::TDrawSpec& parent, int depth) override;

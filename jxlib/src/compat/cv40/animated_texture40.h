@@ -23,6 +23,7 @@
 
 #include "compat/cv40/paletted_texture.h"
 #include "core/anim/animated_texture.h"
+#include "core/classidentity.h"
 #include "core/math.h"
 #include "core/sprite/draw_state.h"
 #include "core/str.h"
@@ -60,13 +61,7 @@ class TAnimatedTexture40 : public CV52::TTexture {
   TAnimatedTexture40();
   ~TAnimatedTexture40() override;
 
-  const char* GetTypeName() const override { return "TAnimatedTexture40"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || CV52::TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || CV52::TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TAnimatedTexture40, CV52::TTexture)
 
   // The texture registered under GetHandle(name, image, mask), else a new
   // one read and loaded at once; empty when the description or the image

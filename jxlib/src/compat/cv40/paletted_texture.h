@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/str.h"
 #include "core/task.h"
@@ -94,13 +95,7 @@ class TPalettedTexture : public CV52::TTexture {
   TPalettedTexture();
   ~TPalettedTexture() override;
 
-  const char* GetTypeName() const override { return "TPalettedTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || CV52::TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || CV52::TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TPalettedTexture, CV52::TTexture)
 
   // A new paletted texture loaded from `name`; never shared by name.
   static std::shared_ptr<TPalettedTexture> Get(const CV52::str& name);

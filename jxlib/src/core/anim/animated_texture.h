@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/anim/keyframed_animation.h"
+#include "core/classidentity.h"
 #include "core/math.h"
 #include "core/str.h"
 #include "core/texture/texture.h"
@@ -94,13 +95,7 @@ class TAnimatedTexture : public TTexture {
   TAnimatedTexture();
   ~TAnimatedTexture() override;
 
-  const char* GetTypeName() const override { return "TAnimatedTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TAnimatedTexture, TTexture)
 
   // The texture of a description's name (resolved by Find), made and
   // registered on first request; empty when there is no description or a

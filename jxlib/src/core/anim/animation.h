@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -17,16 +18,12 @@ class TAnimation : public TAsset {
  public:
   explicit TAnimation(const str& name) : mName(name) { SetLoadState(kLoaded); }
 
-  const char* GetTypeName() const override { return "TAnimation"; }
+  // An animation that stands for another is also of the other's kinds.
+  JX_CLASS_ID_AND_NAME(TAnimation, TAsset, false)
   bool IsKindOf(int id) const override {
     if (id == ClassId() || TAsset::_IsKindOf(id)) return true;
     const std::shared_ptr<TAnimation> proxy = GetProxy();
     return proxy && proxy->IsKindOf(id);
-  }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
   }
 
   // The animation this one stands for, if any.

@@ -34,13 +34,7 @@ class T2dAnimation : public TAnimation {
  public:
   using TAnimation::TAnimation;
 
-  const char* GetTypeName() const override { return "T2dAnimation"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TAnimation::IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAnimation::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(T2dAnimation, TAnimation)
 
   virtual const std::vector<T2dKeyFrame>& GetKeyFrames() const = 0;
   // Index of the first keyframe of exactly that name; -1 when none.
@@ -61,13 +55,7 @@ class TKeyFramedAnimation : public T2dAnimation {
   TKeyFramedAnimation(const str& name, unsigned defaultFrameTime)
       : T2dAnimation(name), mDefaultFrameTime(defaultFrameTime) {}
 
-  const char* GetTypeName() const override { return "TKeyFramedAnimation"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || T2dAnimation::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TKeyFramedAnimation, T2dAnimation)
 
   const std::vector<T2dKeyFrame>& GetKeyFrames() const override { return mKeyFrames; }
   std::vector<T2dKeyFrame>& EditKeyFrames() { return mKeyFrames; }

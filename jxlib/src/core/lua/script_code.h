@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -20,13 +21,7 @@ class TScriptCode : public TAsset {
  public:
   TScriptCode(const char* bytes, unsigned length) : mBytes(bytes, length) { SetLoadState(kLoaded); }
 
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
-  const char* GetTypeName() const override { return "TScriptCode"; }
-  bool IsKindOf(int classId) const override { return classId == ClassId() || TAsset::_IsKindOf(classId); }
-  bool _IsKindOf(int classId) const override { return classId == ClassId() || TAsset::_IsKindOf(classId); }
+  JX_CLASS_IDENTITY(TScriptCode, TAsset)
 
   const char* GetBytes() const { return mBytes.data(); }
   size_t GetLength() const { return mBytes.size(); }

@@ -26,11 +26,6 @@ int TEffect::NewClassId() {
   return sNext.fetch_add(1);
 }
 
-int TEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 std::shared_ptr<TEffect> TEffect::Create() { return std::make_shared<TEffect>(); }
 
 std::shared_ptr<TEffect> TEffect::Clone() const { return std::make_shared<TEffect>(*this); }
@@ -86,11 +81,6 @@ const std::shared_ptr<TTexture>& TEffect::GetTexture() {
 // ---------------------------------------------------------------------------
 // TBasicEffect, T2dEffect
 
-int TBasicEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 std::shared_ptr<TEffect> TBasicEffect::Clone() const { return std::make_shared<TBasicEffect>(*this); }
 
 bool TBasicEffect::Commit(TRendererImpl* impl, TRendererData*) {
@@ -105,22 +95,12 @@ void TBasicEffect::Set3dDefaults() {
   TEffect::Set3dDefaults();
 }
 
-int T2dEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 std::shared_ptr<TEffect> T2dEffect::Clone() const { return std::make_shared<T2dEffect>(*this); }
 
 std::shared_ptr<T2dEffect> T2dEffect::Create() { return std::make_shared<T2dEffect>(); }
 
 // ---------------------------------------------------------------------------
 // T3dEffect
-
-int T3dEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
 
 T3dEffect::T3dEffect() {
   for (TLight& light : mLights) light.mEnabled = false;
@@ -158,11 +138,6 @@ bool T3dEffect::Commit(TRendererImpl* impl, TRendererData* data) {
 
 // ---------------------------------------------------------------------------
 // TInkingEffect
-
-int TInkingEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
 
 std::shared_ptr<TEffect> TInkingEffect::Clone() const { return std::make_shared<TInkingEffect>(*this); }
 
@@ -222,11 +197,6 @@ void TInkingEffect::Draw(TRendererData* data, TRenderer::EDrawType, const TVerte
 
 // ---------------------------------------------------------------------------
 // TToonShadingEffect
-
-int TToonShadingEffect::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
 
 TToonShadingEffect::TToonShadingEffect() {
   for (TLight& light : mLights) light.mEnabled = false;

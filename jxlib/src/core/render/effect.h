@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/render/light.h"
 #include "core/render/renderer.h"
@@ -45,9 +46,13 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   TEffect(const TEffect& other) = default;
   TEffect& operator=(const TEffect&) = delete;
 
-  virtual const char* GetTypeName() const { return "TEffect"; }
-  virtual bool IsKindOf(int id) const { return id == ClassId(); }
-  virtual bool _IsKindOf(int id) const { return IsKindOf(id); }
+  // Class identity (core/classidentity.h): ids are small counters, as
+  // nothing makes an effect by number.
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char*) {
+    return NewClassId();
+  }
+  JX_ROOT_CLASS_IDENTITY(TEffect, false)
   virtual ~TEffect() = default;
   // A new effect of the same class with every field copied (the copy shares
   // the next effect and texture handles).
@@ -64,7 +69,6 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   // The texture to draw with; an empty handle here.
   virtual const std::shared_ptr<TTexture>& GetTexture();
 
-  static int ClassId();
   static std::shared_ptr<TEffect> Create();
 
   std::shared_ptr<TEffect> mNext;
@@ -89,8 +93,7 @@ class TBasicEffect : public TEffect {
   TBasicEffect() = default;
   TBasicEffect(const TBasicEffect& other) = default;
 
-  const char* GetTypeName() const override { return "TBasicEffect"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TEffect::IsKindOf(id); }
+  JX_CLASS_IDENTITY(TBasicEffect, TEffect)
   std::shared_ptr<TEffect> Clone() const override;
   // Filtering and addressing to the current texture's GL data, then the
   // common state.
@@ -104,8 +107,6 @@ class TBasicEffect : public TEffect {
     if (mTexture != texture) mTexture = texture;
   }
 
-  static int ClassId();
-
   std::shared_ptr<TTexture> mTexture;
   int32_t mFiltering = kFilterLinear;
   int32_t mMapModeU = kMapClamp;
@@ -117,11 +118,9 @@ class T2dEffect : public TBasicEffect {
   T2dEffect() = default;
   T2dEffect(const T2dEffect& other) = default;
 
-  const char* GetTypeName() const override { return "T2dEffect"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TBasicEffect::IsKindOf(id); }
+  JX_CLASS_IDENTITY(T2dEffect, TBasicEffect)
   std::shared_ptr<TEffect> Clone() const override;
 
-  static int ClassId();
   static std::shared_ptr<T2dEffect> Create();
 };
 
@@ -134,8 +133,7 @@ class T3dEffect : public TBasicEffect {
   T3dEffect();
   T3dEffect(const T3dEffect& other) = default;
 
-  const char* GetTypeName() const override { return "T3dEffect"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TBasicEffect::IsKindOf(id); }
+  JX_CLASS_IDENTITY(T3dEffect, TBasicEffect)
   std::shared_ptr<TEffect> Clone() const override;
   // Sampling and common state, material, shading, ambient colour, then its
   // enabled lights followed by the renderer's global ones, up to four.
@@ -143,7 +141,6 @@ class T3dEffect : public TBasicEffect {
 
   void SetShadeMode(int32_t mode) { mShadeMode = mode; }
 
-  static int ClassId();
   static std::shared_ptr<T3dEffect> Create();
 
   TMaterial mMaterial;
@@ -162,8 +159,7 @@ class TInkingEffect : public T3dEffect {
   TInkingEffect() = default;
   TInkingEffect(const TInkingEffect& other) = default;
 
-  const char* GetTypeName() const override { return "TInkingEffect"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || T3dEffect::IsKindOf(id); }
+  JX_CLASS_IDENTITY(TInkingEffect, T3dEffect)
   std::shared_ptr<TEffect> Clone() const override;
   // Material and ambient from the ink colour (dirty when they change), the
   // 3D state, then flat shading and no culling.
@@ -172,7 +168,6 @@ class TInkingEffect : public T3dEffect {
   void Draw(TRendererData* data, TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
             uint32_t count) override;
 
-  static int ClassId();
   static std::shared_ptr<TInkingEffect> Create();
 
   TColor mInkColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -187,13 +182,11 @@ class TToonShadingEffect : public TEffect {
   TToonShadingEffect();
   TToonShadingEffect(const TToonShadingEffect& other) = default;
 
-  const char* GetTypeName() const override { return "TToonShadingEffect"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TEffect::IsKindOf(id); }
+  JX_CLASS_IDENTITY(TToonShadingEffect, TEffect)
   std::shared_ptr<TEffect> Clone() const override;
   bool Commit(TRendererImpl* impl, TRendererData* data) override;
   const std::shared_ptr<TTexture>& GetTexture() override { return mTexture; }
 
-  static int ClassId();
   static std::shared_ptr<TToonShadingEffect> Create();
 
   std::shared_ptr<TTexture> mTexture;

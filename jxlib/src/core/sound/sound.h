@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -29,16 +30,9 @@ class TSound : public TAsset {
   TSound(str file, int32_t group, bool inMemory);
   ~TSound() override;
 
-  const char* GetTypeName() const override { return "TSound"; }
-  bool IsKindOf(int classId) const override { return classId == ClassId() || TAsset::_IsKindOf(classId); }
-  bool _IsKindOf(int classId) const override { return classId == ClassId() || TAsset::_IsKindOf(classId); }
+  JX_CLASS_IDENTITY(TSound, TAsset)
   // Makes the data source; a file that gives none fails the sound.
   bool Process() override;
-
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
 
   // The sound for a name: the one registered under the whole name whatever
   // its load state, else a new one for the file found; empty for an empty

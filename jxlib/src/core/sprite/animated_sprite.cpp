@@ -24,11 +24,6 @@ std::shared_ptr<TAnimatedSprite> TAnimatedSprite::Create(int layer) {
   return std::make_shared<TAnimatedSprite>(layer);
 }
 
-int TAnimatedSprite::ClassId() {
-  static const int sId = RegisterClass<TAnimatedSprite>("TAnimatedSprite");
-  return sId;
-}
-
 bool TAnimatedSprite::FrameInRange() const {
   return mData->mTexture && mData->mCurrentFrame >= 0 && mData->mCurrentFrame < mData->mTexture->GetNumFrames();
 }

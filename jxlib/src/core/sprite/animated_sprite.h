@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/sprite/sprite.h"
 #include "core/str.h"
 
@@ -56,11 +57,8 @@ class TAnimatedSprite : public TSprite {
   ~TAnimatedSprite() override;
 
   static std::shared_ptr<TAnimatedSprite> Create(int layer);
-  static int ClassId();
 
-  const char* GetTypeName() const override { return "TAnimatedSprite"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TSprite::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TSprite::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TAnimatedSprite, TSprite)
   // Advance the playing timeline and show its frame, then draw.
   void Draw(const TDrawSpec& parent, int depth) override;
   void Draw(float scale, const TDrawSpec& parent, int depth) override;
@@ -101,9 +99,9 @@ class TAnimatedSprite : public TSprite {
   std::unique_ptr<TAnimatedSpriteData> mData;
 };
 
-// Registers the sprite type "AnimatedSprite" with a window script (its
-// AddSpriteType). The window script calls it once, where it registers its
-// sprite types in its constructor: `jxRegisterAnimatedSpriteType(*this);`.
+// Registers the sprite type "AnimatedSprite" with a window script or the
+// type catalogue (their AddSpriteType). The engine's types in the catalogue
+// come with it (jxAddEngineTypes, core/window/window_types.h).
 template <class TScriptHost>
 bool jxRegisterAnimatedSpriteType(TScriptHost& script) {
   return script.AddSpriteType(str("AnimatedSprite"), TAnimatedSprite::ClassId());

@@ -137,11 +137,6 @@ std::shared_ptr<TSprite> TSprite::Create(int layer, std::shared_ptr<TTexture> te
   return sprite;
 }
 
-int TSprite::ClassId() {
-  static const int sId = RegisterClass<TSprite>("TSprite");
-  return sId;
-}
-
 std::shared_ptr<TSprite> TSprite::CreateFromId(int id) {
   return std::shared_ptr<TSprite>(static_cast<TSprite*>(TClassRegistry::Create(id, jxClassFamily<TSprite>())));
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/classregistry.h"
 #include "core/math.h"
 #include "core/sprite/draw_state.h"
@@ -45,8 +46,14 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   // A new sprite on `layer`; a non-empty texture is given through SetTexture.
   static std::shared_ptr<TSprite> Create(int layer, std::shared_ptr<TTexture> texture = nullptr);
 
-  // Class identity: ids from the shared class registry.
-  static int ClassId();
+  // Class identity: ids from the shared class registry (core/classidentity.h).
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char* name) {
+    if constexpr (kMadeByNumber)
+      return RegisterClass<T>(name);
+    else
+      return TClassRegistry::Register(name, jxClassFamily<TSprite>(), nullptr);
+  }
   // A new sprite of the class `id` names, made on layer 0 by the class's
   // factory and held at once; empty (with one log line) when the id names no
   // sprite class.
@@ -66,10 +73,7 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   }
 
   // The virtual operations, in their fixed order.
-  virtual const char* GetTypeName() const { return "TSprite"; }
-  // A derived class answers `id == ClassId() || Base::_IsKindOf(id)` in both.
-  virtual bool IsKindOf(int id) const { return id == ClassId(); }
-  virtual bool _IsKindOf(int id) const { return id == ClassId(); }
+  JX_ROOT_CLASS_IDENTITY(TSprite, true)
   virtual ~TSprite();
   // Draws the subtree under `parent` down to `depth` levels of children (0:
   // the own picture only; negative: the whole subtree).

@@ -38,11 +38,6 @@ std::shared_ptr<TTextSprite> TTextSprite::Create(uint32_t width, uint32_t height
   return sprite;
 }
 
-int TTextSprite::ClassId() {
-  static const int sId = RegisterClass<TTextSprite>("TTextSprite");
-  return sId;
-}
-
 void TTextSprite::SetText(const str& text) { mTextGraphic->SetText(text); }
 
 void TTextSprite::SetFlags(uint32_t flags) {

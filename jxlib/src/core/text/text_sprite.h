@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/math.h"
 #include "core/sprite/sprite.h"
@@ -36,11 +37,8 @@ class TTextSprite : public TSprite {
   // empty), line height and colour.
   static std::shared_ptr<TTextSprite> Create(uint32_t width, uint32_t height, uint32_t flags, const str& font,
                                              uint32_t lineHeight, const TColor& colour, int layer);
-  static int ClassId();
 
-  const char* GetTypeName() const override { return "TTextSprite"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TSprite::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TSprite::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TTextSprite, TSprite)
   // Children on negative layers, the texture, the text, then the other
   // children.
   void Draw(const TDrawSpec& parent, int depth) override;

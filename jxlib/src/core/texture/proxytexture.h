@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/classidentity.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {
@@ -15,13 +16,7 @@ class TProxyTexture : public TTexture {
  public:
   TProxyTexture() = default;
 
-  const char* GetTypeName() const override { return "TProxyTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TProxyTexture, TTexture)
 
   // Registered under the name (and its aliases) and loaded; empty when the
   // backing is empty.

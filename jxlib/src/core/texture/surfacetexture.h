@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/classidentity.h"
 #include "core/texture/texture.h"
 #include "core/texture/texturename.h"
 
@@ -26,13 +27,7 @@ class TSurfaceTexture : public TTexture {
   TSurfaceTexture();
   ~TSurfaceTexture() override;
 
-  const char* GetTypeName() const override { return "TSurfaceTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TSurfaceTexture, TTexture)
 
   // The name of the file behind a texture name, options kept; empty when
   // there is none.

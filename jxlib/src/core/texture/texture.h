@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/math.h"
 #include "core/str.h"
@@ -34,13 +35,7 @@ class TTexture : public TAsset {
   };
   enum ELockModes : int32_t { kLockReadWrite = 0, kLockReadOnly = 1, kLockWriteOnly = 2 };
 
-  const char* GetTypeName() const override { return "TTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TTexture, TAsset)
 
   // Draws at a point inside a 2D pass; nothing outside one.
   virtual void DrawSprite(float x, float y, float alpha, float scale, float rotation, uint32_t flags);

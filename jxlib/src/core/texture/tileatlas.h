@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/asset.h"
+#include "core/classidentity.h"
 #include "core/str.h"
 #include "core/texture/texture.h"
 
@@ -107,13 +108,7 @@ class TTileAtlas : public TAsset {
  public:
   ~TTileAtlas() override;
 
-  const char* GetTypeName() const override { return "TTileAtlas"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TAsset::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TTileAtlas, TAsset)
 
   // The atlas of a ".tal" folder, loaded at once when new. A name of a file
   // inside the folder (ui/icons.tal/coords.tal) means the folder
@@ -151,13 +146,7 @@ class TTileTexture : public TTexture {
  public:
   TTileTexture(const str& name, std::shared_ptr<TTileTextureDescriptor> descriptor);
 
-  const char* GetTypeName() const override { return "TTileTexture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTexture::_IsKindOf(id); }
-  static int ClassId() {
-    static const int sId = NewClassId();
-    return sId;
-  }
+  JX_CLASS_IDENTITY(TTileTexture, TTexture)
 
   // The tile texture registered for the name cut at its last "."; with `now`
   // loaded when it is not yet.

@@ -78,11 +78,6 @@ TSwipeGesture::TSwipeGesture(const TVec2& scrollSpeed, float decay, const TVec2&
 
 TSwipeGesture::~TSwipeGesture() { DropInertia(); }
 
-int TSwipeGesture::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 TVec2 TSwipeGesture::CalculateScrollSpeedFromWindowSizes(const TVec2& contentSize, const TVec2& viewportSize) {
   return TVec2(contentSize.x > viewportSize.x ? 1.0f / (contentSize.x - viewportSize.x) : 0.0f,
                contentSize.y > viewportSize.y ? 1.0f / (contentSize.y - viewportSize.y) : 0.0f);

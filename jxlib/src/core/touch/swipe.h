@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/math.h"
 #include "core/touch/touchmanager.h"
 
@@ -27,10 +28,7 @@ class TSwipeGesture : public TTouchHandler {
   TSwipeGesture(const TVec2& scrollSpeed, float decay, const TVec2& maximumStep);
   ~TSwipeGesture() override;
 
-  const char* GetTypeName() const override { return "TSwipeGesture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TTouchHandler::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TTouchHandler::_IsKindOf(id); }
-  static int ClassId();
+  JX_CLASS_IDENTITY(TSwipeGesture, TTouchHandler)
 
   // Refuses while a finger is tracked; otherwise follows this one.
   bool HandleUncaptured(const TTouch& touch) override;

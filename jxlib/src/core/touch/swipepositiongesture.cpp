@@ -41,11 +41,6 @@ TSwipePositionGesture::TSwipePositionGesture(TWindow* content, TWindow* viewport
                                  mContent ? "viewport" : "content"));
 }
 
-int TSwipePositionGesture::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 TVec2 TSwipePositionGesture::CalculateScrollSpeedFromWindows(const TWindow* content, const TWindow* viewport) {
   if (!content || !viewport) return TVec2();
   return CalculateScrollSpeedFromWindowSizes(SizeOf(content), SizeOf(viewport));

@@ -7,6 +7,7 @@
 // destroys the gesture first). Main thread only. Configuration read: none.
 #pragma once
 
+#include "core/classidentity.h"
 #include "core/math.h"
 #include "core/touch/swipe.h"
 
@@ -21,10 +22,7 @@ class TSwipePositionGesture : public TSwipeGesture {
   // viewport the gesture scrolls nothing (one line).
   TSwipePositionGesture(TWindow* content, TWindow* viewport, float decay, const TVec2& maximumStep);
 
-  const char* GetTypeName() const override { return "TSwipePositionGesture"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TSwipeGesture::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TSwipeGesture::_IsKindOf(id); }
-  static int ClassId();
+  JX_CLASS_IDENTITY(TSwipePositionGesture, TSwipeGesture)
 
   // Moves the content to the offset of the scroll; an axis with no speed
   // keeps its coordinate.

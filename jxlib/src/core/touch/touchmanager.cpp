@@ -47,11 +47,6 @@ TTouchHandler::~TTouchHandler() { TTouchManager::GetInstance()->UnregisterTouchH
 
 int TTouchHandler::NewClassId() { return sNextClassId.fetch_add(1, std::memory_order_relaxed); }
 
-int TTouchHandler::ClassId() {
-  static const int sId = NewClassId();
-  return sId;
-}
-
 // ---------------------------------------------------------------------------
 // The manager.
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/event.h"
 #include "core/jxlist.h"
 #include "core/math.h"
@@ -55,18 +56,19 @@ class TTouchHandler : public std::enable_shared_from_this<TTouchHandler> {
   TTouchHandler(const TTouchHandler&) = delete;
   TTouchHandler& operator=(const TTouchHandler&) = delete;
 
-  virtual const char* GetTypeName() const { return "TTouchHandler"; }
-  // True for the class's own id and, through _IsKindOf, its bases' ids. A
-  // derived class answers `id == ClassId() || Base::_IsKindOf(id)` in both.
-  virtual bool IsKindOf(int classId) const { return classId == ClassId(); }
-  virtual bool _IsKindOf(int classId) const { return classId == ClassId(); }
+  // Class identity (core/classidentity.h): ids are small counters, as
+  // nothing makes a handler by number.
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char*) {
+    return NewClassId();
+  }
+  JX_ROOT_CLASS_IDENTITY(TTouchHandler, false)
   virtual ~TTouchHandler();
   // A finger nobody holds: true to capture it.
   virtual bool HandleUncaptured(const TTouch& touch) = 0;
   // A later phase of a finger this handler holds: false gives it up.
   virtual bool HandleCaptured(const TTouch& touch) = 0;
 
-  static int ClassId();
   // The next unused class id of the handler family (small counters).
   static int NewClassId();
 };

@@ -136,11 +136,6 @@ bool TButton::TButtonTouchHandler::HandleCaptured(const TTouch& touch) {
 
 // --- The button -----------------------------------------------------------------------
 
-int TButton::ClassId() {
-  static const int sId = TWindow::RegisterClass<TButton>("TButton");
-  return sId;
-}
-
 TButton::TButton() : TLayeredWindow(4), mTouchHandler(TButtonTouchHandler::Create(this)) { SetCurrentLayer(0); }
 
 TButton::~TButton() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/touch/touchmanager.h"
 #include "core/window/layered_window.h"
@@ -78,10 +79,7 @@ class TButton : public TLayeredWindow {
   TButton();
   ~TButton() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TButton"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TLayeredWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TLayeredWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TButton, TLayeredWindow)
   bool OnNewParent() override;
   void Init(TWindowStyle& style) override;
   void PostChildrenInit(TWindowStyle& style) override;

@@ -17,11 +17,6 @@ void Invalidate() {
 
 }  // namespace
 
-int TImage::ClassId() {
-  static const int sId = TWindow::RegisterClass<TImage>("TImage");
-  return sId;
-}
-
 TImage::TImage(bool opaque) {
   if (opaque) SetFlags(GetFlags() | kOpaque);
 }

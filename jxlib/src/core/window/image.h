@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/window/window.h"
 
 namespace CV52 {
@@ -21,10 +22,7 @@ class TImage : public TWindow {
   explicit TImage(bool opaque = true);
   ~TImage() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TImage"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TImage, TWindow)
   void Init(TWindowStyle& style) override;
   void Draw() override;
 

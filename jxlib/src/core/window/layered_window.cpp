@@ -7,11 +7,6 @@
 
 namespace CV52 {
 
-int TLayeredWindow::ClassId() {
-  static const int sId = TClassRegistry::Register("TLayeredWindow", jxClassFamily<TWindow>(), nullptr);
-  return sId;
-}
-
 TLayeredWindow::TLayeredWindow(unsigned layers) : mLayers(layers) {}
 
 TLayeredWindow::~TLayeredWindow() = default;

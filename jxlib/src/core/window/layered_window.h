@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/window/window.h"
 
 namespace CV52 {
@@ -22,10 +23,7 @@ class TLayeredWindow : public TWindow {
   ~TLayeredWindow() override;
 
   // Not a factory: scripts do not make plain layered windows.
-  static int ClassId();
-  const char* GetTypeName() const override { return "TLayeredWindow"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_UNMADE_CLASS_IDENTITY(TLayeredWindow, TWindow)
   bool AdoptChild(TWindow* child, bool notify) override;
   bool OrphanChild(TWindow* child) override;
 

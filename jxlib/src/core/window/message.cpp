@@ -450,11 +450,6 @@ TMessage::~TMessage() {
   if (mTarget) SetTarget(nullptr);
 }
 
-int TMessage::ClassId() {
-  static const int sId = TClassRegistry::Register("TMessage", jxClassFamily<TMessage>(), &jxDefaultFactory<TMessage>);
-  return sId;
-}
-
 void TMessage::SetTarget(TWindow* target) {
   if (target == mTarget) return;
   if (mTarget) {
@@ -481,11 +476,6 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* L) : mLuaMessage(L) {
     SetName(message->GetName());
     SetTarget(message->GetTarget());
   }
-}
-
-int TLuaMessageWrapper::ClassId() {
-  static const int sId = TClassRegistry::Register("TLuaMessageWrapper", jxClassFamily<TMessage>(), nullptr);
-  return sId;
 }
 
 bool jxInstallMessageMetatable(lua_State* L) {

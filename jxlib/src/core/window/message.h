@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/classidentity.h"
+#include "core/classregistry.h"
 #include "core/lua/lua_table.h"
 #include "core/str.h"
 
@@ -63,10 +65,15 @@ class TMessage {
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size) noexcept;
 
-  static int ClassId();
-  virtual const char* GetTypeName() const { return "TMessage"; }
-  virtual bool IsKindOf(int id) const { return id == ClassId(); }
-  virtual bool _IsKindOf(int id) const { return id == ClassId(); }
+  // Class identity: ids from the shared class registry (core/classidentity.h).
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char* name) {
+    if constexpr (kMadeByNumber)
+      return TClassRegistry::Register(name, jxClassFamily<TMessage>(), &jxDefaultFactory<T>);
+    else
+      return TClassRegistry::Register(name, jxClassFamily<TMessage>(), nullptr);
+  }
+  JX_ROOT_CLASS_IDENTITY(TMessage, true)
   virtual ~TMessage();
 
   template <class T>
@@ -101,10 +108,7 @@ class TLuaMessageWrapper : public TMessage {
   // Takes the message value on top of L (popped) and copies its type, name
   // and target.
   explicit TLuaMessageWrapper(lua_State* L);
-  static int ClassId();
-  const char* GetTypeName() const override { return "TLuaMessageWrapper"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TMessage::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TMessage::_IsKindOf(id); }
+  JX_UNMADE_CLASS_IDENTITY(TLuaMessageWrapper, TMessage)
   TLuaMessage& GetLuaMessage() { return mLuaMessage; }
   // The Lua message it carries (null when the value was no message).
   TMessage* Unwrap() const { return mLuaMessage.Get(); }

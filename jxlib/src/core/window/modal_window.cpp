@@ -11,11 +11,6 @@
 
 namespace CV52 {
 
-int TModalWindow::ClassId() {
-  static const int sId = TClassRegistry::Register("TModalWindow", jxClassFamily<TWindow>(), nullptr);
-  return sId;
-}
-
 TModalWindow::TModalWindow() : mTaskList(new TTaskList()), mClock(TClock::Create()) {
   SetConstructionFlags(kModal);
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/task.h"
 #include "core/window/window.h"
 
@@ -27,10 +28,7 @@ class TModalWindow : public TWindow {
   TModalWindow();
   ~TModalWindow() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TModalWindow"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_UNMADE_CLASS_IDENTITY(TModalWindow, TWindow)
 
   bool OnNewParent() override;
   void PostChildrenInit(TWindowStyle& style) override;

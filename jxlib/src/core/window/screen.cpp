@@ -8,11 +8,6 @@
 
 namespace CV52 {
 
-int TScreen::ClassId() {
-  static const int sId = TClassRegistry::Register("TScreen", jxClassFamily<TWindow>(), nullptr);
-  return sId;
-}
-
 TScreen::TScreen() {
   SetName(str("_screen_"));
   SetConstructionFlags(kDeviceRelative | kOpaque);

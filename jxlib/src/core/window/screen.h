@@ -5,6 +5,7 @@
 // Main thread only. Configuration read: none.
 #pragma once
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/window/modal_window.h"
 
@@ -15,10 +16,7 @@ class TScreen : public TModalWindow {
   TScreen();
   ~TScreen() override = default;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TScreen"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TModalWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TModalWindow::_IsKindOf(id); }
+  JX_UNMADE_CLASS_IDENTITY(TScreen, TModalWindow)
   void Draw() override;
   // The screen is never clipped.
   TRect GetClippedRect() const override;

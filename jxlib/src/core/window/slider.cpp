@@ -47,11 +47,6 @@ TSlider::~TSlider() {
   mRailBot.reset();
 }
 
-int TSlider::ClassId() {
-  static const int sId = RegisterClass<TSlider>("TSlider");
-  return sId;
-}
-
 bool TSlider::OrphanChild(TWindow* child) {
   const bool orphaned = TWindow::OrphanChild(child);
   // Whoever took the thumb out destroys it now.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/render/vertexset.h"
 #include "core/window/image.h"
 #include "core/window/window.h"
@@ -31,10 +32,7 @@ class TSlider : public TWindow {
   TSlider();
   ~TSlider() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TSlider"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TSlider, TWindow)
 
   void Init(TWindowStyle& style) override;
   void Draw() override;

@@ -4,6 +4,7 @@
 #include "core/touch/swipepositiongesture.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
+#include "core/window/window_types.h"
 
 namespace CV52 {
 
@@ -13,11 +14,6 @@ TSwipeWindow::~TSwipeWindow() {
   // The gesture unregisters and stops its inertia while this window, which
   // it moves, still exists.
   mGesture.reset();
-}
-
-int TSwipeWindow::ClassId() {
-  static const int sId = RegisterClass<TSwipeWindow>("TSwipeWindow");
-  return sId;
 }
 
 void TSwipeWindow::PostChildrenInit(TWindowStyle& style) {
@@ -31,10 +27,13 @@ void TSwipeWindow::PostChildrenInit(TWindowStyle& style) {
 
 bool TSwipeWindow::Register() {
   TWindowManager* wm = TWindowManager::GetInstance();
-  if (!wm || !wm->AddWindowType(str("ScrollingWindow"), ClassId())) {
-    jxWriteDbg("TSwipeWindow::Register: no window script to add \"ScrollingWindow\" to");
+  if (!wm) {
+    jxWriteDbg("TSwipeWindow::Register: no window manager; \"ScrollingWindow\" not registered");
     return false;
   }
+  jxTypeCatalogue().AddWindowType(str("ScrollingWindow"), ClassId());
+  // The script of the moment was made before the type was in the catalogue.
+  wm->AddWindowType(str("ScrollingWindow"), ClassId());
   return true;
 }
 

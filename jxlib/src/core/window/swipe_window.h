@@ -3,7 +3,8 @@
 // attaches a swipe position gesture with itself as the content and its
 // parent as the viewport; the gesture's scroll speed is fixed then, from the
 // two windows' sizes at that moment. Screens declare it as
-// "ScrollingWindow" once Register has run.
+// "ScrollingWindow" once Register has run (at start, or at any time while
+// the window manager exists).
 //
 // Style key read by PostChildrenInit: "decay" (the inertia's loss per
 // millisecond; 0, the default, stops the window when the finger lifts).
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/window/window.h"
 
 namespace CV52 {
@@ -24,17 +26,15 @@ class TSwipeWindow : public TWindow {
   TSwipeWindow();
   ~TSwipeWindow() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TSwipeWindow"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TSwipeWindow, TWindow)
 
   // Places the window as every window does, then makes its gesture (a
   // second call replaces the gesture with one for the sizes of now).
   void PostChildrenInit(TWindowStyle& style) override;
 
-  // Adds the window type "ScrollingWindow" to the window manager's script;
-  // false without one.
+  // Adds the window type "ScrollingWindow" to the type catalogue, so every
+  // window script made from now on offers it, and to the window manager's
+  // script of the moment; false (and one line) without a window manager.
   static bool Register();
 
   // Empty until PostChildrenInit.

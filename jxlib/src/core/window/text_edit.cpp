@@ -55,11 +55,6 @@ bool Contains(const str& set, int32_t character) {
 
 }  // namespace
 
-int TTextEdit::ClassId() {
-  static const int sId = TWindow::RegisterClass<TTextEdit>("TTextEdit");
-  return sId;
-}
-
 TTextEdit::TTextEdit() : mClock(TClock::Create()) {
   mClock->Reset();
   mClock->Start();

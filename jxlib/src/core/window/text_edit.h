@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/str.h"
 #include "core/window/text_window.h"
 
@@ -42,10 +43,7 @@ class TTextEdit : public TText {
   TTextEdit();
   ~TTextEdit() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TTextEdit"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TText::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TText::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TTextEdit, TText)
   bool OnNewParent() override;
   void Init(TWindowStyle& style) override;
   void Draw() override;

@@ -32,11 +32,6 @@ bool IsNumberText(const str& text) {
 
 }  // namespace
 
-int TText::ClassId() {
-  static const int sId = TWindow::RegisterClass<TText>("TText");
-  return sId;
-}
-
 TText::TText() = default;
 
 TText::~TText() = default;

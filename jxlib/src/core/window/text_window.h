@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/classidentity.h"
 #include "core/color.h"
 #include "core/window/window.h"
 
@@ -21,10 +22,7 @@ class TText : public TWindow {
   TText();
   ~TText() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TText"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TText, TWindow)
   void Init(TWindowStyle& style) override;
   void Draw() override;
   // The fraction of the scroll range; the second value is not used.

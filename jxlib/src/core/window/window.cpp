@@ -40,11 +40,6 @@ bool jxGetIgnoreNextChar() {
 
 void jxSetIgnoreNextChar(bool ignore) { TEngineServices::Get().mProcessState.Get<SIgnoreNextChar>().mOn = ignore; }
 
-int TWindow::ClassId() {
-  static const int sId = RegisterClass<TWindow>("TWindow");
-  return sId;
-}
-
 TWindow* TWindow::CreateFromId(int id) {
   return static_cast<TWindow*>(TClassRegistry::Create(id, jxClassFamily<TWindow>()));
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/classidentity.h"
 #include "core/classregistry.h"
 #include "core/event.h"
 #include "core/math.h"
@@ -77,8 +78,14 @@ class TWindow {
   TWindow(const TWindow&) = delete;
   TWindow& operator=(const TWindow&) = delete;
 
-  // Class identity: ids from the shared class registry.
-  static int ClassId();
+  // Class identity: ids from the shared class registry (core/classidentity.h).
+  template <class T, bool kMadeByNumber>
+  static int MakeClassId(const char* name) {
+    if constexpr (kMadeByNumber)
+      return RegisterClass<T>(name);
+    else
+      return TClassRegistry::Register(name, jxClassFamily<TWindow>(), nullptr);
+  }
   static TWindow* CreateFromId(int id);
   // Registers a window class that can be made by number under `name`.
   template <class T>
@@ -95,9 +102,7 @@ class TWindow {
   }
 
   // The virtual operations, in their fixed order.
-  virtual const char* GetTypeName() const { return "TWindow"; }
-  virtual bool IsKindOf(int id) const { return id == ClassId(); }
-  virtual bool _IsKindOf(int id) const { return id == ClassId(); }
+  JX_ROOT_CLASS_IDENTITY(TWindow, true)
   virtual ~TWindow();
   // False refuses an adoption made with notification.
   virtual bool OnNewParent() { return true; }

@@ -15,7 +15,6 @@
 #include "core/window/screen.h"
 #include "core/window/window.h"
 #include "core/window/window_script.h"
-#include "core/window/xsell_window.h"
 
 namespace CV52 {
 
@@ -492,7 +491,6 @@ void TWindowManager::AttachWindowScript(TWindowScript* script) {
   mScript = script;
   if (!mScript) return;
   mScript->EnableStringTable(mStringTable);
-  mScript->AddWindowType(str("XSellWindow"), TXSellWindow::ClassId());
   if (TModalWindow* top = GetTopModalWindow()) mScript->PushWindow(top);
   if (lua_State* L = mScript->GetOwnState())
     jxLuaBind(L, "SetTopModalOnly", this, &TWindowManager::SetTopModalOnly, mAlive);

@@ -30,6 +30,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
+#include "core/window/window_types.h"
 
 namespace CV52 {
 
@@ -79,14 +80,9 @@ TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   // The store's globals work on the store of the moment, so they can be
   // defined before the store exists.
   TGameState::RegisterLuaGlobals(own);
-  AddWindowType(str("Bitmap"), TImage::ClassId());
-  AddWindowType(str("Button"), TButton::ClassId());
-  AddWindowType(str("Text"), TText::ClassId());
-  AddWindowType(str("TextEdit"), TTextEdit::ClassId());
-  AddWindowType(str("Window"), TWindow::ClassId());
-  AddWindowType(str("Slider"), TSlider::ClassId());
-  AddSpriteType(str("Sprite"), TSprite::ClassId());
-  jxRegisterAnimatedSpriteType(*this);
+  // The engine's and the game's window and sprite types, from the one
+  // catalogue.
+  jxTypeCatalogue().ApplyTo(*this);
   jxInstallMessageMetatable(own);
   RunScreenInit();
   if (const TLuaModules* modules = TLuaModules::Peek())

@@ -54,11 +54,6 @@ str EntryText(const TiXmlElement* info, int entry) {
 
 }  // namespace
 
-int TXSellWindow::ClassId() {
-  static const int sId = TWindow::RegisterClass<TXSellWindow>("TXSellWindow");
-  return sId;
-}
-
 TXSellWindow::TXSellWindow() : mConfigPath(kDefaultConfigPath) {
   TWindowManager* wm = TWindowManager::GetInstance();
   TWindowScript* script = wm ? wm->GetScript() : nullptr;

@@ -18,6 +18,7 @@
 // Main thread only. Configuration read: none.
 #pragma once
 
+#include "core/classidentity.h"
 #include "core/lua/binding.h"
 #include "core/str.h"
 #include "core/window/window.h"
@@ -31,10 +32,7 @@ class TXSellWindow : public TWindow {
   TXSellWindow();
   ~TXSellWindow() override;
 
-  static int ClassId();
-  const char* GetTypeName() const override { return "TXSellWindow"; }
-  bool IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
-  bool _IsKindOf(int id) const override { return id == ClassId() || TWindow::_IsKindOf(id); }
+  JX_CLASS_IDENTITY(TXSellWindow, TWindow)
   // Style keys: "config" (the file SetupXSell reads), "autoexpand" (the
   // centring reads the children's positions in their parents' coordinates).
   // Does not read the file.
