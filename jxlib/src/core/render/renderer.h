@@ -221,8 +221,9 @@ class TRenderer {
   // answers the draw cache that takes the quad. Null when a quad cannot go
   // that way.
   TDrawCache* PrepareQuad(const TTexture* texture, const TGLESTextureData* storage);
-  // DrawQuad's way when its quad cannot join the batch directly.
-  void DrawQuadAsFan(const SQuad& quad);
+  // DrawQuad's way when its quad cannot join the batch directly (rare: cold,
+  // so that the quad's way into the batch is laid out first).
+  [[gnu::cold]] void DrawQuadAsFan(const SQuad& quad);
 
   TRendererData* mData;
   TRendererImpl* mImpl;
