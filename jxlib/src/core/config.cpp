@@ -15,7 +15,6 @@ std::recursive_mutex& ConfigLock() {
 }
 
 std::atomic<TConfig::TListener> sListener{nullptr};
-std::atomic<uint32_t> sGeneration{1};
 
 uint32_t Fnv1a(const str& text, uint32_t h) {
   for (const char* p = text.get_utf8(); *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
@@ -44,7 +43,7 @@ void TConfig::Set(const str& key, const str& value) {
   {
     std::lock_guard<std::recursive_mutex> hold(ConfigLock());
     mConfigMap[key] = value;
-    sGeneration.fetch_add(1, std::memory_order_release);
+    msGeneration.fetch_add(1, std::memory_order_release);
     if (key == kEncryptionKey || key == kCheatCode || key == kComputerId) CheatCheckLocked();
   }
   if (TListener listener = sListener.load(std::memory_order_acquire)) listener(key, value);
@@ -61,10 +60,8 @@ bool TConfig::IsEnabled(const str& key) { return Get(key).to_int(0) != 0; }
 void TConfig::Clear() {
   std::lock_guard<std::recursive_mutex> hold(ConfigLock());
   mConfigMap.clear();
-  sGeneration.fetch_add(1, std::memory_order_release);
+  msGeneration.fetch_add(1, std::memory_order_release);
 }
-
-uint32_t TConfig::GetGeneration() { return sGeneration.load(std::memory_order_acquire); }
 
 void TConfig::CheckCheat() {
   std::lock_guard<std::recursive_mutex> hold(ConfigLock());

@@ -4,6 +4,7 @@
 // states, in one comment of its header, the keys it reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -78,8 +79,8 @@ class TConfig {
   static void Clear();
   // A number that changes with every Set and Clear: a reader on a hot path
   // keeps a value it read with the number it read it at, and reads again
-  // only when the number moved.
-  static uint32_t GetGeneration();
+  // only when the number moved. Inline: it is read for every sprite.
+  static uint32_t GetGeneration() { return msGeneration.load(std::memory_order_acquire); }
   // Sets "cheatmode" from the current values.
   static void CheckCheat();
 
@@ -93,6 +94,30 @@ class TConfig {
   // (the sound thread reads its settings). Tests may save and restore it
   // while no other thread runs.
   static std::map<str, str> mConfigMap;
+
+ private:
+  static inline std::atomic<uint32_t> msGeneration{1};
+};
+
+// A switch read on a hot path (once per sprite, say): the key's value as
+// TConfig::IsEnabled reads it, asked again only when the configuration's
+// generation moved since the last read. Kept by one thread; constant
+// initialised, so a file static needs no guard.
+class TConfigSwitch {
+ public:
+  explicit constexpr TConfigSwitch(const char* key) : mKey(key) {}
+  bool IsOn() {
+    if (const uint32_t generation = TConfig::GetGeneration(); generation != mSeen) {
+      mOn = TConfig::IsEnabled(str(mKey));
+      mSeen = generation;
+    }
+    return mOn;
+  }
+
+ private:
+  const char* mKey;
+  uint32_t mSeen = 0;  // the generation starts at 1: the first use reads
+  bool mOn = false;
 };
 
 }  // namespace CV52

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "core/anim/2d_animation_instance.h"
+#include "core/anim/animation_instance.h"
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "host/timesource.h"
+#include "support/anim_writer.h"
 #include "support/image_encoders.h"
 #include "support/texture_files_fixture.h"
 
@@ -81,6 +84,34 @@ TEST_F(AnimatedTextureTest, Naming) {
   EXPECT_EQ(TAnimatedTexture::Get(str("walk?mask=missing.png"), true), nullptr);
   EXPECT_TRUE(log.Contains("the mask image missing.png does not exist"));
   EXPECT_TRUE(a->IsNoRotate() == false);
+}
+
+// ".anm" descriptions are read only while "animreadoldscript" is on; a
+// change of the setting holds from the next description read on, after
+// descriptions were read with the old value, both ways.
+TEST_F(AnimatedTextureTest, OldDescriptionsFollowTheSettingWhenItChanges) {
+  struct TReadOldOff {
+    ~TReadOldOff() { TConfig::Set(str("animreadoldscript"), str("0")); }
+  } off;
+  jxtest::TAnimSpec spec;
+  spec.frames.resize(2);
+  spec.frames[1].x = 8;
+  Add("old.anm", jxtest::AnmFile(spec, 2));
+  const struct {
+    const char* readOld;
+    int32_t state;
+  } steps[] = {{"0", TAsset::kLoadFailed}, {"1", TAsset::kLoaded}, {"0", TAsset::kLoadFailed}};
+  for (const auto& s : steps) {
+    TConfig::Set(str("animreadoldscript"), str(s.readOld));
+    TDbgCapture log;
+    const auto t = TAnimatedTexture::InternalNew(str("old.anm"), true);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetLoadState(), s.state) << "animreadoldscript " << s.readOld;
+    if (s.state == TAsset::kLoaded)
+      EXPECT_EQ(t->GetNumFrames(), 2);
+    else
+      EXPECT_TRUE(log.Contains("no reader for old.anm"));
+  }
 }
 
 TEST_F(AnimatedTextureTest, ImageOverrideAndFrameNames) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/platform.h"
 #include "core/render/recorder/glrecorder.h"
@@ -454,6 +455,41 @@ TEST_F(SpriteTest, NothingIsDrawnAtAlphaZeroForSlowTexturesOrWithoutStorage) {
   auto empty = std::make_shared<TSurfaceTexture>();  // a failed load: no size, no storage
   empty->SetLoadState(TAsset::kLoadFailed);
   EXPECT_EQ(Draw(empty, TDrawSpec(TVec2(110, 110), 1, 10, 0)), (std::vector<uint32_t>{black, black, black, black}));
+}
+
+// "softwaretextureculling" drops a sprite wholly outside the clipping
+// rectangle before it reaches the batch (drawn, the scissor would hide it).
+// A change of the setting holds from the next sprite on, after sprites were
+// drawn with the old value, both ways.
+TEST_F(SpriteTest, CullingFollowsTheSettingWhenItChanges) {
+  struct TCullingOff {
+    ~TCullingOff() { TConfig::Set(str(TConfig::kSoftwareTextureCulling), str("0")); }
+  } off;
+  auto t = Quads();
+  TRenderer* r = Renderer();
+  TGlRecorder recorder(TGlRecorder::kForward);
+  // One frame clipped to (0, 0) .. (100, 100) with one sprite centred at
+  // (x, 50); answers its draw calls.
+  auto frame = [&](float x) {
+    const uint64_t before = recorder.Counts().mDrawCalls;
+    EXPECT_TRUE(r->BeginDraw());
+    r->PushClippingRectangle(TURect(0, 0, 100, 100));
+    EXPECT_TRUE(r->Begin2d());
+    t->DrawSprite(TDrawSpec(TVec2(x, 50), 1, 10, 0));
+    r->End2d();
+    r->PopClippingRectangle();
+    r->EndDraw(false);
+    return recorder.Counts().mDrawCalls - before;
+  };
+  const struct {
+    const char* culling;
+    float x;
+    uint64_t calls;
+  } steps[] = {{"0", 200, 1}, {"0", 50, 1}, {"1", 200, 0}, {"1", 50, 1}, {"0", 200, 1}, {"1", 200, 0}};
+  for (const auto& s : steps) {
+    TConfig::Set(str(TConfig::kSoftwareTextureCulling), str(s.culling));
+    EXPECT_EQ(frame(s.x), s.calls) << "culling " << s.culling << ", sprite at x " << s.x;
+  }
 }
 
 TEST_F(SpriteTest, ProxiesOfOnePageDrawInOneCall) {

@@ -48,11 +48,9 @@ bool HasOption(const std::string& name, const char* option) {
 
 str Str(const std::string& s) { return str(s.data(), static_cast<unsigned long>(s.size())); }
 
-// "animreadoldscript", read once per process.
-bool ReadOldScript() {
-  static const bool sOn = TConfig::IsEnabled(str("animreadoldscript"));
-  return sOn;
-}
+// "animreadoldscript", read for every description parsed: one look-up beside
+// reading a file costs nothing, and a change takes effect at the next parse.
+bool ReadOldScript() { return TConfig::IsEnabled(str("animreadoldscript")); }
 
 }  // namespace
 
@@ -309,6 +307,13 @@ std::shared_ptr<TTexture> TAnimatedTexture::GetCurrentFrameTexture() {
   EnsureLoaded();
   TTexture* frame = FrameTexture();
   return frame ? mData->mFrameTextures[static_cast<size_t>(mData->mCurrentFrame)] : nullptr;
+}
+
+std::shared_ptr<TTexture> TAnimatedTexture::GetDrawnTexture(const std::shared_ptr<TTexture>&) {
+  // Through the virtual accessor, so a kind that supplies its frames its own
+  // way is drawn by its frames too.
+  std::shared_ptr<TTexture> frame = GetCurrentFrameTexture();
+  return frame && frame->IsProxyTexture() ? frame : nullptr;
 }
 
 std::shared_ptr<T2dAnimation> TAnimatedTexture::Get2dAnimation(const str& name) {

@@ -12,8 +12,8 @@
 // the frames), "image=<file>" (cut the frames from another image),
 // "mask=<file>" (merge a mask image; a missing one fails Get).
 //
-// Configuration read: "animreadoldscript" (once per process: ".anm" files
-// and the old script field are read).
+// Configuration read: "animreadoldscript" (at every description read:
+// ".anm" files and the old script field are read).
 #pragma once
 
 #include <cstdint>
@@ -147,6 +147,10 @@ class TAnimatedTexture : public TTexture {
   bool IsRotated() override;
   bool IsNoRotate() override { return mData->mNoRotate; }
   bool GetUV(float*, bool*) override { return false; }
+  // The current frame when it is cut from an image (a proxy): a frame of
+  // another kind (tiles) draws only through DrawSprite, and the renderer
+  // draws nothing for it.
+  std::shared_ptr<TTexture> GetDrawnTexture(const std::shared_ptr<TTexture>& self) override;
 
  private:
   void EnsureLoaded() {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "core/anim/animated_texture.h"
 #include "core/debug.h"
 #include "core/platformservices.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"
 #include "core/render/gles/rendererimpl.h"
-#include "core/texture/proxytexture.h"
-#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 
@@ -47,26 +44,13 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
   }
   if (raw == mCurrentTexture.get()) return mCurrentTexture;
 
-  std::shared_ptr<TTexture> t = raw ? texture : nullptr;
-  if (mLogTextureSwitches && t) jxWriteDbg(str::getFormatted("\tTexture switch: %s", t->GetName()));
+  if (mLogTextureSwitches && raw) jxWriteDbg(str::getFormatted("\tTexture switch: %s", raw->GetName()));
 
-  if (t && !t->IsProxyTexture() && t->IsKindOf(TAnimatedTexture::ClassId())) {
-    // The null texture answers yes to every kind; only a real animation has
-    // frames to ask for.
-    auto* animated = dynamic_cast<TAnimatedTexture*>(t.get());
-    std::shared_ptr<TTexture> frame = animated ? animated->GetCurrentFrameTexture() : nullptr;
-    t = frame && frame->IsProxyTexture() ? frame : nullptr;
-  }
-
-  if (t && t->IsProxyTexture()) {
-    const std::shared_ptr<TTexture>& backing = static_cast<TProxyTexture*>(t.get())->GetBackingTexture();
-    if (backing != mBackingTexture) {
-      Flush();
-      mBackingTexture = backing;
-    }
-  } else {
+  std::shared_ptr<TTexture> t = raw ? raw->GetDrawnTexture(texture) : nullptr;
+  const TGLESTextureData* storage = t ? t->GetStorage(false) : nullptr;
+  if (!storage || storage != mBatchStorage) {
     Flush();
-    mBackingTexture = t;
+    mBatchStorage = storage;
   }
   mCurrentTexture = std::move(t);
   return mCurrentTexture;
@@ -466,17 +450,31 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
   }
 }
 
-TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, const TGLESTextureData* data) {
+TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, const TGLESTextureData* storage) {
   TRendererData& d = *mData;
   T2dEffect* effect = d.mDefault2dEffect.get();
   if (!d.mIn2d || !effect || d.mCurrentEffect.get() != effect || effect->mNext) return nullptr;
-  if (mImpl->IsQuadReady(d, texture, data)) return d.mDrawCache;
+  if (mImpl->IsQuadReady(d, texture, storage)) return d.mDrawCache;
   if (effect->mDirty && effect->CheckDirty()) {
     d.Flush();
     mImpl->ForgetCommitted();
   }
   Select2dState();
   return d.mDrawCache;
+}
+
+void TRenderer::DrawQuadAsFan(const SQuad& quad) {
+  // A vertex set holds its colours as TColor32 words: GL's byte order turned
+  // back (the inverse of jxGlColourWord).
+  const uint32_t gl = quad.mColour.mColor;
+  const TColor32 c(__builtin_bswap32((gl << 8) | (gl >> 24)));
+  const TVec2* corners = quad.mCorners;
+  const float u0 = quad.mUV[0].x, v0 = quad.mUV[0].y, u1 = quad.mUV[1].x, v1 = quad.mUV[1].y;
+  TTransformedLitVert v[4] = {{TVec3(corners[0], 0.1f), c, TVec2(u0, v0)},
+                              {TVec3(corners[1], 0.1f), c, TVec2(u1, v0)},
+                              {TVec3(corners[2], 0.1f), c, TVec2(u1, v1)},
+                              {TVec3(corners[3], 0.1f), c, TVec2(u0, v1)}};
+  DrawVertices(kTriangleFan, TVertexSet(v, 4));
 }
 
 TColor TRenderer::GetAmbientColor() const { return mData->mRenderState.mAmbientColor; }
@@ -500,7 +498,7 @@ void TRenderer::SetCaptureTexture(const std::shared_ptr<TTexture>& texture) {
   uint32_t w = 0, h = 0;
   if (!TEngineServices::Get().GetPlatformServices().GetScreenSize(&w, &h)) return;
   if (texture->GetWidth() != w || texture->GetHeight() != h) return;
-  if (!TSurfaceTexture::FromTexture(texture.get())) return;
+  if (!texture->GetStorage(false)) return;
   mData->mCaptureTexture = texture;
 }
 

@@ -55,10 +55,11 @@ class TRendererData {
   TRendererData& operator=(const TRendererData&) = delete;
 
   // Selects the texture for the next draw (loading it when needed; a slow
-  // texture counts as none, an animated one as its current frame when that is
-  // a proxy). Flushes the draw cache when the GL image in use changes, so
-  // proxies of one backing texture stay in one batch. Answers the current
-  // texture.
+  // texture counts as none, any other as the texture it has drawn,
+  // TTexture::GetDrawnTexture). Flushes the draw cache when the storage in
+  // use changes (TTexture::GetStorage), so proxies of one backing texture
+  // stay in one batch; textures without storage never share one. Answers the
+  // current texture.
   std::shared_ptr<TTexture>& SetTexture(const std::shared_ptr<TTexture>& texture) {
     // The current texture was loaded and not slow when it was selected;
     // while it stays loaded nothing about it needs asking again.
@@ -74,7 +75,9 @@ class TRendererData {
 
  public:
   std::shared_ptr<TTexture> mCurrentTexture;
-  std::shared_ptr<TTexture> mBackingTexture;
+  // The storage the batched vertices are drawn from; only compared. While
+  // vertices wait, the current texture keeps it alive.
+  const TGLESTextureData* mBatchStorage = nullptr;
   std::shared_ptr<TTexture> mCaptureTexture;
   std::vector<TURect> mClipStack;
   std::vector<TRect> mViewportStack;
@@ -165,15 +168,30 @@ class TRenderer {
 
   void DrawVertices(EDrawType type, const TVertexSet& set);
   void DrawIndexedVertices(EDrawType type, const TVertexSet& set, const uint16_t* indices, uint32_t count);
-  // The sprite's path, with no vertex set in between: makes the default 2D
-  // effect's state and its texture (`texture`, whose GL data is `data`)
-  // current exactly as DrawVertices does for a set, and answers the draw
-  // cache that takes the quad straight into its batch (TDrawCache::OpenQuad,
-  // CommitQuad). Null when a quad cannot go that way (outside 2D, an effect
-  // chain, no draw cache); the caller then draws through DrawVertices.
-  // Callers that see the back end ask TRendererImpl::IsQuadReady first: most
-  // quads need nothing done here.
-  TDrawCache* PrepareQuad(const TTexture* texture, const TGLESTextureData* data);
+
+  // One quad of a texture's picture, as a sprite hands it over: its corners
+  // in viewport pixels (the picture's top-left, top-right, bottom-right,
+  // bottom-left), the start and end of its texture coordinates relative to
+  // the image, its colour in GL's byte order (jxGlVertexColour of its alpha
+  // and tint) and the blend mode it is drawn with (-1: the 2D effect's own).
+  struct SQuad {
+    TVec2 mCorners[4];
+    TVec2 mUV[2];
+    TColor32 mColour;
+    int32_t mBlendMode;
+  };
+  // The sprite's path, in two steps, both defined in
+  // core/render/renderer_quad.h, which their callers include (they run once
+  // per sprite, where a call would cost more than the quad does). First the
+  // texture the next quads are of becomes the default 2D effect's; then
+  // DrawQuad draws `quad` of that texture, whose storage is `storage`, as
+  // DrawVertices would draw it as a fan of four vertices. With the effect's state in
+  // force the quad goes straight into the batch (coordinates through the
+  // storage's window, colours in GL's byte order) with no vertex set in
+  // between; otherwise (outside 2D, an effect chain, no draw cache) through
+  // DrawVertices, which says why.
+  inline void SetQuadTexture(TTexture& texture);
+  inline void DrawQuad(const TTexture& texture, const TGLESTextureData& storage, const SQuad& quad);
 
   TColor GetAmbientColor() const;
   // "textureswitches" (log texture switches), "initcache" (allocate the draw
@@ -197,6 +215,15 @@ class TRenderer {
   // With the default 2D effect current and clean: its texture selected and
   // its state committed unless that is still in force.
   [[gnu::always_inline]] void Select2dState();
+  // What DrawQuad needs when its quad cannot join the batch at once: makes
+  // the default 2D effect's state and its texture (`texture`, whose storage
+  // is `storage`) current exactly as DrawVertices does for a set, and
+  // answers the draw cache that takes the quad. Null when a quad cannot go
+  // that way.
+  TDrawCache* PrepareQuad(const TTexture* texture, const TGLESTextureData* storage);
+  // DrawQuad's way when its quad cannot join the batch directly (rare: cold,
+  // so that the quad's way into the batch is laid out first).
+  [[gnu::cold]] void DrawQuadAsFan(const SQuad& quad);
 
   TRendererData* mData;
   TRendererImpl* mImpl;

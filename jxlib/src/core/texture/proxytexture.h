@@ -45,6 +45,10 @@ class TProxyTexture : public TTexture {
   bool IsNoRotate() override { return mNoRotate; }
   bool IsProxyTexture() override { return true; }
   bool GetUV(float* uv, bool* rotated) override;
+  TGLESTextureData* GetStorage(bool load) override {
+    const std::shared_ptr<TTexture>& backing = GetBackingTexture();
+    return backing ? backing->GetStorage(load) : nullptr;
+  }
   virtual std::pair<uint32_t, uint32_t> GetInternalSize() { return {0, 0}; }
   virtual void MarkMemoryUsed() {}
 

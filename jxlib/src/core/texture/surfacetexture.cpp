@@ -10,6 +10,7 @@
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
+#include "core/render/renderer_quad.h"
 #include "core/render/vertexset.h"
 #include "core/texture/proxytexture.h"
 #include "host/thread.h"
@@ -38,6 +39,27 @@ TSurfaceTexture* Resolve(TTexture* texture, int depth) {
 
 TMutex* RendererLock() { return TRendererData::mRendererData ? &TRendererData::mRendererData->mLock : nullptr; }
 
+// Read for every sprite drawn.
+constinit TConfigSwitch sCulling(TConfig::kSoftwareTextureCulling);
+
+// Whether a quad lies wholly outside the renderer's clipping rectangle (an
+// empty rectangle clips nothing away).
+bool OutsideClipping(TRenderer& renderer, const TVec2* corners) {
+  const TURect clip = renderer.GetClippingRectangle();
+  if (clip.left >= clip.right) return false;
+  const TRect vp = renderer.GetViewport();
+  const float l = static_cast<float>(clip.left - vp.left), r = static_cast<float>(clip.right - vp.left);
+  const float t = static_cast<float>(clip.top - vp.top), b = static_cast<float>(clip.bottom - vp.top);
+  float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (int i = 1; i < 4; ++i) {
+    minX = std::min(minX, corners[i].x);
+    maxX = std::max(maxX, corners[i].x);
+    minY = std::min(minY, corners[i].y);
+    maxY = std::max(maxY, corners[i].y);
+  }
+  return minX > r || maxX < l || minY > b || maxY < t;
+}
+
 }  // namespace
 
 TSurfaceTexture::TSurfaceTexture() : mData(jxNewSurfaceTextureData()) {}
@@ -59,14 +81,20 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::InternalNew(const str& name, b
   return texture;
 }
 
-std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now) {
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Get(const str& name, bool now) { return GetNamed(name, now, true); }
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::GetUnregistered(const str& name, bool now) {
+  return GetNamed(name, now, false);
+}
+
+std::shared_ptr<TSurfaceTexture> TSurfaceTexture::GetNamed(const str& name, bool now, bool lookUp) {
   const TTextureName asked(name);
   TTextureSource source;
   if (!source.FindImage(asked)) return nullptr;
   const str& key = name;
-  TAssetManager* manager = TAssetManager::GetInstance();
-  if (std::shared_ptr<TAsset> existing = manager ? manager->GetAsset(key) : nullptr)
-    return existing->GetCast<TSurfaceTexture>();
+  if (lookUp)
+    if (TAssetManager* manager = TAssetManager::GetInstance())
+      if (std::shared_ptr<TAsset> existing = manager->GetAsset(key)) return existing->GetCast<TSurfaceTexture>();
   const TTextureName loadName = WithFlagsFile(asked, asked.GetBase());
   source.FindMask(loadName, str());
   const bool unregistered = loadName.IsNoQueue();
@@ -222,64 +250,14 @@ void TSurfaceTexture::DrawSprite(const TDrawSpec& spec) {
   // A texture without storage (its load failed) has nothing to draw.
   if (data->mWidth == 0 || data->mHeight == 0 || !data->GetGlTexture()) return;
 
-  const std::shared_ptr<T2dEffect>& effect = renderer->GetDefault2dEffect();
-  if (!effect) return;
-  // Most sprites draw the texture the effect holds already; a handle made
-  // from GetRef costs two atomic operations.
-  if (effect->mTexture.get() != this) effect->SetTexture(std::static_pointer_cast<TTexture>(GetRef()));
-
+  renderer->SetQuadTexture(*this);
   // The quad of the storage's own image (what GetRenderVerts gives for it).
-  TVec2 corners[4], uv[2];
-  QuadOf(spec, static_cast<float>(data->mWidth), static_cast<float>(data->mHeight), corners, uv);
-  static const bool sCulling = TConfig::IsEnabled(str(TConfig::kSoftwareTextureCulling));
-  if (sCulling) {
-    const TURect clip = renderer->GetClippingRectangle();
-    if (clip.left < clip.right) {
-      const TRect vp = renderer->GetViewport();
-      const float l = static_cast<float>(clip.left - vp.left), r = static_cast<float>(clip.right - vp.left);
-      const float t = static_cast<float>(clip.top - vp.top), b = static_cast<float>(clip.bottom - vp.top);
-      float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-      for (int i = 1; i < 4; ++i) {
-        minX = std::min(minX, corners[i].x);
-        maxX = std::max(maxX, corners[i].x);
-        minY = std::min(minY, corners[i].y);
-        maxY = std::max(maxY, corners[i].y);
-      }
-      if (minX > r || maxX < l || minY > b || maxY < t) return;
-    }
-  }
-
-  const TBlendModeScope blend(*effect, spec.mBlendMode);
-  TRendererData& rd = *renderer->GetData();
-  TDrawCache* cache =
-      renderer->GetImpl()->IsQuadReady(rd, this, data) ? rd.mDrawCache : renderer->PrepareQuad(this, data);
-  TTransformedLitVert* out = cache ? cache->OpenQuad() : nullptr;
-  if (!out) {
-    // No batch to write into: the general path decides (and says) why.
-    TTransformedLitVert v[4];
-    CreateVertsFromRect(v, corners, uv, spec.mAlpha, spec.mTint);
-    renderer->DrawVertices(TRenderer::kTriangleFan, TVertexSet(v, 4));
-    return;
-  }
-  // Straight into the batch: coordinates through the storage's window (as
-  // the draw cache applies it to other sets), colours in GL's byte order.
-  float u0 = uv[0].x, v0 = uv[0].y, u1 = uv[1].x, v1 = uv[1].y;
-  if (data->Has(TTextureData::kUVScaled)) {
-    u0 = u0 * data->mUScale + data->mUOffset;
-    u1 = u1 * data->mUScale + data->mUOffset;
-    v0 = v0 * data->mVScale + data->mVOffset;
-    v1 = v1 * data->mVScale + data->mVOffset;
-  }
-  const TColor32 c = jxGlVertexColour(spec.mAlpha, spec.mTint);
-  const TTransformedLitVert a{TVec3(corners[0], 0.1f), c, TVec2(u0, v0)};
-  const TTransformedLitVert e{TVec3(corners[2], 0.1f), c, TVec2(u1, v1)};
-  out[0] = a;
-  out[1] = TTransformedLitVert{TVec3(corners[1], 0.1f), c, TVec2(u1, v0)};
-  out[2] = e;
-  out[3] = a;
-  out[4] = e;
-  out[5] = TTransformedLitVert{TVec3(corners[3], 0.1f), c, TVec2(u0, v1)};
-  cache->CommitQuad();
+  TRenderer::SQuad quad;
+  QuadOf(spec, static_cast<float>(data->mWidth), static_cast<float>(data->mHeight), quad.mCorners, quad.mUV);
+  if (sCulling.IsOn() && OutsideClipping(*renderer, quad.mCorners)) return;
+  quad.mColour = jxGlVertexColour(spec.mAlpha, spec.mTint);
+  quad.mBlendMode = spec.mBlendMode;
+  renderer->DrawQuad(*this, *data, quad);
 }
 
 void TSurfaceTexture::CopyPixels(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& destination) {

@@ -33,6 +33,9 @@ class TSurfaceTexture : public TTexture {
   // there is none.
   static str Find(const str& name);
   static std::shared_ptr<TSurfaceTexture> Get(const str& name, bool now);
+  // As Get for a name the caller has just asked the asset registry for and
+  // found nothing under: made from its file without a second look-up.
+  static std::shared_ptr<TSurfaceTexture> GetUnregistered(const str& name, bool now);
   static std::shared_ptr<TSurfaceTexture> GetMerged(const str& name, const str& mask, bool now);
   static std::shared_ptr<TSurfaceTexture> InternalNew(const str& name, bool unregistered);
   static std::shared_ptr<TSurfaceTexture> Create(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,
@@ -75,10 +78,16 @@ class TSurfaceTexture : public TTexture {
 
   // The GL storage; null when the texture has none.
   virtual TGLESTextureData* GetTextureData() { return mData.get(); }
+  TGLESTextureData* GetStorage(bool load) final {
+    if (load && GetLoadState() == kNotLoaded) InternalLoadNow();
+    return GetTextureData();
+  }
 
  private:
   // Loads now when not loaded yet (state 0); answers whether it is loaded.
   bool EnsureLoaded();
+  // Get, asking the registry first only with `lookUp`.
+  static std::shared_ptr<TSurfaceTexture> GetNamed(const str& name, bool now, bool lookUp);
 
   std::unique_ptr<TGLESTextureData> mData;
   TMutex* mHeldLock = nullptr;  // the renderer's lock, held from Lock to Unlock

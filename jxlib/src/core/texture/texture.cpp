@@ -16,6 +16,14 @@ std::map<str, str> TTexture::msTextureFlags;
 bool TTexture::mLegacyFlip = false;
 int32_t TTexture::mMaxTextureSize = -1;
 
+namespace {
+
+// Read for every sprite drawn at a point, where a look-up that builds
+// strings each time would cost more than the draw.
+constinit TConfigSwitch sFixDrawSprite(TConfig::kFixDrawSprite);
+
+}  // namespace
+
 uint32_t TTexture::NextSerial() {
   static std::atomic<uint32_t> sNext{1};
   return sNext.fetch_add(1);
@@ -25,15 +33,7 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float rota
   TRenderer* renderer = TRenderer::Peek();
   if (!renderer || !renderer->In2d()) return;
   TDrawSpec spec(TVec2(x, y), alpha, scale, flags);
-  // Asked again only when the configuration changed: a look-up builds
-  // strings, and this runs for every sprite drawn at a point.
-  static uint32_t sSeen = 0;
-  static bool sFix = false;
-  if (const uint32_t generation = TConfig::GetGeneration(); generation != sSeen) {
-    sFix = TConfig::IsEnabled(str(TConfig::kFixDrawSprite));
-    sSeen = generation;
-  }
-  if (sFix) spec.mBlendMode = 0;
+  if (sFixDrawSprite.IsOn()) spec.mBlendMode = 0;
   spec.mMatrix.Rotate(rotation);
   DrawSprite(spec);
 }
@@ -47,10 +47,12 @@ void TTexture::GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv) 
 }
 
 std::shared_ptr<TTexture> TTexture::Get(const str& name) {
+  // One look-up: an asset registered under the name is the answer (empty
+  // when it is no texture); only a name the registry does not hold is made
+  // from its file.
   if (TAssetManager* manager = TAssetManager::GetInstance())
-    if (std::shared_ptr<TAsset> asset = manager->GetAsset(name))
-      if (std::shared_ptr<TTexture> texture = asset->GetCast<TTexture>()) return texture;
-  return TSurfaceTexture::Get(name, false);
+    if (std::shared_ptr<TAsset> asset = manager->GetAsset(name)) return asset->GetCast<TTexture>();
+  return TSurfaceTexture::GetUnregistered(name, false);
 }
 
 std::shared_ptr<TTexture> TTexture::GetMerged(const str& name, const str& mask) {

@@ -23,6 +23,8 @@
 
 namespace CV52 {
 
+class TGLESTextureData;
+
 class TTexture : public TAsset {
  public:
   enum ETextureTypes : int32_t {
@@ -79,6 +81,19 @@ class TTexture : public TAsset {
   // and (when `rotated` is given) whether the storage holds it turned. False
   // when coordinates need no adjustment. Either pointer may be null.
   virtual bool GetUV(float* uv, bool* rotated) = 0;
+
+  // What the renderer asks of a texture it draws with; it never asks which
+  // kind of texture it has.
+  // The texture drawn when this one is selected: `self` (this texture's own
+  // handle) for a texture that draws its own pixels, the texture that stands
+  // for it now (an animation's current frame), or null when there is nothing
+  // the renderer can draw.
+  virtual std::shared_ptr<TTexture> GetDrawnTexture(const std::shared_ptr<TTexture>& self) { return self; }
+  // The storage this texture's pixels are drawn from (a window's is its
+  // backing texture's); null when it has none. With `load` an image not
+  // read yet is read first, as drawing wants; fills, copies and render
+  // targets take the storage as it is.
+  virtual TGLESTextureData* GetStorage(bool /*load*/) { return nullptr; }
 
   // The registered texture of a name, else the surface texture of its file
   // (loaded on first use); empty when there is no file.
@@ -211,6 +226,7 @@ class TNullTexture : public TTexture {
   bool Save(const str&, float) override { return false; }
   bool IsNoRotate() override { return true; }
   bool GetUV(float*, bool*) override { return false; }
+  std::shared_ptr<TTexture> GetDrawnTexture(const std::shared_ptr<TTexture>&) override { return nullptr; }
 };
 
 // The process's one null texture, made on first call.

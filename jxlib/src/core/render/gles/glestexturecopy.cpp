@@ -10,7 +10,6 @@
 #include "core/render/gles/glstatecache.h"
 #include "core/render/gles/rendererimpl.h"
 #include "core/render/renderer.h"
-#include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 
 namespace CV52 {
@@ -22,8 +21,7 @@ constexpr TRect kEmptyRect(-1, -1, -1, -1);
 bool HasArea(const TRect& r) { return r.left < r.right && r.top < r.bottom; }
 
 TGLESTextureData* DataOf(const std::shared_ptr<TTexture>& texture) {
-  TSurfaceTexture* surface = TSurfaceTexture::FromTexture(texture.get());
-  return surface ? surface->GetTextureData() : nullptr;
+  return texture ? texture->GetStorage(false) : nullptr;
 }
 
 // Words of `source` to `destination`; `sourceRect` is clipped to the source

@@ -14,7 +14,6 @@
 #include "core/render/rawmemorycache.h"
 #include "core/render/renderer.h"
 #include "core/render/vbo.h"
-#include "core/texture/surfacetexture.h"
 
 namespace CV52 {
 
@@ -188,16 +187,6 @@ void TRendererImpl::SetAlphaTestOn(uint8_t reference) {
   cache->WantAlphaFunc(GL_GEQUAL, static_cast<float>(reference) / 255.0f);
 }
 
-TGLESTextureData* TRendererImpl::CurrentTextureDataSlow() {
-  TTexture* t = mTexture.get();
-  if (!t) return nullptr;
-  if (t->GetLoadState() == TAsset::kNotLoaded) t->InternalLoadNow();
-  TSurfaceTexture* surface = TSurfaceTexture::FromTexture(t);
-  if (!surface) return nullptr;
-  if (surface != t && surface->GetLoadState() == TAsset::kNotLoaded) surface->InternalLoadNow();
-  return surface->GetTextureData();
-}
-
 void TRendererImpl::SetWorldMatrix(const TMat4& m) {
   mWorld = m;
   ComputeModelViewMatrix();
@@ -304,8 +293,7 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
   mRenderTarget = texture;
   if (!texture) return false;
   if (texture->GetLoadState() == TAsset::kNotLoaded) texture->InternalLoadNow();
-  TSurfaceTexture* surface = TSurfaceTexture::FromTexture(texture.get());
-  TGLESTextureData* data = surface ? surface->GetTextureData() : nullptr;
+  TGLESTextureData* data = texture->GetStorage(false);
   if (!data) {
     // Pushing "no texture data" would make the screen the target.
     jxWriteDbg(str::getFormatted("BeginRenderTarget: texture %s has no GL storage", texture->GetName()));
@@ -358,8 +346,7 @@ void TRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uint32
   cache->Want(TGlStateCache::kBlend, false);
 
   if (texture) {
-    TSurfaceTexture* surface = TSurfaceTexture::FromTexture(texture.get());
-    if (TGLESTextureData* data = surface ? surface->GetTextureData() : nullptr)
+    if (TGLESTextureData* data = texture->GetStorage(false))
       data->FillRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                      static_cast<int>(bottom), colour);
     cache->Want(TGlStateCache::kBlend, blend);

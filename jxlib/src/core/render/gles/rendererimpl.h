@@ -23,7 +23,7 @@
 #include "core/render/renderer.h"
 #include "core/render/vertexset.h"
 #include "core/str.h"
-#include "core/texture/surfacetexture.h"
+#include "core/texture/texture.h"
 
 namespace CV52 {
 
@@ -245,11 +245,8 @@ class TRendererImpl {
   // The GL data of the current texture (loaded when needed), or null.
   TGLESTextureData* CurrentTextureData() {
     TTexture* t = mTexture.get();
-    if (t && t->GetLoadState() == TAsset::kLoaded && t->IsSurfaceTexture())
-      return static_cast<TSurfaceTexture*>(t)->GetTextureData();
-    return CurrentTextureDataSlow();
+    return t ? t->GetStorage(true) : nullptr;
   }
-  TGLESTextureData* CurrentTextureDataSlow();
   bool OnScreen() const { return !mRenderTarget; }
 
   std::shared_ptr<TTexture> mToonTexture;
