@@ -107,7 +107,7 @@ TEST_F(Display, ResolutionTypeAndScaleFromTheDevice) {
   TGLView view;
   view.awakeFromNib();
   for (const auto& c : cases) {
-    TConfig::mConfigMap.clear();
+    TConfig::Clear();
     TPlatform::SetConfig(TPlatform::kDeviceModel, c.model);
     if (c.dualResolution) TPlatform::SetConfig(TPlatform::kAllowRetinaAndNonRetina, "1");
     setenv("JX_DEVICE_SCALE", c.screenScale, 1);
@@ -183,7 +183,7 @@ TEST_F(Display, LayoutFactorsForScaleModes) {
       {"iPad", 960, 640, 4, 1, 1.0666667f, 1.0666667f, true},
   };
   for (const auto& c : cases) {
-    TConfig::mConfigMap.clear();
+    TConfig::Clear();
     TPlatform::SetConfig(TPlatform::kDeviceModel, c.model);
     TGLView view;
     view.awakeFromNib();

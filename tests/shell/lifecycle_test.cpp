@@ -537,11 +537,11 @@ TEST_F(Lifecycle, CrashReporterDelegateAnswers) {
   } cases[] = {{nullptr, false}, {"", false},     {"TRUE", true}, {"False", false},
                {"2", true},      {"0", false},    {"-3", false},  {"yes", false}};
   for (const auto& c : cases) {
-    TConfig::mConfigMap.clear();
+    TConfig::Clear();
     if (c.value) TPlatform::SetConfig(TPlatform::kHockeyAppForceLiveAppID, c.value);
     EXPECT_EQ(delegate.shouldUseLiveIdentifier(), c.live) << (c.value ? c.value : "<unset>");
   }
-  TConfig::mConfigMap.clear();
+  TConfig::Clear();
   THockeyApp::sApplicationLogCallback = &AttachLog;
   EXPECT_EQ(delegate.applicationLogForCrashManager(), str("")) << "the reporter is off without identifiers";
   TPlatform::SetConfig(TPlatform::kHockeyAppBetaAppID, "beta");
