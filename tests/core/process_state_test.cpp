@@ -29,6 +29,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "host/timesource.h"
 #include "support/app_sandbox.h"
 
 using namespace CV52;
@@ -205,6 +206,7 @@ TEST(EngineServicesReset, PutsTheLayersProcessStateBackAsANewProcessHasIt) {
   std::unique_ptr<TLentButton> lent;
   std::unique_ptr<TWindowScript> oldScript;
   std::unique_ptr<TTextGraphic> cached, system;
+  TManualTimeScope clock(1000000);
   const std::vector<SCase> cases = {
       {"touch manager",
        [&] {
@@ -261,6 +263,14 @@ TEST(EngineServicesReset, PutsTheLayersProcessStateBackAsANewProcessHasIt) {
          system = std::make_unique<TIOSTextGraphic>(str("system"), 60, 30, 0, str(), 20, TColor(1, 1, 1, 1));
        },
        [] { return TIOSTextGraphic::AllInstances().empty(); }},
+      // The game's timer starts at its first read after a reset, whatever
+      // clock the test before ran on.
+      {"game timer",
+       [&] {
+         jxGetMsSinceStart();
+         clock.AdvanceMs(500);
+       },
+       [] { return jxGetMsSinceStart() == 0; }},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -259,6 +259,7 @@ void TEngineServices::Reset() {
   TConfig::SetListener(nullptr);
   TConfig::Clear();
   gGameRoutines = GameRoutines();
+  jxRestartMsSinceStart();
 }
 
 }  // namespace CV52

@@ -35,26 +35,46 @@ TTimeSource& jxTimeSource() {
 
 void jxSetTimeSource(TTimeSource* source) { gSource.store(source, std::memory_order_release); }
 
+namespace {
+
+// The game's timer: where it started and its last answer.
+struct SMsSinceStart {
+  std::mutex mLock;
+  bool mStarted = false;
+  int64_t mStartNs = 0;
+  int64_t mLastMs = 0;
+};
+
+SMsSinceStart& MsSinceStart() {
+  static SMsSinceStart sClock;
+  return sClock;
+}
+
+}  // namespace
+
+void jxRestartMsSinceStart() {
+  SMsSinceStart& clock = MsSinceStart();
+  std::lock_guard<std::mutex> hold(clock.mLock);
+  clock.mStarted = false;
+}
+
 uint32_t jxGetMsSinceStart() {
   // Any thread may ask: one lock keeps the answers in order.
-  static std::mutex sLock;
-  static bool sStarted = false;
-  static int64_t sStartNs = 0;
-  static int64_t sLastMs = 0;
-  std::lock_guard<std::mutex> hold(sLock);
+  SMsSinceStart& clock = MsSinceStart();
+  std::lock_guard<std::mutex> hold(clock.mLock);
   const int64_t now = jxTimeSource().NowNs();
-  if (!sStarted) {
-    sStarted = true;
-    sStartNs = now;
-    sLastMs = 0;
+  if (!clock.mStarted) {
+    clock.mStarted = true;
+    clock.mStartNs = now;
+    clock.mLastMs = 0;
   }
-  int64_t ms = (now - sStartNs) / 1000000;
-  if (ms < sLastMs) {
+  int64_t ms = (now - clock.mStartNs) / 1000000;
+  if (ms < clock.mLastMs) {
     // The clock went back: hold the last answer until time catches up.
-    sStartNs = now - sLastMs * 1000000;
-    ms = sLastMs;
+    clock.mStartNs = now - clock.mLastMs * 1000000;
+    ms = clock.mLastMs;
   }
-  sLastMs = ms;
+  clock.mLastMs = ms;
   return static_cast<uint32_t>(ms);
 }
 

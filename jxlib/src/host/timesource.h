@@ -61,6 +61,10 @@ inline uint32_t jxGetTimeMs() { return static_cast<uint32_t>(jxTimeSource().NowN
 // and the swipe gesture's): never decreasing, so a source set back holds the
 // last answer until it catches up. Any thread.
 uint32_t jxGetMsSinceStart();
+// Starts the game's timer again at its next read, as a new process has it
+// (the engine's reset for the next test; a test that changes the time source
+// would otherwise inherit a start from another clock).
+void jxRestartMsSinceStart();
 // Whole seconds since 1970-01-01 00:00 UTC on the process-wide source.
 inline int64_t jxGetWallSeconds() {
   const int64_t ns = jxTimeSource().WallNs();
