@@ -30,6 +30,8 @@ clean_tree() {
   put jxlib/src/core/model/mesh.cpp '#include <google/protobuf/message_lite.h>' '#include "core/model/mesh.pb.h"' \
       '#include "core/anim/animation_instance.h"' '#include "core/render/renderer.h"'
   put jxlib/src/compat/cv40/reader40.cpp '#include "compat/cv34/xml_node.h"' '#include "core/xml.h"'
+  put jxlib/src/core/services.h '#include <atomic>' '#include "core/serviceregistry.h"' '#include "core/str.h"'
+  put jxlib/src/core/services.cpp '#include "core/services.h"' '#include "core/platformlink.h"'
   put jxlib/src/shell/appdelegate.h '#include "core/bootstrapper.h"' '#include "host/runloop.h"'
   put mobile/profiles/profilesmodule.cpp '#include "mobile/options/optionsmodule.h"' '#include "core/lua/binding.h"'
   put src/app/gameapp.h '#include "core/window/window_manager.h"' '#include "mobile/profiles/profilesmodule.h"' \
@@ -76,6 +78,8 @@ cases=(
   'jxlib/src/core/anim/animation_instance.cpp|#include <lua5.1/lua.h>|the animation base includes Lua'
   'jxlib/src/core/anim/animation_instance.h|#include "core/lua/binding.h"|the animation base binds Lua'
   'jxlib/src/core/anim/animation.h|#include "core/anim/keyframed_animation.h"|the animation base includes the 2D timelines'
+  'jxlib/src/core/services.cpp|#include "core/window/window_manager.h"|the services context includes a subsystem'
+  'jxlib/src/core/services.h|#include "core/platformdata.h"|the services context includes the platform data'
 )
 
 # Each case plants its line, runs the check and takes the line out again
