@@ -107,17 +107,27 @@ class TConfigSwitch {
  public:
   explicit constexpr TConfigSwitch(const char* key) : mKey(key) {}
   bool IsOn() {
-    if (const uint32_t generation = TConfig::GetGeneration(); generation != mSeen) {
-      mOn = TConfig::IsEnabled(str(mKey));
-      mSeen = generation;
-    }
-    return mOn;
+    // Each answer is kept as the generation it holds for, so that the usual
+    // case is one compare: a switch read off stays off while the generation
+    // equals mOffAt.
+    const uint32_t generation = TConfig::GetGeneration();
+    if (generation == mOffAt) return false;
+    if (generation == mOnAt) return true;
+    return Read(generation);
   }
 
  private:
+  [[gnu::noinline, gnu::cold]] bool Read(uint32_t generation) {
+    const bool on = TConfig::IsEnabled(str(mKey));
+    mOnAt = on ? generation : 0;
+    mOffAt = on ? 0 : generation;
+    return on;
+  }
+
   const char* mKey;
-  uint32_t mSeen = 0;  // the generation starts at 1: the first use reads
-  bool mOn = false;
+  // The generation starts at 1: the first use reads.
+  uint32_t mOffAt = 0;
+  uint32_t mOnAt = 0;
 };
 
 }  // namespace CV52
