@@ -6,6 +6,7 @@
 // placed before the position instead of after it.
 #include <algorithm>
 
+#include "core/outside_number.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -22,17 +23,8 @@ const int kMaxFrom = 120000;
 bool IsCenterValue(int v) { return v >= kCenterFrom && v < kMaxFrom; }
 bool IsMaxValue(int v) { return v >= kMaxFrom; }
 
-// Style numbers come from scripts. They are kept within 2^24 either way, so
-// that the sums and differences the placement forms of a few of them and a
-// window's extent stay inside an int; no screen needs more. NaN reads 0.
-const double kStyleLimit = 16777216.0;
-
 int StyleInt(TWindowStyle& style, const char* key, double fallback) {
-  const double v = style.GetNumber(str(key), fallback);
-  if (!(v == v)) return 0;
-  if (v >= kStyleLimit) return static_cast<int>(kStyleLimit);
-  if (v <= -kStyleLimit) return -static_cast<int>(kStyleLimit);
-  return static_cast<int>(v);
+  return StyleNumberToInt(style.GetNumber(str(key), fallback));
 }
 
 }  // namespace
