@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/file/file.h"
+#include "core/text/font_data.h"
 #include "core/text/mini_vec_draw.h"
+#include "core/text/mvec_font.h"
 #include "core/text/text_graphic.h"
 #include "core/text/text_state.h"
 #include "core/texture/surfacetexture.h"
@@ -283,6 +286,30 @@ TEST_F(TextLayout, ATagEndsAfter128CharactersEvenWithoutItsBracket) {
   ASSERT_EQ(font->GetLineCount(), 1u);
   EXPECT_EQ(font->GetLines()[0]->mRuns.back().mSize, 30);
   EXPECT_EQ(font->GetLines()[0]->mRuns.back().mFirst, 130);
+}
+
+// A face whose file is no font has no glyphs, so its characters are drawn
+// with "fonts/default.mvec" (the box font here), not with the built-in font;
+// the file is reported once however often the text is laid out.
+TEST_F(TextLayout, AFaceThatIsNoFontDrawsWithTheDefaultFile) {
+  jxTestWriteFile("assets/fonts/junk.mvec", "not a font at all");
+  TFile::ScanForResources();
+  TDbgCapture log;
+  auto g = Make("<font face=\"fonts/junk.mvec\">AB");
+  auto plain = Make("AB");
+  ASSERT_EQ(g->GetLineCount(), 1u);
+  TMvecFont* box = TTextGraphic::GetFonts().GetMvec(str(kFont));
+  // The face's run gives up at "A" (it has no glyph); the rest is one run in
+  // the default file's font.
+  const TTextRun& last = g->GetLines()[0]->mRuns.back();
+  EXPECT_EQ(last.mFont, box);
+  EXPECT_EQ(last.mFirst, 29);
+  EXPECT_EQ(last.mLast, 30);
+  EXPECT_EQ(g->GetLines()[0]->mRuns.back().mEndX, plain->GetLines()[0]->mRuns.back().mEndX) << "two 8 px boxes";
+  EXPECT_EQ(Render(*g), Render(*plain));
+  g->SetText(str("<font face=\"fonts/junk.mvec\">BA"));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR TMvecFont: fonts/junk.mvec is not a vector font (no MVC4 header)",
+                                                   "Font not found: fonts/junk.mvec"}));
 }
 
 TEST_F(TextLayout, FontColoursLinkColoursAndRollover) {
