@@ -312,6 +312,36 @@ TEST_F(TextLayout, AFaceThatIsNoFontDrawsWithTheDefaultFile) {
                                                    "Font not found: fonts/junk.mvec"}));
 }
 
+// Numbers in tags are text a server or a translator wrote: a tab position
+// or a pad is held within 2^16 pixels and an outline size within 1024, so
+// that the layout's sums stay inside an int (the sanitizer build stops on
+// any that does not).
+TEST_F(TextLayout, NumbersInTagsAreHeldWithinTheirRanges) {
+  const std::string huge(60, '9');
+  const struct {
+    std::string text;
+    int tab, pad, height;
+    float outline;
+  } cases[] = {
+      {"A<tab pos=\"" + huge + "\">B", TTextState::kMaxTagPixels * 4, 0, 20, 0.0f},
+      {"A<tab pos=\"-" + huge + "\">B", -TTextState::kMaxTagPixels * 4, 0, 20, 0.0f},
+      {"A<br pad=\"" + huge + "\">B", 0, TTextState::kMaxTagPixels, 20 + TTextState::kMaxTagPixels, 0.0f},
+      {"<outline track=\"wide\" size=\"" + huge + "\">A", 0, 0, 20 + 2 * TTextState::kMaxFontSize,
+       static_cast<float>(TTextState::kMaxFontSize)},
+      {"<outline size=\"-" + huge + "\">A", 0, 0, 20, -static_cast<float>(TTextState::kMaxFontSize)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto g = Make(c.text.c_str(), 100, 100, TTextGraphic::kHAlignRight);
+    ASSERT_GE(g->GetLineCount(), 1u);
+    const TTextLine& first = *g->GetLines()[0];
+    EXPECT_EQ(first.mHeight, c.height);
+    EXPECT_EQ(first.mRuns.front().mTabPos, c.tab);
+    EXPECT_EQ(first.mRuns.back().mOutlineSize, c.outline);
+    Render(*g);
+  }
+}
+
 TEST_F(TextLayout, FontColoursLinkColoursAndRollover) {
   const struct {
     const char* value;

@@ -241,7 +241,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
   result.mTag = kind;
   switch (kind) {
     case kTagBreak:
-      result.mPad = IntAttribute(tag, "pad", 0);
+      result.mPad = std::clamp(IntAttribute(tag, "pad", 0), -kMaxTagPixels, kMaxTagPixels);
       result.mEndsLine = result.mCountsAsCharacter = true;
       break;
     case kTagEndParagraph:
@@ -309,7 +309,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
       } else {
         mWideTracking = 0;
       }
-      mOutlineSize = static_cast<float>(IntAttribute(tag, "size", 2));
+      mOutlineSize = static_cast<float>(std::clamp(IntAttribute(tag, "size", 2), -kMaxFontSize, kMaxFontSize));
       break;
     case kTagEndOutline:
       mOutlineSize = 0.0f;
@@ -317,7 +317,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
       mWideTracking = 0;
       break;
     case kTagTab:
-      result.mTabPos = IntAttribute(tag, "pos", 0);
+      result.mTabPos = std::clamp(IntAttribute(tag, "pos", 0), -kMaxTagPixels, kMaxTagPixels);
       break;
     default:
       result.mTag = kTagUnknown;

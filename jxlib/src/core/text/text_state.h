@@ -31,8 +31,12 @@ class TTextState {
   static constexpr int kMaxTagLength = 128;
   // Room for a tag's text in UTF-8 with its terminating NUL.
   static constexpr int kMaxTagBytes = kMaxTagLength * 4 + 1;
-  // The largest font size a tag may ask for, in pixels.
+  // The largest font size a tag may ask for, in pixels; an outline size is
+  // held within as much either way.
   static constexpr int kMaxFontSize = 1024;
+  // A tab position and a line's pad are held within this many pixels
+  // either way, so that the layout's sums of them stay inside an int.
+  static constexpr int kMaxTagPixels = 1 << 16;
 
   enum ETag : int32_t {
     kTagNone = 0,  // no tag here: "<" is a plain character
