@@ -1,6 +1,8 @@
 // Lays out random marked-up text (the first two bytes choose the box and
 // the flags) and draws it into a texture held in memory, plain and scrolled,
-// rotated and scaled, and picks a few points.
+// rotated and scaled, and picks a few points. Then checks that the escaped
+// text lays out without a tag taking effect, and that stripping the markup
+// leaves none.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "core/services.h"
 #include "core/text/text_graphic.h"
+#include "core/text/text_state.h"
 #include "core/texture/texture.h"
 
 namespace {
@@ -66,6 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CV52::TRect bounds;
     graphic.GetTextBounds(&bounds, 1.0f);
     graphic.GetMaxScroll(1.0f);
+  }
+  {
+    // Escaped, the same text is all literal: every run keeps the base style
+    // (a tag that slipped through would start a bold, a link, a font...).
+    CV52::TTextGraphic escaped(CV52::jxEscapeTextMarkup(text), width, 40, flags & ~32u, CV52::str(), 14,
+                               CV52::TColor(1, 0.5f, 0, 1), false);
+    for (const auto& line : escaped.GetLines())
+      for (const CV52::TTextRun& run : line->mRuns)
+        if (run.mBold || run.mItalic || run.mUnderline || run.mCursor || run.mFontStackIndex != 0 ||
+            !run.mLinkId.empty() || run.mOutlineSize != 0.0f || run.mTabPos != 0 || (run.mSize != 0 && run.mSize != 14))
+          __builtin_trap();
+    // And the markup the back ends strip leaves no "<" with a ">" after it.
+    CV52::str stripped = text;
+    CV52::TTextGraphic::stripHTMLTags(stripped);
+    const int open = stripped.find('<');
+    if (open >= 0 && stripped.find(static_cast<int>('>'), CV52::str::kNoFlags, open) >= 0) __builtin_trap();
   }
   CV52::TEngineServices::Reset();
   return 0;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -363,6 +364,21 @@ TEST_F(ShellRun, TheSampleContentsFirstScreenOpensAndClosesItsDialogTheSameWayEv
   EXPECT_NE(Rgb(first, kPanelX, kPanelY), kPanelLight);
   EXPECT_EQ(Rgb(dialog, kPanelX, kPanelY), kPanelLight);
   EXPECT_EQ(closed.rgba, first.rgba) << "the screen as it was before the dialog";
+}
+
+// The sample content brings its own "fonts/default.mvec": its start lays out
+// and draws its texts without a word about fonts (no fallback to the
+// built-in font, no missing font file).
+TEST_F(ShellRun, TheSampleContentStartsWithoutAFontWarning) {
+  jxTestWriteFile(mRoot + "/work/s.txt", "300 screenshot first.png\n400 close\n");
+  const TRun r = Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", JX_CONTENT}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.Has("shellrun: frame 1,")) << "the first frame was drawn: " << r.err;
+  for (const std::string& line : r.ErrLines()) {
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("font"), std::string::npos) << line;
+  }
 }
 
 TEST_F(ShellRun, TheDesktopShowsTheSameFirstFrameUnderXvfbRun) {

@@ -138,6 +138,31 @@ TEST_F(AnimatedTextureTest, ImageOverrideAndFrameNames) {
   EXPECT_EQ(named->GetData().mFrames[1].mName, "walk/01.png");
 }
 
+// The frames a texture finds ready-made are those of its own full name: the
+// same description under "image=" cuts its frames from that image even when
+// the plain name's frames exist already.
+TEST_F(AnimatedTextureTest, AnImageOptionCutsItsOwnFramesWhenThePlainNamesExist) {
+  Add("walk.png", jxtestimg::SolidPng(128, 16, 0xFF0000FFu));
+  Add("img2.png", jxtestimg::SolidPng(32, 16, 0x0000FFFFu));
+  Add("walk.xml", Description());
+  const auto walk = TAnimatedTexture::Get(str("walk"), true);
+  ASSERT_NE(walk, nullptr);
+  const auto other = TAnimatedTexture::Get(str("walk?image=img2.png"), true);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, walk);
+  ASSERT_NE(walk->GetData().mBacking, nullptr);
+  EXPECT_EQ(walk->GetData().mBacking->GetWidth(), 128u);
+  ASSERT_NE(other->GetData().mBacking, nullptr) << "img2.png was loaded, not skipped for walk's frames";
+  EXPECT_EQ(other->GetData().mBacking->GetWidth(), 32u);
+  ASSERT_EQ(other->GetData().mFrameTextures.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(other->GetData().mFrameTextures[i], walk->GetData().mFrameTextures[i]) << i;
+  // Frame 0 (registration point 10, 0) drawn at (100, 100): img2's blue.
+  DrawAt(other, 100, 100);
+  EXPECT_EQ(Pixel(95, 105), 0x0000FFFFu);
+  DrawAt(walk, 100, 100);
+  EXPECT_EQ(Pixel(95, 105), 0xFF0000FFu);
+}
+
 TEST_F(AnimatedTextureTest, DefaultTimelineAndCurrentFrame) {
   Add("walk.xml", Description());
   const auto t = TAnimatedTexture::Get(str("walk"), false);

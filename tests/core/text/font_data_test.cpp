@@ -47,25 +47,55 @@ TEST_F(FontData, FallsBackToTheDefaultFileThenToTheBuiltInFont) {
                                                    "Font default.mvec not found.  Using Corvane internal font."}));
 }
 
-TEST_F(FontData, DamagedAndOversizedFilesAnswerTheBuiltInFont) {
-  std::vector<uint8_t> bad = MvecFile({SquareGlyph('A', 10)});
-  bad[4] = 200;  // more glyphs than the file holds
-  Put("assets/fonts/bad.mvec", AsString(bad));
+// A file that opens but holds no font gives a font without glyphs under its
+// own name (not the default file's font, not the built-in one): every
+// look-up answers -1, the reader says why and the cache says "Font not
+// found", once. A file too large to read is one that cannot be read: the
+// fallback chain answers it.
+TEST_F(FontData, AFileThatIsNoFontGivesAnEmptyFontUnderItsName) {
+  std::vector<uint8_t> wrongMagic = MvecFile({SquareGlyph('A', 10)});
+  wrongMagic[3] = '3';
+  std::vector<uint8_t> tooMany = MvecFile({SquareGlyph('A', 10)});
+  tooMany[4] = 200;  // more glyphs than the file holds
+  Put("assets/fonts/magic.mvec", AsString(wrongMagic));
+  Put("assets/fonts/text.mvec", "just some text, no font");
+  Put("assets/fonts/count.mvec", AsString(tooMany));
+  Put("assets/fonts/empty.mvec", "");
   Put("assets/fonts/huge.mvec", std::string(TFontData::kMaxFileSize + 1, 'x'));
+  Put("assets/fonts/default.mvec", AsString(MvecFile({SquareGlyph('A', 20), SquareGlyph('B', 20)})));
   TFile::ScanForResources();
+  const std::string claims = "ERROR TMvecFont: fonts/count.mvec claims 200 glyphs but holds " +
+                             std::to_string(tooMany.size()) + " bytes";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"fonts/magic.mvec",
+       {"ERROR TMvecFont: fonts/magic.mvec is not a vector font (no MVC4 header)", "Font not found: fonts/magic.mvec"}},
+      {"fonts/text.mvec",
+       {"ERROR TMvecFont: fonts/text.mvec is not a vector font (no MVC4 header)", "Font not found: fonts/text.mvec"}},
+      {"fonts/count.mvec", {claims, "Font not found: fonts/count.mvec"}},
+      {"fonts/empty.mvec", {"Font not found: fonts/empty.mvec"}},
+  };
   TFontData cache;
-  for (const char* name : {"fonts/bad.mvec", "fonts/huge.mvec"}) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TDbgCapture log;
-    TMvecFont* font = cache.GetMvec(str(name));
+    TMvecFont* font = cache.GetMvec(str(c.name));
     ASSERT_NE(font, nullptr);
-    EXPECT_GE(font->GetGlyphIndex('~'), 0) << "the built-in font";
-    EXPECT_TRUE(log.Contains(std::string("Font not found: ") + name) ||
-                log.Contains(std::string("Font ") + name + " not found"));
+    EXPECT_EQ(font->GetGlyphCount(), 0);
+    for (uint32_t cp : {uint32_t('A'), uint32_t('B'), uint32_t(' '), uint32_t('~')}) EXPECT_EQ(font->GetGlyphIndex(cp), -1);
+    EXPECT_EQ(log.Lines(), c.lines);
     log.Clear();
-    EXPECT_EQ(cache.GetMvec(str(name)), font);
+    EXPECT_EQ(cache.GetMvec(str(c.name)), font);
     EXPECT_TRUE(log.Lines().empty()) << "not read again";
   }
+
+  TDbgCapture log;
+  TMvecFont* huge = cache.GetMvec(str("fonts/huge.mvec"));
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->GetGlyphCount(), 2) << "the default file's font";
+  EXPECT_TRUE(log.Contains("Font fonts/huge.mvec not found.  Using default.mvec."));
 }
 
 TEST(BuiltinFont, CoversPrintableAsciiAndLatin1) {

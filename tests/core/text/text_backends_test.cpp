@@ -309,6 +309,45 @@ TEST_F(SystemFontText, NegativeAndPositiveAnglesBothTurnTheText) {
   EXPECT_NE(up, down);
 }
 
+// A font name that is neither a file nor a font of the machine sends its
+// text to the system font with one line naming the file, once however many
+// texts ask for it; names that are files, the default font, or fonts the
+// machine has say nothing.
+using FontChoice = TextTest;
+
+TEST_F(FontChoice, AMissingFontFileIsSaidOnce) {
+  Renderer();
+  const char* language = std::getenv("LANGUAGE");
+  const std::string oldLanguage = language ? language : "";
+  setenv("LANGUAGE", "en", 1);
+  struct TRestore {
+    std::string value;
+    ~TRestore() {
+      if (value.empty()) unsetenv("LANGUAGE");
+      else setenv("LANGUAGE", value.c_str(), 1);
+    }
+  } restore{oldLanguage};
+  ASSERT_FALSE(TTextGraphic::CheckLangForSystemFont(TBundle::Main().GetPreferredLocalization()));
+
+  const struct {
+    const char* font;
+    bool system;
+  } cases[] = {
+      {"fonts/missing.mvec", true}, {"fonts/missing.mvec", true}, {"fonts/other.mvec", true},
+      {"DejaVu Sans", true},        {kFont, false},               {"", false},
+      {"__DEFAULT", false},         {"fonts/missing.mvec", true},
+  };
+  TDbgCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    std::unique_ptr<TTextGraphic> g(TTextGraphic::Create(str("Hi"), 100, 40, 0, str(c.font), 20, TColor(1, 1, 1, 1), false));
+    EXPECT_EQ(dynamic_cast<TIOSTextGraphic*>(g.get()) != nullptr, c.system);
+  }
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"WARNING: Font file fonts/missing.mvec not found; its text is drawn with the system font",
+                                      "WARNING: Font file fonts/other.mvec not found; its text is drawn with the system font"}));
+}
+
 // The atlas: three 10x12 characters in a white texture.
 class AtlasText : public TextTest {
  protected:

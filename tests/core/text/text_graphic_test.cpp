@@ -3,11 +3,16 @@
 // scrolling, picking links, and the drawn pixels of the vector text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/debug.h"
+#include "core/file/file.h"
+#include "core/text/font_data.h"
 #include "core/text/mini_vec_draw.h"
+#include "core/text/mvec_font.h"
 #include "core/text/text_graphic.h"
 #include "core/text/text_state.h"
 #include "core/texture/surfacetexture.h"
@@ -128,7 +133,8 @@ TEST_F(TextLayout, UnknownTagsEscapesAndLoneBrackets) {
   const std::string longTag = "<font face=\"" + std::string(200, 'x') + "\">";
   std::vector<uint32_t> code(longTag.begin(), longTag.end());
   EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag),
-            static_cast<int32_t>(code.size()));
+            TTextState::kMaxTagLength + 1)
+      << "cut after 128 characters, the dropped space spanned too";
   EXPECT_EQ(tag.length_u(), TTextState::kMaxTagLength);
   const std::string spaced = "<FONT Face=\"My Font\" SIZE = \"12\">";
   code.assign(spaced.begin(), spaced.end());
@@ -182,23 +188,158 @@ TEST_F(TextLayout, ASoftHyphenShowsOnlyWhereTheLineBreaks) {
   EXPECT_EQ(Render(*wide), Render(*plain));
 }
 
-TEST_F(TextLayout, DeepFontNestingReadsTheDeepestStoredEntry) {
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "<font size=\"" + std::to_string(i + 1) + "\">";
-  text += "A";
-  for (int i = 0; i < 40; ++i) text += "</font>";
-  text += "B";
-  auto g = Make(text.c_str());
+// Forty nested font tags, each with its own size and colour, a letter after
+// every opening and every closing tag. Entries past 31 are not stored: a
+// run deeper than that reads entry 31, and the tags deeper than it leave
+// entry 31 as its own tag set it, so the text back at depth 31 (and above)
+// after they close has the size and colour it had on the way in.
+TEST_F(TextLayout, FontTagsDeeperThanTheStackChangeNoStoredEntry) {
+  constexpr int kDepth = 40;
+  auto size = [](int depth) { return depth == 0 ? 20 : 10 + depth; };
+  std::string text = "A";
+  for (int d = 1; d <= kDepth; ++d) {
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "<font size=\"%d\" color=\"#0000%02X\" face=\"fonts/none%d.mvec\">A", size(d), d, d);
+    text += tag;
+  }
+  for (int d = kDepth - 1; d >= 0; --d) text += "</font>B";
+  auto g = Make(text.c_str(), 2000, 2000, TTextGraphic::kNoWrap);
+  struct SSeen {
+    char letter;
+    int depth, size, blue;
+    bool operator==(const SSeen&) const = default;
+  };
+  std::vector<SSeen> seen, expected;
+  for (const auto& line : g->GetLines())
+    for (const TTextRun& r : line->mRuns)
+      if (r.mLast == r.mFirst)
+        seen.push_back({text[r.mFirst], r.mFontStackIndex, r.mSize, static_cast<int>(r.mColor.blue * 255 + 0.5f)});
+  for (int d = 0; d <= kDepth; ++d) {
+    const int stored = std::min(d, TTextState::kStackSize - 1);
+    expected.push_back({'A', d, size(stored), d == 0 ? 0 : stored});
+  }
+  for (int d = kDepth - 1; d >= 0; --d) {
+    const int stored = std::min(d, TTextState::kStackSize - 1);
+    expected.push_back({'B', d, size(stored), d == 0 ? 0 : stored});
+  }
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << seen[i].letter << " at depth " << seen[i].depth);
+    EXPECT_EQ(seen[i].depth, expected[i].depth);
+    EXPECT_EQ(seen[i].size, expected[i].size);
+    EXPECT_EQ(seen[i].blue, expected[i].blue);
+  }
+
+  // The face of a tag deeper than the stack goes nowhere either.
+  TTextState state;
+  state.Reset(str(kFont), 20, TColor(1, 0, 0, 1));
+  std::string deep;
+  for (int d = 1; d <= kDepth; ++d) deep += d == kDepth ? "<font face=\"fonts/deep.mvec\">" : "<font>";
+  const std::vector<uint32_t> code(deep.begin(), deep.end());
+  for (int32_t pos = 0; pos < static_cast<int32_t>(code.size());)
+    pos += state.ParseTag(code.data(), static_cast<int32_t>(code.size()), pos).mLength;
+  EXPECT_EQ(state.mFontStackIndex, kDepth);
+  for (const STextFontEntry& e : state.mFontStack) EXPECT_STREQ(e.mFace.get_utf8(), kFont);
+}
+
+// A tag ends at its ">" or after 128 copied characters ("<" counted, spaces
+// outside quotes not), whichever comes first; without either before the
+// text ends there is no tag. What follows a cut tag is text.
+TEST_F(TextLayout, ATagEndsAfter128CharactersEvenWithoutItsBracket) {
+  const std::string x126(126, 'x'), x127(127, 'x'), x140(140, 'x');
+  const struct {
+    std::string text;
+    int32_t span;       // code points the tag takes, 0 for none
+    size_t copied;      // characters of the tag's text
+  } cases[] = {
+      {"<" + x140 + "AB", 128, 128},
+      {"<" + x140, 128, 128},
+      {"<" + x127, 128, 128},
+      {"<" + x126, 0, 0},
+      {"<" + x126 + ">B", 128, 128},
+      {"<" + x127 + ">B", 128, 128},  // the ">" comes after the cut: text
+      {"<" + std::string(10, ' ') + x140, 138, 128},
+      {"<font size=\"30\" face=\"" + x140 + "\">B", 130, 128},
+      {"<b>", 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<uint32_t> code(c.text.begin(), c.text.end());
+    str tag;
+    EXPECT_EQ(TTextState::GetTag(code.data(), static_cast<int32_t>(code.size()), 0, &tag), c.span);
+    if (c.span != 0) {
+      EXPECT_EQ(tag.length_u(), c.copied);
+    }
+    TTextState state;
+    EXPECT_EQ(state.ParseTag(code.data(), static_cast<int32_t>(code.size()), 0).mLength, c.span);
+  }
+
+  // Laid out: the 13 "x" after the cut and "AB" are one run of 15 boxes.
+  auto g = Make(("<" + x140 + "AB").c_str());
   ASSERT_EQ(g->GetLineCount(), 1u);
-  const auto& runs = g->GetLines()[0]->mRuns;
-  ASSERT_GE(runs.size(), 2u);
-  const TTextRun* a = nullptr;
-  for (const auto& r : runs)
-    if (r.mLast == r.mFirst && text[r.mFirst] == 'A') a = &r;
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->mSize, 40) << "entries past 31 are not stored: the deepest stored one takes the later sizes";
-  EXPECT_GT(a->mFontStackIndex, 31);
-  EXPECT_EQ(runs.back().mSize, 20);
+  const TTextRun& run = g->GetLines()[0]->mRuns.back();
+  EXPECT_EQ(run.mFirst, 128);
+  EXPECT_EQ(run.mLast, 142);
+  EXPECT_EQ(run.mEndX, 1 + 15 * 8);
+  // A cut font tag still applies the attributes it holds whole.
+  auto font = Make(("<font size=\"30\" face=\"" + x140 + "\">B").c_str(), 2000, 200, TTextGraphic::kNoWrap);
+  ASSERT_EQ(font->GetLineCount(), 1u);
+  EXPECT_EQ(font->GetLines()[0]->mRuns.back().mSize, 30);
+  EXPECT_EQ(font->GetLines()[0]->mRuns.back().mFirst, 130);
+}
+
+// A face whose file is no font has no glyphs, so its characters are drawn
+// with "fonts/default.mvec" (the box font here), not with the built-in font;
+// the file is reported once however often the text is laid out.
+TEST_F(TextLayout, AFaceThatIsNoFontDrawsWithTheDefaultFile) {
+  jxTestWriteFile("assets/fonts/junk.mvec", "not a font at all");
+  TFile::ScanForResources();
+  TDbgCapture log;
+  auto g = Make("<font face=\"fonts/junk.mvec\">AB");
+  auto plain = Make("AB");
+  ASSERT_EQ(g->GetLineCount(), 1u);
+  TMvecFont* box = TTextGraphic::GetFonts().GetMvec(str(kFont));
+  // The face's run gives up at "A" (it has no glyph); the rest is one run in
+  // the default file's font.
+  const TTextRun& last = g->GetLines()[0]->mRuns.back();
+  EXPECT_EQ(last.mFont, box);
+  EXPECT_EQ(last.mFirst, 29);
+  EXPECT_EQ(last.mLast, 30);
+  EXPECT_EQ(g->GetLines()[0]->mRuns.back().mEndX, plain->GetLines()[0]->mRuns.back().mEndX) << "two 8 px boxes";
+  EXPECT_EQ(Render(*g), Render(*plain));
+  g->SetText(str("<font face=\"fonts/junk.mvec\">BA"));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR TMvecFont: fonts/junk.mvec is not a vector font (no MVC4 header)",
+                                                   "Font not found: fonts/junk.mvec"}));
+}
+
+// Numbers in tags are text a server or a translator wrote: a tab position
+// or a pad is held within 2^16 pixels and an outline size within 1024, so
+// that the layout's sums stay inside an int (the sanitizer build stops on
+// any that does not).
+TEST_F(TextLayout, NumbersInTagsAreHeldWithinTheirRanges) {
+  const std::string huge(60, '9');
+  const struct {
+    std::string text;
+    int tab, pad, height;
+    float outline;
+  } cases[] = {
+      {"A<tab pos=\"" + huge + "\">B", TTextState::kMaxTagPixels * 4, 0, 20, 0.0f},
+      {"A<tab pos=\"-" + huge + "\">B", -TTextState::kMaxTagPixels * 4, 0, 20, 0.0f},
+      {"A<br pad=\"" + huge + "\">B", 0, TTextState::kMaxTagPixels, 20 + TTextState::kMaxTagPixels, 0.0f},
+      {"<outline track=\"wide\" size=\"" + huge + "\">A", 0, 0, 20 + 2 * TTextState::kMaxFontSize,
+       static_cast<float>(TTextState::kMaxFontSize)},
+      {"<outline size=\"-" + huge + "\">A", 0, 0, 20, -static_cast<float>(TTextState::kMaxFontSize)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto g = Make(c.text.c_str(), 100, 100, TTextGraphic::kHAlignRight);
+    ASSERT_GE(g->GetLineCount(), 1u);
+    const TTextLine& first = *g->GetLines()[0];
+    EXPECT_EQ(first.mHeight, c.height);
+    EXPECT_EQ(first.mRuns.front().mTabPos, c.tab);
+    EXPECT_EQ(first.mRuns.back().mOutlineSize, c.outline);
+    Render(*g);
+  }
 }
 
 TEST_F(TextLayout, FontColoursLinkColoursAndRollover) {

@@ -92,8 +92,10 @@ void TAnimatedTextureData::CreateProxyTextures() {
       texture = d->GetOrCreateTileTexture();
       if (texture && texture->GetLoadState() == TAsset::kNotLoaded) texture->InternalLoadNow();
     } else if (manager) {
-      // Frames another texture of this name already made.
-      if (std::shared_ptr<TAsset> known = manager->GetAsset(str::getFormatted("%s[%d]", Str(base), static_cast<int>(i))))
+      // Frames another texture of this very name (options included, as
+      // LoadTextures looked for them) already made.
+      if (std::shared_ptr<TAsset> known =
+              manager->GetAsset(str::getFormatted("%s[%d]", mAssetName, static_cast<int>(i))))
         texture = known->GetCast<TTexture>();
     }
     mFrameTextures.push_back(std::move(texture));
@@ -227,8 +229,9 @@ bool TAnimatedTexture::ParseAnimation(const str& image, const str& mask) {
 
 bool TAnimatedTexture::LoadTextures() {
   TAssetManager* manager = TAssetManager::GetInstance();
-  const str base = TAsset::BaseName(mData->mAssetName);
-  if (manager && manager->GetAsset(base + "[0]")) return true;
+  // Frames made already for this very name, options included: the same
+  // description under other options ("image=" above all) cuts other frames.
+  if (manager && manager->GetAsset(mData->mAssetName + "[0]")) return true;
   std::string image = mData->mImage.get_utf8();
   std::string options;
   const size_t q = image.find('?');

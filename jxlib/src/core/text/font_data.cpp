@@ -71,13 +71,11 @@ TMvecFont* TFontData::GetMvec(const str& name) {
     }
   }
   auto font = std::make_unique<TMvecFont>(std::move(bytes), source);
-  if (font->GetGlyphCount() == 0) {
-    // A damaged file (the reader said why) is answered like a missing one,
-    // once: text keeps a font and the file is not read again every frame.
-    jxWriteDbg(str::getFormatted("Font not found: %s", name));
-    font = std::make_unique<TMvecFont>(BuiltinCopy(), str("the built-in font"));
-    if (font->GetGlyphCount() == 0) return nullptr;
-  }
+  // Bytes that are no font (the reader said why) give a font without glyphs
+  // under the name, kept like any other: every look-up answers -1, so the
+  // layout draws each character with "fonts/default.mvec" where that has
+  // it, and the file is not read again.
+  if (font->GetGlyphCount() == 0) jxWriteDbg(str::getFormatted("Font not found: %s", name));
   TMvecFont* result = font.get();
   mFonts[name] = std::move(font);
   return result;

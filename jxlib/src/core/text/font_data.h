@@ -30,7 +30,8 @@ class TFontData {
 
   // The cached font of a name, loading it on first use. A name whose file
   // cannot be read is answered with the default file's font or the built-in
-  // one, and keeps that answer. Null only when no font results at all.
+  // one, and keeps that answer; a file that is no font gives a font without
+  // glyphs under its name. Never null.
   TMvecFont* GetMvec(const str& name);
 
   // The bytes of the built-in ".mvec" font.

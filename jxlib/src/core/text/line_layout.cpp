@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "core/outside_number.h"
 #include "core/text/font_data.h"
 #include "core/text/glyph_table.h"
 #include "core/text/mvec_font.h"
@@ -274,7 +275,8 @@ SLaidOutText TLineLayout::LayOut(std::vector<std::shared_ptr<TTextLine>>& lines)
     line.mX = static_cast<int32_t>(mWidth / 2);
     line.mXFraction = -static_cast<float>(width) / 2.0f;
   } else if (alignment == 2) {
-    line.mX = static_cast<int32_t>(static_cast<float>(mWidth) - (cur.mOutline + 1.0f));
+    // The outlines of a long text add up past what an int holds.
+    line.mX = ClampToInt(static_cast<float>(mWidth) - (cur.mOutline + 1.0f), INT32_MIN, INT32_MAX);
     line.mXFraction = -static_cast<float>(width);
   }
   // The first glyph's ink one pixel in.

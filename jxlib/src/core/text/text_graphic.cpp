@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,9 +127,30 @@ int32_t DecodeText(const str& text, std::vector<uint32_t>* out) {
 
 TFontData& TTextGraphic::GetFonts() { return TEngineServices::Get().GetFontData(); }
 
+namespace {
+
+// The font names already said to be missing, so that a text made every
+// frame says it once.
+struct SMissingFontFiles {
+  std::set<str> mSaid;
+};
+
+// A font name that is neither a file nor a font of the machine is a font
+// file the content lacks: its text would change face without a word.
+void SayMissingFontFile(const str& font) {
+  if (!TEngineServices::Get().mProcessState.Get<SMissingFontFiles>().mSaid.insert(font).second) return;
+  if (TIOSTextGraphic::IsValidFont(font)) return;
+  jxWriteDbg(str::getFormatted("WARNING: Font file %s not found; its text is drawn with the system font", font));
+}
+
+}  // namespace
+
 TTextGraphic* TTextGraphic::Create(const str& text, uint32_t width, uint32_t height, uint32_t flags, str font,
                                    uint32_t lineHeight, const TColor& colour, bool useAtlas) {
-  if (!UseCVFont(font)) return new TIOSTextGraphic(text, width, height, flags, font, lineHeight, colour);
+  if (!UseCVFont(font)) {
+    if (!CheckLangForSystemFont(TBundle::Main().GetPreferredLocalization())) SayMissingFontFile(font);
+    return new TIOSTextGraphic(text, width, height, flags, font, lineHeight, colour);
+  }
   if (useAtlas) {
     if (std::shared_ptr<TCharacterAtlas> atlas = GetCharacterAtlas(font, lineHeight, str()))
       return new TAtlasTextGraphic(text, width, height, flags, colour, atlas);

@@ -79,6 +79,8 @@ class TTextGraphic {
   static const char* const langUseSystemFont[2];
 
   // A new graphic of the back end that shows this text; the caller owns it.
+  // A font name that is neither a file nor a font the machine knows is
+  // logged once (per name) before its text goes to the system font.
   static TTextGraphic* Create(const str& text, uint32_t width, uint32_t height, uint32_t flags, str font,
                               uint32_t lineHeight, const TColor& colour, bool useAtlas);
   // False when the system font shows text in the preferred language, or the

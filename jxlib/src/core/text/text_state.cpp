@@ -141,7 +141,11 @@ TTextState::ETag TagKind(const char* name) {
 }
 
 // Copies the tag at text[pos] into `out` as GetTag describes; answers the
-// code points it spans, or 0 when the text ends before its ">".
+// code points it spans, or 0 when the text ends before its ">" and before
+// the copy is full. A tag ends at its ">" or at its kMaxTagLength-th copied
+// character, whichever comes first: what follows a cut tag is text again, so
+// a "<" is never read further than that (no scan to a distant ">", none to
+// the end of a text of nothing but "<").
 int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TTextState::kMaxTagBytes]) {
   char* o = out;
   int copied = 0;
@@ -149,7 +153,7 @@ int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TT
   for (int32_t i = pos; i < count; ++i) {
     uint32_t c = text[i];
     if (c == '>') {
-      if (copied < TTextState::kMaxTagLength) *o++ = '>';
+      *o++ = '>';
       *o = 0;
       return i - pos + 1;
     }
@@ -165,11 +169,12 @@ int32_t CopyTag(const uint32_t* text, int32_t count, int32_t pos, char (&out)[TT
       // a space in it stays the name it was.
       else if (!inValue && c - 'A' < 26u) c += 'a' - 'A';
     }
-    if (copied < TTextState::kMaxTagLength) {
-      // At most four bytes a code point; some encode to none.
-      if (c - 1 < 0x7F) *o++ = static_cast<char>(c);
-      else if (c != 0) o += jx_utf8::to_utf8(c, o);
-      ++copied;
+    // At most four bytes a code point; some encode to none.
+    if (c - 1 < 0x7F) *o++ = static_cast<char>(c);
+    else if (c != 0) o += jx_utf8::to_utf8(c, o);
+    if (++copied == TTextState::kMaxTagLength) {
+      *o = 0;
+      return i - pos + 1;
     }
   }
   out[0] = 0;
@@ -236,7 +241,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
   result.mTag = kind;
   switch (kind) {
     case kTagBreak:
-      result.mPad = IntAttribute(tag, "pad", 0);
+      result.mPad = std::clamp(IntAttribute(tag, "pad", 0), -kMaxTagPixels, kMaxTagPixels);
       result.mEndsLine = result.mCountsAsCharacter = true;
       break;
     case kTagEndParagraph:
@@ -281,10 +286,12 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
     case kTagFont: {
       const STextFontEntry copy = TopFont();
       push(&mFontStackIndex);
-      if (mFontStackIndex < kStackSize) mFontStack[mFontStackIndex] = copy;
-      // Deeper entries are not stored: their attributes change the deepest
-      // stored entry, which the runs at that depth read.
-      STextFontEntry& top = TopFont();
+      // Deeper entries are not stored, and their attributes go nowhere: the
+      // runs below the deepest stored entry read it, and the text back at
+      // its depth after the deeper tags close keeps its own size and colour.
+      if (mFontStackIndex >= kStackSize) break;
+      STextFontEntry& top = mFontStack[mFontStackIndex];
+      top = copy;
       // A size outside 0 .. kMaxFontSize would mirror or blow up the glyphs.
       if (FindAttribute(tag, "size", &value)) top.mSize = std::clamp(IntValue(value), 0, kMaxFontSize);
       if (FindAttribute(tag, "color", &value)) top.mColor = ColorValue(value.mBegin, value.mEnd, true);
@@ -302,7 +309,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
       } else {
         mWideTracking = 0;
       }
-      mOutlineSize = static_cast<float>(IntAttribute(tag, "size", 2));
+      mOutlineSize = static_cast<float>(std::clamp(IntAttribute(tag, "size", 2), -kMaxFontSize, kMaxFontSize));
       break;
     case kTagEndOutline:
       mOutlineSize = 0.0f;
@@ -310,7 +317,7 @@ TTextState::STagResult TTextState::ParseTag(const uint32_t* text, int32_t count,
       mWideTracking = 0;
       break;
     case kTagTab:
-      result.mTabPos = IntAttribute(tag, "pos", 0);
+      result.mTabPos = std::clamp(IntAttribute(tag, "pos", 0), -kMaxTagPixels, kMaxTagPixels);
       break;
     default:
       result.mTag = kTagUnknown;

@@ -3,8 +3,8 @@
 // the alignment stack, the link in force and the outline. Also the markup's
 // tag reader and the escape function for text that must show literally.
 //
-// Markup: a tag starts at "<" and ends at the next ">"; a "\" takes the next
-// character literally. Tags known: br (attribute pad), /p, a (id, color),
+// Markup: a tag starts at "<" and ends at the next ">", or after 128
+// characters without one; a "\" takes the next character literally. Tags known: br (attribute pad), /p, a (id, color),
 // /a, b, /b, i, /i, u, /u, cursor, center, left, right and their closing
 // forms, font (size, color, face), /font, outline (color, track, size),
 // /outline, tab (pos). Any other complete tag is dropped.
@@ -27,12 +27,16 @@ class TTextState {
  public:
   // The base entry and 31 nested entries.
   static constexpr int kStackSize = 32;
-  // A tag's text is cut after this many characters.
+  // A tag ends after this many copied characters ("<" and ">" included).
   static constexpr int kMaxTagLength = 128;
   // Room for a tag's text in UTF-8 with its terminating NUL.
   static constexpr int kMaxTagBytes = kMaxTagLength * 4 + 1;
-  // The largest font size a tag may ask for, in pixels.
+  // The largest font size a tag may ask for, in pixels; an outline size is
+  // held within as much either way.
   static constexpr int kMaxFontSize = 1024;
+  // A tab position and a line's pad are held within this many pixels
+  // either way, so that the layout's sums of them stay inside an int.
+  static constexpr int kMaxTagPixels = 1 << 16;
 
   enum ETag : int32_t {
     kTagNone = 0,  // no tag here: "<" is a plain character
@@ -87,13 +91,14 @@ class TTextState {
   static int ClampIndex(int32_t index) { return index < 0 ? 0 : index >= kStackSize ? kStackSize - 1 : index; }
 
   // Reads the tag starting at text[pos] (a "<") and applies it to the state.
-  // Answers kTagNone, and changes nothing, when the text ends before ">".
+  // Answers kTagNone, and changes nothing, when the text ends before ">"
+  // within kMaxTagLength characters.
   STagResult ParseTag(const uint32_t* text, int32_t count, int32_t pos);
 
   // Copies the tag at text[pos] into `out` (UTF-8): spaces outside quotes
   // dropped, lower case except attribute values and quoted text, at most
-  // kMaxTagLength characters. Answers the code points the tag spans, or 0
-  // when the text ends before its ">".
+  // kMaxTagLength characters, where the tag ends even without ">". Answers
+  // the code points the tag spans, or 0 when the text ends first.
   static int32_t GetTag(const uint32_t* text, int32_t count, int32_t pos, str* out);
   // The quoted value of an attribute found anywhere in the tag; false when
   // the name or its quotes are missing.
