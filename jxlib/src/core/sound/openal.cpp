@@ -154,9 +154,8 @@ void TSoundInstanceData::Play(bool fromStart, float fadeTime) {
     }
     mBufferFree[0] = mBufferFree[1] = 1;
     mPaused = false;
-    mFade.reset();
-    if (fadeTime > 0) mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
-    UpdateVolume(mVolume);
+    SetFade(fadeTime > 0 ? std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false) : nullptr);
+    ApplyVolume(mVolume);
   }
   // Not playing yet, so the streaming step leaves the buffers to this fill.
   Refill();
@@ -271,10 +270,11 @@ bool TSoundInstanceData::Stream() {
 
 void TSoundInstanceData::Pause(bool pause, float fadeTime) {
   TMutexHold hold(mLock);
-  mFade.reset();
-  if (fadeTime > 0)
-    mFade = pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
-                  : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
+  if (fadeTime <= 0)
+    SetFade(nullptr);
+  else
+    SetFade(pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
+                  : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false));
   TMutexHold al(AlMutex());
   if (pause) {
     // With a fade the source plays on until the fade has ended.
@@ -292,11 +292,12 @@ void TSoundInstanceData::Pause(bool pause, float fadeTime) {
 
 void TSoundInstanceData::Kill(float fadeTime) {
   TMutexHold hold(mLock);
-  mFade.reset();
   if (fadeTime > 0) {
-    mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, true, false);
+    SetFade(std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, true, false));
     return;
   }
+  SetFade(nullptr);
+  mSteadyGain.store(-1.0f, std::memory_order_release);  // no source
   // The buffer names go back to OpenAL, which may hand them to another
   // voice: a refill decoding now must never fill them.
   ++mPlaceVersion;
@@ -315,8 +316,21 @@ void TSoundInstanceData::Kill(float fadeTime) {
   mDone.store(true, std::memory_order_release);
 }
 
+void TSoundInstanceData::SetFade(std::unique_ptr<TSoundInstanceFade> fade) {
+  mFade = std::move(fade);
+  if (mFade) mSteadyGain.store(-1.0f, std::memory_order_release);
+}
+
 void TSoundInstanceData::UpdateVolume(float volume) {
+  // The streaming step hands every voice its volume at every step: one
+  // whose source already has that gain and no fade has nothing to do, and
+  // takes no lock.
+  if (mSteadyGain.load(std::memory_order_acquire) == volume) return;
   TMutexHold hold(mLock);
+  ApplyVolume(volume);
+}
+
+void TSoundInstanceData::ApplyVolume(float volume) {
   mVolume = volume;
   float factor = 1.0f;
   if (mFade && !mFade->Update(&factor)) {
@@ -334,6 +348,7 @@ void TSoundInstanceData::UpdateVolume(float volume) {
     alGetSourcef(mSource, AL_GAIN, &current);
     if (current != gain) alSourcef(mSource, AL_GAIN, gain);
     AlFailed();
+    mSteadyGain.store(mFade ? -1.0f : gain, std::memory_order_release);
   }
 }
 

@@ -105,6 +105,9 @@ class TSoundInstanceData : public TSoundSpooler {
   // lock held, since it lets go of it while it decodes.
   void Refill();
   void UpdateBufferStates();
+  // Under the instance lock: UpdateVolume's work, and a new fade (or none).
+  void ApplyVolume(float volume);
+  void SetFade(std::unique_ptr<TSoundInstanceFade> fade);
   bool CreateAudioSource();
   void FreeSource();
   void FailStart(const char* what);
@@ -112,6 +115,10 @@ class TSoundInstanceData : public TSoundSpooler {
   TMutex mLock;
   float mVolume = 1.0f;
   std::unique_ptr<TSoundInstanceFade> mFade;
+  // The gain the source holds while no fade runs, -1 when unknown (no
+  // source yet, a fade running): a volume update that would set it again
+  // is skipped without the lock.
+  std::atomic<float> mSteadyGain{-1.0f};
   const bool mLoop;
   bool mPlaying = false;
   std::atomic<bool> mDone{false};
