@@ -13,8 +13,10 @@
 // own scratch buffer with no lock of the back end held, and takes the lock
 // again only to queue the result. Every main-thread call therefore waits at
 // most for such bookkeeping, never for a decode. A source serialises its
-// own reads (one source serves every instance of a sound). The locks are
-// recursive, so a fade that ends inside UpdateVolume may Kill or Pause.
+// own reads (one source serves every instance of a sound), so a start, which
+// fills its first buffers on the calling thread, waits for a read only of
+// the same sound for another of its voices. The locks are recursive, so a
+// fade that ends inside UpdateVolume may Kill or Pause.
 #pragma once
 
 #include <AL/al.h>
