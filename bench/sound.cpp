@@ -6,10 +6,16 @@
 //   the main thread would wait if the step held the manager lock throughout);
 // - OggRead: the Ogg source's reads over the file layer against vorbisfile's
 //   own reads of the same file;
-// - MainThreadWait: the longest a main-thread sound call (volume, play,
-//   pause) waits while the streaming thread decodes, against one 16 ms frame.
+// - MainThreadWait: the longest single main-thread sound call (volume, play,
+//   pause) of 4,500 frames while the streaming thread decodes, against 2 ms:
+//   the worst, not a mean. A call that the scheduler took the core from
+//   without its ever blocking waited for no lock, so for no other thread:
+//   it is left out of the figure (on a loaded machine any call may be
+//   preempted), and counted in worst_wall_ms, which takes every call. A
+//   call that blocked counts whole, its time to get the core back included.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -37,7 +43,7 @@ namespace {
 
 const bool kGoals =
     jxbench::Goal("StreamStep", 1.5, "and under 2% of one core per second of audio (counter core%)") &&
-    jxbench::Goal("OggRead", 1.05) && jxbench::Goal("MainThreadWait", 1.0, "worst wait against one 16 ms frame");
+    jxbench::Goal("OggRead", 1.05) && jxbench::Goal("MainThreadWait", 1.0, "worst single wait (ms) against 2 ms");
 
 constexpr int kTrackSeconds = 10;
 constexpr int kEffects = 8;
@@ -201,41 +207,65 @@ void OggReadRef(benchmark::State& state) {
   ov_clear(&file);
 }
 
+// The calling thread's context switches so far: those it made by blocking,
+// and those the scheduler forced on it.
+struct TSwitches {
+  long mBlocked = 0;
+  long mPreempted = 0;
+  static TSwitches Now() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
+  }
+};
+
+constexpr double kWaitGoalSeconds = 0.002;
+
 void MainThreadWaitOurs(benchmark::State& state) {
   if (!Setup().ok) return state.SkipWithError("no Vorbis encoder");
   // The thread steps every millisecond, so that main-thread calls meet its
   // decoding as often as they can.
   TSystem system(true, 1);
-  double worstOverall = 0;
+  double worst = 0, worstWall = 0;
+  int calls = 0, blocked = 0;
+  auto timed = [&](auto&& call) {
+    const TSwitches before = TSwitches::Now();
+    const Clock::time_point start = Clock::now();
+    call();
+    const double seconds = Seconds(Clock::now() - start);
+    const TSwitches after = TSwitches::Now();
+    ++calls;
+    const bool blocks = after.mBlocked != before.mBlocked;
+    blocked += blocks;
+    worstWall = std::max(worstWall, seconds);
+    if (blocks || after.mPreempted == before.mPreempted) worst = std::max(worst, seconds);
+  };
   for (auto _ : state) {
-    double worst = 0;
-    auto timed = [&worst](auto&& call) {
-      const Clock::time_point start = Clock::now();
-      call();
-      worst = std::max(worst, Seconds(Clock::now() - start));
-    };
-    for (int frame = 0; frame < 1500; ++frame) {  // 30 s of audio in 20 ms frames
+    for (int frame = 0; frame < 4500; ++frame) {  // 90 s of audio in 20 ms frames
       system.Render(20);
       timed([&] { system.manager->SetVolume(frame % 2 ? 0.9f : 1.0f); });
       if (frame % 10 == 0) timed([&] { system.effects[frame / 10 % kEffects]->Play(false, 0); });
       if (frame % 25 == 0) timed([&] { system.manager->PauseAllSounds(true, 0); });
       if (frame % 25 == 1) timed([&] { system.manager->PauseAllSounds(false, 0); });
     }
-    worstOverall = std::max(worstOverall, worst);
     state.SetIterationTime(worst);
   }
-  state.counters["worst_ms"] = worstOverall * 1000;
+  state.counters["worst_ms"] = worst * 1000;
+  state.counters["worst_wall_ms"] = worstWall * 1000;
+  state.counters["calls"] = calls;
+  state.counters["blocked"] = blocked;
 }
 
 void MainThreadWaitRef(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(0.016);
+  for (auto _ : state) state.SetIterationTime(kWaitGoalSeconds);
 }
 
 BENCHMARK(StreamStepOurs)->Name("StreamStep/ours")->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreamStepRef)->Name("StreamStep/ref")->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OggReadOurs)->Name("OggRead/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(OggReadRef)->Name("OggRead/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK(MainThreadWaitOurs)->Name("MainThreadWait/ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(MainThreadWaitRef)->Name("MainThreadWait/ref")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// One iteration: its time is the worst single wait of all its calls.
+BENCHMARK(MainThreadWaitOurs)->Name("MainThreadWait/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MainThreadWaitRef)->Name("MainThreadWait/ref")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

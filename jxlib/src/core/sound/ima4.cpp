@@ -162,19 +162,19 @@ void jxDecodeIma4Block(const uint8_t* block, int16_t* out, int stride) {
 using CV52::str;
 using CV52::TMutexHold;
 
-std::unique_ptr<uint8_t[]> TIma4DataSource::mBuffer;
-uint32_t TIma4DataSource::mBufferSize = 0;
-
 namespace {
 
 // Packets read from the file in one go; bounds the shared buffer whatever
 // a caller asks for.
 constexpr uint32_t kChunkPackets = 1024;
 
-CV52::TMutex& BufferLock() {
-  static CV52::TMutex* sLock = new CV52::TMutex;
-  return *sLock;
-}
+// The packets read from the file, one buffer per thread that reads (only
+// ever grown): a read of one sound never waits for a read of another.
+struct TPacketBuffer {
+  std::unique_ptr<uint8_t[]> mBytes;
+  uint32_t mSize = 0;
+};
+thread_local TPacketBuffer sPackets;
 
 }  // namespace
 
@@ -231,21 +231,21 @@ unsigned TIma4DataSource::Read(void* buffer, unsigned position, unsigned count) 
   int16_t frames[CV52::kIma4FramesPerPacket * 2];
   uint8_t bytes[CV52::kIma4FramesPerPacket * 2 * 2];
 
-  TMutexHold bufferHold(BufferLock());
+  TPacketBuffer& packets = sPackets;
   while (written < count) {
     const uint64_t needed = (uint64_t{skip} + (count - written) + outPerPacket - 1) / outPerPacket;
     const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(needed, kChunkPackets));
     const uint32_t chunkBytes = chunk * mBytesPerPacket;
-    if (mBufferSize < chunkBytes) {
-      mBuffer.reset(new (std::nothrow) uint8_t[chunkBytes]);
-      mBufferSize = mBuffer ? chunkBytes : 0;
-      if (!mBuffer) break;
+    if (packets.mSize < chunkBytes) {
+      packets.mBytes.reset(new (std::nothrow) uint8_t[chunkBytes]);
+      packets.mSize = packets.mBytes ? chunkBytes : 0;
+      if (!packets.mBytes) break;
     }
     mFile->Seek(mDataOffset + int64_t{packet} * mBytesPerPacket, CV52::kSeekStart);
     // A file that shrank since it was opened yields only the packets still there.
-    const uint32_t whole = static_cast<uint32_t>(mFile->Read(mBuffer.get(), chunkBytes) / mBytesPerPacket);
+    const uint32_t whole = static_cast<uint32_t>(mFile->Read(packets.mBytes.get(), chunkBytes) / mBytesPerPacket);
     for (uint32_t p = 0; p < whole && written < count; ++p) {
-      const uint8_t* packetBytes = mBuffer.get() + p * mBytesPerPacket;
+      const uint8_t* packetBytes = packets.mBytes.get() + p * mBytesPerPacket;
       for (uint32_t c = 0; c < channels; ++c)
         CV52::jxDecodeIma4Block(packetBytes + c * CV52::kIma4BlockBytes, frames + c, static_cast<int>(channels));
       for (uint32_t i = 0; i < CV52::kIma4FramesPerPacket * channels; ++i) {

@@ -69,11 +69,6 @@ class TIma4DataSource : public CV52::TSoundDataSource {
   // Registers the IMA4 builder under "caf".
   static void Register();
 
-  // The packet buffer shared by every IMA4 source (guarded by a lock of its
-  // own), only ever grown.
-  static std::unique_ptr<uint8_t[]> mBuffer;
-  static uint32_t mBufferSize;
-
  private:
   CV52::str mName;
   int32_t mSampleRate = 0;

@@ -12,11 +12,16 @@ namespace CV52 {
 
 namespace {
 
-TStreamingBuffer sStreamingBufferHolder;
-uint8_t* sStreamingBuffer = nullptr;
-
 // Clears OpenAL's error state; answers whether the last calls failed.
 bool AlFailed() { return alGetError() != AL_NO_ERROR; }
+
+// The buffer a refill decodes into: one per thread that refills (the
+// streaming thread, and the main thread as it starts a sound), so that no
+// lock is held while it is written.
+uint8_t* Scratch() {
+  thread_local std::unique_ptr<uint8_t[]> sScratch(new uint8_t[TSoundInstanceData::kBufferBytes]);
+  return sScratch.get();
+}
 
 }  // namespace
 
@@ -38,29 +43,11 @@ bool TSoundInstanceFade::Update(float* factor) {
   return true;
 }
 
-// --- TStreamingBuffer -------------------------------------------------------------
-
-TStreamingBuffer::TStreamingBuffer() : mBytes(new uint8_t[TSoundInstanceData::kBufferBytes]) {
-  sStreamingBuffer = mBytes;
-}
-
-TStreamingBuffer::~TStreamingBuffer() {
-  sStreamingBuffer = nullptr;
-  delete[] mBytes;
-}
-
-uint8_t* TStreamingBuffer::Get() { return sStreamingBuffer; }
-
 // --- TSoundInstanceData -------------------------------------------------------------
 
-TMutex& TSoundInstanceData::StreamingMutex() {
-  static TMutex* sStreamingMutex = new TMutex;
-  return *sStreamingMutex;
-}
-
-TMutex& TSoundInstanceData::StreamingBufferMutex() {
-  static TMutex* sStreamingBufferMutex = new TMutex;
-  return *sStreamingBufferMutex;
+TMutex& TSoundInstanceData::AlMutex() {
+  static TMutex* sAlMutex = new TMutex;
+  return *sAlMutex;
 }
 
 TSoundInstanceData::TSoundInstanceData(std::shared_ptr<TClock>, std::shared_ptr<TSoundDataSource> source,
@@ -80,7 +67,19 @@ void TSoundInstanceData::SetInstanceOwner(std::shared_ptr<TSoundInstance> owner)
 
 void TSoundInstanceData::SetPosition(float seconds) {
   TMutexHold hold(mLock);
+  ++mPlaceVersion;
   TSoundSpooler::SetPosition(seconds);
+}
+
+void TSoundInstanceData::QueueSource(std::shared_ptr<TSoundDataSource> source, std::shared_ptr<TSound> sound) {
+  TMutexHold hold(mLock);
+  ++mPlaceVersion;
+  TSoundSpooler::QueueSource(std::move(source), std::move(sound));
+}
+
+void TSoundInstanceData::SetCallback(TSoundDataSourceCallback* callback) {
+  TMutexHold hold(mLock);
+  TSoundSpooler::SetCallback(callback);
 }
 
 bool TSoundInstanceData::IsPlaying() {
@@ -130,71 +129,93 @@ void TSoundInstanceData::FreeSource() {
 }
 
 void TSoundInstanceData::Play(bool fromStart, float fadeTime) {
-  TMutexHold hold(mLock);
-  if (mPlaying) return;
-  if (fromStart) TSoundSpooler::SetPosition(0);
   {
-    TMutexHold al(StreamingMutex());
-    AlFailed();
-    alGenBuffers(2, mBuffers);
-    if (AlFailed()) {
-      mBuffers[0] = mBuffers[1] = kNone;
-      FailStart("no OpenAL buffers");
-      return;
-    }
-    if (!CreateAudioSource()) {
-      alDeleteBuffers(2, mBuffers);
+    TMutexHold hold(mLock);
+    if (mPlaying) return;
+    // A refill still decoding from before a kill belongs to the old start.
+    ++mPlaceVersion;
+    if (fromStart) TSoundSpooler::SetPosition(0);
+    {
+      TMutexHold al(AlMutex());
       AlFailed();
-      mBuffers[0] = mBuffers[1] = kNone;
-      FailStart("no OpenAL source");
-      return;
+      alGenBuffers(2, mBuffers);
+      if (AlFailed()) {
+        mBuffers[0] = mBuffers[1] = kNone;
+        FailStart("no OpenAL buffers");
+        return;
+      }
+      if (!CreateAudioSource()) {
+        alDeleteBuffers(2, mBuffers);
+        AlFailed();
+        mBuffers[0] = mBuffers[1] = kNone;
+        FailStart("no OpenAL source");
+        return;
+      }
     }
+    mBufferFree[0] = mBufferFree[1] = 1;
+    mPaused = false;
+    SetFade(fadeTime > 0 ? std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false) : nullptr);
+    ApplyVolume(mVolume);
   }
-  mBufferFree[0] = mBufferFree[1] = 1;
-  mPaused = false;
-  mFade.reset();
-  if (fadeTime > 0) mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
-  UpdateVolume(mVolume);
-  StreamHelper();
+  // Not playing yet, so the streaming step leaves the buffers to this fill.
+  Refill();
+  TMutexHold hold(mLock);
+  if (mSource == kNone) return;  // killed meanwhile (a dead sound's voice)
   {
-    TMutexHold al(StreamingMutex());
+    TMutexHold al(AlMutex());
     alSourcePlay(mSource);
     AlFailed();
   }
   mPlaying = true;
 }
 
-void TSoundInstanceData::StreamHelper() {
-  TMutexHold hold(mLock);
-  UpdateBufferStates();
-  if (mSource != kNone) {
-    for (int i = 0; i < 2; ++i) {
+void TSoundInstanceData::Refill() {
+  uint8_t* const scratch = Scratch();
+  for (int i = 0; i < 2; ++i) {
+    TCursor place;
+    uint64_t version;
+    int32_t channels, rate;
+    {
+      TMutexHold hold(mLock);
+      if (i == 0) UpdateBufferStates();
+      if (mSource == kNone) break;
       if (!mBufferFree[i]) continue;
-      const int32_t channels = GetNumChannels();
-      const int32_t rate = GetBitRate();
-      TMutexHold al(StreamingMutex());
-      TMutexHold scratchHold(StreamingBufferMutex());
-      uint8_t* scratch = TStreamingBuffer::Get();
-      unsigned length = 0;
-      StreamToBuffer(kBufferBytes, scratch, &length, mLoop);
-      // OpenAL takes whole frames only.
-      length -= length % (channels == 1 ? 2u : 4u);
-      if (length == 0) break;
-      alBufferData(mBuffers[i], channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch,
-                   static_cast<ALsizei>(length), rate);
-      if (AlFailed()) break;
-      alSourceQueueBuffers(mSource, 1, &mBuffers[i]);
-      if (AlFailed()) break;
-      mBufferFree[i] = 0;
+      place = TCursor{mQueue, mPosition};
+      version = mPlaceVersion;
+      channels = GetNumChannels();
+      rate = GetBitRate();
     }
+    unsigned length = 0;
+    std::vector<TEnded> ended;
+    Decode(place, kBufferBytes, scratch, &length, mLoop, &ended);
+    // OpenAL takes whole frames only.
+    length -= length % (channels == 1 ? 2u : 4u);
+
+    TMutexHold hold(mLock);
+    // Overtaken by a start, a seek, a queued source or a kill: what was
+    // decoded is stale, and whoever moved the place has the say.
+    if (version != mPlaceVersion || mSource == kNone || !mBufferFree[i]) return;
+    ++mPlaceVersion;
+    mQueue = std::move(place.mQueue);
+    mPosition = place.mPosition;
+    HandOver(ended);
+    if (length == 0) break;
+    TMutexHold al(AlMutex());
+    alBufferData(mBuffers[i], channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch,
+                 static_cast<ALsizei>(length), rate);
+    if (AlFailed()) break;
+    alSourceQueueBuffers(mSource, 1, &mBuffers[i]);
+    if (AlFailed()) break;
+    mBufferFree[i] = 0;
   }
+  TMutexHold hold(mLock);
   mDone.store(mBufferFree[0] && mBufferFree[1], std::memory_order_release);
 }
 
 void TSoundInstanceData::UpdateBufferStates() {
   TMutexHold hold(mLock);
   if (mSource == kNone) return;
-  TMutexHold al(StreamingMutex());
+  TMutexHold al(AlMutex());
   ALint processed = 0;
   alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
   if (AlFailed()) return;
@@ -207,36 +228,54 @@ void TSoundInstanceData::UpdateBufferStates() {
 }
 
 bool TSoundInstanceData::Stream() {
-  TMutexHold hold(mLock);
-  if (mPaused || !mPlaying)
-    UpdateBufferStates();
-  else
-    StreamHelper();
-  if (mPlaying && !mPaused && !IsDone()) {
-    TMutexHold al(StreamingMutex());
+  // Whether the source plays on its own: refilled and started again only
+  // when playing and not paused, checked under the lock each time, since
+  // the main thread may pause or kill between the steps below.
+  auto running = [this] { return mPlaying && !mPaused && !IsDone(); };
+  auto stopped = [this] {
+    TMutexHold al(AlMutex());
     ALint state = AL_PLAYING;
     alGetSourcei(mSource, AL_SOURCE_STATE, &state);
-    if (!AlFailed() && state != AL_PLAYING) {
-      // It ran dry: go on with what comes next. The mixer may have played
-      // the queue out after the refill above looked at it, and playing a
-      // stopped source starts its queue again from the top, so what it has
-      // played is taken back and refilled first; a sound at its end is then
-      // done instead of heard twice.
-      StreamHelper();
-      if (!IsDone()) alSourcePlay(mSource);
+    const bool failed = AlFailed();
+    return !failed && state != AL_PLAYING;
+  };
+  bool refill;
+  {
+    TMutexHold hold(mLock);
+    refill = mPlaying && !mPaused;
+    if (!refill) UpdateBufferStates();
+  }
+  if (refill) Refill();
+  bool ranDry;
+  {
+    TMutexHold hold(mLock);
+    ranDry = running() && stopped();
+  }
+  if (ranDry) {
+    // It ran dry: go on with what comes next. The mixer may have played
+    // the queue out after the refill above looked at it, and playing a
+    // stopped source starts its queue again from the top, so what it has
+    // played is taken back and refilled first; a sound at its end is then
+    // done instead of heard twice.
+    Refill();
+    TMutexHold hold(mLock);
+    if (running() && stopped()) {
+      TMutexHold al(AlMutex());
+      alSourcePlay(mSource);
+      AlFailed();
     }
-    AlFailed();
   }
   return !IsDone();
 }
 
 void TSoundInstanceData::Pause(bool pause, float fadeTime) {
   TMutexHold hold(mLock);
-  mFade.reset();
-  if (fadeTime > 0)
-    mFade = pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
-                  : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false);
-  TMutexHold al(StreamingMutex());
+  if (fadeTime <= 0)
+    SetFade(nullptr);
+  else
+    SetFade(pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
+                  : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false));
+  TMutexHold al(AlMutex());
   if (pause) {
     // With a fade the source plays on until the fade has ended.
     if (fadeTime <= 0 && !mPaused) {
@@ -253,12 +292,16 @@ void TSoundInstanceData::Pause(bool pause, float fadeTime) {
 
 void TSoundInstanceData::Kill(float fadeTime) {
   TMutexHold hold(mLock);
-  mFade.reset();
   if (fadeTime > 0) {
-    mFade = std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, true, false);
+    SetFade(std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, true, false));
     return;
   }
-  TMutexHold al(StreamingMutex());
+  SetFade(nullptr);
+  mSteadyGain.store(-1.0f, std::memory_order_release);  // no source
+  // The buffer names go back to OpenAL, which may hand them to another
+  // voice: a refill decoding now must never fill them.
+  ++mPlaceVersion;
+  TMutexHold al(AlMutex());
   if (mSource != kNone) {
     mBufferFree[0] = mBufferFree[1] = 1;
     FreeSource();
@@ -273,9 +316,21 @@ void TSoundInstanceData::Kill(float fadeTime) {
   mDone.store(true, std::memory_order_release);
 }
 
+void TSoundInstanceData::SetFade(std::unique_ptr<TSoundInstanceFade> fade) {
+  mFade = std::move(fade);
+  if (mFade) mSteadyGain.store(-1.0f, std::memory_order_release);
+}
+
 void TSoundInstanceData::UpdateVolume(float volume) {
+  // The streaming step hands every voice its volume at every step: one
+  // whose source already has that gain and no fade has nothing to do, and
+  // takes no lock.
+  if (mSteadyGain.load(std::memory_order_acquire) == volume) return;
   TMutexHold hold(mLock);
-  TMutexHold al(StreamingMutex());
+  ApplyVolume(volume);
+}
+
+void TSoundInstanceData::ApplyVolume(float volume) {
   mVolume = volume;
   float factor = 1.0f;
   if (mFade && !mFade->Update(&factor)) {
@@ -287,11 +342,13 @@ void TSoundInstanceData::UpdateVolume(float volume) {
       Pause(true, 0);
   }
   if (mSource != kNone) {
+    TMutexHold al(AlMutex());
     const float gain = volume * factor;
     ALfloat current = -1.0f;
     alGetSourcef(mSource, AL_GAIN, &current);
     if (current != gain) alSourcef(mSource, AL_GAIN, gain);
     AlFailed();
+    mSteadyGain.store(mFade ? -1.0f : gain, std::memory_order_release);
   }
 }
 
@@ -302,7 +359,7 @@ TSoundManagerData::TSoundManagerData(TSoundOutput output) {
   TAudioSession::SetCategoryAmbient();
   TAudioSession::SetActive(true);
 
-  TMutexHold al(TSoundInstanceData::StreamingMutex());
+  TMutexHold al(TSoundInstanceData::AlMutex());
   // The device search may fail on a machine without sound: the line below
   // says so once, in place of the libraries' own error lines.
   if (!output.mDevice) jxQuietAudioProbing();
@@ -328,7 +385,7 @@ TSoundManagerData::TSoundManagerData(TSoundOutput output) {
 TSoundManagerData::~TSoundManagerData() {
   if (TSoundManager* manager = TSoundManager::GetInstance()) manager->KillAllSounds(-1);
   TAudioSession::Initialize(nullptr, nullptr);
-  TMutexHold al(TSoundInstanceData::StreamingMutex());
+  TMutexHold al(TSoundInstanceData::AlMutex());
   if (mContext) {
     if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
     alcDestroyContext(mContext);
@@ -351,7 +408,7 @@ void TSoundManagerData::SetActivated(bool active) {
                                    "sound goes on without it",
                                    kActivationRetries));
     {
-      TMutexHold al(TSoundInstanceData::StreamingMutex());
+      TMutexHold al(TSoundInstanceData::AlMutex());
       if (mContext) {
         alcMakeContextCurrent(mContext);
         alcProcessContext(mContext);
@@ -361,7 +418,7 @@ void TSoundManagerData::SetActivated(bool active) {
   } else {
     if (manager) manager->SystemPause(true);
     TAudioSession::SetActive(false);
-    TMutexHold al(TSoundInstanceData::StreamingMutex());
+    TMutexHold al(TSoundInstanceData::AlMutex());
     alcMakeContextCurrent(nullptr);
     if (mContext) alcSuspendContext(mContext);
   }

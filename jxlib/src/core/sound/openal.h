@@ -3,10 +3,20 @@
 // turn; volumes and fades become the source gain. The manager-level record
 // opens the audio session, the device and the context.
 //
-// Lock order, never reversed: the sound manager's lock (when a call comes
-// through the manager), an instance's lock, the streaming lock, the scratch
-// buffer's lock, and inside an IMA4 read that source's own lock. All are
-// recursive, so a fade that ends inside UpdateVolume may Kill or Pause.
+// Locks, taken in this order and never the other way: the sound manager's
+// lock (when a call comes through the manager), an instance's lock, the
+// OpenAL lock. An instance's lock guards its bookkeeping (flags, fade,
+// buffer and source names, the spooler's place) and the OpenAL calls on its
+// objects; the OpenAL lock keeps each OpenAL call with its error check.
+// Neither is held while a source decodes or reads its file: a refill copies
+// the spooler's place under the instance lock, decodes into its thread's
+// own scratch buffer with no lock of the back end held, and takes the lock
+// again only to queue the result. Every main-thread call therefore waits at
+// most for such bookkeeping, never for a decode. A source serialises its
+// own reads (one source serves every instance of a sound), so a start, which
+// fills its first buffers on the calling thread, waits for a read only of
+// the same sound for another of its voices. The locks are recursive, so a
+// fade that ends inside UpdateVolume may Kill or Pause.
 #pragma once
 
 #include <AL/al.h>
@@ -71,8 +81,14 @@ class TSoundInstanceData : public TSoundSpooler {
   // One streaming step: collects played buffers, refills and queues them,
   // restarts a source that ran dry. True while not done.
   bool Stream();
+  // Moves the place the next refill starts from; a refill decoding
+  // meanwhile is dropped, so what it read is never heard.
   void SetPosition(float seconds) override;
   void SetInstanceOwner(std::shared_ptr<TSoundInstance> owner);
+  // The spooler's, under the instance lock; a queued source also drops a
+  // refill decoding meanwhile (it may have ended the queue without it).
+  void QueueSource(std::shared_ptr<TSoundDataSource> source, std::shared_ptr<TSound> sound);
+  void SetCallback(TSoundDataSourceCallback* callback);
 
   // Both buffers played and nothing left to refill them, a kill, or a start
   // that failed. Read from any thread.
@@ -83,14 +99,17 @@ class TSoundInstanceData : public TSoundSpooler {
   ALuint GetSourceName();
   float GetVolume();
 
-  // The process-wide locks: the streaming lock (every OpenAL call of the
-  // back end and every data-source read) and the scratch buffer's lock.
-  static TMutex& StreamingMutex();
-  static TMutex& StreamingBufferMutex();
+  // The OpenAL lock, process-wide: every OpenAL call of the back end.
+  static TMutex& AlMutex();
 
  private:
-  void StreamHelper();
+  // Refills the free buffers and queues them; called without the instance
+  // lock held, since it lets go of it while it decodes.
+  void Refill();
   void UpdateBufferStates();
+  // Under the instance lock: UpdateVolume's work, and a new fade (or none).
+  void ApplyVolume(float volume);
+  void SetFade(std::unique_ptr<TSoundInstanceFade> fade);
   bool CreateAudioSource();
   void FreeSource();
   void FailStart(const char* what);
@@ -98,26 +117,22 @@ class TSoundInstanceData : public TSoundSpooler {
   TMutex mLock;
   float mVolume = 1.0f;
   std::unique_ptr<TSoundInstanceFade> mFade;
+  // The gain the source holds while no fade runs, -1 when unknown (no
+  // source yet, a fade running): a volume update that would set it again
+  // is skipped without the lock.
+  std::atomic<float> mSteadyGain{-1.0f};
   const bool mLoop;
   bool mPlaying = false;
   std::atomic<bool> mDone{false};
   bool mPaused = false;
+  // Moves on with every change of the spooler's place (a refill queued, a
+  // start, a seek, a queued source, a kill): a refill whose copy of the
+  // place is older than the place itself was overtaken, and its data is
+  // dropped.
+  uint64_t mPlaceVersion = 0;
   int32_t mBufferFree[2] = {1, 1};
   ALuint mBuffers[2] = {kNone, kNone};
   ALuint mSource = kNone;
-};
-
-// The scratch buffer every refill decodes into, made once for the process.
-class TStreamingBuffer {
- public:
-  TStreamingBuffer();
-  ~TStreamingBuffer();
-  TStreamingBuffer(const TStreamingBuffer&) = delete;
-  TStreamingBuffer& operator=(const TStreamingBuffer&) = delete;
-  static uint8_t* Get();
-
- private:
-  uint8_t* mBytes;
 };
 
 // Where the mix goes. By default the system's default device; tests hand in

@@ -262,6 +262,7 @@ bool TOggDataSource::InitFromFile(const str& name, bool stream) {
 }
 
 unsigned TOggDataSource::Read(void* buffer, unsigned position, unsigned count) {
+  std::lock_guard<std::mutex> hold(mReadLock);
   if (!mFile || count == 0 || position >= mRawLength) return 0;
   char* out = static_cast<char*>(buffer);
   const unsigned frameBytes = static_cast<unsigned>(mChannels) * 2;

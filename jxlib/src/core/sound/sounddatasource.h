@@ -4,12 +4,15 @@
 // Vorbis kind lives here, the IMA4-in-CAF kind in ima4.h.
 //
 // Every read names its byte position, so one source can serve every playing
-// instance of a sound; the back end serialises the reads (see openal.h).
+// instance of a sound; a kind whose reads move shared state (a decoder, a
+// file position) serialises them itself, so the back end reads without a
+// lock of its own (see openal.h).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/str.h"
@@ -105,6 +108,7 @@ class TOggDataSource : public TSoundDataSource {
  private:
   void Close();
 
+  std::mutex mReadLock;  // the decoder and its position, for one read at a time
   int32_t mSampleRate = 0;
   int32_t mChannels = 0;
   double mSeconds = 0;

@@ -176,7 +176,7 @@ void TSoundManager::UpdateSoundInstances() {
   }
   // Decoding happens outside the manager lock: the main thread registers,
   // pauses and kills meanwhile, and each instance's own lock keeps its
-  // streaming and those calls apart.
+  // bookkeeping and those calls apart (it is not held while decoding).
   std::vector<std::shared_ptr<TSoundInstance>> finished;
   for (const std::shared_ptr<TSoundInstance>& instance : instances) {
     if (instance->IsDonePlaying()) {

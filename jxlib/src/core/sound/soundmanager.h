@@ -7,10 +7,11 @@
 // Threads: every public operation runs on the main thread except
 // UpdateSoundInstances (the streaming thread). The manager lock guards the
 // registry and the group volumes; the streaming step holds it only to copy
-// and to prune the registry, never while it decodes, so the main thread
-// never waits for a whole step. The callback queue has a lock of its own
-// that is taken last, so streaming code may queue while holding instance
-// and streaming locks.
+// and to prune the registry and to read a volume, and it decodes outside
+// every lock the main thread takes (see openal.h), so a main-thread call
+// waits at most for bookkeeping, never for a decode. The callback queue has
+// a lock of its own that is taken last, so streaming code may queue while
+// holding an instance's lock.
 //
 // Configuration read by the sound subsystem: "keepogguncompressed",
 // "warnondeadsound".

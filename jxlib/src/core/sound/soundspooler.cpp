@@ -52,56 +52,73 @@ void TSoundSpooler::SetPosition(float seconds) {
 }
 
 bool TSoundSpooler::StreamToBuffer(int size, void* buffer, unsigned* written, bool loop) {
+  TCursor cursor{std::move(mQueue), mPosition};
+  std::vector<TEnded> ended;
+  Decode(cursor, size, buffer, written, loop, &ended);
+  mQueue = std::move(cursor.mQueue);
+  mPosition = cursor.mPosition;
+  HandOver(ended);
+  return !mQueue.empty();
+}
+
+void TSoundSpooler::Decode(TCursor& cursor, int size, void* buffer, unsigned* written, bool loop,
+                           std::vector<TEnded>* ended) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   const unsigned total = size > 0 ? static_cast<unsigned>(size) : 0;
   if (total) std::memset(out, 0, total);
   unsigned filled = 0;
+  std::deque<TSDSQueueEntry>& queue = cursor.mQueue;
+  uint32_t& position = cursor.mPosition;
 
-  while (filled < total && !mQueue.empty()) {
-    const std::shared_ptr<TSoundDataSource> source = mQueue.front().mSource;
+  while (filled < total && !queue.empty()) {
+    const std::shared_ptr<TSoundDataSource> source = queue.front().mSource;
     if (source) {
       const uint64_t length = source->GetRawLength();
       const unsigned remaining = total - filled;
-      const uint32_t start = mPosition;
+      const uint32_t start = position;
       unsigned toRead = remaining;
       bool atEnd = false;
-      if (length <= 0xFFFFFFFFull && uint64_t{mPosition} + remaining >= length) {
-        toRead = length > mPosition ? static_cast<unsigned>(length - mPosition) : 0;
+      if (length <= 0xFFFFFFFFull && uint64_t{position} + remaining >= length) {
+        toRead = length > position ? static_cast<unsigned>(length - position) : 0;
         atEnd = true;
       }
-      const unsigned got = toRead ? source->Read(out + filled, mPosition, toRead) : 0;
+      const unsigned got = toRead ? source->Read(out + filled, position, toRead) : 0;
       const unsigned n = std::min(got, toRead);
-      mPosition += n;
+      position += n;
       filled += n;
-      const bool ended = atEnd || got < toRead;
-      if (!ended) continue;
+      const bool over = atEnd || got < toRead;
+      if (!over) continue;
       // A looping sound goes on from its start; one whose start yields
       // nothing at all would only rewind forever, so it ends instead.
       if (loop && !(n == 0 && start == 0)) {
-        mPosition = 0;
+        position = 0;
         continue;
       }
     }
 
     // The front entry ended.
-    mQueue.pop_front();
-    mPosition = 0;
-    const bool last = mQueue.empty();
-    std::shared_ptr<TSoundInstance> owner = mOwner.lock();
-    TSoundManager* manager = TSoundManager::GetInstance();
-    if (!owner || !manager) continue;
-    if (!last) manager->NextSound(owner, mQueue.front().mSound);
-    if (mCallback) {
-      uint32_t lengthMs = 0;
-      if (last) {
-        const std::shared_ptr<TSound> sound = owner->GetSound();
-        lengthMs = sound ? static_cast<uint32_t>(sound->GetSoundLength() * 1000.0f) : 0;
-      }
-      manager->CallOnNextUpdate({owner, mCallback, lengthMs});
-    }
+    queue.pop_front();
+    position = 0;
+    ended->push_back({queue.empty(), queue.empty() ? nullptr : queue.front().mSound});
   }
   *written = filled;
-  return !mQueue.empty();
+}
+
+void TSoundSpooler::HandOver(const std::vector<TEnded>& ended) {
+  if (ended.empty()) return;
+  std::shared_ptr<TSoundInstance> owner = mOwner.lock();
+  TSoundManager* manager = TSoundManager::GetInstance();
+  if (!owner || !manager) return;
+  for (const TEnded& entry : ended) {
+    if (!entry.mLast) manager->NextSound(owner, entry.mNext);
+    if (!mCallback) continue;
+    uint32_t lengthMs = 0;
+    if (entry.mLast) {
+      const std::shared_ptr<TSound> sound = owner->GetSound();
+      lengthMs = sound ? static_cast<uint32_t>(sound->GetSoundLength() * 1000.0f) : 0;
+    }
+    manager->CallOnNextUpdate({owner, mCallback, lengthMs});
+  }
 }
 
 }  // namespace CV52

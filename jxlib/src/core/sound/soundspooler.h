@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace CV52 {
 
@@ -61,6 +62,29 @@ class TSoundSpooler {
   bool StreamToBuffer(int size, void* buffer, unsigned* written, bool loop);
 
  protected:
+  // A place in a queue: what a fill reads from and moves on. A copy of the
+  // spooler's own is only a few handles, so a fill can decode from one
+  // outside every lock and hand the moved place back afterwards.
+  struct TCursor {
+    std::deque<TSDSQueueEntry> mQueue;
+    uint32_t mPosition = 0;
+  };
+  // An entry that left the queue during a fill: whether it was the last, and
+  // the sound of the entry that follows it.
+  struct TEnded {
+    bool mLast = false;
+    std::shared_ptr<TSound> mNext;
+  };
+
+  // StreamToBuffer's decoding alone: moves `cursor` and lists the entries
+  // that ended in `ended`, touching nothing else (the sources serialise
+  // their own reads).
+  static void Decode(TCursor& cursor, int size, void* buffer, unsigned* written, bool loop,
+                     std::vector<TEnded>* ended);
+  // Tells the owner (which sound it now plays) and the callback (through the
+  // manager's queue) about entries that ended, in order.
+  void HandOver(const std::vector<TEnded>& ended);
+
   std::deque<TSDSQueueEntry> mQueue;
   uint32_t mPosition = 0;  // byte position in the front entry's stream
   TSoundDataSourceCallback* mCallback = nullptr;
