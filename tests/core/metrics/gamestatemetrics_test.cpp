@@ -252,6 +252,32 @@ TEST_F(GameStateMetrics, CommandTable) {
          w.Handler().QueryPauseGame();
        },
        {"OneAgain,05.03.2012,14:09:09,120,1,1b", "Two,05.03.2012,14:09:09,120,2"}},
+      {"at a launch's end a due elapsed block is written; one not yet due waits for a later launch", 0,
+       [](TWorld& w) {
+         w.Block("begin-elapsed-1", "Due", {{"add-value", "1"}});
+         w.Block("begin-elapsed-5", "Later", {{"add-value", "5"}});
+         w.Advance(60000);
+         w.Relaunch();  // no call came between: the handler's end writes it
+         EXPECT_EQ(w.Lines().size(), 1u);
+         w.Block("begin-elapsed-1", "Due", {{"add-value", "again"}});  // passed: discarded
+         w.Block("begin-elapsed-5", "Later", {{"add-value", "5"}});
+         w.Advance(239999);
+         w.Get("x", "");
+         w.Advance(1);
+         w.Get("x", "");
+       },
+       {"Due,05.03.2012,14:08:09,60,1", "Later,05.03.2012,14:12:09,300,5"}},
+      {"blocks open at shut-down: a session block is written with what it holds, a status block is not",
+       std::nullopt,
+       [](TWorld& w) {
+         w.Set("begin-session", "S");
+         w.Set("add-value", "1");
+         w.End();
+         w.Launch();
+         w.Set("begin-status", "Open");
+         w.Set("add-value", "2");
+       },
+       {"S,05.03.2012,14:07:09,0,1"}},
       {"an elapsed block that comes due while it is open is written after its end- key", 0,
        [](TWorld& w) {
          w.Set("begin-elapsed-1", "E");
@@ -504,17 +530,37 @@ TEST(GameStateMetricsAssembled, ThePreviewHandlerWritesIntoTheUserFolder) {
   EXPECT_EQ(jxTestReadFile(user + "/time.dat"), LittleEndian(2000));
 }
 
-// Neither "glimmerly" nor the usage report: no handler, no metrics file.
-TEST(GameStateMetricsAssembled, NoPreviewHandlerUnlessAsked) {
-  TAppSandbox sandbox("jx-metrics-app", TAppSandbox::InfoPlist("org.test.metrics"), "<settings/>");
-  ASSERT_TRUE(sandbox.Ok());
-  const std::string user = sandbox.Root() + "/home/data/org.test.metrics/Documents";
-  jxCVInit();
-  TBootstrapper boot;
-  boot.AssembleServices();
-  TGameState::GetInstance()->SetState("begin-status", "A");
-  TGameState::GetInstance()->SetState("end-status", "A");
-  boot.DestroyServices();
-  EXPECT_FALSE(jxTestPathExists(user + "/metrics.txt"));
-  EXPECT_FALSE(jxTestPathExists(user + "/time.dat"));
+// Start-up registers the preview handler when "glimmerly" is on or the
+// usage report may be sent (not switched off by the server's opt-out), and
+// only then.
+TEST(GameStateMetricsAssembled, ThePreviewHandlerIsRegisteredWhenAsked) {
+  const struct {
+    const char* settings;
+    const char* optOut;
+    bool registered;
+  } cases[] = {
+      {"<settings/>", nullptr, false},
+      {"<settings><glimmerly>1</glimmerly></settings>", nullptr, true},
+      {"<settings><glimmerly>true</glimmerly></settings>", nullptr, false},
+      {"<settings><postmetrics>1</postmetrics></settings>", nullptr, true},
+      {"<settings><postmetrics>1</postmetrics></settings>", "-1", false},
+      {"<settings><postmetrics>1</postmetrics><glimmerly>1</glimmerly></settings>", "-1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.optOut ? " opted out" : ""));
+    TAppSandbox sandbox("jx-metrics-app", TAppSandbox::InfoPlist("org.test.metrics"), c.settings);
+    ASSERT_TRUE(sandbox.Ok());
+    const std::string user = sandbox.Root() + "/home/data/org.test.metrics/Documents";
+    if (c.optOut)
+      jxTestWriteFile(user + "/postsettings.xml",
+                      std::string("<postsettings><disablepostmetrics until=\"") + c.optOut + "\"/></postsettings>");
+    jxCVInit();
+    TBootstrapper boot;
+    boot.AssembleServices();
+    TGameState::GetInstance()->SetState("begin-status", "A");
+    TGameState::GetInstance()->SetState("end-status", "A");
+    boot.DestroyServices();
+    EXPECT_EQ(CsvLines(user + "/metrics.txt").size(), c.registered ? 1u : 0u);
+    EXPECT_EQ(jxTestPathExists(user + "/time.dat"), c.registered);
+  }
 }
