@@ -8,6 +8,7 @@
 #include <lua5.1/lua.h>
 #include <lua5.1/lualib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +56,11 @@ class TLetterHandler : public TGameStateHandler {
   void ShutdownHandler() override {
     TGameStateHandler::ShutdownHandler();
     gLog.push_back("shutdown " + mLetter);
+    if (mOnShutdown) mOnShutdown();
   }
 
   bool mConsumeMute = false;
+  std::function<void()> mOnShutdown;
   bool mRestart = false;
 
  private:
@@ -170,7 +173,7 @@ TEST_F(GameState, HandlersAreAskedInOrderNeverAboutPausingAndGoWithTheStore) {
   gLog.clear();
   TGameState::Delete();
   EXPECT_EQ(TEngineServices::Get().mGameState.Get(), nullptr);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"shutdown a", "shutdown b", "delete a", "delete b"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"shutdown a", "delete a", "shutdown b", "delete b"}));
 
   // The store is made again on next use, without the old handlers; a handler
   // registered while no store exists is still shut down and deleted.
@@ -181,6 +184,30 @@ TEST_F(GameState, HandlersAreAskedInOrderNeverAboutPausingAndGoWithTheStore) {
   TGameState::RegisterHandler(new TLetterHandler("c"));
   TGameState::Delete();
   EXPECT_EQ(gLog, (std::vector<std::string>{"shutdown c", "delete c"}));
+}
+
+// Each handler is told and then deleted before the next one is told. A
+// handler that asks the store while it is told reaches only the handlers
+// not yet told: the ones before it are gone, and so is itself.
+TEST_F(GameState, DeletionTellsAndDeletesEachHandlerInTurnAndTheGoneOnesAreNotAsked) {
+  Assemble();
+  TGameState* state = TGameState::GetInstance();
+  state->SetState("level", "4");
+  auto* a = new TLetterHandler("a");
+  auto* b = new TLetterHandler("b");
+  auto* c = new TLetterHandler("c");
+  for (TLetterHandler* h : {a, b, c}) TGameState::RegisterHandler(h);
+  b->mOnShutdown = [] {
+    TGameState* store = TGameState::GetInstance();
+    ASSERT_NE(store, nullptr) << "the store is still answered while it goes";
+    gLog.push_back("b reads " + std::string(store->GetState("level").get_utf8()));
+    store->SetState("bye", "b");
+    gLog.push_back(store->QueryRestartMode() ? "restart" : "no restart");
+  };
+  gLog.clear();
+  TGameState::Delete();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"shutdown a", "delete a", "shutdown b", "b reads 4c", "set c bye=b",
+                                            "restart? c", "no restart", "delete b", "shutdown c", "delete c"}));
 }
 
 TEST_F(GameState, LuaGlobalsReachTheStoreOnceItExists) {

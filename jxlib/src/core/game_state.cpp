@@ -20,14 +20,20 @@ struct TGameStateData {
 };
 std::vector<TGameStateHandler*> TGameStateData::mHandlers;
 
-// Tells every handler, then deletes it, in registration order. A handler
-// registered meanwhile is dealt with in the next round.
+// In registration order, each handler is told and then deleted before the
+// next one is told. A handler leaves the list before it is told: its
+// shutdown (or its destructor) may ask the store, which offers the key to
+// every handler in the list, and a handler already deleted must not be
+// there to be offered it. So the list holds exactly the handlers not yet
+// told; one registered meanwhile joins the end and takes its turn, and a
+// deletion of the store begun from a shutdown goes on with the same list.
 void DisposeHandlers() {
-  while (!TGameStateData::mHandlers.empty()) {
-    std::vector<TGameStateHandler*> handlers;
-    handlers.swap(TGameStateData::mHandlers);
-    for (TGameStateHandler* h : handlers) h->ShutdownHandler();
-    for (TGameStateHandler* h : handlers) delete h;
+  std::vector<TGameStateHandler*>& handlers = TGameStateData::mHandlers;
+  while (!handlers.empty()) {
+    TGameStateHandler* h = handlers.front();
+    handlers.erase(handlers.begin());
+    h->ShutdownHandler();
+    delete h;
   }
 }
 

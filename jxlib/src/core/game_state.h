@@ -54,7 +54,9 @@ class TGameState {
   // before that.
   static TGameState* GetInstance();
   // Deletes the store. Every registered handler first gets ShutdownHandler
-  // and is then deleted, in registration order, also when no store was made.
+  // and is then deleted, in registration order, also when no store was made;
+  // one is deleted before the next is told. While a handler is told, the
+  // store's own calls reach only the handlers not yet told.
   static void Delete();
   // Appends `handler` to the handlers; the store owns it from now on.
   static void RegisterHandler(TGameStateHandler* handler);

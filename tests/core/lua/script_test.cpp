@@ -193,7 +193,8 @@ TEST_F(ScriptTest, AReturnedFunctionRunsAsACoroutineOfTheTaskList) {
 TScript* sOuter = nullptr;
 
 // Runs "return function() end" on the thread and on its script from inside
-// the running coroutine.
+// the running coroutine. On the script, a coroutine started there would
+// replace (and delete) the thread the native runs in.
 int RunFromInside(lua_State*) {
   sOuter->GetThread()->DoLuaString("return function() nested = true end");
   sOuter->DoLuaString("return function() nested = true end");

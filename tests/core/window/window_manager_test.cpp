@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/lua/script.h"
 #include "core/window/window_support.h"
+#include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {
@@ -193,6 +194,41 @@ TEST_F(WindowManagerRouting, AfterTheScreenIsPoppedEventsAreDroppedAndNothingIsD
   EXPECT_FALSE(mWm->HasScreen());
   mWm->DrawStack();
   EXPECT_TRUE(log.empty());
+}
+
+// What an event the game or the machine sends does to the screen flow,
+// which waits for a message and writes down each one it gets ("nil" for a
+// wake without one): a tick wakes it with nothing, whoever has the focus;
+// a key down becomes "any key" only when a focus window left it untaken,
+// not when there is no focus window and the top modal was asked.
+using WindowManagerEvents = WindowScriptFixture;
+
+TEST_F(WindowManagerEvents, ATickWakesTheFlowAndOnlyAFocusWindowsUntakenKeyDownIsAnyKey) {
+  StartFlow("while true do local m = WaitForMessage() table.insert(gTestLog, m and m.name or 'nil') end");
+  ASSERT_TRUE(mScript->IsWaitingForMessage());
+  const struct {
+    const char* what;
+    TEvent event;
+    bool focus;
+    std::string log;
+  } kCases[] = {
+      {"a tick with a focus window", TEvent(TEvent::kTickEvent), true, "nil"},
+      {"a tick without one", TEvent(TEvent::kTickEvent), false, "nil"},
+      {"an untaken key down of the focus window", TEvent(TEvent::kKeyDownEvent, 'a'), true, "raw:a"},
+      {"an untaken named key of the focus window", TEvent(TEvent::kKeyDownEvent, TEvent::kTab), true, "key:Tab"},
+      {"a key down the top modal left untaken", TEvent(TEvent::kKeyDownEvent, 'a'), false, ""},
+      {"a named key the top modal left untaken", TEvent(TEvent::kKeyDownEvent, TEvent::kTab), false, ""},
+      {"a key up", TEvent(TEvent::kKeyUpEvent, 'a'), true, ""},
+      {"a character", TEvent(TEvent::kCharEvent, 'a'), true, ""},
+      {"a display change", TEvent(TEvent::kDisplayChangeEvent), true, ""},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(jxLuaRunMain(mScript, "gTestLog = {}"));
+    mWm->SetFocus(c.focus ? static_cast<TWindow*>(mScreen) : nullptr);
+    mWm->HandleEvent(&c.event);
+    EXPECT_EQ(Log(), c.log) << c.what;
+    EXPECT_TRUE(mScript->IsWaitingForMessage()) << c.what << ": the flow waits again";
+  }
 }
 
 using ModalWindows = WindowFixture;

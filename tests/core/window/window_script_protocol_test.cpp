@@ -191,6 +191,50 @@ TEST_F(WindowScriptProtocol, ManyDeliveriesKeepTheStackBoundedAndTheMemoryReturn
   EXPECT_LE(lua_gc(main, LUA_GCCOUNT, 0), baseKb + 16);
 }
 
+// A message and a command that find the flow busy are queued by the engine
+// itself: a script that replaces table.insert, writes the names a queueing
+// text would use, or guards its globals with a metatable changes nothing.
+TEST_F(WindowScriptProtocol, QueueingDependsOnNoGlobalAScriptCanReplace) {
+  StartFlow("while true do coroutine.yield() end");
+  ASSERT_TRUE(mScript->CoroutineWaiting());
+  ASSERT_FALSE(mScript->IsWaitingForMessage());
+  jxLuaRunMain(mScript, "gStockTable = table gStockInsert = table.insert");
+  const struct {
+    const char* what;
+    const char* setup;
+  } kCases[] = {
+      {"as it starts", ""},
+      {"a failing table.insert", "table.insert = function() error('replaced insert') end"},
+      {"a table.insert that posts again",
+       "table.insert = function() gCalls = (gCalls or 0) + 1 "
+       "  if gCalls < 3 then PostMessage(CreateNamedMessage(0, 'again')) end end"},
+      {"no table library", "table = nil"},
+      {"the names a queueing text would use",
+       "gMessageToQueue = 'mine' gMessageCommand = 'mine' __injectfunction_temp = 'mine'"},
+      {"strict globals and no queues",
+       "gMessageQueue = nil gCommandQueue = nil "
+       "setmetatable(_G, {__index = function(_, k) error('no global ' .. k, 2) end, "
+       "                  __newindex = function(_, k) error('no new global ' .. k, 2) end})"},
+  };
+  for (const auto& c : kCases) {
+    jxLuaRunMain(mScript, "gMessageQueue = {} gCommandQueue = {}");
+    jxLuaRunMain(mScript, c.setup);
+    TDbgCapture log;
+    mWm->PostWindowMessage(new TMessage(TMessage::kGeneric, str("busy"), nullptr));
+    mWm->DispatchMessages();
+    Inject("gRan = true");
+    EXPECT_TRUE(log.Lines().empty()) << c.what << ": " << (log.Lines().empty() ? "" : log.Lines()[0]);
+    jxLuaRunMain(mScript, "setmetatable(_G, nil) table = gStockTable table.insert = gStockInsert");
+    EXPECT_EQ(Eval("#gMessageQueue"), "1") << c.what;
+    EXPECT_EQ(Eval("gMessageQueue[1].name"), "busy") << c.what;
+    EXPECT_EQ(Eval("#gCommandQueue .. ' ' .. type(gCommandQueue[1])"), "1 function") << c.what;
+    EXPECT_EQ(Eval("gRan"), "nil") << c.what << ": the command waits in the queue";
+    EXPECT_EQ(Eval("gCalls"), "nil") << c.what;
+  }
+  EXPECT_EQ(Eval("gMessageToQueue .. gMessageCommand .. __injectfunction_temp"), "mineminemine");
+  EXPECT_TRUE(mScript->CoroutineWaiting());
+}
+
 TEST_F(WindowScriptProtocol, CloseRequestedAtShutdownAndAMemoryWarningCollectsTheScriptsGarbage) {
   jxLuaRunMain(mScript, "gGarbage = {} for i = 1, 20000 do gGarbage[i] = {i} end gGarbage = nil");
   lua_State* main = mScript->GetOwnState();

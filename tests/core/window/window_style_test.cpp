@@ -17,6 +17,13 @@ namespace {
 
 using namespace CV52;
 
+// The colour "c" of a style, with 0.5 for every channel as the default.
+std::string ColorText(TWindowStyle& s) {
+  const TColor c = s.GetColor(str("c"), TColor(0.5f, 0.5f, 0.5f, 0.5f));
+  return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + " " +
+         std::to_string(c.alpha);
+}
+
 class WindowStyles : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,13 +76,16 @@ TEST_F(WindowStyles, LookupsFallBackOnTheDefaultStyleChain) {
        [](TWindowStyle& s) { return std::to_string(s.GetNumber(str("x"), -1)); }, "-1.000000", nullptr},
       {"a style that is no table reads the global", "x = 7; gCurrentDefaultStyle = nil; style = 'plain'",
        [](TWindowStyle& s) { return std::to_string(s.GetNumber(str("x"), -1)); }, "7.000000", nullptr},
-      {"three colour elements give alpha 0", "style = {c = {1, 1, 1}}",
-       [](TWindowStyle& s) {
-         const TColor c = s.GetColor(str("c"), TColor(0.5f, 0.5f, 0.5f, 0.5f));
-         return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + " " +
-                std::to_string(c.alpha);
-       },
+      {"three colour elements give alpha 0", "style = {c = {1, 1, 1}}", ColorText,
        "1.000000 1.000000 1.000000 0.000000", nullptr},
+      // A colour found is read element by element, whatever it is: a value
+      // that is no table has no elements, each reads 0.
+      {"a colour that is a string", "style = {c = 'red'}", ColorText, "0.000000 0.000000 0.000000 0.000000",
+       nullptr},
+      {"a colour that is a number", "style = {c = 5}", ColorText, "0.000000 0.000000 0.000000 0.000000", nullptr},
+      {"a colour that is a boolean", "style = {c = true}", ColorText, "0.000000 0.000000 0.000000 0.000000",
+       nullptr},
+      {"a colour missing everywhere", "style = {}", ColorText, "0.500000 0.500000 0.500000 0.500000", nullptr},
       {"the string true reads false", "style = {on = 'true'}",
        [](TWindowStyle& s) { return std::to_string(s.GetBool(str("on"), true)); }, "0",
        "PopBool used on lua string true"},

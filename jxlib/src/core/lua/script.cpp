@@ -450,7 +450,8 @@ int TScript::RunFunction(int nargs, int nresults) {
     if (lua_status(L) != LUA_YIELD && nresults == 1 && lua_isfunction(L, -1)) {
       if (IsPaused()) SetDelay(0, kRepeatFromNow);
       // Run from inside the coroutine this script drives (a native it called):
-      // replacing the running thread would pull it from under its own feet.
+      // deleting the running thread to replace it would free the stack its
+      // own frames run on. No coroutine starts; the function stays.
       if (mResuming) return 0;
       DeleteThread();
       if (IsThread()) return 0;  // no nested coroutines

@@ -68,7 +68,12 @@ class TScript : public TAnimTask {
 
   // Calls the function below the `nargs` arguments on top of the state,
   // protected, with the error report as handler. A single result that is a
-  // function starts a coroutine. Answers 0 or the Lua error code.
+  // function starts a coroutine, replacing the one there was, except when
+  // the call comes from inside the coroutine this script drives (a native
+  // it called runs Lua through the host): replacing it would delete the
+  // running thread under its own frames, a use after free, so no coroutine
+  // starts and the function stays on the stack. Nor does a coroutine start
+  // one of its own. Answers 0 or the Lua error code.
   int RunFunction(int nargs, int nresults);
   // Compiles `text` (its first `length` bytes; -1: all) and runs it. With
   // `nresults` 0 the result is dropped, else the results stay on the stack.

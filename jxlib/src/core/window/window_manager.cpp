@@ -88,6 +88,11 @@ void TWindowManager::HandleEvent(const TEvent* event) {
   if (TAssetManager* assets = TAssetManager::GetInstance()) assets->Idle();
   DispatchMessages();
   if (event->type == TEvent::kReleaseScreenTextureEvent) mScreenTexture.reset();
+  // A tick serves a pending wait of the screen flow (its time-out, or a
+  // WaitForMessage the game wakes). Only a suspended flow is resumed: one
+  // that is running sent this event itself, and resuming would end it
+  // under its own feet.
+  if (event->type == TEvent::kTickEvent && mScript && mScript->CoroutineWaiting()) mScript->Resume(0);
   ClearDestroyedWindows();
   if (mModalStack.empty()) return;
   TModalWindow* top = GetTopModalWindow();
@@ -147,10 +152,12 @@ void TWindowManager::HandleEvent(const TEvent* event) {
     case TEvent::kKeyDownEvent:
     case TEvent::kKeyUpEvent:
     case TEvent::kCharEvent: {
-      TWindow* receiver = mFocus ? mFocus : top;
-      // A key down that nobody takes reaches Lua as "any key", whichever
-      // window was asked.
-      if (!receiver->HandleEvent(&copy, false) && event->type == TEvent::kKeyDownEvent) {
+      // Without a focus window the top modal is asked, and what it leaves
+      // is dropped; a key down the focus window leaves reaches Lua as
+      // "any key".
+      if (!mFocus) {
+        top->HandleEvent(&copy, false);
+      } else if (!mFocus->HandleEvent(&copy, false) && event->type == TEvent::kKeyDownEvent) {
         const str name = event->code < 0 ? str("key:") + TEvent::GetKeyName(event->code)
                                          : str("raw:") + str(static_cast<int>(event->code));
         PostWindowMessage(new TMessage(TMessage::kPressAnyKey, name, nullptr));

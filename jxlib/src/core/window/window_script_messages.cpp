@@ -2,6 +2,17 @@
 // HandleGetMessage, CloseRequested) and its message globals:
 // HandleGetMessage, CreateNamedMessage, CreateCloseMessage, PostMessage,
 // PostMessageToParent.
+//
+// A message or command that finds the flow busy is appended to
+// gMessageQueue or gCommandQueue through the C API, not by running
+// "table.insert(gMessageQueue, gMessageToQueue); gMessageToQueue = nil"
+// (or its gMessageCommand and __injectfunction_temp forms). That text
+// would make the engine depend on globals a script can write: a script
+// that replaced table.insert would lose every queued message, or, with a
+// replacement that posts a message, keep the dispatch loop going forever;
+// a globals table whose metatable refuses new names would refuse the
+// temporary globals. So queueing runs no script code and touches no global
+// but the queue, and it costs no compile of a chunk per message.
 #include <lua5.1/lauxlib.h>
 
 #include "core/debug.h"
@@ -38,15 +49,19 @@ int SetScriptSlot(lua_State* L) {
 }
 
 // Appends argument 2 to the global table named by argument 1 (a light
-// userdata holding the name); a missing queue is made.
+// userdata holding the name); a missing queue is made. Raw reads and
+// writes: no script code runs while the engine queues, whatever metatable
+// the globals or the queue carry.
 int AppendValue(lua_State* L) {
   const char* queue = static_cast<const char*>(lua_touserdata(L, 1));
-  lua_getfield(L, LUA_GLOBALSINDEX, queue);
+  lua_pushstring(L, queue);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_GLOBALSINDEX, queue);
+    lua_pushstring(L, queue);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
   }
   lua_pushvalue(L, 2);
   lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);

@@ -124,12 +124,11 @@ bool TWindowStyle::GetBool(const str& key, bool fallback) {
 TColor TWindowStyle::GetColor(const str& key, const TColor& fallback) {
   if (!_GetTag(key.get_utf8(), true)) return fallback;
   lua_State* L = mTable->GetState();
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return fallback;
-  }
+  // A colour found is read element by element and a missing element reads
+  // 0; a value that is no table has no elements (and is never indexed, so
+  // a number or a boolean raises nothing): each channel reads 0.
   float c[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4 && lua_istable(L, -1); ++i) {
     lua_rawgeti(L, -1, i + 1);
     if (lua_isnumber(L, -1)) c[i] = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);

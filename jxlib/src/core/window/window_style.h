@@ -31,8 +31,9 @@ class TWindowStyle {
   str GetString(const str& key, const str& fallback);
   // As TScript::PopBool: a string or another type reads false with a line.
   bool GetBool(const str& key, bool fallback);
-  // Elements 1 to 4 as red, green, blue, alpha; a missing element reads 0;
-  // a value that is not a table gives the default.
+  // Elements 1 to 4 as red, green, blue, alpha; a missing element reads 0,
+  // so a value found that is not a table reads 0 in every channel. Only a
+  // key missing everywhere gives the default.
   TColor GetColor(const str& key, const TColor& fallback);
   // New handles owned by the caller; null when the key is missing.
   TLuaTable* GetTable(const str& key);
