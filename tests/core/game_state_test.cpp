@@ -41,7 +41,7 @@ class TLetterHandler : public TGameStateHandler {
     gLog.push_back("set " + mLetter + " " + key + "=" + value);
     return mConsumeMute && std::string(key) == "mute";
   }
-  const char* GetState(const char*, const char* value) override {
+  str GetState(const char*, const char* value) override {
     mLast = std::string(value) + mLetter;
     return mLast.c_str();
   }

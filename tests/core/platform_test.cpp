@@ -324,7 +324,7 @@ class TAppendHandler : public TGameStateHandler {
   TAppendHandler(const char* suffix, bool consumeMute, int* shutdowns)
       : mSuffix(suffix), mConsumeMute(consumeMute), mShutdowns(shutdowns) {}
   bool SetState(const char* key, const char*) override { return mConsumeMute && std::string(key) == "mute"; }
-  const char* GetState(const char*, const char* value) override {
+  str GetState(const char*, const char* value) override {
     mLast = std::string(value) + mSuffix;
     return mLast.c_str();
   }

@@ -18,6 +18,7 @@
 #include "core/game_state.h"
 #include "core/gameroutines.h"
 #include "core/lua/script_code.h"
+#include "core/metrics/glimmerlyhandler.h"
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
@@ -101,6 +102,10 @@ void StartUpSteps(TPlatformData& data) {
   TConfig::Set(TConfig::kComputerId, jxGetComputerId());
   TFile::SetUserDataDirs(data.GetUserDir(), data.GetCommonDir(), data.GetDesktopDir(), data.GetCacheDir());
   if (TConfig::IsEnabled(TConfig::kGlimmerly)) TFile::mGlimmerly = true;
+  // The metrics lines go where the usage report reads them; the folder comes
+  // with "userdatadir", set once the platform is assembled.
+  if (TConfig::IsEnabled(TConfig::kGlimmerly) || IsPostMetricsEnabled(false))
+    TGameState::RegisterHandler(new TGlimmerlyHandler());
   TPlatform::RegisterFiles();
   TFile::ScanForResources();
   TPlatform::ScanLocalizationOverlay();

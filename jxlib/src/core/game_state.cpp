@@ -105,8 +105,7 @@ str TGameState::GetState(const str& key) {
   str value = mValues[key];
   // By index: a handler may register another while it is asked.
   for (size_t i = 0; i < TGameStateData::mHandlers.size(); ++i) {
-    const char* next = TGameStateData::mHandlers[i]->GetState(key.get_utf8(), value.get_utf8());
-    value = next ? str(next) : str();
+    value = TGameStateData::mHandlers[i]->GetState(key.get_utf8(), value.get_utf8());
   }
   return value;
 }

@@ -28,9 +28,11 @@ class TGameStateHandler {
   // store's own handling of it do not see it.
   virtual bool SetState(const char* key, const char* value) = 0;
   // The value passed on to the next handler; by default `value` unchanged.
-  virtual const char* GetState(const char* key, const char* value) {
+  // A value, not a pointer: nothing a handler answers can change under the
+  // caller.
+  virtual str GetState(const char* key, const char* value) {
     (void)key;
-    return value;
+    return str(value ? value : "");
   }
   virtual bool QueryRestartMode() { return false; }
   virtual bool QueryJumpToMenu() { return false; }
