@@ -119,10 +119,8 @@ int RegisterSetCommand(lua_State* L) {
   return 0;
 }
 
-int ClampEdge(double v) {
-  if (!(v > 0)) return 0;  // negative and NaN read as 0
-  return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
-}
+// Negative and NaN read as 0.
+int ClampEdge(double v) { return ClampToInt(v, 0, INT32_MAX); }
 
 }  // namespace
 
