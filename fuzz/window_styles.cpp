@@ -187,6 +187,19 @@ bool SendTouch(uintptr_t id, int phase, int x, int y) {
   return TTouchManager::GetInstance()->ProcessTouches(list);
 }
 
+// Whatever the styles said, every window's rectangle stays far inside an
+// int, so that the sums that layout, hit tests and drawing form of its
+// edges cannot overflow, and no size is negative.
+void CheckRectangles(const TWindow* window) {
+  constexpr int32_t kFar = 1 << 28;
+  const TRect r = window->GetLocalRect();
+  for (const int32_t edge : {r.left, r.top, r.right, r.bottom})
+    if (edge <= -kFar || edge >= kFar) __builtin_trap();
+  if (r.right < r.left || r.bottom < r.top) __builtin_trap();
+  for (int i = 0; i < window->GetChildCount(); ++i)
+    if (const TWindow* child = window->GetChild(i)) CheckRectangles(child);
+}
+
 void RunOne(TChooser& in) {
   TGlRecorder recorder(TGlRecorder::kNoContext, kWidth, kHeight);
   TAssetManager assets;
@@ -225,6 +238,7 @@ void RunOne(TChooser& in) {
   if (in.Pick(2)) source += "MakeSpriteLibrary { " + Sprite(in, 0, &sprites) + " }\n";
   wm->DoLuaString(screen, str(source.c_str()));
 
+  CheckRectangles(screen);
   wm->Update(0.016f);
   wm->InvalidateScreen();
   wm->DrawStack();
