@@ -422,7 +422,7 @@ TEST_F(TextEdits, TheScriptTypeTakesItsLabelLiterallyAndATapGivesTheFocus) {
 TEST_F(TextEdits, ANegativeLengthTakesNothingAndSaysSo) {
   TDbgCapture lines;
   ASSERT_TRUE(Build("TextEdit { name = 'e', x = 0, y = 0, w = 200, h = 20, length = -2 }"));
-  EXPECT_EQ(lines.Count("TTextEdit 'e': \"length\""), 1u);
+  EXPECT_EQ(lines.Count("Style \"length\" of \"e\" = -2"), 1u);
   TTextEdit* e = Field("e");
   mWm->SetFocus(e);
   EXPECT_FALSE(e->OnChar(str("a")));

@@ -97,6 +97,33 @@ TEST_F(WindowStyles, LookupsFallBackOnTheDefaultStyleChain) {
          return std::to_string(s.GetBool(str("on"), true)) + std::to_string(s.GetBool(str("off"), false));
        },
        "01", nullptr},
+      {"an integer is truncated toward zero", "style = {n = 2.9, m = -2.9}",
+       [](TWindowStyle& s) {
+         return std::to_string(s.GetInt(str("n"), 0, -5, 5)) + std::to_string(s.GetInt(str("m"), 0, -5, 5));
+       },
+       "2-2", nullptr},
+      {"both bounds are in range; a numeric string is a number", "style = {lo = -5, hi = '5.5'}",
+       [](TWindowStyle& s) {
+         return std::to_string(s.GetInt(str("lo"), 0, -5, 5)) + std::to_string(s.GetInt(str("hi"), 0, -5, 5));
+       },
+       "-55", nullptr},
+      {"a missing integer is the fallback", "style = {}",
+       [](TWindowStyle& s) { return std::to_string(s.GetInt(str("n"), 3, 0, 5)); }, "3", nullptr},
+      {"one past the bound is clamped", "style = {n = 6}",
+       [](TWindowStyle& s) { return std::to_string(s.GetInt(str("n"), 3, 0, 5)); }, "5",
+       "Style \"n\" = 6 is outside 0..5 (clamped): 5 used"},
+      {"one past the bound is refused", "style = {name = 'b', n = -1}",
+       [](TWindowStyle& s) { return std::to_string(s.GetInt(str("n"), 3, 0, 5, TWindowStyle::kRefuse)); }, "3",
+       "Style \"n\" of \"b\" = -1 is outside 0..5 (refused): 3 used"},
+      {"a table where an integer belongs reads 0", "style = {n = {}}",
+       [](TWindowStyle& s) { return std::to_string(s.GetInt(str("n"), 3, -5, 5)); }, "0",
+       "Style \"n\" is a table, not a number: read as 0, 0 used"},
+      {"a fraction held within its range", "style = {a = 1e300, b = -0.5}",
+       [](TWindowStyle& s) {
+         return std::to_string(s.GetNumberIn(str("a"), 1, 0, 1.5)) + " " +
+                std::to_string(s.GetNumberIn(str("c"), 1, 0, 1.5));
+       },
+       "1.500000 1.000000", "Style \"a\" = 1e+300 is outside 0..1.5 (clamped): 1.5 used"},
       {"a missing table", "style = {}",
        [](TWindowStyle& s) { return std::to_string(s.GetTable(str("t")) == nullptr); }, "1", nullptr},
   };

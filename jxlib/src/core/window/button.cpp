@@ -156,8 +156,10 @@ void TButton::Init(TWindowStyle& style) {
   const str sound = style.GetString(str("sound"), str());
   const str rollover = style.GetString(str("rolloversound"), str());
   const str mask = style.GetString(str("mask"), str());
-  SetKind(static_cast<EKind>(static_cast<uint32_t>(style.GetNumber(str("type"), 0)) & 0xF));
-  const float scale = static_cast<float>(style.GetNumber(str("scale"), 1.0));
+  // A kind outside push, toggle and radio would show no layer at all: it is
+  // refused and the button is a push button.
+  SetKind(static_cast<EKind>(style.GetInt(str("type"), kPush, kPush, kRadio, TWindowStyle::kRefuse)));
+  const float scale = static_cast<float>(style.GetNumberIn(str("scale"), 1.0, 0.0, TWindowStyle::kMaxScale));
 
   uint32_t flags = 0;
   if (style.GetBool(str("sendToParent"), false)) flags |= kSendToParent;

@@ -1,6 +1,7 @@
 #include "core/window/image.h"
 
 #include "core/display.h"
+#include "core/outside_number.h"
 #include "core/render/renderer.h"
 #include "core/sprite/draw_state.h"
 #include "core/texture/texture.h"
@@ -39,8 +40,10 @@ void TImage::Resize() {
   const float th = static_cast<float>(mTexture->GetHeight());
   const float w = mRotate ? th : tw;
   const float h = mRotate ? tw : th;
-  SetWindowSize(static_cast<unsigned>(static_cast<int>(mScale * w + 0.5f)),
-                static_cast<unsigned>(static_cast<int>(mScale * h + 0.5f)));
+  // The scale may come from code as well as from a style: a size that no
+  // window can have is held at the style limit (NaN or less than 0 is 0).
+  SetWindowSize(static_cast<unsigned>(ClampToInt(mScale * w + 0.5f, 0, kStyleNumberLimit)),
+                static_cast<unsigned>(ClampToInt(mScale * h + 0.5f, 0, kStyleNumberLimit)));
 }
 
 void TImage::SetScale(float scale) {
@@ -70,7 +73,7 @@ void TImage::SetAlpha(float alpha) {
 void TImage::Init(TWindowStyle& style) {
   str image = style.GetString(str("image"), str());
   const str mask = style.GetString(str("mask"), str());
-  float scale = static_cast<float>(style.GetNumber(str("scale"), 1.0));
+  float scale = static_cast<float>(style.GetNumberIn(str("scale"), 1.0, 0.0, TWindowStyle::kMaxScale));
   const bool alpha = style.GetBool(str("alpha"), false);
   const bool mipmap = style.GetBool(str("mipmap"), false);
   mDrawFlags = 0;

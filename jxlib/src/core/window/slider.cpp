@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/outside_number.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "core/texture/texture.h"
@@ -18,13 +19,6 @@ float Clamp01(float v) {
   // NaN counts as 0, so the value always stays a fraction.
   if (!(v > 0.0f)) return 0.0f;
   return v < 1.0f ? v : 1.0f;
-}
-
-// A style number truncated to an integer; what no window coordinate can be
-// is held at a million either way, and NaN reads 0.
-int32_t StyleInt(double v) {
-  if (!std::isfinite(v)) return v > 0 ? 1000000 : (v < 0 ? -1000000 : 0);
-  return static_cast<int32_t>(std::clamp(v, -1e6, 1e6));
 }
 
 int TextureHeight(const std::shared_ptr<TTexture>& t) { return t ? static_cast<int>(t->GetHeight()) : 0; }
@@ -63,9 +57,10 @@ void TSlider::Init(TWindowStyle& style) {
     lua_pop(style.GetStyleTable()->GetState(), 1);
     mHorizontal = style.GetBool(str("hslider"), false);
   } else {
+    // Only compared; the layout has already said what it made of them.
     const double w = style.GetNumber(str("w"), 0.0);
     const double h = style.GetNumber(str("h"), 0.0);
-    mHorizontal = StyleInt(h) < StyleInt(w);
+    mHorizontal = StyleNumberToInt(h) < StyleNumberToInt(w);
   }
   const str railTop = style.GetString(str("railtop"), str());
   const str railMid = style.GetString(str("railmid"), str());
@@ -73,16 +68,15 @@ void TSlider::Init(TWindowStyle& style) {
   const str thumb = style.GetString(str("sliderimage"), str());
   const str thumbRoll = style.GetString(str("sliderrollimage"), str());
   const str name = style.GetString(str("name"), str());
-  const double scale = style.GetNumber(str("scale"), 1.0);
-  const double offset = style.GetNumber(str("yoffset"), 0.0);
-  mThumbOffset = StyleInt(offset);
+  const double scale = style.GetNumberIn(str("scale"), 1.0, 0.0, TWindowStyle::kMaxScale);
+  mThumbOffset = style.GetInt(str("yoffset"), 0, -kStyleNumberLimit, kStyleNumberLimit);
   SetValue(static_cast<float>(style.GetNumber(str("value"), 0.0)), true);
 
   // An empty name finds no texture: the handle stays empty.
   mThumbTexture = thumb.empty() ? nullptr : TTexture::Get(thumb);
   mThumbRollTexture = thumbRoll.empty() ? nullptr : TTexture::Get(thumbRoll);
   SetName(name);
-  mScale = std::isfinite(scale) ? static_cast<float>(scale) : 1.0f;
+  mScale = static_cast<float>(scale);
 
   SetRailTexture(railTop.empty() ? nullptr : TTexture::Get(railTop),
                  railMid.empty() ? nullptr : TTexture::Get(railMid),

@@ -74,17 +74,13 @@ bool TTextEdit::OnNewParent() {
 void TTextEdit::Init(TWindowStyle& style) {
   CheckRegistration();
   const bool password = style.GetBool(str("password"), false);
-  double length = style.GetNumber(str("length"), 10);
+  // A one-line field: names, addresses, codes. 4096 characters is far past
+  // any of them; a negative length takes nothing.
+  const int32_t length = style.GetInt(str("length"), 10, 0, 4096);
   const str ignore = style.GetString(str("ignore"), str());
   mUtf8 = style.GetBool(str("utf8"), true);
   mKeyboardType = KeyboardTypeFromName(style.GetString(str("keyboard"), str()));
   mAutoCapitalization = CapitalizationFromName(style.GetString(str("capitalization"), str()));
-  if (!(length >= 0)) {
-    jxWriteDbg(str::getFormatted("TTextEdit '%s': \"length\" %f is no count of characters; 0 used",
-                                 style.GetString(str("name"), str()), length));
-    length = 0;
-  }
-  length = std::min(length, static_cast<double>(INT32_MAX));
 
   // The label is the field's first text as written, never a string-table id.
   TWindowManager* wm = TWindowManager::GetInstance();
@@ -96,7 +92,7 @@ void TTextEdit::Init(TWindowStyle& style) {
   }
   TText::Init(style);
   if (wm) wm->EnableStringTable(tableWasOn);
-  mMaxLength = static_cast<int32_t>(length);
+  mMaxLength = length;
   mIgnore = ignore;
 }
 

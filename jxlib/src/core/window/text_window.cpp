@@ -7,7 +7,9 @@
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/stringtable.h"
+#include "core/outside_number.h"
 #include "core/text/text_graphic.h"
+#include "core/text/text_state.h"
 #include "core/window/button.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
@@ -53,26 +55,33 @@ void TText::Init(TWindowStyle& style) {
   const str name = style.GetString(str("name"), str());
   const str label = TranslateLabel(style.GetString(str("label"), str()));
   str font(TTextGraphic::kDefaultFontName);
-  double size = 16;
+  int32_t size = 16;
   TColor colour(0, 1, 0, 1);
   if (std::unique_ptr<TLuaTable> table{style.GetTable(str("font"))}) {
     font = table->GetString(1.0, font);
-    size = table->GetNumber(2.0, size);
+    // A size the text system cannot draw keeps the default; 0 asks for the
+    // small size.
+    const str what = str::getFormatted("Style \"font\" size of \"%s\"", name.substr(0, 64));
+    size = TWindowStyle::CheckInt(table->GetNumber(2.0, size), what.get_utf8(), 16, 0, TTextState::kMaxFontSize,
+                                  TWindowStyle::kRefuse);
     colour = table->GetColor(3.0, colour);
   }
-  // 0 asks for the small size; a size that is no usable number keeps the
-  // default.
-  if (size == 0)
-    size = 12;
-  else if (!(size > 0 && size < 65536))
-    size = 16;
-  const double defflags = style.GetNumber(str("defflags"), 0);
-  uint32_t flags = static_cast<uint32_t>(static_cast<int64_t>(style.GetNumber(str("flags"), defflags)));
-  const int padding = static_cast<int>(style.GetNumber(str("padding"), 0));
-  const float rotation = static_cast<float>(style.GetNumber(str("rotation"), 0));
-  int originX = static_cast<int>(style.GetNumber(str("rotationOriginX"), 0));
-  int originY = static_cast<int>(style.GetNumber(str("rotationOriginY"), 0));
-  const uint32_t rotationAlign = static_cast<uint32_t>(style.GetNumber(str("rotationAlign"), 0));
+  if (size == 0) size = 12;
+  // The flags are the alignment, wrapping and shrinking bits; a word with
+  // any other bit is refused whole.
+  const int32_t kAllFlags = 63;
+  const int32_t defflags = style.GetInt(str("defflags"), 0, 0, kAllFlags, TWindowStyle::kRefuse);
+  uint32_t flags = static_cast<uint32_t>(style.GetInt(str("flags"), defflags, 0, kAllFlags, TWindowStyle::kRefuse));
+  // Extra pixels between lines, a few in practice; every line adds them, so
+  // they stay far from what would overflow the layout's sums.
+  const int padding = style.GetInt(str("padding"), 0, -4096, 4096);
+  // Degrees; ten turns either way is more than any content turns a text.
+  const float rotation =
+      static_cast<float>(style.GetNumberIn(str("rotation"), 0, -3600, 3600, TWindowStyle::kRefuse));
+  int originX = style.GetInt(str("rotationOriginX"), 0, -kStyleNumberLimit, kStyleNumberLimit);
+  int originY = style.GetInt(str("rotationOriginY"), 0, -kStyleNumberLimit, kStyleNumberLimit);
+  const uint32_t rotationAlign =
+      static_cast<uint32_t>(style.GetInt(str("rotationAlign"), 0, 0, 15, TWindowStyle::kRefuse));
   const bool autoshrink = style.GetBool(str("autoshrink"), (flags & TTextGraphic::kAutoShrink) != 0);
 
   TWindow::Init(style);

@@ -23,23 +23,26 @@ const int kMaxFrom = 120000;
 bool IsCenterValue(int v) { return v >= kCenterFrom && v < kMaxFrom; }
 bool IsMaxValue(int v) { return v >= kMaxFrom; }
 
-int StyleInt(TWindowStyle& style, const char* key, double fallback) {
-  return StyleNumberToInt(style.GetNumber(str(key), fallback));
+// Both passes read the same numbers: the first says what it had to clamp
+// (`say`), the second clamps alike without saying it again.
+int StyleInt(TWindowStyle& style, const char* key, int fallback, bool say) {
+  if (!say) return ClampToInt(style.GetNumber(str(key), fallback), -kStyleNumberLimit, kStyleNumberLimit, fallback);
+  return style.GetInt(str(key), fallback, -kStyleNumberLimit, kStyleNumberLimit);
 }
 
 }  // namespace
 
 void TWindow::SizeAndPositionFromStyle(TWindowStyle& style, bool secondPass) {
-  const int frame = StyleInt(style, "coordframe", 0);
+  const int frame = StyleInt(style, "coordframe", 0, !secondPass);
   if (frame & kDeviceRelative) SetFlags(mFlags | kDeviceRelative);
   SizeAndPositionFromStyle_X(style, secondPass);
   SizeAndPositionFromStyle_Y(style, secondPass);
 }
 
 void TWindow::SizeAndPositionFromStyle_X(TWindowStyle& style, bool secondPass) {
-  int x = StyleInt(style, "x", 0);
-  int w = StyleInt(style, "w", GetWindowWidth());
-  int align = StyleInt(style, "align", -1);
+  int x = StyleInt(style, "x", 0, !secondPass);
+  int w = StyleInt(style, "w", GetWindowWidth(), !secondPass);
+  int align = StyleInt(style, "align", -1, !secondPass);
   if (align == -1) align = 0;
   const bool relative = w >= kMaxFrom || w < 0 || x >= kCenterFrom || (align & 3);
   if (mParent && relative && mParent->GetWindowWidth() == 0) return;
@@ -54,9 +57,10 @@ void TWindow::SizeAndPositionFromStyle_X(TWindowStyle& style, bool secondPass) {
 }
 
 void TWindow::SizeAndPositionFromStyle_Y(TWindowStyle& style, bool secondPass) {
-  int y = StyleInt(style, "y", 0);
-  int h = StyleInt(style, "h", GetWindowHeight());
-  int align = StyleInt(style, "align", -1);
+  int y = StyleInt(style, "y", 0, !secondPass);
+  int h = StyleInt(style, "h", GetWindowHeight(), !secondPass);
+  // Read by the horizontal axis first, which said what it made of it.
+  int align = StyleInt(style, "align", -1, false);
   if (align == -1) align = 0;
   const bool relative = h >= kMaxFrom || h < 0 || y >= kCenterFrom || (align & 12);
   if (mParent && relative && mParent->GetWindowHeight() == 0) return;

@@ -17,6 +17,7 @@
 
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
+#include "core/outside_number.h"
 #include "core/services.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
@@ -24,6 +25,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "core/window/window_style.h"
 
 namespace CV52 {
 
@@ -90,7 +92,7 @@ void PushGlobalByRef(lua_State* L, int ref) {
 // that Lua owns.
 int CreateNamedMessage(lua_State* L) {
   if (!ScriptOf(L)) return 0;
-  const int type = static_cast<int>(lua_tonumber(L, 1));
+  const int type = TWindowStyle::CheckInt(lua_tonumber(L, 1), "CreateNamedMessage's type", 0, INT32_MIN, INT32_MAX);
   size_t n = 0;
   const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &n) : "";
   jxPushMessage(L, new TMessage(type, str(name, n), nullptr));
@@ -163,8 +165,10 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
     }
   }
   if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {
-    const double ms = lua_tonumber(L, 1);
-    script->SetDelay(ms > 0 ? static_cast<unsigned>(ms) : 0u, TAnimTask::kRepeatFromNow);
+    // A wait whose end has passed (a negative time) is none, as ordinary
+    // as a late frame; the longest is about 24 days.
+    const int32_t ms = ClampToInt(lua_tonumber(L, 1), 0, INT32_MAX);
+    script->SetDelay(static_cast<unsigned>(ms), TAnimTask::kRepeatFromNow);
   } else {
     script->Pause();
   }

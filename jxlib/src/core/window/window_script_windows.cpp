@@ -13,6 +13,7 @@
 
 #include "core/debug.h"
 #include "core/lua/lua_table.h"
+#include "core/outside_number.h"
 #include "core/render/renderer.h"
 #include "core/texture/texture.h"
 #include "core/window/button.h"
@@ -118,10 +119,8 @@ int RegisterSetCommand(lua_State* L) {
   return 0;
 }
 
-int ClampEdge(double v) {
-  if (!(v > 0)) return 0;  // negative and NaN read as 0
-  return v >= 2147483647.0 ? 2147483647 : static_cast<int>(v);
-}
+// Negative and NaN read as 0.
+int ClampEdge(double v) { return ClampToInt(v, 0, INT32_MAX); }
 
 }  // namespace
 
@@ -266,12 +265,16 @@ void TWindowScript::RegisterHotkey(const str& key, const str& button) {
 
 void TWindowScript::SetBitmap(const str& name, const str& texture, double scale) {
   if (TImage* image = TWindow::GetCast<TImage>(FindInTopModal(name)))
-    image->SetTexture(TTexture::Get(texture), static_cast<float>(scale));
+    image->SetTexture(TTexture::Get(texture), static_cast<float>(TWindowStyle::CheckNumber(
+                                                  scale, "_SetBitmap's scale", 1.0, 0.0, TWindowStyle::kMaxScale)));
 }
 
 void TWindowScript::SetPosition(const str& name, int x, int y) {
   TWindow* window = FindInTopModal(name);
   if (!window) return;
+  // Coded as a style's position, and held as one is.
+  x = TWindowStyle::CheckInt(x, "SetPosition's x", 0, -kStyleNumberLimit, kStyleNumberLimit);
+  y = TWindowStyle::CheckInt(y, "SetPosition's y", 0, -kStyleNumberLimit, kStyleNumberLimit);
   int w = window->GetWindowWidth();
   int h = window->GetWindowHeight();
   window->FixSize(&x, &w, &TWindow::GetWindowWidth, false, false);

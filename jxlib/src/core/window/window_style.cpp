@@ -1,9 +1,11 @@
 #include "core/window/window_style.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/debug.h"
 #include "core/lua/script.h"
+#include "core/outside_number.h"
 
 namespace CV52 {
 
@@ -49,7 +51,93 @@ int TagWalk(lua_State* L) {
   }
 }
 
+const char* RangeModeText(TWindowStyle::ERangeMode mode) { return mode == TWindowStyle::kRefuse ? "refused" : "clamped"; }
+
+// The style's value of `key` as GetNumber reads it; false when missing.
+// `what` receives the Lua type of a value that is no number (nullptr when it
+// is one).
+bool ReadStyleNumber(TWindowStyle& style, const str& key, double* value, const char** notANumber) {
+  if (!style._GetTag(key.get_utf8(), true)) return false;
+  lua_State* L = style.GetStyleTable()->GetState();
+  *notANumber = nullptr;
+  if (lua_isnumber(L, -1)) {
+    *value = lua_tonumber(L, -1);
+  } else {
+    *value = 0;
+    *notANumber = lua_typename(L, lua_type(L, -1));
+  }
+  lua_pop(L, 1);
+  return true;
+}
+
+// The key, and the window or sprite when the style names it, for a line.
+str Subject(TWindowStyle& style, const str& key) {
+  str name = style.GetString(str("name"), str());
+  // A name is content: a long one is cut, so the line stays a line.
+  if (name.length_u() > 64) name = name.substr(0, 64) + "...";
+  if (name.empty()) return str::getFormatted("Style \"%s\"", key);
+  return str::getFormatted("Style \"%s\" of \"%s\"", key, name);
+}
+
 }  // namespace
+
+int32_t TWindowStyle::CheckInt(double v, const char* what, int32_t fallback, int32_t lo, int32_t hi, ERangeMode mode) {
+  if (!(v == v)) {
+    jxWriteDbg(str::getFormatted("%s is NaN: %d used", str(what), fallback));
+    return fallback;
+  }
+  // Truncated first: 2.5 is 2 wherever 2 is in range.
+  const double t = std::trunc(v);
+  if (t < static_cast<double>(lo) || t > static_cast<double>(hi)) {
+    const int32_t taken = mode == kRefuse ? fallback : ClampToInt(v, lo, hi, fallback);
+    jxWriteDbg(str::getFormatted("%s = %g is outside %d..%d (%s): %d used", str(what), v, lo, hi,
+                                 str(RangeModeText(mode)), taken));
+    return taken;
+  }
+  return ClampToInt(v, lo, hi, fallback);
+}
+
+double TWindowStyle::CheckNumber(double v, const char* what, double fallback, double lo, double hi, ERangeMode mode) {
+  if (!(v == v)) {
+    jxWriteDbg(str::getFormatted("%s is NaN: %g used", str(what), fallback));
+    return fallback;
+  }
+  if (v < lo || v > hi) {
+    const double taken = mode == kRefuse ? fallback : (v < lo ? lo : hi);
+    jxWriteDbg(str::getFormatted("%s = %g is outside %g..%g (%s): %g used", str(what), v, lo, hi,
+                                 str(RangeModeText(mode)), taken));
+    return taken;
+  }
+  return v;
+}
+
+int32_t TWindowStyle::GetInt(const str& key, int32_t fallback, int32_t lo, int32_t hi, ERangeMode mode) {
+  double v = 0;
+  const char* notANumber = nullptr;
+  if (!ReadStyleNumber(*this, key, &v, &notANumber)) return fallback;
+  const str what = Subject(*this, key);
+  if (notANumber) {
+    const int32_t taken = (lo <= 0 && 0 <= hi) ? 0 : (mode == kRefuse ? fallback : ClampToInt(0, lo, hi));
+    jxWriteDbg(str::getFormatted("%s is a %s, not a number: read as 0, %d used", what, str(notANumber),
+                                 taken));
+    return taken;
+  }
+  return CheckInt(v, what.get_utf8(), fallback, lo, hi, mode);
+}
+
+double TWindowStyle::GetNumberIn(const str& key, double fallback, double lo, double hi, ERangeMode mode) {
+  double v = 0;
+  const char* notANumber = nullptr;
+  if (!ReadStyleNumber(*this, key, &v, &notANumber)) return fallback;
+  const str what = Subject(*this, key);
+  if (notANumber) {
+    const double taken = (lo <= 0 && 0 <= hi) ? 0.0 : (mode == kRefuse ? fallback : (0 < lo ? lo : hi));
+    jxWriteDbg(str::getFormatted("%s is a %s, not a number: read as 0, %g used", what, str(notANumber),
+                                 taken));
+    return taken;
+  }
+  return CheckNumber(v, what.get_utf8(), fallback, lo, hi, mode);
+}
 
 bool TWindowStyle::_GetTag(const char* key, bool useDefault) {
   if (!mTable || !key) return false;

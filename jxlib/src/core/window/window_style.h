@@ -7,10 +7,17 @@
 // the getter's default and one line. A "parent" chain that loops is cut
 // after a fixed number of steps (one line); the key then counts as missing.
 //
+// Style numbers are outside data: a number that becomes an integer (a count,
+// an enum, a flag set) or a scale that decides a window's size, and so its
+// hit area, is read through GetInt or GetNumberIn, which hold it to the range
+// its key can mean and write one line naming the key when they had to.
+//
 // Main thread only. Configuration read: none.
 #pragma once
 
 #include <lua5.1/lua.h>
+
+#include <cstdint>
 
 #include "core/color.h"
 #include "core/lua/lua_table.h"
@@ -41,6 +48,35 @@ class TWindowStyle {
   // Leaves the value found on top of the table's state and answers true, or
   // answers false with the stack unchanged.
   bool _GetTag(const char* key, bool useDefault);
+
+  // What becomes of a number outside the range of its key.
+  enum ERangeMode {
+    kClamp,   // the nearer bound (sizes, counts, offsets)
+    kRefuse,  // the fallback (enums and flag sets: a neighbour means nothing)
+  };
+  // A number that becomes an integer: truncated toward zero, within [lo, hi]
+  // (lo <= fallback <= hi). Missing: the fallback, silently. Out of range:
+  // clamped or refused as `mode` says, with one line. NaN is never a value:
+  // the fallback, with one line. A value that is no number reads 0, as
+  // GetNumber reads it, with one line; then the range applies.
+  int32_t GetInt(const str& key, int32_t fallback, int32_t lo, int32_t hi, ERangeMode mode = kClamp);
+  // The same for a number that stays fractional (a scale, an angle): held
+  // within [lo, hi], never NaN.
+  double GetNumberIn(const str& key, double fallback, double lo, double hi, ERangeMode mode = kClamp);
+
+  // The range check itself, for a number that reached a widget some other
+  // way (an entry of a style's nested table, a script's argument); `what`
+  // names it in the line.
+  static int32_t CheckInt(double v, const char* what, int32_t fallback, int32_t lo, int32_t hi,
+                          ERangeMode mode = kClamp);
+  static double CheckNumber(double v, const char* what, double fallback, double lo, double hi,
+                            ERangeMode mode = kClamp);
+
+  // The largest scale a style may give a picture. Content draws pictures
+  // near their own size (a few tenths to a few times); 64 still stretches a
+  // swatch across a screen, while 1e9 would make one picture, or a button
+  // sized by its pictures, cover every point (and overflow its size).
+  static constexpr double kMaxScale = 64.0;
 
  private:
   TLuaTable* mTable;
