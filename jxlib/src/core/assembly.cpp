@@ -166,13 +166,17 @@ void jxCVInit() {
   TXmlDocument settings;
   if (!LoadSettingsFile(&settings)) return;
   TConfig::CheckCheat();
-  if (const TiXmlElement* root = settings.FirstChildElement()) {
-    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      const char* text = e->GetText();
-      TConfig::Set(e->Value(), text ? text : "");
-    }
-  }
+  jxApplySettings(settings);
   TTexture::ReadTextureFlagsFile();
+}
+
+void jxApplySettings(const TiXmlDocument& settings) {
+  const TiXmlElement* root = settings.FirstChildElement();
+  if (!root) return;
+  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const char* text = e->GetText();
+    TConfig::Set(e->Value(), text ? text : "");
+  }
 }
 
 void TEngineServices::Assemble() {

@@ -26,11 +26,18 @@
 // back as a new process has it.
 #pragma once
 
+class TiXmlDocument;
+
 namespace CV52 {
 
 // The engine's first start-up routine (step 1 above). Does nothing past the
 // thread id without a content folder; runs on the defaults when the settings
 // file does not load.
 void jxCVInit();
+
+// Puts each element under the settings document's root into the
+// configuration: its name is the key, its text the value (empty without
+// text). jxCVInit calls it with the content's "settings.xml".
+void jxApplySettings(const TiXmlDocument& settings);
 
 }  // namespace CV52

@@ -447,6 +447,67 @@ TEST_F(LuaParticles, WhatScriptsMustNotDoIsRefusedWithoutHarm) {
   EXPECT_EQ(mSystem->GetLiveCount(), 0);
 }
 
+// Every number a particle script gives becomes an integer through one
+// clamping conversion: counts within the pool's limit (with one line when
+// cut), parameters within int32 (NaN as 0), colour channels within a byte,
+// blend modes refused with one line when no mode has the number; and the
+// pool stays whole whatever is queued with such numbers.
+TEST_F(LuaParticles, HostileNumbersAreClampedOrRefused) {
+  const char* const kHostile[] = {"1e9", "-1", "1e30", "0/0", "-math.huge", "'many'"};
+  const int kMax = TParticleSystem::kMaxParticles;
+  const struct {
+    int pool;           // SetNumParticles(h)
+    int poolLines;      // lines saying the pool was cut
+    int created;        // CreateParticles(h) on a pool of 8
+    int32_t age;        // InitAge('iConstant', h)
+    uint8_t channel;    // InitColor('cConstant', Color(h, h, h, h))
+    int blend;          // SetBlendMode(h, 0) over the additive mode
+    int blendLines;
+  } expected[] = {
+      {kMax, 1, 8, 1000000000, 255, TEffect::kBlendAdditive, 1},
+      {0, 0, 0, -1, 0, TEffect::kBlendAdditive, 1},
+      {kMax, 1, 8, INT32_MAX, 255, TEffect::kBlendAdditive, 1},
+      {0, 0, 0, 0, 0, TEffect::kBlendAlpha, 0},
+      {0, 0, 0, INT32_MIN, 0, TEffect::kBlendAdditive, 1},
+      {0, 0, 0, 0, 0, TEffect::kBlendAlpha, 0},
+  };
+  for (int v = 0; v < 6; ++v) {
+    const std::string h = kHostile[v];
+    SCOPED_TRACE(h);
+    mSystem = std::make_unique<TLuaParticleSystem>();
+    TDbgCapture log;
+    Run("SetNumParticles(" + h + ")");
+    EXPECT_EQ(mSystem->GetNumParticles(), expected[v].pool);
+    EXPECT_EQ(log.Count("particles asked for"), static_cast<size_t>(expected[v].poolLines));
+
+    Pool(8);
+    Run("InitAge('iConstant', " + h + ") InitColor('cConstant', Color(" + h + ", " + h + ", " + h + ", " + h +
+        ")) CreateParticles(" + h + ")");
+    EXPECT_EQ(mSystem->GetLiveCount(), expected[v].created);
+    for (TParticle* p : Layer(0)) {
+      EXPECT_EQ(p->mAge, expected[v].age);
+      EXPECT_EQ(p->mColor.Alpha(), expected[v].channel);
+      EXPECT_EQ(p->mColor.Red(), expected[v].channel);
+    }
+
+    log.Clear();
+    Run("SetBlendMode(" + h + ", 0)");
+    EXPECT_EQ(mSystem->GetBlendMode(0), expected[v].blend);
+    EXPECT_EQ(log.Count("does not exist"), static_cast<size_t>(expected[v].blendLines));
+
+    // Every kind that reads a number, fed the value, over a full pool.
+    Run("SetNumParticles(8) SetTexture('none0', true) InitAge('iRange', " + h + ", " + h + ") CreateParticles(8)");
+    Run("Do('expire', " + h + ") Do('clipy', " + h + ") DoAge('iRange', " + h + ", 7) DoFrame('iConstant', " + h +
+        ") DoPosition('vOscillate', Vec3(" + h + ", 1, 1), Vec3(2, " + h + ", 2), " + h + ") DoScale('fScale', " + h +
+        ", " + h + ", 1, 5, " + h + ") DoColor('cFade', Color(1, 1, 1, 1), " + h + ", Color(" + h + ", 0, 0, " + h +
+        ")) DoColor('cRange', Color(" + h + ", 0, 0, 1), Color(1, " + h + ", 1, 1)) DoUp('vRotate', " + h + ", " + h +
+        ") Do('move') Process(" + h + ") Process(16)");
+    EXPECT_EQ(mSystem->GetLiveCount() + mSystem->GetFreeCount(), mSystem->GetNumParticles());
+    Run("r = RandomRange(" + h + ", " + h + ")");
+    EXPECT_EQ(Number("r"), static_cast<double>(expected[v].age)) << "the range's ends are held as the age's";
+  }
+}
+
 TEST_F(LuaParticles, TheRandomFunctionsDrawFromTheSharedGenerator) {
   Run("a = RandomRange(3, 3) f = RandomFloat()");
   EXPECT_EQ(Number("a"), 3);

@@ -166,6 +166,25 @@ TEST_F(AnimatedSprite40, FadeoutLowersAlphaByAQuarterEachFrameToZero) {
   EXPECT_EQ(sprite->GetData().mScript->GetGlobalNumber(str("alpha")), 0.0);
 }
 
+// A wait the script asks for is a number of any size: below 0 and NaN wait
+// no time, beyond 2^31 ms as good as for ever, and what is not a number
+// waits until resumed.
+TEST_F(AnimatedSprite40, HostileWaitsAreClamped) {
+  const struct {
+    const char* ms;
+    int frame;  // after three passes 10 ms apart
+  } cases[] = {{"1e9", 1}, {"-1", 2}, {"1e30", 1}, {"0/0", 2}, {"-1/0", 2}, {"'many'", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    auto sprite = Scripted((std::string("function DoAnim() SetCurrentFrame(1); pause(") + c.ms +
+                            "); SetCurrentFrame(2) end").c_str());
+    sprite->Play(str("DoAnim"));
+    for (int i = 0; i < 3; ++i) Frame(10);
+    EXPECT_EQ(sprite->GetCurrentFrame(), c.frame);
+    EXPECT_EQ(sprite->IsPlaying(0), c.frame == 1);
+  }
+}
+
 TEST_F(AnimatedSprite40, RandomAndClosures) {
   auto sprite = Scripted(
       "eq = random(5, 5)\n"

@@ -8,6 +8,7 @@
 #include <lua5.1/lua.h>
 #include <lua5.1/lualib.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,43 @@ TEST_F(KeyframedAnimation, LuaKeyframes) {
     auto instance = T2dAnimationInstance::Create(
         Timeline("t", {Show(0), Key(T2dKeyFrame::kLua, c.lua), Show(1), Show(2, 50, "last")}), nullptr);
     EXPECT_EQ(FramesAt(*instance, c.times), c.frames) << c.what;
+  }
+}
+
+// The numbers a Lua keyframe leaves are script data: each is held to the
+// int range (NaN to its own value), and a string where a number belongs is
+// refused with one line naming the key.
+TEST_F(KeyframedAnimation, HostileNumbersFromLuaAreClampedOrRefused) {
+  const int kMin = INT32_MIN, kMax = INT32_MAX;
+  const char* const kHostile[] = {"1e9", "-1", "1e30", "0/0", "-math.huge", "'many'"};
+  const struct {
+    const char* key;
+    std::vector<int> frames[6];  // at 0, 50 and 100 ms, per hostile value
+  } cases[] = {
+      // Shown for the default time, then the next keyframe; -1 is no frame,
+      // after which the timeline starts its keyframe again at once.
+      {"textureframe", {{0, 1000000000, 1}, {0, -1, 2}, {0, kMax, 1}, {0, kMin, 1}, {0, kMin, 1}, {0, 1, 2}}},
+      // A negative delay other than -1 is a time as the keyframes' unsigned
+      // times are: held all but for ever. NaN waits no time.
+      {"delay", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}, {0, 0, 0}, {0, 1, 2}}},
+      // Below -2 (the timeline's own time) is -2; NaN leaves it.
+      {"defaulttime", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    for (int v = 0; v < 6; ++v) {
+      const std::string lua = std::string("thisAnim.") + c.key + " = " + kHostile[v];
+      SCOPED_TRACE(lua);
+      mClock.SetMs(0);
+      const bool first = std::string(c.key) == "defaulttime";
+      auto instance = T2dAnimationInstance::Create(
+          Timeline("t", first ? std::vector<T2dKeyFrame>{Key(T2dKeyFrame::kLua, lua.c_str()), Show(0), Show(1), Show(2)}
+                              : std::vector<T2dKeyFrame>{Show(0), Key(T2dKeyFrame::kLua, lua.c_str()), Show(1), Show(2)}),
+          nullptr);
+      TDbgCapture log;
+      EXPECT_EQ(FramesAt(*instance, {0, 50, 100}), c.frames[v]);
+      EXPECT_EQ(log.Count(std::string("thisAnim.") + c.key + " in timeline t is not a number"), v == 5 ? 1u : 0u);
+      EXPECT_EQ(instance->IsPaused(), std::string(c.key) == "delay" && v == 1) << "only a delay of -1 pauses";
+    }
   }
 }
 

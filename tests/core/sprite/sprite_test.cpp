@@ -16,6 +16,7 @@
 #include "core/anim/animated_texture.h"
 #include "core/asset.h"
 #include "core/config.h"
+#include "core/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
@@ -486,6 +487,82 @@ TEST_F(SpriteInit, LayerReSortsTheParent) {
   Init(*a, "{name = 'a', layer = 10.7}");
   EXPECT_EQ(a->mLayer, 10);
   EXPECT_EQ(Names(*parent), "b a ");
+}
+
+// Style numbers are outside data: each hostile value of each numeric key is
+// clamped into its range (integers) or refused with one line naming the key
+// (floats that are not finite, flags beyond 32 bits), and the sprite stays
+// usable: its rectangle and hit test are defined.
+TEST_F(SpriteInit, HostileNumbersAreClampedOrRefusedWithOneLine) {
+  const char* const kHostile[] = {"1e9", "-1", "1e30", "0/0", "-math.huge", "'many'"};
+  const struct {
+    const char* key;
+    // What the sprite holds after each hostile value, in kHostile's order,
+    // and how many lines each gives.
+    double held[6];
+    int lines[6];
+  } cases[] = {
+      // Layers stay within 2^24 either way; NaN and a string read 0.
+      {"layer", {16777216, -1, 16777216, 0, -16777216, 0}, {0, 0, 0, 0, 0, 0}},
+      // Flags keep 32 bits; what does not fit is refused and 5 stays.
+      {"flags", {1e9, 4294967295.0, 5, 5, 5, 0}, {0, 0, 1, 1, 1, 0}},
+      // Floats: what is not finite is refused and the value before stays.
+      {"alpha", {1e9, -1, 1e30, 0.5, 0.5, 0}, {0, 0, 0, 1, 1, 0}},
+      {"x", {1e9, -1, 1e30, 0, 0, 0}, {0, 0, 0, 1, 1, 0}},
+      {"scale", {1e9, -1, 1e30, 1, 1, 0}, {0, 0, 0, 1, 1, 0}},
+  };
+  auto held = [](TSprite& s, const char* key) -> double {
+    const std::string k = key;
+    if (k == "layer") return s.mLayer;
+    if (k == "flags") return s.mDrawSpec.mFlags;
+    if (k == "alpha") return s.mDrawSpec.mAlpha;
+    if (k == "x") return s.mDrawSpec.mMatrix.m[2][0];
+    return s.mDrawSpec.mMatrix.m[0][0];
+  };
+  for (const auto& c : cases) {
+    for (int v = 0; v < 6; ++v) {
+      SCOPED_TRACE(std::string(c.key) + " = " + kHostile[v]);
+      auto parent = Named("p");
+      auto s = TSprite::Create(0, std::make_shared<TFakeTexture>(4, 4));
+      parent->AddChild(s, false);
+      s->mDrawSpec.mFlags = 5;
+      s->mDrawSpec.mAlpha = 0.5f;
+      TDbgCapture log;
+      Init(*s, (std::string("{name = 'hostile', flags = 5, alpha = 0.5, ") + c.key + " = " + kHostile[v] + "}").c_str());
+      const bool integral = std::string(c.key) == "layer" || std::string(c.key) == "flags";
+      EXPECT_EQ(held(*s, c.key), integral ? c.held[v] : static_cast<double>(static_cast<float>(c.held[v])));
+      EXPECT_EQ(log.Count(std::string("\"") + c.key + "\" of sprite \"hostile\""), static_cast<size_t>(c.lines[v]));
+      EXPECT_EQ(log.Lines().size(), static_cast<size_t>(c.lines[v]));
+      // Defined whatever the sprite now holds (the sanitizers see to it).
+      parent->GetRect(TDrawSpec(), -1);
+      parent->HitTest(TPoint(1, 1), TDrawSpec(), 0, -1);
+    }
+  }
+  // A matrix element that is not finite takes the identity's.
+  TSprite m(0);
+  TDbgCapture log;
+  Init(m, "{name = 'm', matrix = {0/0, 2, math.huge, 1, -math.huge, 1e300}}");
+  const float expected[3][3] = {{1, 2, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(m.mDrawSpec.mMatrix.m[r][c], expected[r][c]) << r << "," << c;
+  EXPECT_EQ(log.Count("\"matrix\"["), 4u);
+}
+
+// Bounds of a picture placed beyond the integers (a scale of 1e30, a NaN
+// position from a parent) hold to the int range instead of converting out
+// of it.
+TEST_F(SpriteGeometry, CornersBeyondTheIntegersHoldToTheirRange) {
+  auto huge = TSprite::Create(0, std::make_shared<TFakeTexture>(4, 4));
+  huge->mDrawSpec.mMatrix.Scale(1e30f);
+  TRect r = huge->GetRect(TDrawSpec(), 0);
+  EXPECT_EQ(r.left, INT32_MIN);
+  EXPECT_EQ(r.top, INT32_MIN);
+  EXPECT_EQ(r.right, INT32_MAX);
+  EXPECT_EQ(r.bottom, INT32_MAX);
+  TDrawSpec lost(TVec2(std::nanf(""), 0), 1, 1, 0);
+  r = huge->GetRect(lost, 0);
+  EXPECT_EQ(r.left, 0) << "NaN reads 0";
+  EXPECT_EQ(r.right, 0);
 }
 
 TEST_F(SpriteInit, ImageGoesThroughTextureLookup) {

@@ -179,6 +179,32 @@ TEST_F(TextSprite, TheParentsScaleAndTurnReachTheGraphic) {
   EXPECT_LT(cut.bottom - cut.top, 40) << "one line";
 }
 
+// A parent's transform comes from style numbers: scaled by what no screen
+// shows (1e9, 1e30, an infinity, NaN, a mirror of -1), the text sprite still
+// draws defined: the box height it hands the graphic is held to the style
+// range, and the turn is read from the transform as it is.
+TEST_F(TextSprite, ParentsScaledByHostileNumbersDrawDefined) {
+  const struct {
+    float scale;
+    bool turned;  // a negative scale reads as a half turn
+  } cases[] = {{1e9f, false}, {-1.0f, true}, {1e30f, false}, {std::nanf(""), false}, {-INFINITY, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    auto parent = TSprite::Create(0, nullptr);
+    parent->mDrawSpec = TDrawSpec(TVec2(160, 240), 1, 1, 0);
+    parent->mDrawSpec.mMatrix.Scale(c.scale);
+    auto sprite = Make("AB", kCentred, TVec2(0, 0));
+    parent->AddChild(sprite);
+    Frame([&] { parent->Draw(TDrawSpec(), -1); });
+    const float angle = sprite->GetTextGraphic()->GetAngleOfRotation();
+    // Not finite: 0 times an infinity leaves no direction to read.
+    if (!std::isfinite(c.scale))
+      EXPECT_TRUE(std::isnan(angle));
+    else
+      EXPECT_NEAR(std::fabs(angle), c.turned ? kPi : 0.0f, 1e-4f);
+  }
+}
+
 TEST_F(TextSprite, TheTextAddsNothingToTheRectangleAndIsNeverHit) {
   const TRect empty(TSprite::kEmptyExtent, TSprite::kEmptyExtent, -TSprite::kEmptyExtent, -TSprite::kEmptyExtent);
   for (const char* text : {"", "AB", "MMMM MMMM MMMM", "<b>AB</b><br>CD"}) {

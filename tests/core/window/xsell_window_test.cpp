@@ -177,6 +177,12 @@ TEST_F(XSellWindow, LinkColoursAndLinkTextsAreCheckedBeforeTheyReachTheMarkup) {
        "a\\\\b <u><font color=\"003cff\"><a id='xsellbutton1'>\\</a>\\<a id=\"x\"></a></font></u>"},
       {"description='only' linktext=''", "only"},
       {"linktext='go' color='000000'", " <u><font color=\"000000\"><a id='xsellbutton1'>go</a></font></u>"},
+      // A text that ends inside a character would take the first bytes of
+      // the markup after it as that character's: the cut-short tail goes.
+      {"description='d\xE2\x82' linktext='go'", "d <u><font color=\"003cff\"><a id='xsellbutton1'>go</a></font></u>"},
+      {"description='\xC3\xA9\xF0' linktext='g\xFF'",
+       "\xC3\xA9 <u><font color=\"003cff\"><a id='xsellbutton1'>g</a></font></u>"},
+      {"description='d' linktext='\xF0'", "d"},
   };
   ASSERT_NE(Panel("config = 'xsell/one.xml'"), nullptr);
   for (const auto& c : cases) {

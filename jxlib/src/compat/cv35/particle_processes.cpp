@@ -9,6 +9,7 @@
 
 #include "core/classregistry.h"
 #include "core/lua/lua_table.h"
+#include "core/outside_number.h"
 
 namespace CV35 {
 
@@ -22,21 +23,11 @@ double ReadNumber(TLuaTable* params, int index) {
   return v == v ? v : 0;
 }
 
-// Truncated toward zero, held to the int32 range (no undefined conversion).
-int32_t Truncate(double v) {
-  if (v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
 float ReadFloat(TLuaTable* params, int index) { return static_cast<float>(ReadNumber(params, index)); }
 
-uint8_t ChannelByte(double v) {
-  const double b = v * 255.0;
-  if (!(b > 0)) return 0;
-  if (b >= 255.0) return 255;
-  return static_cast<uint8_t>(b);
-}
+// A channel from 0 to 1 as its byte, truncated; beyond the range the
+// nearer end, NaN 0.
+uint8_t ChannelByte(double v) { return static_cast<uint8_t>(ClampToInt(v * 255.0, 0, 255)); }
 
 }  // namespace
 
@@ -80,7 +71,7 @@ double TProcessParams::Number(int index) {
   return v == v ? v : 0;
 }
 
-int32_t TProcessParams::Int(int index) { return Truncate(Number(index)); }
+int32_t TProcessParams::Int(int index) { return ClampToInt(Number(index), INT32_MIN, INT32_MAX); }
 
 float TProcessParams::Float(int index) { return static_cast<float>(Number(index)); }
 

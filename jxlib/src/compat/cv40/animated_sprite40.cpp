@@ -5,6 +5,7 @@
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
 #include "core/lua/script.h"
+#include "core/outside_number.h"
 #include "core/random.h"
 #include "core/services.h"
 #include "core/task.h"
@@ -175,8 +176,9 @@ int TAnimatedSprite40::WaitLuaNextFrame(lua_State* L) {
   if (self && self->mData->mThread) {
     TScript* thread = self->mData->mThread;
     if (lua_gettop(L) >= 1 && lua_isnumber(L, 1)) {
-      const double ms = lua_tonumber(L, 1);
-      thread->SetDelay(ms > 0 ? static_cast<unsigned>(ms) : 0u, TAnimTask::kRepeatFromNow);
+      // Script numbers of any size: a wait beyond 2^31 ms (24 days) is as
+      // good as forever, none below 0, and NaN none.
+      thread->SetDelay(static_cast<unsigned>(ClampToInt(lua_tonumber(L, 1), 0, INT32_MAX)), TAnimTask::kRepeatFromNow);
     } else {
       thread->Pause();
     }

@@ -10,6 +10,7 @@
 #include "core/anim/animated_texture.h"
 #include "core/debug.h"
 #include "core/lua/binding.h"
+#include "core/outside_number.h"
 #include "core/services.h"
 
 namespace CV52 {
@@ -46,6 +47,9 @@ struct TLuaKeys {
   double mDelay = kUnset;
   double mTextureFrame = kUnset;
   double mDefaultTime = kUnset;
+  // The first of those three keys that held something other than a number
+  // (it is refused, and cleared as the others are).
+  const char* mNotNumber = nullptr;
 };
 
 // Reads and clears the keys without metamethods, so a command cannot make
@@ -77,7 +81,12 @@ int ReadKeys(lua_State* L) {
   }
   for (auto [key, out] : {std::pair{"delay", &keys->mDelay}, std::pair{"textureframe", &keys->mTextureFrame},
                           std::pair{"defaulttime", &keys->mDefaultTime}}) {
-    if (take(key) && lua_isnumber(L, -1)) *out = lua_tonumber(L, -1);
+    if (take(key)) {
+      if (lua_isnumber(L, -1))
+        *out = lua_tonumber(L, -1);
+      else if (!keys->mNotNumber)
+        keys->mNotNumber = key;
+    }
     lua_pop(L, 1);
   }
   return 0;
@@ -93,11 +102,6 @@ int RemoveEntry(lua_State* L) {
   lua_pushnil(L);
   lua_rawset(L, -3);
   return 0;
-}
-
-int32_t Truncate(double v) {
-  if (!(v > INT_MIN && v < INT_MAX)) return v > 0 ? INT_MAX : INT_MIN;
-  return static_cast<int32_t>(v);
 }
 
 int ClampMs(uint32_t ms) { return ms > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms); }
@@ -280,7 +284,13 @@ int T2dAnimationInstance::LuaStep(const T2dKeyFrame& k) {
       jxWriteDbg(str::getFormatted("Animation: reading thisAnim failed in timeline %s", TimelineName()));
       lua_pop(L, 1);
     }
-    if (keys.mDefaultTime != TLuaKeys::kUnset) mDefaultFrameTime = Truncate(keys.mDefaultTime);
+    if (keys.mNotNumber)
+      jxWriteDbg(str::getFormatted("Animation: thisAnim.%s in timeline %s is not a number; it is ignored",
+                                   str(keys.mNotNumber), TimelineName()));
+    // -2 asks for the timeline's own time; below it no time means anything.
+    // NaN is no time either: the value stays.
+    if (keys.mDefaultTime != TLuaKeys::kUnset && keys.mDefaultTime == keys.mDefaultTime)
+      mDefaultFrameTime = ClampToInt(keys.mDefaultTime, T2dKeyFrame::kDefaultTime, INT32_MAX);
     if (!keys.mSwitchTo.empty()) {
       const str target(keys.mSwitchTo.data(), static_cast<unsigned long>(keys.mSwitchTo.size()));
       if (SwitchToTimeline(target)) {
@@ -302,7 +312,8 @@ int T2dAnimationInstance::LuaStep(const T2dKeyFrame& k) {
       next = mIndex;
       mResumePending = true;
       delayed = true;
-      const int32_t delay = Truncate(keys.mDelay);
+      // NaN waits no time, as 0 does.
+      const int32_t delay = ClampToInt(keys.mDelay, INT32_MIN, INT32_MAX);
       if (delay == -1) {
         result = 1;
         Pause(true);
@@ -316,7 +327,8 @@ int T2dAnimationInstance::LuaStep(const T2dKeyFrame& k) {
         next = mIndex;
         mResumePending = true;
       }
-      mCurrentFrame = Truncate(keys.mTextureFrame);
+      // NaN is no frame: as every number below -1, the owner ignores it.
+      mCurrentFrame = ClampToInt(keys.mTextureFrame, INT32_MIN, INT32_MAX, INT32_MIN);
       if (!delayed)
         result = ClampMs(mTimeline ? mTimeline->GetFrameTime(T2dKeyFrame::kDefaultTime, mDefaultFrameTime) : 0);
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/outside_number.h"
+
 namespace CV52 {
 
 TAnimationInstance::TAnimationInstance(std::shared_ptr<TAnimation> animation, std::shared_ptr<TClock> clock)
@@ -41,7 +43,9 @@ void TAnimationInstance::Pause(bool pause) {
 
 void TAnimationInstance::SetTime(float seconds) {
   mStartTime = ClockMs();
-  if (seconds >= 0.0f) mStartTime -= static_cast<uint32_t>(seconds * 1000.0f);
+  // Held below 2^31 ms (about 24 days), so that no time given converts out
+  // of range.
+  if (seconds >= 0.0f) mStartTime -= static_cast<uint32_t>(ClampToInt(seconds * 1000.0, 0, INT32_MAX));
   if (mPaused) mPausedAt = ClockMs();
 }
 

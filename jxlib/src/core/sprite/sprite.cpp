@@ -10,6 +10,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/lua/lua_table.h"
+#include "core/outside_number.h"
 #include "core/texture/texture.h"
 #include "core/window/window_style.h"
 
@@ -21,19 +22,15 @@ std::atomic<int> sLiveSprites{0};
 
 void PublishLiveCount(int count) { TConfig::Set("current_sprite_count", str::getFormatted("%d", count)); }
 
-// Truncation toward zero that stays defined for every value: NaN gives 0,
-// values beyond the range give its ends.
-int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-uint32_t TruncateToUint32(double value) {
-  if (std::isnan(value) || value <= 0.0) return 0;
-  if (value >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
-  return static_cast<uint32_t>(value);
+// A style number that becomes a float: NaN and the infinities (a double
+// beyond the float range is one too) are refused with one line naming the
+// key and the sprite, and the fallback stands.
+float StyleFloat(TWindowStyle& style, const char* key, float fallback, const str& sprite) {
+  const float value = static_cast<float>(style.GetNumber(key, fallback));
+  if (std::isfinite(value)) return value;
+  jxWriteDbg(str::getFormatted("TSprite::Init: \"%s\" of sprite \"%s\" is not a finite number; %g is kept", str(key),
+                               sprite, static_cast<double>(fallback)));
+  return fallback;
 }
 
 int DigitValue(char c) {
@@ -202,7 +199,8 @@ TRect TSprite::TextureRect(TTexture& texture, const TDrawSpec& spec) {
     maxX = std::max(maxX, corners[i].x);
     maxY = std::max(maxY, corners[i].y);
   }
-  return TRect(TruncateToInt32(minX), TruncateToInt32(minY), TruncateToInt32(maxX), TruncateToInt32(maxY));
+  auto truncate = [](float v) { return ClampToInt(v, INT32_MIN, INT32_MAX); };
+  return TRect(truncate(minX), truncate(minY), truncate(maxX), truncate(maxY));
 }
 
 bool TSprite::HitTest(const TPoint& point, const TDrawSpec& parent, int, int depth) {
@@ -215,7 +213,9 @@ void TSprite::SetTexture(std::shared_ptr<TTexture> texture) { mTexture = std::mo
 
 void TSprite::Init(TWindowStyle& style) {
   mName = style.GetString("name", str());
-  const int32_t layer = TruncateToInt32(style.GetNumber("layer", mLayer));
+  // Kept within the style numbers' range, so that a layer added to or
+  // compared by difference with another stays inside an int.
+  const int32_t layer = StyleNumberToInt(style.GetNumber("layer", mLayer));
   if (layer != mLayer) SetLayer(layer, false);
   const str image = style.GetString("image", str());
   if (!image.empty()) {
@@ -226,10 +226,17 @@ void TSprite::Init(TWindowStyle& style) {
     SetTexture(std::move(texture));
   }
   mVisible = style.GetBool("visible", true);
-  mDrawSpec.mAlpha = static_cast<float>(style.GetNumber("alpha", mDrawSpec.mAlpha));
-  // Flags are bits: a negative number keeps its two's-complement bits.
-  const double flags = style.GetNumber("flags", mDrawSpec.mFlags);
-  mDrawSpec.mFlags = flags < 0 ? static_cast<uint32_t>(TruncateToInt32(flags)) : TruncateToUint32(flags);
+  mDrawSpec.mAlpha = StyleFloat(style, "alpha", mDrawSpec.mAlpha, mName);
+  // Flags are bits: a number from -2^31 to 2^32 - 1 gives its 32 bits (a
+  // negative one its two's complement); any other is refused.
+  const double flags = std::trunc(style.GetNumber("flags", mDrawSpec.mFlags));
+  if (flags >= -2147483648.0 && flags < 4294967296.0) {
+    mDrawSpec.mFlags =
+        static_cast<uint32_t>(ClampToInt(flags >= 2147483648.0 ? flags - 4294967296.0 : flags, INT32_MIN, INT32_MAX));
+  } else {
+    jxWriteDbg(str::getFormatted("TSprite::Init: \"flags\" of sprite \"%s\" is not a 32-bit number; %u is kept", mName,
+                                 mDrawSpec.mFlags));
+  }
   mDrawSpec.mTint = style.GetColor("tint", mDrawSpec.mTint);
 
   std::unique_ptr<TLuaTable> matrix(style.GetTable("matrix"));
@@ -240,7 +247,12 @@ void TSprite::Init(TWindowStyle& style) {
     lua_pop(L, 1);
     if (isTable) {
       auto element = [&](int index, double fallback) {
-        return static_cast<float>(matrix->GetNumber(static_cast<double>(index), fallback));
+        const float value = static_cast<float>(matrix->GetNumber(static_cast<double>(index), fallback));
+        if (std::isfinite(value)) return value;
+        jxWriteDbg(str::getFormatted(
+            "TSprite::Init: \"matrix\"[%d] of sprite \"%s\" is not a finite number; %g is used", index, mName,
+            fallback));
+        return static_cast<float>(fallback);
       };
       mDrawSpec.mMatrix = TMat3(element(1, 1), element(2, 0), 0, element(3, 0), element(4, 1), 0, element(5, 0),
                                 element(6, 0), 1);
@@ -249,9 +261,9 @@ void TSprite::Init(TWindowStyle& style) {
     jxWriteDbg(str::getFormatted("TSprite::Init: \"matrix\" of sprite \"%s\" is not a table; it is ignored", mName));
   }
 
-  TVec2 position(static_cast<float>(style.GetNumber("x", 0)), static_cast<float>(style.GetNumber("y", 0)));
-  const float scale = static_cast<float>(style.GetNumber("scale", 1));
-  const float rotate = static_cast<float>(style.GetNumber("rotate", 0));
+  TVec2 position(StyleFloat(style, "x", 0, mName), StyleFloat(style, "y", 0, mName));
+  const float scale = StyleFloat(style, "scale", 1, mName);
+  const float rotate = StyleFloat(style, "rotate", 0, mName);
   const str geometry = style.GetString("geometry", str());
   if (!geometry.empty() && !ParseGeometry(geometry, &position))
     jxWriteDbg(str::getFormatted(

@@ -94,7 +94,10 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   virtual bool HitTest(const TPoint& point, const TDrawSpec& parent, int unused, int depth);
   virtual void SetTexture(std::shared_ptr<TTexture> texture);
   // Reads "name", "layer", "image", "visible", "alpha", "flags", "tint" and
-  // either "matrix" or "x", "y", "scale", "rotate" and "geometry".
+  // either "matrix" or "x", "y", "scale", "rotate" and "geometry". The
+  // numbers are outside data: the layer is held within the style range
+  // (core/outside_number.h); flags that are no 32-bit number and floats
+  // that are not finite are refused with one line, and the value stands.
   virtual void Init(TWindowStyle& style);
   virtual void PostChildrenInit(TWindowStyle& style);
   // Sorts the children by ascending layer, equal layers in insertion order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/outside_number.h"
 #include "core/text/text_graphic.h"
 
 namespace CV52 {
@@ -11,11 +12,11 @@ namespace {
 
 constexpr float kDegreesPerRadian = 360.0f / (2.0f * 3.14159265358979f);
 
-// A non-negative pixel count for the graphic's unsigned parameters.
+// A non-negative pixel count for the graphic's unsigned parameters, from a
+// value the sprite's transform (outside data) has scaled: rounded, and held
+// within the style numbers' range.
 uint32_t ToPixels(float value) {
-  if (!(value > 0.0f)) return 0;
-  if (value >= 4294967295.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(std::lround(value));
+  return static_cast<uint32_t>(ClampToInt(std::round(value), 0, kStyleNumberLimit));
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ void TTextSprite::Draw(const TDrawSpec& parent, int depth) {
   // graphic grows the text from its aligned start and turns it about the
   // anchor. Its visible height is in drawn pixels, so the box's height is
   // scaled with the text: a grown box keeps all the lines it holds.
-  mTextGraphic->SetRotation(angle, static_cast<uint32_t>(mAnchor.x), static_cast<uint32_t>(mAnchor.y));
+  mTextGraphic->SetRotation(angle, ToPixels(mAnchor.x), ToPixels(mAnchor.y));
   const TVec2 position(m.m[2][0] - mAnchor.x, m.m[2][1] - mAnchor.y);
   mTextGraphic->Draw(position, ToPixels(static_cast<float>(mHeight) * scale), scale, spec.mAlpha, nullptr);
 

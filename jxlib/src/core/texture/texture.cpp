@@ -82,6 +82,10 @@ int32_t TTexture::GetMaxTextureSize() {
 void TTexture::ReadTextureFlagsFile() {
   TXmlDocument doc(str("::assets/textureflags.xml"));
   if (!doc.LoadFile()) return;
+  ReadTextureFlags(doc);
+}
+
+void TTexture::ReadTextureFlags(const TiXmlDocument& doc) {
   const TiXmlElement* root = doc.FirstChildElement();
   if (!root) return;
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {

@@ -21,6 +21,8 @@
 #include "core/str.h"
 #include "core/texture/spritedraw.h"
 
+class TiXmlDocument;
+
 namespace CV52 {
 
 class TGLESTextureData;
@@ -104,7 +106,11 @@ class TTexture : public TAsset {
                                           const str& name);
   static int32_t GetMaxTextureSize();
   static void SetLegacyFlip() { mLegacyFlip = true; }
+  // Reads "::assets/textureflags.xml" into msTextureFlags; a file that does
+  // not load leaves them as they are.
   static void ReadTextureFlagsFile();
+  // Each element under the document's root adds its "name" and "flags".
+  static void ReadTextureFlags(const TiXmlDocument& doc);
 
   // Base name (no options) -> comma-separated options.
   // A number unique to the texture within the process; names made from a

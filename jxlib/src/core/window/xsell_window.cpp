@@ -35,12 +35,27 @@ str LinkColour(const str& colour) {
   return colour;
 }
 
+// A text that ends inside a character (its last lead byte promises bytes
+// that are not there) would take the first bytes of what follows it, the
+// markup the panel adds, as that character's: such a tail is cut.
+str WholeCharacters(const str& text) {
+  const char* s = text.get_utf8();
+  const char* last = s;
+  const char* p = s;
+  while (*p) {
+    last = p;
+    p = jx_utf8::next_char(p);
+  }
+  if (p == s || p - last >= jx_utf8::sizeof_utf8_char(last)) return text;
+  return str(s, static_cast<unsigned long>(last - s));
+}
+
 // The description and, when there is link text, an underlined link in the
 // colour that names the entry's button, so a tap on it presses the button.
 // The file's texts are escaped: they come from downloads and may hold "<".
 str EntryText(const TiXmlElement* info, int entry) {
-  str text = jxEscapeTextMarkup(Attribute(info, "description"));
-  const str linkText = Attribute(info, "linktext");
+  str text = jxEscapeTextMarkup(WholeCharacters(Attribute(info, "description")));
+  const str linkText = WholeCharacters(Attribute(info, "linktext"));
   if (linkText.empty()) return text;
   text += " <u><font color=\"";
   text += LinkColour(Attribute(info, "color"));
@@ -95,6 +110,34 @@ void TXSellWindow::CentreChild(const str& name) {
   child->SetWindowPos(r.left - (r.right - r.left) / 2, r.top - (r.bottom - r.top) / 2);
 }
 
+TXSellWindow::SEntries TXSellWindow::ReadEntries(const TiXmlElement* root, const str& path) {
+  SEntries out;
+  if (!root) return out;
+  for (const TiXmlElement* info = root->FirstChildElement("gameinfo"); info;
+       info = info->NextSiblingElement("gameinfo")) {
+    // The panel has seven places; later entries are ignored.
+    if (out.mCount == kGameLinks) {
+      jxWriteDbg(str::getFormatted(
+          "TXSellWindow::SetupXSell: %s has more than %d \"gameinfo\" entries; the rest are ignored", path,
+          kGameLinks));
+      break;
+    }
+    out.mTexts[out.mCount] = EntryText(info, out.mCount + 1);
+    out.mLinks[out.mCount] = Attribute(info, "link");
+    ++out.mCount;
+  }
+  if (const TiXmlElement* site = root->FirstChildElement("sitelink")) {
+    out.mHasSite = true;
+    out.mSiteLink = Attribute(site, "link");
+  }
+  if (const TiXmlElement* centre = root->FirstChildElement("centertext")) {
+    out.mHasCentre = true;
+    out.mCentre[0] = Attribute(centre, "text1");
+    out.mCentre[1] = Attribute(centre, "text2");
+  }
+  return out;
+}
+
 void TXSellWindow::SetupXSell() {
   TXmlDocument doc;
   const bool loaded = doc.LoadFile(mConfigPath);
@@ -106,35 +149,24 @@ void TXSellWindow::SetupXSell() {
   else if (!loaded && !TFile::Exists(mConfigPath))
     jxWriteDbg(str::getFormatted("TXSellWindow::SetupXSell: %s not found; every entry is hidden", mConfigPath));
 
-  int entries = 0;
+  const SEntries read = ReadEntries(root, mConfigPath);
+  for (int k = 1; k <= read.mCount; ++k) {
+    if (TText* text = GetCast<TText>(GetChildWindow(str::getFormatted("descrip%d", k), -1)))
+      text->SetText(read.mTexts[k - 1]);
+    mGameLinks[k - 1] = read.mLinks[k - 1];
+  }
   if (root) {
-    for (const TiXmlElement* info = root->FirstChildElement("gameinfo"); info;
-         info = info->NextSiblingElement("gameinfo")) {
-      // The panel has seven places; later entries are ignored.
-      if (entries == kGameLinks) {
-        jxWriteDbg(str::getFormatted("TXSellWindow::SetupXSell: %s has more than %d \"gameinfo\" entries; the rest "
-                                     "are ignored",
-                                     mConfigPath, kGameLinks));
-        break;
-      }
-      ++entries;
-      if (TText* text = GetCast<TText>(GetChildWindow(str::getFormatted("descrip%d", entries), -1)))
-        text->SetText(EntryText(info, entries));
-      mGameLinks[entries - 1] = Attribute(info, "link");
-    }
-    if (const TiXmlElement* site = root->FirstChildElement("sitelink"))
-      mSiteLink = Attribute(site, "link");
+    if (read.mHasSite)
+      mSiteLink = read.mSiteLink;
     else
       HideChild(str("gamesite"));
-    if (const TiXmlElement* centre = root->FirstChildElement("centertext")) {
-      if (TText* text = GetCast<TText>(GetChildWindow(str("centertext1"), -1)))
-        text->SetText(Attribute(centre, "text1"));
-      if (TText* text = GetCast<TText>(GetChildWindow(str("centertext2"), -1)))
-        text->SetText(Attribute(centre, "text2"));
-    }
+    if (read.mHasCentre)
+      for (int k = 0; k < 2; ++k)
+        if (TText* text = GetCast<TText>(GetChildWindow(str::getFormatted("centertext%d", k + 1), -1)))
+          text->SetText(read.mCentre[k]);
   }
 
-  for (int k = entries + 1; k <= kGameLinks + 1; ++k) {
+  for (int k = read.mCount + 1; k <= kGameLinks + 1; ++k) {
     HideChild(str::getFormatted("descrip%d", k));
     HideChild(str::getFormatted("xsellbutton%d", k));
   }

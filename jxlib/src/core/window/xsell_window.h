@@ -23,6 +23,8 @@
 #include "core/str.h"
 #include "core/window/window.h"
 
+class TiXmlElement;
+
 namespace CV52 {
 
 class TXSellWindow : public TWindow {
@@ -42,6 +44,19 @@ class TXSellWindow : public TWindow {
   // entries beyond the last and the site control without a site link, and
   // centres the buttons and logos. Each call repeats every step.
   void SetupXSell();
+  // What a file's tree says (its "xsell" root, or null): the entry texts
+  // with their link markup, the links, the site link and the centre texts.
+  // `path` names the file in the one line about entries beyond the seventh.
+  struct SEntries {
+    int mCount = 0;
+    str mTexts[kGameLinks];
+    str mLinks[kGameLinks];
+    bool mHasSite = false;
+    str mSiteLink;
+    bool mHasCentre = false;
+    str mCentre[2];
+  };
+  static SEntries ReadEntries(const TiXmlElement* root, const str& path);
   // Opens the site link (0) or game link 1 to 7 through the browser opening,
   // an empty one too; any other index does nothing but log a line.
   void LaunchGameLink(int index);
