@@ -278,12 +278,6 @@ void RunOne(TChooser& in) {
 
 }  // namespace
 
-// A style may name a font the engine does not have, which sends the text to
-// the system's fonts; fontconfig keeps its configuration to the end of the
-// process. The tests skip it the same way (tools/lsan.supp); the fuzz runs
-// of tools/test do not read that file.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   TChooser in(data, size);
