@@ -18,6 +18,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_style.h"
+#include "core/window/window_texture.h"
 
 namespace CV52 {
 
@@ -172,7 +173,7 @@ void TButton::Init(TWindowStyle& style) {
 
   if (!sound.empty()) SetSound(kDown, sound);
   if (!rollover.empty()) SetSound(kOver, rollover);
-  if (!mask.empty()) SetClickMask(TTexture::Get(mask));
+  if (!mask.empty()) SetClickMask(jxWindowTexture(mask));
 
   if (std::unique_ptr<TLuaTable> graphics{style.GetTable(str("graphics"))}) {
     const int n = GetKind() == kPush ? 3 : 4;
@@ -185,7 +186,7 @@ void TButton::Init(TWindowStyle& style) {
       TImage* image = nullptr;
       if (!name.empty()) {
         image = new TImage(true);
-        image->SetTexture(TTexture::Get(name), scale);
+        image->SetTexture(jxWindowTexture(name), scale);
         image->SetName(str::getFormatted("image%d", i));
         image->SetDrawFlags(drawFlags);
         image->SetRotate(rotate);

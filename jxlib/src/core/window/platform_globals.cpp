@@ -112,7 +112,8 @@ bool TPlatformGlobals::StartMovie(const str& file, bool translate, bool allowInp
   StopMovie();
   auto host = std::make_unique<TFlashHost>(file);
   if (!host->Start(translate, allowInput, false)) {
-    jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player", file));
+    jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player",
+                                 jxLogExcerpt(file)));
     return false;
   }
   mMovie = std::move(host);

@@ -81,7 +81,7 @@ void TTextEdit::Init(TWindowStyle& style) {
   mAutoCapitalization = CapitalizationFromName(style.GetString(str("capitalization"), str()));
   if (!(length >= 0)) {
     jxWriteDbg(str::getFormatted("TTextEdit '%s': \"length\" %f is no count of characters; 0 used",
-                                 style.GetString(str("name"), str()), length));
+                                 jxLogExcerpt(style.GetString(str("name"), str())), length));
     length = 0;
   }
   length = std::min(length, static_cast<double>(INT32_MAX));
