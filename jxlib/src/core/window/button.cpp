@@ -62,7 +62,7 @@ void TButton::LuaAction::DoAction(TButton* button) {
   TWindowManager* wm = TWindowManager::GetInstance();
   if (!wm) {
     jxWriteDbg(str::getFormatted("ERROR TButton::LuaAction: no window manager for button \"%s\"; command not run",
-                                 button->GetName()));
+                                 jxLogExcerpt(button->GetName())));
     delete message;
     return;
   }
@@ -310,7 +310,7 @@ void TButton::SetClickMask(const std::shared_ptr<TTexture>& texture) {
   uint32_t pitch = 0;
   if (!texture->Lock(&pixels, &pitch, TTexture::kLockReadOnly) || !pixels) {
     jxWriteDbg(str::getFormatted("TButton::SetClickMask: texture \"%s\" of button \"%s\" cannot be read; mask ignored",
-                                 texture->GetName(), GetName()));
+                                 jxLogExcerpt(texture->GetName()), jxLogExcerpt(GetName())));
     return;
   }
   const uint32_t w = texture->GetWidth();
