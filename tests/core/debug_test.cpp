@@ -50,3 +50,30 @@ TEST(DebugOutput, TextIsWrittenUnchangedWithOneNewlineAfterIt) {
                                                        "caf\xC3\xA9 %d %s"}));
   jxTestRemoveTree(dir);
 }
+
+TEST(DebugOutput, AnExcerptKeepsTwoHundredCharactersAndSaysHowLongTheWholeWas) {
+  std::string accents;
+  for (int i = 0; i < 250; ++i) accents += "\xC3\xA9";
+  std::string accents200;
+  for (int i = 0; i < 200; ++i) accents200 += "\xC3\xA9";
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(200, 'a') + "... (201 bytes)"},
+      // Characters, not bytes: 200 two-byte characters are kept whole.
+      {accents200, accents200},
+      {accents, accents200 + "... (500 bytes)"},
+      {std::string(3 << 20, 'z'), std::string(200, 'z') + "... (3145728 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    EXPECT_EQ(jxLogExcerpt(c.text.data(), c.text.size()), c.want);
+    const str asStr(c.text.data(), static_cast<unsigned long>(c.text.size()));
+    const str got = jxLogExcerpt(asStr);
+    EXPECT_EQ(std::string(got.get_utf8(), static_cast<size_t>(got.bytes())), c.want);
+  }
+}

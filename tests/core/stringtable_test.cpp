@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/debug.h"
 #include "core/platform.h"
+#include "core/services.h"
 #include "support/fs_fixture.h"
 
 using namespace CV52;
@@ -42,6 +44,11 @@ std::string Zxml(const std::string& text, int64_t unpackedDelta = 0) {
 
 class StringTable : public TFsFixture {
  protected:
+  void SetUp() override {
+    // Content failures are reported once a process; a fresh context forgets.
+    TEngineServices::Reset();
+    TFsFixture::SetUp();
+  }
   void TearDown() override {
     TConfig::mConfigMap.erase(str("stringtest"));
     TFsFixture::TearDown();
@@ -184,4 +191,66 @@ TEST_F(StringTable, StringTestShowsTheLayout) {
   TStringTable fresh;
   ASSERT_TRUE(fresh.LoadStringTable("strings.xml"));
   EXPECT_EQ(fresh.GetString("plain"), str("Hello big world"));
+}
+
+TEST_F(StringTable, AMissingOrCutShortTableSaysSoOnceNamingTheFile) {
+  const std::string whole = Sheet({{"a", "1"}, {"b", "2"}});
+  const size_t secondRow = whole.find("<Row", whole.find("<Row") + 1);
+  const auto lineOf = [&](size_t at) {
+    return std::to_string(1 + std::count(whole.begin(), whole.begin() + at, '\n'));
+  };
+  const std::string noWorkbookEnd = whole.substr(0, whole.find("</Workbook>"));
+  struct Case {
+    const char* file;
+    const char* text;  // null: no such file
+    std::string line;  // empty: nothing to say
+    bool loads;
+    size_t rows;
+  };
+  const std::string rowCut = whole.substr(0, whole.find("</Row>", secondRow));
+  const std::string lastLine = std::to_string(1 + std::count(noWorkbookEnd.begin(), noWorkbookEnd.end(), '\n'));
+  const std::vector<Case> cases = {
+      {"strings.xml", nullptr, "String table strings.xml cannot be opened; its texts are missing", false, 0},
+      {"empty.xml", "", "String table empty.xml is cut short: it is empty", true, 0},
+      {"blank.xml", " \n\t\r\n", "String table blank.xml is cut short: it is empty", true, 0},
+      {"rowcut.xml", rowCut.c_str(),
+       "String table rowcut.xml is cut short: the row at line " + lineOf(secondRow) + " does not end", true, 2},
+      {"bookcut.xml", noWorkbookEnd.c_str(),
+       "String table bookcut.xml is cut short: it ends at line " + lastLine + " before \"</Workbook>\"", true, 2},
+      {"whole.xml", whole.c_str(), "", true, 2},
+  };
+  for (const Case& c : cases)
+    if (c.text) Put(std::string("assets/") + c.file, c.text);
+  TFile::ScanForResources();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (int time = 0; time < 2; ++time) {
+      TDbgCapture log;
+      TStringTable table;
+      EXPECT_EQ(table.LoadStringTable(c.file), c.loads);
+      // The rows before a cut are kept.
+      EXPECT_EQ(table.Size(), c.rows);
+      const std::vector<std::string> want =
+          time == 0 && !c.line.empty() ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+      EXPECT_EQ(log.Lines(), want) << "load " << time;
+    }
+  }
+}
+
+TEST_F(StringTable, LinesQuoteAtMostTwoHundredCharactersOfALabelOrText) {
+  Load({{"a", "1"}});
+  const std::string huge(1 << 20, 'q');
+  {
+    TDbgCapture log;
+    EXPECT_EQ(mTable.GetString(str(huge.c_str())), str("#####"));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], " ##### : Missing string for label '" + huge.substr(0, 200) + "... (1048576 bytes)'");
+  }
+  {
+    TDbgCapture log;
+    mTable.FormatString(str(("%" + huge).c_str()), 0, nullptr);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_LT(log.Lines()[0].size(), 300u);
+    EXPECT_NE(log.Lines()[0].find("... (1048577 bytes)"), std::string::npos) << log.Lines()[0].substr(0, 300);
+  }
 }

@@ -338,6 +338,7 @@ TEST_F(ShellRun, TheSampleContentsFirstScreenOpensAndClosesItsDialogTheSameWayEv
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("shellrun: lua: DoModal returned \"ok\""), 1u) << r.err;
     EXPECT_FALSE(r.Has("could not be run")) << r.err;
+    EXPECT_FALSE(r.Has("Screen flow")) << r.err;
     EXPECT_FALSE(r.Has("Lua error")) << r.err;
     for (const char* name : {"first.png", "pressed.png", "dialog.png", "closed.png"})
       shots[run] += jxTestReadFile(folder + "/" + name) + "|";

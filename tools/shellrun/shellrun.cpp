@@ -86,9 +86,12 @@ bool Init(const char* commandLine) {
   mode.orientation = THandheldDisplayMode::kLandscape;
   THandheldPlatform::SetDisplay(mode);
   // Then its first screen, with the screen as the current window.
+  // A screen flow that does not start says why itself.
   TWindowManager* windows = TWindowManager::GetInstance();
-  if (!windows || !windows->RunScript(windows->GetScreen(), str(kMainLoop)))
-    jxWriteDbg(str::getFormatted("shellrun: %s could not be run; the screen stays empty", kMainLoop));
+  if (windows)
+    windows->RunScreenFlow(str(kMainLoop));
+  else
+    jxWriteDbg(str::getFormatted("shellrun: no window manager to run %s; the screen stays empty", kMainLoop));
   return true;
 }
 

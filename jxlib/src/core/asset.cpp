@@ -296,7 +296,7 @@ std::shared_ptr<TAsset> TAssetMap::AddAsset(const str& name, std::shared_ptr<TAs
     TAssetManager* manager = TAssetManager::GetInstance();
     if (manager) asset = manager->LoadAsset(slashed, false, false);
     if (!asset) {
-      if (!quiet) jxWriteDbg(str::getFormatted("TAssetMap::AddAsset: Error loading %s", slashed));
+      if (!quiet) jxWriteDbg(str::getFormatted("TAssetMap::AddAsset: Error loading %s", jxLogExcerpt(slashed)));
       return nullptr;
     }
   }

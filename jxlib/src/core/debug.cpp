@@ -23,6 +23,27 @@ std::vector<TDbgCapture*>& Captures() {
 
 }  // namespace
 
+std::string jxLogExcerpt(const char* text, size_t bytes) {
+  if (!text) return std::string();
+  // Counts characters by their first bytes, so a cut never splits one.
+  size_t chars = 0;
+  size_t end = 0;
+  for (; end < bytes; ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+    if (chars == kLogExcerptChars) break;
+    ++chars;
+  }
+  if (end >= bytes) return std::string(text, bytes);
+  return std::string(text, end) + "... (" + std::to_string(bytes) + " bytes)";
+}
+
+str jxLogExcerpt(const str& text) {
+  const size_t bytes = static_cast<size_t>(text.bytes());
+  if (bytes <= kLogExcerptChars) return text;
+  const std::string cut = jxLogExcerpt(text.get_utf8(), bytes);
+  return str(cut.data(), static_cast<unsigned long>(cut.size()));
+}
+
 struct TDbgCapture::Impl {
   std::vector<std::string> mLines;
 };

@@ -14,6 +14,14 @@ class str;
 void jxWriteDbg(const str& text);
 void jxWriteDbg(const char* text);
 
+// Text that comes from content or scripts (a label, a key, a style string,
+// a file name a script gave, a message) as a log line quotes it: its first
+// kLogExcerptChars characters, and when there is more, "..." and the whole
+// size in bytes. A line never grows with what a content file holds.
+constexpr size_t kLogExcerptChars = 200;
+str jxLogExcerpt(const str& text);
+std::string jxLogExcerpt(const char* text, size_t bytes);
+
 // While one of these lives, every line written is also handed to it (in the
 // order written, from any thread). Tests use it to see what was logged; the
 // lines still reach standard error.

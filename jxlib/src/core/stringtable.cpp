@@ -6,6 +6,7 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/config.h"
+#include "core/logonce.h"
 #include "core/xml.h"
 
 namespace CV52 {
@@ -53,6 +54,25 @@ bool IsPercentWrapped(const str& s, std::string_view* inner) {
   return true;
 }
 
+size_t LineAt(std::string_view all, size_t at) {
+  size_t line = 1;
+  for (size_t i = 0; i < at && i < all.size(); ++i) line += all[i] == '\n';
+  return line;
+}
+
+// Why a table's text looks cut short, or empty when it does not: nothing
+// but blanks, a last row without its "</Row>", or a workbook that never
+// closes. The rows before the cut are still good and are kept.
+std::string CutShort(std::string_view all) {
+  if (all.find_first_not_of(" \t\r\n") == std::string_view::npos) return "it is empty";
+  const size_t lastRow = all.rfind("<Row");
+  if (lastRow != std::string_view::npos && all.find("</Row>", lastRow) == std::string_view::npos)
+    return "the row at line " + std::to_string(LineAt(all, lastRow)) + " does not end";
+  if (all.find("<Workbook") != std::string_view::npos && all.find("</Workbook>") == std::string_view::npos)
+    return "it ends at line " + std::to_string(LineAt(all, all.size())) + " before \"</Workbook>\"";
+  return std::string();
+}
+
 }  // namespace
 
 std::string jxDecodeXmlText(const char* text, size_t size) {
@@ -81,7 +101,11 @@ bool TStringTable::LoadStringTable(const str& name) {
 
 bool TStringTable::MergeStringTable(const str& name) {
   TFile* file = jx_open(name, kFileRead);
-  if (!file) return false;
+  if (!file) {
+    jxWriteDbgOnce("stringtable-open:" + name,
+                   str::getFormatted("String table %s cannot be opened; its texts are missing", jxLogExcerpt(name)));
+    return false;
+  }
   file->Seek(0, kSeekEnd);
   const int64_t size = file->Tell();
   file->Seek(0, kSeekStart);
@@ -89,7 +113,7 @@ bool TStringTable::MergeStringTable(const str& name) {
   const bool complete = file->Read(bytes.data(), bytes.size()) == bytes.size();
   jx_close(file);
   if (!complete) {
-    jxWriteDbg(str::getFormatted("String table '%s' could not be read", name));
+    jxWriteDbg(str::getFormatted("String table '%s' could not be read", jxLogExcerpt(name)));
     return false;
   }
   if (jxIsZxml(bytes.data(), bytes.size())) {
@@ -97,6 +121,10 @@ bool TStringTable::MergeStringTable(const str& name) {
     if (!jxInflateZxml(bytes.data(), bytes.size(), &text, name)) return false;
     bytes.swap(text);
   }
+  const std::string cut = CutShort(bytes);
+  if (!cut.empty())
+    jxWriteDbgOnce("stringtable-cut:" + name,
+                   str::getFormatted("String table %s is cut short: %s", jxLogExcerpt(name), cut.c_str()));
   MergeRows(bytes.data(), bytes.size());
   return true;
 }
@@ -153,7 +181,7 @@ str TStringTable::FormatString(const str& text, unsigned count, const str* args,
       name = std::string_view(s + open + 1, static_cast<size_t>(close - s) - open - 1);
       i = static_cast<size_t>(close - s) + 1;
     } else {
-      jxWriteDbg(str::getFormatted("Non-matched percent (%%) escape found in '%s'", text));
+      jxWriteDbg(str::getFormatted("Non-matched percent (%%) escape found in '%s'", jxLogExcerpt(text)));
       name = std::string_view(s + open + 1, n - open - 1);
       i = open + 1;
     }
@@ -218,7 +246,7 @@ str TStringTable::GetString(const str& id, unsigned count, const str* args) {
       return MakeStr(dummy);
     }
   }
-  jxWriteDbg(str::getFormatted(" ##### : Missing string for label '%s'", id));
+  jxWriteDbg(str::getFormatted(" ##### : Missing string for label '%s'", jxLogExcerpt(id)));
   return str(kMissing);
 }
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
+#include "core/services.h"
 #include "support/image_encoders.h"
 #include "support/fs_fixture.h"
 
@@ -437,4 +439,165 @@ TEST_F(ImageDecode, PngMaskGivesItsRedAsAlpha) {
   TDbgCapture log;
   EXPECT_FALSE(EzPngMergeMask("m.mask.png", px.data(), 3, 1));
   EXPECT_EQ(log.Count("m.mask.png"), 1u);
+}
+
+namespace {
+
+// A lossless WebP of one colour: each of its five prefix codes holds a
+// single symbol, so the pixels take no bits and the file stays a few dozen
+// bytes whatever size it declares (the 85-byte, 45-megapixel kind).
+std::string OneColourWebp(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+  std::string stream(1, '\x2F');
+  uint32_t pending = 0;
+  int count = 0;
+  const auto put = [&](uint32_t value, int bits) {
+    for (int i = 0; i < bits; ++i) {
+      pending |= ((value >> i) & 1u) << count;
+      if (++count == 8) {
+        stream.push_back(static_cast<char>(pending));
+        pending = 0;
+        count = 0;
+      }
+    }
+  };
+  put(width - 1, 14);
+  put(height - 1, 14);
+  put(0, 1);  // no alpha
+  put(0, 3);  // version 0
+  put(0, 1);  // no transform
+  put(0, 1);  // no colour cache
+  put(0, 1);  // one set of prefix codes for the whole picture
+  for (const uint8_t v : {g, r, b, uint8_t{255}}) {
+    put(1, 1);  // a simple code
+    put(0, 1);  // of one symbol
+    put(1, 1);  // of 8 bits
+    put(v, 8);
+  }
+  put(1, 1);  // distance: a simple code of one 1-bit symbol, 0
+  put(0, 1);
+  put(0, 1);
+  put(0, 1);
+  if (count) stream.push_back(static_cast<char>(pending));
+  if (stream.size() % 2) stream.push_back('\0');
+  const auto le32 = [](uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+  };
+  return "RIFF" + le32(static_cast<uint32_t>(12 + stream.size())) + "WEBP" + "VP8L" +
+         le32(static_cast<uint32_t>(stream.size())) + stream;
+}
+
+class WritableFolderPictures : public ImageDecode {
+ protected:
+  void SetUp() override {
+    // The setting's warnings are once a value; a fresh context forgets.
+    TEngineServices::Reset();
+    ImageDecode::SetUp();
+  }
+  void TearDown() override {
+    TConfig::mConfigMap.erase(str(kUserImageMaxPixelsKey));
+    ImageDecode::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(WritableFolderPictures, AFewBytesDeclaringFortyFiveMegapixelsAreRefusedAtOnceFromEveryWritablePlace) {
+  const std::string big = OneColourWebp(6700, 6700, 1, 2, 3);
+  ASSERT_LT(big.size(), 85u);
+  // Under the engine's own cap, above the smaller one.
+  ASSERT_LT(uint64_t{6700} * 6700, kMaxImagePixels);
+  ASSERT_GT(uint64_t{6700} * 6700, kDefaultUserImageMaxPixels);
+  Put("assets/big.webp", big);
+  Put("home/user/big.webp", big);
+  Put("home/cache/big.webp", big);
+  // A download unpacked into the cache and laid over the bundle's names,
+  // and an archive that came the same way.
+  Put("home/cache/promo/banner.webp", big);
+  Put("home/common/pack.jxp", Archive({{"packed.webp", big}}));
+  TFile::ScanForResources();
+  TFile::ScanFolderForResources(str((mRoot + "/home/cache/promo").c_str()), str("."));
+  for (const char* name : {"user:big.webp", "cache:big.webp", "banner.webp", "packed.webp"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(TFile::Exists(str(name)));
+    TDbgCapture log;
+    TImagePixels p;
+    EXPECT_FALSE(EzWebpLoadImage(name, false, 8192, p));
+    EXPECT_TRUE(p.Empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("Image ") + name +
+                                                    " from a writable folder has 6700 x 6700 pixels, more than the "
+                                                    "16777216 that \"userimagemaxpixels\" allows"});
+  }
+  // The bundle's copy is not refused for its size: it goes on to be decoded
+  // (asked of the check alone, so the test does not decode 45 megapixels).
+  TDbgCapture log;
+  EXPECT_TRUE(jxCheckImageSize("big.webp", 6700, 6700));
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(WritableFolderPictures, TheSettingMovesTheCapForEveryFormatAndTheBundleKeepsItsOwn) {
+  // 40 x 30 = 1200 pixels against a cap of 1000: the same machinery as the
+  // default cap, on pictures small enough to decode in full.
+  TConfig::Set(str(kUserImageMaxPixelsKey), str("1000"));
+  std::vector<uint8_t> rgb(40 * 30 * 3, 90);
+  std::vector<uint8_t> grey(40 * 30, 90);
+  const struct {
+    const char* file;
+    std::string bytes;
+    bool (*load)(const char*, TImagePixels&);
+  } cases[] = {
+      {"p.webp", OneColourWebp(40, 30, 90, 90, 90),
+       // Beyond the texture limit, so the pixels come back as words.
+       [](const char* n, TImagePixels& p) { return EzWebpLoadImage(n, false, 16, p); }},
+      {"p.png", img::Png(40, 30, PNG_COLOR_TYPE_RGB, 8, rgb), &EzPngLoadImage},
+      {"p.jpg", img::Jpeg(40, 30, 3, rgb), &EzJpegLoadImage},
+      {"p.jp2", img::Jp2(40, 30, 8, {std::vector<int>(grey.begin(), grey.end())}), &EzJp2LoadImage},
+  };
+  for (const auto& c : cases) {
+    Put(std::string("assets/") + c.file, c.bytes);
+    Put(std::string("home/cache/") + c.file, c.bytes);
+  }
+  TFile::ScanForResources();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    {
+      TDbgCapture log;
+      TImagePixels p;
+      ASSERT_TRUE(c.load(c.file, p));
+      EXPECT_EQ(p.mWidth, 40u);
+      EXPECT_EQ(p.mHeight, 30u);
+      EXPECT_TRUE(Near(p.Words()[40 * 30 - 1].mColor, Word(90, 90, 90, 255), 4));
+      EXPECT_TRUE(log.Lines().empty());
+    }
+    const std::string cached = std::string("cache:") + c.file;
+    TDbgCapture log;
+    TImagePixels p;
+    EXPECT_FALSE(c.load(cached.c_str(), p));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"Image " + cached +
+                                                    " from a writable folder has 40 x 30 pixels, more than the 1000 "
+                                                    "that \"userimagemaxpixels\" allows"});
+  }
+  // At the cap exactly the picture is taken.
+  TConfig::Set(str(kUserImageMaxPixelsKey), str("1200"));
+  TImagePixels p;
+  EXPECT_TRUE(EzWebpLoadImage("cache:p.webp", false, 8192, p));
+}
+
+TEST_F(WritableFolderPictures, AnUnusableSettingFallsBackToTheDefaultWithOneLineAValue) {
+  for (const char* value : {"lots", "0", "-5", "68000000", "99999999999999", ""}) {
+    SCOPED_TRACE(value);
+    TConfig::Set(str(kUserImageMaxPixelsKey), str(value));
+    for (int time = 0; time < 2; ++time) {
+      TDbgCapture log;
+      EXPECT_EQ(jxUserImageMaxPixels(), kDefaultUserImageMaxPixels);
+      const bool says = time == 0 && *value;
+      EXPECT_EQ(log.Lines().size(), says ? 1u : 0u);
+      if (says) {
+        EXPECT_EQ(log.Count("\"userimagemaxpixels\" = \"" + std::string(value) + "\""), 1u);
+      }
+    }
+  }
+  TConfig::Set(str(kUserImageMaxPixelsKey), str("67108864"));
+  EXPECT_EQ(jxUserImageMaxPixels(), kMaxImagePixels);
 }

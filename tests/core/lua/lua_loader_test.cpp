@@ -41,25 +41,31 @@ TEST_F(LuaLoaderTest, PrecompiledChunksRunOnlyFromTheBundle) {
   Put("home/user/chunk.luac", chunk);
   Put("home/cache/chunk.luac", chunk);
   Put("home/user/source.lua", "source_ran = true");
+  // Archives: the bundle's are the bundle, one that came into a writable
+  // folder is not.
+  Put("assets/bundle.jxp", Archive({{"inbundle.luac", chunk}}));
+  Put("home/cache/pack.jxp", Archive({{"packed.luac", chunk}}));
   Rescan();
   TScript script(nullptr);
   lua_State* L = script.GetState();
   EXPECT_TRUE(script.RunScript("chunk.luac"));
   EXPECT_TRUE(script.RunScript("hashed.luac"));
-  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+  EXPECT_TRUE(script.RunScript("inbundle.luac"));
+  EXPECT_EQ(Global(L, "chunk_ran"), "3");
   EXPECT_TRUE(script.RunScript("user:source.lua"));
   EXPECT_EQ(Global(L, "source_ran"), "true");
   EXPECT_TRUE(mLog.Lines().empty());
 
   const std::string userPath = "::" + mRoot + "/home/user/chunk.luac";
-  for (const std::string& name : {std::string("user:chunk.luac"), std::string("cache:chunk.luac"), userPath}) {
+  for (const std::string& name :
+       {std::string("user:chunk.luac"), std::string("cache:chunk.luac"), userPath, std::string("packed.luac")}) {
     SCOPED_TRACE(name);
     mLog.Clear();
     EXPECT_FALSE(script.RunScript(name.c_str()));
     ASSERT_EQ(mLog.Lines().size(), 1u);
     EXPECT_TRUE(mLog.Contains("Lua error: cannot load " + name + ": precompiled chunks are accepted only from the bundle"));
   }
-  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+  EXPECT_EQ(Global(L, "chunk_ran"), "3");
 
   // The same for dofile, loadfile and require.
   mLog.Clear();
@@ -75,7 +81,7 @@ TEST_F(LuaLoaderTest, PrecompiledChunksRunOnlyFromTheBundle) {
             std::string::npos);
   EXPECT_NE(Global(L, "require_message").find("precompiled chunks are accepted only from the bundle"),
             std::string::npos);
-  EXPECT_EQ(Global(L, "chunk_ran"), "2");
+  EXPECT_EQ(Global(L, "chunk_ran"), "3");
 }
 
 // A script can make bytecode with string.dump; loadstring and load take

@@ -33,7 +33,7 @@ void RunLua(lua_State* L, const str& text, const str& timeline) {
   if (status == 0) status = lua_pcall(L, 0, 0, 0);
   if (status != 0) {
     const char* message = lua_tostring(L, -1);
-    jxWriteDbg(str::getFormatted("Animation Lua command failed in timeline %s: %s", timeline,
+    jxWriteDbg(str::getFormatted("Animation Lua command failed in timeline %s: %s", jxLogExcerpt(timeline),
                                  str(message ? message : "(no message)")));
   }
   lua_settop(L, top);
@@ -127,7 +127,7 @@ T2dAnimationInstance::~T2dAnimationInstance() {
   if (!L) return;
   const str key = GetLuaKey();
   if (lua_cpcall(L, RemoveEntry, const_cast<char*>(key.get_utf8())) != 0) {
-    jxWriteDbg(str::getFormatted("Animation: could not remove gAnimData['%s']", key));
+    jxWriteDbg(str::getFormatted("Animation: could not remove gAnimData['%s']", jxLogExcerpt(key)));
     lua_pop(L, 1);
   }
 }
@@ -253,7 +253,8 @@ int T2dAnimationInstance::CheckActions() {
     }
     case T2dKeyFrame::kSwitch:
       if (SwitchToTimeline(k.mArgument)) return 1;
-      jxWriteDbg(str::getFormatted("Animation switch-to command has invalid target animation %s", k.mArgument));
+      jxWriteDbg(str::getFormatted("Animation switch-to command has invalid target animation %s",
+                                   jxLogExcerpt(k.mArgument)));
       return EndTest(0);
     case T2dKeyFrame::kLua: return LuaStep(k);
     default:
@@ -281,7 +282,7 @@ int T2dAnimationInstance::LuaStep(const T2dKeyFrame& k) {
            TimelineName());
     TLuaKeys keys;
     if (lua_cpcall(L, ReadKeys, &keys) != 0) {
-      jxWriteDbg(str::getFormatted("Animation: reading thisAnim failed in timeline %s", TimelineName()));
+      jxWriteDbg(str::getFormatted("Animation: reading thisAnim failed in timeline %s", jxLogExcerpt(TimelineName())));
       lua_pop(L, 1);
     }
     if (keys.mNotNumber)

@@ -50,7 +50,7 @@ int ReadFloats(const char* text, float* out, int max) {
 
 // One log line about a refused file; the reader then answers false.
 bool Refuse(const TAnimationReadOptions& options, const char* why) {
-  jxWriteDbg(str::getFormatted("ERROR: Animation %s: %s", options.mName, why));
+  jxWriteDbg(str::getFormatted("ERROR: Animation %s: %s", jxLogExcerpt(options.mName), why));
   return false;
 }
 

@@ -35,7 +35,7 @@ void TKeyFramedAnimation::ProcessFrames() {
     if (first >= '0' && first <= '9') continue;
     int i = GetKeyFrameByName(k.mArgument);
     if (i == -1) {
-      jxWriteDbg(str::getFormatted("Frame name not found: %s", k.mArgument));
+      jxWriteDbg(str::getFormatted("Frame name not found: %s", jxLogExcerpt(k.mArgument)));
       i = 0;
     }
     k.mArgument = str::getFormatted("%d;%s", i, k.mArgument);

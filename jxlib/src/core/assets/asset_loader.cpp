@@ -123,7 +123,7 @@ void TAssetLoaderData::StartLoading() {
     if (asset)
       mLoaded.push_back(std::move(asset));
     else
-      jxWriteDbg(str::getFormatted("TAssetLoader Failed to load %s", name));
+      jxWriteDbg(str::getFormatted("TAssetLoader Failed to load %s", jxLogExcerpt(name)));
   }
   mPending.clear();
 }

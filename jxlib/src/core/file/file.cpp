@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,44 @@ TFileLocation TFile::TranslateLocation(const str& name, bool check) {
   }
   if (StartsWith(name, "assets/") || StartsWith(name, "assets\\")) return TranslateLocation(ByteTail(name, 7), false);
   return TFileLocation();
+}
+
+namespace {
+
+// `path` lies in a writable folder by its text or once links and ".." are
+// resolved on both sides.
+bool ResolvesBelowWritableRoot(const str& path) {
+  if (BelowWritableRoot(path)) return true;
+  char resolvedPath[PATH_MAX];
+  if (!realpath(path.get_utf8(), resolvedPath)) return false;
+  for (const str* dir : {&TFile::mUserDir, &TFile::mCommonDir, &TFile::mCacheDir, &TFile::mDesktopDir}) {
+    char resolvedDir[PATH_MAX];
+    if (dir->empty() || !realpath(dir->get_utf8(), resolvedDir)) continue;
+    const size_t n = std::strlen(resolvedDir);
+    if (std::strncmp(resolvedPath, resolvedDir, n) == 0 && (resolvedPath[n] == '/' || resolvedPath[n] == 0))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TFile::IsFromWritableFolder(const str& name) {
+  for (const TRoot& root : kRoots)
+    if (StartsWith(name, root.prefix)) return true;
+  const TFileLocation location = TranslateLocation(name, true);
+  switch (location.mKind) {
+    case TFileLocation::kPath: return location.mWritableRoot || ResolvesBelowWritableRoot(location.mPath);
+    case TFileLocation::kArchive: {
+      // Archives are registered by the "::" name of the file they were found as.
+      const str archive = TFlatFile::GetArchiveName(location.mArchive);
+      return StartsWith(archive, "::") && ResolvesBelowWritableRoot(ByteTail(archive, 2));
+    }
+    // Memory blocks are the engine's own registrations.
+    case TFileLocation::kMemory:
+    case TFileLocation::kNone: break;
+  }
+  return false;
 }
 
 str TFile::TranslateResource(const str& name, bool check) { return TranslateLocation(name, check).ToText(); }

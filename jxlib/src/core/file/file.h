@@ -47,6 +47,13 @@ class TFile {
   // The same, typed.
   static TFileLocation TranslateLocation(const str& name, bool check);
   static bool Exists(const str& name);
+  // True when what the name reads comes from the user, common, cache or
+  // desktop folder (downloads land there): a name under one of their
+  // roots, a file the resource map or an overlay leads into one (links
+  // resolved), or an entry of an archive that lies in one. Such files were
+  // written by something other than the bundle and are not trusted as
+  // much: no compiled chunks, smaller pictures.
+  static bool IsFromWritableFolder(const str& name);
   static bool DirectoryExists(const str& name);
   // Walks the keys below a folder in byte order: start with an empty cursor
   // and call until false.

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/logonce.h"
 
 namespace CV52 {
 
@@ -42,10 +44,41 @@ bool jxCheckImageSize(const char* path, uint64_t width, uint64_t height) {
   // Each side is below 2^32, so the product cannot wrap.
   if (width == 0 || height == 0 || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu || width * height > kMaxImagePixels ||
       width * 8 > kMaxImageRowBytes) {
-    jxWriteDbg(str::getFormatted("Image %s has an unusable size (%u x %u)", path, width, height));
+    jxWriteDbg(str::getFormatted("Image %s has an unusable size (%u x %u)", jxLogExcerpt(str(path ? path : "")),
+                                 width, height));
     return false;
   }
-  return true;
+  return jxCheckImageOrigin(path, width, height);
+}
+
+uint64_t jxUserImageMaxPixels() {
+  const str text = TConfig::Get(kUserImageMaxPixelsKey);
+  if (text.empty()) return kDefaultUserImageMaxPixels;
+  const std::string digits = text.get_utf8();
+  uint64_t value = 0;
+  bool valid = !digits.empty() && digits.size() <= 10;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!valid || value < 1 || value > kMaxImagePixels) {
+    jxWriteDbgOnce(str("image-setting:") + text,
+                   str::getFormatted("Images: setting \"%s\" = \"%s\" is not a pixel count from 1 to %u; %u is used",
+                                     kUserImageMaxPixelsKey, jxLogExcerpt(text), kMaxImagePixels,
+                                     kDefaultUserImageMaxPixels));
+    return kDefaultUserImageMaxPixels;
+  }
+  return value;
+}
+
+bool jxCheckImageOrigin(const char* path, uint64_t width, uint64_t height) {
+  // Only an area beyond the smaller cap asks where the file came from.
+  const uint64_t cap = jxUserImageMaxPixels();
+  if (width * height <= cap || !path || !TFile::IsFromWritableFolder(str(path))) return true;
+  jxWriteDbg(str::getFormatted("Image %s from a writable folder has %u x %u pixels, more than the %u that \"%s\" "
+                               "allows",
+                               jxLogExcerpt(str(path)), width, height, cap, kUserImageMaxPixelsKey));
+  return false;
 }
 
 uint32_t jxPowerOfTwoAtLeast(uint32_t v) {

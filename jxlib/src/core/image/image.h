@@ -4,7 +4,7 @@
 // answer, and hands its pixels over in one owner type.
 //
 // Configuration read: "autoslow" (a PVR too large for the GPU is kept in
-// memory instead of refused).
+// memory instead of refused), "userimagemaxpixels" (kUserImageMaxPixelsKey).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,13 @@ namespace CV52 {
 // whether a picture fits the GPU is the texture's decision (a wide one
 // becomes a main-memory texture), and memory depends on the area alone.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;  // 64 Mpixel, 256 MiB as words
+// A picture from the user, common, cache or desktop folder (downloads land
+// there) is refused above a smaller area: a few bytes of WebP or PNG can
+// declare tens of megapixels, and nothing vouches for such a file the way
+// the bundle's own pictures are vouched for. The setting holds the area in
+// pixels, from 1 up to kMaxImagePixels.
+inline constexpr const char* kUserImageMaxPixelsKey = "userimagemaxpixels";
+constexpr uint64_t kDefaultUserImageMaxPixels = uint64_t{1} << 24;  // 16 Mpixel
 // The decoders keep working rows of up to 8 bytes a pixel (16-bit RGBA) next
 // to the picture; a row of a thin picture stays within this.
 constexpr uint64_t kMaxImageRowBytes = uint64_t{64} << 20;
@@ -75,7 +82,16 @@ class TImagePixels {
 
 // True when width x height fits the caps (both at least 1); otherwise logs
 // "Image %s has an unusable size (%u x %u)" and answers false.
+// A picture from a writable folder (TFile::IsFromWritableFolder) beyond the
+// setting's area is refused as well, with "Image %s from a writable folder
+// has %u x %u pixels, more than the %u that "userimagemaxpixels" allows".
 bool jxCheckImageSize(const char* path, uint64_t width, uint64_t height);
+// Only the check for pictures from writable folders, for a format whose
+// own size limits differ (PVR textures the GPU takes as they are).
+bool jxCheckImageOrigin(const char* path, uint64_t width, uint64_t height);
+// The setting's area, or the default (with one line naming the key, once a
+// value) when it is not a count from 1 to kMaxImagePixels.
+uint64_t jxUserImageMaxPixels();
 
 // The smallest power of two, at least 2, not below v.
 uint32_t jxPowerOfTwoAtLeast(uint32_t v);

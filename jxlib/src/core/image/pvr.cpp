@@ -239,6 +239,10 @@ bool jxLoadPvrImage(const str& file, const str& alphaFile, bool slow, uint32_t m
   std::vector<uint8_t> bytes;
   if (!GetPvrDataFromFile(file, bytes)) return false;
   if (!jxParsePvr(file, std::move(bytes), out)) return false;
+  if (!jxCheckImageOrigin(file.get_utf8(), out.mStorageWidth, out.mStorageHeight)) {
+    out = TPvrImage();
+    return false;
+  }
   if (out.mStorageWidth > maxTextureSize || out.mStorageHeight > maxTextureSize) {
     if (!slow && TConfig::IsEnabled("autoslow")) slow = true;
     if (!slow) {

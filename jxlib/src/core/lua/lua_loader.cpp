@@ -36,19 +36,6 @@ int Panic(lua_State* L) {
   return 0;
 }
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-// True when `path` is `folder` or lies below it, both resolved by the file
-// system (links and ".." included).
-bool Below(const char* path, const str& folder) {
-  if (folder.empty()) return false;
-  char resolvedFolder[PATH_MAX];
-  char resolvedPath[PATH_MAX];
-  if (!realpath(folder.get_utf8(), resolvedFolder) || !realpath(path, resolvedPath)) return false;
-  const size_t n = std::strlen(resolvedFolder);
-  return std::strncmp(resolvedPath, resolvedFolder, n) == 0 && (resolvedPath[n] == '/' || resolvedPath[n] == 0);
-}
-
 struct SFileReader {
   TFile* file;
   bool extraLine;
@@ -210,21 +197,10 @@ lua_State* jxLuaNewState() {
 
 bool jxLuaBytecodeAllowed(const char* filename) {
   if (!filename) return false;
-  for (const char* root : {"user:", "cache:", "common:", "desktop:"})
-    if (StartsWith(filename, root)) return false;
-  const TFileLocation location = TFile::TranslateLocation(str(filename), true);
-  switch (location.mKind) {
-    case TFileLocation::kArchive:
-    case TFileLocation::kMemory: return true;
-    case TFileLocation::kPath:
-      if (location.mWritableRoot) return false;
-      // Overlays and "::" names can reach the writable folders too.
-      for (const str* folder : {&TFile::mUserDir, &TFile::mCacheDir, &TFile::mCommonDir, &TFile::mDesktopDir})
-        if (Below(location.mPath.get_utf8(), *folder)) return false;
-      return true;
-    case TFileLocation::kNone: break;
-  }
-  return false;
+  const str name(filename);
+  // The file layer judges where a name leads: overlays, "::" names and
+  // archives can reach the writable folders too.
+  return TFile::TranslateLocation(name, true).IsValid() && !TFile::IsFromWritableFolder(name);
 }
 
 int jxLuaLoadFile(lua_State* L, const char* filename) {

@@ -447,6 +447,7 @@ int TScript::RunFunction(int nargs, int nresults) {
   const int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
   if (status == 0) {
+    mLastResultType = lua_status(L) != LUA_YIELD && nresults == 1 ? lua_type(L, -1) : LUA_TNONE;
     if (lua_status(L) != LUA_YIELD && nresults == 1 && lua_isfunction(L, -1)) {
       if (IsPaused()) SetDelay(0, kRepeatFromNow);
       // Run from inside the coroutine this script drives (a native it called):
@@ -493,7 +494,7 @@ int TScript::DoLuaString(const str& text, int length, int nresults) {
   }
   if (lua_type(L, -1) == LUA_TSTRING) {
     const str message = str::getFormatted("Lua Error: %s\n\twhen %s", ValueText(L, -1).c_str(), stage);
-    jxWriteDbg(str::getFormatted("DoLuaString %s %s", message, text));
+    jxWriteDbg(str::getFormatted("DoLuaString %s %s", message, jxLogExcerpt(text)));
     lua_settop(L, height);
     // Called protected: an error inside the handler is reported, not fatal.
     lua_pushlightuserdata(L, const_cast<char*>("LuaErrorMessage"));
@@ -513,7 +514,8 @@ int TScript::DoLuaString(const str& text, int length, int nresults) {
   return status;
 }
 
-bool TScript::RunScript(const str& name) {
+bool TScript::RunScript(const str& name, int* resultType) {
+  if (resultType) *resultType = LUA_TNONE;
   if (name.empty()) return false;
   // Options after "?" name the asset, not the file.
   if (!TFile::Exists(TAsset::BaseName(name))) return false;
@@ -528,13 +530,15 @@ bool TScript::RunScript(const str& name) {
     Alert(L, error);
     return false;
   }
+  mLastResultType = LUA_TNONE;
   const int status = RunFunction(0, 1);
   const bool same = GetState() == L;
   if (same) lua_settop(L, height);
   if (status != 0) {
-    jxWriteDbg(str::getFormatted("Failed to run script %s: %d", name, status));
+    jxWriteDbg(str::getFormatted("Failed to run script %s: %d", jxLogExcerpt(name), status));
     return false;
   }
+  if (resultType) *resultType = mLastResultType;
   return true;
 }
 
@@ -698,7 +702,7 @@ bool TScript::PopBool() {
     case LUA_TBOOLEAN: value = lua_toboolean(L, -1) != 0; break;
     case LUA_TNUMBER: value = lua_tonumber(L, -1) != 0; break;
     case LUA_TSTRING:
-      jxWriteDbg(str::getFormatted("PopBool used on lua string %s", ValueText(L, -1).c_str()));
+      jxWriteDbg(str::getFormatted("PopBool used on lua string %s", jxLogExcerpt(str(ValueText(L, -1).c_str()))));
       break;
     default:
       jxWriteDbg(str::getFormatted("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",

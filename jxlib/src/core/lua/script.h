@@ -80,8 +80,11 @@ class TScript : public TAnimTask {
   // Answers 0 or the Lua error code.
   int DoLuaString(const str& text, int length = -1, int nresults = 0);
   // Runs a Lua file through the compiled-chunk cache; true when it ran. A
-  // missing file answers false without a word.
-  bool RunScript(const str& name);
+  // missing file answers false without a word. `resultType`, when given,
+  // receives the Lua type of what the file returned (LUA_TFUNCTION: the
+  // function now runs as the coroutine), LUA_TNONE when that is not known
+  // (the run became a command for a waiting coroutine).
+  bool RunScript(const str& name, int* resultType = nullptr);
   // True when the state is suspended in a yield.
   bool CoroutineWaiting() const;
   // A new thread over the script's own state.
@@ -138,6 +141,9 @@ class TScript : public TAnimTask {
   str mLuaPath;
   bool mPathSet = false;
   bool mResuming = false;  // inside the coroutine's resume
+  // The Lua type of the single result of the last RunFunction that ended
+  // normally, LUA_TNONE when it had none to look at.
+  int mLastResultType = LUA_TNONE;
   std::shared_ptr<bool> mAlive;
 };
 

@@ -188,14 +188,14 @@ bool TIma4DataSource::InitFromFile(const str& name, bool) {
   mName = name;
   mFile = std::make_unique<CV52::TFile>();
   if (!mFile->Open(name, CV52::kFileRead)) {
-    CV52::jxWriteDbg(str::getFormatted("Error opening audio TFile : %s", name));
+    CV52::jxWriteDbg(str::getFormatted("Error opening audio TFile : %s", jxLogExcerpt(name)));
     mFile.reset();
     return false;
   }
   CV52::TCafInfo info;
   str reason;
   if (!CV52::jxReadCafInfo(*mFile, &info, &reason)) {
-    CV52::jxWriteDbg(str::getFormatted("Error opening .ima4 file: %s (%s)", name, reason));
+    CV52::jxWriteDbg(str::getFormatted("Error opening .ima4 file: %s (%s)", jxLogExcerpt(name), reason));
     mFile.reset();
     return false;
   }

@@ -63,7 +63,8 @@ std::shared_ptr<TSound> TSound::InternalGet(const str& key) {
   if (!asset) return nullptr;
   std::shared_ptr<TSound> sound = asset->GetCast<TSound>();
   // Another kind of asset under a sound's name is never taken for a sound.
-  if (!sound) jxWriteDbg(str::getFormatted("TSound::Get: %s is registered as a %s, not a sound", key, asset->GetTypeName()));
+  if (!sound) jxWriteDbg(str::getFormatted("TSound::Get: %s is registered as a %s, not a sound", jxLogExcerpt(key),
+                                          asset->GetTypeName()));
   return sound;
 }
 
@@ -82,7 +83,7 @@ void TSound::RegisterLoaders() {
 bool TSound::Process() {
   mSource = TSoundDataSourceFactory::Create(mFile, !mInMemory);
   if (mSource) return true;
-  jxWriteDbg(str::getFormatted("TSound Loader: No valid sound file found: %s", mFile));
+  jxWriteDbg(str::getFormatted("TSound Loader: No valid sound file found: %s", jxLogExcerpt(mFile)));
   return false;
 }
 

@@ -222,7 +222,7 @@ void TSprite::Init(TWindowStyle& style) {
     std::shared_ptr<TTexture> texture = TTexture::Get(image);
     if (!texture)
       jxWriteDbg(str::getFormatted("TSprite::Init: image \"%s\" of sprite \"%s\" does not load; it draws no picture",
-                                   image, mName));
+                                   jxLogExcerpt(image), jxLogExcerpt(mName)));
     SetTexture(std::move(texture));
   }
   mVisible = style.GetBool("visible", true);
@@ -258,7 +258,8 @@ void TSprite::Init(TWindowStyle& style) {
                                 element(6, 0), 1);
       return;
     }
-    jxWriteDbg(str::getFormatted("TSprite::Init: \"matrix\" of sprite \"%s\" is not a table; it is ignored", mName));
+    jxWriteDbg(str::getFormatted("TSprite::Init: \"matrix\" of sprite \"%s\" is not a table; it is ignored",
+                                 jxLogExcerpt(mName)));
   }
 
   TVec2 position(StyleFloat(style, "x", 0, mName), StyleFloat(style, "y", 0, mName));
@@ -268,7 +269,7 @@ void TSprite::Init(TWindowStyle& style) {
   if (!geometry.empty() && !ParseGeometry(geometry, &position))
     jxWriteDbg(str::getFormatted(
         "TSprite::Init: geometry \"%s\" of sprite \"%s\" does not start with a width; \"x\" and \"y\" are used",
-        geometry, mName));
+        jxLogExcerpt(geometry), jxLogExcerpt(mName)));
   TMat3 m;
   if (scale != 1.0f) m.Scale(scale);
   if (rotate != 0.0f) m.Rotate(rotate);
@@ -287,7 +288,7 @@ void TSprite::DrawSprite(const TDrawSpec& spec) {
 
 void TSprite::AddChild(std::shared_ptr<TSprite> child, bool noSort) {
   if (!child) {
-    jxWriteDbg(str::getFormatted("TSprite::AddChild: no sprite given to \"%s\"", mName));
+    jxWriteDbg(str::getFormatted("TSprite::AddChild: no sprite given to \"%s\"", jxLogExcerpt(mName)));
     return;
   }
   if (child->mParent == this) return;
@@ -296,7 +297,7 @@ void TSprite::AddChild(std::shared_ptr<TSprite> child, bool noSort) {
   for (const TSprite* up = this; up; up = up->mParent) {
     if (up == child.get()) {
       jxWriteDbg(str::getFormatted("TSprite::AddChild: \"%s\" is \"%s\" or one of its parents; not added",
-                                   child->mName, mName));
+                                   jxLogExcerpt(child->mName), jxLogExcerpt(mName)));
       return;
     }
   }

@@ -103,7 +103,7 @@ bool TCachedTextGraphic::RenderToCache(uint32_t visibleHeight, float scale) {
             : TSurfaceTexture::Create(w, h, true, TTexture::kTypeMarked, true, false, str());
     if (!cache) {
       jxWriteDbg(str::getFormatted("ERROR TCachedTextGraphic: no %dx%d cache texture for '%s'", static_cast<int>(w),
-                                   static_cast<int>(h), mText));
+                                   static_cast<int>(h), jxLogExcerpt(mText)));
       return false;
     }
     mCache = cache;

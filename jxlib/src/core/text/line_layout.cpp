@@ -447,7 +447,8 @@ SLaidOutText TLineLayout::LayOut(std::vector<std::shared_ptr<TTextLine>>& lines)
     }
     if (!run.mFont && !loggedMissing) {
       loggedMissing = true;
-      jxWriteDbg(str::getFormatted("ERROR: FONT missing in text when attempting to render string %s.", mSource));
+      jxWriteDbg(str::getFormatted("ERROR: FONT missing in text when attempting to render string %s.",
+                                   jxLogExcerpt(mSource)));
     }
     cur.mPos = ci + 1;
     counted = true;

@@ -85,7 +85,7 @@ void TIOSTextGraphic::Draw(const TVec2& position, uint32_t, float scale, float a
   if (mText.empty()) return;
   if (!IsCacheValid()) CreateTextureWithString();
   if (!mTexture) {
-    jxWriteDbg(str::getFormatted("TIOSTextGraphic - Can't find the texture for this text [%s]", mText));
+    jxWriteDbg(str::getFormatted("TIOSTextGraphic - Can't find the texture for this text [%s]", jxLogExcerpt(mText)));
     return;
   }
   TDrawSpec spec(position, alpha, scale, TDrawSpec::kUseCenter);

@@ -339,8 +339,9 @@ void TTextGraphic::RenderText() {
   mTextBounds.right = laidOut.mRight;
   const uint32_t total = laidOut.mHeight;
   if (mLineHeight < mRequestedLineHeight)
-    jxWriteDbg(str::getFormatted("WARNING: '%s' was autoshrink-ed from %d to %d. Fix your line height.", mText,
-                                 static_cast<int>(mRequestedLineHeight), static_cast<int>(mLineHeight)));
+    jxWriteDbg(str::getFormatted("WARNING: '%s' was autoshrink-ed from %d to %d. Fix your line height.",
+                                 jxLogExcerpt(mText), static_cast<int>(mRequestedLineHeight),
+                                 static_cast<int>(mLineHeight)));
   const int32_t totalHeight = static_cast<int32_t>(std::min<uint32_t>(total, INT32_MAX));
   if (mFlags & kVAlignCenter) {
     mTextBounds.top = static_cast<int32_t>(mHeight / 2);

@@ -94,7 +94,8 @@ bool TTextureData::LoadFile() {
   if (source.mMaskKind == TTextureSource::kMaskPacked) {
     const TTextureDecoders::TMergePackedMask merge = TTextureDecoders::Get().mMergePackedMask;
     if (!merge || !merge(source.mMask, image.Words(), image.mWidth, image.mHeight)) {
-      jxWriteDbg(str::getFormatted("ERROR: Failed to merge %s mask file into %s texture.", source.mMask, source.mFile));
+      jxWriteDbg(str::getFormatted("ERROR: Failed to merge %s mask file into %s texture.", jxLogExcerpt(source.mMask),
+                                   jxLogExcerpt(source.mFile)));
       return false;
     }
   } else if (source.mMaskKind == TTextureSource::kMaskImage) {
@@ -141,7 +142,8 @@ bool TTextureData::PvrLoadImage(const str& file, const str& alphaFile) {
 }
 
 bool TTextureData::WebpLoadImage(const str& file) {
-  jxWriteDbg(str::getFormatted("Webp textures can not be loaded on devices other than iPhone. Image Name = %s\t", file));
+  jxWriteDbg(str::getFormatted("Webp textures can not be loaded on devices other than iPhone. Image Name = %s\t",
+                               jxLogExcerpt(file)));
   return false;
 }
 

@@ -297,7 +297,7 @@ std::shared_ptr<TTileAtlas> TTileAtlas::InternalNew(const str& name, bool unregi
 bool TTileAtlas::LoadCoords() {
   const str path = InFolder(mName, str("coords.tal"));
   if (!TFile::Exists(path)) {
-    jxWriteDbg(str::getFormatted("TTileAtlas: no coordinate file %s", path));
+    jxWriteDbg(str::getFormatted("TTileAtlas: no coordinate file %s", jxLogExcerpt(path)));
     return false;
   }
   return readCoords(mCoords, path.get_utf8());
@@ -377,7 +377,7 @@ bool TTileTexture::EnsureLoaded() {
 bool TTileTexture::Process() {
   mPages.clear();
   if (!mDescriptor || !mAtlas) {
-    jxWriteDbg(str::getFormatted("TTileTexture: %s has no atlas", mName));
+    jxWriteDbg(str::getFormatted("TTileTexture: %s has no atlas", jxLogExcerpt(mName)));
     return false;
   }
   const int count = mDescriptor->GetTileCount();
@@ -388,7 +388,8 @@ bool TTileTexture::Process() {
     std::shared_ptr<TSurfaceTexture> page = pageName.empty() ? nullptr : TSurfaceTexture::Get(pageName, true);
     if (page && page->GetLoadState() == kNotLoaded) page->InternalLoadNow();
     if (!page || page->GetLoadState() != kLoaded) {
-      jxWriteDbg(str::getFormatted("TTileTexture: page %s of %s did not load", pageName, mName));
+      jxWriteDbg(str::getFormatted("TTileTexture: page %s of %s did not load", jxLogExcerpt(pageName),
+                                   jxLogExcerpt(mName)));
       mPages.clear();
       return false;
     }

@@ -81,7 +81,7 @@ str TAssetGlobals::GetString(const str& id, const str& p1, const str& p2, const 
   if (id.find(str("#"), str::kAnchored, 0) == 0) return id.substr(1);
   TStringTable* table = TEngineServices::Get().mStringTable.Get();
   if (!table) {
-    jxWriteDbg(str::getFormatted("_GetString: no string table for \"%s\"", id));
+    jxWriteDbg(str::getFormatted("_GetString: no string table for \"%s\"", jxLogExcerpt(id)));
     return str();
   }
   return table->GetString(id, p1, p2, p3, p4, p5);

@@ -18,6 +18,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_style.h"
+#include "core/window/window_texture.h"
 
 namespace CV52 {
 
@@ -61,7 +62,7 @@ void TButton::LuaAction::DoAction(TButton* button) {
   TWindowManager* wm = TWindowManager::GetInstance();
   if (!wm) {
     jxWriteDbg(str::getFormatted("ERROR TButton::LuaAction: no window manager for button \"%s\"; command not run",
-                                 button->GetName()));
+                                 jxLogExcerpt(button->GetName())));
     delete message;
     return;
   }
@@ -174,7 +175,7 @@ void TButton::Init(TWindowStyle& style) {
 
   if (!sound.empty()) SetSound(kDown, sound);
   if (!rollover.empty()) SetSound(kOver, rollover);
-  if (!mask.empty()) SetClickMask(TTexture::Get(mask));
+  if (!mask.empty()) SetClickMask(jxWindowTexture(mask));
 
   if (std::unique_ptr<TLuaTable> graphics{style.GetTable(str("graphics"))}) {
     const int n = GetKind() == kPush ? 3 : 4;
@@ -187,7 +188,7 @@ void TButton::Init(TWindowStyle& style) {
       TImage* image = nullptr;
       if (!name.empty()) {
         image = new TImage(true);
-        image->SetTexture(TTexture::Get(name), scale);
+        image->SetTexture(jxWindowTexture(name), scale);
         image->SetName(str::getFormatted("image%d", i));
         image->SetDrawFlags(drawFlags);
         image->SetRotate(rotate);
@@ -311,7 +312,7 @@ void TButton::SetClickMask(const std::shared_ptr<TTexture>& texture) {
   uint32_t pitch = 0;
   if (!texture->Lock(&pixels, &pitch, TTexture::kLockReadOnly) || !pixels) {
     jxWriteDbg(str::getFormatted("TButton::SetClickMask: texture \"%s\" of button \"%s\" cannot be read; mask ignored",
-                                 texture->GetName(), GetName()));
+                                 jxLogExcerpt(texture->GetName()), jxLogExcerpt(GetName())));
     return;
   }
   const uint32_t w = texture->GetWidth();

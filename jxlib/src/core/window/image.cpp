@@ -7,6 +7,7 @@
 #include "core/texture/texture.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
+#include "core/window/window_texture.h"
 
 namespace CV52 {
 
@@ -92,9 +93,9 @@ void TImage::Init(TWindowStyle& style) {
 
   std::shared_ptr<TTexture> texture;
   if (!image.empty() && !mask.empty()) {
-    texture = TTexture::GetMerged(image, mask);
+    texture = jxWindowTexture(image, mask);
   } else if (!image.empty()) {
-    texture = TTexture::Get(image);
+    texture = jxWindowTexture(image);
     if (texture && texture->HasAlpha()) SetFlags(GetFlags() & ~static_cast<uint32_t>(kOpaque));
   }
 

@@ -21,7 +21,7 @@ bool TLayeredWindow::SetCurrentLayer(int layer) {
   if (layer != kAllLayers && (layer < 0 || static_cast<size_t>(layer) >= mLayers.size())) {
     jxWriteDbg(str::getFormatted("ERROR TLayeredWindow::SetCurrentLayer: layer %d of %s[%s] is not -1 or below %d; "
                                  "layer unchanged",
-                                 layer, GetTypeName(), GetName(), static_cast<int>(mLayers.size())));
+                                 layer, GetTypeName(), jxLogExcerpt(GetName()), static_cast<int>(mLayers.size())));
     return false;
   }
   if (layer == mCurrentLayer) return true;

@@ -503,7 +503,8 @@ void jxPushMessage(lua_State* L, TMessage* message) {
       if (from != L) lua_xmove(from, L, 1);
     } else {
       jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" belongs to another Lua state; nil given",
-                                   static_cast<const void*>(wrapper), wrapper->GetType(), wrapper->GetName()));
+                                   static_cast<const void*>(wrapper), wrapper->GetType(),
+                                   jxLogExcerpt(wrapper->GetName())));
       lua_pushnil(L);
     }
     delete wrapper;
@@ -514,7 +515,8 @@ void jxPushMessage(lua_State* L, TMessage* message) {
     if (jxLuaCallProtected(L, FillPool, 0, 0, "jxPushMessage") && TakeReadyUserdata(L, message)) return;
   }
   jxWriteDbg(str::getFormatted("jxPushMessage: message[%p] type %d \"%s\" could not be given to Lua; dropped",
-                               static_cast<const void*>(message), message->GetType(), message->GetName()));
+                               static_cast<const void*>(message), message->GetType(),
+                               jxLogExcerpt(message->GetName())));
   delete message;
   lua_pushnil(L);
 }

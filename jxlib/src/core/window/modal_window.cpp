@@ -140,7 +140,7 @@ void TModalWindow::PressButton(const str& buttonName) {
     button->Press();
     return;
   }
-  jxWriteDbg(str::getFormatted("ERROR: Hot key button not found. Button:'%s'", buttonName));
+  jxWriteDbg(str::getFormatted("ERROR: Hot key button not found. Button:'%s'", jxLogExcerpt(buttonName)));
 }
 
 bool FindDefault::Process(TWindow* window) {

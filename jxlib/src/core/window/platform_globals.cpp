@@ -83,7 +83,8 @@ bool TPlatformGlobals::IsSecretKey(const str& key) {
 
 str TPlatformGlobals::GetConfig(const str& key, const str& fallback) {
   if (IsSecretKey(key)) {
-    jxWriteDbg(str::getFormatted("GetConfig: \"%s\" is a secret key; scripts get their default", key));
+    jxWriteDbg(str::getFormatted("GetConfig: \"%s\" is a secret key; scripts get their default",
+                                 jxLogExcerpt(key)));
     return fallback;
   }
   return TConfig::Get(key, fallback);
@@ -91,7 +92,7 @@ str TPlatformGlobals::GetConfig(const str& key, const str& fallback) {
 
 bool TPlatformGlobals::IsEnabled(const str& key) {
   if (IsSecretKey(key)) {
-    jxWriteDbg(str::getFormatted("IsEnabled: \"%s\" is a secret key; scripts get false", key));
+    jxWriteDbg(str::getFormatted("IsEnabled: \"%s\" is a secret key; scripts get false", jxLogExcerpt(key)));
     return false;
   }
   return TConfig::IsEnabled(key);
@@ -112,7 +113,8 @@ bool TPlatformGlobals::StartMovie(const str& file, bool translate, bool allowInp
   StopMovie();
   auto host = std::make_unique<TFlashHost>(file);
   if (!host->Start(translate, allowInput, false)) {
-    jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player", file));
+    jxWriteDbg(str::getFormatted("StartMovie: %s not played: this platform has no movie player",
+                                 jxLogExcerpt(file)));
     return false;
   }
   mMovie = std::move(host);

@@ -10,6 +10,7 @@
 #include "core/texture/texture.h"
 #include "core/window/message.h"
 #include "core/window/window_style.h"
+#include "core/window/window_texture.h"
 
 namespace CV52 {
 
@@ -73,14 +74,12 @@ void TSlider::Init(TWindowStyle& style) {
   SetValue(static_cast<float>(style.GetNumber(str("value"), 0.0)), true);
 
   // An empty name finds no texture: the handle stays empty.
-  mThumbTexture = thumb.empty() ? nullptr : TTexture::Get(thumb);
-  mThumbRollTexture = thumbRoll.empty() ? nullptr : TTexture::Get(thumbRoll);
+  mThumbTexture = jxWindowTexture(thumb);
+  mThumbRollTexture = jxWindowTexture(thumbRoll);
   SetName(name);
   mScale = static_cast<float>(scale);
 
-  SetRailTexture(railTop.empty() ? nullptr : TTexture::Get(railTop),
-                 railMid.empty() ? nullptr : TTexture::Get(railMid),
-                 railBot.empty() ? nullptr : TTexture::Get(railBot));
+  SetRailTexture(jxWindowTexture(railTop), jxWindowTexture(railMid), jxWindowTexture(railBot));
   SetSliderTexture(mThumbTexture, mThumbRollTexture);
   UpdateSliderPos();
   if (mThumb && !mThumb->GetParent()) {

@@ -46,12 +46,13 @@ void TSpriteGlobals::CreateSprite(TLuaTable* table) {
   const str typeName = style.GetString(str("typename"), str());
   const int classId = mScript.GetSpriteType(typeName);
   if (classId == 0) {
-    jxWriteDbg(str::getFormatted("CreateSprite: no sprite type \"%s\"; nothing created", typeName));
+    jxWriteDbg(str::getFormatted("CreateSprite: no sprite type \"%s\"; nothing created", jxLogExcerpt(typeName)));
     return;
   }
   std::shared_ptr<TSprite> sprite = TSprite::CreateFromId(classId);
   if (!sprite) {
-    jxWriteDbg(str::getFormatted("CreateSprite: sprite type \"%s\" cannot be made; nothing created", typeName));
+    jxWriteDbg(str::getFormatted("CreateSprite: sprite type \"%s\" cannot be made; nothing created",
+                                 jxLogExcerpt(typeName)));
     return;
   }
   InitSprite(sprite, table);

@@ -89,8 +89,8 @@ void TText::Init(TWindowStyle& style) {
   const int w = GetWindowWidth();
   const int h = GetWindowHeight();
   if (w <= 0 || h <= 0) {
-    jxWriteDbg(str::getFormatted("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'", name,
-                                 label));
+    jxWriteDbg(str::getFormatted("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'",
+                                 jxLogExcerpt(name), jxLogExcerpt(label)));
     return;
   }
   if (autoshrink) flags |= TTextGraphic::kAutoShrink;
@@ -173,11 +173,12 @@ bool TText::OnMouseUp(const TPoint& point) {
   TModalWindow* modal = FindParentModal();
   TWindow* window = modal ? modal->GetChildWindow(link, -1) : nullptr;
   if (!window) {
-    jxWriteDbg(str::getFormatted("ERROR: Command window %s not found", link));
+    jxWriteDbg(str::getFormatted("ERROR: Command window %s not found", jxLogExcerpt(link)));
   } else if (TButton* button = TWindow::GetCast<TButton>(window)) {
     button->DoCommand();
   } else {
-    jxWriteDbg(str::getFormatted("ERROR: Command window %s not a derived class of TButton", link));
+    jxWriteDbg(str::getFormatted("ERROR: Command window %s not a derived class of TButton",
+                                 jxLogExcerpt(link)));
   }
   return true;
 }

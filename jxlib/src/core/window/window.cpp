@@ -207,7 +207,7 @@ void TWindow::AdoptTask(TTask* task) {
   TModalWindow* modal = IsModal() ? static_cast<TModalWindow*>(this) : FindParentModal();
   if (!modal) {
     jxWriteDbg(str::getFormatted("TWindow[%p:%s]::AdoptTask: the window is in no modal window; the task is dropped",
-                                 static_cast<const void*>(this), mName));
+                                 static_cast<const void*>(this), jxLogExcerpt(mName)));
     delete task;
     return;
   }
@@ -663,7 +663,7 @@ TWindowAnim* TWindow::GetWindowAnim() {
   TModalWindow* modal = IsModal() ? static_cast<TModalWindow*>(this) : FindParentModal();
   if (!modal) {
     jxWriteDbg(str::getFormatted("TWindow[%p:%s]::GetWindowAnim: the window is in no modal window; no animation",
-                                 static_cast<const void*>(this), mName));
+                                 static_cast<const void*>(this), jxLogExcerpt(mName)));
     return nullptr;
   }
   TWindowAnim* anim = new TWindowAnim(this);
@@ -705,7 +705,7 @@ void TWindow::Init(TWindowStyle& style) {
 void TWindow::PostChildrenInit(TWindowStyle& style) {
   if (!(mFlags & kPostInitPending))
     jxWriteDbg(str::getFormatted("TWindow[%p:%s:%s]::PostChildrenInit()", static_cast<const void*>(this),
-                                 GetTypeName(), mName));
+                                 GetTypeName(), jxLogExcerpt(mName)));
   mFlags &= ~static_cast<uint32_t>(kPostInitPending);
   if (style.GetBool("fit", false)) FitToChildren();
   SizeAndPositionFromStyle(style, true);

@@ -6,6 +6,8 @@
 
 #include "core/asset.h"
 #include "core/debug.h"
+#include "core/file/file.h"
+#include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
@@ -364,7 +366,7 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
   if (TWindow* parent = window->GetParent()) parent->OrphanChild(window);
   if (IsPendingDestroy(window))
     jxWriteDbg(str::getFormatted("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
-                                 static_cast<const void*>(window), window->GetName()));
+                                 static_cast<const void*>(window), jxLogExcerpt(window->GetName())));
   else
     mPending.push_back(window);
   for (size_t i = mQueueHead; i < mQueue.size(); ++i) {
@@ -515,6 +517,25 @@ bool TWindowManager::RunScript(TWindow* window, const str& name) {
   const bool ran = mScript->RunScript(name);
   if (mScript->GetCurrentWindow() == window) mScript->PopWindow();
   return ran;
+}
+
+bool TWindowManager::RunScreenFlow(const str& name) {
+  if (!mScript) return false;
+  if (!TFile::Exists(TAsset::BaseName(name))) {
+    jxWriteDbgOnce("screen-flow:" + name,
+                   str::getFormatted("Screen flow %s cannot be found; no screen opens", jxLogExcerpt(name)));
+    return false;
+  }
+  mScript->PushWindow(mRoot);
+  int resultType = LUA_TNONE;
+  const bool ran = mScript->RunScript(name, &resultType);
+  if (mScript->GetCurrentWindow() == mRoot) mScript->PopWindow();
+  if (!ran) return false;
+  if (resultType == LUA_TFUNCTION || resultType == LUA_TNONE) return true;
+  const char* what = resultType == LUA_TNIL ? "nothing" : lua_typename(mScript->GetOwnState(), resultType);
+  jxWriteDbgOnce("screen-flow:" + name, str::getFormatted("Screen flow %s returns %s, not a function; no screen opens",
+                                                          jxLogExcerpt(name), what));
+  return false;
 }
 
 int TWindowManager::DoLuaString(TWindow* window, const str& text) {

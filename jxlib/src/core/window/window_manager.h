@@ -92,6 +92,12 @@ class TWindowManager {
   bool AddWindowType(const str& name, int classId);
   // Runs a Lua file, or Lua text, with `window` as the current window.
   bool RunScript(TWindow* window, const str& name);
+  // Runs the content's screen flow on the screen: a file that returns the
+  // function the window script then runs as its coroutine, which opens the
+  // first screen. True when it did; a file that cannot be found or returns
+  // no function leaves the screen empty and says so in one line, once (a
+  // file that fails reports its error as every script does).
+  bool RunScreenFlow(const str& name);
   int DoLuaString(TWindow* window, const str& text);
   // Stores the flag (in the script once there is one) and answers the
   // previous value.

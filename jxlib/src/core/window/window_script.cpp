@@ -198,7 +198,7 @@ void TWindowScript::ForgetWindow(TWindow* window) {
 bool TWindowScript::DefineTypeConstructor(const str& name, const char* builder, const char* what) {
   if (!IsLuaIdentifier(name)) {
     jxWriteDbg(str::getFormatted("ERROR TWindowScript::%s: \"%s\" is not a Lua name; type not registered", what,
-                                 name));
+                                 jxLogExcerpt(name)));
     return false;
   }
   lua_State* own = GetOwnState();
@@ -242,7 +242,7 @@ bool TWindowScript::InitWindow(TWindow* window, TLuaTable* style) {
   TWindow* parent = GetCurrentWindow();
   if (!parent) {
     jxWriteDbg(str::getFormatted("ERROR TWindowScript::InitWindow: no window to put %s[%s] in; not created",
-                                 window->GetTypeName(), window->GetName()));
+                                 window->GetTypeName(), jxLogExcerpt(window->GetName())));
     delete window;
     return false;
   }

@@ -26,6 +26,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_style.h"
+#include "core/window/window_texture.h"
 
 namespace CV52 {
 
@@ -265,7 +266,7 @@ void TWindowScript::RegisterHotkey(const str& key, const str& button) {
 
 void TWindowScript::SetBitmap(const str& name, const str& texture, double scale) {
   if (TImage* image = TWindow::GetCast<TImage>(FindInTopModal(name)))
-    image->SetTexture(TTexture::Get(texture), static_cast<float>(TWindowStyle::CheckNumber(
+    image->SetTexture(jxWindowTexture(texture), static_cast<float>(TWindowStyle::CheckNumber(
                                                   scale, "_SetBitmap's scale", 1.0, 0.0, TWindowStyle::kMaxScale)));
 }
 

@@ -200,7 +200,7 @@ bool TWindowStyle::GetBool(const str& key, bool fallback) {
   } else if (type == LUA_TNUMBER) {
     value = lua_tonumber(L, -1) != 0;
   } else if (type == LUA_TSTRING) {
-    jxWriteDbg(str::getFormatted("PopBool used on lua string %s", str(lua_tostring(L, -1))));
+    jxWriteDbg(str::getFormatted("PopBool used on lua string %s", jxLogExcerpt(str(lua_tostring(L, -1)))));
   } else {
     jxWriteDbg(str::getFormatted(
         "PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type));
