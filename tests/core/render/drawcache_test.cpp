@@ -57,17 +57,21 @@ TEST_F(BatchTest, TwoQuadsOfOneTextureAreOneDrawOfTwelveVertices) {
   EXPECT_EQ(Pixel(15, 5), kBlack);
 }
 
-TEST_F(BatchTest, ASecondTextureFlushesTheFirstWhenSelected) {
+// A second texture starts a run of its own in the same batch: both runs go
+// to GL in one upload when the batch is drawn, one draw each, in order.
+TEST_F(BatchTest, ASecondTextureStartsItsOwnRunOfTheBatch) {
   TRenderer* r = Open();
   auto red = Texture(kRed);
   auto green = Texture(kGreen);
   Sprite(r, red, 0, 0, 10, 10);
   EXPECT_EQ(Draws(), 0u);
   Sprite(r, green, 20, 0, 10, 10);
-  EXPECT_EQ(Draws(), 1u);
+  EXPECT_EQ(Draws(), 0u);
+  EXPECT_EQ(Cache(r)->GetRunCount(), 1u);
   Close(r);
   EXPECT_EQ(Draws(), 2u);
   EXPECT_EQ(mRec->Counts().mVertices, 12u);
+  EXPECT_EQ(mRec->Calls(EGlFunc::BufferData), 1u);
   EXPECT_EQ(Pixel(5, 5), kRed);
   EXPECT_EQ(Pixel(25, 5), kGreen);
 }
