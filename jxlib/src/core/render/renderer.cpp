@@ -42,8 +42,9 @@ void TRendererData::StorageChanging(const TGLESTextureData* storage, bool going)
   d->mDrawCache->StorageChanging(storage, going);
 }
 
-std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(const std::shared_ptr<TTexture>& texture,
-                                                            TGLESTextureData* storage) {
+// Only TRenderer::SwitchQuadTexture below calls it, where it is inlined.
+[[gnu::always_inline]] inline std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(
+    const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage) {
   if (texture == mCurrentTexture) return mCurrentTexture;
   if (mLogTextureSwitches) jxWriteDbg(str::getFormatted("\tTexture switch: %s", texture->GetName()));
   if (mDrawCache) mDrawCache->SelectStorage(storage, true);
@@ -78,7 +79,7 @@ inline void TRenderer::Select2dState() {
   // changed since it last did (see Commit2d), doing it again for every
   // sprite is waste.
   mImpl->SetTexture(d.SetTexture(effect->mTexture, true));
-  mImpl->Commit2d(*effect, mData, mImpl->CurrentTextureData());
+  mImpl->Commit2d(*effect, mImpl->CurrentTextureData());
 }
 
 void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight) {
@@ -464,6 +465,18 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
   }
 }
 
+inline TDrawCache* TRenderer::SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage) {
+  TRendererData& d = *mData;
+  T2dEffect& effect = *d.mDefault2dEffect;
+  if (texture->GetLoadState() != TAsset::kLoaded) {
+    Select2dState();
+    return d.mDrawCache;
+  }
+  mImpl->SetTexture(d.SelectQuadTexture(effect.mTexture, storage));
+  mImpl->Commit2d(effect, storage);
+  return d.mDrawCache;
+}
+
 TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, TGLESTextureData* storage) {
   TRendererData& d = *mData;
   T2dEffect* effect = d.mDefault2dEffect.get();
@@ -477,10 +490,7 @@ TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, TGLESTextureData* st
     Select2dState();
     return d.mDrawCache;
   }
-  // What Select2dState does, knowing the texture's storage.
-  mImpl->SetTexture(d.SelectQuadTexture(effect->mTexture, storage));
-  mImpl->Commit2d(*effect, mData, storage);
-  return d.mDrawCache;
+  return SwitchQuadTexture(texture, storage);
 }
 
 void TRenderer::DrawQuadAsFan(const SQuad& quad) {

@@ -235,6 +235,10 @@ class TRenderer {
   // answers the draw cache that takes the quad. Null when a quad cannot go
   // that way.
   TDrawCache* PrepareQuad(const TTexture* texture, TGLESTextureData* storage);
+  // PrepareQuad's way when the effect holds the quad's texture but it is not
+  // current yet, as when sprites of several textures take turns: what
+  // Select2dState does, knowing the texture's storage.
+  [[gnu::always_inline]] TDrawCache* SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage);
   // DrawQuad's way when its quad cannot join the batch directly (rare: cold,
   // so that the quad's way into the batch is laid out first).
   [[gnu::cold]] void DrawQuadAsFan(const SQuad& quad);

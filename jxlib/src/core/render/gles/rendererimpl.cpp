@@ -462,26 +462,31 @@ void TRendererImpl::DrawEachRun(GLenum mode, const TVertexSet& set, const uint16
   for (uint32_t i = 0; i < count; ++i) {
     const STextureRun& run = runs[i];
     TGLESTextureData* data = run.mStorage;
-    cache->WantTexture(data);
     // Asked only where one of them could apply.
-    const uint32_t taken = shortcuts && data && run.mCount <= kShortcutVertexLimit &&
+    const uint32_t taken = shortcuts && run.mCount <= kShortcutVertexLimit &&
                                    (data->SamplesLinearly() || data->HasOpaqueTexels())
                                ? DrawShortcuts(vertices + run.mFirst * stride, run.mCount, data, cache, &unitPixels)
                                : 0u;
-    if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, false);
-    if (taken & kShortcutNearest) data->SetTexelExact(true);
+    if (taken) {
+      if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, false);
+      if (taken & kShortcutNearest) data->SetTexelExact(true);
+    }
     // Between runs only the texture and the blending a shortcut turns off
-    // differ from what GL holds.
-    if (i == 0 || ((taken ^ before) & kShortcutNoBlend))
+    // differ from what GL holds (every run has a texture).
+    if (i == 0 || ((taken ^ before) & kShortcutNoBlend)) {
+      cache->WantTexture(data);
       cache->SynchronizeCvAndGlStates();
-    else
-      cache->UpdateTexture();
+    } else {
+      cache->SwitchTexture(data);
+    }
     if (indices)
       gl.DrawElements(mode, static_cast<GLsizei>(run.mCount), GL_UNSIGNED_SHORT, indices + run.mFirst);
     else
       gl.DrawArrays(mode, static_cast<GLint>(run.mFirst), static_cast<GLsizei>(run.mCount));
-    if (taken & kShortcutNearest) data->SetTexelExact(false);
-    if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, true);
+    if (taken) {
+      if (taken & kShortcutNearest) data->SetTexelExact(false);
+      if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, true);
+    }
     before = taken;
   }
 }

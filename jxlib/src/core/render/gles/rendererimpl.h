@@ -142,13 +142,13 @@ class TRendererImpl {
            effect->mTexture.get() == texture && d.mCurrentTexture.get() == texture && mTexture.get() == texture &&
            texture && texture->GetLoadState() == TAsset::kLoaded && IsCommitted(effect, data);
   }
-  // Commits the default 2D effect (whose Commit is TBasicEffect's) for the
-  // current texture unless IsCommitted: when nothing but the texture changed
-  // since it was last committed, only the new texture's sampling is; else
-  // all of it. Then records the commit.
-  // `storage` is the current texture's GL data (CurrentTextureData).
-  [[gnu::always_inline]] void Commit2d(TBasicEffect& effect, TRendererData* data, TGLESTextureData* storage) {
-    if (&effect == mCommitted.mEffect && TGlStateCache::Get()->GetWantSerial() == mCommitted.mSerial) {
+  // Commits the default 2D effect (what TBasicEffect::Commit does) for the
+  // texture whose GL data is `storage` unless IsCommitted: when nothing but
+  // the texture changed since it was last committed, only the new texture's
+  // sampling is; else all of it. Then records the commit.
+  [[gnu::always_inline]] void Commit2d(const TBasicEffect& effect, TGLESTextureData* storage) {
+    const TGlStateCache* cache = TGlStateCache::Get();
+    if (&effect == mCommitted.mEffect && cache->GetWantSerial() == mCommitted.mSerial) {
       if (storage == mCommitted.mData && (!storage || storage->GetSamplingGeneration() == mCommitted.mGeneration))
         return;
       // A storage switched back to often still has the effect's sampling.
@@ -157,12 +157,17 @@ class TRendererImpl {
         storage->SetTextureMapMode(effect.mMapModeU, effect.mMapModeV);
       }
     } else {
-      effect.TBasicEffect::Commit(this, data);
+      if (storage) {
+        storage->SetFilteringMode(effect.mFiltering);
+        storage->SetTextureMapMode(effect.mMapModeU, effect.mMapModeV);
+      }
+      SetEffectState(effect.mBlendMode, effect.mColorWrite, effect.mAlphaWrite, effect.mAlphaTest, effect.mCullMode,
+                     effect.mDepthTest, effect.mDepthWrite);
     }
     mCommitted.mEffect = &effect;
     mCommitted.mData = storage;
     mCommitted.mGeneration = storage ? storage->GetSamplingGeneration() : 0u;
-    mCommitted.mSerial = TGlStateCache::Get()->GetWantSerial();
+    mCommitted.mSerial = cache->GetWantSerial();
     if (storage)
       storage->mGivenSampling = TGLESTextureData::SGivenSampling{effect.mFiltering, effect.mMapModeU, effect.mMapModeV,
                                                                  mCommitted.mGeneration};
