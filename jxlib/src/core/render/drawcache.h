@@ -99,8 +99,9 @@ class TDrawCache {
   void SelectStorage(TGLESTextureData* storage, bool keepBatch) {
     // Inline, the way of a texture change between sprites: the run so far
     // closes and the next begins.
+    // Vertices wait (mPending) whenever the run open so far is not empty.
     const uint32_t end = mIndexed ? mIndexCount : mVertexCount;
-    if (keepBatch && storage && mRunStorage && storage != mRunStorage && mPending && end != mRunStart &&
+    if (keepBatch && storage && mRunStorage && storage != mRunStorage && end != mRunStart &&
         mRunCount + 2 <= kRunCapacity) {
       mRuns[mRunCount++] = STextureRun{mRunStorage, mRunStart, end - mRunStart};
       mRunStart = end;

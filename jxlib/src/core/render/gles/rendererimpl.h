@@ -155,6 +155,7 @@ class TRendererImpl {
       if (storage && !HasGivenSampling(*storage, effect)) {
         storage->SetFilteringMode(effect.mFiltering);
         storage->SetTextureMapMode(effect.mMapModeU, effect.mMapModeV);
+        GiveSampling(*storage, effect);
       }
     } else {
       if (storage) {
@@ -163,14 +164,12 @@ class TRendererImpl {
       }
       SetEffectState(effect.mBlendMode, effect.mColorWrite, effect.mAlphaWrite, effect.mAlphaTest, effect.mCullMode,
                      effect.mDepthTest, effect.mDepthWrite);
+      if (storage) GiveSampling(*storage, effect);
     }
     mCommitted.mEffect = &effect;
     mCommitted.mData = storage;
     mCommitted.mGeneration = storage ? storage->GetSamplingGeneration() : 0u;
     mCommitted.mSerial = cache->GetWantSerial();
-    if (storage)
-      storage->mGivenSampling = TGLESTextureData::SGivenSampling{effect.mFiltering, effect.mMapModeU, effect.mMapModeV,
-                                                                 mCommitted.mGeneration};
   }
   void ForgetCommitted() { mCommitted.mEffect = nullptr; }
   // The GL data of the current texture (loaded when needed), or null.
@@ -284,6 +283,11 @@ class TRendererImpl {
   void ApplyFrontFace(GLenum face);
   // Whether `effect`'s sampling modes are those last given to `storage`,
   // and nothing changed its sampling since.
+  // Notes that `storage` was just given `effect`'s sampling modes.
+  static void GiveSampling(TGLESTextureData& storage, const TBasicEffect& effect) {
+    storage.mGivenSampling = TGLESTextureData::SGivenSampling{effect.mFiltering, effect.mMapModeU, effect.mMapModeV,
+                                                              storage.GetSamplingGeneration()};
+  }
   static bool HasGivenSampling(const TGLESTextureData& storage, const TBasicEffect& effect) {
     const TGLESTextureData::SGivenSampling& given = storage.mGivenSampling;
     return given.mGeneration == storage.GetSamplingGeneration() && given.mFiltering == effect.mFiltering &&
