@@ -66,6 +66,7 @@ const bool kGoals = jxbench::Goal("Scene/S1", 1.2, "median frame time") &&
                     jxbench::Goal("Scene/S3", 1.2, "median frame time") &&
                     jxbench::Goal("Calls/S2", 1.0, "draw calls") &&
                     jxbench::Goal("Instr/S1", 3.0, "instructions per sprite") &&
+                    jxbench::Goal("Instr/S2", 2.0, "instructions per sprite") &&
                     jxbench::Goal("Instr/S3", 3.0, "instructions per sprite");
 
 constexpr int kWidth = 800;

@@ -57,19 +57,84 @@ TEST_F(BatchTest, TwoQuadsOfOneTextureAreOneDrawOfTwelveVertices) {
   EXPECT_EQ(Pixel(15, 5), kBlack);
 }
 
-TEST_F(BatchTest, ASecondTextureFlushesTheFirstWhenSelected) {
+// A second texture starts a run of its own in the same batch: both runs go
+// to GL in one upload when the batch is drawn, one draw each, in order.
+TEST_F(BatchTest, ASecondTextureStartsItsOwnRunOfTheBatch) {
   TRenderer* r = Open();
   auto red = Texture(kRed);
   auto green = Texture(kGreen);
   Sprite(r, red, 0, 0, 10, 10);
   EXPECT_EQ(Draws(), 0u);
   Sprite(r, green, 20, 0, 10, 10);
-  EXPECT_EQ(Draws(), 1u);
+  EXPECT_EQ(Draws(), 0u);
+  EXPECT_EQ(Cache(r)->GetRunCount(), 1u);
   Close(r);
   EXPECT_EQ(Draws(), 2u);
   EXPECT_EQ(mRec->Counts().mVertices, 12u);
+  EXPECT_EQ(mRec->Calls(EGlFunc::BufferData), 1u);
   EXPECT_EQ(Pixel(5, 5), kRed);
   EXPECT_EQ(Pixel(25, 5), kGreen);
+}
+
+// A 4 x 4 surface texture of one TColor32 word, drawn through DrawSprite.
+std::shared_ptr<TSurfaceTexture> Surface(uint32_t word) {
+  auto t = TSurfaceTexture::Create(4, 4, true, TTexture::kTypePlain, true, false, str());
+  const std::vector<TColor32> px(16, TColor32(word));
+  if (t) t->GetTextureData()->FillSurface(4, 4, px.data());
+  return t;
+}
+
+// A 10 x 10 sprite centred at (x, y).
+void Draw(TSurfaceTexture& t, float x, float y) { t.DrawSprite(TDrawSpec(TVec2(x, y), 1.0f, 2.5f, 0)); }
+
+// Sprites whose texture changes every time, three places each painted four
+// times: each place shows the texture drawn there last, every sprite is a
+// draw of its own, and the batch reaches GL in one upload.
+TEST_F(BatchTest, SpritesOfTexturesTakingTurnsAreDrawnInTheirOrder) {
+  std::shared_ptr<TSurfaceTexture> t[3] = {Surface(0xFFFF0000u), Surface(0xFF00FF00u), Surface(0xFF0000FFu)};
+  ASSERT_TRUE(t[0] && t[1] && t[2]);
+  const uint32_t colour[3] = {kRed, kGreen, 0x0000FFFFu};
+  TRenderer* r = Open();
+  for (int pass = 0; pass < 4; ++pass)
+    for (int place = 0; place < 3; ++place) Draw(*t[(place + pass + 1) % 3], 10.0f + 20.0f * place, 10.0f);
+  EXPECT_EQ(Draws(), 0u);
+  EXPECT_EQ(Cache(r)->GetRunCount(), 11u);
+  Close(r);
+  EXPECT_EQ(Draws(), 12u);
+  EXPECT_EQ(mRec->Calls(EGlFunc::BufferData), 1u);
+  EXPECT_EQ(mRec->Counts().mRedundant, 0u) << ::testing::PrintToString(mRec->RedundantLog());
+  for (int place = 0; place < 3; ++place)
+    EXPECT_EQ(Pixel(10u + 20u * static_cast<uint32_t>(place), 10), colour[(place + 4) % 3]) << place;
+}
+
+// A texture drawn in an earlier run of the batch that changes its pixels,
+// or goes, before the batch is drawn: what waits for it is drawn first, so
+// the earlier sprite shows what it was drawn with.
+TEST_F(BatchTest, ATextureThatChangesOrGoesDrawsItsWaitingRunFirst) {
+  auto green = Surface(0xFF00FF00u);
+  ASSERT_TRUE(green);
+  for (bool goes : {false, true}) {
+    SCOPED_TRACE(goes ? "destroyed" : "filled anew");
+    auto red = Surface(0xFFFF0000u);
+    ASSERT_TRUE(red);
+    TRenderer* r = Open();
+    Draw(*red, 10, 10);
+    Draw(*green, 30, 10);
+    EXPECT_EQ(Draws(), 0u);
+    if (goes) {
+      red.reset();
+    } else {
+      const std::vector<TColor32> blue(16, TColor32(0xFF0000FFu));
+      red->GetTextureData()->FillSurface(4, 4, blue.data());
+    }
+    EXPECT_EQ(Draws(), 2u);
+    if (red) Draw(*red, 50, 10);
+    Close(r);
+    EXPECT_EQ(Pixel(10, 10), kRed);
+    EXPECT_EQ(Pixel(30, 10), kGreen);
+    EXPECT_EQ(Pixel(50, 10), goes ? kBlack : 0x0000FFFFu);
+    TRenderer::ShutDown();
+  }
 }
 
 TEST_F(BatchTest, SpritesOfOneTextureTakeOneDrawPer199) {

@@ -40,6 +40,7 @@ void TDrawCache::CheckBuffer() {
       mIndexCapacity = kIndexCapacity;
       mIndexCount = 0;
     }
+    if (!mRuns) mRuns.reset(new STextureRun[kRunCapacity]);  // with the buffers: mPending implies them
     // A type chosen before the buffers existed had no room; it has now.
     UpdateLimit();
   }
@@ -90,14 +91,49 @@ void TDrawCache::Flush() {
   mPending = false;
   mBatch.SetCount(mVertexCount);
   TTextureTracker::GetInstance()->StartDrawing(mImpl->GetTexture());
-  if (mIndexed) {
-    mImpl->DrawIndexedVertices(TRenderer::kTriangles, mBatch, mIndexBuffer, static_cast<int32_t>(mIndexCount));
-    mIndexCount = 0;
+  const uint16_t* indices = mIndexed ? mIndexBuffer : nullptr;
+  if (mRunCount == 0) {
+    // One texture: drawn with the back end's current one, as any set is.
+    if (indices)
+      mImpl->DrawIndexedVertices(TRenderer::kTriangles, mBatch, indices, static_cast<int32_t>(mIndexCount));
+    else
+      mImpl->DrawVertices(TRenderer::kTriangles, mBatch);
   } else {
-    mImpl->DrawVertices(TRenderer::kTriangles, mBatch);
+    const uint32_t end = indices ? mIndexCount : mVertexCount;
+    if (end > mRunStart) mRuns[mRunCount++] = STextureRun{mRunStorage, mRunStart, end - mRunStart};
+    const uint32_t runs = mRunCount;
+    mRunCount = 0;  // a storage that changes while the runs are drawn finds none waiting
+    mImpl->DrawRuns(mBatch, indices, mRuns.get(), runs);
   }
+  mRunStart = 0;
+  mIndexCount = 0;
   mBytesUsed = 0;
   mVertexCount = 0;
+}
+
+void TDrawCache::SelectStorageSlow(TGLESTextureData* storage, bool keepBatch) {
+  if (storage && storage == mRunStorage) return;
+  const uint32_t end = mIndexed ? mIndexCount : mVertexCount;
+  if (!mPending) {
+  } else if (!keepBatch || !storage || !mRunStorage) {
+    Flush();
+  } else if (end == mRunStart) {
+    // The run open so far is empty: it is no run.
+  } else if (mRunCount + 2 > kRunCapacity) {
+    Flush();  // the last run needs its room at the flush too
+  } else {
+    mRuns[mRunCount++] = STextureRun{mRunStorage, mRunStart, end - mRunStart};
+    mRunStart = end;
+  }
+  mRunStorage = storage;
+}
+
+void TDrawCache::StorageChanging(const TGLESTextureData* storage, bool going) {
+  if (!storage) return;
+  bool waits = mPending && going && storage == mRunStorage && mRunCount > 0;
+  for (uint32_t i = 0; mPending && i < mRunCount && !waits; ++i) waits = mRuns[i].mStorage == storage;
+  if (waits) Flush();
+  if (going && storage == mRunStorage) mRunStorage = nullptr;
 }
 
 bool TDrawCache::IndicesFit(const uint16_t* indices, uint32_t count, uint32_t vertexCount) {

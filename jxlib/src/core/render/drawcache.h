@@ -5,6 +5,13 @@
 // change that would otherwise apply to vertices already batched). The batch
 // holds its colours in GL's byte order (TVertexSet::HasGlColours): they are
 // turned as vertices are copied in, so drawing it converts nothing.
+//
+// Sprites of several textures share one batch when only the texture changes
+// between them (the default 2D effect's way): the batch then holds runs, one
+// per texture storage, and the flush uploads the vertices once and draws each
+// run from its place in them. Drawing order is kept; what a flush per texture
+// would cost (state synchronised again, the clip and viewport turned again,
+// a buffer object given new storage) is paid once per batch.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +28,15 @@ namespace CV52 {
 class TTexture;
 class TRendererData;
 class TRendererImpl;
+class TGLESTextureData;
+
+// A run of a batch drawn with one texture storage: vertices, or in an
+// indexed batch indices, mFirst .. mFirst + mCount - 1.
+struct STextureRun {
+  TGLESTextureData* mStorage;
+  uint32_t mFirst;
+  uint32_t mCount;
+};
 
 class TDrawCache {
  public:
@@ -75,6 +91,30 @@ class TDrawCache {
                            uint32_t count);
   // Draws and empties the batch.
   void Flush();
+  // The texture storage the vertices that follow are drawn with. With
+  // `keepBatch` the vertices waiting stay batched as a run of the storage
+  // they were drawn with (the caller keeps every other state as it was for
+  // them); otherwise, and always when either storage is null (the texture
+  // has none, or it is not known), they are drawn first.
+  void SelectStorage(TGLESTextureData* storage, bool keepBatch) {
+    // Inline, the way of a texture change between sprites: the run so far
+    // closes and the next begins.
+    // Vertices wait (mPending) whenever the run open so far is not empty.
+    const uint32_t end = mIndexed ? mIndexCount : mVertexCount;
+    if (keepBatch && storage && mRunStorage && storage != mRunStorage && end != mRunStart &&
+        mRunCount + 2 <= kRunCapacity) {
+      mRuns[mRunCount++] = STextureRun{mRunStorage, mRunStart, end - mRunStart};
+      mRunStart = end;
+      mRunStorage = storage;
+      return;
+    }
+    SelectStorageSlow(storage, keepBatch);
+  }
+  // A storage is about to change (pixels, sampling) or, `going`, to be
+  // destroyed: vertices waiting to be drawn with it in an earlier run than
+  // the last are drawn first, as they would have been before the texture
+  // changed. A storage that goes is forgotten.
+  void StorageChanging(const TGLESTextureData* storage, bool going);
 
   // For inspection.
   uint32_t GetVertexLimit() const { return mVertexLimit; }
@@ -82,6 +122,8 @@ class TDrawCache {
   uint32_t GetIndexCount() const { return mIndexCount; }
   bool IsPending() const { return mPending; }
   bool IsIndexed() const { return mIndexed; }
+  // Runs closed so far (the last run, still open, not counted).
+  uint32_t GetRunCount() const { return mRunCount; }
   TVertexSet::EVertexType GetBatchType() const { return mBatch.GetType(); }
   const uint16_t* GetIndices() const { return mIndexBuffer; }
   const uint8_t* GetVertexBytes() const { return mVertexBuffer; }
@@ -121,6 +163,7 @@ class TDrawCache {
     std::memcpy(out + 5 * k + c, &w[3], 4);
   }
   TTransformedLitVert* OpenQuadSlow();
+  void SelectStorageSlow(TGLESTextureData* storage, bool keepBatch);
   void DrawVerticesSlow(TRenderer::EDrawType type, const TVertexSet& set);
   bool HasBuffers();
   void UpdateLimit();
@@ -160,6 +203,14 @@ class TDrawCache {
   alignas(8) uint8_t mDummyVertex[32] = {};
   TVertexSet mBatch;
   std::vector<uint8_t> mOversize;
+  // Runs closed before the one open now, which begins at mRunStart (a
+  // vertex, or in an indexed batch an index) and is drawn with mRunStorage.
+  // Room for kRunCapacity runs is made with the buffers.
+  static constexpr uint32_t kRunCapacity = 512;
+  std::unique_ptr<STextureRun[]> mRuns;
+  uint32_t mRunCount = 0;
+  uint32_t mRunStart = 0;
+  TGLESTextureData* mRunStorage = nullptr;
   bool mLoggedOversize = false;
   bool mLoggedNoBuffers = false;
 };

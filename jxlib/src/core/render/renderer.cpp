@@ -36,7 +36,23 @@ void TRendererData::Flush() {
   if (mDrawCache) mDrawCache->Flush();
 }
 
-std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TTexture>& texture) {
+void TRendererData::StorageChanging(const TGLESTextureData* storage, bool going) {
+  TRendererData* d = mRendererData;
+  if (!d || !d->mLock.GetData()->HeldByCaller() || !d->mDrawCache) return;
+  d->mDrawCache->StorageChanging(storage, going);
+}
+
+// Only TRenderer::SwitchQuadTexture below calls it, where it is inlined.
+[[gnu::always_inline]] inline std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(
+    const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage) {
+  if (texture == mCurrentTexture) return mCurrentTexture;
+  if (mLogTextureSwitches) jxWriteDbg(str::getFormatted("\tTexture switch: %s", texture->GetName()));
+  if (mDrawCache) mDrawCache->SelectStorage(storage, true);
+  mCurrentTexture = texture;
+  return mCurrentTexture;
+}
+
+std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TTexture>& texture, bool keepBatch) {
   TTexture* raw = texture.get();
   if (raw) {
     if (raw->GetLoadState() == TAsset::kNotLoaded) raw->InternalLoadNow();
@@ -47,11 +63,7 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
   if (mLogTextureSwitches && raw) jxWriteDbg(str::getFormatted("\tTexture switch: %s", raw->GetName()));
 
   std::shared_ptr<TTexture> t = raw ? raw->GetDrawnTexture(texture) : nullptr;
-  const TGLESTextureData* storage = t ? t->GetStorage(false) : nullptr;
-  if (!storage || storage != mBatchStorage) {
-    Flush();
-    mBatchStorage = storage;
-  }
+  if (mDrawCache) mDrawCache->SelectStorage(t ? t->GetStorage(false) : nullptr, keepBatch);
   mCurrentTexture = std::move(t);
   return mCurrentTexture;
 }
@@ -62,13 +74,12 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
 inline void TRenderer::Select2dState() {
   TRendererData& d = *mData;
   T2dEffect* effect = d.mDefault2dEffect.get();
-  // The 2D effect's commit only wants state: when nothing changed since it
-  // last did (see IsCommitted), doing it again for every sprite is waste.
-  mImpl->SetTexture(d.SetTexture(effect->mTexture));
-  if (!mImpl->IsCommitted(effect)) {
-    effect->Commit(mImpl, mData);
-    mImpl->MarkCommitted(effect);
-  }
+  // Only the texture changes for the vertices that follow: those waiting
+  // stay in the batch. The 2D effect's commit only wants state: when nothing
+  // changed since it last did (see Commit2d), doing it again for every
+  // sprite is waste.
+  mImpl->SetTexture(d.SetTexture(effect->mTexture, true));
+  mImpl->Commit2d(*effect, mImpl->CurrentTextureData());
 }
 
 void TRenderer::OnDisplayChange(uint32_t width, uint32_t height, uint32_t deviceWidth, uint32_t deviceHeight) {
@@ -104,6 +115,10 @@ TRenderer::TRenderer() : mData(new TRendererData()), mImpl(nullptr) {
 
 TRenderer::~TRenderer() {
   TTextureTracker::GetInstance()->Release();
+  // Vertices still waiting are dropped before the back end goes: a texture
+  // that goes with it must find no batch to draw.
+  delete mData->mDrawCache;
+  mData->mDrawCache = nullptr;
   // A frame or render target left open would keep the lock held forever.
   if ((mData->mInDraw || mData->mInRenderTarget) && mData->mLock.GetData()->HeldByCaller()) {
     mData->mInDraw = mData->mInRenderTarget = false;
@@ -450,17 +465,32 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
   }
 }
 
-TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, const TGLESTextureData* storage) {
+inline TDrawCache* TRenderer::SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage) {
+  TRendererData& d = *mData;
+  T2dEffect& effect = *d.mDefault2dEffect;
+  if (texture->GetLoadState() != TAsset::kLoaded) {
+    Select2dState();
+    return d.mDrawCache;
+  }
+  mImpl->SetTexture(d.SelectQuadTexture(effect.mTexture, storage));
+  mImpl->Commit2d(effect, storage);
+  return d.mDrawCache;
+}
+
+TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, TGLESTextureData* storage) {
   TRendererData& d = *mData;
   T2dEffect* effect = d.mDefault2dEffect.get();
+  // DrawQuad found the quad not ready (IsQuadReady) before it came here.
   if (!d.mIn2d || !effect || d.mCurrentEffect.get() != effect || effect->mNext) return nullptr;
-  if (mImpl->IsQuadReady(d, texture, storage)) return d.mDrawCache;
   if (effect->mDirty && effect->CheckDirty()) {
     d.Flush();
     mImpl->ForgetCommitted();
   }
-  Select2dState();
-  return d.mDrawCache;
+  if (effect->mTexture.get() != texture) {
+    Select2dState();
+    return d.mDrawCache;
+  }
+  return SwitchQuadTexture(texture, storage);
 }
 
 void TRenderer::DrawQuadAsFan(const SQuad& quad) {

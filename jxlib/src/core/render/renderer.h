@@ -58,26 +58,36 @@ class TRendererData {
   // texture counts as none, any other as the texture it has drawn,
   // TTexture::GetDrawnTexture). Flushes the draw cache when the storage in
   // use changes (TTexture::GetStorage), so proxies of one backing texture
-  // stay in one batch; textures without storage never share one. Answers the
+  // stay in one batch; textures without storage never share one. With
+  // `keepBatch` (the default 2D effect's way, whose state stays as it was
+  // for the vertices waiting) the vertices waiting stay batched as a run of
+  // their own storage instead (TDrawCache::SelectStorage). Answers the
   // current texture.
-  std::shared_ptr<TTexture>& SetTexture(const std::shared_ptr<TTexture>& texture) {
+  std::shared_ptr<TTexture>& SetTexture(const std::shared_ptr<TTexture>& texture, bool keepBatch = false) {
     // The current texture was loaded and not slow when it was selected;
     // while it stays loaded nothing about it needs asking again.
     TTexture* raw = texture.get();
     if (raw && raw == mCurrentTexture.get() && raw->GetLoadState() == TAsset::kLoaded) return mCurrentTexture;
-    return SelectTexture(texture);
+    return SelectTexture(texture, keepBatch);
   }
 
   void Flush();
+  // A texture storage is about to change (pixels, sampling, its GL texture)
+  // or, `going`, to be destroyed: the draw cache draws first what waits for
+  // it in an earlier run (TDrawCache::StorageChanging). Only the thread
+  // that holds the renderer's lock can have vertices waiting; any other
+  // finds nothing to do.
+  static void StorageChanging(const TGLESTextureData* storage, bool going);
 
  private:
-  std::shared_ptr<TTexture>& SelectTexture(const std::shared_ptr<TTexture>& texture);
+  std::shared_ptr<TTexture>& SelectTexture(const std::shared_ptr<TTexture>& texture, bool keepBatch);
+  friend class TRenderer;
+  // SetTexture with keepBatch for a quad's texture, which is loaded, not
+  // slow and drawn as itself from `storage` (TRenderer::DrawQuad).
+  std::shared_ptr<TTexture>& SelectQuadTexture(const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage);
 
  public:
   std::shared_ptr<TTexture> mCurrentTexture;
-  // The storage the batched vertices are drawn from; only compared. While
-  // vertices wait, the current texture keeps it alive.
-  const TGLESTextureData* mBatchStorage = nullptr;
   std::shared_ptr<TTexture> mCaptureTexture;
   std::vector<TURect> mClipStack;
   std::vector<TRect> mViewportStack;
@@ -185,13 +195,16 @@ class TRenderer {
   // per sprite, where a call would cost more than the quad does). First the
   // texture the next quads are of becomes the default 2D effect's; then
   // DrawQuad draws `quad` of that texture, whose storage is `storage`, as
-  // DrawVertices would draw it as a fan of four vertices. With the effect's state in
+  // DrawVertices would draw it as a fan of four vertices. The texture is
+  // loaded, not slow, and drawn as itself from `storage`
+  // (TTexture::GetDrawnTexture answers it): a texture switch asks it
+  // nothing more. With the effect's state in
   // force the quad goes straight into the batch (coordinates through the
   // storage's window, colours in GL's byte order) with no vertex set in
   // between; otherwise (outside 2D, an effect chain, no draw cache) through
   // DrawVertices, which says why.
   inline void SetQuadTexture(TTexture& texture);
-  inline void DrawQuad(const TTexture& texture, const TGLESTextureData& storage, const SQuad& quad);
+  inline void DrawQuad(const TTexture& texture, TGLESTextureData& storage, const SQuad& quad);
 
   TColor GetAmbientColor() const;
   // "textureswitches" (log texture switches), "initcache" (allocate the draw
@@ -215,12 +228,17 @@ class TRenderer {
   // With the default 2D effect current and clean: its texture selected and
   // its state committed unless that is still in force.
   [[gnu::always_inline]] void Select2dState();
-  // What DrawQuad needs when its quad cannot join the batch at once: makes
+  // What DrawQuad needs when its quad cannot join the batch at once
+  // (TRendererImpl::IsQuadReady answered false): makes
   // the default 2D effect's state and its texture (`texture`, whose storage
   // is `storage`) current exactly as DrawVertices does for a set, and
   // answers the draw cache that takes the quad. Null when a quad cannot go
   // that way.
-  TDrawCache* PrepareQuad(const TTexture* texture, const TGLESTextureData* storage);
+  TDrawCache* PrepareQuad(const TTexture* texture, TGLESTextureData* storage);
+  // PrepareQuad's way when the effect holds the quad's texture but it is not
+  // current yet, as when sprites of several textures take turns: what
+  // Select2dState does, knowing the texture's storage.
+  [[gnu::always_inline]] TDrawCache* SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage);
   // DrawQuad's way when its quad cannot join the batch directly (rare: cold,
   // so that the quad's way into the batch is laid out first).
   [[gnu::cold]] void DrawQuadAsFan(const SQuad& quad);

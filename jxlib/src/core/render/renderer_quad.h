@@ -18,10 +18,10 @@ inline void TRenderer::SetQuadTexture(TTexture& texture) {
   T2dEffect& effect = *mData->mDefault2dEffect;
   // Most quads are of the texture the effect holds already; a handle made
   // from GetRef costs two atomic operations.
-  if (effect.mTexture.get() != &texture) effect.SetTexture(std::static_pointer_cast<TTexture>(texture.GetRef()));
+  if (effect.mTexture.get() != &texture) effect.mTexture = std::static_pointer_cast<TTexture>(texture.GetRef());
 }
 
-[[gnu::always_inline]] inline void TRenderer::DrawQuad(const TTexture& texture, const TGLESTextureData& storage,
+[[gnu::always_inline]] inline void TRenderer::DrawQuad(const TTexture& texture, TGLESTextureData& storage,
                                                        const SQuad& quad) {
   TRendererData& d = *mData;
   T2dEffect& effect = *d.mDefault2dEffect;

@@ -199,7 +199,8 @@ TEST_F(DrawShortcutsTest, AnExactBatchLeavesTheWantedSamplingAlone) {
   ASSERT_TRUE(r->Begin2d());
   Rect(r, t, 0, 0, kTexW, kTexH);
   const uint32_t generation = data->GetSamplingGeneration();
-  Rect(r, other, 50, 0, kTexW, kTexH);  // draws the exact batch
+  r->GetData()->Flush();  // draws the exact batch
+  Rect(r, other, 50, 0, kTexW, kTexH);
   gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<GLuint>(bound), data->GetGlTexture());
   EXPECT_EQ(boundMag(), GL_NEAREST);
@@ -207,7 +208,8 @@ TEST_F(DrawShortcutsTest, AnExactBatchLeavesTheWantedSamplingAlone) {
   EXPECT_EQ(data->GetWantedParameter(1), GL_LINEAR);
   EXPECT_EQ(data->GetSamplingGeneration(), generation);
 
-  Rect(r, t, 0, 50, 2 * kTexW, 2 * kTexH);  // draws the other texture's batch
+  Rect(r, t, 0, 50, 2 * kTexW, 2 * kTexH);
+  r->GetData()->Flush();  // the other texture's run, then this one
   Rect(r, other, 100, 100, 2 * kTexW, kTexH);
   gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<GLuint>(bound), data->GetGlTexture());

@@ -32,6 +32,8 @@ std::atomic<uint64_t> sUploadedImages{0};
 
 bool TGLESTextureData::UploadImages(const TGlImage* images, size_t count, TGlUploadError* error) {
   if (count == 0) return true;
+  // Sprites batched before the upload show the pixels they were drawn with.
+  TRendererData::StorageChanging(this, false);
   const TGlApi& gl = jxGl();
   if (!mGlTexture) {
     gl.GenTextures(1, &mGlTexture);
@@ -86,11 +88,13 @@ uint64_t TGLESTextureData::GetUploadedImageCount() { return sUploadedImages.load
 
 void TGLESTextureData::ReleaseGlTexture() {
   if (!mGlTexture) return;
+  TRendererData::StorageChanging(this, false);
   if (TGlStateCache* cache = TGlStateCache::Peek()) cache->ForgetTexture(this);
   jxGl().DeleteTextures(1, &mGlTexture);
   mGlTexture = 0;
   // A new name starts with GL's own sampling parameters.
   for (GLint& applied : mApplied) applied = kUnset;
+  mSettledGeneration = 0;
 }
 
 void TGLESTextureData::AbandonGlTexture() {
@@ -98,6 +102,7 @@ void TGLESTextureData::AbandonGlTexture() {
   mGlTexture = 0;
   TouchSampling();
   for (GLint& applied : mApplied) applied = kUnset;
+  mSettledGeneration = 0;
 }
 
 int32_t TGLESTextureData::QueryMaxTextureSize() {
@@ -118,6 +123,7 @@ uint32_t TGLESTextureData::NextSamplingGeneration() {
 void TGLESTextureData::TouchSampling() { mSamplingGeneration = NextSamplingGeneration(); }
 
 TGLESTextureData::~TGLESTextureData() {
+  TRendererData::StorageChanging(this, true);
   if (TGlStateCache* cache = TGlStateCache::Peek()) {
     cache->ForgetTexture(this);
     if (mGlTexture) cache->SynchronizeCvAndGlStates();
@@ -310,6 +316,7 @@ bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor
 }
 
 void TGLESTextureData::PushAsTarget(bool withViewport) {
+  TRendererData::StorageChanging(this, false);
   TGlStateCache* cache = TGlStateCache::Get();
   cache->PushRenderTarget(this);
   const TRect box(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
@@ -461,6 +468,8 @@ void TGLESTextureData::BindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, mGlText
 void TGLESTextureData::UnbindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, 0); }
 
 void TGLESTextureData::UpdateTextureSettings() {
+  // Every change of what is wanted takes a new generation.
+  if (mSettledGeneration == mSamplingGeneration && mSettledExact == mTexelExact) return;
   for (int i = 0; i < 4; ++i) {
     GLint v = mWanted[i];
     if (i < 2 && mTexelExact && v == GL_LINEAR) v = GL_NEAREST;
@@ -468,12 +477,15 @@ void TGLESTextureData::UpdateTextureSettings() {
     mApplied[i] = v;
     jxGl().TexParameteri(GL_TEXTURE_2D, kParameterNames[i], v);
   }
+  mSettledGeneration = mSamplingGeneration;
+  mSettledExact = mTexelExact;
 }
 
 void TGLESTextureData::SetFilteringMode(int32_t mode) {
   if (mode != 0 && mode != 1) return;
   const GLint v = mode == 1 ? GL_LINEAR : GL_NEAREST;
   if (mWanted[0] == v && mWanted[1] == v) return;
+  TRendererData::StorageChanging(this, false);
   mWanted[0] = mWanted[1] = v;
   TouchSampling();
 }
@@ -481,10 +493,12 @@ void TGLESTextureData::SetFilteringMode(int32_t mode) {
 void TGLESTextureData::SetTextureMapMode(int32_t s, int32_t t) {
   GLint v;
   if (GL::TextureWrapParameter(s, &v) && mWanted[2] != v) {
+    TRendererData::StorageChanging(this, false);
     mWanted[2] = v;
     TouchSampling();
   }
   if (GL::TextureWrapParameter(t, &v) && mWanted[3] != v) {
+    TRendererData::StorageChanging(this, false);
     mWanted[3] = v;
     TouchSampling();
   }
@@ -493,7 +507,10 @@ void TGLESTextureData::SetTextureMapMode(int32_t s, int32_t t) {
 void TGLESTextureData::SetTexParameter(uint32_t name, int32_t value) {
   for (int i = 0; i < 4; ++i) {
     if (kParameterNames[i] == name) {
-      if (mWanted[i] != value) TouchSampling();
+      if (mWanted[i] != value) {
+        TRendererData::StorageChanging(this, false);
+        TouchSampling();
+      }
       mWanted[i] = value;
       return;
     }

@@ -153,6 +153,15 @@ class TGLESTextureData : public TTextureData {
   // parameters knows from it that nothing changed since (an object made at
   // the same address starts with a number never used before).
   uint32_t GetSamplingGeneration() const { return mSamplingGeneration; }
+  // The renderer's note of the sampling modes (TBasicEffect's filtering and
+  // addressing in u and v) it last gave this storage and of the generation
+  // that left: while the generation holds, giving the same modes again
+  // changes nothing. Generation 0: none given.
+  struct SGivenSampling {
+    int32_t mFiltering = 0, mMapU = 0, mMapV = 0;
+    uint32_t mGeneration = 0;
+  };
+  SGivenSampling mGivenSampling;
   const TColor32* GetSlowPixels() const { return mSlowPixels.get(); }
   TColor32* GetSlowPixels() { return mSlowPixels.get(); }
 
@@ -200,6 +209,11 @@ class TGLESTextureData : public TTextureData {
   GLint mWanted[4] = {kUnset, kUnset, kUnset, kUnset};
   GLint mApplied[4] = {kUnset, kUnset, kUnset, kUnset};
   bool mTexelExact = false;
+  // The sampling generation and texel-exact switch mApplied was last made
+  // for: a texture bound again with nothing changed skips the comparison
+  // (generation 0: not made for any).
+  uint32_t mSettledGeneration = 0;
+  bool mSettledExact = false;
   std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block
   std::unique_ptr<TColor32[]> mSlowPixels;
   int32_t mLockMode = 0;

@@ -106,6 +106,10 @@ class TGlStateCache {
 
   void SynchronizeCvAndGlStates();
   void UpdateTexture();
+  // Between two draws that differ in nothing but their texture, both
+  // present (2D texturing on, as the first draw left it): `data` becomes
+  // the wanted texture and is bound, with its sampling, at once.
+  void SwitchTexture(TGLESTextureData* data);
   void UpdateVertexDataStreams();
 
   // Streams, stride and count from a vertex set; binds its vertex buffer

@@ -9,6 +9,7 @@
 
 #include "core/debug.h"
 #include "core/config.h"
+#include "core/render/drawcache.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/rawmemorycache.h"
@@ -402,22 +403,28 @@ void TRendererImpl::PerformDraw(GLenum mode, const TVertexSet& set, const uint16
                indices ? static_cast<uint32_t>(count) : set.GetCount());
 }
 
-uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureData* data, const TGlStateCache* cache) {
+uint32_t TRendererImpl::DrawShortcuts(const uint8_t* vertices, uint32_t count, const TGLESTextureData* data,
+                                      const TGlStateCache* cache, int* unitPixels) {
   bool nearest = data->SamplesLinearly();
   // Lighting replaces the vertex colours, alpha included, so only unlit
   // batches are known to be opaque from their colour words.
   bool noBlend = cache->Wanted(TGlStateCache::kBlend) && !cache->Wanted(TGlStateCache::kLighting) &&
                  cache->WantedBlendSrc() == GL_SRC_ALPHA &&
                  cache->WantedBlendDst() == GL_ONE_MINUS_SRC_ALPHA && data->HasOpaqueTexels();
-  const uint32_t n = set.GetCount() - set.GetCount() % 3;
+  const uint32_t n = count - count % 3;
   if ((!nearest && !noBlend) || n == 0) return 0;
   const float w = static_cast<float>(data->mStorageWidth), h = static_cast<float>(data->mStorageHeight);
-  if (nearest) nearest = w > 0.0f && h > 0.0f && UnitPixels(cache);
+  if (nearest && w > 0.0f && h > 0.0f) {
+    if (*unitPixels < 0) *unitPixels = UnitPixels(cache) ? 1 : 0;
+    nearest = *unitPixels != 0;
+  } else {
+    nearest = false;
+  }
   // TLitVert and TTransformedLitVert alike: position, colour word (alpha in
   // its high byte in either byte order), texture coordinate.
   constexpr size_t kStride = sizeof(TTransformedLitVert);
   constexpr size_t kColour = offsetof(TTransformedLitVert, mColor), kUV = offsetof(TTransformedLitVert, mUV);
-  const auto* v = static_cast<const uint8_t*>(set.GetData());
+  const uint8_t* v = vertices;
   for (uint32_t i = 0; i < n && (nearest || noBlend); i += 3) {
     float first[2] = {0.0f, 0.0f};
     for (uint32_t k = 0; k < 3; ++k, v += kStride) {
@@ -439,8 +446,53 @@ uint32_t TRendererImpl::DrawShortcuts(const TVertexSet& set, const TGLESTextureD
   return (nearest ? kShortcutNearest : 0u) | (noBlend ? kShortcutNoBlend : 0u);
 }
 
+void TRendererImpl::DrawRuns(const TVertexSet& set, const uint16_t* indices, const STextureRun* runs, uint32_t count) {
+  if (set.GetCount() == 0 || count == 0) return;
+  InternalDrawVertices(TRenderer::kTriangles, set, indices, 0, runs, count);
+}
+
+void TRendererImpl::DrawEachRun(GLenum mode, const TVertexSet& set, const uint16_t* indices, const STextureRun* runs,
+                                uint32_t count, bool shortcuts) {
+  TGlStateCache* cache = Cache();
+  const TGlApi& gl = jxGl();
+  const auto* vertices = static_cast<const uint8_t*>(set.GetData());
+  const size_t stride = TVertexSet::VertexSize(set.GetType());
+  int unitPixels = -1;
+  uint32_t before = 0;  // the shortcuts the run before took
+  for (uint32_t i = 0; i < count; ++i) {
+    const STextureRun& run = runs[i];
+    TGLESTextureData* data = run.mStorage;
+    // Asked only where one of them could apply.
+    const uint32_t taken = shortcuts && run.mCount <= kShortcutVertexLimit &&
+                                   (data->SamplesLinearly() || data->HasOpaqueTexels())
+                               ? DrawShortcuts(vertices + run.mFirst * stride, run.mCount, data, cache, &unitPixels)
+                               : 0u;
+    if (taken) {
+      if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, false);
+      if (taken & kShortcutNearest) data->SetTexelExact(true);
+    }
+    // Between runs only the texture and the blending a shortcut turns off
+    // differ from what GL holds (every run has a texture).
+    if (i == 0 || ((taken ^ before) & kShortcutNoBlend)) {
+      cache->WantTexture(data);
+      cache->SynchronizeCvAndGlStates();
+    } else {
+      cache->SwitchTexture(data);
+    }
+    if (indices)
+      gl.DrawElements(mode, static_cast<GLsizei>(run.mCount), GL_UNSIGNED_SHORT, indices + run.mFirst);
+    else
+      gl.DrawArrays(mode, static_cast<GLint>(run.mFirst), static_cast<GLsizei>(run.mCount));
+    if (taken) {
+      if (taken & kShortcutNearest) data->SetTexelExact(false);
+      if (taken & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, true);
+    }
+    before = taken;
+  }
+}
+
 void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
-                                         int32_t count) {
+                                         int32_t count, const STextureRun* runs, uint32_t runCount) {
   const GLenum mode = PrimitiveOf(type);
   if (mode == 0xFFFFFFFFu) {
     jxWriteDbg(str::getFormatted(
@@ -448,9 +500,9 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
         static_cast<int32_t>(type)));
     return;
   }
-  if (indices && count <= 0) return;
+  if (indices && count <= 0 && !runs) return;
   TGlStateCache* cache = Cache();
-  TGLESTextureData* data = CurrentTextureData();
+  TGLESTextureData* data = runs ? runs[0].mStorage : CurrentTextureData();
   cache->WantTexture(data);
 
   uint32_t w, h;
@@ -476,16 +528,26 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       cache->Want(TGlStateCache::kNormalArray, true);
       cache->Want(TGlStateCache::kLighting, true);
       if (!cache->StreamVerts(set)) cache->SetVerts(set);
-      PerformDraw(mode, set, indices, count);
+      if (runs)
+        DrawEachRun(mode, set, indices, runs, runCount, false);
+      else
+        PerformDraw(mode, set, indices, count);
       break;
     case TVertexSet::kLitVert:
     case TVertexSet::kTransformedLitVert: {
       cache->Want(TGlStateCache::kVertexArray, true);
       cache->Want(TGlStateCache::kTexCoordArray, true);
       cache->Want(TGlStateCache::kColorArray, true);
+      if (runs) {
+        if (!cache->StreamVerts(set)) cache->SetVerts(set);
+        DrawEachRun(mode, set, indices, runs, runCount, msDrawShortcuts && mode == GL_TRIANGLES && !indices);
+        break;
+      }
+      int unitPixels = -1;
       const uint32_t shortcuts = msDrawShortcuts && data && mode == GL_TRIANGLES && !indices &&
                                          set.GetCount() <= kShortcutVertexLimit
-                                     ? DrawShortcuts(set, data, cache)
+                                     ? DrawShortcuts(static_cast<const uint8_t*>(set.GetData()), set.GetCount(), data,
+                                                     cache, &unitPixels)
                                      : 0u;
       if (!cache->StreamVerts(set)) cache->SetVerts(set);
       if (shortcuts & kShortcutNoBlend) cache->Want(TGlStateCache::kBlend, false);
@@ -503,7 +565,10 @@ void TRendererImpl::InternalDrawVertices(TRenderer::EDrawType type, const TVerte
       if (!cache->StreamVerts(set)) cache->SetVerts(set);
       PushOrthographicProjection(false);
       cache->PushModelView(TMat4::IDENTITY);
-      PerformDraw(mode, set, indices, count);
+      if (runs)
+        DrawEachRun(mode, set, indices, runs, runCount, false);
+      else
+        PerformDraw(mode, set, indices, count);
       cache->PopModelView();
       PopOrthographicProjection();
       break;

@@ -28,6 +28,7 @@
 namespace CV52 {
 
 class TVbo;
+struct STextureRun;
 
 class TRendererImpl {
  public:
@@ -121,16 +122,10 @@ class TRendererImpl {
       if (mDepthMask != (depthWrite ? 1 : 0)) ApplyDepthMask(depthWrite);
     }
   }
-  // Whether the wanted state is still what `effect` committed last for the
-  // current texture: nothing wanted other state since (the state cache's
-  // want serial), the texture's GL data is the same with the same sampling
-  // generation. The renderer then skips committing it again.
-  bool IsCommitted(const TEffect* effect) {
-    if (effect != mCommitted.mEffect || TGlStateCache::Get()->GetWantSerial() != mCommitted.mSerial) return false;
-    const TGLESTextureData* data = CurrentTextureData();
-    return data == mCommitted.mData && (!data || data->GetSamplingGeneration() == mCommitted.mGeneration);
-  }
-  // The same for a texture whose GL data is known to be `data`.
+  // Whether the wanted state is still what `effect` committed last for a
+  // texture whose GL data is `data`: nothing wanted other state since (the
+  // state cache's want serial), the GL data is the same with the same
+  // sampling generation. The renderer then skips committing it again.
   bool IsCommitted(const TEffect* effect, const TGLESTextureData* data) const {
     return effect == mCommitted.mEffect && data == mCommitted.mData &&
            TGlStateCache::Get()->GetWantSerial() == mCommitted.mSerial &&
@@ -147,13 +142,41 @@ class TRendererImpl {
            effect->mTexture.get() == texture && d.mCurrentTexture.get() == texture && mTexture.get() == texture &&
            texture && texture->GetLoadState() == TAsset::kLoaded && IsCommitted(effect, data);
   }
-  // Records that `effect` was just committed.
-  void MarkCommitted(const TEffect* effect) {
-    const TGLESTextureData* data = CurrentTextureData();
-    mCommitted = TCommitted{effect, data, data ? data->GetSamplingGeneration() : 0u,
-                            TGlStateCache::Get()->GetWantSerial()};
+  // Commits the default 2D effect (what TBasicEffect::Commit does) for the
+  // texture whose GL data is `storage` unless IsCommitted: when nothing but
+  // the texture changed since it was last committed, only the new texture's
+  // sampling is; else all of it. Then records the commit.
+  [[gnu::always_inline]] void Commit2d(const TBasicEffect& effect, TGLESTextureData* storage) {
+    const TGlStateCache* cache = TGlStateCache::Get();
+    if (&effect == mCommitted.mEffect && cache->GetWantSerial() == mCommitted.mSerial) {
+      if (storage == mCommitted.mData && (!storage || storage->GetSamplingGeneration() == mCommitted.mGeneration))
+        return;
+      // A storage switched back to often still has the effect's sampling.
+      if (storage && !HasGivenSampling(*storage, effect)) {
+        storage->SetFilteringMode(effect.mFiltering);
+        storage->SetTextureMapMode(effect.mMapModeU, effect.mMapModeV);
+        GiveSampling(*storage, effect);
+      }
+    } else {
+      if (storage) {
+        storage->SetFilteringMode(effect.mFiltering);
+        storage->SetTextureMapMode(effect.mMapModeU, effect.mMapModeV);
+      }
+      SetEffectState(effect.mBlendMode, effect.mColorWrite, effect.mAlphaWrite, effect.mAlphaTest, effect.mCullMode,
+                     effect.mDepthTest, effect.mDepthWrite);
+      if (storage) GiveSampling(*storage, effect);
+    }
+    mCommitted.mEffect = &effect;
+    mCommitted.mData = storage;
+    mCommitted.mGeneration = storage ? storage->GetSamplingGeneration() : 0u;
+    mCommitted.mSerial = cache->GetWantSerial();
   }
   void ForgetCommitted() { mCommitted.mEffect = nullptr; }
+  // The GL data of the current texture (loaded when needed), or null.
+  TGLESTextureData* CurrentTextureData() {
+    TTexture* t = mTexture.get();
+    return t ? t->GetStorage(true) : nullptr;
+  }
 
   // Filtering, then addressing, to the current texture's GL data.
   void SetSampling(int32_t filtering, int32_t u, int32_t v) {
@@ -202,6 +225,12 @@ class TRendererImpl {
 
   void DrawVertices(TRenderer::EDrawType type, const TVertexSet& set);
   void DrawIndexedVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices, int32_t count);
+  // The draw cache's batch of several textures: the triangles of `set`
+  // (through `indices` when given) run after run, each with its own texture
+  // storage, in order. The vertices reach GL once and the state is
+  // synchronised for the first run; from then on only the texture changes,
+  // and what a run's shortcuts change (see DrawShortcuts).
+  void DrawRuns(const TVertexSet& set, const uint16_t* indices, const STextureRun* runs, uint32_t count);
 
   void SetLight(uint32_t index, const TLight* light);
   void SetMaterial(const TMaterial& material);
@@ -216,11 +245,18 @@ class TRendererImpl {
   bool IsDepthDisabled() const { return mDepthDisabled; }
 
  private:
+  // With `runs`, the set is drawn run after run (DrawRuns); otherwise with
+  // the current texture.
   void InternalDrawVertices(TRenderer::EDrawType type, const TVertexSet& set, const uint16_t* indices,
-                            int32_t count);
+                            int32_t count, const STextureRun* runs = nullptr, uint32_t runCount = 0);
   void PerformDraw(GLenum mode, const TVertexSet& set, const uint16_t* indices, int32_t count);
+  // Each run drawn with its storage once the streams are set; `shortcuts`
+  // when runs may take them.
+  void DrawEachRun(GLenum mode, const TVertexSet& set, const uint16_t* indices, const STextureRun* runs,
+                   uint32_t count, bool shortcuts);
   // What a short unindexed triangle list of TLitVert or TTransformedLitVert
-  // may skip, drawn with `data` under the cache's wanted state:
+  // (`count` vertices from `vertices`) may skip, drawn with `data` under the
+  // cache's wanted state:
   // kShortcutNearest when linear filtering is wanted and every triangle maps
   // texels to pixels exactly (scale 1, no rotation or mirror, each
   // triangle's texel positions its pixel positions moved by one whole-number
@@ -229,8 +265,11 @@ class TRendererImpl {
   // kShortcutNoBlend when blending is source alpha over one minus source
   // alpha, the texture has no alpha channel and every vertex's alpha is 255,
   // so every source alpha is 1 and blending writes the source unchanged.
+  // `unitPixels` keeps whether the wanted transform is one of whole pixels
+  // (UnitPixels) between calls under the same state: -1 until asked.
   enum EShortcut : uint32_t { kShortcutNearest = 1, kShortcutNoBlend = 2 };
-  static uint32_t DrawShortcuts(const TVertexSet& set, const TGLESTextureData* data, const TGlStateCache* cache);
+  static uint32_t DrawShortcuts(const uint8_t* vertices, uint32_t count, const TGLESTextureData* data,
+                                const TGlStateCache* cache, int* unitPixels);
   static constexpr GLenum kBlendFactors[7][2] = {
       {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_ONE, GL_ZERO}, {GL_SRC_ALPHA, GL_ONE},
       {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},      {GL_ZERO, GL_SRC_COLOR}, {GL_ONE, GL_ZERO},
@@ -242,10 +281,17 @@ class TRendererImpl {
   void ApplyDepthMask(bool on);
   bool CurrentDepthMask();
   void ApplyFrontFace(GLenum face);
-  // The GL data of the current texture (loaded when needed), or null.
-  TGLESTextureData* CurrentTextureData() {
-    TTexture* t = mTexture.get();
-    return t ? t->GetStorage(true) : nullptr;
+  // Whether `effect`'s sampling modes are those last given to `storage`,
+  // and nothing changed its sampling since.
+  // Notes that `storage` was just given `effect`'s sampling modes.
+  static void GiveSampling(TGLESTextureData& storage, const TBasicEffect& effect) {
+    storage.mGivenSampling = TGLESTextureData::SGivenSampling{effect.mFiltering, effect.mMapModeU, effect.mMapModeV,
+                                                              storage.GetSamplingGeneration()};
+  }
+  static bool HasGivenSampling(const TGLESTextureData& storage, const TBasicEffect& effect) {
+    const TGLESTextureData::SGivenSampling& given = storage.mGivenSampling;
+    return given.mGeneration == storage.GetSamplingGeneration() && given.mFiltering == effect.mFiltering &&
+           given.mMapU == effect.mMapModeU && given.mMapV == effect.mMapModeV;
   }
   bool OnScreen() const { return !mRenderTarget; }
 
