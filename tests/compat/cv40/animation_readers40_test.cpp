@@ -18,6 +18,7 @@ namespace {
 using namespace CV52;
 using CV40::jxParseAnimationAnm40;
 using CV40::jxParseAnimationXml40;
+using CV40::jxSetScriptStr40;
 
 TAnimationReadOptions Options(const char* name) {
   TAnimationReadOptions o;
@@ -97,6 +98,33 @@ TEST_F(OlderXmlReader, ReadsThroughTheOlderXmlNode) {
   TAnimationDescription none;
   EXPECT_FALSE(jxParseAnimationXml40(str("noseq.xml"), none, Options("noseq.xml")));
   EXPECT_TRUE(log.Contains("Animation noseq.xml does not contain a sequence node"));
+}
+
+// A name or script from content is quoted by its first 200 characters and its
+// size, so a huge one cannot blow up the line that names it.
+TEST_F(OlderXmlReader, LinesQuoteAtMostTwoHundredCharactersOfANameOrScript) {
+  Put("assets/noseq.xml", "<other/>");
+  TFile::ScanForResources();
+  const std::string huge(1 << 20, 'n');
+  {
+    TDbgCapture log;
+    TAnimationDescription none;
+    EXPECT_FALSE(jxParseAnimationXml40(str("noseq.xml"), none, Options(huge.c_str())));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0],
+              "Animation " + huge.substr(0, 200) + "... (1048576 bytes) does not contain a sequence node");
+  }
+  {
+    TDbgCapture log;
+    TAnimationDescription d;
+    d.mAnimationName = str("walk");
+    const std::string script = "require \"a.lua\" " + huge;
+    jxSetScriptStr40(d, str(script.c_str()));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_LT(log.Lines()[0].size(), 300u);
+    EXPECT_EQ(log.Lines()[0], "FOUND .lua in walk script string [" + script.substr(0, 200) + "... (" +
+                                  std::to_string(script.size()) + " bytes)]");
+  }
 }
 
 }  // namespace

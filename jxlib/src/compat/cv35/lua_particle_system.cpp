@@ -225,7 +225,7 @@ bool TLuaParticleSystem::Init(const str& name) {
     mScript->DoLuaString(name, name.bytes());
   } else {
     if (!TFile::Exists(name)) {
-      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s not found", name));
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s not found", jxLogExcerpt(name)));
       return false;
     }
     const size_t slash = text.rfind('/');
@@ -233,14 +233,15 @@ bool TLuaParticleSystem::Init(const str& name) {
     str error;
     mScriptCode = TScriptCode::Get(name, mScriptDir + "?;assets/?;assets/fx/?", &error);
     if (!mScriptCode) {
-      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s", name, error));
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s",
+                                   jxLogExcerpt(name), error));
       return false;
     }
     lua_State* L = mScript->GetState();
     const int height = lua_gettop(L);
     if (luaL_loadbuffer(L, mScriptCode->GetBytes(), mScriptCode->GetLength(), name.get_utf8()) != 0) {
       const char* message = lua_tostring(L, -1);
-      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s", name,
+      jxWriteDbg(str::getFormatted("TLuaParticleSystem: particle script %s does not load: %s", jxLogExcerpt(name),
                                    message ? message : "?"));
       lua_settop(L, height);
       return false;

@@ -46,14 +46,14 @@ bool ReadRiffPalette(const uint8_t* data, size_t size, std::vector<TColor32>& ou
 bool LoadRiffPalette(const str& path, std::vector<TColor32>& out) {
   out.clear();
   if (!TFile::Exists(path)) {
-    jxWriteDbg(str::getFormatted("Palette %s not found; the picture's own palette is used", path));
+    jxWriteDbg(str::getFormatted("Palette %s not found; the picture's own palette is used", jxLogExcerpt(path)));
     return false;
   }
   std::vector<uint8_t> bytes;
   if (!jxReadWholeFile(path, kMaxRiffPaletteBytes, bytes, "palette")) return false;
   str why;
   if (!ReadRiffPalette(bytes.data(), bytes.size(), out, &why)) {
-    jxWriteDbg(str::getFormatted("Palette %s is not used: %s", path, why));
+    jxWriteDbg(str::getFormatted("Palette %s is not used: %s", jxLogExcerpt(path), why));
     return false;
   }
   return true;
@@ -77,7 +77,8 @@ bool PngLoadImage(const char* fileName, TImagePixels& pixels, int32_t& width, in
   if (palette && read.mHasPalette) {
     palette->reset(new (std::nothrow) TColor32[256]);
     if (!*palette) {
-      jxWriteDbg(str::getFormatted("Unable to load png image %s: Visual PNG: out of memory", fileName));
+      jxWriteDbg(str::getFormatted("Unable to load png image %s: Visual PNG: out of memory",
+                                   jxLogExcerpt(str(fileName))));
       pixels.Reset();
       return false;
     }

@@ -159,7 +159,8 @@ void TAnimatedSprite40::Play(const str& name) {
   lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
-    jxWriteDbg(str::getFormatted("TAnimatedSprite40[%p]::Play(%s) no such anim", static_cast<void*>(this), name));
+    jxWriteDbg(str::getFormatted("TAnimatedSprite40[%p]::Play(%s) no such anim",
+                                 static_cast<void*>(this), jxLogExcerpt(name)));
     return;
   }
   const int status = lua_resume(L, 0);

@@ -107,7 +107,7 @@ bool TAnimatedTexture40::ParseAnimation(const str& image, const str& mask) {
     else if (TFile::Exists(Str(path + ".anm")))
       path += ".anm";
     else {
-      jxWriteDbg(str::getFormatted("ERROR: Animation %s has no description file", d.mAssetName));
+      jxWriteDbg(str::getFormatted("ERROR: Animation %s has no description file", jxLogExcerpt(d.mAssetName)));
       return false;
     }
   }
@@ -125,7 +125,8 @@ bool TAnimatedTexture40::ParseAnimation(const str& image, const str& mask) {
     if (!jxReadWholeFile(Str(path), kAnimationFileMaxBytes, bytes, "animation")) return false;
     ok = jxParseAnimationAnm40(bytes.data(), bytes.size(), d, options);
   } else {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", d.mAssetName, Str(path)));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", jxLogExcerpt(d.mAssetName),
+                                 jxLogExcerpt(Str(path))));
     return false;
   }
   if (!ok) return false;
@@ -149,8 +150,8 @@ bool TAnimatedTexture40::LoadTextures() {
     if (!Valid(backing)) backing = TTexture::GetMerged(d.mImage, d.mMask);
   }
   if (!Valid(backing)) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s%s was not found", d.mAssetName, folder,
-                                 d.mImage));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s was not found", jxLogExcerpt(d.mAssetName),
+                                 jxLogExcerpt(folder + d.mImage)));
     return false;
   }
   mBacking = backing;
@@ -162,7 +163,7 @@ bool TAnimatedTexture40::LoadTextures() {
     d.mPaletted->GrabAlphaData(mBacking);
     if (!d.mPaletted->LoadTexture(folder + d.mImage)) {
       jxWriteDbg(str::getFormatted("TAnimatedTexture40::[%s] was asked to be paletted but couldn't be.",
-                                   folder + d.mImage));
+                                   jxLogExcerpt(folder + d.mImage)));
       d.mPaletted.reset();
     }
   }
@@ -189,7 +190,8 @@ bool TAnimatedTexture40::LoadTextures() {
       std::shared_ptr<TTexture> cut = TTexture::Create(static_cast<uint32_t>(newWidth), static_cast<uint32_t>(2 * h),
                                                        mBacking->HasAlpha(), kTypePlain, str());
       if (!cut) {
-        jxWriteDbg(str::getFormatted("ERROR: Animation %s: no %d x %d texture for its re-cut image", d.mAssetName,
+        jxWriteDbg(str::getFormatted("ERROR: Animation %s: no %d x %d texture for its re-cut image",
+                                     jxLogExcerpt(d.mAssetName),
                                      newWidth, 2 * h));
         return false;
       }

@@ -9,6 +9,7 @@
 
 namespace CV40 {
 
+using CV52::jxLogExcerpt;
 using CV52::jxWriteDbg;
 using CV52::TAnimationAnchor;
 using CV52::TAnimationFrame;
@@ -17,7 +18,8 @@ void jxSetScriptStr40(TAnimationDescription& out, const str& script) {
   std::string text = script.get_utf8();
   const size_t require = text.find("require");
   if (require != std::string::npos && text.find(".lua", require) != std::string::npos) {
-    jxWriteDbg(str::getFormatted("FOUND .lua in %s script string [%s]", out.mAnimationName, script));
+    jxWriteDbg(str::getFormatted("FOUND .lua in %s script string [%s]", jxLogExcerpt(out.mAnimationName),
+                                 jxLogExcerpt(script)));
     for (size_t at = text.find(".lua", require); at != std::string::npos; at = text.find(".lua", at))
       text.erase(at, 4);
   }
@@ -51,7 +53,7 @@ bool jxParseAnimationXml40(const str& path, TAnimationDescription& out, const TA
   root.ParseFile(path);
   TXmlNode* sequence = root.GetChild("sequence");
   if (!sequence) {
-    jxWriteDbg(str::getFormatted("Animation %s does not contain a sequence node", options.mName));
+    jxWriteDbg(str::getFormatted("Animation %s does not contain a sequence node", jxLogExcerpt(options.mName)));
     return false;
   }
   out.mAnimationName = sequence->GetAttribute("name");
@@ -70,12 +72,12 @@ bool jxParseAnimationXml40(const str& path, TAnimationDescription& out, const TA
     out.mImage = img->GetAttribute("name");
     out.mMask = img->GetAttribute("mask");
   } else {
-    jxWriteDbg(str::getFormatted("Animation %s does not contain an img node", options.mName));
+    jxWriteDbg(str::getFormatted("Animation %s does not contain an img node", jxLogExcerpt(options.mName)));
     ok = false;
   }
   TXmlNode* list = sequence->GetChild("framelist");
   if (!list) {
-    jxWriteDbg(str::getFormatted("Animation %s does not contain a framelist node", options.mName));
+    jxWriteDbg(str::getFormatted("Animation %s does not contain a framelist node", jxLogExcerpt(options.mName)));
     return false;
   }
   out.ClearFrames();
@@ -126,7 +128,7 @@ bool jxParseAnimationXml40(const str& path, TAnimationDescription& out, const TA
     ++index;
   }
   if (out.mFrames.empty()) {
-    jxWriteDbg(str::getFormatted("Animation %s does not contain any frames!", options.mName));
+    jxWriteDbg(str::getFormatted("Animation %s does not contain any frames!", jxLogExcerpt(options.mName)));
     return false;
   }
   TXmlNode* script = sequence->GetChild("script");

@@ -77,20 +77,22 @@ bool TPalettedSubtexture::LoadTexture(const str& name) {
   std::unique_ptr<TColor32[]> palette;
   if (!CV35::EzPngLoadImage(picture, indices, width, height, hasAlpha, paletteName, &palette, true)) return false;
   if (!palette) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s][%s] wasn't paletted!", picture, paletteName));
+    jxWriteDbg(str::getFormatted("PICTURE [%s][%s] wasn't paletted!", jxLogExcerpt(picture),
+                                 jxLogExcerpt(paletteName)));
     return false;
   }
   // The alpha came from the ordinary texture: both arrays are read pixel
   // for pixel, so they must agree.
   if (mAlpha && (mAlphaWidth != width || mAlphaHeight != height)) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s]: its texture is %d x %d but the picture is %d x %d", picture,
+    jxWriteDbg(str::getFormatted("PICTURE [%s]: its texture is %d x %d but the picture is %d x %d",
+                                 jxLogExcerpt(picture),
                                  mAlphaWidth, mAlphaHeight, width, height));
     return false;
   }
   const size_t count = size_t(width) * size_t(height);
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count]);
   if (!bytes) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s]: out of memory", picture));
+    jxWriteDbg(str::getFormatted("PICTURE [%s]: out of memory", jxLogExcerpt(picture)));
     return false;
   }
   std::memcpy(bytes.get(), indices.Bytes(), count);
@@ -113,7 +115,8 @@ void TPalettedSubtexture::GrabAlphaData(const std::shared_ptr<TTexture>& texture
   if (width == 0 || height == 0 || !jxCheckImageSize(texture->GetName().get_utf8(), width, height)) return;
   TLockScope lock(*texture, TTexture::kLockReadOnly);
   if (!lock.Locked()) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s]: its texture does not give its pixels", texture->GetName()));
+    jxWriteDbg(str::getFormatted("PICTURE [%s]: its texture does not give its pixels",
+                                 jxLogExcerpt(texture->GetName())));
     return;
   }
   std::unique_ptr<uint8_t[]> alpha(new (std::nothrow) uint8_t[size_t{width} * height]);
@@ -207,7 +210,7 @@ void TPalettedSubtexture::RecutToWidth(int32_t newWidth, int32_t newHeight, int3
   std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[count]());
   std::unique_ptr<uint8_t[]> alphas(alpha ? new (std::nothrow) uint8_t[count]() : nullptr);
   if (!indices || (alpha && !alphas)) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s]: out of memory", mPictureName));
+    jxWriteDbg(str::getFormatted("PICTURE [%s]: out of memory", jxLogExcerpt(mPictureName)));
     return;
   }
   auto move = [&](const uint8_t* from, uint8_t* to) {
@@ -261,7 +264,8 @@ bool TPalettedTexture::LoadTexture(const str& name) {
   if (!mSubtexture.LoadTexture(name)) return false;
   mTexture = mSubtexture.GenerateTexture();
   if (!mTexture) {
-    jxWriteDbg(str::getFormatted("PICTURE [%s]: no texture could be made for it", mSubtexture.mPictureName));
+    jxWriteDbg(str::getFormatted("PICTURE [%s]: no texture could be made for it",
+                                 jxLogExcerpt(mSubtexture.mPictureName)));
     return false;
   }
   mSubtexture.GrabTexture(mTexture);

@@ -55,7 +55,8 @@ bool GetTag(lua_State* L, const char* name, bool useDefaultStyle, int depth) {
     lua_pushnil(L);
   if (lua_istable(L, -1)) {
     if (depth >= kTagLookupMaxDepth) {
-      jxWriteDbg(str::getFormatted("TScript_GetTag: the style chain for [%s] is deeper than %d (a cycle?)", str(name),
+      jxWriteDbg(str::getFormatted("TScript_GetTag: the style chain for [%s] is deeper than %d (a cycle?)",
+                                   jxLogExcerpt(str(name)),
                                    kTagLookupMaxDepth));
     } else if (GetTag(L, name, false, depth + 1)) {
       lua_remove(L, -2);
@@ -104,7 +105,8 @@ void TRenderer_FillRect(const TURect& rect, const TColor& colour, const std::sha
   TColor32* pixels = nullptr;
   uint32_t pitch = 0;
   if (!target->Lock(&pixels, &pitch, whole ? TTexture::kLockWriteOnly : TTexture::kLockReadWrite)) {
-    jxWriteDbg(str::getFormatted("TRenderer_FillRect: texture %s could not be locked", target->GetName()));
+    jxWriteDbg(str::getFormatted("TRenderer_FillRect: texture %s could not be locked",
+                                 jxLogExcerpt(target->GetName())));
     return;
   }
   if (pixels) {
@@ -120,7 +122,7 @@ bool TScript_GetTag(lua_State* L, const str& name, bool useDefaultStyle) {
   if (!L) return false;
   // Room for the lookup's values, at most two per level.
   if (!lua_checkstack(L, 2 * kTagLookupMaxDepth + 4)) {
-    jxWriteDbg(str::getFormatted("TScript_GetTag: no Lua stack left to look up [%s]", name));
+    jxWriteDbg(str::getFormatted("TScript_GetTag: no Lua stack left to look up [%s]", jxLogExcerpt(name)));
     return false;
   }
   return GetTag(L, name.get_utf8(), useDefaultStyle, 0);

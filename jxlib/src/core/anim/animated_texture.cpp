@@ -132,7 +132,8 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const str& name, bool no
   if (std::shared_ptr<TAnimatedTexture> known = InternalGet(resolved)) return known;
   std::string mask;
   if (OptionValue(resolved.get_utf8(), "mask=", &mask) && TSurfaceTexture::Find(Str(mask)).empty()) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: the mask image %s does not exist", resolved, Str(mask)));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: the mask image %s does not exist", jxLogExcerpt(resolved),
+                                 jxLogExcerpt(Str(mask))));
     return nullptr;
   }
   std::shared_ptr<TAnimatedTexture> texture = InternalNew(resolved, now);
@@ -179,7 +180,7 @@ bool TAnimatedTexture::ParseAnimation(const str& image, const str& mask) {
       }
     }
     if (found.empty()) {
-      jxWriteDbg(str::getFormatted("ERROR: Animation %s has no description file", mData->mAssetName));
+      jxWriteDbg(str::getFormatted("ERROR: Animation %s has no description file", jxLogExcerpt(mData->mAssetName)));
       return false;
     }
     path = found;
@@ -193,7 +194,8 @@ bool TAnimatedTexture::ParseAnimation(const str& image, const str& mask) {
   else if (readOld && lower.find(".anm") != std::string::npos)
     reader = kAnm;
   if (reader == kNone) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", mData->mAssetName, Str(path)));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: no reader for %s", jxLogExcerpt(mData->mAssetName),
+                                 jxLogExcerpt(Str(path))));
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -253,13 +255,13 @@ bool TAnimatedTexture::LoadTextures() {
     if (!backing) backing = TSurfaceTexture::GetMerged(Str(image + "?alpha,noqueue" + options), mData->mMask, false);
   }
   if (!backing) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s%s was not found", mData->mAssetName, folder,
-                                 Str(image)));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s was not found", jxLogExcerpt(mData->mAssetName),
+                                 jxLogExcerpt(folder + Str(image))));
     return false;
   }
   if (backing->GetLoadState() != kLoaded && !backing->Process()) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s did not load", mData->mAssetName,
-                                 backing->GetName()));
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s did not load", jxLogExcerpt(mData->mAssetName),
+                                 jxLogExcerpt(backing->GetName())));
     return false;
   }
   backing->NoLoad();
@@ -292,7 +294,8 @@ void TAnimatedTexture::SetCurrentFrame(int frame) {
 TPoint TAnimatedTexture::GetRegistrationPoint(int frame) {
   EnsureLoaded();
   if (frame < 0 || frame >= static_cast<int>(mData->mFrames.size())) {
-    jxWriteDbg(str::getFormatted("ERROR: Animation %s has no frame %d for a registration point", mData->mAssetName,
+    jxWriteDbg(str::getFormatted("ERROR: Animation %s has no frame %d for a registration point",
+                                 jxLogExcerpt(mData->mAssetName),
                                  frame));
     return TPoint(0, 0);
   }

@@ -26,12 +26,13 @@ bool ReadFontFile(const str& name, std::vector<uint8_t>* out) {
   jx_seek(file, 0, kSeekStart);
   bool ok = false;
   if (size < 0 || size > TFontData::kMaxFileSize) {
-    jxWriteDbg(str::getFormatted("ERROR TFontData: font %s is %d bytes, more than the %d a font may have", name,
+    jxWriteDbg(str::getFormatted("ERROR TFontData: font %s is %d bytes, more than the %d a font may have",
+                                 jxLogExcerpt(name),
                                  static_cast<int>(size), static_cast<int>(TFontData::kMaxFileSize)));
   } else {
     out->resize(static_cast<size_t>(size));
     ok = size == 0 || jx_read(file, out->data(), static_cast<unsigned long>(size)) == static_cast<unsigned long>(size);
-    if (!ok) jxWriteDbg(str::getFormatted("ERROR TFontData: font %s could not be read whole", name));
+    if (!ok) jxWriteDbg(str::getFormatted("ERROR TFontData: font %s could not be read whole", jxLogExcerpt(name)));
   }
   jx_close(file);
   return ok;
@@ -62,7 +63,7 @@ TMvecFont* TFontData::GetMvec(const str& name) {
     bytes = BuiltinCopy();
     source = str("the built-in font");
   } else if (!ReadFontFile(name, &bytes)) {
-    jxWriteDbg(str::getFormatted("Font %s not found.  Using default.mvec.", name));
+    jxWriteDbg(str::getFormatted("Font %s not found.  Using default.mvec.", jxLogExcerpt(name)));
     source = str(kDefaultFile);
     if (!ReadFontFile(source, &bytes)) {
       jxWriteDbg("Font default.mvec not found.  Using Corvane internal font.");
@@ -75,7 +76,7 @@ TMvecFont* TFontData::GetMvec(const str& name) {
   // under the name, kept like any other: every look-up answers -1, so the
   // layout draws each character with "fonts/default.mvec" where that has
   // it, and the file is not read again.
-  if (font->GetGlyphCount() == 0) jxWriteDbg(str::getFormatted("Font not found: %s", name));
+  if (font->GetGlyphCount() == 0) jxWriteDbg(str::getFormatted("Font not found: %s", jxLogExcerpt(name)));
   TMvecFont* result = font.get();
   mFonts[name] = std::move(font);
   return result;

@@ -503,10 +503,12 @@ void TJxMiniVecDraw::Rasterise(const uint8_t* program, size_t size, int originX,
   mGlyphPhaseX = phaseX;
   mGlyphPhaseY = phaseY;
   if (!Interpret(program, size, record))
-    jxWriteDbg(str::getFormatted("ERROR TJxMiniVecDraw: %s holds an unknown command; the glyph ends there", who));
+    jxWriteDbg(str::getFormatted("ERROR TJxMiniVecDraw: %s holds an unknown command; the glyph ends there",
+                                 jxLogExcerpt(str(who))));
   if (mOverflow) {
     ++mStats.mDroppedGlyphs;
-    jxWriteDbg(str::getFormatted("ERROR TJxMiniVecDraw: a glyph of %s is too large to rasterise; dropped", who));
+    jxWriteDbg(str::getFormatted("ERROR TJxMiniVecDraw: a glyph of %s is too large to rasterise; dropped",
+                                 jxLogExcerpt(str(who))));
     mEdges.clear();
     mRecording = false;
     return;

@@ -71,15 +71,14 @@ uint32_t TMvecFont::MeasureProgram(uint32_t offset, bool* broken) const {
 bool TMvecFont::Parse() {
   const size_t size = mData.size();
   if (size == 0) return false;
-  const char* who = mName.get_utf8();
   if (size < kHeaderSize || std::memcmp(mData.data(), "MVC4", 4) != 0) {
-    jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s is not a vector font (no MVC4 header)", who));
+    jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s is not a vector font (no MVC4 header)", jxLogExcerpt(mName)));
     return false;
   }
   const uint16_t count = U16(&mData[4]);
   const size_t programs = kHeaderSize + kRecordSize * count;
   if (programs > size) {
-    jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s claims %d glyphs but holds %d bytes", who,
+    jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s claims %d glyphs but holds %d bytes", jxLogExcerpt(mName),
                                  static_cast<int>(count), static_cast<int>(size)));
     return false;
   }
@@ -90,7 +89,7 @@ bool TMvecFont::Parse() {
     const uint8_t* r = &mData[kHeaderSize + kRecordSize * i];
     mCodePoints[i] = U32(r);
     if (i > 0 && mCodePoints[i] <= mCodePoints[i - 1]) {
-      jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s: glyph %d is out of code point order", who,
+      jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s: glyph %d is out of code point order", jxLogExcerpt(mName),
                                    static_cast<int>(i)));
       return false;
     }
@@ -103,7 +102,7 @@ bool TMvecFont::Parse() {
     g.mOffset = U32(r + 14);
     if (g.mOffset < programs || g.mOffset >= size) {
       jxWriteDbg(str::getFormatted("ERROR TMvecFont: %s: glyph %d program offset %u is outside the file (%d bytes)",
-                                   who, static_cast<int>(i), g.mOffset, static_cast<int>(size)));
+                                   jxLogExcerpt(mName), static_cast<int>(i), g.mOffset, static_cast<int>(size)));
       return false;
     }
     bool broken = false;
@@ -114,7 +113,7 @@ bool TMvecFont::Parse() {
     jxWriteDbg(str::getFormatted(
         "ERROR TMvecFont: %s: glyph program %d (and maybe others) runs off the file or holds an unknown "
         "command; it ends there",
-        who, firstBroken));
+        jxLogExcerpt(mName), firstBroken));
   mGlyphCount = count;
   return true;
 }
