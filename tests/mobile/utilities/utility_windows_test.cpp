@@ -214,8 +214,31 @@ TEST_F(UtilityWindows, SettingsMetricsTimeAndVersionGlobals) {
   EXPECT_EQ(Eval("IsCurrentTimeInRange('2030-01-01 00:00', '2020-01-01 00:00')"), "false");
   EXPECT_EQ(Eval("string.len(GenerateUuid())"), "36");
   EXPECT_EQ(Eval("string.sub(GetCurrentTimeStamp(), -1)"), "\n");
-  EXPECT_EQ(Eval("type(OpenUrl) .. type(EnableEmailKeys) .. type(ScaleX) .. type(ScaleY) .. type(ScaleCoordinate)"),
-            "functionfunctionfunctionfunctionfunction");
+  std::vector<std::string> host;
+  mServices->openUrl = [&host](const str& url) {
+    host.push_back(std::string("open:") + url.get_utf8());
+    return true;
+  };
+  mServices->keyboardRequest = [&host](int request, const str&, int value) {
+    host.push_back("keyboard:" + std::to_string(request) + ":" + std::to_string(value));
+  };
+  mServices->displayFacts = [] {
+    TDisplayFacts facts;
+    facts.deviceScale = 1.0f;
+    return facts;
+  };
+  Lua("OpenUrl('mailto:someone@example.invalid') EnableEmailKeys(true) EnableEmailKeys(false)");
+  const std::vector<std::string> asked{"open:mailto:someone@example.invalid", "keyboard:3:7", "keyboard:3:0"};
+  EXPECT_EQ(host, asked);
+  EXPECT_EQ(Eval("ScaleX(960) .. ',' .. ScaleY(-3) .. ',' .. ScaleCoordinate(101)"), "480,-2,51");
+
+  for (const char* name :
+       {"OpenUrl", "GetChecked", "SetChecked", "CreateChild", "EnableWindow", "KludgeSetFocus", "GetWindowX",
+        "GetWindowY", "CloseNamedWindow", "IsSettingEnabled", "GetSetting", "EnableEmailKeys", "RuntimeDebugCheck",
+        "IsCurrentTimeInRange", "ScaleX", "ScaleY", "ScaleCoordinate", "StartMetric", "EndMetric", "SetMetricInt",
+        "SetMetricStr", "GetCurrentTimeStamp", "GetCurrentEpochTime", "GenerateUuid", "GetMajorSystemVersion",
+        "GetMinorSystemVersion"})
+    EXPECT_EQ(Eval(std::string("type(") + name + ")"), "function") << name;
 }
 
 }  // namespace
