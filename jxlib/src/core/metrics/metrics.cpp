@@ -299,14 +299,4 @@ void TMetricsManager::Idle() {
   mRequest.Post(url.get_utf8(), nullptr, body.get_utf8(), body.bytes());
 }
 
-TFlurryGameStateHandler::TFlurryGameStateHandler(const str& gameId) : mGameId(gameId) {
-  jxWriteDbg(str::getFormatted("Analytics session started for game %s", gameId));
-}
-
-bool TFlurryGameStateHandler::SetState(const char*, const char*) { return false; }
-
-void TFlurryGameStateHandler::AddFlurryEventDescriptor(const str& name, const std::vector<str>& parameterNames) {
-  mDescriptors[name] = parameterNames;
-}
-
 }  // namespace CV52

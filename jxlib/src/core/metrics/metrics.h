@@ -27,10 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <vector>
 
-#include "core/game_state.h"
 #include "core/lua/binding.h"
 #include "core/net/simplehttp.h"
 #include "core/str.h"
@@ -108,23 +106,6 @@ class TMetricsManager {
   bool mPosting = false;
   uint32_t mInFlight = 0;
   TLiveness mLiveness;
-};
-
-// Starts the analytics session for a game identifier and knows the
-// parameter names of each analytics event. No outside service is contacted:
-// the session start and the descriptors are recorded.
-class TFlurryGameStateHandler : public TGameStateHandler {
- public:
-  explicit TFlurryGameStateHandler(const str& gameId);
-  bool SetState(const char* key, const char* value) override;
-  // A later descriptor for the same name replaces the earlier one.
-  void AddFlurryEventDescriptor(const str& name, const std::vector<str>& parameterNames);
-  const str& GetGameId() const { return mGameId; }
-  const std::map<str, std::vector<str>>& GetDescriptors() const { return mDescriptors; }
-
- private:
-  str mGameId;
-  std::map<str, std::vector<str>> mDescriptors;
 };
 
 }  // namespace CV52
