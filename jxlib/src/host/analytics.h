@@ -3,7 +3,8 @@
 // anywhere and no file is written: each call is recorded (for tests to read
 // back) and written as one log line.
 //
-// Main thread only.
+// Main thread only, but for the uncaught-exception hook, which runs on the
+// thread that dies.
 #pragma once
 
 #include <map>
@@ -34,6 +35,11 @@ class THostAnalytics {
   static void StartSession(const str& gameId);
   static void LogEvent(const str& name, const std::map<str, str>& parameters);
   static void LogError(const str& identifier, const str& message, const str& exception);
+  // Makes the process's terminate handler report the dying exception as the
+  // error "Uncaught" / "Crash!" (with the exception's text) before the
+  // handler there was before runs (or the process aborts). Installed once;
+  // later calls change nothing.
+  static void InstallUncaughtExceptionHook();
   static const TRecord& Record();
   static void Reset();
 };

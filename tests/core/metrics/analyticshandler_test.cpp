@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,21 @@ class AnalyticsHandler : public testing::Test {
 TEST_F(AnalyticsHandler, TheSessionStartsWithTheGameId) {
   EXPECT_TRUE(THostAnalytics::Record().sessionStarted);
   EXPECT_EQ(THostAnalytics::Record().gameId, str("GAME7"));
+}
+
+// An exception nobody catches is reported as "Uncaught" / "Crash!" before
+// the process ends.
+TEST_F(AnalyticsHandler, AnUncaughtExceptionIsReportedBeforeTheProcessEnds) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        try {
+          throw std::runtime_error("the level broke");
+        } catch (...) {
+          std::terminate();
+        }
+      },
+               "error Uncaught: Crash! \\(the level broke\\)");
 }
 
 // The exact name first, then the first "prefix*" descriptor in name order;

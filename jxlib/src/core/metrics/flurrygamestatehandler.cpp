@@ -10,7 +10,10 @@
 
 namespace CV52 {
 
-TFlurryGameStateHandler::TFlurryGameStateHandler(const str& gameId) { THostAnalytics::StartSession(gameId); }
+TFlurryGameStateHandler::TFlurryGameStateHandler(const str& gameId) {
+  THostAnalytics::InstallUncaughtExceptionHook();
+  THostAnalytics::StartSession(gameId);
+}
 
 TFlurryGameStateHandler::~TFlurryGameStateHandler() { WriteDueAndSavePlayTime(); }
 

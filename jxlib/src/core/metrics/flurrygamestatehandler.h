@@ -26,7 +26,8 @@ class TFlurryGameStateHandler : public TMetricsGameStateHandler {
  public:
   static constexpr const char* kLoggingKey = "EnableMetricsLogging";
 
-  // Starts the analytics session with the game id.
+  // Installs the uncaught-exception report (host/analytics.h) and starts
+  // the analytics session with the game id.
   explicit TFlurryGameStateHandler(const str& gameId);
   // Writes the elapsed blocks that came due (none without a folder).
   ~TFlurryGameStateHandler() override;
