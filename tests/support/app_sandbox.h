@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/services.h"
+#include "host/analytics.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
 #include "host/servicerecorders.h"
@@ -69,6 +70,7 @@ class TAppSandbox {
     CV52::TUserDefaults::ResetStandard();
     CV52::THostCrashReporter::Reset();
     CV52::THostInstallTracker::Reset();
+    CV52::THostAnalytics::Reset();
     CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
     for (const char* name : {"JX_USER_ROOT", "LANGUAGE", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",
                              "JX_DEVICE_MODEL"})

@@ -18,6 +18,7 @@
 #include "core/game_state.h"
 #include "core/gameroutines.h"
 #include "core/lua/script_code.h"
+#include "core/metrics/flurrygamestatehandler.h"
 #include "core/metrics/glimmerlyhandler.h"
 #include "core/metrics/metrics.h"
 #include "core/platform.h"

@@ -300,18 +300,23 @@ TEST(SimpleHttpThreaded, ErrorStatusesRedirectsAndFailures) {
   });
   ASSERT_TRUE(server.Ok());
   TSimpleHttp http;
+  EXPECT_EQ(http.GetHttpStatusCode(), 0);
 
-  // An HTTP error is an answer: done, with its body.
+  // An HTTP error is an answer: done, with its body and its code.
   http.Init(server.Url("/missing").c_str(), false, "");
+  EXPECT_EQ(http.GetHttpStatusCode(), 0);
   http.DoRequest(0);
   ASSERT_TRUE(Settled(http));
   EXPECT_EQ(http.GetStatus(), 1);
   EXPECT_EQ(Contents(http), "no such page");
+  EXPECT_EQ(http.GetHttpStatusCode(), 404);
 
+  // The code is the final answer's, not the redirect's.
   http.Init(server.Url("/old").c_str(), false, "");
   http.DoRequest(0);
   ASSERT_TRUE(Settled(http));
   EXPECT_EQ(Contents(http), "moved here");
+  EXPECT_EQ(http.GetHttpStatusCode(), 200);
 
   // A transfer cut short fails, and what had arrived is dropped.
   http.Init(server.Url("/cut").c_str(), false, "");
@@ -327,6 +332,7 @@ TEST(SimpleHttpThreaded, ErrorStatusesRedirectsAndFailures) {
   ASSERT_TRUE(Settled(http));
   EXPECT_EQ(http.GetStatus(), 2);
   EXPECT_EQ(http.GetContents(), nullptr);
+  EXPECT_EQ(http.GetHttpStatusCode(), 0);
 }
 
 TEST(SimpleHttpThreaded, AnswersBeyondTheMemoryCapAreRefused) {

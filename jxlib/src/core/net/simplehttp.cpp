@@ -104,8 +104,9 @@ int32_t TConnectionDelegate::currentContentLength() const {
   return Clamp32(static_cast<int64_t>(mReceivedData.size()));
 }
 
-void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t, int64_t expectedLength) {
+void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
   if (mStatus != 0) return;
+  mHttpStatusCode = statusCode;
   if (expectedLength > mMaxAnswerBytes) {
     RefuseAnswer(expectedLength, true);
     return;
@@ -136,8 +137,9 @@ void TConnectionDelegate::ConnectionDidFail(const str&) {
   mStatus = 2;
 }
 
-void TConnectionDelegate::DownloadDidReceiveResponse(int32_t, int64_t expectedLength) {
+void TConnectionDelegate::DownloadDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
   if (mStatus != 0) return;
+  mHttpStatusCode = statusCode;
   mDownloadLength = Clamp32(expectedLength);
   mClock.Restart();
 }
@@ -335,6 +337,10 @@ void TSimpleHttp::DoRequest(int) {
 }
 
 int32_t TSimpleHttp::GetStatus() { return mRequest ? mRequest->GetStatus() : 2; }
+
+int32_t TSimpleHttp::GetHttpStatusCode() const {
+  return mRequest && mRequest->mDelegate ? mRequest->mDelegate->mHttpStatusCode : 0;
+}
 
 int32_t TSimpleHttp::GetBytesReceived() { return mRequest ? mRequest->GetBytesReceived() : 0; }
 

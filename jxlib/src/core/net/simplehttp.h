@@ -78,6 +78,9 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
 
   int32_t mStatus = 0;
   int32_t mDownloadLength = -1;  // announced length, -1 when none
+  // The status code of the answer's head (after any redirects); 0 until one
+  // arrives.
+  int32_t mHttpStatusCode = 0;
   std::vector<uint8_t> mReceivedData;
   int32_t mDownloadedSoFar = -1;  // -1 until a download's first chunk
   TGoodClock mClock;
@@ -167,6 +170,9 @@ class TSimpleHttp {
   // 2 without a request, else the request's status.
   int32_t GetStatus();
   int32_t GetBytesReceived();
+  // The status code of the answer's head (200, 404, 500 ...); 0 without a
+  // request or before an answer began (a refused connection, a time-out).
+  int32_t GetHttpStatusCode() const;
   // The received bytes of a memory request once done (not terminated, their
   // count is GetBytesReceived), else null; always null for a download.
   const char* GetContents();
