@@ -1,8 +1,12 @@
 // A small HTTP/1.1 server for tests and benchmarks: it listens on 127.0.0.1
 // on a port the system picks, serves on its own thread, records every
-// request it reads and answers each with what a handler returns. An answer
-// can stop part-way (until Release, or for good by closing), or not start
-// at all until Release. Every answer closes its connection.
+// request it reads and answers each with what a handler returns (or, through
+// TRoutes, what the route of its method and path says). An answer can wait
+// before its head, trickle its body, stop part-way (until Release, or for
+// good by closing), not start at all until Release, or be no answer: the
+// connection closed as soon as the request is in. Every answer closes its
+// connection. How long it serves and how many requests it takes are bounded,
+// whatever the test does.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,9 +18,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +49,66 @@ struct THttpCapture {
       if (strcasecmp(h.first.c_str(), name.c_str()) == 0) return h.second;
     return "";
   }
+  std::string Path() const { return target.substr(0, target.find('?')); }
+  std::string Query() const {
+    const size_t q = target.find('?');
+    return q == std::string::npos ? "" : target.substr(q + 1);
+  }
+  using TFields = std::vector<std::pair<std::string, std::string>>;
+  // The query's fields, decoded, in the order sent.
+  TFields QueryFields() const { return DecodeForm(Query()); }
+  // The body's form fields, decoded, in the order sent.
+  TFields FormFields() const { return DecodeForm(body); }
+  // The first form field of that name, decoded; "" when there is none.
+  std::string Form(const std::string& name) const {
+    for (const auto& f : FormFields())
+      if (f.first == name) return f.second;
+    return "";
+  }
+  bool HasForm(const std::string& name) const {
+    for (const auto& f : FormFields())
+      if (f.first == name) return true;
+    return false;
+  }
+
+  // application/x-www-form-urlencoded: '&' between fields, '=' inside one,
+  // '+' a space, %XX a byte (a malformed escape stays as it is).
+  static TFields DecodeForm(const std::string& text) {
+    TFields fields;
+    size_t at = 0;
+    while (at <= text.size() && !text.empty()) {
+      size_t end = text.find('&', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string field = text.substr(at, end - at);
+      if (!field.empty()) {
+        const size_t eq = field.find('=');
+        fields.emplace_back(Unescape(field.substr(0, eq)),
+                            eq == std::string::npos ? std::string() : Unescape(field.substr(eq + 1)));
+      }
+      at = end + 1;
+    }
+    return fields;
+  }
+  static std::string Unescape(const std::string& text) {
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+        out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
 };
 
 // What to answer.
@@ -55,6 +121,9 @@ struct THttpReply {
   size_t holdAt = std::string::npos;         // body bytes sent before waiting for Release
   bool dropAtHold = false;                   // close there instead of waiting
   bool silent = false;                       // send nothing until Release
+  bool noAnswer = false;                     // close the connection once the request is in
+  int delayMs = 0;                           // wait this long (real time) before the head
+  size_t trickle = 0;                        // not 0: body bytes sent per 10 ms turn
   std::string rawHead;                       // not empty: the whole head as sent, its blank line included
 
   static THttpReply Text(const std::string& text, int status = 200) {
@@ -70,6 +139,12 @@ struct THttpReply {
     r.silent = true;
     return r;
   }
+  // The connection closed without a byte of answer.
+  static THttpReply NoAnswer() {
+    THttpReply r;
+    r.noAnswer = true;
+    return r;
+  }
   static THttpReply Redirect(const std::string& location, int status = 302) {
     THttpReply r;
     r.status = status;
@@ -77,6 +152,43 @@ struct THttpReply {
     r.headers.emplace_back("Location", location);
     return r;
   }
+};
+
+// Answers by method and path (the query apart); a request that no route
+// takes gets 404. Copies share their routes, so a test can change a route
+// while the server, holding a copy, serves:
+//   TRoutes routes;
+//   routes.On("POST", "/go/hiscore", THttpReply::Text("<hiscore/>"));
+//   TTestHttpServer server(routes);
+class TRoutes {
+ public:
+  using TAnswer = std::function<THttpReply(const THttpCapture&)>;
+
+  TRoutes& On(const std::string& method, const std::string& path, THttpReply reply) {
+    return On(method, path, [reply](const THttpCapture&) { return reply; });
+  }
+  TRoutes& On(const std::string& method, const std::string& path, TAnswer answer) {
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->routes[{method, path}] = std::move(answer);
+    return *this;
+  }
+  THttpReply operator()(const THttpCapture& request) const {
+    TAnswer answer;
+    {
+      std::lock_guard<std::mutex> lock(mState->mutex);
+      const auto it = mState->routes.find({request.method, request.Path()});
+      if (it == mState->routes.end()) return THttpReply::Text("no route", 404);
+      answer = it->second;
+    }
+    return answer(request);
+  }
+
+ private:
+  struct TState {
+    std::mutex mutex;
+    std::map<std::pair<std::string, std::string>, TAnswer> routes;
+  };
+  std::shared_ptr<TState> mState = std::make_shared<TState>();
 };
 
 class TTestHttpServer {
@@ -132,7 +244,7 @@ class TTestHttpServer {
   size_t AcceptedConnections() const { return mAccepted.load(); }
 
  private:
-  enum EState { kReading, kSilent, kWriting, kHolding };
+  enum EState { kReading, kSilent, kDelayed, kWriting, kHolding };
   struct TConn {
     int fd = -1;
     EState state = kReading;
@@ -142,12 +254,17 @@ class TTestHttpServer {
     size_t headSent = 0;
     size_t bodySent = 0;
     size_t bodyLimit = 0;
+    std::chrono::steady_clock::time_point startAt;
     bool done = false;
   };
 
   // 10 minutes of 10 ms polls at most, whatever the test does.
   static constexpr int kMaxTurns = 60000;
   static constexpr size_t kMaxRequest = 64u << 20;
+  // Requests past this are not read: a client looping on its retries ends.
+  static constexpr size_t kMaxRequests = 100000;
+  // A reply's own wait before its head is capped too.
+  static constexpr int kMaxDelayMs = 60000;
 
   static const std::string& Body(const THttpReply& r) {
     static const std::string kEmpty;
@@ -161,7 +278,10 @@ class TTestHttpServer {
       std::unique_lock<std::mutex> gate(jxTestForkGate());
       std::vector<pollfd> fds;
       fds.push_back({mListen, POLLIN, 0});
-      for (const auto& c : conns) fds.push_back({c->fd, static_cast<short>(c->state == kWriting ? POLLOUT : POLLIN), 0});
+      // A trickling answer waits out the turn like a reading one, so its
+      // body goes a slice per turn rather than as fast as the socket takes.
+      for (const auto& c : conns)
+        fds.push_back({c->fd, static_cast<short>(c->state == kWriting && !c->reply.trickle ? POLLOUT : POLLIN), 0});
       gate.unlock();
       const int ready = poll(fds.data(), fds.size(), 10);
       gate.lock();
@@ -214,6 +334,7 @@ class TTestHttpServer {
       if (c.state == kReading && !Parse(c)) return;
     }
     if (c.state == kSilent && mReleased) Begin(c);
+    if (c.state == kDelayed && std::chrono::steady_clock::now() >= c.startAt) Begin(c);
     if (c.state == kHolding && mReleased) {
       c.bodyLimit = Body(c.reply).size();
       c.state = kWriting;
@@ -253,13 +374,26 @@ class TTestHttpServer {
     req.body = c.in.substr(end + 4, length);
     {
       std::lock_guard<std::mutex> lock(mMutex);
+      if (mRequests.size() >= kMaxRequests) {
+        c.done = true;
+        return false;
+      }
       mRequests.push_back(req);
     }
     c.reply = mHandler(req);
-    if (c.reply.silent && !mReleased)
+    if (c.reply.noAnswer) {
+      c.done = true;
+      return false;
+    }
+    if (c.reply.silent && !mReleased) {
       c.state = kSilent;
-    else
+    } else if (c.reply.delayMs > 0) {
+      c.startAt = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(c.reply.delayMs < kMaxDelayMs ? c.reply.delayMs : kMaxDelayMs);
+      c.state = kDelayed;
+    } else {
       Begin(c);
+    }
     return true;
   }
 
@@ -289,8 +423,11 @@ class TTestHttpServer {
       }
       c.headSent += static_cast<size_t>(n);
     }
-    while (c.bodySent < c.bodyLimit) {
-      const ssize_t n = send(c.fd, body.data() + c.bodySent, c.bodyLimit - c.bodySent, MSG_NOSIGNAL);
+    // A trickled body goes out a slice a turn.
+    const size_t turnLimit =
+        c.reply.trickle && c.bodySent + c.reply.trickle < c.bodyLimit ? c.bodySent + c.reply.trickle : c.bodyLimit;
+    while (c.bodySent < turnLimit) {
+      const ssize_t n = send(c.fd, body.data() + c.bodySent, turnLimit - c.bodySent, MSG_NOSIGNAL);
       if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         c.done = true;
@@ -298,6 +435,7 @@ class TTestHttpServer {
       }
       c.bodySent += static_cast<size_t>(n);
     }
+    if (c.bodySent < c.bodyLimit) return;  // the next slice at the next turn
     if (c.bodySent == body.size() || c.reply.dropAtHold) {
       shutdown(c.fd, SHUT_WR);
       c.done = true;
@@ -317,3 +455,9 @@ class TTestHttpServer {
   mutable std::mutex mMutex;
   std::vector<THttpCapture> mRequests;
 };
+
+// A port on 127.0.0.1 that nothing listens on: one a server held and closed.
+inline int jxTestClosedPort() {
+  TTestHttpServer probe([](const THttpCapture&) { return THttpReply(); });
+  return probe.Port();
+}

@@ -98,12 +98,6 @@ class MetricsQueue : public testing::Test {
   bool mAssembled = false;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int ClosedPort() {
-  TTestHttpServer probe([](const THttpCapture&) { return THttpReply(); });
-  return probe.Port();
-}
-
 class MetricsQueueThreaded : public MetricsQueue {};
 
 // A sandbox of its own for the cases that write the queue file before the
@@ -314,7 +308,7 @@ TEST_F(MetricsQueueThreaded, OnlyATwoHundredAnswerDeliversAPost) {
     ASSERT_TRUE(server.Ok());
     Start();
     const std::string url =
-        c.way == kRefused ? "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/m" : server.Url("/m");
+        c.way == kRefused ? "http://127.0.0.1:" + std::to_string(jxTestClosedPort()) + "/m" : server.Url("/m");
     TConfig::Set(TMetricsManager::kUrlKey, str(url.c_str()));
     Lua("RecordMetric('a', {}) RecordMetric('b', {})");
     const std::vector<std::string> before = Texts(Manager()->GetEvents());

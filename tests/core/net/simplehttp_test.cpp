@@ -55,12 +55,6 @@ std::string Hex(unsigned c) {
   return std::string("%") + digits[c >> 4] + digits[c & 15];
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-int ClosedPort() {
-  TTestHttpServer probe([](const THttpCapture&) { return THttpReply(); });
-  return probe.Port();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -327,7 +321,7 @@ TEST(SimpleHttpThreaded, ErrorStatusesRedirectsAndFailures) {
   EXPECT_EQ(http.GetBytesReceived(), 0);
 
   // Nobody listening.
-  http.Init(("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/").c_str(), false, "");
+  http.Init(("http://127.0.0.1:" + std::to_string(jxTestClosedPort()) + "/").c_str(), false, "");
   http.DoRequest(0);
   ASSERT_TRUE(Settled(http));
   EXPECT_EQ(http.GetStatus(), 2);
