@@ -29,6 +29,7 @@
 #include "core/text/mini_vec_draw.h"
 #include "core/text/mvec_font.h"
 #include "core/texture/texture.h"
+#include "support/memory_texture.h"
 
 using namespace CV52;
 
@@ -38,40 +39,6 @@ const bool kGoals = jxbench::Goal("UncachedGlyphs", 2.0, "scan conversion agains
                     jxbench::Goal("CachedGlyphs", 0.2, "cache replays at least 5x faster than FreeType");
 
 constexpr uint32_t kSide = 160;  // room for a 64-pixel glyph wherever its origin lands
-
-// Pixels in memory behind the texture interface: what the rasteriser writes
-// into when text is cached in a texture, without a GPU upload.
-class TMemoryTexture : public TTexture {
- public:
-  TMemoryTexture() : mPixels(kSide * kSide) {}
-  using TTexture::DrawSprite;
-  void DrawSprite(const TDrawSpec&) override {}
-  void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-  bool Lock(TColor32** pixels, uint32_t* pitch, ELockModes) override {
-    *pixels = mPixels.data();
-    *pitch = kSide;
-    return true;
-  }
-  void Unlock() override {}
-  uint32_t GetWidth() override { return kSide; }
-  uint32_t GetHeight() override { return kSide; }
-  str GetName() override { return str("bench"); }
-  bool IsSlow() override { return false; }
-  bool IsRenderTarget() override { return false; }
-  bool HasAlpha() override { return true; }
-  void Clear() override {}
-  bool Save(const str&, float) override { return false; }
-  bool GetUV(float*, bool*) override { return false; }
-
-  uint64_t Ink() const {
-    uint64_t sum = 0;
-    for (const TColor32& p : mPixels) sum += p.Alpha();
-    return sum;
-  }
-  void Wipe() { std::fill(mPixels.begin(), mPixels.end(), TColor32(0u)); }
-
-  std::vector<TColor32> mPixels;
-};
 
 struct SOurs {
   std::unique_ptr<TMvecFont> font;
@@ -119,7 +86,7 @@ void Ours(benchmark::State& state, bool cached) {
   SOurs& ours = Ours();
   TJxMiniVecDraw draw;
   SetUp(&draw, px);
-  auto target = std::make_shared<TMemoryTexture>();
+  auto target = std::make_shared<TMemoryTexture>(kSide, kSide, str("bench"));
   const float originY = kSide * 0.7f;
   auto pass = [&] {
     draw.Start(16.25f, originY, target);

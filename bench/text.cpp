@@ -23,6 +23,7 @@
 #include "core/text/mvec_font.h"
 #include "core/text/text_graphic.h"
 #include "core/texture/texture.h"
+#include "support/memory_texture.h"
 
 namespace {
 
@@ -136,37 +137,8 @@ void AutoshrinkRef(benchmark::State& state) {
     for (const auto& a : advances) benchmark::DoNotOptimize(GreedyWrap(a, text, 1200.0f));
 }
 
-class TMemoryTexture : public TTexture {
- public:
-  TMemoryTexture() : mPixels(128 * 32) {}
-  const char* GetTypeName() const override { return "TMemoryTexture"; }
-  bool IsKindOf(int) const override { return false; }
-  bool _IsKindOf(int) const override { return false; }
-  using TTexture::DrawSprite;
-  void DrawSprite(const TDrawSpec&) override {}
-  void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-  bool Lock(TColor32** pixels, uint32_t* pitch, ELockModes) override {
-    *pixels = mPixels.data();
-    *pitch = 128;
-    return true;
-  }
-  void Unlock() override {}
-  uint32_t GetWidth() override { return 128; }
-  uint32_t GetHeight() override { return 32; }
-  str GetName() override { return str(); }
-  bool IsSlow() override { return false; }
-  bool IsRenderTarget() override { return false; }
-  bool HasAlpha() override { return true; }
-  void Clear() override {}
-  bool Save(const str&, float) override { return false; }
-  bool GetUV(float*, bool*) override { return false; }
-
- private:
-  std::vector<TColor32> mPixels;
-};
-
 void CreateOurs(benchmark::State& state) {
-  auto target = std::make_shared<TMemoryTexture>();
+  auto target = std::make_shared<TMemoryTexture>(128, 32);
   for (auto _ : state)
     for (int i = 0; i < 1000; ++i) {
       TTextGraphic g(str("Score: 1250"), 128, 32, 0, str(), 16, TColor(1, 1, 1, 1), false);
@@ -175,7 +147,7 @@ void CreateOurs(benchmark::State& state) {
 }
 
 void CreateRef(benchmark::State& state) {
-  auto target = std::make_shared<TMemoryTexture>();
+  auto target = std::make_shared<TMemoryTexture>(128, 32);
   TTextGraphic g(str("Score: 1250"), 128, 32, 0, str(), 16, TColor(1, 1, 1, 1), false);
   for (auto _ : state)
     for (int i = 0; i < 1000; ++i) g.Draw(TVec2(0, 0), 32, 1.0f, 1.0f, target);

@@ -12,41 +12,7 @@
 #include "core/text/text_graphic.h"
 #include "core/text/text_state.h"
 #include "core/texture/texture.h"
-
-namespace {
-
-// Pixels in memory: the rasteriser locks and writes them, with no GL.
-class TMemoryTexture : public CV52::TTexture {
- public:
-  TMemoryTexture(uint32_t w, uint32_t h) : mWidth(w), mHeight(h), mPixels(static_cast<size_t>(w) * h) {}
-  const char* GetTypeName() const override { return "TMemoryTexture"; }
-  bool IsKindOf(int) const override { return false; }
-  bool _IsKindOf(int) const override { return false; }
-  using TTexture::DrawSprite;
-  void DrawSprite(const CV52::TDrawSpec&) override {}
-  void CopyPixels(int, int, const CV52::TRect*, const std::shared_ptr<TTexture>&) override {}
-  bool Lock(CV52::TColor32** pixels, uint32_t* pitch, ELockModes) override {
-    *pixels = mPixels.data();
-    *pitch = mWidth;
-    return true;
-  }
-  void Unlock() override {}
-  uint32_t GetWidth() override { return mWidth; }
-  uint32_t GetHeight() override { return mHeight; }
-  CV52::str GetName() override { return CV52::str(); }
-  bool IsSlow() override { return false; }
-  bool IsRenderTarget() override { return false; }
-  bool HasAlpha() override { return true; }
-  void Clear() override {}
-  bool Save(const CV52::str&, float) override { return false; }
-  bool GetUV(float*, bool*) override { return false; }
-
- private:
-  uint32_t mWidth, mHeight;
-  std::vector<CV52::TColor32> mPixels;
-};
-
-}  // namespace
+#include "support/memory_texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

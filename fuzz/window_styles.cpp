@@ -29,6 +29,7 @@
 #include "core/window/swipe_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "support/input_events.h"
 
 using namespace CV52;
 
@@ -169,24 +170,6 @@ std::shared_ptr<TSurfaceTexture> Picture(const char* name, uint32_t w, uint32_t 
   return texture;
 }
 
-void SendMouse(TWindowManager* wm, int type, int x, int y) {
-  TEvent event(type);
-  event.x = x;
-  event.y = y;
-  wm->HandleEvent(&event);
-}
-
-bool SendTouch(uintptr_t id, int phase, int x, int y) {
-  TEvent::TTouchInfo info;
-  info.touch = id;
-  info.phase = static_cast<uint8_t>(phase);
-  info.x = x;
-  info.y = y;
-  TEvent::TTouchList list;
-  list.Add(info);
-  return TTouchManager::GetInstance()->ProcessTouches(list);
-}
-
 // Whatever the styles said, every window's rectangle stays far inside an
 // int, so that the sums that layout, hit tests and drawing form of its
 // edges cannot overflow, and no size is negative.
@@ -255,12 +238,12 @@ void RunOne(TChooser& in) {
   // A tap by mouse and one by finger, where the input says.
   const int x = in.Short() % 400;
   const int y = in.Short() % 600;
-  SendMouse(wm, TEvent::kMouseDownEvent, x, y);
-  SendMouse(wm, TEvent::kMouseMoveEvent, x + 3, y - 2);
-  SendMouse(wm, TEvent::kMouseUpEvent, x + 3, y - 2);
-  SendTouch(1, TTouch::kBegan, x, y);
-  SendTouch(1, TTouch::kMoved, x - 40, y + 25);
-  SendTouch(1, TTouch::kEnded, x - 40, y + 25);
+  jxTestSendMouse(wm, TEvent::kMouseDownEvent, x, y);
+  jxTestSendMouse(wm, TEvent::kMouseMoveEvent, x + 3, y - 2);
+  jxTestSendMouse(wm, TEvent::kMouseUpEvent, x + 3, y - 2);
+  jxTestSendTouch(1, TTouch::kBegan, x, y);
+  jxTestSendTouch(1, TTouch::kMoved, x - 40, y + 25);
+  jxTestSendTouch(1, TTouch::kEnded, x - 40, y + 25);
   wm->DispatchMessages();
   wm->Update(0.016f);
   wm->InvalidateScreen();

@@ -15,41 +15,11 @@
 #include "core/texture/texture.h"
 #include "core/window/xsell_window.h"
 #include "core/xml.h"
+#include "support/memory_texture.h"
 
 using namespace CV52;
 
 namespace {
-
-// Pixels in memory: the rasteriser locks and writes them, with no GL.
-class TMemoryTexture : public TTexture {
- public:
-  TMemoryTexture(uint32_t w, uint32_t h) : mWidth(w), mHeight(h), mPixels(static_cast<size_t>(w) * h) {}
-  const char* GetTypeName() const override { return "TMemoryTexture"; }
-  bool IsKindOf(int) const override { return false; }
-  bool _IsKindOf(int) const override { return false; }
-  using TTexture::DrawSprite;
-  void DrawSprite(const TDrawSpec&) override {}
-  void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-  bool Lock(TColor32** pixels, uint32_t* pitch, ELockModes) override {
-    *pixels = mPixels.data();
-    *pitch = mWidth;
-    return true;
-  }
-  void Unlock() override {}
-  uint32_t GetWidth() override { return mWidth; }
-  uint32_t GetHeight() override { return mHeight; }
-  str GetName() override { return str(); }
-  bool IsSlow() override { return false; }
-  bool IsRenderTarget() override { return false; }
-  bool HasAlpha() override { return true; }
-  void Clear() override {}
-  bool Save(const str&, float) override { return false; }
-  bool GetUV(float*, bool*) override { return false; }
-
- private:
-  uint32_t mWidth, mHeight;
-  std::vector<TColor32> mPixels;
-};
 
 // The tags a text opens, read as the layout reads it: character by
 // character (a lead byte takes the bytes after it, whatever they are), "\"

@@ -51,6 +51,7 @@
 #include "host/timesource.h"
 #include "support/app_sandbox.h"
 #include "support/image_encoders.h"
+#include "support/input_events.h"
 #include "support/scratch.h"
 #include "support/test_platform_services.h"
 
@@ -256,26 +257,11 @@ class WindowSystemTest : public World {
 
   // A mouse press and release at one point, through the window manager.
   void Tap(int x, int y) {
-    TEvent down(TEvent::kMouseDownEvent);
-    down.x = x;
-    down.y = y;
-    mWm->HandleEvent(&down);
-    TEvent up(TEvent::kMouseUpEvent);
-    up.x = x;
-    up.y = y;
-    mWm->HandleEvent(&up);
+    jxTestSendMouse(mWm, TEvent::kMouseDownEvent, x, y);
+    jxTestSendMouse(mWm, TEvent::kMouseUpEvent, x, y);
   }
   // One finger in one phase, through the touch manager.
-  bool Touch(uintptr_t id, int phase, int x, int y) {
-    TEvent::TTouchInfo info;
-    info.touch = id;
-    info.phase = static_cast<uint8_t>(phase);
-    info.x = x;
-    info.y = y;
-    TEvent::TTouchList list;
-    list.Add(info);
-    return TTouchManager::GetInstance()->ProcessTouches(list);
-  }
+  bool Touch(uintptr_t id, int phase, int x, int y) { return jxTestSendTouch(id, phase, x, y); }
 
   TWindowManager* mWm = nullptr;
   TWindowScript* mScript = nullptr;

@@ -30,6 +30,7 @@
 #include "host/timesource.h"
 #include "support/app_sandbox.h"
 #include "support/scratch.h"
+#include "support/time_zone_scope.h"
 
 using namespace CV52;
 
@@ -37,26 +38,6 @@ namespace {
 
 // 2012-03-05 12:07:09 UTC.
 constexpr int64_t kFixedWallSeconds = 1330949229;
-
-// Sets TZ for the life of the object; the earlier value is put back.
-class TTimeZoneScope {
- public:
-  explicit TTimeZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) mOld = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TTimeZoneScope() {
-    if (mOld) setenv("TZ", mOld->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  TTimeZoneScope(const TTimeZoneScope&) = delete;
-  TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
-
- private:
-  std::optional<std::string> mOld;
-};
 
 std::string LittleEndian(uint32_t v) {
   return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v >> 16 & 0xFF),

@@ -25,30 +25,11 @@
 #include "host/timesource.h"
 #include "support/scratch.h"
 #include "support/test_platform_services.h"
+#include "support/time_zone_scope.h"
 
 using namespace CV52;
 
 namespace {
-
-// Sets TZ for the life of the object; the earlier value is put back.
-class TTimeZoneScope {
- public:
-  explicit TTimeZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) mOld = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TTimeZoneScope() {
-    if (mOld) setenv("TZ", mOld->c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  TTimeZoneScope(const TTimeZoneScope&) = delete;
-  TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
-
- private:
-  std::optional<std::string> mOld;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
