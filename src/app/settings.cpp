@@ -185,7 +185,9 @@ uint32_t TSettings::ReadTime(const CV52::str& key) const {
   CV52::TPrefsBase* prefs = GetPreferences();
   unsigned char bytes[4] = {0, 0, 0, 0};
   // A value of any other size, or none, is no time.
-  if (!prefs || prefs->GetBinary(key, bytes, sizeof bytes, kGlobal) != 0) return 0;
+  if (!prefs || prefs->GetBinary(key, nullptr, 0, kGlobal) != static_cast<int32_t>(sizeof bytes) ||
+      prefs->GetBinary(key, bytes, sizeof bytes, kGlobal) != 0)
+    return 0;
   return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
