@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 #include <memory>
 
 #include "app/abtest/abtest.h"
@@ -38,7 +39,10 @@ class TABTestManager {
 
  private:
   struct SByteOrder {
-    bool operator()(const CV52::str& a, const CV52::str& b) const { return a.get_utf8() < b.get_utf8(); }
+    bool operator()(const CV52::str& a, const CV52::str& b) const { 
+      return std::string_view(a.get_utf8(), static_cast<size_t>(a.bytes())) <
+             std::string_view(b.get_utf8(), static_cast<size_t>(b.bytes()));
+    }
   };
   std::map<CV52::str, std::unique_ptr<TABTest>, SByteOrder> mTests;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/gameplayboosts/jsonutil.h"
 #include "app/gameplayboosts/levelboosttarget.h"
@@ -136,12 +137,14 @@ void TGameplayBoostManager::DecrementBoostCount(const str& id, int n) {
 }
 
 const TGameplayBoost* TGameplayBoostManager::GetBoostFromITunesID(const str& externalId) const {
-  const std::string text = externalId.get_utf8();
+  const std::string text(externalId.get_utf8(), static_cast<size_t>(externalId.bytes()));
   const size_t at = text.find(kCurrency);
   if (at == std::string::npos) return nullptr;
-  const std::string suffix = text.substr(at);
-  for (const auto& [id, boost] : mBoosts)
-    if (boost.GetExternalIdSuffix().get_utf8() == suffix) return &boost;
+  const std::string_view suffix = std::string_view(text).substr(at);
+  for (const auto& [id, boost] : mBoosts) {
+    const str& own = boost.GetExternalIdSuffix();
+    if (std::string_view(own.get_utf8(), static_cast<size_t>(own.bytes())) == suffix) return &boost;
+  }
   return nullptr;
 }
 

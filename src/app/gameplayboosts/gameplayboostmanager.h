@@ -27,6 +27,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 
 #include "app/gameplayboosts/gameplayboost.h"
 #include "core/str.h"
@@ -37,7 +38,10 @@ class TGameplayBoostManager {
  public:
   // Identifiers in byte order.
   struct SByteOrder {
-    bool operator()(const CV52::str& a, const CV52::str& b) const { return a.get_utf8() < b.get_utf8(); }
+    bool operator()(const CV52::str& a, const CV52::str& b) const { 
+      return std::string_view(a.get_utf8(), static_cast<size_t>(a.bytes())) <
+             std::string_view(b.get_utf8(), static_cast<size_t>(b.bytes()));
+    }
   };
   using TBoosts = std::map<CV52::str, TGameplayBoost, SByteOrder>;
 

@@ -13,7 +13,7 @@ bool JsonUtil::GetJsonFromString(const str& text, Json::Value& out) {
   builder["collectComments"] = true;
   builder["stackLimit"] = kMaxDepth;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  const std::string bytes = text.get_utf8();
+  const std::string bytes(text.get_utf8(), static_cast<size_t>(text.bytes()));
   std::string errors;
   // The reader reports malformed text by its answer; a nesting deeper than
   // the stack limit it reports by an exception.
