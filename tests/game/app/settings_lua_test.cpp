@@ -15,6 +15,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/window.h"
 #include "mobile/profiles/profilesmodule.h"
+#include "shell/handheldplatform.h"
 #include "support/window_system_fixture.h"
 
 using namespace CV52;
@@ -31,11 +32,17 @@ class TSwitchDisplay : public TDisplay {
     return true;
   }
   TDisplayMode GetDisplayMode() override { return mMode; }
+  bool SetHandheldDisplayMode(const THandheldDisplayMode& mode) override {
+    mHandheld = mode;
+    return true;
+  }
+  THandheldDisplayMode GetHandheldDisplayMode() override { return mHandheld; }
   void Redraw() override {}
 
   bool mAccept = true;
   int mAsked = 0;
   TDisplayMode mMode;
+  THandheldDisplayMode mHandheld;
 };
 
 // A window that records what it is told of the focus.
@@ -189,4 +196,23 @@ TEST_F(SettingsLua, ARefusedFullScreenChangeLeavesThePreference) {
   Settings().UpdateFullScreen();
   EXPECT_EQ(prefs->GetInt("fullscreen", -1, -1), 0);
   TEngineServices::Get().mDisplay.Lend(original);
+}
+
+// The display mode the game starts in: the device's landscape size, full
+// screen, pixels doubled on a tablet, landscape.
+TEST_F(SettingsLua, InitGameToSettingsSetsTheHandheldDisplayMode) {
+  TSwitchDisplay display;
+  TDisplay* const original = TEngineServices::Get().mDisplay.Get();
+  TEngineServices::Get().mDisplay.Lend(&display);
+  Settings().InitGameToSettings();
+  TEngineServices::Get().mDisplay.Lend(original);
+  const THandheldDisplayMode mode = display.mHandheld;
+  const auto dimensions = THandheldPlatform::GetMaxDeviceDimensions(true);
+  EXPECT_EQ(mode.width, dimensions.first);
+  EXPECT_EQ(mode.height, dimensions.second);
+  EXPECT_FALSE(mode.windowed);
+  EXPECT_EQ(mode.scaleMode, THandheldDisplayMode::kScaleDouble);
+  EXPECT_EQ(mode.orientation, THandheldDisplayMode::kLandscape);
+  EXPECT_EQ(mode.depth, 0u);
+  EXPECT_EQ(mode.deviceWidth, 0x80000000u) << "not set: INT_MIN";
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/app/settings_fixture.h"
 #include "host/notify.h"
 #include "host/timesource.h"
+#include "shell/handheldplatform.h"
 
 using CV52::str;
 using CV52::TManualTimeScope;
@@ -416,4 +418,32 @@ TEST_F(Settings, WithoutTheProfilesModuleReadsAnswerDefaultsAndWritesAreDropped)
   EXPECT_EQ(mSettings->GetWinCount(), 0);
   EXPECT_EQ(log.Count("TSettings: no profiles module; \"winCount\" is not stored"), 1u);
   ASSERT_NE(TProfilesModule::Create(), nullptr);
+}
+
+// The resolution type picks the folder of pictures added to the resource
+// lookup: 2 and 3 "assets_highres", 1 "assets_lowres", others none.
+TEST_F(Settings, InitGameToSettingsScansTheFolderOfTheResolutionType) {
+  struct SCase {
+    const char* technique;
+    const char* retina;
+  };
+  std::set<int> types;
+  for (const SCase& c : {SCase{"", ""}, SCase{"iPhone5", ""}, SCase{"", "1"}}) {
+    CV52::TFile::ShutDownFileSystem();
+    CV52::TFile::SetUserDataDirs((mRoot + "/home/user").c_str(), "", "", "");
+    Put("assets_highres/only_high.png", "h");
+    Put("assets_lowres/only_low.png", "l");
+    CV52::TConfig::Set(CV52::TConfig::kGameDisplayTechnique, c.technique);
+    CV52::TConfig::Set(CV52::TConfig::kAllowRetinaAndNonRetina, c.retina);
+    const int type = CV52::THandheldPlatform::GetDeviceResolutionType();
+    types.insert(type);
+    Prefs().SetInt("musicmute", 1, -1, true);
+    mSettings->SetCurrentUser(-1);
+    mSound->SetTypeVolume(1, 0.5f);
+    mSettings->InitGameToSettings();
+    EXPECT_EQ(CV52::TFile::Exists("only_high.png"), type == 2 || type == 3) << "type " << type;
+    EXPECT_EQ(CV52::TFile::Exists("only_low.png"), type == 1) << "type " << type;
+    EXPECT_EQ(Volumes(), std::make_pair(0.75f, 0.0f)) << "the sound switches applied";
+  }
+  EXPECT_TRUE(types.count(0) && types.count(2)) << "the cases reach no folder and the high-resolution one";
 }
