@@ -11,7 +11,10 @@
 #include <set>
 #include <string>
 
+#include "compat/cv40/shims.h"
 #include "core/debug.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_test_support.h"
 #include "core/text/text_graphic.h"
 #include "core/texture/texture.h"
 #include "gameplay/gameplaystate.h"
@@ -37,6 +40,11 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 class SpecialEffects : public GameplayTest {
  protected:
+  void WriteFiles() override {
+    // Two tenths of a second of a quiet tone.
+    Put("fx/tone.caf", jxsoundtest::Caf(jxsoundtest::Sine(2205, 1, 22050, 440, 0.1), 1, 22050));
+    Put("fx/other.caf", jxsoundtest::Caf(jxsoundtest::Sine(2205, 1, 22050, 220, 0.1), 1, 22050));
+  }
   template <class T>
   T* Effect(int32_t id) {
     return dynamic_cast<T*>(mManager.GetSpecialEffect(id));
@@ -354,6 +362,45 @@ TEST_F(SpecialEffects, ASoundEffectWithoutASoundEndsOnItsFirstUpdate) {
   EXPECT_EQ(missing->mSound, nullptr) << "a sound that does not load is none";
   mManager.Update(0.01f);
   EXPECT_EQ(mManager.GetCount(), 0u);
+}
+
+TEST_F(SpecialEffects, ASoundEffectStartsItsSoundOnceOnItsFirstUpdate) {
+  const std::shared_ptr<TSound> callers = TSound::Get(str("fx/other.caf"), true);
+  ASSERT_TRUE(CV40::ValidAsset(callers));
+  const std::shared_ptr<TSound> own = TSound::Get(str("fx/tone.caf"), true);
+  // Without a caller's sound, each plays its own.
+  int group = mManager.AddSpecialEffectScript(str("fx/sound_named.lua"), nullptr);
+  auto* looping = Effect<TSoundSpecialEffect>(group);
+  ASSERT_TRUE(looping && Effect<TSoundSpecialEffect>(group + 1));
+  EXPECT_EQ(looping->mSound, own);
+  EXPECT_EQ(Effect<TSoundSpecialEffect>(group + 1)->mSound, own);
+  EXPECT_TRUE(looping->mLooping);
+  EXPECT_FLOAT_EQ(looping->mDuration, 2.0f);
+  EXPECT_FALSE(looping->mStarted);
+  mManager.Update(0.01f);
+  ASSERT_EQ(mManager.GetCount(), 2u);
+  EXPECT_TRUE(looping->mStarted);
+  ASSERT_NE(looping->mInstance, nullptr);
+  const auto first = looping->mInstance;
+  mManager.Update(0.01f);
+  EXPECT_EQ(looping->mInstance, first) << "started once";
+  mManager.Update(2.0f);
+  EXPECT_EQ(mManager.GetSpecialEffect(group), nullptr) << "over after its duration";
+  EXPECT_NE(mManager.GetSpecialEffect(group + 1), nullptr) << "5 s by default";
+  mManager.Clear();
+
+  // The caller's sound stands where the script lets it override its own.
+  SSpecialEffectScriptParams params;
+  params.mSound = callers;
+  group = mManager.AddSpecialEffectScript(str("fx/sound_named.lua"), &params);
+  EXPECT_EQ(Effect<TSoundSpecialEffect>(group)->mSound, own);
+  EXPECT_EQ(Effect<TSoundSpecialEffect>(group + 1)->mSound, callers);
+  mManager.Clear();
+  // A caller's sound given by name.
+  params.mSound = nullptr;
+  params.mSoundName = str("fx/other.caf");
+  group = mManager.AddSpecialEffectScript(str("fx/sound_named.lua"), &params);
+  EXPECT_EQ(Effect<TSoundSpecialEffect>(group + 1)->mSound, callers);
 }
 
 TEST_F(SpecialEffects, TextsDrawOnTheirPointAndADurationOfZeroDrawsAsEndless) {
