@@ -233,6 +233,16 @@ TEST_F(SpecialEffects, ParticlesAreOffsetByTheDevicePaddingAndSpritesAreNot) {
   TGLView view;
   view.awakeFromNib();
   TIPhoneDisplay display;
+  // The display and the fixed screen are the process's: both go back
+  // however the test ends.
+  struct SLent {
+    TIPhoneDisplay* display;
+    ~SLent() {
+      TEngineServices::Get().mDisplay.Forget(display);
+      TIPhoneDisplay::mDeviceDimensions[0] = TIPhoneDisplay::mDeviceDimensions[1] = 0;
+      TIPhoneDisplay::mScaleFactor = 1.0f;
+    }
+  } lent{&display};
   TEngineServices::Get().mDisplay.Lend(&display);
   TIPhoneDisplay::SetFixedDisplay(1136, 640, 960, 640, 1600, 640, 2);
   THandheldDisplayMode mode;
@@ -249,9 +259,6 @@ TEST_F(SpecialEffects, ParticlesAreOffsetByTheDevicePaddingAndSpritesAreNot) {
   EXPECT_FLOAT_EQ(Effect<TParticleSpecialEffect>(group + 1)->mPos.x, 98);
   EXPECT_FLOAT_EQ(Effect<TParticleSpecialEffect>(group + 1)->mPos.y, 20);
   mManager.Clear();
-  TEngineServices::Get().mDisplay.Forget(&display);
-  TIPhoneDisplay::mDeviceDimensions[0] = TIPhoneDisplay::mDeviceDimensions[1] = 0;
-  TIPhoneDisplay::mScaleFactor = 1.0f;
 }
 
 TEST_F(SpecialEffects, RandomizedRotationSpeedsAreWholeDegreesWithinTheSpeed) {
