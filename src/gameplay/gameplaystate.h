@@ -1,0 +1,36 @@
+// The process-wide values of the game's sprite classes and effect scripts,
+// kept in the services context's process state (made on first use, cleared
+// by TEngineServices::Reset, so a test run starts where a new process does):
+// the animation fudge shared by every state animation, the effect id counter
+// shared by every effect manager and the number of living particle effects.
+// Also the game's random draws: every one goes through the engine's seeded
+// generators, never the C library's.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <cstdint>
+
+#include "core/random.h"
+
+struct SGameplayProcessState {
+  // The next fudge a state animation's generated script uses: -10, -5, 0,
+  // 5, 10, then -10 again.
+  int32_t mAnimFudge = -10;
+  // TSpecialEffectsManager's id counter (sID).
+  int32_t mEffectId = 0;
+  // TParticleSpecialEffect's count of living particle effects (mNumActive).
+  int32_t mActiveParticleEffects = 0;
+  // Draws made while no platform exists (tools, tests without one).
+  CV52::TRandom mRandomWithoutPlatform;
+
+  // The state of this process; made on first use.
+  static SGameplayProcessState& Get();
+  // The state when one exists, for destructors that must not make one.
+  static SGameplayProcessState* Find();
+};
+
+// The platform's random number (TPlatform::Rand), from the generator the
+// platform shares with scripts; without a platform, from the process
+// state's own.
+uint32_t GameplayRand();

@@ -1,0 +1,95 @@
+// Plays effect scripts: small Lua files (under "fx/") that list sprite,
+// text, sound and particle effects in a global table `sfx_list`. Each
+// script runs in a fresh Lua state holding `kDeviceScale`; each entry
+// becomes a TSpecialEffect kept under a numeric id, moved and faded by
+// Update and drawn by Draw in id order, and deleted when it is over. A
+// script's effects get the ids of a fresh hundred, its group: group,
+// group + 1, ... The id counter and the count of living particle effects
+// are shared by every manager of the process (SGameplayProcessState).
+//
+// An entry's key set to the string "fromgame" takes the caller's value from
+// the SSpecialEffectScriptParams record; some caller values apply whatever
+// the script says (see AddSpecialEffectScript). At 20 living particle
+// effects, particle entries are dropped except from the ten privileged
+// scripts.
+//
+// A script that cannot run adds nothing but still consumes its group; its
+// failure is logged with the file, the line and a traceback.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/color.h"
+#include "core/math.h"
+#include "core/str.h"
+
+namespace CV52 {
+class TSound;
+class TTexture;
+}  // namespace CV52
+
+class TSpecialEffect;
+
+// What the caller gives a script, read only while it starts.
+struct SSpecialEffectScriptParams {
+  std::shared_ptr<CV52::TTexture> mTexture;
+  CV52::str mTextureName;
+  std::shared_ptr<CV52::TSound> mSound;
+  CV52::str mSoundName;
+  CV52::TVec2 mPos;
+  // Followed at every update: it must outlive the effect.
+  const CV52::TVec2* mFollowPos = nullptr;
+  CV52::TVec2 mOffset;
+  // Counts only above 0.
+  float mDuration = -1.0f;
+  float mAlpha = 1.0f;
+  float mVelocity = 0.0f;
+  float mRotation = 0.0f;
+  float mRotationSpeed = 0.0f;
+  float mStartScale = 1.0f;
+  float mEndScale = 1.0f;
+  CV52::TVec2 mDest;
+  CV52::str mText;
+  int32_t mOutline = 0;
+  CV52::TColor mOutlineColor{0.0f, 0.0f, 0.0f, 0.0f};
+  CV52::str mParticleScript;
+};
+
+class TSpecialEffectsManager {
+ public:
+  // At this many living particle effects, only privileged scripts add more.
+  static constexpr int32_t kMaxParticleEffects = 20;
+
+  TSpecialEffectsManager();
+  ~TSpecialEffectsManager();
+  TSpecialEffectsManager(const TSpecialEffectsManager&) = delete;
+  TSpecialEffectsManager& operator=(const TSpecialEffectsManager&) = delete;
+
+  // Runs the script and adds its effects; answers the group id. `params`
+  // may be null (no caller values: the script's own stand).
+  int32_t AddSpecialEffectScript(const CV52::str& path, const SSpecialEffectScriptParams* params);
+  // Keeps the effect under the next id and answers it.
+  int32_t AddSpecialEffect(TSpecialEffect* effect, bool unused);
+  void Update(float dt);
+  void Draw(float scale, CV52::TVec2* at);
+  TSpecialEffect* GetSpecialEffect(int32_t id) const;
+  // Every effect with an id from `group` to group + 99 fades out over
+  // `delay` seconds and then goes, whether or not its neighbours are gone.
+  void KillSpecialEffectsGroup(int32_t group, float delay);
+  // Deletes every effect; the count of living particle effects falls by
+  // those deleted here only.
+  void Clear();
+  size_t GetCount() const { return mEffects.size(); }
+
+  // The one of the ten privileged scripts.
+  static bool IsPrivileged(const CV52::str& path);
+  // The id counter shared by every manager (sID).
+  static int32_t GetID();
+
+ private:
+  std::map<int32_t, std::unique_ptr<TSpecialEffect>> mEffects;
+};
