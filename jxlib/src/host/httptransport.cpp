@@ -136,6 +136,16 @@ struct THttpTransport::TImpl {
   bool mInPoll = false;
   bool mJoined = false;
   bool mBroken = false;
+  // Handles of finished transfers, reset, for the next ones.
+  static constexpr size_t kMaxIdleEasy = 8;
+  std::vector<CURL*> mIdleEasy;
+
+  CURL* TakeEasy() {
+    if (mIdleEasy.empty()) return curl_easy_init();
+    CURL* e = mIdleEasy.back();
+    mIdleEasy.pop_back();
+    return e;
+  }
 
   size_t RunningCount() const {
     size_t n = 0;
@@ -162,7 +172,14 @@ struct THttpTransport::TImpl {
       t->mInMulti = false;
     }
     if (t->mEasy) {
-      curl_easy_cleanup(t->mEasy);
+      // Kept for the next request: a new handle costs more than a reset
+      // one, which keeps nothing of this request's options.
+      if (mIdleEasy.size() < kMaxIdleEasy) {
+        curl_easy_reset(t->mEasy);
+        mIdleEasy.push_back(t->mEasy);
+      } else {
+        curl_easy_cleanup(t->mEasy);
+      }
       t->mEasy = nullptr;
     }
     if (t->mHeaders) {
@@ -540,6 +557,8 @@ THttpTransport::~THttpTransport() {
     mImpl->Detach(t.get());
   }
   mImpl->mTransfers.clear();
+  for (CURL* e : mImpl->mIdleEasy) curl_easy_cleanup(e);
+  mImpl->mIdleEasy.clear();
   if (mImpl->mJoined) TRunLoop::Main().RemoveSource(this);
   if (mImpl->mMulti) curl_multi_cleanup(mImpl->mMulti);
   if (mImpl->mEpoll >= 0) close(mImpl->mEpoll);
@@ -589,7 +608,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   t->mImpl = impl;
   t->mDelegate = delegate;
   t->mTimeoutMs = request.mTimeoutMs > 0 ? request.mTimeoutMs : 1;
-  t->mEasy = curl_easy_init();
+  t->mEasy = impl->TakeEasy();
   if (!t->mEasy) {
     jxWriteDbg("HTTP request not started: no transfer could be made.");
     return nullptr;
