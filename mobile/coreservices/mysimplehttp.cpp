@@ -35,9 +35,17 @@ int32_t TMyGoodClock::GeTMyGoodClockTime() {
   return static_cast<int32_t>(now - sOrigin);
 }
 
+namespace {
+
+// Clock arithmetic wraps, as the time source's milliseconds do.
+int32_t Wrap(uint32_t ms) { return static_cast<int32_t>(ms); }
+uint32_t U(int32_t ms) { return static_cast<uint32_t>(ms); }
+
+}  // namespace
+
 int32_t TMyGoodClock::GetTime() const {
   if (mPaused) return mTimeAtPause;
-  return GeTMyGoodClockTime() + mOffset - mStartTime - mTotalPausedTime;
+  return Wrap(U(GeTMyGoodClockTime()) + U(mOffset) - U(mStartTime) - U(mTotalPausedTime));
 }
 
 void TMyGoodClock::Start() {
@@ -45,7 +53,7 @@ void TMyGoodClock::Start() {
   mPaused = false;
   const int32_t now = GeTMyGoodClockTime();
   if (mStarted) {
-    mTotalPausedTime += now - mTimeAtPause;
+    mTotalPausedTime = Wrap(U(mTotalPausedTime) + U(now) - U(mTimeAtPause));
     return;
   }
   mStarted = true;
