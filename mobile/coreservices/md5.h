@@ -2,6 +2,8 @@
 // lower-case hexadecimal text, which lives in the object. One MD5 serves the
 // promotion files' checksums, the launch reporter's hashed address and the
 // service backend's device hash and test groups.
+//
+// Configuration read: none.
 #pragma once
 
 #include <nettle/md5.h>

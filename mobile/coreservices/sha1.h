@@ -3,6 +3,8 @@
 // first Result; a later Result gives the same words. Input after Result, or
 // a message longer than 2^64 - 1 bits, corrupts the state: Result then
 // answers false until the object is Reset.
+//
+// Configuration read: none.
 #pragma once
 
 #include <nettle/sha1.h>

@@ -2,7 +2,8 @@
 // tells a partner the game was started. Its outcome is not looked at: a
 // failed report is neither retried nor shown.
 //
-// Main thread only.
+// Main thread only. Configuration read: none of its own (see the reporter
+// classes).
 #pragma once
 
 #include "core/str.h"

@@ -4,7 +4,7 @@
 // drops those that are done with 200 or failed. The manager does not own
 // the reporters.
 //
-// Main thread only.
+// Main thread only. Configuration read: none.
 #pragma once
 
 #include <vector>

@@ -3,7 +3,8 @@
 // Events are not retried. A responder, when one is set, hears each outcome
 // and is then let go; nothing in the game sets one.
 //
-// Main thread only.
+// Main thread only. Configuration read: through TServerConnector (the
+// posts).
 #pragma once
 
 #include <cstdint>

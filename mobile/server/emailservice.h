@@ -9,7 +9,8 @@
 // unsent for the next start. The outcome of each post reaches the responder
 // of the moment (a LuaResponder), which is then let go.
 //
-// Main thread only. Addresses are never logged.
+// Main thread only. Addresses are never logged. Configuration read: through
+// TServerConnector (the posts).
 #pragma once
 
 #include <cstdint>
