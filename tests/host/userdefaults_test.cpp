@@ -279,3 +279,29 @@ TEST(UserDefaults, StandardStoreLivesInTheBundlesDataFolder) {
   TUserDefaults::ResetStandard();
   TBundle::SetMainContentDir(str());
 }
+
+// Dictionaries of texts: kept through the file, replaced whole, and a value
+// of another kind read as none.
+TEST(UserDefaults, DictionariesRoundTrip) {
+  TTempDir dir;
+  const std::string path = dir / "userdefaults.json";
+  {
+    TUserDefaults store(str(path.c_str()));
+    EXPECT_TRUE(store.GetDictionary("EMAIL_DICTIONARY").empty());
+    store.SetDictionary("EMAIL_DICTIONARY", {{str("p1"), str("a@b.cd")}, {str("p2"), str("")}});
+    store.SetString("plain", "text");
+    ASSERT_TRUE(store.Synchronize());
+  }
+  TUserDefaults again(str(path.c_str()));
+  const std::map<str, str> expected = {{str("p1"), str("a@b.cd")}, {str("p2"), str("")}};
+  EXPECT_EQ(again.GetDictionary("EMAIL_DICTIONARY"), expected);
+  EXPECT_TRUE(again.GetDictionary("plain").empty()) << "a text is no dictionary";
+  EXPECT_EQ(again.GetString("EMAIL_DICTIONARY", "none"), str("none")) << "a dictionary is no text";
+  again.SetDictionary("EMAIL_DICTIONARY", {{str("p3"), str("x@y.zz")}});
+  EXPECT_EQ(again.GetDictionary("EMAIL_DICTIONARY"), (std::map<str, str>{{str("p3"), str("x@y.zz")}}));
+
+  // Entries that are not text are left out.
+  jxTestWriteFile(path, "{\"D\": {\"a\": \"1\", \"b\": 2, \"c\": {\"x\": \"y\"}}}");
+  TUserDefaults mixed(str(path.c_str()));
+  EXPECT_EQ(mixed.GetDictionary("D"), (std::map<str, str>{{str("a"), str("1")}}));
+}

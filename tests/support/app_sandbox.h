@@ -70,6 +70,7 @@ class TAppSandbox {
     CV52::TUserDefaults::ResetStandard();
     CV52::THostCrashReporter::Reset();
     CV52::THostInstallTracker::Reset();
+    CV52::THostAdNetwork::Reset();
     CV52::THostAnalytics::Reset();
     CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
     for (const char* name : {"JX_USER_ROOT", "LANGUAGE", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",

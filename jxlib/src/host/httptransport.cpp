@@ -136,6 +136,16 @@ struct THttpTransport::TImpl {
   bool mInPoll = false;
   bool mJoined = false;
   bool mBroken = false;
+  // Handles of finished transfers, reset, for the next ones.
+  static constexpr size_t kMaxIdleEasy = 8;
+  std::vector<CURL*> mIdleEasy;
+
+  CURL* TakeEasy() {
+    if (mIdleEasy.empty()) return curl_easy_init();
+    CURL* e = mIdleEasy.back();
+    mIdleEasy.pop_back();
+    return e;
+  }
 
   size_t RunningCount() const {
     size_t n = 0;
@@ -162,7 +172,14 @@ struct THttpTransport::TImpl {
       t->mInMulti = false;
     }
     if (t->mEasy) {
-      curl_easy_cleanup(t->mEasy);
+      // Kept for the next request: a new handle costs more than a reset
+      // one, which keeps nothing of this request's options.
+      if (mIdleEasy.size() < kMaxIdleEasy) {
+        curl_easy_reset(t->mEasy);
+        mIdleEasy.push_back(t->mEasy);
+      } else {
+        curl_easy_cleanup(t->mEasy);
+      }
       t->mEasy = nullptr;
     }
     if (t->mHeaders) {
@@ -395,6 +412,8 @@ bool THttpTransport::TImpl::Restart(THttpTransfer* t, const str& url) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, kEmpty);
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    // A PUT or DELETE that is sent on as a GET says so in its method line.
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
     t->mPost = false;
     std::vector<uint8_t>().swap(t->mBody);
   }
@@ -538,6 +557,8 @@ THttpTransport::~THttpTransport() {
     mImpl->Detach(t.get());
   }
   mImpl->mTransfers.clear();
+  for (CURL* e : mImpl->mIdleEasy) curl_easy_cleanup(e);
+  mImpl->mIdleEasy.clear();
   if (mImpl->mJoined) TRunLoop::Main().RemoveSource(this);
   if (mImpl->mMulti) curl_multi_cleanup(mImpl->mMulti);
   if (mImpl->mEpoll >= 0) close(mImpl->mEpoll);
@@ -587,7 +608,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   t->mImpl = impl;
   t->mDelegate = delegate;
   t->mTimeoutMs = request.mTimeoutMs > 0 ? request.mTimeoutMs : 1;
-  t->mEasy = curl_easy_init();
+  t->mEasy = impl->TakeEasy();
   if (!t->mEasy) {
     jxWriteDbg("HTTP request not started: no transfer could be made.");
     return nullptr;
@@ -623,8 +644,16 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   if (!HasField(request, "Expect")) t->mHeaders = curl_slist_append(t->mHeaders, "Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->mHeaders);
 
-  t->mPost = request.mPost;
-  if (request.mPost) {
+  const std::string method = request.mMethod.get_utf8();
+  if (!method.empty() && method != "HEAD" && method != "PUT" && method != "DELETE") {
+    curl_easy_cleanup(e);
+    curl_slist_free_all(t->mHeaders);
+    jxWriteDbg(str::getFormatted("HTTP request not started: method %s is not HEAD, PUT or DELETE.", method.c_str()));
+    return nullptr;
+  }
+  const bool sendsBody = method == "PUT" || (method == "DELETE" && request.mHasBody) || (method.empty() && request.mPost);
+  t->mPost = sendsBody;
+  if (sendsBody) {
     if (request.mHasBody) t->mBody = request.mBody;
     static const char kEmpty[1] = {0};
     curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -632,6 +661,13 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->mBody.empty() ? kEmpty : reinterpret_cast<const char*>(t->mBody.data()));
   } else {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  }
+  if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (!method.empty()) {
+    // The method line only: the library's handling stays that of the POST
+    // or GET set above.
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
   if (curl_multi_add_handle(impl->mMulti, e) != CURLM_OK) {

@@ -41,6 +41,10 @@ namespace CV52 {
 struct THttpRequest {
   str mUrl;  // absolute http or https URL, already escaped
   bool mPost = false;
+  // "HEAD", "PUT" or "DELETE" replaces the method mPost chooses (GET or
+  // POST); empty keeps it. PUT sends the body as a POST does; HEAD reads
+  // no body; DELETE sends the body when there is one.
+  str mMethod;
   // Field name and value, sent in this order as "name:value". A later entry
   // does not replace an earlier one: the caller decides the fields.
   std::vector<std::pair<str, str>> mHeaders;

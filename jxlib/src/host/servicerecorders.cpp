@@ -1,5 +1,7 @@
 #include "host/servicerecorders.h"
 
+#include <utility>
+
 #include "core/debug.h"
 
 namespace CV52 {
@@ -11,10 +13,6 @@ THostCrashReporter::TRecord& Crash() {
   return sRecord;
 }
 
-THostInstallTracker::TRecord& Install() {
-  static THostInstallTracker::TRecord sRecord;
-  return sRecord;
-}
 
 }  // namespace
 
@@ -38,16 +36,81 @@ void THostCrashReporter::Start() {
 const THostCrashReporter::TRecord& THostCrashReporter::Record() { return Crash(); }
 void THostCrashReporter::Reset() { Crash() = TRecord(); }
 
-void THostInstallTracker::Start(const str& advertiserId, const str& advertiserKey) {
-  Install().advertiserId = advertiserId;
-  Install().keyGiven = !advertiserKey.empty();
-  Install().started = true;
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only) started for advertiser %s", advertiserId));
+THostInstallTracker& THostInstallTracker::Shared() {
+  static THostInstallTracker sClient;
+  return sClient;
 }
 
-void THostInstallTracker::SetDebugMode(bool on) { Install().debugResponses = on; }
-void THostInstallTracker::SetAllowDuplicateRequests(bool on) { Install().allowDuplicateRequests = on; }
-const THostInstallTracker::TRecord& THostInstallTracker::Record() { return Install(); }
-void THostInstallTracker::Reset() { Install() = TRecord(); }
+const THostInstallTracker::TRecord& THostInstallTracker::Record() { return Shared().mRecord; }
+
+void THostInstallTracker::Reset() {
+  Shared().mRecord = TRecord();
+  Shared().mErrorHandler = nullptr;
+}
+
+void THostInstallTracker::StartTracker(const str& advertiserId, const str& advertiserKey) {
+  mRecord.advertiserId = advertiserId;
+  mRecord.keyGiven = !advertiserKey.empty();
+  mRecord.started = true;
+  jxWriteDbg(str::getFormatted("Install tracker (recorded only) started for advertiser %s, key %s", advertiserId,
+                               mRecord.keyGiven ? "given" : "empty"));
+}
+
+void THostInstallTracker::SetDebugMode(bool on) {
+  mRecord.debugResponses = on;
+  jxWriteDbg(str::getFormatted("Install tracker (recorded only): debug output %s", on ? "on" : "off"));
+}
+
+void THostInstallTracker::SetAllowDuplicateRequests(bool on) {
+  mRecord.allowDuplicateRequests = on;
+  jxWriteDbg(str::getFormatted("Install tracker (recorded only): duplicate requests %s", on ? "allowed" : "refused"));
+}
+
+void THostInstallTracker::MeasureLaunch(bool install) {
+  mRecord.measurements.push_back(str(install ? "install" : "update"));
+  jxWriteDbg(str::getFormatted("Install tracker (recorded only): launch measured as %s", install ? "install" : "update"));
+}
+
+void THostInstallTracker::MeasureEventId(const str& eventId) {
+  mRecord.measurements.push_back(str("event ") + eventId);
+  jxWriteDbg(str::getFormatted("Install tracker (recorded only): event %s measured", eventId));
+}
+
+void THostInstallTracker::SetErrorHandler(std::function<void(const str&)> handler) {
+  mErrorHandler = std::move(handler);
+}
+
+void THostInstallTracker::ReportError(const str& description) {
+  if (mErrorHandler) mErrorHandler(description);
+}
+
+THostAdNetwork& THostAdNetwork::SharedInstance() {
+  static THostAdNetwork sClient;
+  return sClient;
+}
+
+const THostAdNetwork::TRecord& THostAdNetwork::Record() { return SharedInstance().mRecord; }
+void THostAdNetwork::Reset() { SharedInstance().mRecord = TRecord(); }
+
+void THostAdNetwork::SetAppId(const str& appId) {
+  mRecord.appId = appId;
+  jxWriteDbg(str::getFormatted("Ad network (recorded only): application id %s", appId));
+}
+
+void THostAdNetwork::SetAppSignature(const str& signature) {
+  mRecord.signature = signature;
+  jxWriteDbg(str::getFormatted("Ad network (recorded only): application signature %s",
+                               signature.empty() ? "empty" : "given"));
+}
+
+void THostAdNetwork::StartSession() {
+  ++mRecord.sessionsStarted;
+  jxWriteDbg("Ad network (recorded only): session started");
+}
+
+void THostAdNetwork::ShowInterstitial() {
+  ++mRecord.interstitialsShown;
+  jxWriteDbg("Ad network (recorded only): interstitial asked for");
+}
 
 }  // namespace CV52

@@ -173,6 +173,30 @@ void TUserDefaults::SetString(const str& key, const str& value) {
   mImpl->mDirty = true;
 }
 
+std::map<str, str> TUserDefaults::GetDictionary(const str& key) const {
+  std::lock_guard<std::mutex> hold(mImpl->mLock);
+  std::map<str, str> entries;
+  const Json::Value* value = mImpl->mRoot.find(key.get_utf8(), key.get_utf8() + key.bytes());
+  if (!value || !value->isObject()) return entries;
+  for (auto it = value->begin(); it != value->end(); ++it) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!it->isString() || !it->getString(&begin, &end)) continue;
+    const std::string name = it.name();
+    entries[str(name.data(), static_cast<unsigned long>(name.size()))] =
+        str(begin, static_cast<unsigned long>(end - begin));
+  }
+  return entries;
+}
+
+void TUserDefaults::SetDictionary(const str& key, const std::map<str, str>& entries) {
+  std::lock_guard<std::mutex> hold(mImpl->mLock);
+  Json::Value object(Json::objectValue);
+  for (const auto& [name, value] : entries) object[Text(name)] = Json::Value(Text(value));
+  mImpl->mRoot[Text(key)] = std::move(object);
+  mImpl->mDirty = true;
+}
+
 void TUserDefaults::RemoveKey(const str& key) {
   std::lock_guard<std::mutex> hold(mImpl->mLock);
   if (mImpl->mRoot.isMember(Text(key))) {

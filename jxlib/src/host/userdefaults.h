@@ -16,6 +16,7 @@
 // Values are never written to the log (the store holds identifiers).
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "core/str.h"
@@ -50,6 +51,12 @@ class TUserDefaults {
   // is not text.
   str GetString(const str& key, const str& fallback = str()) const;
   void SetString(const str& key, const str& value);
+  // A dictionary of texts stored under `key` (a JSON object of strings):
+  // its entries in key order; entries whose value is not text are left
+  // out. Empty when there is none or the value is no dictionary.
+  std::map<str, str> GetDictionary(const str& key) const;
+  // Stores the dictionary under `key`, replacing what was there.
+  void SetDictionary(const str& key, const std::map<str, str>& entries);
   void RemoveKey(const str& key);
 
   // Writes the store when it changed since the last load or write; true when

@@ -1,9 +1,11 @@
 // The outside services the application shell starts: the crash reporter's
-// and the install tracker's configuration. The clients themselves are the
+// configuration here, the install tracker's in core/net/hasoffers.h (the
+// game's launch reporting calls it too). The clients themselves are the
 // host's local recorders (host/servicerecorders.h): nothing leaves the
 // machine. The social-network hooks are in core/net/notifications.h.
 #pragma once
 
+#include "core/net/hasoffers.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -17,16 +19,6 @@ class THockeyApp {
   // Fills the text attached to crash reports; null unless the crash-report
   // component sets it.
   static void (*sApplicationLogCallback)(str& log);
-};
-
-class THasOffers {
- public:
-  static str GetAdvertiserID();
-  static str GetAdvertiserKey();
-  static bool IsEnabled();
-  static void StartTracker(const str& advertiserId, const str& advertiserKey);
-  // Server-response debugging and duplicate requests, on or off together.
-  static void EnableDebugOutput(bool on);
 };
 
 }  // namespace CV52

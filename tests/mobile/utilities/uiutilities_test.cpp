@@ -287,12 +287,15 @@ TEST_F(UtilitiesTest, SettingsRefuseTheSecretKeys) {
   TConfig::Set(str("device.secureUDID"), str("1234"));
   TConfig::Set(str("HasOffersAdvertiserKey"), str("abcd"));
   TConfig::Set(str("serverpassword"), str("1"));
+  TConfig::Set(str("ChartboostAppSignature"), str("abcd"));
+  TConfig::Set(str("devicehashsalt"), str("abcd"));
   EXPECT_TRUE(UIUtilities::IsSettingEnabled(str("sound")));
   EXPECT_FALSE(UIUtilities::IsSettingEnabled(str("missing")));
   EXPECT_EQ(std::string(UIUtilities::GetSetting(str("title"), str("none")).get_utf8()), "Guest");
   EXPECT_EQ(std::string(UIUtilities::GetSetting(str("missing"), str("none")).get_utf8()), "none");
   for (const char* secret : {"encryptionkey", "EncryptionKey", "installkey", "device.secureUDID",
-                             "HasOffersAdvertiserKey", "serverpassword"}) {
+                             "HasOffersAdvertiserKey", "serverpassword", "ChartboostAppSignature",
+                             "devicehashsalt"}) {
     EXPECT_EQ(std::string(UIUtilities::GetSetting(str(secret), str("none")).get_utf8()), "none") << secret;
     EXPECT_FALSE(UIUtilities::IsSettingEnabled(str(secret))) << secret;
   }

@@ -74,7 +74,8 @@ double TPlatformGlobals::GetTimer() {
 bool TPlatformGlobals::IsSecretKey(const str& key) {
   const str lower = Lower(key);
   static const char* const kSecrets[] = {"encryptionkey",     "installkey",         "device.secureudid",
-                                         "computerid",        "hasoffersadvertiserkey", "cheatcode"};
+                                         "computerid",        "hasoffersadvertiserkey", "cheatcode",
+                                         "chartboostappsignature", "devicehashsalt"};
   for (const char* secret : kSecrets)
     if (lower == secret) return true;
   // Passwords and service keys by their names.

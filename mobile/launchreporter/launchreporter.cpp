@@ -1,0 +1,7 @@
+#include "mobile/launchreporter/launchreporter.h"
+
+using CV52::str;
+
+void TLaunchReporter::NotifyLaunchRequest() { SendRequest(mRequestType, BuildURL(), BuildHeader(), str()); }
+
+str TLaunchReporter::BuildHeader() { return str("Content-Type: text/plain"); }
