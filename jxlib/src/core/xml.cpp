@@ -482,6 +482,33 @@ bool TXmlNode::DecompressAndParse(const void* container, size_t size) {
   return ParseSource(&source, str("<memory>"));
 }
 
+void jxAppendXmlEscaped(std::string* out, const char* text, size_t size) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t plain = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const char* named = nullptr;
+    switch (c) {
+      case '&': named = "&amp;"; break;
+      case '<': named = "&lt;"; break;
+      case '>': named = "&gt;"; break;
+      case '"': named = "&quot;"; break;
+      case '\'': named = "&apos;"; break;
+      default:
+        if (c >= 0x20 && c != 0x7F) continue;
+    }
+    out->append(text + plain, i - plain);
+    plain = i + 1;
+    if (named) {
+      out->append(named);
+    } else {
+      const char ref[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 15], ';'};
+      out->append(ref, sizeof ref);
+    }
+  }
+  out->append(text + plain, size - plain);
+}
+
 // ---------------------------------------------------------------------------
 // TinyXML glue
 

@@ -56,6 +56,12 @@ bool jxInflateZxml(const void* data, size_t size, std::string* out, const str& n
 // without digits or ";", the number 0, a surrogate, or past U+10FFFF.
 size_t jxDecodeXmlReference(const char* text, size_t size, bool allowHex, std::string* out);
 
+// Appends `size` bytes of text escaped for an attribute value or element
+// content: & < > " ' as the five named references and every other control
+// character as a numeric one ("&#x9;"), so the text reads back as it was and
+// can neither end its quotes nor add markup.
+void jxAppendXmlEscaped(std::string* out, const char* text, size_t size);
+
 // ---------------------------------------------------------------------------
 // Code-point sources for TXmlNode's parser.
 
