@@ -16,7 +16,7 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/hiscores/jxmedalstable.h"
-#include "core/hiscores/hiscores_fixture.h"
+#include "support/hiscores_fixture.h"
 #include "host/safewrite.h"
 
 using namespace CV52;
