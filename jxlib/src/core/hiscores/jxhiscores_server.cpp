@@ -150,7 +150,6 @@ bool TJxHiscores::SubmitDataToServer(const char* name, const char* password, boo
     d.mPendingMedals = medals;
     return SubmitMedalsToServer(items.get_utf8(), name, password, remember);
   }
-  d.mSubmitGuid = row->mGuid;
   const bool anonymous = !password || !*password;
   std::string document = kXmlHeader;
   document += "<score";
@@ -365,7 +364,7 @@ int32_t TJxHiscores::HandleAnswer(bool* accepted) {
       if (ParseScoreData(d.mResponse)) return kRequestDone;
       if (d.mResponse.find(kMissingType) >= 0)
         d.mServerMessage = "Score request failed because game mode is not valid";
-      else if (GetCategoryCount() < 1)
+      else if (GetCategoryCount() < 1 && d.mServerMessage.empty())
         d.mServerMessage = "Score request failed because no category information has been received yet";
       break;
     case 0: {

@@ -56,12 +56,10 @@ class TJxHiscoresData {
 
   // The local table of the score being submitted and the medals sent with
   // the submission (neither owned; tables and medal lists live as long as
-  // the object).
+  // the object). The row itself is not kept: rows move as scores are
+  // recorded, and the answer marks the profile's rows by name.
   TJxHiscoreTable* mSubmitTable = nullptr;
   TJxMedalsTable* mPendingMedals = nullptr;
-  // The GUID of the row being submitted (a row's place moves as scores are
-  // recorded, its GUID stays).
-  str mSubmitGuid;
 
   // The language came from "settings.xml": property 0 is then ignored.
   bool mLanguageFixed = false;
