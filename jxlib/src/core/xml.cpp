@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -482,31 +483,41 @@ bool TXmlNode::DecompressAndParse(const void* container, size_t size) {
   return ParseSource(&source, str("<memory>"));
 }
 
+namespace {
+
+// 1 for every byte jxAppendXmlEscaped replaces.
+constexpr std::array<uint8_t, 256> kXmlEscaped = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 1;
+  for (const char c : {'&', '<', '>', '"', '\''}) table[static_cast<unsigned char>(c)] = 1;
+  table[0x7F] = 1;
+  return table;
+}();
+
+}  // namespace
+
 void jxAppendXmlEscaped(std::string* out, const char* text, size_t size) {
   static const char kHex[] = "0123456789ABCDEF";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t plain = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const char* named = nullptr;
-    switch (c) {
-      case '&': named = "&amp;"; break;
-      case '<': named = "&lt;"; break;
-      case '>': named = "&gt;"; break;
-      case '"': named = "&quot;"; break;
-      case '\'': named = "&apos;"; break;
-      default:
-        if (c >= 0x20 && c != 0x7F) continue;
-    }
+  for (size_t i = 0;; ++i) {
+    // Most texts have nothing to replace: runs are copied whole.
+    while (i < size && !kXmlEscaped[bytes[i]]) ++i;
     out->append(text + plain, i - plain);
+    if (i == size) return;
     plain = i + 1;
-    if (named) {
-      out->append(named);
-    } else {
-      const char ref[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 15], ';'};
-      out->append(ref, sizeof ref);
+    switch (bytes[i]) {
+      case '&': out->append("&amp;", 5); break;
+      case '<': out->append("&lt;", 4); break;
+      case '>': out->append("&gt;", 4); break;
+      case '"': out->append("&quot;", 6); break;
+      case '\'': out->append("&apos;", 6); break;
+      default: {
+        const char ref[] = {'&', '#', 'x', kHex[bytes[i] >> 4], kHex[bytes[i] & 15], ';'};
+        out->append(ref, sizeof ref);
+      }
     }
   }
-  out->append(text + plain, size - plain);
 }
 
 // ---------------------------------------------------------------------------

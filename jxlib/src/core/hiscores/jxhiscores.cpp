@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -48,20 +49,28 @@ int32_t ReadInt(const char* text) {
 
 str Text(const char* text) { return text ? str(text) : str(); }
 
-void Attribute(std::string* out, const char* name, const str& value) {
-  *out += ' ';
-  *out += name;
-  *out += "=\"";
+// ` name="value"`: `lead` is the text before the value, ` name="`.
+template <size_t N>
+void Attribute(std::string* out, const char (&lead)[N], const str& value) {
+  out->append(lead, N - 1);
   jxAppendXmlEscaped(out, value.get_utf8(), static_cast<size_t>(value.bytes()));
-  *out += '"';
+  out->push_back('"');
 }
 
-void Attribute(std::string* out, const char* name, int32_t value) {
-  *out += ' ';
-  *out += name;
-  *out += "=\"";
-  *out += std::to_string(value);
-  *out += '"';
+template <size_t N>
+void Attribute(std::string* out, const char (&lead)[N], int32_t value) {
+  out->append(lead, N - 1);
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
+  out->push_back('"');
+}
+
+// The byte at offset k of eight bytes read as one word, in any byte order.
+uint8_t ByteAt(uint64_t word, int k) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &word, 8);
+  return bytes[k];
 }
 
 const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores::kMedalPerMode ? "type" : "game"; }
@@ -263,16 +272,18 @@ bool TJxHiscores::GetUserBestScore(int32_t kind, int32_t* score, int32_t* rank, 
 // The store
 
 uint32_t TJxHiscores::StoreCheckValue(const uint8_t* data, size_t size) {
-  uint8_t lanes[4] = {static_cast<uint8_t>(kStoreCheckSeed), static_cast<uint8_t>(kStoreCheckSeed >> 8),
-                      static_cast<uint8_t>(kStoreCheckSeed >> 16), static_cast<uint8_t>(kStoreCheckSeed >> 24)};
+  // Byte i goes to lane i mod 4, so bytes four apart share a lane: eight
+  // bytes at a time, folded to four at the end.
+  uint64_t wide = 0;
   size_t i = 0;
-  // Four lanes at a time: the lanes of a whole group line up with its bytes.
-  for (; i + 4 <= size; i += 4) {
-    lanes[0] ^= data[i];
-    lanes[1] ^= data[i + 1];
-    lanes[2] ^= data[i + 2];
-    lanes[3] ^= data[i + 3];
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    wide ^= word;
   }
+  uint8_t lanes[4];
+  for (int k = 0; k < 4; ++k)
+    lanes[k] = static_cast<uint8_t>(kStoreCheckSeed >> (8 * k)) ^ ByteAt(wide, k) ^ ByteAt(wide, k + 4);
   for (; i < size; ++i) lanes[i % 4] ^= data[i];
   return static_cast<uint32_t>(lanes[0]) | static_cast<uint32_t>(lanes[1]) << 8 |
          static_cast<uint32_t>(lanes[2]) << 16 | static_cast<uint32_t>(lanes[3]) << 24;
@@ -286,14 +297,14 @@ std::string TJxHiscores::BuildStoreText() const {
   out.reserve(256 + rows * 160);
   for (const auto& [player, user] : d.mUsers) {
     out += "<user";
-    Attribute(&out, "player", player);
-    Attribute(&out, "name", user->mName);
-    Attribute(&out, "pass", user->mPassword);
+    Attribute(&out, " player=\"", player);
+    Attribute(&out, " name=\"", user->mName);
+    Attribute(&out, " pass=\"", user->mPassword);
     out += " />\n";
   }
   for (const auto& [name, table] : d.mLocalTables) {
     out += "<score";
-    Attribute(&out, "name", name);
+    Attribute(&out, " name=\"", name);
     if (table->mRows.empty()) {
       out += " />\n";
       continue;
@@ -301,20 +312,20 @@ std::string TJxHiscores::BuildStoreText() const {
     out += '>';
     for (const TJxHiscoreRow& row : table->mRows) {
       out += "\n    <row";
-      Attribute(&out, "rank", row.mRank);
-      Attribute(&out, "score", row.mScore);
-      Attribute(&out, "submit", row.mSubmitted ? 1 : 0);
-      if (!row.mGuid.empty()) Attribute(&out, "guid", row.mGuid);
-      if (!row.mName.empty()) Attribute(&out, "name", row.mName);
-      if (!row.mGameData.empty()) Attribute(&out, "gameData", row.mGameData);
-      if (!row.mVersion.empty()) Attribute(&out, "version", row.mVersion);
+      Attribute(&out, " rank=\"", row.mRank);
+      Attribute(&out, " score=\"", row.mScore);
+      Attribute(&out, " submit=\"", row.mSubmitted ? 1 : 0);
+      if (!row.mGuid.empty()) Attribute(&out, " guid=\"", row.mGuid);
+      if (!row.mName.empty()) Attribute(&out, " name=\"", row.mName);
+      if (!row.mGameData.empty()) Attribute(&out, " gameData=\"", row.mGameData);
+      if (!row.mVersion.empty()) Attribute(&out, " version=\"", row.mVersion);
       out += " />";
     }
     out += "\n</score>\n";
   }
   for (const auto& [user, medals] : d.mMedals) {
     out += "<medals";
-    Attribute(&out, "user", user);
+    Attribute(&out, " user=\"", user);
     if (medals->mMedals.empty()) {
       out += " />\n";
       continue;
@@ -322,11 +333,11 @@ std::string TJxHiscores::BuildStoreText() const {
     out += '>';
     for (const TJxMedal& medal : medals->mMedals) {
       out += "\n    <medal";
-      Attribute(&out, "medalname", medal.mName);
-      Attribute(&out, "type", medal.mType);
-      Attribute(&out, "mode", medal.mMode);
-      Attribute(&out, "gameData", medal.mGameData);
-      Attribute(&out, "submit", medal.mSubmitted ? 1 : 0);
+      Attribute(&out, " medalname=\"", medal.mName);
+      Attribute(&out, " type=\"", medal.mType);
+      Attribute(&out, " mode=\"", medal.mMode);
+      Attribute(&out, " gameData=\"", medal.mGameData);
+      Attribute(&out, " submit=\"", medal.mSubmitted ? 1 : 0);
       out += " />";
     }
     out += "\n</medals>\n";
@@ -509,15 +520,17 @@ bool TJxHiscores::SavePreferences() {
                                  static_cast<int64_t>(text.size())));
     return false;
   }
-  std::string image(bodyBytes + kCheckBytes, '\0');
-  if (d.mEncrypt->EncryptBinary(text.c_str(), textBytes, image.data(), bodyBytes, false) != 0) {
+  // Every byte is written below: no need to clear them first.
+  const size_t imageBytes = bodyBytes + kCheckBytes;
+  const std::unique_ptr<uint8_t[]> image(new uint8_t[imageBytes]);
+  if (d.mEncrypt->EncryptBinary(text.c_str(), textBytes, image.get(), bodyBytes, false) != 0) {
     jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: it cannot be enciphered", kStoreName));
     return false;
   }
-  const uint32_t value = StoreCheckValue(reinterpret_cast<const uint8_t*>(image.data()), bodyBytes);
+  const uint32_t value = StoreCheckValue(image.get(), bodyBytes);
   const uint8_t check[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  if (d.mEncrypt->EncryptBinary(check, 4, image.data() + bodyBytes, kCheckBytes, false) != 0) {
+  if (d.mEncrypt->EncryptBinary(check, 4, image.get() + bodyBytes, kCheckBytes, false) != 0) {
     jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: it cannot be enciphered", kStoreName));
     return false;
   }
@@ -526,7 +539,7 @@ bool TJxHiscores::SavePreferences() {
   // One writer: one temporary name, and an interrupted save's leftover is
   // replaced by the next.
   options.mFixedTempName = true;
-  return jxSafeWriteFile(where.mPath, image.data(), image.size(), options);
+  return jxSafeWriteFile(where.mPath, image.get(), imageBytes, options);
 }
 
 }  // namespace CV52
