@@ -80,9 +80,15 @@ TEST_F(ScoreShims, LogScoreRecordsTheMedalsThenTheScore) {
   CV40::TJxHiscores_LogScore(nullptr, 1, false, "", "");
 }
 
-// True only when a request started.
+// True only when a request started: not without anything to send, nor
+// without a server address that has a host.
 TEST_F(ScoreShims, SubmitScoreAnswersWhetherARequestStarted) {
   auto h = Make(false);
+  h->RecordScore(10, false, "");
+  EXPECT_FALSE(CV40::TJxHiscores_SubmitScore(h.get(), "ann_online", "pw", false));
+  // Port 1 of this machine: the request starts (and later fails).
+  Put("hiscoreserver.txt", "http://127.0.0.1:1/go/hiscore\n");
+  h = Make(false);
   EXPECT_FALSE(CV40::TJxHiscores_SubmitScore(h.get(), "ann_online", "pw", false));
   EXPECT_FALSE(CV40::TJxHiscores_SubmitScore(nullptr, "ann_online", "pw", false));
   EXPECT_FALSE(CV40::TJxHiscores_SubmitScore(h.get(), "\xC3\xA9", "pw", false));

@@ -483,8 +483,10 @@ TEST_F(HiscoresServerThreaded, AnUnconfiguredGameAsksNobody) {
   str message;
   EXPECT_EQ(Settle(*h, &message), 2);
   EXPECT_EQ(message, TJxHiscores::kDefaultFailureText);
-  EXPECT_TRUE(h->SubmitData("ann_online", "pw", false, TJxHiscores::kSubmitAll));
+  // No request can start: the submission says so, and has failed.
+  EXPECT_FALSE(h->SubmitData("ann_online", "pw", false, TJxHiscores::kSubmitAll));
   EXPECT_EQ(Settle(*h, &message), 2);
+  EXPECT_EQ(message, TJxHiscores::kDefaultFailureText);
   EXPECT_EQ(mServer->RequestCount(), 0u);
 }
 

@@ -130,7 +130,8 @@ class TJxHiscores {
   bool SavePreferences();
   void LoadSettings();
 
-  // Server requests. Each replaces the request before it.
+  // Server requests. Each replaces the request before it. A submission
+  // answers whether its request started.
   void RequestCategoryInformation();
   void RequestScores(int32_t categoryIndex);
   bool SubmitData(const str& name, const str& password, bool remember, int32_t mode);
@@ -166,8 +167,9 @@ class TJxHiscores {
   TJxMedalsTable* MedalsOf(const str& profile) const;
   bool SetStoreAside(const str& path);
   void ReadServerAddress();
-  // Starts the request with its fields and sets its kind.
-  void StartRequest(int32_t kind, const std::vector<std::pair<str, str>>& fields);
+  // Starts the request with its fields and sets its kind; false when the
+  // transport could not start it (it has then failed).
+  bool StartRequest(int32_t kind, const std::vector<std::pair<str, str>>& fields);
   // The text armoured for a form field, or empty when it cannot be.
   str EncipherDocument(const std::string& document);
   void Remember(const char* name, const char* password, bool remember);

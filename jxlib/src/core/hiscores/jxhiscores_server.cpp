@@ -64,9 +64,9 @@ bool ItemsAreElements(const char* items) {
 // ---------------------------------------------------------------------------
 // Requests
 
-void TJxHiscores::StartRequest(int32_t kind, const std::vector<std::pair<str, str>>& fields) {
+bool TJxHiscores::StartRequest(int32_t kind, const std::vector<std::pair<str, str>>& fields) {
   TJxHiscoresData& d = *mData;
-  if (!d.mClient) return;
+  if (!d.mClient) return false;
   d.mClient->Init(d.mServerAddress, true, str());
   for (const auto& [name, value] : fields) d.mClient->AddArg(name, value);
   d.mClient->DoRequest();
@@ -74,6 +74,9 @@ void TJxHiscores::StartRequest(int32_t kind, const std::vector<std::pair<str, st
   d.mAnswered = false;
   d.mAnswerMessage = str();
   d.mAnswerHasAccepted = false;
+  // A request the transport refused to start (an address without a host)
+  // has failed already; anything else is on its way.
+  return d.mClient->GetStatus() != 2;
 }
 
 void TJxHiscores::RequestCategoryInformation() {
@@ -182,13 +185,13 @@ bool TJxHiscores::SubmitDataToServer(const char* name, const char* password, boo
     d.mPendingMedals = nullptr;
     return false;
   }
-  StartRequest(0, {{"lang", d.mLanguage},
-                   {"ver", kProtocolVersion},
-                   {"game", d.mGameHandle},
-                   {"action", "submit"},
-                   {"score", armoured}});
+  const bool started = StartRequest(0, {{"lang", d.mLanguage},
+                                        {"ver", kProtocolVersion},
+                                        {"game", d.mGameHandle},
+                                        {"action", "submit"},
+                                        {"score", armoured}});
   Remember(name, password, remember);
-  return true;
+  return started;
 }
 
 bool TJxHiscores::SubmitMedalsToServer(const char* medalItems, const char* name, const char* password,
@@ -224,13 +227,13 @@ bool TJxHiscores::SubmitMedalsToServer(const char* medalItems, const char* name,
     jxWriteDbg("TJxHiscores: the medals cannot be enciphered; nothing is sent");
     return false;
   }
-  StartRequest(0, {{"lang", d.mLanguage},
-                   {"ver", kProtocolVersion},
-                   {"game", d.mGameHandle},
-                   {"action", "medals"},
-                   {"medals", armoured}});
+  const bool started = StartRequest(0, {{"lang", d.mLanguage},
+                                        {"ver", kProtocolVersion},
+                                        {"game", d.mGameHandle},
+                                        {"action", "medals"},
+                                        {"medals", armoured}});
   Remember(name, password, remember);
-  return true;
+  return started;
 }
 
 // ---------------------------------------------------------------------------
