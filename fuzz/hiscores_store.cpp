@@ -1,10 +1,11 @@
 // The score store's text once its check value and cipher let it through: it
 // came from the user folder, so anything may be in it. Reading must keep a
-// table's limits, and what was read, written out again, must read back to
-// the very same text (for texts the parser reads byte for byte: valid
-// UTF-8).
+// table's limits; what was read, written out again, must read again, and
+// from then on the text stays the same. It is the text itself from the
+// start when no value held bytes outside UTF-8 (the writer escapes those).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/config.h"
@@ -14,17 +15,11 @@ using namespace CV52;
 
 namespace {
 
-bool ValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
+// The writer escapes a byte above 0x7F only when it is no part of UTF-8.
+bool HasEscapedHighByte(const std::string& s) {
+  for (size_t at = s.find("&#x"); at != std::string::npos; at = s.find("&#x", at + 1))
+    if (at + 3 < s.size() && std::strchr("89ABCDEF", s[at + 3]) && s[at + 3] != 0) return true;
+  return false;
 }
 
 void Check(const TJxHiscores& h) {
@@ -53,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TJxHiscores second(false);
   if (!second.ReadStoreText(text.data(), text.size())) __builtin_trap();
   Check(second);
-  if (ValidUtf8(text) && second.BuildStoreText() != text) __builtin_trap();
+  const std::string again = second.BuildStoreText();
+  if (!HasEscapedHighByte(text) && again != text) __builtin_trap();
+  TJxHiscores third(false);
+  if (!third.ReadStoreText(again.data(), again.size())) __builtin_trap();
+  if (third.BuildStoreText() != again) __builtin_trap();
   return 0;
 }

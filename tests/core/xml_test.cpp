@@ -454,6 +454,11 @@ TEST(XmlEscape, EveryCharacterReadsBackAsWritten) {
       {"plain text", "plain text"},
       {"a\"b'c<d>e&f", "a&quot;b&apos;c&lt;d&gt;e&amp;f"},
       {"tab\tcr\rlf\n\x7F", "tab&#x09;cr&#x0D;lf&#x0A;&#x7F;"},
+      // Bytes that are no whole UTF-8 sequence cannot take the quote after
+      // them along.
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\xE5\"b\xC3", "a&#xE5;&quot;b&#xC3;"},
+      {"\x80\xC0\x80\xF5\xFF", "&#x80;&#xC0;&#x80;&#xF5;&#xFF;"},
       {"", ""},
   };
   for (const auto& c : cases) {
