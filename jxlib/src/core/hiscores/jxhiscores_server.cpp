@@ -1,4 +1,6 @@
 // The score server's client: requests, submissions and their answers.
+#include "core/hiscores/jxhiscores.h"
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -6,7 +8,6 @@
 
 #include "core/config.h"
 #include "core/debug.h"
-#include "core/hiscores/jxhiscores.h"
 #include "core/xml.h"
 
 namespace CV52 {
