@@ -576,3 +576,25 @@ TEST_F(Hiscores, WithoutAUserFolderASaveFailsWithOneLine) {
   EXPECT_FALSE(h->SavePreferences());
   EXPECT_EQ(log.Count("user:hiscore.dat"), 1u);
 }
+
+// A damaged store that cannot be moved aside is never written over; once it
+// can be moved, the next save moves it and writes.
+TEST_F(Hiscores, ADamagedStoreThatCannotBeMovedIsNeverOverwritten) {
+  const std::string bad = mCodec.Store("<score") + "x";
+  Put(StorePath(), bad);
+  std::unique_ptr<TJxHiscores> h;
+  {
+    TSafeWriteFaultScope faults;
+    faults.mBeforeSetAside = [](const std::string&) { return EACCES; };
+    TDbgCapture log;
+    h = Make();
+    EXPECT_EQ(log.Count("cannot be moved aside"), 1u);
+    h->RecordScore(10, false, "");
+    EXPECT_FALSE(h->SavePreferences());
+    EXPECT_EQ(log.Count("not saved: the damaged file there is kept"), 2u);
+  }
+  EXPECT_EQ(jxTestReadFile(StorePath()), bad);
+  EXPECT_TRUE(h->SavePreferences());
+  EXPECT_EQ(jxTestReadFile(StorePath() + ".corrupt"), bad);
+  EXPECT_EQ(Make(false)->GetScoreCount(true), 1);
+}
