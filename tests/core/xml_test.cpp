@@ -430,3 +430,40 @@ TEST(XmlDocument, PackedBytesAndAReadPastTheEnd) {
     EXPECT_FALSE(tail.LoadBytes(text, std::strlen(text), "tail")) << text;
   }
 }
+
+// Escaped text reads back as it was written, whatever characters it holds,
+// and can neither end its quotes nor open markup.
+TEST(XmlEscape, EveryCharacterReadsBackAsWritten) {
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  all += "caf\xC3\xA9 \xE6\x97\xA5 &#x41; &amp;";
+  std::string doc = "<a v=\"";
+  jxAppendXmlEscaped(&doc, all.data(), all.size());
+  doc += "\"/>";
+  EXPECT_EQ(doc.find('<', 1), std::string::npos);
+  EXPECT_EQ(doc.find('\'', 0), std::string::npos);
+  TXmlDocument parsed;
+  ASSERT_TRUE(parsed.LoadBytes(doc.data(), doc.size(), str("escaped")));
+  ASSERT_NE(parsed.RootElement(), nullptr);
+  EXPECT_EQ(std::string(parsed.RootElement()->Attribute("v")), all);
+
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"a\"b'c<d>e&f", "a&quot;b&apos;c&lt;d&gt;e&amp;f"},
+      {"tab\tcr\rlf\n\x7F", "tab&#x09;cr&#x0D;lf&#x0A;&#x7F;"},
+      // Bytes that are no whole UTF-8 sequence cannot take the quote after
+      // them along.
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\xE5\"b\xC3", "a&#xE5;&quot;b&#xC3;"},
+      {"\x80\xC0\x80\xF5\xFF", "&#x80;&#xC0;&#x80;&#xF5;&#xFF;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    jxAppendXmlEscaped(&out, c.in, std::strlen(c.in));
+    EXPECT_EQ(out, std::string("x") + c.out);
+  }
+}

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -480,6 +481,66 @@ bool TXmlNode::DecompressAndParse(const void* container, size_t size) {
   }
   TGetCharString source(text.data(), text.size());
   return ParseSource(&source, str("<memory>"));
+}
+
+namespace {
+
+// What jxAppendXmlEscaped does with a byte: 0 copies it, 1 replaces it, 2
+// (bytes above 0x7F) copies it when it begins a whole UTF-8 sequence.
+constexpr std::array<uint8_t, 256> kXmlEscaped = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 1;
+  for (const char c : {'&', '<', '>', '"', '\''}) table[static_cast<unsigned char>(c)] = 1;
+  table[0x7F] = 1;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
+  return table;
+}();
+
+// The length of the UTF-8 sequence at p (a lead byte and its continuation
+// bytes, all there), or 0.
+size_t Utf8SequenceAt(const unsigned char* p, size_t left) {
+  const unsigned char c = p[0];
+  const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || n > left) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+void jxAppendXmlEscaped(std::string* out, const char* text, size_t size) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t plain = 0;
+  size_t i = 0;
+  while (i < size) {
+    const uint8_t kind = kXmlEscaped[bytes[i]];
+    if (kind == 0) {
+      ++i;
+      continue;
+    }
+    if (kind == 2) {
+      if (const size_t n = Utf8SequenceAt(bytes + i, size - i)) {
+        i += n;
+        continue;
+      }
+    }
+    out->append(text + plain, i - plain);
+    switch (bytes[i]) {
+      case '&': out->append("&amp;", 5); break;
+      case '<': out->append("&lt;", 4); break;
+      case '>': out->append("&gt;", 4); break;
+      case '"': out->append("&quot;", 6); break;
+      case '\'': out->append("&apos;", 6); break;
+      default: {
+        const char ref[] = {'&', '#', 'x', kHex[bytes[i] >> 4], kHex[bytes[i] & 15], ';'};
+        out->append(ref, sizeof ref);
+      }
+    }
+    plain = ++i;
+  }
+  out->append(text + plain, size - plain);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,15 @@ bool jxInflateZxml(const void* data, size_t size, std::string* out, const str& n
 // without digits or ";", the number 0, a surrogate, or past U+10FFFF.
 size_t jxDecodeXmlReference(const char* text, size_t size, bool allowHex, std::string* out);
 
+// Appends `size` bytes of text escaped for an attribute value or element
+// content: & < > " ' as the five named references, every other control
+// character as a numeric one ("&#x09;"), and so is every byte that is not
+// part of a whole UTF-8 sequence (it reads back as the character of that
+// number): the output is UTF-8 whatever the input, valid text reads back as
+// it was, and no text can end its quotes or add markup, even for a reader
+// that takes a broken lead byte's length on trust.
+void jxAppendXmlEscaped(std::string* out, const char* text, size_t size);
+
 // ---------------------------------------------------------------------------
 // Code-point sources for TXmlNode's parser.
 

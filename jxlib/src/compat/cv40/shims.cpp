@@ -7,6 +7,7 @@
 #include "compat/cv40/paletted_texture.h"
 #include "core/config.h"
 #include "core/debug.h"
+#include "core/hiscores/jxhiscores.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 #include "core/render/renderer.h"
@@ -233,6 +234,66 @@ bool ValidAsset(const std::shared_ptr<TAsset>& asset) {
   if (!asset) return false;
   if (asset->GetLoadState() == TAsset::kNotLoaded) asset->InternalLoadNow();
   return asset->GetLoadState() != TAsset::kLoadFailed;
+}
+
+namespace {
+
+// The value between the double quotes after `key` (searched from `from`);
+// false when the key or the closing quote is missing. `next` is set after
+// the closing quote.
+bool QuotedValue(const std::string& text, const char* key, size_t from, std::string* value, size_t* next) {
+  const size_t at = text.find(key, from);
+  if (at == std::string::npos) return false;
+  const size_t start = at + std::strlen(key);
+  const size_t end = text.find('"', start);
+  if (end == std::string::npos) return false;
+  value->assign(text, start, end - start);
+  *next = end + 1;
+  return true;
+}
+
+}  // namespace
+
+void ComputeMedalDataFromServerData(TJxHiscores* tables, const str& medalText) {
+  if (!tables) return;
+  std::string text(medalText.get_utf8(), static_cast<size_t>(medalText.bytes()));
+  std::replace(text.begin(), text.end(), '\'', '"');
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  const char* const kStart = "<medal name=\"";
+  size_t pos = 0;
+  for (;;) {
+    const size_t at = text.find(kStart, pos);
+    if (at == std::string::npos) return;
+    std::string name, per, type;
+    size_t next = 0;
+    const size_t nameStart = at + std::strlen(kStart);
+    const size_t nameEnd = text.find('"', nameStart);
+    bool readable = nameEnd != std::string::npos;
+    if (readable) {
+      name.assign(text, nameStart, nameEnd - nameStart);
+      readable = QuotedValue(text, "per=\"", nameEnd + 1, &per, &next);
+    }
+    if (readable && per == "game") {
+      tables->KeepMedal(str(name.c_str()), TJxHiscores::kMedalPerGame, str());
+    } else if (readable && per == "mode" && QuotedValue(text, "type=\"", next, &type, &next)) {
+      tables->KeepMedal(str(name.c_str()), TJxHiscores::kMedalPerMode, str());
+    } else {
+      jxWriteDbg(str::getFormatted("Unable to interpret medal data [%s]", jxLogExcerpt(medalText)));
+      return;
+    }
+    pos = next;
+  }
+}
+
+void TJxHiscores_LogScore(TJxHiscores* tables, int32_t score, bool onePerProfile, const str& gameData,
+                          const str& medalText) {
+  if (!tables) return;
+  ComputeMedalDataFromServerData(tables, medalText);
+  tables->KeepScore(score, onePerProfile, gameData);
+}
+
+bool TJxHiscores_SubmitScore(TJxHiscores* tables, const str& name, const str& password, bool remember) {
+  return tables && tables->SubmitData(name, password, remember, TJxHiscores::kSubmitAll);
 }
 
 }  // namespace CV40

@@ -1,9 +1,8 @@
 // The older interface's free functions, kept working on the current engine:
 // each forwards to a current service, sometimes after a small conversion
 // (texture and sound names with options, draw specs built from loose
-// arguments, a Lua tag lookup that follows style inheritance).
-//
-// The score shims of the older interface come with the high-score store.
+// arguments, a Lua tag lookup that follows style inheritance, and a reader
+// of the medal text the score tables understand).
 //
 // Configuration written: "windowtitle". Main thread only.
 #pragma once
@@ -19,6 +18,7 @@
 #include "core/str.h"
 
 namespace CV52 {
+class TJxHiscores;
 class TLuaTable;
 class TScript;
 class TSound;
@@ -75,5 +75,20 @@ std::shared_ptr<CV52::TSound> TSound_Get(const CV52::str& name, bool flag, int32
 // False for an empty handle or an asset that failed to load; an asset not
 // loaded yet is loaded now.
 bool ValidAsset(const std::shared_ptr<CV52::TAsset>& asset);
+
+// Records every medal of the game's medal text with KeepMedal: elements
+// <medal name="N" per="game"/> (once per game) and <medal name="N"
+// per="mode" type="T"/> (once per mode; the current table is the mode),
+// apostrophes accepted for quotes. Text it cannot read is logged ("Unable to
+// interpret medal data [...]") and reading stops there; the medals before it
+// stay recorded. Nothing without score tables.
+void ComputeMedalDataFromServerData(CV52::TJxHiscores* tables, const CV52::str& medalText);
+// The medals of the text, then the score (KeepScore).
+void TJxHiscores_LogScore(CV52::TJxHiscores* tables, int32_t score, bool onePerProfile, const CV52::str& gameData,
+                          const CV52::str& medalText);
+// Submits the profile's best score and its medals; true when a request
+// started.
+bool TJxHiscores_SubmitScore(CV52::TJxHiscores* tables, const CV52::str& name, const CV52::str& password,
+                             bool remember);
 
 }  // namespace CV40

@@ -1,0 +1,545 @@
+// The local side: construction, properties, tables, medals and the store.
+// The server client is in jxhiscores_server.cpp.
+#include "core/hiscores/jxhiscores.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "core/config.h"
+#include "core/debug.h"
+#include "core/file/file.h"
+#include "core/guid.h"
+#include "core/xml.h"
+#include "host/bundle.h"
+#include "host/safewrite.h"
+
+namespace CV52 {
+
+namespace {
+
+const char* const kXmlHeader = "<?xml version=\"1.0\"?>\n";
+constexpr size_t kCheckBytes = 8;
+// The XML layer's size limit bounds the text; the file adds its padding and
+// check value.
+constexpr int64_t kMaxStoreBytes = static_cast<int64_t>(kZxmlMaxUnpacked) + 2 * kCheckBytes;
+
+// A decimal attribute as the store writes it; 0 when missing or not a
+// number, held to 32 bits.
+int32_t ReadInt(const char* text) {
+  if (!text) return 0;
+  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > (int64_t{1} << 32)) value = int64_t{1} << 32;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+str Text(const char* text) { return text ? str(text) : str(); }
+
+// ` name="value"`: `lead` is the text before the value, ` name="`.
+template <size_t N>
+void Attribute(std::string* out, const char (&lead)[N], const str& value) {
+  out->append(lead, N - 1);
+  jxAppendXmlEscaped(out, value.get_utf8(), static_cast<size_t>(value.bytes()));
+  out->push_back('"');
+}
+
+template <size_t N>
+void Attribute(std::string* out, const char (&lead)[N], int32_t value) {
+  out->append(lead, N - 1);
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
+  out->push_back('"');
+}
+
+// The byte at offset k of eight bytes read as one word, in any byte order.
+uint8_t ByteAt(uint64_t word, int k) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &word, 8);
+  return bytes[k];
+}
+
+const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores::kMedalPerMode ? "type" : "game"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TJxHiscores::TJxHiscores(bool saveEnabled) : mData(std::make_unique<TJxHiscoresData>()) {
+  TJxHiscoresData& d = *mData;
+  d.mEncryptionKey = TConfig::Get(TConfig::kEncryptionKey);
+  if (d.mEncryptionKey.empty()) jxWriteDbg("ERROR: No encryption key set before TJxHiscores construction!");
+  d.mEncrypt = std::make_unique<TEncrypt>(d.mEncryptionKey);
+  d.mClient = std::make_unique<TSimpleHttp>();
+  d.mSaveEnabled = saveEnabled;
+  d.mServerAddress = kDefaultServerAddress;
+  d.mGameHandle = TConfig::Get(kGameHandleKey);
+  if (d.mGameHandle.empty()) d.mGameHandle = TConfig::Get(TConfig::kGameName);
+  d.mVersion = TConfig::Get(TConfig::kGameVersion);
+  d.mLanguage = "en";
+  LoadPreferences();
+  LoadSettings();
+  ReadServerAddress();
+}
+
+TJxHiscores::~TJxHiscores() {
+  // The request goes first: nothing may arrive for a half-freed object.
+  mData->mClient.reset();
+  mData->mServerTable.Clear();
+  mData->mCategories.clear();
+}
+
+void TJxHiscores::SetProperty(EProperty kind, const str& value) {
+  switch (kind) {
+    case kLanguage:
+      if (!mData->mLanguageFixed) mData->mLanguage = value;
+      break;
+    case kProfileName:
+      mData->mUserName = value;
+      mData->mServerUserName = str();
+      break;
+    case kTableName:
+      mData->mTableName = value;
+      break;
+  }
+}
+
+void TJxHiscores::LoadSettings() {
+  mData->mLanguageFixed = false;
+  mData->mDefaultError = str();
+  TXmlDocument doc;
+  if (!doc.LoadFile(str(kSettingsName))) return;
+  const TiXmlElement* settings = doc.FirstChildElement("settings");
+  if (!settings) return;
+  if (const TiXmlElement* language = settings->FirstChildElement("hiscorelanguage")) {
+    mData->mLanguage = Text(language->GetText());
+    mData->mLanguageFixed = true;
+  }
+  if (const TiXmlElement* error = settings->FirstChildElement("hiscoredefaulterror"))
+    mData->mDefaultError = Text(error->GetText());
+}
+
+void TJxHiscores::ReadServerAddress() {
+  // The bundle's own file: a download in the user's folders cannot send
+  // the scores, and the password inside them, elsewhere.
+  const TBundle& bundle = TBundle::Main();
+  if (!bundle.IsOpen()) return;
+  const str path = bundle.GetResourceDir() + "/" + kServerFile;
+  const int fd = open(path.get_utf8(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  char line[kMaxServerAddressBytes];
+  size_t got = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (got < sizeof line) {
+      const ssize_t n = read(fd, line + got, sizeof line - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+  }
+  close(fd);
+  if (got == 0) return;
+  size_t end = 0;
+  while (end < got && line[end] != '\n' && line[end] != '\r' && line[end] != 0) ++end;
+  mData->mServerAddress = str(line, static_cast<unsigned long>(end));
+}
+
+// ---------------------------------------------------------------------------
+// Tables and medals
+
+TJxHiscoreTable* TJxHiscores::CurrentTable() const {
+  const auto it = mData->mLocalTables.find(mData->mTableName);
+  return it == mData->mLocalTables.end() ? nullptr : it->second.get();
+}
+
+TJxMedalsTable* TJxHiscores::MedalsOf(const str& profile) const {
+  const auto it = mData->mMedals.find(profile);
+  return it == mData->mMedals.end() ? nullptr : it->second.get();
+}
+
+void TJxHiscores::KeepScore(int32_t score, bool onePerProfile, const str& gameData) {
+  RecordScore(score, onePerProfile, gameData);
+}
+
+void TJxHiscores::RecordScore(int32_t score, bool onePerProfile, const str& gameData) {
+  TJxHiscoresData& d = *mData;
+  TJxHiscoreRow row;
+  row.mGuid = jxGenerateGUIDStr();
+  row.mRank = 1;
+  row.mScore = score;
+  row.mName = d.mUserName;
+  row.mGameData = gameData;
+  row.mVersion = d.mVersion;
+  row.mAnonymous = true;
+  row.mSubmitted = false;
+  std::unique_ptr<TJxHiscoreTable>& table = d.mLocalTables[d.mTableName];
+  if (!table) {
+    table = std::make_unique<TJxHiscoreTable>();
+    table->mName = d.mTableName;
+  }
+  table->Insert(std::move(row), onePerProfile);
+  SavePreferences();
+}
+
+void TJxHiscores::KeepMedal(const str& name, EMedalType type, const str& gameData) {
+  TJxHiscoresData& d = *mData;
+  std::unique_ptr<TJxMedalsTable>& medals = d.mMedals[d.mUserName];
+  if (!medals) medals = std::make_unique<TJxMedalsTable>();
+  const char* typeText = TypeText(type);
+  for (const TJxMedal& medal : medals->mMedals)
+    if (medal.mName == name && medal.mType == typeText && (type != kMedalPerMode || medal.mMode == d.mTableName))
+      return;
+  TJxMedal medal;
+  medal.mName = name;
+  medal.mType = typeText;
+  medal.mMode = d.mTableName;
+  medal.mGameData = gameData;
+  medals->mMedals.push_back(std::move(medal));
+  SavePreferences();
+}
+
+int32_t TJxHiscores::GetNumMedalsEarned() const {
+  const TJxMedalsTable* medals = MedalsOf(mData->mUserName);
+  return medals ? medals->GetCount() : 0;
+}
+
+bool TJxHiscores::GetRememberedUserInfo(str* name, str* password) const {
+  const auto it = mData->mUsers.find(mData->mUserName);
+  if (it == mData->mUsers.end()) return false;
+  if (name) *name = it->second->mName;
+  if (password) *password = it->second->mPassword;
+  return true;
+}
+
+int32_t TJxHiscores::GetScoreCount(bool local) const {
+  if (!local) return mData->mServerTable.GetCount();
+  const TJxHiscoreTable* table = CurrentTable();
+  return table ? table->GetCount() : 0;
+}
+
+bool TJxHiscores::GetScore(bool local, int32_t index, int32_t* rank, str* name, bool* anonymous, int32_t* score,
+                           str* gameData) const {
+  const TJxHiscoreTable* table = local ? CurrentTable() : &mData->mServerTable;
+  if (!table || index < 0 || index >= table->GetCount()) return false;
+  const TJxHiscoreRow& row = table->mRows[static_cast<size_t>(index)];
+  if (rank) *rank = row.mRank;
+  if (name) *name = row.mName;
+  if (anonymous) *anonymous = row.mAnonymous;
+  if (score) *score = row.mScore;
+  if (gameData) *gameData = row.mGameData;
+  return true;
+}
+
+bool TJxHiscores::GetUserScore(bool unsubmittedOnly, int32_t* score, int32_t* rank, str* gameData) const {
+  const TJxHiscoreTable* table = CurrentTable();
+  if (!table) return false;
+  for (const TJxHiscoreRow& row : table->mRows) {
+    if (row.mName != mData->mUserName || (unsubmittedOnly && row.mSubmitted)) continue;
+    if (score) *score = row.mScore;
+    if (rank) *rank = row.mRank;
+    if (gameData) *gameData = row.mGameData;
+    return true;
+  }
+  return false;
+}
+
+bool TJxHiscores::GetUserBestScore(int32_t kind, int32_t* score, int32_t* rank, str* gameData) const {
+  switch (kind) {
+    case kBestUnsubmitted: return GetUserScore(true, score, rank, gameData);
+    case kServerScore: return GetUserGlobalScore(score, rank, gameData);
+    case kBestLocal: return GetUserScore(false, score, rank, gameData);
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+uint32_t TJxHiscores::StoreCheckValue(const uint8_t* data, size_t size) {
+  // Byte i goes to lane i mod 4, so bytes four apart share a lane: eight
+  // bytes at a time, folded to four at the end.
+  uint64_t wide = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    wide ^= word;
+  }
+  uint8_t lanes[4];
+  for (int k = 0; k < 4; ++k)
+    lanes[k] = static_cast<uint8_t>(kStoreCheckSeed >> (8 * k)) ^ ByteAt(wide, k) ^ ByteAt(wide, k + 4);
+  for (; i < size; ++i) lanes[i % 4] ^= data[i];
+  return static_cast<uint32_t>(lanes[0]) | static_cast<uint32_t>(lanes[1]) << 8 |
+         static_cast<uint32_t>(lanes[2]) << 16 | static_cast<uint32_t>(lanes[3]) << 24;
+}
+
+std::string TJxHiscores::BuildStoreText() const {
+  const TJxHiscoresData& d = *mData;
+  std::string out = kXmlHeader;
+  size_t rows = 0;
+  for (const auto& [name, table] : d.mLocalTables) rows += table->mRows.size();
+  out.reserve(256 + rows * 160);
+  for (const auto& [player, user] : d.mUsers) {
+    out += "<user";
+    Attribute(&out, " player=\"", player);
+    Attribute(&out, " name=\"", user->mName);
+    Attribute(&out, " pass=\"", user->mPassword);
+    out += " />\n";
+  }
+  for (const auto& [name, table] : d.mLocalTables) {
+    out += "<score";
+    Attribute(&out, " name=\"", name);
+    if (table->mRows.empty()) {
+      out += " />\n";
+      continue;
+    }
+    out += '>';
+    for (const TJxHiscoreRow& row : table->mRows) {
+      out += "\n    <row";
+      Attribute(&out, " rank=\"", row.mRank);
+      Attribute(&out, " score=\"", row.mScore);
+      Attribute(&out, " submit=\"", row.mSubmitted ? 1 : 0);
+      if (!row.mGuid.empty()) Attribute(&out, " guid=\"", row.mGuid);
+      if (!row.mName.empty()) Attribute(&out, " name=\"", row.mName);
+      if (!row.mGameData.empty()) Attribute(&out, " gameData=\"", row.mGameData);
+      if (!row.mVersion.empty()) Attribute(&out, " version=\"", row.mVersion);
+      out += " />";
+    }
+    out += "\n</score>\n";
+  }
+  for (const auto& [user, medals] : d.mMedals) {
+    out += "<medals";
+    Attribute(&out, " user=\"", user);
+    if (medals->mMedals.empty()) {
+      out += " />\n";
+      continue;
+    }
+    out += '>';
+    for (const TJxMedal& medal : medals->mMedals) {
+      out += "\n    <medal";
+      Attribute(&out, " medalname=\"", medal.mName);
+      Attribute(&out, " type=\"", medal.mType);
+      Attribute(&out, " mode=\"", medal.mMode);
+      Attribute(&out, " gameData=\"", medal.mGameData);
+      Attribute(&out, " submit=\"", medal.mSubmitted ? 1 : 0);
+      out += " />";
+    }
+    out += "\n</medals>\n";
+  }
+  return out;
+}
+
+bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
+  TXmlDocument doc;
+  if (!doc.LoadBytes(text, size, str(kStoreName))) return false;
+  TJxHiscoresData& d = *mData;
+  size_t dropped = 0;
+  for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const char* kind = e->Value();
+    if (std::strcmp(kind, "user") == 0) {
+      auto user = std::make_unique<TJxHiscoreUserInfo>();
+      user->mPlayer = Text(e->Attribute("player"));
+      user->mName = Text(e->Attribute("name"));
+      user->mPassword = Text(e->Attribute("pass"));
+      const str player = user->mPlayer;
+      d.mUsers[player] = std::move(user);
+    } else if (std::strcmp(kind, "score") == 0) {
+      auto table = std::make_unique<TJxHiscoreTable>();
+      table->mName = Text(e->Attribute("name"));
+      for (const TiXmlElement* r = e->FirstChildElement("row"); r; r = r->NextSiblingElement("row")) {
+        // A table never holds more; a file that claims more is cut there.
+        if (table->GetCount() == TJxHiscoreTable::kMaxRows) {
+          ++dropped;
+          continue;
+        }
+        TJxHiscoreRow row;
+        row.mRank = ReadInt(r->Attribute("rank"));
+        row.mScore = ReadInt(r->Attribute("score"));
+        row.mSubmitted = ReadInt(r->Attribute("submit")) > 0;
+        row.mGuid = Text(r->Attribute("guid"));
+        row.mName = Text(r->Attribute("name"));
+        row.mGameData = Text(r->Attribute("gameData"));
+        row.mVersion = Text(r->Attribute("version"));
+        row.mAnonymous = true;
+        table->mRows.push_back(std::move(row));
+      }
+      if (table->mRows.empty()) continue;
+      const str name = table->mName;
+      d.mLocalTables[name] = std::move(table);
+    } else if (std::strcmp(kind, "medals") == 0) {
+      const str user = Text(e->Attribute("user"));
+      if (user.empty()) continue;
+      auto medals = std::make_unique<TJxMedalsTable>();
+      for (const TiXmlElement* m = e->FirstChildElement("medal"); m; m = m->NextSiblingElement("medal")) {
+        TJxMedal medal;
+        medal.mName = Text(m->Attribute("medalname"));
+        medal.mType = Text(m->Attribute("type"));
+        medal.mMode = Text(m->Attribute("mode"));
+        medal.mGameData = Text(m->Attribute("gameData"));
+        medal.mSubmitted = ReadInt(m->Attribute("submit")) > 0;
+        medals->mMedals.push_back(std::move(medal));
+      }
+      d.mMedals[user] = std::move(medals);
+    }
+  }
+  if (dropped)
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s: %d rows past the %d a table holds were dropped", kStoreName,
+                                 static_cast<int32_t>(dropped), TJxHiscoreTable::kMaxRows));
+  return true;
+}
+
+bool TJxHiscores::SetStoreAside(const str& path) {
+  TJxHiscoresData& d = *mData;
+  // A store that never writes cannot overwrite the file: it stays.
+  if (!d.mSaveEnabled) return true;
+  const TSetAside aside = jxSetAsideDamaged(path);
+  if (aside.mResult == TSetAside::kMoved) {
+    const str asideName = str(kStoreName) + str(aside.mAside.c_str() + path.bytes());
+    jxWriteDbg(str::getFormatted("TJxHiscores: the damaged %s was moved aside to %s", kStoreName, asideName));
+    d.mStoreBlocked = false;
+    return true;
+  }
+  if (aside.mResult == TSetAside::kGone) {
+    d.mStoreBlocked = false;
+    return true;
+  }
+  if (!d.mStoreBlocked)
+    jxWriteDbg(str::getFormatted("TJxHiscores: the damaged %s cannot be moved aside (%s); it will not be overwritten",
+                                 kStoreName, str(std::strerror(aside.mError))));
+  d.mStoreBlocked = true;
+  return false;
+}
+
+void TJxHiscores::LoadPreferences() {
+  const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
+  if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
+  jxRemoveStaleTemporaries(where.mPath);
+  struct stat st;
+  if (lstat(where.mPath.get_utf8(), &st) != 0) return;  // a first start
+  TFile file;
+  std::string image;
+  bool readable = file.Open(str(kStoreName), kFileRead);
+  const int64_t size = readable ? file.Size() : 0;
+  if (!readable) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s cannot be opened", kStoreName));
+  } else if (size > kMaxStoreBytes) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, more than the %d a store may have", kStoreName, size,
+                                 kMaxStoreBytes));
+    readable = false;
+  } else {
+    image.resize(static_cast<size_t>(size));
+    if (file.Read(image.data(), image.size()) != image.size()) {
+      jxWriteDbg(str::getFormatted("TJxHiscores: %s could not be read whole", kStoreName));
+      readable = false;
+    }
+  }
+  file.Close();
+  if (!readable) {
+    SetStoreAside(where.mPath);
+    return;
+  }
+  // An empty file holds nothing to lose; the next save replaces it.
+  if (image.empty()) return;
+  if (image.size() <= kCheckBytes) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, too few for a store; nothing is loaded", kStoreName,
+                                 static_cast<int32_t>(image.size())));
+    SetStoreAside(where.mPath);
+    return;
+  }
+  TEncrypt& cipher = *mData->mEncrypt;
+  const size_t bodyBytes = image.size() - kCheckBytes;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+  const uint32_t computed = StoreCheckValue(bytes, bodyBytes);
+  uint8_t check[kCheckBytes];
+  bool good = cipher.DecryptBinary(bytes + bodyBytes, kCheckBytes, check, sizeof check, false) == 0 &&
+              cipher.GetLastSize() == 4 &&
+              (static_cast<uint32_t>(check[0]) | static_cast<uint32_t>(check[1]) << 8 |
+               static_cast<uint32_t>(check[2]) << 16 | static_cast<uint32_t>(check[3]) << 24) == computed;
+  std::string plain;
+  if (good) {
+    // The body deciphers in place; its padding and its terminating NUL are
+    // checked before the text is read.
+    plain.assign(image, 0, bodyBytes);
+    good = cipher.DecryptBinary(plain.data(), static_cast<unsigned>(bodyBytes), plain.data(),
+                                static_cast<unsigned>(bodyBytes), false) == 0 &&
+           cipher.GetLastSize() > 0;
+    if (good) {
+      plain.resize(static_cast<size_t>(cipher.GetLastSize()));
+      good = plain.back() == 0;
+    }
+  }
+  if (!good) {
+    jxWriteDbg("HiScores: Checksum did not match! Ignoring saved score data.");
+    SetStoreAside(where.mPath);
+    return;
+  }
+  if (!ReadStoreText(plain.data(), plain.size() - 1)) {
+    // Only the state before the text is kept: nothing of a store that
+    // does not read.
+    mData->mLocalTables.clear();
+    mData->mMedals.clear();
+    mData->mUsers.clear();
+    SetStoreAside(where.mPath);
+  }
+}
+
+bool TJxHiscores::SavePreferences() {
+  TJxHiscoresData& d = *mData;
+  if (!d.mSaveEnabled) return true;
+  const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
+  if (where.mKind != TFileLocation::kPath || where.mPath.empty()) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s has no place on disk (no user folder); not saved", kStoreName));
+    return false;
+  }
+  if (d.mStoreBlocked && !SetStoreAside(where.mPath)) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: the damaged file there is kept", kStoreName));
+    return false;
+  }
+  const std::string text = BuildStoreText();
+  // The text and its NUL, then its padding; then the check value's 8 bytes.
+  const unsigned textBytes = static_cast<unsigned>(text.size() + 1);
+  const unsigned bodyBytes = d.mEncrypt->EncryptBinary(text.c_str(), textBytes, nullptr, 0, false);
+  if (bodyBytes == 0 || text.size() + 1 > kZxmlMaxUnpacked) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: its %d bytes cannot be enciphered", kStoreName,
+                                 static_cast<int64_t>(text.size())));
+    return false;
+  }
+  // Every byte is written below: no need to clear them first.
+  const size_t imageBytes = bodyBytes + kCheckBytes;
+  const std::unique_ptr<uint8_t[]> image(new uint8_t[imageBytes]);
+  if (d.mEncrypt->EncryptBinary(text.c_str(), textBytes, image.get(), bodyBytes, false) != 0) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: it cannot be enciphered", kStoreName));
+    return false;
+  }
+  const uint32_t value = StoreCheckValue(image.get(), bodyBytes);
+  const uint8_t check[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  if (d.mEncrypt->EncryptBinary(check, 4, image.get() + bodyBytes, kCheckBytes, false) != 0) {
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s not saved: it cannot be enciphered", kStoreName));
+    return false;
+  }
+  TSafeWriteOptions options;
+  options.mLogPrefix = str::getFormatted("TJxHiscores: %s not saved", kStoreName);
+  // One writer: one temporary name, and an interrupted save's leftover is
+  // replaced by the next.
+  options.mFixedTempName = true;
+  return jxSafeWriteFile(where.mPath, image.get(), imageBytes, options);
+}
+
+}  // namespace CV52
