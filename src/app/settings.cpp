@@ -104,6 +104,7 @@ TSettings::TSettings() {
   // "settings.xml"); it is left as configured.
   if (CV52::TConfig::Get(str(CV52::TConfig::kEncryptionKey)).empty())
     jxWriteDbg("TSettings: configuration \"encryptionkey\" is empty; the encrypted stores cannot be read");
+  mHiscores = std::make_unique<CV52::TJxHiscores>(true);
   SetCurrentGameMode(0);
   SetCurrentUser(GetCurrentUser());
   if (CV52::TConfig::IsEnabled(str(CV52::TConfig::kHiscoreLocalOnly)))
@@ -217,6 +218,7 @@ uint32_t NowSeconds() {
 void TSettings::SetCurrentGameMode(int mode) {
   if (mode != 0 && mode != 1) return;
   mCurrentGameMode = mode;
+  if (mHiscores) mHiscores->SetProperty(CV52::TJxHiscores::kTableName, str(mode == 0 ? kCareerTable : kEndlessTable));
 }
 
 int TSettings::GetNumUsers() {
@@ -243,6 +245,7 @@ void TSettings::SetCurrentUser(int profile) {
   }
   WriteInt(kCurUser, profile, kGlobal);
   if (profile < 0) return;
+  if (mHiscores) mHiscores->SetProperty(CV52::TJxHiscores::kProfileName, GetCurrentUserName());
   SetSoundForCurrentUser();
 }
 

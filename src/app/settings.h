@@ -38,7 +38,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/hiscores/jxhiscores.h"
 #include "core/lua/binding.h"
 #include "core/prefs.h"
 #include "core/str.h"
@@ -174,6 +176,12 @@ class TSettings {
   void SetFreeBoostReceived(bool received);
   bool GetFreeBoostReceived();
 
+  // The game's high scores, owned here; told the current profile's name and
+  // the current mode's table.
+  CV52::TJxHiscores* GetHiscores() const { return mHiscores.get(); }
+  static constexpr const char* kCareerTable = "bellwyn_career";
+  static constexpr const char* kEndlessTable = "bellwyn_endlessreception";
+
   // Read directly by the screens and the level.
   int32_t mCurrentGameMode = 0;
   int32_t mScoreMode = 0;
@@ -191,11 +199,9 @@ class TSettings {
   void WriteTime(const CV52::str& key, uint32_t seconds);
   int32_t CurrentProfile() const;
 
-  // --- The high-score object -------------------------------------------
-  // The game's high scores (CV52::TJxHiscores) belong here, owned by the
-  // settings: made by the constructor right after the configuration holds
-  // the store key, deleted by the destructor; SetCurrentGameMode gives it
-  // the mode's table name and SetCurrentUser the current profile's name.
+  // Made by the constructor once the configuration holds the store key (it
+  // reads the key as it is made); deleted with the settings.
+  std::unique_ptr<CV52::TJxHiscores> mHiscores;
 
   CV52::TLiveness mLiveness;
 };

@@ -447,3 +447,41 @@ TEST_F(Settings, InitGameToSettingsScansTheFolderOfTheResolutionType) {
   }
   EXPECT_TRUE(types.count(0) && types.count(2)) << "the cases reach no folder and the high-resolution one";
 }
+
+// The high scores owned by the settings hear the current profile's name and
+// the current mode's table: a score kept in career is not in the endless
+// table, and carries the name of the profile current when it was kept; a
+// profile index beyond the count leaves the name as it was.
+TEST_F(Settings, TheHighScoresHearTheProfileNameAndTheModesTable) {
+  CV52::TJxHiscores* scores = mSettings->GetHiscores();
+  ASSERT_NE(scores, nullptr);
+  mSettings->CreateNewUser("Ann");
+  mSettings->CreateNewUser("Bea");
+  mSettings->SetCurrentUser(0);
+  mSettings->SetCurrentGameMode(0);
+  scores->KeepScore(120, false, CV52::str());
+  mSettings->SetCurrentUser(5);  // beyond the count: still Ann
+  scores->KeepScore(80, false, CV52::str());
+  ASSERT_EQ(scores->GetScoreCount(true), 2);
+  CV52::str name;
+  int32_t score = 0;
+  ASSERT_TRUE(scores->GetScore(true, 1, nullptr, &name, nullptr, &score, nullptr));
+  EXPECT_EQ(std::string(name.get_utf8()), "Ann");
+  EXPECT_EQ(score, 80);
+
+  mSettings->SetCurrentGameMode(1);
+  EXPECT_EQ(scores->GetScoreCount(true), 0);
+  mSettings->SetCurrentUser(1);
+  scores->KeepScore(300, false, CV52::str());
+  ASSERT_TRUE(scores->GetScore(true, 0, nullptr, &name, nullptr, &score, nullptr));
+  EXPECT_EQ(std::string(name.get_utf8()), "Bea");
+  mSettings->SetCurrentGameMode(2);  // ignored: the endless table stays
+  EXPECT_EQ(scores->GetScoreCount(true), 1);
+  mSettings->SetCurrentGameMode(0);
+  EXPECT_EQ(scores->GetScoreCount(true), 2);
+
+  // Kept in the enciphered store across a launch.
+  Reload();
+  mSettings->SetCurrentGameMode(1);
+  EXPECT_EQ(mSettings->GetHiscores()->GetScoreCount(true), 1);
+}
