@@ -61,6 +61,46 @@ function GetClosure(f, ...)
 end
 )lua";
 
+// The host's own chunks as bytecode, compiled once for the process: every
+// new state loads them without parsing their text again, which would
+// otherwise cost more than opening the standard libraries. Empty when the
+// text did not compile; LuaInit then loads the text.
+struct SHostChunks {
+  std::string mDumpTable;
+  std::string mGetClosure;
+};
+
+int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+  return 0;
+}
+
+std::string Compile(lua_State* L, const char* source, size_t length, const char* name) {
+  std::string chunk;
+  if (luaL_loadbuffer(L, source, length, name) == 0 && lua_dump(L, AppendChunk, &chunk) != 0) chunk.clear();
+  lua_settop(L, 0);
+  return chunk;
+}
+
+const SHostChunks& HostChunks() {
+  static const SHostChunks sChunks = [] {
+    SHostChunks chunks;
+    if (lua_State* L = luaL_newstate()) {
+      chunks.mDumpTable = Compile(L, kDumpTableSource, sizeof kDumpTableSource - 1, "DumpTable");
+      chunks.mGetClosure = Compile(L, kGetClosureSource, sizeof kGetClosureSource - 1, "GetClosure");
+      lua_close(L);
+    }
+    return chunks;
+  }();
+  return sChunks;
+}
+
+// Loads one of the host's chunks: its bytecode, or its text.
+int LoadHostChunk(lua_State* L, const std::string& chunk, const char* source, size_t length, const char* name) {
+  if (!chunk.empty()) return luaL_loadbuffer(L, chunk.data(), chunk.size(), name);
+  return luaL_loadbuffer(L, source, length, name);
+}
+
 // A number as Lua writes it ("%.14g"), in the C locale.
 std::string NumberText(double value) {
   char buffer[64];
@@ -383,10 +423,11 @@ void TScript::LuaInit() {
     return;
   }
   // Results discarded, errors ignored.
-  if (luaL_loadbuffer(mState, kDumpTableSource, sizeof kDumpTableSource - 1, "DumpTable") == 0)
+  const SHostChunks& chunks = HostChunks();
+  if (LoadHostChunk(mState, chunks.mDumpTable, kDumpTableSource, sizeof kDumpTableSource - 1, "DumpTable") == 0)
     lua_pcall(mState, 0, 0, 0);
   lua_settop(mState, height);
-  if (luaL_loadbuffer(mState, kGetClosureSource, sizeof kGetClosureSource - 1, "GetClosure") == 0)
+  if (LoadHostChunk(mState, chunks.mGetClosure, kGetClosureSource, sizeof kGetClosureSource - 1, "GetClosure") == 0)
     lua_pcall(mState, 0, 0, 0);
   lua_settop(mState, height);
 }

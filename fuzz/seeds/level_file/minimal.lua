@@ -1,0 +1,6 @@
+levelSetting = {}
+charImg = {}
+charImgFrameNum = {}
+charImgClickArea = {}
+headIcon = {}
+guestHighlightImages = {}

@@ -1,0 +1,54 @@
+// The wedding-planning picks of the current level: what the level serves
+// and shows (the three courses, the cake, the flowers, the head table and
+// the guest tables' style) and how many picks were right, which the level
+// reads while it loads. The planning screen writes them; until the front
+// end has one, the instance holds what skipping the planning gives.
+//
+// It lives with the gameplay because the level reads it and the front end,
+// which sits above the gameplay, writes it. The one instance is a game
+// service (the services context's mGameServices), made on first use.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/str.h"
+
+class TPlanningSelections {
+ public:
+  enum ECourse : int32_t { kAppetizer = 0, kDinner = 1, kCake = 2, kCourseCount = 3 };
+
+  // One course: the food picture, a second picture that planning leaves
+  // empty, the thought-bubble icon and the serving picture. Consumers copy
+  // it whole.
+  struct SCourse {
+    CV52::str mFood;
+    CV52::str mSecond;
+    CV52::str mIcon;
+    CV52::str mServing;
+  };
+
+  TPlanningSelections();
+
+  static TPlanningSelections* GetInstance();
+
+  // The default course of each row, the second pictures emptied.
+  void SetDefaultFoods();
+  // The food, icon and serving pictures of `course`; the second picture
+  // stays. A course outside the three changes nothing.
+  void SetFood(int32_t course, const CV52::str& food, const CV52::str& icon, const CV52::str& serving);
+  // The picks of a level whose planning was skipped: the default cake and
+  // head table, cheese and chicken, lilies, every pick right.
+  void SetSkippedPlanning();
+
+  int32_t mCorrectChoices = 0;
+  std::array<SCourse, kCourseCount> mCourses;
+  CV52::str mCakeImage;
+  CV52::str mCakeTippedImage;
+  CV52::str mFlowersImage;
+  CV52::str mHeadTableImage;
+  // A prefix for the guest tables' pictures; empty for none.
+  CV52::str mGuestTableStyle;
+};
