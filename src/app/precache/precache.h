@@ -27,8 +27,8 @@ class TPrecache {
   TPrecache(const TPrecache&) = delete;
   TPrecache& operator=(const TPrecache&) = delete;
 
-  const TScriptCache& GetScripts() const { return mScripts; }
-  const TTextureCache& GetTextures() const { return mTextures; }
+  const TScriptCache& GetScriptCache() const { return mScripts; }
+  const TTextureCache& GetTextureCache() const { return mTextures; }
 
  private:
   TScriptCache mScripts;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "core/assembly.h"
 #include "core/config.h"
 #include "core/services.h"
 #include "host/notify.h"
+#include "support/app_sandbox.h"
 #include "support/test_platform_services.h"
 
 using namespace CV52;
@@ -63,6 +66,17 @@ TEST_F(DeviceHelpers, TheDeviceIsAskedOnce) {
   EXPECT_FALSE(DeviceIsIpad());
   TConfig::Set(str(TConfig::kDeviceModel), str("iPad Simulator"));
   EXPECT_FALSE(DeviceIsIpad());
+}
+
+// The model comes from the host's device profile as the engine starts.
+TEST_F(DeviceHelpers, TheModelOfTheHostsDeviceProfile) {
+  for (const char* model : {"iPad", "iPhone"}) {
+    TAppSandbox sandbox("jx-deviceipad", TAppSandbox::InfoPlist("org.test.deviceipad"), "<settings/>");
+    ASSERT_TRUE(sandbox.Ok());
+    setenv("JX_DEVICE_MODEL", model, 1);
+    jxCVInit();
+    EXPECT_EQ(DeviceIsIpad(), std::string(model) == "iPad") << model;
+  }
 }
 
 // Alerts are bit 2 of the enabled types; badges and sounds alone are not

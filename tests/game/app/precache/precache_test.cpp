@@ -65,10 +65,10 @@ TEST_F(Precache, CachesTheEffectAndScreenScriptsAndTheEffectPictures) {
   TPrecache* precache = TPrecache::Create();
   ASSERT_NE(precache, nullptr);
   EXPECT_EQ(TPrecache::GetInstance(), precache);
-  EXPECT_EQ(Names(precache->GetScripts().GetScripts()),
+  EXPECT_EQ(Names(precache->GetScriptCache().GetScripts()),
             (std::vector<std::string>{"fx/burst.lua", "fx/glow/ring.lua", "scripts/dialogs/confirm.lua",
                                       "scripts/menu.lua"}));
-  EXPECT_EQ(Names(precache->GetTextures().GetTextures()),
+  EXPECT_EQ(Names(precache->GetTextureCache().GetTextures()),
             (std::vector<std::string>{"fx/glow/halo.png", "fx/spark.png"}));
 }
 
@@ -113,8 +113,8 @@ TEST_F(Precache, HandlesAreHeldUntilThePrecacheIsDestroyed) {
   TPrecache* precache = TPrecache::Create();
   ASSERT_NE(precache, nullptr);
   std::vector<std::weak_ptr<TAsset>> held;
-  for (const auto& [name, code] : precache->GetScripts().GetScripts()) held.push_back(code);
-  for (const auto& [name, texture] : precache->GetTextures().GetTextures()) held.push_back(texture);
+  for (const auto& [name, code] : precache->GetScriptCache().GetScripts()) held.push_back(code);
+  for (const auto& [name, texture] : precache->GetTextureCache().GetTextures()) held.push_back(texture);
   ASSERT_EQ(held.size(), 6u);
   TAssetManager* assets = TAssetManager::GetInstance();
   ASSERT_NE(assets, nullptr);
