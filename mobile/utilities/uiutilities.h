@@ -50,6 +50,12 @@ class Utilities {
   static int ScaleCoordinate(int v);
   static int ScaleX(int v) { return ScaleCoordinate(v); }
   static int ScaleY(int v) { return ScaleCoordinate(v); }
+
+  // Selects venue `venue` (1 to 15) and level `levelNumber` (1 to 10, so
+  // the level index levelNumber - 1) in the game's settings; numbers outside
+  // those ranges change nothing. Defined by the game (src/app/addons/), which
+  // owns the settings: nothing below the game calls it.
+  static void SetVenueAndLevel(int venue, int levelNumber);
 };
 
 class UIUtilities {

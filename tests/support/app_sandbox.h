@@ -3,7 +3,8 @@
 // ("content/") and a user root ("home/"), chosen through the environment as
 // the host reads it (English, the default device), and every process-wide
 // record fresh: the engine's services context (TEngineServices::Reset), the
-// user defaults, the outside-service recorders and the host's run options.
+// user defaults, the outside-service recorders, the push client's enabled
+// types and the host's run options.
 // On destruction all of it is put back and the folder removed; the working
 // folder is restored (the start-up moves into the bundle).
 #pragma once
@@ -18,6 +19,8 @@
 #include "host/analytics.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
+#include "host/notify.h"
+#include "host/offerwall.h"
 #include "host/servicerecorders.h"
 #include "host/userdefaults.h"
 #include "support/scratch.h"
@@ -72,6 +75,8 @@ class TAppSandbox {
     CV52::THostInstallTracker::Reset();
     CV52::THostAdNetwork::Reset();
     CV52::THostAnalytics::Reset();
+    CV52::THostOfferWall::Reset();
+    CV52::THostPushClient::Shared().SetEnabledRemoteNotificationTypes(0);
     CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
     for (const char* name : {"JX_USER_ROOT", "LANGUAGE", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",
                              "JX_DEVICE_MODEL"})

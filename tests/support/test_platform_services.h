@@ -24,6 +24,8 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   std::function<CV52::str()> clipboardText;
   // Sees each begin (true) and end (false) of ignoring interaction.
   std::function<void(bool ignoring)> ignoreInteraction;
+  // The machine's physical memory.
+  std::function<bool(uint64_t* bytes)> physicalMemory;
 
   bool OpenUrl(const CV52::str& url) override { return openUrl ? openUrl(url) : TPlatformServices::OpenUrl(url); }
   CV52::TDisplay* CreateDisplay() override {
@@ -52,6 +54,9 @@ class TTestPlatformServices : public CV52::TPlatformServices {
   void EndIgnoringInteraction() override {
     if (ignoreInteraction) ignoreInteraction(false);
     else TPlatformServices::EndIgnoringInteraction();
+  }
+  bool GetPhysicalMemoryBytes(uint64_t* bytes) override {
+    return physicalMemory ? physicalMemory(bytes) : TPlatformServices::GetPhysicalMemoryBytes(bytes);
   }
   uint32_t GetViewFramebuffer() override {
     return viewFramebuffer ? viewFramebuffer() : TPlatformServices::GetViewFramebuffer();

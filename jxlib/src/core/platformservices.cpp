@@ -6,6 +6,9 @@
 #include "core/keyboard_kinds.h"
 #include "core/net/urlconnection.h"
 #include "core/services.h"
+#include "host/device.h"
+#include "host/notify.h"
+#include "host/offerwall.h"
 #include "host/urlopen.h"
 
 namespace CV52 {
@@ -48,6 +51,17 @@ TDisplayFacts TPlatformServices::GetDisplayFacts() {
 void* TPlatformServices::GetGlProcAddress(const char*) { return nullptr; }
 
 uint32_t TPlatformServices::GetViewFramebuffer() { return 0; }
+
+bool TPlatformServices::GetPhysicalMemoryBytes(uint64_t* bytes) { return jxGetPhysicalMemoryBytes(bytes); }
+
+uint32_t TPlatformServices::GetEnabledRemoteNotificationTypes() {
+  return THostPushClient::Shared().GetEnabledRemoteNotificationTypes();
+}
+
+void TPlatformServices::ConnectOfferWall(const str& applicationId, const str& secretKey,
+                                         const std::map<str, str>& options) {
+  THostOfferWall::RequestConnect(applicationId, secretKey, options);
+}
 
 // The context's answers through the seam: the installed services, or the
 // defaults, which do nothing where the machine has nothing.

@@ -1,7 +1,9 @@
 // What the machine gives the engine, behind one interface: opening a URL,
 // the on-screen keyboard, the clipboard's text, the activity indicator,
 // ignoring the user's interaction, a look at every event the game is
-// handed, the display, the size of the screen window, the display facts and the GL extension lookup.
+// handed, the display, the size of the screen window, the display facts and the GL extension lookup,
+// the machine's physical memory, the kinds of push notification the user
+// allowed and the offer-wall client's connect.
 // The application shell installs its implementation once
 // (TEngineServices::InstallPlatformServices); until then, and in tests that
 // install none, the defaults below answer. A test installs a recording one
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "core/math.h"
 #include "core/str.h"
@@ -76,6 +79,18 @@ class TPlatformServices {
   // main thread; 0 (the default) is the window-system frame buffer of a
   // desktop or pbuffer surface.
   virtual uint32_t GetViewFramebuffer();
+  // The machine's physical memory in bytes; false when it does not say.
+  // Default: the host's count.
+  virtual bool GetPhysicalMemoryBytes(uint64_t* bytes);
+  // The kinds of remote notification the user allowed, as the platform's
+  // bits (1 badge, 2 sound, 4 alert). Default: the host's push client's.
+  virtual uint32_t GetEnabledRemoteNotificationTypes();
+  // Connects the offer-wall client with the application's identifier, its
+  // secret key and the client's options (name to value). Default: the
+  // host's offer-wall client, which records the request and contacts
+  // nobody.
+  virtual void ConnectOfferWall(const str& applicationId, const str& secretKey,
+                                const std::map<str, str>& options);
 };
 
 // Installs `services` for the life of the scope, then puts back whatever

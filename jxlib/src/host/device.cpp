@@ -187,6 +187,23 @@ str jxGetComputerId() {
   return jxComputerIdFromFingerprint(fingerprint);
 }
 
+bool jxGetPhysicalMemoryBytes(uint64_t* bytes) {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) {
+    jxWriteDbg("jxGetPhysicalMemoryBytes: the system gives no physical memory size");
+    return false;
+  }
+  const uint64_t count = static_cast<uint64_t>(pages);
+  const uint64_t size = static_cast<uint64_t>(pageSize);
+  if (count > UINT64_MAX / size) {
+    jxWriteDbg("jxGetPhysicalMemoryBytes: the system's physical memory size does not fit in 64 bits");
+    return false;
+  }
+  *bytes = count * size;
+  return true;
+}
+
 str jxGetDeviceIdentifier(const str& domain, const str& key, const str& machineIdPath) {
   uint8_t id[16];
   if (!jxReadMachineId(machineIdPath, id)) {

@@ -14,7 +14,8 @@
 // read) and the default kept. The screen is reported in portrait, the short
 // side as the width, whichever way round the two sizes were given. The
 // system name and version are the kernel's (uname), the hardware model text
-// is the kernel's machine name and the device name is the host name.
+// is the kernel's machine name and the device name is the host name. The
+// physical memory is the kernel's count of usable memory.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,10 @@ struct TDeviceProfile {
 
 // The profile of this machine, read from the environment on every call.
 TDeviceProfile jxGetDeviceProfile();
+
+// The machine's physical memory in bytes, in 64 bits (a 32-bit count wraps
+// above 4 GiB). False, with one log line, when the system does not say.
+bool jxGetPhysicalMemoryBytes(uint64_t* bytes);
 
 inline constexpr const char* kMachineIdPath = "/etc/machine-id";
 

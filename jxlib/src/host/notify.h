@@ -6,7 +6,9 @@
 //   application's badge (kept here for the window back end to show). They
 //   do not outlive the process.
 // - The push-notification client contacts no service: it records what it
-//   is asked and delivers the callbacks it is told to deliver.
+//   is asked and delivers the callbacks it is told to deliver. The kinds of
+//   remote notification the user allowed are none until someone says
+//   otherwise (no service can deliver any here).
 // - The application's did-become-active notice, which the application shell
 //   posts on each activation, for objects that follow it.
 //
@@ -103,7 +105,17 @@ class THostPushClient {
     int mCenterClears = 0;
   };
 
+  // The kinds of remote notification, as bits of the enabled types.
+  static constexpr uint32_t kTypeBadge = 1;
+  static constexpr uint32_t kTypeSound = 2;
+  static constexpr uint32_t kTypeAlert = 4;
+
   static THostPushClient& Shared();
+
+  // The kinds of remote notification the user allowed (kType... bits); none
+  // at the start of the process.
+  uint32_t GetEnabledRemoteNotificationTypes() const { return mEnabledTypes; }
+  void SetEnabledRemoteNotificationTypes(uint32_t types) { mEnabledTypes = types; }
 
   void Initialize(const str& appCode, const str& appName);
   // Not owned; null removes it.
@@ -124,6 +136,7 @@ class THostPushClient {
  private:
   THostPushClientDelegate* mDelegate = nullptr;
   TRecord mRecord;
+  uint32_t mEnabledTypes = 0;
 };
 
 // The application's did-become-active notice.
