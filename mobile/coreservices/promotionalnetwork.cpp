@@ -8,7 +8,10 @@
 #include "core/event.h"
 #include "core/file/file.h"
 #include "core/services.h"
+#include "core/window/lua_modules.h"
 #include "core/window/swipe_window.h"
+#include "core/window/window_script.h"
+#include "mobile/coreservices/advertisement.h"
 #include "mobile/coreservices/manifestdownloader.h"
 #include "mobile/utilities/uiutilities.h"
 
@@ -16,6 +19,15 @@ using CV52::str;
 using CV52::TConfig;
 
 namespace {
+
+const char* const kLuaModule = "promo";
+
+void BindPromoGlobals(CV52::TWindowScript& script) {
+  lua_State* L = script.GetOwnState();
+  if (!L) return;
+  TAdvertisement::BindRequestGlobals(L);
+  TAdvertisement::BindWindowGlobals(L);
+}
 
 // One failure of the more-games data as a metric block.
 bool ValidationError(const char* text) {
@@ -58,16 +70,19 @@ TPromotionalNetwork::TPromotionalNetwork(CV52::TPrefsBase* prefs, bool downloadA
   // Promotion files of earlier versions were kept in the user folder.
   CV52::TFile::DeleteFolder(str("user:promo"));
   CV52::TSwipeWindow::Register();
-  // The promotion windows and their Lua globals are registered here, in
-  // this order, by the units that define them: "Advertisement"; the
-  // more-games windows; "GetAdvertisement", "GetAdvertisementString",
-  // "GetAdvertisementOKString"; "EnterEmail"; "GetEnterEmail",
-  // "GetEnterEmailString", "GetEnterEmailOKString"; "MoreGamesWidgetIGA";
-  // "RGACloseKeyboard".
+  // The window types, in their order; the more-games windows ("MoreGames",
+  // "MoreGamesList", "MoreGamesWidget", "MoreGamesWidgetFreemium" after
+  // "Advertisement", "MoreGamesWidgetIGA" last) register with their classes.
+  TAdvertisement::Register();
+  // The Lua globals, bound on every window script (the one of the moment at
+  // once) in their order.
+  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindPromoGlobals);
   if (mDownloadAutomatically) mDownloader->Start();
 }
 
-TPromotionalNetwork::~TPromotionalNetwork() = default;
+TPromotionalNetwork::~TPromotionalNetwork() {
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+}
 
 str TPromotionalNetwork::FillManifestTemplate(const str& pattern, const str& handle, const str& version) {
   const std::string text = pattern.get_utf8();

@@ -16,6 +16,12 @@
 // "/%s/mobile/%s/promo/manifest.json", which names no server, so a game that
 // configures none downloads nothing).
 //
+// Lua globals (the module "promo"): "GetAdvertisement",
+// "GetAdvertisementString", "GetAdvertisementOKString" and those of the
+// advertisement window ("AdvertisementButton_appstore",
+// "AdvertisementSetFocus", "AdvertisementQPNOK"), bound on every window
+// script while the network lives.
+//
 // Main thread only.
 #pragma once
 
@@ -137,6 +143,9 @@ class TPromotionalNetwork {
   int32_t mPendingLateWidget = -1;
   bool mWidgetsMayReopen = true;
   int32_t mMinimumAdIntervalSeconds = 300;
+  // Epoch seconds of the last advertisement request that passed the
+  // interval check; 0 for none (or since an advertisement was shown).
+  int64_t mLastAdTime = 0;
   bool mDownloadAutomatically;
 
  private:
