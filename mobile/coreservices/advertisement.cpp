@@ -76,12 +76,9 @@ str TAdvertisement::GetScript(const str& placement, const str& level) {
 
   const Json::Value ad = promoscript::SelectEntry(file, "ads", placement, true);
   const bool email = ad.isObject() && ad.isMember("email");
-  if (email) {
-    // The e-mail capture advertisement needs a store, and its template.
-    if (!network->GetPrefs()) return str();
-    return str();
-  }
-  std::string script = gkAdvertisement;
+  // The e-mail capture is offered only with a preference store.
+  if (email && !network->GetPrefs()) return str();
+  std::string script = email ? gkEmailCapture : gkAdvertisement;
   const Json::Value layout = promoscript::SelectLayout(promoscript::ReadJsonFile(Str(promoscript::GetString(ad, "template"))));
   if (!layout.isObject()) return str();
 

@@ -12,6 +12,7 @@
 #include "core/window/swipe_window.h"
 #include "core/window/window_script.h"
 #include "mobile/coreservices/advertisement.h"
+#include "mobile/coreservices/enteremailgeneric.h"
 #include "mobile/coreservices/manifestdownloader.h"
 #include "mobile/utilities/uiutilities.h"
 
@@ -26,7 +27,10 @@ void BindPromoGlobals(CV52::TWindowScript& script) {
   lua_State* L = script.GetOwnState();
   if (!L) return;
   TAdvertisement::BindRequestGlobals(L);
+  TEnterEmailGeneric::BindRequestGlobals(L);
+  TEnterEmailGeneric::BindKeyboardGlobals(L);
   TAdvertisement::BindWindowGlobals(L);
+  TEnterEmailGeneric::BindWindowGlobals(L);
 }
 
 // One failure of the more-games data as a metric block.
@@ -72,8 +76,10 @@ TPromotionalNetwork::TPromotionalNetwork(CV52::TPrefsBase* prefs, bool downloadA
   CV52::TSwipeWindow::Register();
   // The window types, in their order; the more-games windows ("MoreGames",
   // "MoreGamesList", "MoreGamesWidget", "MoreGamesWidgetFreemium" after
-  // "Advertisement", "MoreGamesWidgetIGA" last) register with their classes.
+  // "Advertisement", "MoreGamesWidgetIGA" after "EnterEmail") register with
+  // their classes.
   TAdvertisement::Register();
+  TEnterEmailGeneric::Register();
   // The Lua globals, bound on every window script (the one of the moment at
   // once) in their order.
   CV52::TLuaModules::Get().Register(str(kLuaModule), &BindPromoGlobals);

@@ -16,11 +16,13 @@
 // "/%s/mobile/%s/promo/manifest.json", which names no server, so a game that
 // configures none downloads nothing).
 //
-// Lua globals (the module "promo"): "GetAdvertisement",
-// "GetAdvertisementString", "GetAdvertisementOKString" and those of the
-// advertisement window ("AdvertisementButton_appstore",
-// "AdvertisementSetFocus", "AdvertisementQPNOK"), bound on every window
-// script while the network lives.
+// Lua globals (the module "promo", bound on every window script while the
+// network lives), in this order: "GetAdvertisement",
+// "GetAdvertisementString", "GetAdvertisementOKString", "GetEnterEmail",
+// "GetEnterEmailString", "GetEnterEmailOKString", "RGACloseKeyboard", then
+// those the promotion windows' scripts call: "AdvertisementButton_appstore",
+// "AdvertisementSetFocus", "AdvertisementQPNOK", "EnterEmailSetFocus",
+// "EnterEmailQPNOK".
 //
 // Main thread only.
 #pragma once
