@@ -19,7 +19,9 @@
 #include "core/window/swipe_window.h"
 #include "core/window/window_types.h"
 #include "host/httptransport.h"
+#include "mobile/coreservices/advertisement.h"
 #include "mobile/coreservices/coreservicessettings.h"
+#include "mobile/coreservices/enteremailgeneric.h"
 #include "mobile/coreservices/manifestdownloader.h"
 #include "mobile/utilities/uiutilities.h"
 #include "support/empty_prefs.h"
@@ -76,6 +78,13 @@ TEST_F(PromotionalNetworkThreaded, ConstructionClearsOldFilesRegistersAndStartsT
   EXPECT_FALSE(jxTestPathExists(old));
   EXPECT_EQ(jxTypeCatalogue().Find(str("ScrollingWindow"), TTypeCatalogue::kWindowType), TSwipeWindow::ClassId());
   EXPECT_EQ(script->GetWindowType(str("ScrollingWindow")), TSwipeWindow::ClassId());
+  EXPECT_EQ(script->GetWindowType(str("Advertisement")), TAdvertisement::ClassId());
+  EXPECT_EQ(script->GetWindowType(str("EnterEmail")), TEnterEmailGeneric::ClassId());
+  for (const char* global : {"GetAdvertisement", "GetAdvertisementString", "GetAdvertisementOKString", "GetEnterEmail",
+                             "GetEnterEmailString", "GetEnterEmailOKString", "RGACloseKeyboard",
+                             "AdvertisementButton_appstore", "AdvertisementSetFocus", "AdvertisementQPNOK",
+                             "EnterEmailSetFocus", "EnterEmailQPNOK"})
+    EXPECT_EQ(Eval(std::string("type(") + global + ")"), "function") << global;
   EXPECT_EQ(network->GetDownloader()->GetState(), TManifestDownloader::kManifestRequested);
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 1; }));
   EXPECT_EQ(server.Requests()[0].target, "/guest/promo/2.5/manifest.json");
