@@ -55,6 +55,9 @@ bool AllStrings(const Json::Value& object, std::initializer_list<const char*> ke
 }  // namespace
 
 TPromotionalNetwork* TPromotionalNetwork::Create(CV52::TPrefsBase* prefs, bool downloadAutomatically) {
+  // The context holds one network: the earlier one goes first, so that its
+  // leaving does not take the new one's registrations with it.
+  Destroy();
   return CV52::TEngineServices::Get().mGameServices.Install(
       std::make_unique<TPromotionalNetwork>(prefs, downloadAutomatically));
 }

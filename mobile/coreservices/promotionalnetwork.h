@@ -79,7 +79,8 @@ class TPromotionalNetwork {
   static constexpr const char* kManifestUrlKey = "promo_manifest_url";
   static constexpr const char* kDefaultManifestTemplate = "/%s/mobile/%s/promo/manifest.json";
 
-  // Builds the network in the game services, replacing an earlier one. The
+  // Builds the network in the game services, replacing (destroying) an
+  // earlier one. The
   // store is not owned and may be null (then the e-mail capture stays off).
   static TPromotionalNetwork* Create(CV52::TPrefsBase* prefs, bool downloadAutomatically);
   static void Destroy();

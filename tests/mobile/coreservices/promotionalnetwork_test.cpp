@@ -16,6 +16,7 @@
 #include "core/game_state.h"
 #include "core/net/hockeyapp.h"
 #include "core/prefs.h"
+#include "core/window/lua_modules.h"
 #include "core/window/swipe_window.h"
 #include "core/window/window_types.h"
 #include "host/httptransport.h"
@@ -95,11 +96,16 @@ TEST_F(PromotionalNetworkThreaded, ConstructionClearsOldFilesRegistersAndStartsT
   // Without automatic downloading nothing is asked for, now or later.
   TPromotionalNetwork* quiet = TPromotionalNetwork::Create(nullptr, false);
   EXPECT_EQ(TPromotionalNetwork::GetInstance(), quiet);
+  // The replaced network's leaving keeps the new one's globals registered.
+  int promoModules = 0;
+  for (const SLuaModule& module : TLuaModules::Get().GetRegistered()) promoModules += module.mName == str("promo");
+  EXPECT_EQ(promoModules, 1);
   EXPECT_EQ(quiet->GetDownloader()->GetState(), TManifestDownloader::kIdle);
   quiet->HandleEvent(TEvent(TEvent::kActivateEvent, 1));
   EXPECT_EQ(quiet->GetDownloader()->GetState(), TManifestDownloader::kIdle);
   TPromotionalNetwork::Destroy();
   EXPECT_EQ(TPromotionalNetwork::GetInstance(), nullptr);
+  for (const SLuaModule& module : TLuaModules::Get().GetRegistered()) EXPECT_NE(module.mName, str("promo"));
 }
 
 TEST_F(PromotionalNetworkThreaded, TheReturnToTheForegroundStartsTheDownloadAgain) {
