@@ -1,8 +1,48 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define JX_TEST_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JX_TEST_LEAK_CHECKER 1
+#endif
+#endif
+
+namespace {
+
+#ifdef JX_TEST_LEAK_CHECKER
+// glibc places the thread-local storage of a library opened later (Mesa's
+// driver, opened with the first GL surface) in the spare room of the static
+// block when there is room. The leak checker misreads such a block, and its
+// tracer crashed at exit scanning a bogus range, on whichever test the
+// layout of the loaded libraries happened to hit. With no spare room every
+// such block is allocated, which the checker follows. The loader reads the
+// setting only as a process starts, so the program starts itself again once
+// with it; the setting then stays for the children the tests start.
+constexpr const char* kNoSpareStaticTls = "glibc.rtld.optional_static_tls=0";
+
+void StartAgainWithoutSpareStaticTls(char** argv) {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, kNoSpareStaticTls)) return;
+  std::string value = kNoSpareStaticTls;
+  if (tunables && *tunables) value += std::string(":") + tunables;
+  setenv("GLIBC_TUNABLES", value.c_str(), 1);
+  execv("/proc/self/exe", argv);
+  // Not started again: the tests run as they are.
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
+#ifdef JX_TEST_LEAK_CHECKER
+  StartAgainWithoutSpareStaticTls(argv);
+#endif
   // Tests never need a sound card: OpenAL's null output serves every test
   // that does not choose its own (probing the desktop's sound server also
   // starts threads of that library that race with themselves).
