@@ -239,16 +239,10 @@ void TGameLevel::InitLevel() {
   mNotificationTime = 0;
 }
 
-bool TGameLevel::OnMessage(CV52::TMessage* message) { return CV52::TWindow::OnMessage(message); }
-
 bool TGameLevel::CanAcceptFocus() {
-  // The application's deactivation reaches the level here: a level that
-  // loses the application comes back paused.
   if (mGameMode != GM_PAUSED) DoPauseExt(true);
   return true;
 }
-
-void TGameLevel::OnKillFocus(CV52::TWindow* next) { (void)next; }
 
 int32_t TGameLevel::CurrentVenue() const {
   TSettings* settings = TSettings::GetInstance();

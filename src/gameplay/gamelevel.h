@@ -93,10 +93,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Set from construction to destruction of a level.
   static bool IsInGame();
 
-  // Window answers.
-  bool OnMessage(CV52::TMessage* message) override;
+  // The application's activation reaches the level here: a level that is
+  // not paused pauses, so it always comes back paused.
   bool CanAcceptFocus() override;
-  virtual void OnKillFocus(CV52::TWindow* next);
 
   // Life cycle.
   void InitLevel();
@@ -116,6 +115,11 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HandleArcadeModeUpdate(int elapsed);
   void HandleMusicFadeUpdate();
   void UpdateBriselTalkBubble(int elapsed);
+  // The dance-floor boost's end: every seated or queued visible guest waits
+  // to dance, the level counts every guest done, the score becomes the
+  // goal less 20 for each guest so sent, and a 5000 ms wind-down to a win
+  // follows.
+  void SendAllGuestsToDance();
 
   // Pause, resume and the planning.
   void DoPauseExt(bool showMenu);

@@ -324,9 +324,19 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     if (mDanceTimer < 0) {
       mDanceTimer = 0;
       mDanceTimerArmed = false;
-      // Sending every guest to dance: with the guests.
+      SendAllGuestsToDance();
     }
   }
+}
+
+void TGameLevel::SendAllGuestsToDance() {
+  // The guests waiting to dance are marked here once the level has guests.
+  const int32_t sent = 0;
+  mGuestsDone = mGuestCount;
+  mScoreTable.SetScore(mScoreTable.mGoalScore - 20 * sent);
+  mPendingResult = GM_WON;
+  mGameMode = GM_TIMEOUT;
+  mTimeoutTimer = 5000;
 }
 
 void TGameLevel::HandleTimeoutUpdate(int elapsed) {

@@ -584,3 +584,81 @@ TEST_F(GameLevelTest, ALevelSeedsTheGeneratorsFromTheConfiguration) {
   mClock->SetWallSeconds(1234567);
   EXPECT_EQ(TGameLevel::SeedGenerators(), 1234567u);
 }
+
+TEST_F(GameLevelTest, TheDanceFloorBoostEndsPlayAfterFourSeconds) {
+  StartLevel();
+  mLevel->mGuestCount = 2;
+  Lua("UseBoost('boost_1')");
+  EXPECT_TRUE(mLevel->mBoostUsed);
+  for (int t = 0; t < 16; ++t) Tick(250);
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY) << "4000 ms are not yet below 0";
+  Tick(1);
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_TIMEOUT);
+  EXPECT_EQ(mLevel->mTimeoutTimer, 5000);
+  EXPECT_EQ(mLevel->mPendingResult, TGameLevel::GM_WON);
+  EXPECT_EQ(mLevel->mGuestsDone, 2);
+  EXPECT_EQ(mLevel->GetScoreTable().GetScore(), 300);
+  // A second boost in the same level does nothing.
+  mLevel->mDanceTimerArmed = false;
+  Lua("UseBoost('boost_1')");
+  EXPECT_FALSE(mLevel->mDanceTimerArmed);
+}
+
+TEST_F(GameLevelTest, TheReseatScheduleIsConsumedOnePairPerTick) {
+  Lua("gameObject.reseatingList = { 100, 1, 100, 2, 5000, 3 }");
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  EXPECT_EQ(mLevel->mReseatingList.size(), 6u);
+  Tick(100);
+  EXPECT_EQ(mLevel->mReseatingList.size(), 6u) << "the clock must pass the time, not meet it";
+  Tick(20);
+  EXPECT_EQ(mLevel->mReseatingList.size(), 4u);
+  Tick(20);
+  EXPECT_EQ(mLevel->mReseatingList, (std::list<int32_t>{5000, 3}));
+  Tick(20);
+  EXPECT_EQ(mLevel->mReseatingList.size(), 2u);
+}
+
+TEST_F(GameLevelTest, TheBoostArrowSlidesLeftAndStartsAgain) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  TWindow* arrow = mLevelScreen->GetChildWindow(str("boostArrow"), -1);
+  arrow->SetFlags(arrow->GetFlags() | TWindow::kEnabled | TWindow::kVisible);
+  arrow->SetWindowPos(TUnit(60) + 1, 7);
+  Tick();
+  EXPECT_EQ(arrow->GetLocalRect().left, TUnit(60));
+  Tick();
+  EXPECT_EQ(arrow->GetLocalRect().left, TUnit(85));
+  EXPECT_EQ(arrow->GetLocalRect().top, 7);
+  // A hidden arrow stays where it is.
+  arrow->SetFlags(arrow->GetFlags() & ~static_cast<uint32_t>(TWindow::kVisible));
+  Tick();
+  EXPECT_EQ(arrow->GetLocalRect().left, TUnit(85));
+}
+
+TEST_F(GameLevelTest, LoadUpgradeAppliesAtMostTenEntries) {
+  const std::array<int32_t, 10> picks{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  Prefs().SetBinary(str("levelUpgrade1"), picks.data(), 40, User(), true);
+  Settings().SetCurrentLevel(14);
+  StartLevel();
+  EXPECT_EQ(mLevel->mAppetizerPoints, 20 + 10 * 10);
+}
+
+TEST_F(GameLevelTest, WindowScriptsMakeTheLevelByItsTypeName) {
+  TGameLevel::RegisterWindowType();
+  ASSERT_TRUE(mWm->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+  ASSERT_TRUE(Run("MakeDialog { GameWindow { name = 'GameWindow' } }", mLevelScreen));
+  TGameLevel* level = TWindow::GetCast<TGameLevel>(mLevelScreen->GetChildWindow(str("GameWindow"), 1));
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_LOADING);
+  EXPECT_TRUE(TGameLevel::IsInGame());
+  EXPECT_EQ(TWindow::GetCast<TGameLevel>(mLevelScreen), nullptr);
+  EXPECT_EQ(TWindow::GetCast<TGameLevel>(nullptr), nullptr);
+  // Its task runs it while its screen is on top.
+  for (int i = 0; i < 12; ++i) {
+    AdvanceMs(20);
+    Frame();
+  }
+  EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_TIMEOUT);
+  mLevel = level;
+}
