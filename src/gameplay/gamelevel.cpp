@@ -120,7 +120,7 @@ uint32_t TGameLevel::SeedGenerators() {
                        CV52::jxLogExcerpt(fixed) + "); the level seeds from the clock");
   }
   if (CV52::TRandom* shared = CV52::TEngineServices::Get().GetSharedRandom()) shared->Seed(seed);
-  if (CV52::TRandom* particles = CV35::jxParticleRandom()) particles->Seed(seed);
+  CV35::jxSeedParticleRandom(seed);
   // Lua's math.random draws from the C library's generator.
   std::srand(seed);
   return seed;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
+#include "compat/cv35/lua_particle_system.h"
+#include "compat/cv35/particle_processes.h"
 #include "app/settings.h"
 #include "core/config.h"
 #include "core/debug.h"
@@ -570,6 +572,15 @@ TEST_F(GameLevelTest, ALevelSeedsTheGeneratorsFromTheConfiguration) {
     mLevel = MakeLevel();
     std::vector<uint32_t> out;
     for (int i = 0; i < 3; ++i) out.push_back(TEngineServices::Get().GetSharedRandom()->Rand32());
+    out.push_back(CV35::jxParticleDrawRandom().Rand32());
+    // A particle system made later starts from the level's seed too.
+    {
+      CV35::TLuaParticleSystem system;
+      out.push_back(CV35::jxParticleRandom()->Rand32());
+    }
+    EXPECT_GE(mLevel->mPlannerIdleTimer, 5000);
+    EXPECT_LE(mLevel->mPlannerIdleTimer, 7000);
+    out.push_back(static_cast<uint32_t>(mLevel->mPlannerIdleTimer));
     const std::string lua = Eval("math.random(1000000)");
     DestroyLevel(mLevel);
     return std::make_pair(out, lua);
@@ -661,4 +672,19 @@ TEST_F(GameLevelTest, WindowScriptsMakeTheLevelByItsTypeName) {
   }
   EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_TIMEOUT);
   mLevel = level;
+}
+
+TEST_F(GameLevelTest, ALevelFileWithoutSpeedsOrSettingsLoadsWithDefaults) {
+  Lua("basicSetting = nil levelSetting = nil gameObject = { reseatingList = { 3, 5, 8 } }");
+  TDbgCapture log;
+  StartLevel();
+  EXPECT_FLOAT_EQ(mLevel->mWaitressSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(mLevel->mPlannerSpeed, 0.0f);
+  EXPECT_EQ(mLevel->mTotalTime, 100000);
+  EXPECT_EQ(mLevel->mLastRequest, 4);
+  EXPECT_EQ(mLevel->GetScoreTable().mGoalScore, 1000);
+  // One line each, naming the file, although several stages read them.
+  EXPECT_EQ(log.Count("game1.1.lua has no table basicSetting"), 1u);
+  EXPECT_EQ(log.Count("game1.1.lua has no table levelSetting"), 1u);
+  EXPECT_EQ(mLevel->mReseatingList, (std::list<int32_t>{3, 5})) << "the trailing time is dropped";
 }
