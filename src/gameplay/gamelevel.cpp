@@ -28,7 +28,13 @@
 #include "gameplay/gameplaystate.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
+#include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
+#include "compat/cv40/animated_texture40.h"
+#include "compat/cv40/shims.h"
+#include "core/sound/sound.h"
+#include "core/window/message.h"
 #include "mobile/utilities/uiutilities.h"
 #include "shell/handheldplatform.h"
 
@@ -145,10 +151,16 @@ TGameLevel::TGameLevel() {
   const auto dims = CV52::THandheldPlatform::GetMaxDeviceDimensions(true);
   mDeviceWidth = static_cast<int32_t>(dims.first);
   mDeviceHeight = static_cast<int32_t>(dims.second);
-  // 7. The root of the level's sprites. The other objects of this step
-  // join as their classes are built.
+  // 7. The root of the level's sprites, the seat icons, the love potion
+  // and the hint-box pointer. The head table, the disc jockey's table, the
+  // food counter, the menu, the guest book and the hint box join as their
+  // classes are built.
   mRootSprite = TWeddingSprite::Create(0);
   mRootSprite->SetSpritePos(static_cast<float>(-mDeviceWidth / 2), static_cast<float>(-mDeviceHeight / 2), 0);
+  mChair1Icon = TWeddingSprite::Create(0);
+  mChair2Icon = TWeddingSprite::Create(0);
+  mLovePotion = TWeddingSprite::Create(10515);
+  mTutorialPointer = TWeddingSprite::Create(10515);
   // 9. Hidden until loading ends.
   mRootSprite->SetVisible(false);
   mLoadStage = 0;
@@ -174,6 +186,53 @@ TGameLevel::~TGameLevel() {
   mLevelMetrics.Shutdown();
   mLastGuestText.reset();
   mNotificationText.reset();
+}
+
+void TGameLevel::AddObject(const std::shared_ptr<CV52::TSprite>& sprite, bool sorted) {
+  if (!sprite) return;
+  if (mRootSprite) mRootSprite->AddChild(sprite);
+  mObjects.push_back(sprite);
+  if (sorted) mDepthSprites.push_back(sprite.get());
+}
+
+float TGameLevel::DeviceX(float x) {
+  return static_cast<float>(TUnit(x) + CV52::THandheldPlatform::GetDevicePaddingX());
+}
+
+float TGameLevel::DeviceY(float y) {
+  return static_cast<float>(TUnit(y) + CV52::THandheldPlatform::GetDevicePaddingY());
+}
+
+void TGameLevel::LoadGuestImgFile() {
+  for (auto& row : mCharImages) row.fill(str());
+  for (size_t row = 0; row < mLevelFile.mCharImages.size() && row < mCharImages.size(); ++row)
+    for (size_t i = 0; i < mLevelFile.mCharImages[row].size() && i < mCharImages[row].size(); ++i)
+      mCharImages[row][i] = mLevelFile.mCharImages[row][i];
+}
+
+void TGameLevel::LoadSoundEffects() {
+  for (size_t i = 0; i < mSoundEffects.size(); ++i) mSoundEffects[i] = CV40::TSound_Get(str(kSoundEffectFiles[i]), true, 0);
+}
+
+void TGameLevel::LoadMusic() {
+  const SLevelSetting& s = mLevelFile.mSetting;
+  mSlowMusicFile = s.mSlowMusic.empty() ? str("audio/music/big_band_1.caf") : s.mSlowMusic;
+  mFastMusicFile = s.mFastMusic.empty() ? str("audio/music/big_band_2.caf") : s.mFastMusic;
+  mFastMusic2File = s.mFastMusic2.empty() ? str("audio/music/big_band_2.caf") : s.mFastMusic2;
+  mFastMusicIndex = 0;
+  mSlowMusic = CV40::TSound_Get(mSlowMusicFile, false, kMusicGroup);
+  mMarchSting = CV40::TSound_Get(str("audio/music/wedding_march_sting.caf"), true, 0);
+}
+
+void TGameLevel::CreateFlowers(const str& image) {
+  for (int i = 0; i < 3; ++i) {
+    auto flower = TWeddingSprite::Create(0);
+    flower->mTexture = CV52::TTexture::Get(image);
+    flower->mDrawSpec.mMatrix.Scale(0.75f);
+    flower->SetSpritePos(DeviceX(static_cast<float>(215 + 65 * i)), DeviceY(22.0f), -1);
+    flower->SetVisible(true);
+    AddObject(flower, true);
+  }
 }
 
 void TGameLevel::RegisterLuaGlobals() {
@@ -239,10 +298,23 @@ void TGameLevel::InitLevel() {
   mNotificationTime = 0;
 }
 
-bool TGameLevel::CanAcceptFocus() {
-  if (mGameMode != GM_PAUSED) DoPauseExt(true);
+bool TGameLevel::OnMessage(CV52::TMessage* message) {
+  const int type = message ? message->GetType() : 0;
+  if (type == 1002)
+    PauseMusic(false);
+  else if (type == 1001 && (mGameMode == GM_PLAY || mGameMode == GM_TIMEOUT))
+    DoPauseExt(true);
+  if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance()) wm->SetFocus(this);
   return true;
 }
+
+bool TGameLevel::CanAcceptFocus() {
+  if (mGameMode != GM_PAUSED) DoPauseExt(true);
+  StopMusic();
+  return true;
+}
+
+void TGameLevel::OnKillFocus(CV52::TWindow* next) { (void)next; }
 
 int32_t TGameLevel::CurrentVenue() const {
   TSettings* settings = TSettings::GetInstance();
@@ -338,6 +410,7 @@ void TGameLevel::DoPauseExt(bool showMenu) {
   }
   // 4. Instant win, story levels only.
   if (!mArcade && PrefInt("instantwin", 0, -1) != 0) {
+    StartWinAnimation();
     mGameMode = GM_WON;
     return;
   }
@@ -394,12 +467,68 @@ void TGameLevel::SetPlayModeFromWeddingPlanning() {
 
 // ---------------------------------------------------------------- music
 
-void TGameLevel::PauseMusic(bool pause) {
-  mMusicPaused = pause;
-  if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->PauseAllSounds(pause, kMusicGroup);
+void TGameLevel::PlayMusic() {
+  mMusicStopped = false;
+  if (mFastMusicOn)
+    PlayFastMusic();
+  else if (mSlowMusic)
+    mSlowMusic->Play(true, 0);
 }
 
-void TGameLevel::PlayFastMusic() { mFastMusicOn = true; }
+void TGameLevel::PauseMusic(bool pause) {
+  mMusicPaused = pause;
+  if (!pause && mMusicStopped) {
+    PlayMusic();
+  } else if (mFastMusicOn) {
+    PauseFastMusic(pause);
+  } else if (mSlowMusic) {
+    mSlowMusic->Pause(pause);
+  }
+}
+
+void TGameLevel::StopMusic() {
+  mMusicStopped = true;
+  if (mFastMusicOn)
+    StopFastMusic();
+  else if (mSlowMusic)
+    mSlowMusic->Kill();
+}
+
+void TGameLevel::PlayFastMusic() {
+  // The fast tracks load when they are first needed.
+  std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (!track) track = CV40::TSound_Get(mFastMusicIndex == 1 ? mFastMusic2File : mFastMusicFile, false, kMusicGroup);
+  if (track) track->Play(false, 0);
+}
+
+void TGameLevel::PauseFastMusic(bool pause) {
+  const std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (track) track->Pause(pause);
+}
+
+void TGameLevel::StopFastMusic() {
+  const std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (track) track->Kill();
+}
+
+void TGameLevel::StartWinAnimation() {
+  const int venue = CurrentVenue();
+  const bool last = venue == 5 && CurrentLevel() == 9;
+  const str burst = last ? str("fx/fx_end_of_game.lua") : str::getFormatted("fx/fx_end_of_level_%d.lua", venue);
+  const str screen =
+      last ? str("fx/fx_end_of_game_fullscreen.lua") : str::getFormatted("fx/fx_end_of_level_%d_fullscreen.lua", venue);
+  // Each axis between bounds padded by its own device padding.
+  const int padX = CV52::THandheldPlatform::GetDevicePaddingX();
+  const int padY = CV52::THandheldPlatform::GetDevicePaddingY();
+  for (int i = 0; i < 3; ++i) {
+    SSpecialEffectScriptParams params;
+    params.mPos.x = static_cast<float>(Utilities::GetRandomRange(TUnit(106) + padX, TUnit(746) + padX));
+    params.mPos.y = static_cast<float>(Utilities::GetRandomRange(TUnit(106) + padY, TUnit(534) + padY));
+    mLastWinBursts[static_cast<size_t>(i)] = params.mPos;
+    mEffects.AddSpecialEffectScript(burst, &params);
+  }
+  mEffects.AddSpecialEffectScript(screen, nullptr);
+}
 
 void TGameLevel::StartMusicFade(int32_t current, int32_t target, int32_t step) {
   mMusicFadeCurrent = current;
@@ -621,13 +750,26 @@ void TGameLevel::DumpEndedMetrics() { DumpMetricsData(GM_ENDED); }
 
 // ---------------------------------------------------------------- clean-up
 
+namespace {
+
+void Detach(const std::shared_ptr<CV52::TSprite>& sprite) {
+  if (sprite && sprite->mParent) sprite->mParent->RemoveChild(sprite);
+}
+
+}  // namespace
+
 void TGameLevel::CleanLevel() {
-  if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) {
-    if (!mSlowMusicFile.empty() || !mFastMusicFile.empty() || !mFastMusic2File.empty())
-      sounds->KillAllSounds(kMusicGroup);
-  }
-  mMusicStopped = true;
-  for (const auto& object : mObjects)
-    if (object && object->mParent) object->mParent->RemoveChild(object);
+  mDepthSprites.clear();
+  // The objects of later classes (the disaster, the exit sign, the
+  // planner's table, the stations, the panels) are detached here in their
+  // place as they are built.
+  Detach(mFire);
+  Detach(mChef);
+  if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
+  if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
+  if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
+  Detach(mLovePotion);
+  if (mBlaster) Detach(mBoostMeter);
+  for (const auto& object : mObjects) Detach(object);
   mObjects.clear();
 }

@@ -45,8 +45,15 @@ class TSprite;
 class TTexture;
 }  // namespace CV52
 
+namespace CV52 {
+class TMessage;
+class TSound;
+}  // namespace CV52
+
 class TUpdateGameLevelTask;
+class TWeddingAnimSprite;
 class TWeddingSprite;
+class TWeddingStateAnim;
 
 class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
  public:
@@ -75,6 +82,36 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
       "FinishOutro",      "UseBoost",        "RefreshBoostButton", "BoostButtonAllowed",
       "OfferFreeBoost"};
 
+  // The sound effects, in the order they load.
+  static constexpr std::array<const char*, 34> kSoundEffectFiles = {
+      "audio/sfx/bonus_points.caf",          "audio/sfx/deliver_food.caf",
+      "audio/sfx/seat_guest.caf",            "audio/sfx/switch_waitress.caf",
+      "audio/sfx/brisel_problem.caf",        "audio/sfx/main_click.caf",
+      "audio/sfx/bring_drink.caf",           "audio/sfx/deliver_gift.caf",
+      "audio/sfx/aunt_sobs.caf",             "audio/sfx/sleepyhead.caf",
+      "audio/sfx/expert_score.caf",          "audio/sfx/pickup_food.caf",
+      "audio/sfx/pickup_up_gift.caf",        "audio/sfx/pickup_guest.caf",
+      "audio/sfx/preparing_food.caf",        "audio/sfx/ready_to_be_seated.caf",
+      "audio/sfx/ready_to_switch_seats.caf", "audio/sfx/speakerwire_flap.caf",
+      "audio/sfx/special_request.caf",       "audio/sfx/guest_elated.caf",
+      "audio/sfx/seating_puzzel_ok.caf",     "audio/sfx/seating_puzzel_perfect.caf",
+      "audio/sfx/bride_groom_to_dancefloor.caf", "audio/sfx/dancing_guest_01.caf",
+      "audio/sfx/dancing_guest_02.caf",      "audio/sfx/crowd_cheer.caf",
+      "audio/sfx/planning_wrong_choice.caf", "audio/sfx/wasted_item.caf",
+      "audio/sfx/confetti_blaster.caf",      "audio/sfx/lost_points.caf",
+      "audio/sfx/champagne_mood_boost.caf",  "audio/sfx/wedding_planning_bonus.caf",
+      "audio/sfx/game_click.caf",            "audio/sfx/food_ready.caf"};
+  // Indices of kSoundEffectFiles and mSoundEffects.
+  enum ESound : int32_t {
+    kSndBonusPoints, kSndDeliverFood, kSndSeatGuest, kSndSwitchWaitress, kSndBriselProblem, kSndMainClick,
+    kSndBringDrink, kSndDeliverGift, kSndAuntSobs, kSndSleepyhead, kSndExpertScore, kSndPickupFood,
+    kSndPickupUpGift, kSndPickupGuest, kSndPreparingFood, kSndReadyToBeSeated, kSndReadyToSwitchSeats,
+    kSndSpeakerwireFlap, kSndSpecialRequest, kSndGuestElated, kSndSeatingPuzzelOk, kSndSeatingPuzzelPerfect,
+    kSndBrideGroomToDancefloor, kSndDancingGuest01, kSndDancingGuest02, kSndCrowdCheer,
+    kSndPlanningWrongChoice, kSndWastedItem, kSndConfettiBlaster, kSndLostPoints, kSndChampagneMoodBoost,
+    kSndWeddingPlanningBonus, kSndGameClick, kSndFoodReady, kSoundCount
+  };
+
   static constexpr int32_t kUpgradeSlots = 10;
   static constexpr int32_t kMaxDelta = 250;
   static constexpr int32_t kTimeoutAfterPlay = 10000;
@@ -93,9 +130,14 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Set from construction to destruction of a level.
   static bool IsInGame();
 
+  // Message 1002 resumes the music, 1001 pauses a level in play or in its
+  // wind-down; the level takes the focus either way.
+  bool OnMessage(CV52::TMessage* message) override;
   // The application's activation reaches the level here: a level that is
-  // not paused pauses, so it always comes back paused.
+  // not paused pauses and its music stops, so it always comes back paused
+  // and silent.
   bool CanAcceptFocus() override;
+  virtual void OnKillFocus(CV52::TWindow* next);
 
   // Life cycle.
   void InitLevel();
@@ -158,10 +200,21 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HidePlanningButtons();
   void RevealPlanningButtons();
 
-  // Music: the music sound group (the level's tracks join it when the
-  // music loader is built).
+  // The level's set-up made of sprite classes and sounds alone.
+  void LoadGuestImgFile();
+  void LoadSoundEffects();
+  void LoadMusic();
+  void CreateFlowers(const CV52::str& image);
+
+  // Music.
+  void PlayMusic();
   void PauseMusic(bool pause);
+  void StopMusic();
   void PlayFastMusic();
+  void PauseFastMusic(bool pause);
+  void StopFastMusic();
+  // The end-of-level fireworks: three at random points, one full screen.
+  void StartWinAnimation();
   // Starts a fade of the music volume (x 1000) towards `target` by `step`
   // per play tick.
   void StartMusicFade(int32_t current, int32_t target, int32_t step);
@@ -282,9 +335,28 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   CV52::TAssetMap mAssets;
   // The names PrecacheAssets asked for, in order.
   std::vector<CV52::str> mPrecached;
+  // Adds `sprite` to the root, lists it in mObjects and, when `sorted`,
+  // in the depth order.
+  void AddObject(const std::shared_ptr<CV52::TSprite>& sprite, bool sorted);
+  // A position in design units as device pixels with the device padding.
+  static float DeviceX(float x);
+  static float DeviceY(float y);
+
+ public:
+  // Sprites and sounds of the level.
   std::shared_ptr<TWeddingSprite> mRootSprite;
+  std::shared_ptr<TWeddingSprite> mChair1Icon, mChair2Icon, mLovePotion, mTutorialPointer;
   std::shared_ptr<TWeddingSprite> mLastGuestSign;
+  std::shared_ptr<TWeddingStateAnim> mChef, mFire, mHeartBurst1, mHeartBurst2;
+  std::shared_ptr<TWeddingAnimSprite> mBoostMeter;
   std::vector<std::shared_ptr<CV52::TSprite>> mObjects;
+  std::vector<CV52::TSprite*> mDepthSprites;
+  std::array<std::shared_ptr<CV52::TSound>, kSoundCount> mSoundEffects;
+  std::shared_ptr<CV52::TSound> mSlowMusic, mFastMusic1, mFastMusic2, mMarchSting;
+  // Where the last win animation started its three bursts.
+  std::array<CV52::TVec2, 3> mLastWinBursts{};
+
+ private:
   std::unique_ptr<CV52::TTextGraphic> mLastGuestText;
   std::unique_ptr<CV52::TTextGraphic> mNotificationText;
   TUpdateGameLevelTask* mUpdateTask = nullptr;

@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/platform.h"
 #include "core/prefs.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/window/modal_window.h"
@@ -15,7 +16,12 @@
 #include "core/window/window_script.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
+#include "compat/cv40/animated_texture40.h"
+#include "core/texture/texture.h"
+#include "gameplay/planningselections.h"
+#include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
 
 using CV52::str;
 
@@ -93,9 +99,7 @@ void TGameLevel::LoadLevelSetting() {
       CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
       const TLevelFileReader reader(str::getFormatted("assets/scripts/game%d.%d.lua", venue, level + 1), venue);
       if (script) mLevelFile = reader.Read(script->GetOwnState());
-      for (size_t row = 0; row < mLevelFile.mCharImages.size() && row < mCharImages.size(); ++row)
-        for (size_t i = 0; i < mLevelFile.mCharImages[row].size() && i < mCharImages[row].size(); ++i)
-          mCharImages[row][i] = mLevelFile.mCharImages[row][i];
+      LoadGuestImgFile();
       CV52::jxWriteDbg(str("Precaching assets - stage 0."));
       PrecacheAssets(0);
       break;
@@ -121,18 +125,25 @@ void TGameLevel::LoadLevelSetting() {
                               "SeatingMatchesMade", "BriselEventsGenerated", "BriselEventsCompleted"})
         mLevelMetrics.SetValue(str(key), 0, false);
       mLevelMetrics.Start();
+      LoadSoundEffects();
       break;
     }
     case 4: {
       const SLevelSetting& s = mLevelFile.mSetting;
-      mSlowMusicFile = s.mSlowMusic;
-      mFastMusicFile = s.mFastMusic;
-      mFastMusic2File = s.mFastMusic2;
+      LoadMusic();
       mRequestAppearTime = s.mRequestAppearTime;
       mSpecialAppearTime = s.mSpecialAppearTime;
       mTotalTime = s.mTotalTime;
       mMatchGameDelay = s.mMatchGameDelay;
       mMatchGameLength = s.mMatchGameLength;
+      for (auto* burst : {&mHeartBurst1, &mHeartBurst2}) {
+        *burst = TWeddingStateAnim::Create(10506);
+        (*burst)->AddState(str("images/heartburst"));
+        (*burst)->SetVisible(false);
+        if (mRootSprite) mRootSprite->AddChild(*burst);
+      }
+      // The disaster controller and the cake table take their options here
+      // once they are built.
       mSpeakerChance = s.mSpeakerChance;
       mPatienceBonusTime = s.mPatienceBonusTime;
       mPatiencePenaltyTime = s.mPatiencePenaltyTime;
@@ -171,6 +182,18 @@ void TGameLevel::LoadLevelSetting() {
     }
     case 6:
       if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+      if (mSlowMusic) mSlowMusic->Play(true, 0);
+      mChair1Icon->mTexture = CV52::TTexture::Get(str("ui/chair1Icon"));
+      mChair2Icon->mTexture = CV52::TTexture::Get(str("ui/chair2Icon"));
+      mChef = TWeddingStateAnim::Create(4);
+      mChef->AddState(str("characters/chef/cheftolvar_idle.xml"));
+      mChef->AddState(str("characters/chef/cheftolvar_cooking.xml"));
+      mChef->mFrameTime = 50;
+      mChef->PlayStateInfinite(0);
+      AddObject(mChef, false);
+      mChef->SetSpritePos(DeviceX(940), DeviceY(192), -1);
+      // The food counter, the bins and the wine table follow the chef as
+      // their classes are built.
       mArcadeUpgradesLeft = 0;
       mArcadeUpgradesTaken = 0;
       mUseWineTable = mLevelFile.mUseWineTable;
@@ -185,6 +208,26 @@ void TGameLevel::LoadLevelSetting() {
                               mLevelFile.mObjects.mReseatingList.end());
       break;
     case 8:
+      // The planner's events, her table, the planner, her talk bubble and
+      // the server come first as their classes are built.
+      mFire = TWeddingStateAnim::Create(10514);
+      mFire->AddState(str("problems/fire/fire.xml"));
+      AddObject(mFire, false);
+      mFire->mFrameTime = 50;
+      mFire->SetSpritePos(DeviceX(860), DeviceY(620), -1);
+      mFire->SetVisible(false);
+      mFire->PlayState(0, 1);
+      mDepthSprites.push_back(mFire.get());
+      if (mBlaster) {
+        mBoostMeter = TWeddingAnimSprite::Create(10513);
+        mBoostMeter->SetVisible(true);
+        mBoostMeter->SetTexture(CV40::TAnimatedTexture40::Get(str("objects/boostmeter"), str(), str()));
+        mBoostMeter->SetCurrentFrame(0);
+        mBoostMeter->SetSpritePos(DeviceX(150), DeviceY(470), -1);
+        if (mRootSprite) mRootSprite->AddChild(mBoostMeter);
+        mDepthSprites.push_back(mBoostMeter.get());
+      }
+      mLovePotion->mTexture = CV52::TTexture::Get(str("images/lovepotion"));
       mLastUpdateTime = PlatformTime();
       CV52::jxWriteDbg(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
       break;
@@ -195,6 +238,7 @@ void TGameLevel::LoadLevelSetting() {
         ShowButton(str("boostCountImage"));
         RefreshBoostButton();
       }
+      if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) CreateFlowers(planning->mFlowersImage);
       SetPlayModeFromWeddingPlanning();
       if (mRootSprite) mRootSprite->SetVisible(true);
       mLoadStage = 10;
@@ -315,6 +359,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;
     mGameMode = GM_TIMEOUT;
     mTimeoutTimer = kTimeoutAfterPlay;
+    if (mChef) mChef->PlayStateInfinite(0);
     return;
   }
   // 16.
@@ -356,7 +401,10 @@ void TGameLevel::HandleTimeoutUpdate(int elapsed) {
 void TGameLevel::HandleArcadeModeUpdate(int elapsed) {
   if (!mScoreTable.mBridePanic) return;
   mArcadeUpsetTime += elapsed;
-  if (mArcadeUpsetTime >= 6001) mGameMode = GM_LOST;
+  if (mArcadeUpsetTime >= 6001) {
+    if (mChef) mChef->PlayStateInfinite(0);
+    mGameMode = GM_LOST;
+  }
 }
 
 void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
@@ -366,6 +414,8 @@ void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
 }
 
 void TGameLevel::HandleOutro() {
+  // 1.
+  if (mChef) mChef->PlayStateInfinite(0);
   // 2.
   DumpMetricsData(mGameMode);
   mLevelMetrics.SetValue(str("EndState"), 0, false);

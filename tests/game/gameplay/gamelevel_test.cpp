@@ -22,6 +22,9 @@
 #include "core/prefs.h"
 #include "core/random.h"
 #include "core/services.h"
+#include "core/sound/sound_test_support.h"
+#include "core/sound/soundmanager.h"
+#include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
@@ -528,7 +531,11 @@ TEST_F(GameLevelTest, ANotificationLastsTwoSecondsOfPlay) {
 }
 
 TEST_F(GameLevelTest, TheMusicFade) {
-  mLevel = MakeLevel();
+  jxTestWriteFile(mSandbox->Content("assets/audio/music/big_band_2.caf"),
+                  jxsoundtest::Caf(jxsoundtest::Sine(2205, 1, 22050, 440, 0.5), 1, 22050));
+  TFile::ScanForResources();
+  StartLevel();
+  EXPECT_EQ(mLevel->mFastMusicFile, str("audio/music/big_band_2.caf")) << "the default fast track";
   mLevel->StartMusicFade(0, 1000, 300);
   for (int i = 0; i < 3; ++i) mLevel->HandleMusicFadeUpdate();
   EXPECT_TRUE(mLevel->mMusicFadeActive);
@@ -540,12 +547,19 @@ TEST_F(GameLevelTest, TheMusicFade) {
   mLevel->StartMusicFade(500, 1000, -250);
   mLevel->HandleMusicFadeUpdate();
   EXPECT_EQ(mLevel->mMusicFadeCurrent, 250);
-  EXPECT_FALSE(mLevel->mFastMusicOn);
+  TSoundManager* sounds = TSoundManager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  EXPECT_FLOAT_EQ(sounds->GetVolumeForSoundGroup(1), 0.25f);
+  EXPECT_EQ(mLevel->mFastMusic1, nullptr);
   mLevel->HandleMusicFadeUpdate();
   EXPECT_EQ(mLevel->mMusicFadeCurrent, -500);
   EXPECT_EQ(mLevel->mMusicFadeStep, 250);
-  EXPECT_TRUE(mLevel->mFastMusicOn);
+  EXPECT_NE(mLevel->mFastMusic1, nullptr) << "the fast track starts";
   EXPECT_TRUE(mLevel->mMusicFadeActive);
+  mLevel->HandleMusicFadeUpdate();
+  mLevel->HandleMusicFadeUpdate();
+  EXPECT_EQ(mLevel->mMusicFadeCurrent, 0);
+  EXPECT_FLOAT_EQ(sounds->GetVolumeForSoundGroup(1), 0.0f);
 }
 
 TEST_F(GameLevelTest, LuaGlobalsOutliveNoLevel) {
