@@ -329,6 +329,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
                              : str();
     mEffects.AddSpecialEffectScript(str("fx/fx_planningreward.lua"), nullptr);
     SpawnNotification(text, false);
+    if (const auto& sound = mSoundEffects[kSndWeddingPlanningBonus]) sound->Play(false, 0);
     mPlanningBonusPending = false;
   }
   // 5.

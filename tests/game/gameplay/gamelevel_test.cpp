@@ -6,6 +6,7 @@
 // the level end and the hand-over, and the seeding of the generators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,14 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
+#include "core/window/message.h"
+#include "gameplay/weddinganimsprite.h"
+#include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
 #include "mobile/profiles/profilesmodule.h"
+#include "shell/glview.h"
+#include "shell/handheldplatform.h"
+#include "shell/iphonedisplay.h"
 #include "support/window_system_fixture.h"
 
 using namespace CV52;
@@ -701,4 +709,95 @@ TEST_F(GameLevelTest, ALevelFileWithoutSpeedsOrSettingsLoadsWithDefaults) {
   EXPECT_EQ(log.Count("game1.1.lua has no table basicSetting"), 1u);
   EXPECT_EQ(log.Count("game1.1.lua has no table levelSetting"), 1u);
   EXPECT_EQ(mLevel->mReseatingList, (std::list<int32_t>{3, 5})) << "the trailing time is dropped";
+}
+
+TEST_F(GameLevelTest, WinBurstsKeepEachAxisWithinItsOwnPadding) {
+  // A 1136 x 640 landscape device showing a 960 x 640 game: 88 pixels of
+  // padding left and right, none above and below.
+  TGLView view;
+  view.awakeFromNib();
+  TIPhoneDisplay display;
+  struct SLent {
+    TIPhoneDisplay* display;
+    ~SLent() {
+      TEngineServices::Get().mDisplay.Forget(display);
+      TIPhoneDisplay::mDeviceDimensions[0] = TIPhoneDisplay::mDeviceDimensions[1] = 0;
+      TIPhoneDisplay::mScaleFactor = 1.0f;
+    }
+  } lent{&display};
+  TEngineServices::Get().mDisplay.Lend(&display);
+  TIPhoneDisplay::SetFixedDisplay(1136, 640, 960, 640, 1600, 640, 2);
+  THandheldDisplayMode mode;
+  mode.width = 960;
+  mode.height = 640;
+  mode.windowed = true;
+  mode.scaleMode = 1;
+  mode.orientation = THandheldDisplayMode::kLandscape;
+  ASSERT_TRUE(display.SetHandheldDisplayMode(mode));
+  const int padX = THandheldPlatform::GetDevicePaddingX();
+  const int padY = THandheldPlatform::GetDevicePaddingY();
+  ASSERT_NE(padX, padY);
+  mLevel = MakeLevel();
+  // Bounds that mixed the two paddings would reach past one of these
+  // within 120 draws.
+  for (int i = 0; i < 40; ++i) {
+    mLevel->StartWinAnimation();
+    for (const TVec2& at : mLevel->mLastWinBursts) {
+      EXPECT_GE(at.x, TUnit(106) + padX);
+      EXPECT_LE(at.x, TUnit(746) + padX);
+      EXPECT_GE(at.y, TUnit(106) + padY);
+      EXPECT_LE(at.y, TUnit(534) + padY);
+    }
+  }
+}
+
+TEST_F(GameLevelTest, WindowAnswersPauseAndSilenceTheLevel) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  TMessage resume(1002, str(), nullptr);
+  EXPECT_TRUE(mLevel->OnMessage(&resume));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
+  TMessage pause(1001, str(), nullptr);
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PAUSED);
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PAUSED) << "1001 pauses only in play or the wind-down";
+  EXPECT_EQ(mWm->GetFocus(), mLevel);
+  Lua("Resume()");
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
+  // The application's deactivation and reactivation: paused and silent.
+  EXPECT_TRUE(mLevel->CanAcceptFocus());
+  EXPECT_TRUE(mLevel->CanAcceptFocus());
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PAUSED);
+  EXPECT_TRUE(mLevel->mMusicStopped);
+}
+
+TEST_F(GameLevelTest, LoadingSetsUpTheSpriteObjects) {
+  Lua("levelSetting.blaster = 1");
+  StartLevel();
+  ASSERT_NE(mLevel->mChef, nullptr);
+  EXPECT_EQ(mLevel->mChef->mStates,
+            (std::vector<str>{str("characters/chef/cheftolvar_idle"), str("characters/chef/cheftolvar_cooking")}));
+  EXPECT_EQ(mLevel->mChef->mFrameTime, 50);
+  EXPECT_EQ(mLevel->mChef->mLayer, 4);
+  EXPECT_EQ(mLevel->mChef->mParent, mLevel->mRootSprite.get());
+  ASSERT_NE(mLevel->mFire, nullptr);
+  EXPECT_FALSE(mLevel->mFire->mVisible);
+  EXPECT_EQ(mLevel->mFire->mLayer, 10514);
+  for (const auto& burst : {mLevel->mHeartBurst1, mLevel->mHeartBurst2}) {
+    ASSERT_NE(burst, nullptr);
+    EXPECT_FALSE(burst->mVisible);
+    EXPECT_EQ(burst->mStates, std::vector<str>{str("images/heartburst")});
+  }
+  ASSERT_NE(mLevel->mBoostMeter, nullptr);
+  EXPECT_EQ(mLevel->mBoostMeter->mLayer, 10513);
+  EXPECT_TRUE(mLevel->mRootSprite->mVisible);
+  // Chef, fire and the three flowers are the level's objects.
+  EXPECT_EQ(mLevel->mObjects.size(), 5u);
+  EXPECT_EQ(mLevel->mSlowMusicFile, str("audio/music/big_band_1.caf"));
+  // Cleaning detaches them all.
+  mLevel->CleanLevel();
+  EXPECT_EQ(mLevel->mChef->mParent, nullptr);
+  EXPECT_EQ(mLevel->mBoostMeter->mParent, nullptr);
+  EXPECT_TRUE(mLevel->mObjects.empty());
 }
