@@ -801,3 +801,30 @@ TEST_F(GameLevelTest, LoadingSetsUpTheSpriteObjects) {
   EXPECT_EQ(mLevel->mBoostMeter->mParent, nullptr);
   EXPECT_TRUE(mLevel->mObjects.empty());
 }
+
+TEST_F(GameLevelTest, TheTalkBubbleHoldsPlayForTwelveSeconds) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  mLevel->mTalkBubbleShown = true;
+  TDbgCapture log;
+  const int32_t clock = mLevel->GetLevelClock();
+  for (int t = 0; t < 48; ++t) Tick(250);
+  EXPECT_TRUE(mLevel->mTalkBubbleShown) << "12000 ms are not yet beyond 12000";
+  EXPECT_EQ(mLevel->GetLevelClock(), clock) << "the game stands still";
+  Tick(1);
+  EXPECT_FALSE(mLevel->mTalkBubbleShown);
+  EXPECT_EQ(log.Count("Precaching assets - stage 1"), 1u);
+  Tick(20);
+  EXPECT_EQ(mLevel->GetLevelClock(), clock + 20) << "play begins on the next tick";
+}
+
+TEST_F(GameLevelTest, PlanningPointsShowOnceAsANotification) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  mLevel->mPlanningBonusPending = true;
+  mLevel->mPlanningBonusPoints = 300;
+  Tick();
+  EXPECT_FALSE(mLevel->mPlanningBonusPending);
+  EXPECT_NE(mLevel->GetNotificationText(), nullptr);
+  EXPECT_EQ(mLevel->mNotificationTime, 2000 - 20) << "shown, then counted down by the same tick";
+}
