@@ -28,6 +28,7 @@
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/specialeffect.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "core/window/message.h"
@@ -827,4 +828,57 @@ TEST_F(GameLevelTest, PlanningPointsShowOnceAsANotification) {
   EXPECT_FALSE(mLevel->mPlanningBonusPending);
   EXPECT_NE(mLevel->GetNotificationText(), nullptr);
   EXPECT_EQ(mLevel->mNotificationTime, 2000 - 20) << "shown, then counted down by the same tick";
+}
+
+TEST_F(GameLevelTest, EffectsRunInEveryModeButFourteen) {
+  jxTestWriteFile(mSandbox->Content("assets/fx/timer.lua"),
+                  "sfx_list = { { type = 'sprite', position = { x = 0, y = 0 }, duration = 10 } }");
+  TFile::ScanForResources();
+  mLevel = MakeLevel();
+  const int group = mLevel->GetEffects().AddSpecialEffectScript(str("fx/timer.lua"), nullptr);
+  TSpecialEffect* effect = mLevel->GetEffects().GetSpecialEffect(group);
+  ASSERT_NE(effect, nullptr);
+  Tick();  // the first tick counts no time
+  Tick(100);
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOADING);
+  EXPECT_NEAR(effect->mTimeLeft, 9.9f, 1e-4) << "loading";
+  for (int i = 0; i < 9; ++i) Tick();
+  mLevel->mGuestCount = 1;
+  Lua("DoPauseExt(false)");
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PAUSED);
+  const float paused = effect->mTimeLeft;
+  Tick(100);
+  EXPECT_NEAR(effect->mTimeLeft, paused - 0.1f, 1e-4) << "paused";
+  mLevel->mGameMode = TGameLevel::GM_ENDED;
+  Tick(100);
+  EXPECT_NEAR(effect->mTimeLeft, paused - 0.1f, 1e-4) << "mode 14";
+}
+
+TEST_F(GameLevelTest, HudButtonsAreFoundAtAnyDepthAndMissingOnesSkipped) {
+  mLevel = MakeLevel();
+  TWindow* box = new TWindow();
+  box->SetName(str("box"));
+  mLevelScreen->AdoptChild(box, false);
+  TWindow* deep = new TWindow();
+  deep->SetName(str("deep"));
+  box->AdoptChild(deep, false);
+  mLevel->ShowButton(str("deep"));
+  EXPECT_TRUE(deep->IsEnabled() && deep->IsVisible());
+  mLevel->HideButton(str("deep"));
+  EXPECT_FALSE(deep->IsEnabled() || deep->IsVisible());
+  mLevel->HideButton(str("missing"));
+  TWindow* plan = new TWindow();
+  plan->SetName(str("lets_plan"));
+  mLevel->AdoptChild(plan, false);
+  Lua("HidePlanningButtons()");
+  EXPECT_FALSE(Shown("pause"));
+  EXPECT_FALSE(plan->IsVisible() || plan->IsEnabled());
+  Lua("RevealPlanningButtons()");
+  EXPECT_TRUE(plan->IsVisible() && plan->IsEnabled());
+  EXPECT_FALSE(Shown("pause")) << "the pause button stays hidden";
+  // A level without a parent shows and hides nothing.
+  TGameLevel* alone = new TGameLevel();
+  alone->ShowButton(str("pause"));
+  EXPECT_FALSE(Shown("pause"));
+  delete alone;
 }
