@@ -21,6 +21,9 @@ struct SGameplayProcessState {
   int32_t mEffectId = 0;
   // TParticleSpecialEffect's count of living particle effects (mNumActive).
   int32_t mActiveParticleEffects = 0;
+  // A level window exists (TGameLevel::sInGame): set when a level is made,
+  // cleared when it is destroyed.
+  bool mInGame = false;
   // Draws made while no platform exists (tools, tests without one).
   CV52::TRandom mRandomWithoutPlatform;
 

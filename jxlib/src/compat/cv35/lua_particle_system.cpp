@@ -33,6 +33,9 @@ struct SParticleRandom {
   std::unique_ptr<TRandom> mShared;
   int32_t mCount = 0;
   TRandom mFallback;
+  // A seed fixed by jxSeedParticleRandom, for generators made later.
+  bool mSeedFixed = false;
+  uint32_t mSeed = 0;
 };
 
 SParticleRandom& ParticleRandom() { return TEngineServices::Get().mProcessState.Get<SParticleRandom>(); }
@@ -101,6 +104,14 @@ TRandom* jxParticleRandom() { return ParticleRandom().mShared.get(); }
 
 int32_t jxParticleRandomCount() { return ParticleRandom().mCount; }
 
+void jxSeedParticleRandom(uint32_t seed) {
+  SParticleRandom& random = ParticleRandom();
+  random.mSeedFixed = true;
+  random.mSeed = seed;
+  if (random.mShared) random.mShared->Seed(seed);
+  random.mFallback.Seed(seed);
+}
+
 TRandom& jxParticleDrawRandom() {
   SParticleRandom& random = ParticleRandom();
   return random.mShared ? *random.mShared : random.mFallback;
@@ -110,11 +121,15 @@ TLuaParticleSystem::TLuaParticleSystem() {
   SParticleRandom& random = ParticleRandom();
   if (!random.mShared) {
     random.mShared = std::make_unique<TRandom>();
-    long guid[4] = {0, 0, 0, 0};
-    jxGenerateGUID(guid);
-    unsigned long key[4];
-    for (int i = 0; i < 4; ++i) key[i] = static_cast<unsigned long>(guid[i]) & 0xFFFFFFFFul;
-    random.mShared->SeedArray(key, 4);
+    if (random.mSeedFixed) {
+      random.mShared->Seed(random.mSeed);
+    } else {
+      long guid[4] = {0, 0, 0, 0};
+      jxGenerateGUID(guid);
+      unsigned long key[4];
+      for (int i = 0; i < 4; ++i) key[i] = static_cast<unsigned long>(guid[i]) & 0xFFFFFFFFul;
+      random.mShared->SeedArray(key, 4);
+    }
   }
   ++random.mCount;
   NewScript();

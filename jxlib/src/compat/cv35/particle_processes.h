@@ -38,6 +38,11 @@ int32_t jxParticleRandomCount();
 // What a process draws from: the shared generator, or while there is none a
 // private one (in the process state too) instead of failing.
 CV52::TRandom& jxParticleDrawRandom();
+// Fixes the seed of the shared generator (and of the private one): the
+// generator of the moment is seeded now, and one made later starts from
+// the same seed instead of a GUID, so a run with a fixed seed draws the
+// same particles. Cleared with the process state.
+void jxSeedParticleRandom(uint32_t seed);
 
 // Parameter readers, by position from 1. A number missing reads 0; a vector
 // or colour that is not a table reads (0, 0, 0) or 0. Colour channels are

@@ -1,0 +1,775 @@
+#include "gameplay/gamelevel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+
+#include "app/gamemetrics/gamemetricsmanager.h"
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "app/settings.h"
+#include "compat/cv35/particle_processes.h"
+#include "compat/cv40/animated_sprite40.h"
+#include "core/debug.h"
+#include "core/config.h"
+#include "core/game_state.h"
+#include "core/platform.h"
+#include "core/prefs.h"
+#include "core/random.h"
+#include "core/services.h"
+#include "core/sound/soundmanager.h"
+#include "core/stringtable.h"
+#include "core/text/text_graphic.h"
+#include "core/window/modal_window.h"
+#include "core/window/text_window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "core/window/window_types.h"
+#include "gameplay/gameplaystate.h"
+#include "gameplay/unit.h"
+#include "gameplay/updategameleveltask.h"
+#include "gameplay/weddinganimsprite.h"
+#include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
+#include "compat/cv40/animated_texture40.h"
+#include "compat/cv40/shims.h"
+#include "core/sound/sound.h"
+#include "core/window/message.h"
+#include "mobile/utilities/uiutilities.h"
+#include "shell/handheldplatform.h"
+
+using CV52::str;
+
+namespace {
+
+// The music's sound group.
+constexpr int kMusicGroup = 1;
+constexpr int kAllGroups = -1;
+
+CV52::TPrefsBase* Prefs() {
+  TSettings* settings = TSettings::GetInstance();
+  return settings ? settings->GetPreferences() : nullptr;
+}
+
+int32_t PrefInt(const char* key, int32_t fallback, int32_t profile) {
+  CV52::TPrefsBase* prefs = Prefs();
+  return prefs ? prefs->GetInt(str(key), fallback, profile) : fallback;
+}
+
+void SetPrefInt(const char* key, int32_t value, int32_t profile) {
+  if (CV52::TPrefsBase* prefs = Prefs()) prefs->SetInt(str(key), value, profile, true);
+}
+
+// Reads up to ten int32 slots of a binary preference, zero-filled first;
+// a stored value shorter than 40 bytes fills only its own length.
+void ReadUpgradeSlots(const str& key, int32_t profile, std::array<int32_t, TGameLevel::kUpgradeSlots>& slots) {
+  slots.fill(0);
+  CV52::TPrefsBase* prefs = Prefs();
+  if (!prefs) return;
+  unsigned char bytes[sizeof(int32_t) * TGameLevel::kUpgradeSlots] = {};
+  prefs->GetBinary(key, bytes, sizeof(bytes), profile);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const unsigned char* p = bytes + i * 4;
+    slots[i] = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  }
+}
+
+void WriteUpgradeSlots(const str& key, int32_t profile, const std::array<int32_t, TGameLevel::kUpgradeSlots>& slots) {
+  CV52::TPrefsBase* prefs = Prefs();
+  if (!prefs) return;
+  unsigned char bytes[sizeof(int32_t) * TGameLevel::kUpgradeSlots];
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const uint32_t v = static_cast<uint32_t>(slots[i]);
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
+  }
+  prefs->SetBinary(key, bytes, sizeof(bytes), profile, true);
+}
+
+uint32_t PlatformTime() {
+  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
+  return platform ? platform->GetTime() : 0;
+}
+
+CV52::TStringTable* Strings() {
+  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
+  return platform ? platform->GetStringTable() : nullptr;
+}
+
+// The text window of `window`, when it is one.
+CV52::TText* AsTextWindow(CV52::TWindow* window) {
+  return window ? window->GetCast<CV52::TText>() : nullptr;
+}
+
+}  // namespace
+
+void TGameLevel::RegisterWindowType() {
+  CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId());
+}
+
+bool TGameLevel::IsInGame() {
+  const SGameplayProcessState* state = SGameplayProcessState::Find();
+  return state && state->mInGame;
+}
+
+uint32_t TGameLevel::SeedGenerators() {
+  uint32_t seed = static_cast<uint32_t>(static_cast<int64_t>(UIUtilities::GetCurrentEpochTime()));
+  const str fixed = CV52::TConfig::Get(str(kSeedKey));
+  if (!fixed.empty()) {
+    char* end = nullptr;
+    const std::string text(fixed.get_utf8(), static_cast<size_t>(fixed.bytes()));
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end && *end == '\0' && !text.empty())
+      seed = static_cast<uint32_t>(value);
+    else
+      CV52::jxWriteDbg("TGameLevel: configuration value \"" + str(kSeedKey) + "\" is not a whole number (" +
+                       CV52::jxLogExcerpt(fixed) + "); the level seeds from the clock");
+  }
+  if (CV52::TRandom* shared = CV52::TEngineServices::Get().GetSharedRandom()) shared->Seed(seed);
+  CV35::jxSeedParticleRandom(seed);
+  // Lua's math.random draws from the C library's generator.
+  std::srand(seed);
+  return seed;
+}
+
+TGameLevel::TGameLevel() {
+  // 1. Every member starts at its default (above); the pause is allowed.
+  mLastRequest = 4;
+  mPauseAllowed = true;
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  SetName(str(kWindowTypeName));
+  // 2. The focus.
+  if (wm) wm->SetFocus(this);
+  // 3. The Lua globals.
+  RegisterLuaGlobals();
+  // 4. The generators the play rules draw from.
+  SeedGenerators();
+  // 5. The top modal window's tasks make way for the level's own.
+  if (wm)
+    if (CV52::TModalWindow* top = wm->GetTopModalWindow()) top->DestroyTasks();
+  // 6. The device's largest dimensions.
+  const auto dims = CV52::THandheldPlatform::GetMaxDeviceDimensions(true);
+  mDeviceWidth = static_cast<int32_t>(dims.first);
+  mDeviceHeight = static_cast<int32_t>(dims.second);
+  // 7. The root of the level's sprites, the seat icons, the love potion
+  // and the hint-box pointer. The head table, the disc jockey's table, the
+  // food counter, the menu, the guest book and the hint box join as their
+  // classes are built.
+  mRootSprite = TWeddingSprite::Create(0);
+  mRootSprite->SetSpritePos(static_cast<float>(-mDeviceWidth / 2), static_cast<float>(-mDeviceHeight / 2), 0);
+  mChair1Icon = TWeddingSprite::Create(0);
+  mChair2Icon = TWeddingSprite::Create(0);
+  mLovePotion = TWeddingSprite::Create(10515);
+  mTutorialPointer = TWeddingSprite::Create(10515);
+  // 9. Hidden until loading ends.
+  mRootSprite->SetVisible(false);
+  mLoadStage = 0;
+  // 10.
+  InitLevel();
+  SGameplayProcessState::Get().mInGame = true;
+  // 11. The last guest's sign and its text.
+  mLastGuestSign = TWeddingSprite::Create(0);
+  mLastGuestSign->mTexture = CV52::TTexture::Get(str("objects/lastguest"));
+  mLastGuestSign->SetSpritePos(static_cast<float>(TUnit(60) + CV52::THandheldPlatform::GetDevicePaddingX()),
+                               static_cast<float>(TUnit(130) + CV52::THandheldPlatform::GetDevicePaddingY()), -1);
+  CV52::TStringTable* strings = Strings();
+  const str signText = strings ? strings->GetString(str("lastGuestSign")) : str();
+  mLastGuestText.reset(CV52::TTextGraphic::Create(signText, static_cast<uint32_t>(TUnit(234)),
+                                                  static_cast<uint32_t>(TUnit(42)), 1, str("fonts/vagrounded.mvec"),
+                                                  static_cast<uint32_t>(TUnit(24)), CV52::TColor(0, 0, 0, 1), true));
+}
+
+TGameLevel::~TGameLevel() {
+  CleanLevel();
+  if (SGameplayProcessState* state = SGameplayProcessState::Find()) state->mInGame = false;
+  mLevelMetrics.SetValue(str("PointsEarned"), mScoreTable.GetScore(), false);
+  mLevelMetrics.Shutdown();
+  mLastGuestText.reset();
+  mNotificationText.reset();
+}
+
+void TGameLevel::AddObject(const std::shared_ptr<CV52::TSprite>& sprite, bool sorted) {
+  if (!sprite) return;
+  if (mRootSprite) mRootSprite->AddChild(sprite);
+  mObjects.push_back(sprite);
+  if (sorted) mDepthSprites.push_back(sprite.get());
+}
+
+float TGameLevel::DeviceX(float x) {
+  return static_cast<float>(TUnit(x) + CV52::THandheldPlatform::GetDevicePaddingX());
+}
+
+float TGameLevel::DeviceY(float y) {
+  return static_cast<float>(TUnit(y) + CV52::THandheldPlatform::GetDevicePaddingY());
+}
+
+void TGameLevel::LoadGuestImgFile() {
+  for (auto& row : mCharImages) row.fill(str());
+  for (size_t row = 0; row < mLevelFile.mCharImages.size() && row < mCharImages.size(); ++row)
+    for (size_t i = 0; i < mLevelFile.mCharImages[row].size() && i < mCharImages[row].size(); ++i)
+      mCharImages[row][i] = mLevelFile.mCharImages[row][i];
+}
+
+void TGameLevel::LoadSoundEffects() {
+  for (size_t i = 0; i < mSoundEffects.size(); ++i) mSoundEffects[i] = CV40::TSound_Get(str(kSoundEffectFiles[i]), true, 0);
+}
+
+void TGameLevel::LoadMusic() {
+  const SLevelSetting& s = mLevelFile.mSetting;
+  mSlowMusicFile = s.mSlowMusic.empty() ? str("audio/music/big_band_1.caf") : s.mSlowMusic;
+  mFastMusicFile = s.mFastMusic.empty() ? str("audio/music/big_band_2.caf") : s.mFastMusic;
+  mFastMusic2File = s.mFastMusic2.empty() ? str("audio/music/big_band_2.caf") : s.mFastMusic2;
+  mFastMusicIndex = 0;
+  mSlowMusic = CV40::TSound_Get(mSlowMusicFile, false, kMusicGroup);
+  mMarchSting = CV40::TSound_Get(str("audio/music/wedding_march_sting.caf"), true, 0);
+}
+
+void TGameLevel::CreateFlowers(const str& image) {
+  for (int i = 0; i < 3; ++i) {
+    auto flower = TWeddingSprite::Create(0);
+    flower->mTexture = CV52::TTexture::Get(image);
+    flower->mDrawSpec.mMatrix.Scale(0.75f);
+    flower->SetSpritePos(DeviceX(static_cast<float>(215 + 65 * i)), DeviceY(22.0f), -1);
+    flower->SetVisible(true);
+    AddObject(flower, true);
+  }
+}
+
+void TGameLevel::RegisterLuaGlobals() {
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
+  lua_State* L = script ? script->GetOwnState() : nullptr;
+  if (!L) {
+    CV52::jxWriteDbg("TGameLevel: no window script; the level's Lua globals are not registered");
+    return;
+  }
+  const auto token = mLiveness.Token();
+  // In the order of kLuaGlobals.
+  CV52::jxLuaBind(L, kLuaGlobals[0], this, &TGameLevel::Resume, token);
+  CV52::jxLuaBind(L, kLuaGlobals[1], this, &TGameLevel::DoPause, token);
+  CV52::jxLuaBind(L, kLuaGlobals[2], this, &TGameLevel::DoPauseExt, token);
+  CV52::jxLuaBind(L, kLuaGlobals[3], this, &TGameLevel::SetUpgrade, token);
+  CV52::jxLuaBind(L, kLuaGlobals[4], this, &TGameLevel::OpenArcadeUpgrade, token);
+  CV52::jxLuaBind(L, kLuaGlobals[5], this, &TGameLevel::DumpEndedMetrics, token);
+  CV52::jxLuaBind(L, kLuaGlobals[6], this, &TGameLevel::PauseAnims, token);
+  CV52::jxLuaBind(L, kLuaGlobals[7], this, &TGameLevel::HidePlanningButtons, token);
+  CV52::jxLuaBind(L, kLuaGlobals[8], this, &TGameLevel::RevealPlanningButtons, token);
+  CV52::jxLuaBind(L, kLuaGlobals[9], this, &TGameLevel::CheatWinLevel, token);
+  CV52::jxLuaBind(L, kLuaGlobals[10], this, &TGameLevel::CheatWinExpert, token);
+  CV52::jxLuaBind(L, kLuaGlobals[11], this, &TGameLevel::CheatLoseLevel, token);
+  CV52::jxLuaBind(L, kLuaGlobals[12], this, &TGameLevel::CheatGoalPoints, token);
+  CV52::jxLuaBind(L, kLuaGlobals[13], this, &TGameLevel::CheatExpertPoints, token);
+  CV52::jxLuaBind(L, kLuaGlobals[14], this, &TGameLevel::CheatPoints, token);
+  CV52::jxLuaBind(L, kLuaGlobals[15], this, &TGameLevel::ToggleRenderBoundingBoxes, token);
+  CV52::jxLuaBind(L, kLuaGlobals[16], this, &TGameLevel::FinishOutro, token);
+  CV52::jxLuaBind(L, kLuaGlobals[17], this, &TGameLevel::UseBoost, token);
+  CV52::jxLuaBind(L, kLuaGlobals[18], this, &TGameLevel::RefreshBoostButton, token);
+  CV52::jxLuaBind(L, kLuaGlobals[19], this, &TGameLevel::BoostButtonAllowed, token);
+  CV52::jxLuaBind(L, kLuaGlobals[20], this, &TGameLevel::OfferFreeBoost, token);
+}
+
+void TGameLevel::InitLevel() {
+  // 1. The level's task, run by the top modal window.
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
+  if (top) {
+    mUpdateTask = new TUpdateGameLevelTask(this, mLiveness.Token());
+    top->AdoptTask(mUpdateTask);
+  } else {
+    mUpdateTask = nullptr;
+    CV52::jxWriteDbg("TGameLevel::InitLevel: no modal window to run the level's update");
+  }
+  // 2.
+  mGameMode = GM_LOADING;
+  mLoadStage = 0;
+  mFastMusicOn = false;
+  // 4. The love-match game's times.
+  mMatchGameDelay = 9999999;
+  mMatchGameLength = 10000;
+  // 7.
+  mSpeakerChance = 0;
+  mPlannerIdleTimer = Utilities::GetRandomRange(5000, 7000);
+  mPlayTime = 0;
+  mLastUpdateTime = 0;
+  mLevelClock = 0;
+  mArcadeUpsetTime = 0;
+  mDanceTimer = 0;
+  mDanceTimerArmed = false;
+  mNotificationTime = 0;
+}
+
+bool TGameLevel::OnMessage(CV52::TMessage* message) {
+  const int type = message ? message->GetType() : 0;
+  if (type == 1002)
+    PauseMusic(false);
+  else if (type == 1001 && (mGameMode == GM_PLAY || mGameMode == GM_TIMEOUT))
+    DoPauseExt(true);
+  if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance()) wm->SetFocus(this);
+  return true;
+}
+
+bool TGameLevel::CanAcceptFocus() {
+  if (mGameMode != GM_PAUSED) DoPauseExt(true);
+  StopMusic();
+  return true;
+}
+
+void TGameLevel::OnKillFocus(CV52::TWindow* next) { (void)next; }
+
+int32_t TGameLevel::CurrentVenue() const {
+  TSettings* settings = TSettings::GetInstance();
+  return settings ? settings->GetCurrentVenue() : 1;
+}
+
+int32_t TGameLevel::CurrentLevel() const {
+  TSettings* settings = TSettings::GetInstance();
+  return settings ? settings->GetCurrentLevel() : 0;
+}
+
+void TGameLevel::RunLua(const str& text) {
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  if (!wm) return;
+  wm->DoLuaString(this, text);
+}
+
+str TGameLevel::QueueDialogText(const str& script, const str& body, const str& title, const str& name) {
+  return str::getFormatted(
+      "table.insert(gCommandQueue, function() DisplayDialog{ [=====[%s]=====], body=[=====[%s]=====], "
+      "title=[=====[%s]=====], name=[=====[%s]=====] }; end)",
+      script, body, title, name);
+}
+
+void TGameLevel::StartPlayTimer() {
+  TGameMetricsManager* metrics = TGameMetricsManager::Instance();
+  if (!metrics) return;
+  if (mArcade)
+    metrics->StartArcadeModeTimer();
+  else
+    metrics->StartStoryModeTimer();
+}
+
+void TGameLevel::PausePlayTimer() {
+  TGameMetricsManager* metrics = TGameMetricsManager::Instance();
+  if (!metrics) return;
+  if (mArcade)
+    metrics->PauseArcadeModeTimer();
+  else
+    metrics->PauseStoryModeTimer();
+}
+
+// ---------------------------------------------------------------- HUD
+
+void TGameLevel::SetButtonFlags(const str& name, bool shown) {
+  CV52::TWindow* parent = GetParent();
+  CV52::TWindow* button = parent ? parent->GetChildWindow(name, -1) : nullptr;
+  if (!button) return;
+  const uint32_t both = kEnabled | kVisible;
+  button->SetFlags(shown ? (button->GetFlags() | both) : (button->GetFlags() & ~both));
+}
+
+void TGameLevel::ShowButton(const str& name) { SetButtonFlags(name, true); }
+
+void TGameLevel::HideButton(const str& name) { SetButtonFlags(name, false); }
+
+void TGameLevel::HidePlanningButtons() {
+  HideButton(str("pause"));
+  if (CV52::TWindow* plan = GetChildWindow(str("lets_plan"), 1))
+    plan->SetFlags(plan->GetFlags() & ~static_cast<uint32_t>(kEnabled | kVisible));
+}
+
+void TGameLevel::RevealPlanningButtons() {
+  if (CV52::TWindow* plan = GetChildWindow(str("lets_plan"), 1)) plan->SetFlags(plan->GetFlags() | kEnabled | kVisible);
+}
+
+void TGameLevel::SpawnNotification(str text, bool fromTable) {
+  if (fromTable) {
+    CV52::TStringTable* strings = Strings();
+    if (strings) text = strings->GetString(text);
+  }
+  const str wrapped =
+      str::getFormatted("<outline color='%.2x%.2x%.2x' size='%d'>", 184, 43, 222, static_cast<int>(TUnit(4))) + text +
+      str("</outline>");
+  mNotificationText.reset();
+  mNotificationText.reset(CV52::TTextGraphic::Create(wrapped, static_cast<uint32_t>(TUnit(500)),
+                                                     static_cast<uint32_t>(TUnit(280)), 1,
+                                                     str("fonts/vagrounded.mvec"), static_cast<uint32_t>(TUnit(64)),
+                                                     CV52::TColor(1, 1, 0, 1), true));
+  mNotificationTime = kNotificationTime;
+}
+
+// ---------------------------------------------------------------- pause
+
+void TGameLevel::DoPauseExt(bool showMenu) {
+  // 1.
+  if (mGameMode == GM_LOADING || !mPauseAllowed) return;
+  // 2. A pause starts only while the level's own screen is on top.
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  if (mGameMode != GM_PAUSED) {
+    CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
+    if (!top || top->GetName() != str(kLevelScreenName)) return;
+  }
+  // 4. Instant win, story levels only.
+  if (!mArcade && PrefInt("instantwin", 0, -1) != 0) {
+    StartWinAnimation();
+    mGameMode = GM_WON;
+    return;
+  }
+  // 5.
+  if (PrefInt("instantlose", 0, -1) != 0) {
+    mGameMode = GM_LOST;
+    return;
+  }
+  CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance();
+  if (mGameMode == GM_PAUSED || mGameMode == GM_WAITING_UPGRADE) {
+    // 6. Resume.
+    PauseAnims(false);
+    PauseMusic(false);
+    if (sounds) sounds->PauseAllSounds(false, kAllGroups);
+    StartPlayTimer();
+    mGameMode = mModeBeforePause;
+  } else {
+    // 7. Pause.
+    PauseAnims(true);
+    PauseMusic(true);
+    if (sounds) sounds->PauseAllSounds(true, kAllGroups);
+    PausePlayTimer();
+    mModeBeforePause = mGameMode;
+    mGameMode = GM_PAUSED;
+    if (showMenu) RunLua(str("table.insert(gCommandQueue, function() DoModal('scripts/pausemenu.lua') end)"));
+  }
+  // 8.
+  mLastUpdateTime = PlatformTime();
+}
+
+void TGameLevel::Resume() {
+  DoPauseExt(true);
+  if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance()) wm->SetFocus(this);
+  mLastUpdateTime = PlatformTime();
+}
+
+void TGameLevel::PauseAnims(bool pause) {
+  mAnimsPaused = pause;
+  for (const auto& object : mObjects)
+    if (object && object->IsKindOf(CV40::TAnimatedSprite40::ClassId()))
+      static_cast<CV40::TAnimatedSprite40*>(object.get())->Pause(pause, -1);
+}
+
+void TGameLevel::SetPlayModeFromWeddingPlanning() {
+  mGameMode = GM_PLAY;
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  if (wm) {
+    wm->SetFocus(this);
+    wm->InvalidateScreen();
+  }
+  mLastUpdateTime = PlatformTime();
+  PauseAnims(false);
+}
+
+// ---------------------------------------------------------------- music
+
+void TGameLevel::PlayMusic() {
+  mMusicStopped = false;
+  if (mFastMusicOn)
+    PlayFastMusic();
+  else if (mSlowMusic)
+    mSlowMusic->Play(true, 0);
+}
+
+void TGameLevel::PauseMusic(bool pause) {
+  mMusicPaused = pause;
+  if (!pause && mMusicStopped) {
+    PlayMusic();
+  } else if (mFastMusicOn) {
+    PauseFastMusic(pause);
+  } else if (mSlowMusic) {
+    mSlowMusic->Pause(pause);
+  }
+}
+
+void TGameLevel::StopMusic() {
+  mMusicStopped = true;
+  if (mFastMusicOn)
+    StopFastMusic();
+  else if (mSlowMusic)
+    mSlowMusic->Kill();
+}
+
+void TGameLevel::PlayFastMusic() {
+  // The fast tracks load when they are first needed.
+  std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (!track) track = CV40::TSound_Get(mFastMusicIndex == 1 ? mFastMusic2File : mFastMusicFile, false, kMusicGroup);
+  if (track) track->Play(false, 0);
+}
+
+void TGameLevel::PauseFastMusic(bool pause) {
+  const std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (track) track->Pause(pause);
+}
+
+void TGameLevel::StopFastMusic() {
+  const std::shared_ptr<CV52::TSound>& track = mFastMusicIndex == 1 ? mFastMusic2 : mFastMusic1;
+  if (track) track->Kill();
+}
+
+void TGameLevel::StartWinAnimation() {
+  const int venue = CurrentVenue();
+  const bool last = venue == 5 && CurrentLevel() == 9;
+  const str burst = last ? str("fx/fx_end_of_game.lua") : str::getFormatted("fx/fx_end_of_level_%d.lua", venue);
+  const str screen =
+      last ? str("fx/fx_end_of_game_fullscreen.lua") : str::getFormatted("fx/fx_end_of_level_%d_fullscreen.lua", venue);
+  // Each axis between bounds padded by its own device padding.
+  const int padX = CV52::THandheldPlatform::GetDevicePaddingX();
+  const int padY = CV52::THandheldPlatform::GetDevicePaddingY();
+  for (int i = 0; i < 3; ++i) {
+    SSpecialEffectScriptParams params;
+    params.mPos.x = static_cast<float>(Utilities::GetRandomRange(TUnit(106) + padX, TUnit(746) + padX));
+    params.mPos.y = static_cast<float>(Utilities::GetRandomRange(TUnit(106) + padY, TUnit(534) + padY));
+    mLastWinBursts[static_cast<size_t>(i)] = params.mPos;
+    mEffects.AddSpecialEffectScript(burst, &params);
+  }
+  mEffects.AddSpecialEffectScript(screen, nullptr);
+}
+
+void TGameLevel::StartMusicFade(int32_t current, int32_t target, int32_t step) {
+  mMusicFadeCurrent = current;
+  mMusicFadeTarget = target;
+  mMusicFadeStep = step;
+  mMusicFadeActive = true;
+}
+
+void TGameLevel::HandleMusicFadeUpdate() {
+  mMusicFadeCurrent += mMusicFadeStep;
+  if (mMusicFadeStep >= 0) {
+    if (mMusicFadeCurrent >= mMusicFadeTarget) {
+      mMusicFadeCurrent = mMusicFadeTarget;
+      mMusicFadeActive = false;
+    }
+  } else if (mMusicFadeCurrent <= 0) {
+    mMusicFadeCurrent = 2 * mMusicFadeStep;
+    mMusicFadeStep = -mMusicFadeStep;
+    if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+    PlayFastMusic();
+  }
+  if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance())
+    sounds->SetTypeVolume(kMusicGroup, static_cast<float>(mMusicFadeCurrent) / 1000.0f);
+}
+
+// ---------------------------------------------------------------- upgrades
+
+void TGameLevel::SetUpgrade(int id) {
+  if (id < 1 || id > 32) return;
+  switch (id) {
+    case 1:
+    case 2:
+      mAppetizerPoints += 10;
+      break;
+    case 3:
+    case 4:
+      mDinnerPoints += 10;
+      break;
+    case 5:
+    case 19:
+      // The chairs of the tables take the upgraded texture as the tables
+      // are built.
+      mPatienceUpgradeBonus += 4000;
+      break;
+    case 7:
+    case 8:
+      mCakePoints += 10;
+      break;
+    case 11:
+    case 12:
+      mSongPoints += 20;
+      break;
+    case 13:
+    case 14:
+      mDrinkPoints += 20;
+      break;
+    case 17:
+    case 18:
+      mDancePoints += 10;
+      break;
+    case 24:
+      mWaitressSpeed += mWaitressSpeeds[1] - mWaitressSpeeds[0];
+      break;
+    case 25:
+      mWaitressSpeed += mWaitressSpeeds[2] - mWaitressSpeeds[1];
+      break;
+    case 31:
+      mPlannerSpeed += mPlannerSpeeds[1] - mPlannerSpeeds[0];
+      break;
+    case 32:
+      mPlannerSpeed += mPlannerSpeeds[2] - mPlannerSpeeds[1];
+      break;
+    default:
+      break;
+  }
+}
+
+bool TGameLevel::IsUpgradeAvailable(int id) {
+  const int32_t count = std::min<int32_t>(std::max<int32_t>(CurrentLevel(), 0), kUpgradeSlots);
+  for (int32_t i = 0; i < count; ++i)
+    if (mVenueUpgrades[static_cast<size_t>(i)] == id) return true;
+  return false;
+}
+
+void TGameLevel::LoadUpgrade() {
+  ReadUpgradeSlots(str::getFormatted("levelUpgrade%d", CurrentVenue()), mUser, mVenueUpgrades);
+  mPatienceUpgradeBonus = 0;
+  const int32_t count = std::min<int32_t>(CurrentLevel(), kUpgradeSlots);
+  for (int32_t i = 0; i < count; ++i) SetUpgrade(mVenueUpgrades[static_cast<size_t>(i)]);
+}
+
+void TGameLevel::OpenArcadeUpgrade() {
+  if (mGameMode == GM_WAITING_UPGRADE) return;
+  RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str(), str()));
+  mModeBeforePause = mGameMode;
+  mGameMode = GM_WAITING_UPGRADE;
+  SetPrefInt("waitingUpgrade", 1, mUser);
+}
+
+void TGameLevel::HandleWaitingUpgradeUpdate(int elapsed) {
+  (void)elapsed;
+  // 1.
+  if (PrefInt("waitingUpgrade", 1, mUser) != 0) return;
+  // 2.
+  const int32_t upgrade = PrefInt("arcadeUpgrade", -1, mUser);
+  if (upgrade >= 0) SetUpgrade(upgrade);
+  SetPrefInt("arcadeUpgrade", -1, mUser);
+  // 3.
+  mGameMode = mModeBeforePause;
+  // 4.
+  if (upgrade >= 0) {
+    if (mArcadeUpgradesTaken < kUpgradeSlots) {
+      mVenueUpgrades[static_cast<size_t>(mArcadeUpgradesTaken)] = upgrade;
+      ++mArcadeUpgradesTaken;
+      WriteUpgradeSlots(str("arcadeUpgradeFlag"), mUser, mVenueUpgrades);
+    } else {
+      CV52::jxWriteDbg(str::getFormatted(
+          "TGameLevel: arcade upgrade %d applied but not stored; the ten upgrade slots are full", upgrade));
+    }
+    --mArcadeUpgradesLeft;
+  }
+  // 5.
+  if (mArcadeUpgradesLeft <= 0)
+    if (CV52::TWindow* window = GetChildWindow(str("upgrade"), 1)) OrphanChild(window);
+}
+
+// ---------------------------------------------------------------- boosts
+
+void TGameLevel::UseBoost(str id) {
+  if (mBoostUsed) return;
+  mBoostUsed = true;
+  mPauseAllowed = false;
+  mEffects.AddSpecialEffectScript(str("fx/fx_boost_to_the_dancefloor.lua"), nullptr);
+  // The planner's events, the bride, the disaster, the speaker and the cake
+  // table are fixed here as their objects are built.
+  mDanceTimer = kDanceTimer;
+  mDanceTimerArmed = true;
+  if (TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance()) boosts->DecrementBoostCount(id, 1);
+}
+
+void TGameLevel::RefreshBoostButton() {
+  CV52::TWindow* parent = GetParent();
+  if (!parent) return;
+  TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance();
+  const int count = boosts ? boosts->GetBoostCount(str("boost_1")) : 0;
+  if (CV52::TWindow* image = parent->GetChildWindow(str("boostCountImage"), -1)) {
+    if (CV52::TText* text = AsTextWindow(parent->GetChildWindow(str("boostCount"), -1)))
+      text->SetText(str::getFormatted("<outline size='%d' color='000000'>%d</outline>", static_cast<int>(TUnit(2)),
+                                      count));
+    if (count > 0)
+      ShowButton(str("boostCountImage"));
+    else
+      HideButton(str("boostCountImage"));
+    (void)image;
+  }
+  if (OfferFreeBoost()) {
+    ShowButton(str("boostGlow"));
+    ShowButton(str("boostArrow"));
+  } else {
+    HideButton(str("boostGlow"));
+    HideButton(str("boostArrow"));
+  }
+}
+
+bool TGameLevel::BoostButtonAllowed() {
+  // True once a guest of the level is visible and no boost was used; the
+  // level has no guests until their class is built.
+  return false;
+}
+
+bool TGameLevel::OfferFreeBoost() {
+  TSettings* settings = TSettings::GetInstance();
+  if (!settings || settings->GetFreeBoostReceived()) return false;
+  const int venue = settings->GetCurrentVenue();
+  return venue > 1 || (venue == 1 && settings->GetCurrentLevel() > 5);
+}
+
+// ---------------------------------------------------------------- cheats
+
+void TGameLevel::EndByCheat(GameMode result) {
+  mPendingResult = result;
+  mGameMode = GM_TIMEOUT;
+  mTimeoutTimer = 100;
+}
+
+void TGameLevel::CheatWinLevel() {
+  mGuestsDone = mGuestCount;
+  mScoreTable.SetScore(mScoreTable.mGoalScore);
+  EndByCheat(GM_WON);
+}
+
+void TGameLevel::CheatWinExpert() {
+  mGuestsDone = mGuestCount;
+  mScoreTable.SetScore(mScoreTable.mExpertScore);
+  EndByCheat(GM_WON);
+}
+
+void TGameLevel::CheatLoseLevel() { EndByCheat(GM_LOST); }
+
+void TGameLevel::AddCheatPoints(int32_t points) {
+  // The status panel shows them when it is built.
+  mScoreTable.AddScore(points);
+}
+
+void TGameLevel::CheatGoalPoints() {
+  if (mScoreTable.GetScore() < mScoreTable.mGoalScore) AddCheatPoints(mScoreTable.mGoalScore - mScoreTable.GetScore());
+}
+
+void TGameLevel::CheatExpertPoints() {
+  if (mScoreTable.GetScore() < mScoreTable.mExpertScore)
+    AddCheatPoints(mScoreTable.mExpertScore - mScoreTable.GetScore());
+}
+
+void TGameLevel::CheatPoints() { AddCheatPoints(500); }
+
+void TGameLevel::DumpMetricsData(GameMode mode) { (void)mode; }
+
+void TGameLevel::DumpEndedMetrics() { DumpMetricsData(GM_ENDED); }
+
+// ---------------------------------------------------------------- clean-up
+
+namespace {
+
+void Detach(const std::shared_ptr<CV52::TSprite>& sprite) {
+  if (sprite && sprite->mParent) sprite->mParent->RemoveChild(sprite);
+}
+
+}  // namespace
+
+void TGameLevel::CleanLevel() {
+  mDepthSprites.clear();
+  // The objects of later classes (the disaster, the exit sign, the
+  // planner's table, the stations, the panels) are detached here in their
+  // place as they are built.
+  Detach(mFire);
+  Detach(mChef);
+  if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
+  if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
+  if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
+  Detach(mLovePotion);
+  if (mBlaster) Detach(mBoostMeter);
+  for (const auto& object : mObjects) Detach(object);
+  mObjects.clear();
+}

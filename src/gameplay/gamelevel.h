@@ -1,0 +1,366 @@
+// The window that is one wedding level ("GameWindow"): its modes, its Lua
+// globals, pause and resume, upgrades, boosts and cheats, the staged
+// loading of the level file and the 20 ms update that runs loading, play,
+// the wind-down, the level end and the hand-over to the next screen.
+//
+// The objects of the level (guests, servers, tables, stations, props) join
+// it as they are built; until then the loop keeps each of their steps in
+// its place and the level has none of them, so the step does nothing.
+//
+// The level's Lua globals are bound through the binding layer with the
+// level's liveness token: a call after the level is gone logs one line and
+// does nothing; a newer level's globals replace them and are never unbound
+// by an older level's destruction.
+//
+// Random draws: the level's construction seeds the engine's generators (the
+// platform's shared one, the Lua particle system's, and the C library's
+// behind Lua's math.random) with the wall clock in seconds, or with the
+// configuration value below when it is set.
+//
+// Main thread only. Configuration read: "gameplayseed" (a whole number:
+// the seed every level uses instead of the clock; unset or not a number:
+// the clock).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "app/gamemetrics/metricsmanager_bw.h"
+#include "app/gameplayboosts/levelboosttarget.h"
+#include "core/asset.h"
+#include "core/classidentity.h"
+#include "core/lua/binding.h"
+#include "core/str.h"
+#include "core/window/window.h"
+#include "gameplay/levelfilereader.h"
+#include "gameplay/scoretable.h"
+#include "gameplay/specialeffectsmanager.h"
+
+namespace CV52 {
+class TTextGraphic;
+class TSprite;
+class TTexture;
+}  // namespace CV52
+
+namespace CV52 {
+class TMessage;
+class TSound;
+}  // namespace CV52
+
+class TUpdateGameLevelTask;
+class TWeddingAnimSprite;
+class TWeddingSprite;
+class TWeddingStateAnim;
+
+class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
+ public:
+  static constexpr const char* kSeedKey = "gameplayseed";
+  static constexpr const char* kWindowTypeName = "GameWindow";
+  static constexpr const char* kLevelScreenName = "maingamewindow";
+
+  enum GameMode : int32_t {
+    GM_NONE = 0,
+    GM_PLAY = 2,
+    GM_WON = 3,
+    GM_LOST = 4,
+    GM_TIMEOUT = 5,
+    GM_LOADING = 10,
+    GM_PAUSED = 13,
+    GM_ENDED = 14,
+    GM_WAITING_UPGRADE = 15,
+  };
+
+  // The level's Lua globals, in the order they are registered.
+  static constexpr std::array<const char*, 21> kLuaGlobals = {
+      "Resume",           "DoPause",         "DoPauseExt",       "SetUpgrade",
+      "OpenArcadeUpgrade", "DumpMetricsData", "PauseAnims",       "HidePlanningButtons",
+      "RevealPlanningButtons", "CheatWinLevel", "CheatWinExpert", "CheatLoseLevel",
+      "CheatGoalPoints",  "CheatExpertPoints", "CheatPoints",     "ToggleRenderBoundingBoxes",
+      "FinishOutro",      "UseBoost",        "RefreshBoostButton", "BoostButtonAllowed",
+      "OfferFreeBoost"};
+
+  // The sound effects, in the order they load.
+  static constexpr std::array<const char*, 34> kSoundEffectFiles = {
+      "audio/sfx/bonus_points.caf",          "audio/sfx/deliver_food.caf",
+      "audio/sfx/seat_guest.caf",            "audio/sfx/switch_waitress.caf",
+      "audio/sfx/brisel_problem.caf",        "audio/sfx/main_click.caf",
+      "audio/sfx/bring_drink.caf",           "audio/sfx/deliver_gift.caf",
+      "audio/sfx/aunt_sobs.caf",             "audio/sfx/sleepyhead.caf",
+      "audio/sfx/expert_score.caf",          "audio/sfx/pickup_food.caf",
+      "audio/sfx/pickup_up_gift.caf",        "audio/sfx/pickup_guest.caf",
+      "audio/sfx/preparing_food.caf",        "audio/sfx/ready_to_be_seated.caf",
+      "audio/sfx/ready_to_switch_seats.caf", "audio/sfx/speakerwire_flap.caf",
+      "audio/sfx/special_request.caf",       "audio/sfx/guest_elated.caf",
+      "audio/sfx/seating_puzzel_ok.caf",     "audio/sfx/seating_puzzel_perfect.caf",
+      "audio/sfx/bride_groom_to_dancefloor.caf", "audio/sfx/dancing_guest_01.caf",
+      "audio/sfx/dancing_guest_02.caf",      "audio/sfx/crowd_cheer.caf",
+      "audio/sfx/planning_wrong_choice.caf", "audio/sfx/wasted_item.caf",
+      "audio/sfx/confetti_blaster.caf",      "audio/sfx/lost_points.caf",
+      "audio/sfx/champagne_mood_boost.caf",  "audio/sfx/wedding_planning_bonus.caf",
+      "audio/sfx/game_click.caf",            "audio/sfx/food_ready.caf"};
+  // Indices of kSoundEffectFiles and mSoundEffects.
+  enum ESound : int32_t {
+    kSndBonusPoints, kSndDeliverFood, kSndSeatGuest, kSndSwitchWaitress, kSndBriselProblem, kSndMainClick,
+    kSndBringDrink, kSndDeliverGift, kSndAuntSobs, kSndSleepyhead, kSndExpertScore, kSndPickupFood,
+    kSndPickupUpGift, kSndPickupGuest, kSndPreparingFood, kSndReadyToBeSeated, kSndReadyToSwitchSeats,
+    kSndSpeakerwireFlap, kSndSpecialRequest, kSndGuestElated, kSndSeatingPuzzelOk, kSndSeatingPuzzelPerfect,
+    kSndBrideGroomToDancefloor, kSndDancingGuest01, kSndDancingGuest02, kSndCrowdCheer,
+    kSndPlanningWrongChoice, kSndWastedItem, kSndConfettiBlaster, kSndLostPoints, kSndChampagneMoodBoost,
+    kSndWeddingPlanningBonus, kSndGameClick, kSndFoodReady, kSoundCount
+  };
+
+  static constexpr int32_t kUpgradeSlots = 10;
+  static constexpr int32_t kMaxDelta = 250;
+  static constexpr int32_t kTimeoutAfterPlay = 10000;
+  static constexpr int32_t kNotificationTime = 2000;
+  static constexpr int32_t kDanceTimer = 4000;
+
+  // Puts "GameWindow" into the type catalogue; called once at start, before
+  // the engine is assembled.
+  static void RegisterWindowType();
+
+  TGameLevel();
+  ~TGameLevel() override;
+
+  JX_CLASS_IDENTITY(TGameLevel, CV52::TWindow)
+
+  // Set from construction to destruction of a level.
+  static bool IsInGame();
+
+  // Message 1002 resumes the music, 1001 pauses a level in play or in its
+  // wind-down; the level takes the focus either way.
+  bool OnMessage(CV52::TMessage* message) override;
+  // The application's activation reaches the level here: a level that is
+  // not paused pauses and its music stops, so it always comes back paused
+  // and silent.
+  bool CanAcceptFocus() override;
+  virtual void OnKillFocus(CV52::TWindow* next);
+
+  // Life cycle.
+  void InitLevel();
+  void CleanLevel();
+  void LoadLevelSetting();
+  void PrecacheAssets(int stage);
+  // The seed the level's generators took.
+  static uint32_t SeedGenerators();
+
+  // The loop (run by the level's task).
+  void UpdateGame();
+  void HandlePlayUpdate(int elapsed);
+  void HandleTimeoutUpdate(int elapsed);
+  void HandleOutro();
+  void HandleFinishOutro();
+  void HandleWaitingUpgradeUpdate(int elapsed);
+  void HandleArcadeModeUpdate(int elapsed);
+  void HandleMusicFadeUpdate();
+  void UpdateBriselTalkBubble(int elapsed);
+  // The dance-floor boost's end: every seated or queued visible guest waits
+  // to dance, the level counts every guest done, the score becomes the
+  // goal less 20 for each guest so sent, and a 5000 ms wind-down to a win
+  // follows.
+  void SendAllGuestsToDance();
+
+  // Pause, resume and the planning.
+  void DoPauseExt(bool showMenu);
+  void DoPause() { DoPauseExt(true); }
+  void Resume() override;
+  void PauseAnims(bool pause);
+  void SetPlayModeFromWeddingPlanning();
+
+  // Upgrades and boosts.
+  void SetUpgrade(int id);
+  bool IsUpgradeAvailable(int id);
+  void LoadUpgrade();
+  void OpenArcadeUpgrade();
+  void UseBoost(CV52::str id);
+  void RefreshBoostButton() override;
+  bool BoostButtonAllowed();
+  bool OfferFreeBoost();
+
+  // Cheats.
+  void CheatWinLevel();
+  void CheatWinExpert();
+  void CheatLoseLevel();
+  void CheatGoalPoints();
+  void CheatExpertPoints();
+  void CheatPoints();
+  void ToggleRenderBoundingBoxes() { mRenderBoundingBoxes = !mRenderBoundingBoxes; }
+  void FinishOutro() { mOutroFinished = true; }
+  void DumpMetricsData(GameMode mode);
+  // The Lua global's form: the metrics with mode 14.
+  void DumpEndedMetrics();
+
+  // HUD.
+  void SpawnNotification(CV52::str text, bool fromTable);
+  void ShowButton(const CV52::str& name);
+  void HideButton(const CV52::str& name);
+  void HidePlanningButtons();
+  void RevealPlanningButtons();
+
+  // The level's set-up made of sprite classes and sounds alone.
+  void LoadGuestImgFile();
+  void LoadSoundEffects();
+  void LoadMusic();
+  void CreateFlowers(const CV52::str& image);
+
+  // Music.
+  void PlayMusic();
+  void PauseMusic(bool pause);
+  void StopMusic();
+  void PlayFastMusic();
+  void PauseFastMusic(bool pause);
+  void StopFastMusic();
+  // The end-of-level fireworks: three at random points, one full screen.
+  void StartWinAnimation();
+  // Starts a fade of the music volume (x 1000) towards `target` by `step`
+  // per play tick.
+  void StartMusicFade(int32_t current, int32_t target, int32_t step);
+
+  // Read by the loop's callers and the tests.
+  GameMode GetGameMode() const { return mGameMode; }
+  int32_t GetLoadStage() const { return mLoadStage; }
+  int32_t GetPlayTime() const { return mPlayTime; }
+  int32_t GetLevelClock() const { return mLevelClock; }
+  TSpecialEffectsManager& GetEffects() { return mEffects; }
+  TScoreTable& GetScoreTable() { return mScoreTable; }
+  TUpdateGameLevelTask* GetUpdateTask() const { return mUpdateTask; }
+  const SLevelFile& GetLevelFile() const { return mLevelFile; }
+  const std::vector<CV52::str>& GetPrecached() const { return mPrecached; }
+  const CV52::TTextGraphic* GetNotificationText() const { return mNotificationText.get(); }
+  std::shared_ptr<const bool> GetLivenessToken() const { return mLiveness.Token(); }
+
+  // State (the defaults of a new level).
+  int32_t mFastMusicIndex = 0;
+  int32_t mTutorialStep = 0;
+  STutorialHints mTutorialHints;
+  std::array<std::array<CV52::str, SLevelFile::kMaxCharNames>, SLevelFile::kMaxCharRows> mCharImages;
+  int32_t mArcadeUpgradesLeft = 0;
+  int32_t mArcadeUpgradesTaken = 0;
+  int32_t mWaitressCount = 0;
+  int32_t mMaxWaitresses = 0;
+  uint32_t mLastUpdateTime = 0;
+  int32_t mPlayTime = 0;
+  GameMode mGameMode = GM_NONE;
+  bool mOutroFinished = false;
+  bool mArcade = false;
+  bool mTutorialLevel = false;
+  bool mGoalReached = false;
+  int32_t mUser = 0;
+  int32_t mPatienceBonusTime = 0, mPatiencePenaltyTime = 0, mDrinkRequestTime = 0, mMusicRequestTime = 0,
+          mMatchRequestTime = 0, mCoffeeRequestTime = 0, mTissueRequestTime = 0, mRowdyRequestTime = 0;
+  GameMode mModeBeforePause = GM_NONE;
+  GameMode mPendingResult = GM_NONE;
+  int32_t mFavorAppearTime = 0;
+  int32_t mRequestAppearTime = 0, mSpecialAppearTime = 0, mTotalTime = 0;
+  int32_t mMatchGameDelay = 9999999;
+  int32_t mMatchGameLength = 10000;
+  int32_t mSpeakerChance = 0;
+  int32_t mPlannerIdleTimer = 0;
+  int32_t mGuestCount = 0;
+  int32_t mGuestsDone = 0;
+  int32_t mTimeoutTimer = 0;
+  bool mRenderBoundingBoxes = false;
+  bool mFastMusicOn = false;
+
+  // Points.
+  int32_t mSeatingPoints = 0, mAppetizerPoints = 0, mDinnerPoints = 0, mCakePoints = 0, mGiftPoints = 0,
+          mNewMatchPoints = 0, mSongPoints = 0, mDrinkPoints = 0, mDancePoints = 0, mPatienceUpgradeBonus = 0;
+
+  // Settings kept from the level file.
+  int32_t mGuestRequestTablePercent = 0;
+  int32_t mLastRequest = 4;
+  int32_t mWaitressMaxQueue = 0;
+  bool mGuestsFavors = false;
+  bool mUseRequestResit = false;
+  bool mUseWineTable = false;
+  bool mBlaster = false;
+  int32_t mNumMoodBoosts = 0;
+  CV52::str mChairImage;
+  std::array<CV52::str, SLevelFile::kMaxHighlightImages> mGuestHighlightImages;
+  CV52::str mSlowMusicFile, mFastMusicFile, mFastMusic2File;
+  std::array<int32_t, kUpgradeSlots> mVenueUpgrades{};
+
+  // Speeds, design units per second.
+  std::array<float, 3> mPlannerSpeeds{};
+  std::array<float, 3> mWaitressSpeeds{};
+  float mWaitressSpeed = 0.0f;
+  float mPlannerSpeed = 0.0f;
+
+  // Loop state.
+  int32_t mLevelClock = 0;
+  int32_t mArcadeUpsetTime = 0;
+  bool mTalkBubbleShown = false;
+  int32_t mTalkBubbleTime = 0;
+  bool mPrecacheLineWritten = false;
+  bool mPlanningBonusPending = false;
+  int32_t mPlanningBonusPoints = 0;
+  bool mMusicFadeActive = false;
+  int32_t mMusicFadeTarget = 0, mMusicFadeStep = 0, mMusicFadeCurrent = 0;
+  int32_t mNotificationTime = 0;
+  int32_t mDanceTimer = 0;
+  bool mDanceTimerArmed = false;
+  bool mBalloonSoundPlayed = false;
+  std::list<int32_t> mReseatingList;
+  bool mMusicStopped = false;
+  bool mAnimsPaused = false;
+  bool mMusicPaused = false;
+
+  int32_t mLoadStage = 0;
+  bool mPauseAllowed = true;
+  bool mBoostUsed = false;
+
+ private:
+  void RegisterLuaGlobals();
+  void SetButtonFlags(const CV52::str& name, bool shown);
+  void RunLua(const CV52::str& text);
+  // The Lua text that queues a dialog at the screen flow's next command.
+  static CV52::str QueueDialogText(const CV52::str& script, const CV52::str& body, const CV52::str& title,
+                                   const CV52::str& name);
+  void StartPlayTimer();
+  void PausePlayTimer();
+  // The end of a level by cheat: the wind-down of 100 ms to `result`.
+  void EndByCheat(GameMode result);
+  void AddCheatPoints(int32_t points);
+  int32_t CurrentVenue() const;
+  int32_t CurrentLevel() const;
+
+  CV52::TLiveness mLiveness;
+  TSpecialEffectsManager mEffects;
+  TMetricsManager_BW mLevelMetrics;
+  TScoreTable mScoreTable;
+  SLevelFile mLevelFile;
+  CV52::TAssetMap mAssets;
+  // The names PrecacheAssets asked for, in order.
+  std::vector<CV52::str> mPrecached;
+  // Adds `sprite` to the root, lists it in mObjects and, when `sorted`,
+  // in the depth order.
+  void AddObject(const std::shared_ptr<CV52::TSprite>& sprite, bool sorted);
+  // A position in design units as device pixels with the device padding.
+  static float DeviceX(float x);
+  static float DeviceY(float y);
+
+ public:
+  // Sprites and sounds of the level.
+  std::shared_ptr<TWeddingSprite> mRootSprite;
+  std::shared_ptr<TWeddingSprite> mChair1Icon, mChair2Icon, mLovePotion, mTutorialPointer;
+  std::shared_ptr<TWeddingSprite> mLastGuestSign;
+  std::shared_ptr<TWeddingStateAnim> mChef, mFire, mHeartBurst1, mHeartBurst2;
+  std::shared_ptr<TWeddingAnimSprite> mBoostMeter;
+  std::vector<std::shared_ptr<CV52::TSprite>> mObjects;
+  std::vector<CV52::TSprite*> mDepthSprites;
+  std::array<std::shared_ptr<CV52::TSound>, kSoundCount> mSoundEffects;
+  std::shared_ptr<CV52::TSound> mSlowMusic, mFastMusic1, mFastMusic2, mMarchSting;
+  // Where the last win animation started its three bursts.
+  std::array<CV52::TVec2, 3> mLastWinBursts{};
+
+ private:
+  std::unique_ptr<CV52::TTextGraphic> mLastGuestText;
+  std::unique_ptr<CV52::TTextGraphic> mNotificationText;
+  TUpdateGameLevelTask* mUpdateTask = nullptr;
+  uint32_t mLoadStartTime = 0;
+  int32_t mDeviceWidth = 0;
+  int32_t mDeviceHeight = 0;
+};

@@ -1,0 +1,473 @@
+// TGameLevel's staged loading and its 20 ms tick: the modes, the play tick
+// in its fixed order, the wind-down, the level end and the hand-over.
+#include <algorithm>
+
+#include "app/gamemetrics/metricsmanager_bw.h"
+#include "app/settings.h"
+#include "core/debug.h"
+#include "core/game_state.h"
+#include "core/platform.h"
+#include "core/prefs.h"
+#include "core/sound/sound.h"
+#include "core/sound/soundmanager.h"
+#include "core/stringtable.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/unit.h"
+#include "compat/cv40/animated_texture40.h"
+#include "core/texture/texture.h"
+#include "gameplay/planningselections.h"
+#include "gameplay/weddinganimsprite.h"
+#include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
+
+using CV52::str;
+
+namespace {
+
+constexpr int kMusicGroup = 1;
+
+constexpr const char* kHudButtons[] = {"pause", "gameplayboostsmenubutton", "boostCountImage", "boostGlow",
+                                       "boostArrow"};
+
+constexpr const char* kPrecachedAssets[] = {
+    "fx/fx_kiss.lua",
+    "fx/fx_small_point_explosion.lua",
+    "fx/fx_medium_point_explosion.lua",
+    "fx/fx_normal_point_explosion.lua",
+    "fx/fx_guest_ready_to_dance.lua",
+    "fx/fx_upgrade.lua",
+    "fx/pfx_kisses.lua",
+    "fx/pfx_sparkle.lua",
+    "fx/pfx_sparkle_medium.lua",
+    "fx/pfx_flash_small.lua",
+    "fx/pfx_flash_medium.lua",
+    "fx/pfx_stars_small.lua",
+    "fx/pfx_stars_medium.lua",
+    "fx/pfx_stars_large.lua",
+    "fx/pfx_confetti_small.lua",
+    "fx/flash",
+    "fx/star",
+    "fx/heart",
+    "fx/heart2",
+    "fx/pedal",
+    "ui/cross?mipmap",
+};
+
+uint32_t PlatformTime() {
+  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
+  return platform ? platform->GetTime() : 0;
+}
+
+CV52::TPrefsBase* Prefs() {
+  TSettings* settings = TSettings::GetInstance();
+  return settings ? settings->GetPreferences() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- loading
+
+void TGameLevel::PrecacheAssets(int stage) {
+  if (stage != 0) return;
+  for (const char* name : kPrecachedAssets) {
+    mPrecached.push_back(str(name));
+    mAssets.AddAsset(str(name), nullptr, false);
+  }
+}
+
+void TGameLevel::LoadLevelSetting() {
+  if (mLoadStage >= 10) return;
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  const int32_t venue = CurrentVenue();
+  const int32_t level = CurrentLevel();
+  switch (mLoadStage) {
+    case 0:
+      mLoadStartTime = PlatformTime();
+      if (wm) wm->SetFocus(this);
+      mWaitressCount = 0;
+      mMaxWaitresses = 1;
+      mGoalReached = false;
+      mLevelClock = 0;
+      mArcadeUpsetTime = 0;
+      break;
+    case 1: {
+      // The file defined its globals before the level was made: one reading
+      // gives every stage the same records, and each refusal is logged once.
+      CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
+      const TLevelFileReader reader(str::getFormatted("assets/scripts/game%d.%d.lua", venue, level + 1), venue);
+      if (script) mLevelFile = reader.Read(script->GetOwnState());
+      LoadGuestImgFile();
+      CV52::jxWriteDbg(str("Precaching assets - stage 0."));
+      PrecacheAssets(0);
+      break;
+    }
+    case 2:
+      mWaitressSpeeds = mLevelFile.mBasic.mWaitressSpeeds;
+      mPlannerSpeeds = mLevelFile.mBasic.mPlannerSpeeds;
+      mWaitressSpeed = mWaitressSpeeds[0];
+      mPlannerSpeed = mPlannerSpeeds[0];
+      break;
+    case 3: {
+      mTutorialLevel = mLevelFile.mSetting.mTutorial;
+      TSettings* settings = TSettings::GetInstance();
+      mUser = settings ? settings->GetCurrentUser() : 0;
+      mArcade = mLevelFile.mSetting.mArcade;
+      StartPlayTimer();
+      mLevelMetrics.Init(str("scripts/storylevelcomplete_metrics.lua"));
+      mLevelMetrics.SetValue(str("LevelNumber"), venue * 10 + level + 1 - 9, false);
+      mLevelMetrics.SetValue(str("PlayTime"), 0.0f, false);
+      mLevelMetrics.SetValue(str("EndState"), 2, false);
+      for (const char* key : {"PointsEarned", "ExpertAchived", "PlanningCorrectChoices", "TotalGuests",
+                              "GuestPenaltiesSuffered", "ReSeatingRequestsGenerated", "ReSeatingMatchesMade",
+                              "SeatingMatchesMade", "BriselEventsGenerated", "BriselEventsCompleted"})
+        mLevelMetrics.SetValue(str(key), 0, false);
+      mLevelMetrics.Start();
+      LoadSoundEffects();
+      break;
+    }
+    case 4: {
+      const SLevelSetting& s = mLevelFile.mSetting;
+      LoadMusic();
+      mRequestAppearTime = s.mRequestAppearTime;
+      mSpecialAppearTime = s.mSpecialAppearTime;
+      mTotalTime = s.mTotalTime;
+      mMatchGameDelay = s.mMatchGameDelay;
+      mMatchGameLength = s.mMatchGameLength;
+      for (auto* burst : {&mHeartBurst1, &mHeartBurst2}) {
+        *burst = TWeddingStateAnim::Create(10506);
+        (*burst)->AddState(str("images/heartburst"));
+        (*burst)->SetVisible(false);
+        if (mRootSprite) mRootSprite->AddChild(*burst);
+      }
+      // The disaster controller and the cake table take their options here
+      // once they are built.
+      mSpeakerChance = s.mSpeakerChance;
+      mPatienceBonusTime = s.mPatienceBonusTime;
+      mPatiencePenaltyTime = s.mPatiencePenaltyTime;
+      mMusicRequestTime = s.mMusicRequestTime;
+      mDrinkRequestTime = s.mDrinkRequestTime;
+      mMatchRequestTime = s.mMatchRequestTime;
+      mCoffeeRequestTime = s.mCoffeeRequestTime;
+      mTissueRequestTime = s.mTissueRequestTime;
+      mRowdyRequestTime = s.mRowdyRequestTime;
+      mLastRequest = s.mLastRequest;
+      mFavorAppearTime = s.mFavorAppearTime;
+      mBlaster = s.mBlaster;
+      mGuestsFavors = s.mGuestsFavors;
+      mGuestRequestTablePercent = s.mGuestRequestTablePercent;
+      mDancePoints = 20;
+      mSeatingPoints = 30;
+      mAppetizerPoints = 20;
+      mDinnerPoints = 20;
+      mCakePoints = 20;
+      mGiftPoints = 10;
+      mNewMatchPoints = 100;
+      mSongPoints = 200;
+      mDrinkPoints = 200;
+      if (CV52::TPrefsBase* prefs = Prefs()) prefs->SetInt(str("endless"), 0, mUser, true);
+      LoadUpgrade();
+      break;
+    }
+    case 5: {
+      const SLevelSetting& s = mLevelFile.mSetting;
+      mScoreTable.mExpertScore = s.mHighScore;
+      if (!mArcade) mScoreTable.mGoalScore += s.mPassScore;
+      mWaitressMaxQueue = s.mWaitressMaxQueue;
+      for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)
+        mGuestHighlightImages[i] = i < mLevelFile.mGuestHighlightImages.size() ? mLevelFile.mGuestHighlightImages[i] : str();
+      break;
+    }
+    case 6:
+      if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+      if (mSlowMusic) mSlowMusic->Play(true, 0);
+      mChair1Icon->mTexture = CV52::TTexture::Get(str("ui/chair1Icon"));
+      mChair2Icon->mTexture = CV52::TTexture::Get(str("ui/chair2Icon"));
+      mChef = TWeddingStateAnim::Create(4);
+      mChef->AddState(str("characters/chef/cheftolvar_idle.xml"));
+      mChef->AddState(str("characters/chef/cheftolvar_cooking.xml"));
+      mChef->mFrameTime = 50;
+      mChef->PlayStateInfinite(0);
+      AddObject(mChef, false);
+      mChef->SetSpritePos(DeviceX(940), DeviceY(192), -1);
+      // The food counter, the bins and the wine table follow the chef as
+      // their classes are built.
+      mArcadeUpgradesLeft = 0;
+      mArcadeUpgradesTaken = 0;
+      mUseWineTable = mLevelFile.mUseWineTable;
+      mNumMoodBoosts = mLevelFile.mNumMoodBoosts;
+      mUseRequestResit = mLevelFile.RequestResitAllowed();
+      break;
+    case 7:
+      mChairImage = mLevelFile.mSetting.mChairImage;
+      if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19)) mChairImage = str("tables/chair_upgrade");
+      if (mLevelFile.mObjects.mPresent)
+        mReseatingList.insert(mReseatingList.end(), mLevelFile.mObjects.mReseatingList.begin(),
+                              mLevelFile.mObjects.mReseatingList.end());
+      break;
+    case 8:
+      // The planner's events, her table, the planner, her talk bubble and
+      // the server come first as their classes are built.
+      mFire = TWeddingStateAnim::Create(10514);
+      mFire->AddState(str("problems/fire/fire.xml"));
+      AddObject(mFire, false);
+      mFire->mFrameTime = 50;
+      mFire->SetSpritePos(DeviceX(860), DeviceY(620), -1);
+      mFire->SetVisible(false);
+      mFire->PlayState(0, 1);
+      mDepthSprites.push_back(mFire.get());
+      if (mBlaster) {
+        mBoostMeter = TWeddingAnimSprite::Create(10513);
+        mBoostMeter->SetVisible(true);
+        mBoostMeter->SetTexture(CV40::TAnimatedTexture40::Get(str("objects/boostmeter"), str(), str()));
+        mBoostMeter->SetCurrentFrame(0);
+        mBoostMeter->SetSpritePos(DeviceX(150), DeviceY(470), -1);
+        if (mRootSprite) mRootSprite->AddChild(mBoostMeter);
+        mDepthSprites.push_back(mBoostMeter.get());
+      }
+      mLovePotion->mTexture = CV52::TTexture::Get(str("images/lovepotion"));
+      mLastUpdateTime = PlatformTime();
+      CV52::jxWriteDbg(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
+      break;
+    case 9:
+      ShowButton(str("pause"));
+      if (TLevelFileReader::BoostButtonsShown(venue, level)) {
+        ShowButton(str("gameplayboostsmenubutton"));
+        ShowButton(str("boostCountImage"));
+        RefreshBoostButton();
+      }
+      if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) CreateFlowers(planning->mFlowersImage);
+      SetPlayModeFromWeddingPlanning();
+      if (mRootSprite) mRootSprite->SetVisible(true);
+      mLoadStage = 10;
+      return;
+    default:
+      break;
+  }
+  ++mLoadStage;
+}
+
+// ---------------------------------------------------------------- the tick
+
+void TGameLevel::UpdateGame() {
+  // 1.
+  if (mGameMode == GM_ENDED) return;
+  // 2. The clock: compared unsigned, so a step back also counts 250.
+  const uint32_t now = PlatformTime();
+  int32_t delta = 0;
+  if (mLastUpdateTime != 0) {
+    const uint32_t diff = now - mLastUpdateTime;
+    delta = static_cast<int32_t>(std::min<uint32_t>(diff, kMaxDelta));
+  }
+  mPlayTime += delta;
+  mLastUpdateTime = now;
+  // 3.
+  if (TMetricsManager_BW* metrics = TMetricsManager_BW::GetInstance()) {
+    const float seconds = static_cast<float>(delta) / 1000.0f;
+    metrics->IncrementValue(str(mArcade ? "ArcadeModePlayTime" : "StoryModePlayTime"), seconds);
+    metrics->IncrementValue(str(mArcade ? "ArcadeModeSessionTime" : "StoryModeSessionTime"), seconds);
+  }
+  mLevelMetrics.IncrementValue(str("PlayTime"), static_cast<float>(delta) / 1000.0f);
+  // 4.
+  switch (mGameMode) {
+    case GM_PLAY:
+      HandlePlayUpdate(delta);
+      break;
+    case GM_WON:
+    case GM_LOST:
+      if (mOutroFinished)
+        HandleFinishOutro();
+      else
+        HandleOutro();
+      break;
+    case GM_TIMEOUT:
+      HandleTimeoutUpdate(delta);
+      break;
+    case GM_LOADING:
+      for (const char* name : kHudButtons) HideButton(str(name));
+      LoadLevelSetting();
+      // The loading panel advances here once it is built.
+      if (mLoadStage >= 10) mGameMode = GM_PLAY;
+      break;
+    case GM_WAITING_UPGRADE:
+      HandleWaitingUpgradeUpdate(delta);
+      break;
+    default:
+      break;
+  }
+  // 5.
+  if (mGameMode != GM_ENDED) mEffects.Update(static_cast<float>(delta) / 1000.0f);
+}
+
+void TGameLevel::HandlePlayUpdate(int elapsed) {
+  // 1.
+  mBalloonSoundPlayed = false;
+  // 2. The boost arrow slides left and starts again.
+  if (CV52::TWindow* parent = GetParent())
+    if (CV52::TWindow* arrow = parent->GetChildWindow(str("boostArrow"), -1); arrow && arrow->IsActive()) {
+      const CV52::TRect rect = arrow->GetLocalRect();
+      int x = rect.left - 1;
+      if (x < TUnit(60)) x = TUnit(85);
+      arrow->SetWindowPos(x, rect.top);
+    }
+  // 3. The planner's opening talk stops the game while it shows.
+  if (mTalkBubbleShown) {
+    if (!mPrecacheLineWritten) {
+      CV52::jxWriteDbg(str("Precaching assets - stage 1"));
+      mPrecacheLineWritten = true;
+    }
+    UpdateBriselTalkBubble(elapsed);
+    return;
+  }
+  // 4. The planning's points.
+  if (mPlanningBonusPending) {
+    CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
+    CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    const str text = strings ? strings->GetString(str("gotPlanningPoints"), str::getFormatted("%d", mPlanningBonusPoints))
+                             : str();
+    mEffects.AddSpecialEffectScript(str("fx/fx_planningreward.lua"), nullptr);
+    SpawnNotification(text, false);
+    if (const auto& sound = mSoundEffects[kSndWeddingPlanningBonus]) sound->Play(false, 0);
+    mPlanningBonusPending = false;
+  }
+  // 5.
+  if (mMusicFadeActive) HandleMusicFadeUpdate();
+  // 6.
+  mLevelClock += elapsed;
+  // 7. The love match, the dancing sounds, the disasters and the cake
+  // table: no such objects yet.
+  // 8. The reseat schedule: one pair per tick.
+  if (mReseatingList.size() >= 2 && mLevelClock > mReseatingList.front()) {
+    mReseatingList.pop_front();
+    mReseatingList.pop_front();
+    // The reseat request reaches the guests once they are built.
+  }
+  // 9. The tutorial's clock, the kitchen queue, the couple and the goal
+  // checks: no such objects yet.
+  // 10.
+  if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
+    if (wm->GetFocus() != this) wm->SetFocus(this);
+  // 11. The level's particles: none yet. 12. The mood-boost meter: none
+  // yet.
+  // 13.
+  if (mArcade) HandleArcadeModeUpdate(elapsed);
+  // 14. The planner's events, the servers, the guests and the wrapping
+  // station: none yet.
+  // 15. The end of play.
+  if (!mArcade && mGuestsDone >= mGuestCount) {
+    mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;
+    mGameMode = GM_TIMEOUT;
+    mTimeoutTimer = kTimeoutAfterPlay;
+    if (mChef) mChef->PlayStateInfinite(0);
+    return;
+  }
+  // 16.
+  mNotificationTime = std::max(0, mNotificationTime - elapsed);
+  if (mDanceTimerArmed) {
+    mDanceTimer -= elapsed;
+    if (mDanceTimer < 0) {
+      mDanceTimer = 0;
+      mDanceTimerArmed = false;
+      SendAllGuestsToDance();
+    }
+  }
+}
+
+void TGameLevel::SendAllGuestsToDance() {
+  // The guests waiting to dance are marked here once the level has guests.
+  const int32_t sent = 0;
+  mGuestsDone = mGuestCount;
+  mScoreTable.SetScore(mScoreTable.mGoalScore - 20 * sent);
+  mPendingResult = GM_WON;
+  mGameMode = GM_TIMEOUT;
+  mTimeoutTimer = 5000;
+}
+
+void TGameLevel::HandleTimeoutUpdate(int elapsed) {
+  // 1.
+  mTimeoutTimer -= elapsed;
+  // 2. to 5.: the particles, the servers and the guests join as they are
+  // built.
+  // 6.
+  if (mTimeoutTimer <= 0) {
+    mGameMode = mPendingResult;
+    if (mScoreTable.GetScore() >= mScoreTable.mGoalScore) mGameMode = GM_WON;
+  }
+  // 7.
+  mNotificationTime = std::max(0, mNotificationTime - elapsed);
+}
+
+void TGameLevel::HandleArcadeModeUpdate(int elapsed) {
+  if (!mScoreTable.mBridePanic) return;
+  mArcadeUpsetTime += elapsed;
+  if (mArcadeUpsetTime >= 6001) {
+    if (mChef) mChef->PlayStateInfinite(0);
+    mGameMode = GM_LOST;
+  }
+}
+
+void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
+  if (!mTalkBubbleShown) return;
+  mTalkBubbleTime += elapsed;
+  if (mTalkBubbleTime > 12000) mTalkBubbleShown = false;
+}
+
+void TGameLevel::HandleOutro() {
+  // 1.
+  if (mChef) mChef->PlayStateInfinite(0);
+  // 2.
+  DumpMetricsData(mGameMode);
+  mLevelMetrics.SetValue(str("EndState"), 0, false);
+  // 3.
+  TSettings* settings = TSettings::GetInstance();
+  if (mGameMode == GM_WON && settings) {
+    const int venue = settings->GetCurrentVenue();
+    const int level = settings->GetCurrentLevel();
+    const int reached = settings->GetLastLevelReachedForVenue(venue);
+    if (level < 9 && level >= reached) settings->SetLastLevelReachedForVenue(venue, level + 1);
+  }
+  // 5.
+  if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+  // 6.
+  for (const char* name : kHudButtons) HideButton(str(name));
+  mBoostUsed = false;
+  // 8.
+  CleanLevel();
+  RunLua(str("DoModal('scripts/outro.lua')"));
+}
+
+void TGameLevel::HandleFinishOutro() {
+  mOutroFinished = false;
+  TSettings* settings = TSettings::GetInstance();
+  if (mGameMode == GM_LOST) {
+    if (CV52::TGameState* state = CV52::TGameState::GetInstance()) {
+      state->SetState(str("begin-status"), str("Replay_Level"));
+      state->SetState(str("add-value"), settings ? settings->GetCurrentLevelGlobal() : 0);
+      state->SetState(str("end-status"), str("Replay_Level"));
+    }
+    RunLua(str("SwapToModal('scripts/invitation.lua');"));
+    return;
+  }
+  if (mGameMode != GM_WON || !settings) return;
+  const int venue = settings->GetCurrentVenue();
+  const int level = settings->GetCurrentLevel();
+  if (level <= 8) {
+    if (level % 2 == 1) {
+      RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str("Select Upgrade"), str("UpgradeWindow")));
+    } else {
+      settings->SetCurrentVenue(venue);
+      settings->SetCurrentLevel(level + 1);
+      RunLua(str("SwapToModal('scripts/invitation.lua');"));
+    }
+  } else if (venue <= 4) {
+    settings->SetCurrentVenue(venue + 1);
+    settings->SetCurrentLevel(0);
+    RunLua(str(venue == 1 ? "DoModal('scripts/comicflow2.lua');" : "SwapToModal('scripts/metamap.lua');"));
+  } else if (venue == 5) {
+    RunLua(str("DoModal('scripts/comicflow3.lua');"));
+  } else {
+    RunLua(str("SwapToModal('scripts/metamap.lua');"));
+  }
+}
