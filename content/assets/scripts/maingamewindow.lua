@@ -4,6 +4,8 @@
 -- window reads the file's globals while it loads, then builds the modal
 -- "maingamewindow": the level window ("GameWindow") over the whole screen
 -- and the HUD beside it. The level shows and hides the HUD windows by name.
+-- It is opened with DoModal, whose modal has the screen's size, so the level
+-- window covers the screen.
 local venue, level = GetCurrentVenue(), GetCurrentLevel()
 
 -- A global the previous level's file set and this one leaves out must not
