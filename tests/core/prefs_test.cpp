@@ -252,6 +252,25 @@ TEST_F(PrefsTest, SlotsGrowToTheProfileWrittenAndMoveDownOnDelete) {
   EXPECT_FALSE(OnDisk("prefs.dat")) << "deleting a profile does not write";
 }
 
+// The write observer sees each value the store takes, as stored, with its
+// profile; a refused write is not seen.
+TEST_F(PrefsTest, TheWriteObserverSeesEveryValueTheStoreTakes) {
+  TPrefs prefs(false);
+  std::vector<std::string> seen;
+  prefs.SetWriteObserver([&](const str& key, const std::string& value, int32_t profile) {
+    seen.push_back(std::string(key.get_utf8()) + "=" + value + "@" + std::to_string(profile));
+  });
+  ASSERT_TRUE(prefs.SetInt("n", 42, 0, false));
+  ASSERT_TRUE(prefs.SetStr("s", "hi", -1, false));
+  const char bytes[3] = {'a', '\0', 'b'};
+  ASSERT_TRUE(prefs.SetBinary("b", bytes, 3, 1, false));
+  EXPECT_FALSE(prefs.SetInt("n", 1, kPrefsMaxSlot, false));
+  prefs.SetWriteObserver(nullptr);
+  ASSERT_TRUE(prefs.SetInt("n", 7, 0, false));
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string("n=42\0@0", 7), std::string("s=hi\0@-1", 8),
+                                            std::string("b=a\0b@1", 7)}));
+}
+
 TEST_F(PrefsTest, NumbersAreReadFromTheLeadingDigitsOfTheText) {
   TPrefs prefs(false);
   const struct {

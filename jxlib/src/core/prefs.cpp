@@ -468,7 +468,9 @@ bool TPrefs::Store(const str& key, std::string value, int32_t profile, bool save
   }
   const size_t slot = static_cast<size_t>(profile + 1);
   if (mCurrent->size() < slot + 1) mCurrent->resize(slot + 1);
-  (*mCurrent)[slot][name] = std::move(value);
+  std::string& stored = (*mCurrent)[slot][name];
+  stored = std::move(value);
+  if (mWriteObserver) mWriteObserver(key, stored, profile);
   return save ? SavePrefs() : true;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ class TPrefs : public TPrefsBase {
   // (the old file is then untouched).
   bool SavePrefs() override;
 
+  // Sees every value stored (its name, its bytes as stored, its profile),
+  // after the store took it and before any save; null for none. Test
+  // harnesses record the writes of a run with it.
+  using TWriteObserver = std::function<void(const str& key, const std::string& value, int32_t profile)>;
+  void SetWriteObserver(TWriteObserver observer) { mWriteObserver = std::move(observer); }
+
  private:
   // Value name -> value bytes (values may hold zero bytes).
   using TSlot = std::map<std::string, std::string>;
@@ -128,6 +135,7 @@ class TPrefs : public TPrefsBase {
   TSlots* mCurrent = nullptr;
   str mFileName;
   str mInstallKey;
+  TWriteObserver mWriteObserver;
   bool mSave;
   // The store file could not be read and could not be moved aside either:
   // no save may replace it.

@@ -406,3 +406,21 @@ TEST_F(ScriptTest, DumpTableFormatsNestedTablesAndCutsDeepLevels) {
 }
 
 }  // namespace
+
+// The text observer sees the part of each text that is compiled, before it
+// runs, also when it fails; none is set again by clearing it.
+TEST_F(ScriptTest, TheTextObserverSeesEachTextBeforeItRuns) {
+  TScript script(nullptr);
+  std::vector<std::string> seen;
+  script.SetTextObserver([&](const str& text) {
+    lua_getglobal(script.GetState(), "n");
+    seen.push_back(std::string(text.get_utf8()) + " @" + std::to_string(lua_tointeger(script.GetState(), -1)));
+    lua_pop(script.GetState(), 1);
+  });
+  EXPECT_EQ(script.DoLuaString("n = 1"), 0);
+  EXPECT_EQ(script.DoLuaString("n = 2 -- and the rest", 5), 0);
+  EXPECT_NE(script.DoLuaString("n = = 3"), 0);
+  script.SetTextObserver(nullptr);
+  EXPECT_EQ(script.DoLuaString("n = 4"), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"n = 1 @0", "n = 2 @1", "n = = 3 @2"}));
+}

@@ -484,3 +484,20 @@ TEST_F(SoundSystem, SoundsAreAssetsKeyedByTheirWholeName) {
   EXPECT_EQ(buzz->GetSoundLength(), 0.0f);
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"TSound Loader: No valid sound file found: sfx/buzz.spx"});
 }
+
+// The start observer sees each instance as it starts, once, in order; a
+// cleared observer sees none.
+TEST_F(SoundSystem, TheStartObserverSeesEachInstanceAsItStarts) {
+  Start();
+  std::vector<std::shared_ptr<TSoundInstance>> seen;
+  mManager->SetStartObserver([&](const std::shared_ptr<TSoundInstance>& instance) { seen.push_back(instance); });
+  const std::shared_ptr<TSoundInstance> shot = TSound::Get("sfx/sine", true)->Play(false, kNoFade);
+  const std::shared_ptr<TSoundInstance> loop = TSound::Get("sfx/sine?group=1", true)->Play(true, kNoFade);
+  Period();
+  mManager->SetStartObserver(nullptr);
+  const std::shared_ptr<TSoundInstance> late = TSound::Get("sfx/sine", true)->Play(false, kNoFade);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], shot);
+  EXPECT_EQ(seen[1], loop);
+  EXPECT_EQ(seen[0]->GetSound()->GetFile(), shot->GetSound()->GetFile());
+}

@@ -519,6 +519,7 @@ int TScript::DoLuaString(const str& text, int length, int nresults) {
   const int height = lua_gettop(L);
   size_t size = static_cast<size_t>(text.bytes());
   if (length >= 0) size = std::min(size, static_cast<size_t>(length));
+  if (mTextObserver) mTextObserver(size == static_cast<size_t>(text.bytes()) ? text : str(text.get_utf8(), size));
   const char* stage = "parsing";
   int status = luaL_loadbuffer(L, text.get_utf8(), size, text.get_utf8());
   if (status == 0) {

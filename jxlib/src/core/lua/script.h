@@ -18,6 +18,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ class TScript : public TAnimTask {
   // `nresults` 0 the result is dropped, else the results stay on the stack.
   // Answers 0 or the Lua error code.
   int DoLuaString(const str& text, int length = -1, int nresults = 0);
+  // Sees every text DoLuaString is given (the part it compiles), before it
+  // runs; null for none. Test harnesses record the texts a run hands the
+  // window script with it.
+  using TTextObserver = std::function<void(const str& text)>;
+  void SetTextObserver(TTextObserver observer) { mTextObserver = std::move(observer); }
   // Runs a Lua file through the compiled-chunk cache; true when it ran. A
   // missing file answers false without a word. `resultType`, when given,
   // receives the Lua type of what the file returned (LUA_TFUNCTION: the
@@ -145,6 +151,7 @@ class TScript : public TAnimTask {
   // normally, LUA_TNONE when it had none to look at.
   int mLastResultType = LUA_TNONE;
   std::shared_ptr<bool> mAlive;
+  TTextObserver mTextObserver;
 };
 
 class TLuaThread : public TScript {

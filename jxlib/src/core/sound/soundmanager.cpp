@@ -75,6 +75,7 @@ TSoundManager* TSoundManager::GetInstance() { return TEngineServices::Get().mSou
 
 void TSoundManager::RegisterNewSoundInstance(std::shared_ptr<TSoundInstance> instance) {
   if (!instance) return;
+  if (mStartObserver) mStartObserver(instance);
   TMutexHold hold(mLock);
   mInstances.insert(std::move(instance));
 }

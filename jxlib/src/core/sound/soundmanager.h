@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,11 @@ class TSoundManager {
   static TSoundManager* GetInstance();
 
   void RegisterNewSoundInstance(std::shared_ptr<TSoundInstance> instance);
+  // Sees every instance as it is registered, that is as it starts to play;
+  // null for none. Set on the main thread while no sound starts elsewhere;
+  // test harnesses record the sounds of a run with it.
+  using TStartObserver = std::function<void(const std::shared_ptr<TSoundInstance>& instance)>;
+  void SetStartObserver(TStartObserver observer) { mStartObserver = std::move(observer); }
   // The master volume for group -1; else master times the group's volume
   // (master alone for a group without one).
   float GetVolume(int group);
@@ -121,6 +127,7 @@ class TSoundManager {
   std::set<std::shared_ptr<TSoundInstance>> mInstances;
   TMutex mLock;
   uint32_t mFrameCount = 0;
+  TStartObserver mStartObserver;
 };
 
 }  // namespace CV52

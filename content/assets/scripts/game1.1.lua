@@ -1,0 +1,95 @@
+-- The sample level, venue 1 level 1: two guest tables of four chairs (one
+-- blue, one red), six guests of four types, the wine table and one
+-- champagne mood boost. Nothing happens by chance: no random requests, no
+-- disaster, no tipping cake, no speaker trouble. The waits are short and the
+-- goal is low, so a scripted run of taps wins it within a few minutes.
+--
+-- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
+-- two-frame animation made by tools/make-sample-level.py.
+
+basicSetting = {
+  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
+  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
+}
+
+levelSetting = {
+  requestAppearTime = 4000,
+  specialAppearTime = 4000,
+  totalTime = 180000,
+  matchGameDelay = 9999000,
+  disasterDelay = 9999000,
+  disasterChance = 0,
+  cakeTipDelay = 9999000,
+  cakeTipChance = 0,
+  speakerChance = 0,
+  patienceBonusTime = 3000,
+  patiencePenaltyTime = 3000,
+  musicRequestTime = 4000,
+  drinkRequestTime = 4000,
+  matchRequestTime = 4000,
+  coffeeRequestTime = 4000,
+  tissueRequestTime = 4000,
+  rowdyRequestTime = 4000,
+  lastRequest = 4,
+  highScore = 600,
+  passScore = 400,
+  maxCoupleHappiness = 500,
+  waitressMaxQueue = 6,
+  guestRequestTablePercent = 0,
+  chair_image = "tables/chair",
+}
+
+-- Waits of every guest: short, so the run keeps moving.
+local function Guest(t)
+  t.tolerance = t.tolerance or 30000
+  t.waitBeforeSit = 500
+  t.waitBeforeGift = 500
+  t.waitBeforeAppetizer = 800
+  t.waitBeforeDinner = 800
+  t.waitBeforeCake = 800
+  t.percentRequestMusic = 0
+  t.percentRequestDrink = 0
+  t.percentRequestResit = 0
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
+  return t
+end
+
+gameObject = {
+  availableTables = {
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
+      markImage = "tables/mark_blue", color = "blue" },
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
+      markImage = "tables/mark_red", color = "red" },
+  },
+  guestList = {
+    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
+    Guest { type = 1, comment = "plain" },
+    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
+    Guest { type = 3, comment = "wants the blue table", matchType = 100 },
+    Guest { type = 1, comment = "plain" },
+    Guest { type = 2, comment = "plain" },
+  },
+}
+
+charImg = {
+  { "characters/guests/type0" },
+  { "characters/guests/type1" },
+  { "characters/guests/type2" },
+  { "characters/guests/type3" },
+}
+charImgFrameNum = { 2, 2, 2, 2 }
+charImgClickArea = {
+  { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 },
+}
+guestHighlightImages = {
+  "characters/guests/type0_highlight", "characters/guests/type1_highlight",
+  "characters/guests/type2_highlight", "characters/guests/type3_highlight",
+}
+headIcon = { "ui/headicon_0", "ui/headicon_1", "ui/headicon_2", "ui/headicon_3" }
+
+numMoodBoosts = 1
+useWineTable = 1
+useRequestResit = 0
+guestRequestTablePercent = { 0, 0, 0, 0, 0 }

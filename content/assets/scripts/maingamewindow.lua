@@ -1,0 +1,38 @@
+-- The level's screen. The front end opens it with the venue and the level
+-- (counted from 0) set in the settings: it runs that level's file
+-- ("scripts/game<venue>.<level + 1>.lua") in this Lua state, so the level
+-- window reads the file's globals while it loads, then builds the modal
+-- "maingamewindow": the level window ("GameWindow") over the whole screen
+-- and the HUD beside it. The level shows and hides the HUD windows by name.
+-- It is opened with DoModal, whose modal has the screen's size, so the level
+-- window covers the screen.
+local venue, level = GetCurrentVenue(), GetCurrentLevel()
+
+-- A global the previous level's file set and this one leaves out must not
+-- be read as this level's.
+for _, name in ipairs({ "basicSetting", "levelSetting", "gameObject", "charImg", "charImgFrameNum",
+                        "charImgClickArea", "guestHighlightImages", "headIcon", "numMoodBoosts",
+                        "useWineTable", "useRequestResit", "guestRequestTablePercent" }) do
+  _G[name] = nil
+end
+dofile(string.format("scripts/game%d.%d.lua", venue, level + 1))
+
+MakeDialog {
+  name = "maingamewindow",
+  GameWindow { name = "GameWindow", x = 0, y = 0, w = kMax, h = kMax },
+  Button { name = "pause", x = 10, y = 10,
+           graphics = { "ui/hud_pause", "ui/hud_pause", "ui/hud_pause" },
+           command = function() DoPause() end },
+  Bitmap { name = "boostGlow", x = 4, y = 84, image = "ui/hud_boostglow" },
+  -- Until the front end's boost menu exists, the button uses the level's
+  -- one boost at once.
+  Button { name = "gameplayboostsmenubutton", x = 10, y = 90,
+           graphics = { "ui/hud_boosts", "ui/hud_boosts", "ui/hud_boosts" },
+           command = function()
+             if BoostButtonAllowed() then UseBoost("boost_1") end
+           end },
+  Bitmap { name = "boostCountImage", x = 58, y = 86, image = "ui/hud_boostcount" },
+  Text { name = "boostCount", x = 58, y = 86, w = 32, h = 32, label = "",
+         font = { "__DEFAULT", 20, Color(255, 255, 255) } },
+  Bitmap { name = "boostArrow", x = 85, y = 110, image = "ui/hud_boostarrow" },
+}

@@ -1,0 +1,432 @@
+// The level harness: the engine as the game runs it, headless, on the
+// project's sample content (content/), with a fixture folder laid over it
+// when a test gives one, at device scale 1 or 2 with a fixed seed. A test
+// starts the content's screen flow, steps the manual clock in 20 ms ticks
+// (each runs the host's run loop and the frame: the window manager's update,
+// which runs the tasks of the top modal window and the screen flow, and a
+// draw when asked for), taps and drags through the engine's touch events at
+// points or at the centre of a named window, and reads what the run did:
+// the sounds started, the Lua texts handed to the window script, the
+// preference writes and the log lines, each stamped with its tick.
+//
+// Opening a level as the front end does is OpenLevel(venue, level): the
+// venue and the level (counted from 0) set in the settings, then the level's
+// screen ("scripts/maingamewindow.lua", which runs the level's file and
+// builds the modal "maingamewindow") opened inside the screen flow.
+//
+// Records of the level itself (the game mode per tick, the effect scripts
+// started with their position, the score pop-ups, the notifications) come
+// with the level window: a test adds them through mTickHooks (run after
+// every tick with its number) and the level's own recording points.
+//
+// The GL surface is the host's headless EGL pbuffer at the device's
+// landscape pixel size; WriteFrame draws the window stack and writes it to a
+// PNG file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "core/assembly.h"
+#include "core/bootstrapper.h"
+#include "core/config.h"
+#include "core/debug.h"
+#include "core/event.h"
+#include "core/file/file.h"
+#include "core/lua/script.h"
+#include "core/platform.h"
+#include "core/prefs.h"
+#include "core/random.h"
+#include "core/render/glapi.h"
+#include "core/render/gles/glstatecache.h"
+#include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/sound/sound.h"
+#include "core/sound/soundmanager.h"
+#include "core/window/event_pump.h"
+#include "core/window/modal_window.h"
+#include "core/window/screen.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "host/headless_gl.h"
+#include "host/hostapp.h"
+#include "host/runloop.h"
+#include "host/timesource.h"
+#include "mobile/profiles/profilesmodule.h"
+#include "shell/handheldplatform.h"
+#include "shell/iphonedisplay.h"
+#include "shell/pngimage.h"
+#include "support/app_sandbox.h"
+#include "support/scratch.h"
+#include "support/test_platform_services.h"
+#include "support/window_system_fixture.h"
+
+namespace leveltest {
+
+using namespace CV52;
+
+// The project's sample content.
+inline std::filesystem::path SampleContentDir() {
+  if (const char* dir = std::getenv("JX_TEST_DATA"))
+    return std::filesystem::absolute(std::filesystem::path(dir).parent_path().parent_path() / "content");
+  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+                                   "content");
+}
+
+// Copies every file below `from` to the same place below `to`.
+inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
+    std::ifstream in(entry.path(), std::ios::binary);
+    jxTestWriteFile(target.string(),
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+}
+
+struct SLevelHarnessOptions {
+  // A folder whose files are laid over the sample content's "assets"
+  // (replacing files of the same name); empty for none.
+  std::string overlay;
+  // 2 is the default device (1136 x 640), which the sample content's
+  // screens are laid out for; 1 halves it (568 x 320).
+  float deviceScale = 2.0f;
+  unsigned seed = 1234;
+  // Draw the window stack on every tick, as the device does, instead of
+  // only for WriteFrame.
+  bool drawEveryTick = false;
+};
+
+class LevelHarness : public ::testing::Test {
+ public:
+  static constexpr int kTickMs = 20;
+
+  struct SSound {
+    int tick;
+    std::string name;
+  };
+  struct SLuaText {
+    int tick;
+    std::string text;
+  };
+  struct SPrefWrite {
+    int tick;
+    std::string key;
+    std::string value;  // as stored: a number's text without its zero byte, a binary's bytes
+    int32_t profile;
+  };
+  struct SLogLine {
+    int tick;
+    std::string line;
+  };
+
+ protected:
+  // Tests that need other options set them before SetUp (in their
+  // constructor).
+  SLevelHarnessOptions mOptions;
+
+  void SetUp() override {
+    mSandbox.emplace("jxlevel", TAppSandbox::InfoPlist("org.test.level", "Level Test", "1.0"), "<settings/>");
+    ASSERT_TRUE(mSandbox->Ok());
+    CopyTree(SampleContentDir(), mSandbox->Content(""));
+    if (!mOptions.overlay.empty()) CopyTree(mOptions.overlay, mSandbox->Content("assets"));
+    mClock.emplace(1000);
+    // The device profile's scale: the sandbox unsets it again at the end.
+    setenv("JX_DEVICE_SCALE", mOptions.deviceScale >= 2.0f ? "2" : "1", 1);
+    const auto device = TIPhoneDisplay::GetDeviceDimensions(true);
+    mWidth = static_cast<int>(device.first);
+    mHeight = static_cast<int>(device.second);
+    ASSERT_GT(mWidth, 0);
+    // The GL surface and the platform's seam come after the sandbox's reset
+    // of the services context.
+    mServices.emplace();
+    TGlStateCache::DestroyCurrent();
+    mSurface = std::make_unique<THeadlessGL>();
+    ASSERT_TRUE(mSurface->Create(mWidth, mHeight)) << "no headless OpenGL ES 1.1 context";
+    ASSERT_TRUE(mSurface->MakeCurrent());
+    mServices->glProc = [this](const char* name) { return mSurface ? mSurface->GetProcAddress(name) : nullptr; };
+    jxResolveGlExtensions();
+    jxCVInit();
+    mBoot.AssembleServices();
+    ASSERT_NE(TPlatform::GetInstance(), nullptr);
+    TEngineServices::Get().GetSharedRandom()->Seed(mOptions.seed);
+    // The game's settings and their Lua globals, as at the game's start.
+    ASSERT_NE(TProfilesModule::Create(), nullptr);
+    ASSERT_NE(TSettings::CreateSettings(), nullptr);
+    // What the game does first: lay its area onto the whole device, landscape,
+    // so the window system and the renderer count in the same pixels.
+    THandheldPlatform::TDisplayMode mode;
+    mode.width = static_cast<uint32_t>(mWidth);
+    mode.height = static_cast<uint32_t>(mHeight);
+    mode.windowed = true;
+    mode.scaleMode = THandheldDisplayMode::kScaleFillDevice;
+    mode.orientation = THandheldDisplayMode::kLandscape;
+    THandheldPlatform::SetDisplay(mode);
+    mWm = TWindowManager::GetInstance();
+    ASSERT_NE(mWm, nullptr);
+    mScript = mWm->GetScript();
+    ASSERT_NE(mScript, nullptr);
+    mScreen = new TScreen();
+    mWm->SetScreen(mScreen);
+    mScreen->SetWindowSize(static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
+    mScreen->SetClearColor(TColor(0, 0, 0, 1));
+    TRenderer* r = TRenderer::GetInstance();
+    r->SetOption(str("initcache"), str("1"));
+    r->SetOption(str("width"), str(std::to_string(mWidth).c_str()));
+    r->SetOption(str("height"), str(std::to_string(mHeight).c_str()));
+    r->SetViewport(TRect(0, 0, mWidth, mHeight));
+    r->PushClippingRectangle(TURect(0, 0, static_cast<uint32_t>(mWidth), static_cast<uint32_t>(mHeight)));
+    Record();
+  }
+
+  void TearDown() override {
+    StopRecording();
+    mWm = nullptr;
+    TSettings::DeleteSettings();
+    TProfilesModule::Destroy();
+    mBoot.DestroyServices();
+    TRenderer::ShutDown();
+    TGlStateCache::DestroyCurrent();
+    mSurface.reset();
+    mServices.reset();
+    mClock.reset();
+    mSandbox.reset();
+  }
+
+  // Runs the content's screen flow as the game's enter routine does; its
+  // first screen opens on the next ticks.
+  bool StartContent() { return mWm->RunScreenFlow(str("scripts/mainloop.lua")); }
+
+  // Opens level `level` (counted from 0) of `venue` as the front end does.
+  void OpenLevel(int venue, int level) {
+    TSettings::GetInstance()->SetCurrentVenue(venue);
+    TSettings::GetInstance()->SetCurrentLevel(level);
+    // Text run while the screen flow waits becomes a command of the flow, so
+    // the screen opens inside the flow as a front-end button's would.
+    RunLua("DoModal('scripts/maingamewindow.lua')");
+  }
+
+  // Runs Lua text in the window script, not recorded as the run's.
+  bool RunLua(const std::string& text) {
+    mQuiet = true;
+    const bool ran = mWm->DoLuaString(mScreen, str(text.c_str())) == 0;
+    mQuiet = false;
+    return ran;
+  }
+  std::string Eval(const std::string& expression) {
+    mQuiet = true;
+    const std::string value = jxtest::jxLuaEval(mScript, expression);
+    mQuiet = false;
+    return value;
+  }
+
+  // One tick: 20 ms on the clock, the run loop's due work, the frame.
+  void Tick() {
+    StampLog();
+    mClock->AdvanceMs(kTickMs);
+    ++mTick;
+    TRunLoop::Main().RunUntilIdle();
+    jxPumpUpdate(kTickMs / 1000.0f);
+    if (mOptions.drawEveryTick) Draw();
+    StampLog();
+    for (const auto& hook : mTickHooks) hook(mTick);
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  // Ticks until `done` holds (checked before each tick); false when it
+  // still does not after `maxTicks`.
+  bool TickUntil(const std::function<bool()>& done, int maxTicks) {
+    for (int i = 0; i < maxTicks; ++i) {
+      if (done()) return true;
+      Tick();
+    }
+    return done();
+  }
+
+  // One finger through the engine's touch events, as the shell hands them
+  // to the game's event routine. Positions in device pixels.
+  void Touch(int phase, int x, int y) {
+    TEvent event(TEvent::kTouchEvent);
+    event.touches = std::make_shared<TEvent::TTouchList>();
+    TEvent::TTouchInfo info;
+    info.touch = 1;
+    info.phase = static_cast<uint8_t>(phase);
+    info.x = x;
+    info.y = y;
+    info.time = static_cast<uint32_t>(jxGetMsSinceStart());
+    event.touches->Add(info);
+    jxPumpEvent(event);
+  }
+  // Down, a tick, up, a tick.
+  void Tap(int x, int y) {
+    Touch(TEvent::TTouchInfo::kBegan, x, y);
+    Tick();
+    Touch(TEvent::TTouchInfo::kEnded, x, y);
+    Tick();
+  }
+  // Down at `from`, `steps` moves a tick apart to `to`, up there.
+  void Drag(int fromX, int fromY, int toX, int toY, int steps = 5) {
+    Touch(TEvent::TTouchInfo::kBegan, fromX, fromY);
+    Tick();
+    for (int i = 1; i <= steps; ++i) {
+      Touch(TEvent::TTouchInfo::kMoved, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+      Tick();
+    }
+    Touch(TEvent::TTouchInfo::kEnded, toX, toY);
+    Tick();
+  }
+
+  // The window of that name below the top modal window (any depth), else
+  // below the screen; null when there is none.
+  TWindow* FindWindow(const std::string& name) const {
+    if (TModalWindow* top = mWm->GetTopModalWindow())
+      if (TWindow* w = top->GetChildWindow(str(name.c_str()), -1)) return w;
+    return mScreen->GetChildWindow(str(name.c_str()), -1);
+  }
+  // The centre of the named window's rectangle on the screen.
+  bool CentreOf(const std::string& name, int* x, int* y) const {
+    const TWindow* w = FindWindow(name);
+    if (!w) return false;
+    TRect r;
+    w->GetWindowRect(&r);
+    *x = (r.left + r.right) / 2;
+    *y = (r.top + r.bottom) / 2;
+    return true;
+  }
+  // Taps the centre of the named window; false (no tap) when there is none.
+  bool TapWindow(const std::string& name) {
+    int x = 0, y = 0;
+    if (!CentreOf(name, &x, &y)) return false;
+    Tap(x, y);
+    return true;
+  }
+  bool DragWindowTo(const std::string& name, int toX, int toY, int steps = 5) {
+    int x = 0, y = 0;
+    if (!CentreOf(name, &x, &y)) return false;
+    Drag(x, y, toX, toY, steps);
+    return true;
+  }
+  std::string TopModalName() const {
+    TModalWindow* top = mWm->GetTopModalWindow();
+    return top ? top->GetName().get_utf8() : std::string();
+  }
+
+  // Draws the window stack over a black screen.
+  void Draw() {
+    glClearColor(0, 0, 0, 1);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    mWm->InvalidateScreen();
+    mWm->DrawStack();
+  }
+  // The frame as RGBA bytes, top row first.
+  std::vector<uint8_t> ReadFrame() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(mWidth) * mHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint8_t> flipped(rgba.size());
+    const size_t row = static_cast<size_t>(mWidth) * 4;
+    for (int y = 0; y < mHeight; ++y)
+      std::copy_n(rgba.data() + static_cast<size_t>(mHeight - 1 - y) * row, row, flipped.data() + y * row);
+    return flipped;
+  }
+  // Draws the current frame and writes it to `path` as PNG.
+  bool WriteFrame(const std::string& path) {
+    Draw();
+    const std::vector<uint8_t> frame = ReadFrame();
+    return jxWritePng(str(path.c_str()), mWidth, mHeight, frame.data());
+  }
+  // The pixel (x, y) of the last drawn frame as 0xRRGGBB.
+  uint32_t Pixel(int x, int y) {
+    uint8_t p[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, mHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  }
+
+  // What the run did. Recording starts with SetUp.
+  std::vector<SSound> mSounds;
+  std::vector<SLuaText> mLuaTexts;
+  std::vector<SPrefWrite> mPrefWrites;
+  std::vector<SLogLine> LogLines() const {
+    std::vector<SLogLine> out;
+    if (!mLog) return out;
+    const std::vector<std::string> lines = mLog->Lines();
+    for (size_t i = 0; i < lines.size(); ++i) out.push_back({i < mLogTicks.size() ? mLogTicks[i] : mTick, lines[i]});
+    return out;
+  }
+  bool Logged(const std::string& fragment) const { return mLog && mLog->Contains(fragment); }
+  size_t LoggedCount(const std::string& fragment) const { return mLog ? mLog->Count(fragment) : 0; }
+  bool RanText(const std::string& fragment) const {
+    for (const SLuaText& t : mLuaTexts)
+      if (t.text.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+  const SPrefWrite* LastWrite(const std::string& key) const {
+    for (auto it = mPrefWrites.rbegin(); it != mPrefWrites.rend(); ++it)
+      if (it->key == key) return &*it;
+    return nullptr;
+  }
+
+  // Run after every tick with its number: the level's per-tick records
+  // (its game mode, the effects it started) hook in here.
+  std::vector<std::function<void(int tick)>> mTickHooks;
+
+  int mTick = 0;
+  int mWidth = 0, mHeight = 0;
+  TWindowManager* mWm = nullptr;
+  TWindowScript* mScript = nullptr;
+  TScreen* mScreen = nullptr;
+  std::optional<TManualTimeScope> mClock;
+
+ private:
+  void Record() {
+    mLog.emplace();
+    mScript->SetTextObserver([this](const str& text) {
+      if (!mQuiet) mLuaTexts.push_back({mTick, text.get_utf8()});
+    });
+    if (TSoundManager* sound = TSoundManager::GetInstance())
+      sound->SetStartObserver([this](const std::shared_ptr<TSoundInstance>& instance) {
+        const std::shared_ptr<TSound> s = instance ? instance->GetSound() : nullptr;
+        mSounds.push_back({mTick, s ? s->GetFile().get_utf8() : std::string()});
+      });
+    if (auto* prefs = dynamic_cast<TPrefs*>(TProfilesModule::GetInstance()->GetPrefs()))
+      prefs->SetWriteObserver([this](const str& key, const std::string& value, int32_t profile) {
+        std::string shown = value;
+        if (!shown.empty() && shown.back() == '\0') shown.pop_back();
+        mPrefWrites.push_back({mTick, key.get_utf8(), shown, profile});
+      });
+  }
+  // Lines written since the last stamp belong to the current tick.
+  void StampLog() {
+    if (mLog) mLogTicks.resize(mLog->Lines().size(), mTick);
+  }
+  void StopRecording() {
+    if (mScript) mScript->SetTextObserver(nullptr);
+    if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetStartObserver(nullptr);
+    if (TProfilesModule* profiles = TProfilesModule::GetInstance())
+      if (auto* prefs = dynamic_cast<TPrefs*>(profiles->GetPrefs())) prefs->SetWriteObserver(nullptr);
+    mLog.reset();
+  }
+
+  std::optional<TAppSandbox> mSandbox;
+  std::optional<TTestPlatformServices> mServices;
+  std::unique_ptr<THeadlessGL> mSurface;
+  TBootstrapper mBoot;
+  std::optional<TDbgCapture> mLog;
+  std::vector<int> mLogTicks;
+  bool mQuiet = false;
+};
+
+}  // namespace leveltest

@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Makes the pictures, animation descriptions and sounds the sample levels
+(assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
+object by its colour.
+
+    tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
+
+Pictures are solid shapes of one colour each, framed by a one-pixel border
+of the colour darkened to half, with a short black label drawn in a 3 x 5
+pixel font at the top-left corner (at 2 px per font pixel when the shape is
+at least 24 px high). A "disc" shape is a filled circle on transparent
+pixels; a "box" fills its whole size. Every name below is under assets/ and
+gets ".png"; an animation gets "<name>.xml" beside a horizontal strip
+"<name>.png" of its frames, each frame drawn as its own shape with the
+frame's number as the label, and each frame's rectangle in the strip is its
+bounding box, with the registration point at the frame's bottom centre.
+
+Textures (name, size w x h, colour RGB, shape, label):
+    fx/flash                        32 x 32   ffffc8 disc  FL
+    fx/star                         16 x 16   ffe000 disc  ST
+    fx/heart                        24 x 24   ff3c78 disc  HT
+    fx/heart2                       24 x 24   d2006e disc  H2
+    fx/pedal                        16 x 16   ffa0c8 disc  PD
+    ui/cross                        24 x 24   c80000 box   X
+    ui/hintbg                      400 x 224  f0e6c8 box   HINT
+    ui/tutorial_box_1              600 x 150  e6dcbe box   TALK
+    ui/chair1Icon                   32 x 32   3c8cff box   C1
+    ui/chair2Icon                   32 x 32   ff8c3c box   C2
+    ui/iconAlone                    32 x 32   a0a0a0 disc  AL
+    ui/headicon_0 .. ui/headicon_3  32 x 32   the guest type's colour, box, H0..H3
+    objects/lastguest              240 x 60   8c5a28 box   LAST
+    objects/champagneglass          16 x 32   fff0a0 box   CG
+    images/lovepotion               32 x 48   b400ff box   LP
+    tables/table_blue              120 x 120  2850c8 disc  BLUE
+    tables/table_red               120 x 120  c82828 disc  RED
+    tables/mark_blue                32 x 32   5078ff disc  MB
+    tables/mark_red                 32 x 32   ff5050 disc  MR
+    tables/chair                    32 x 32   8c6e50 box   CH
+    tables/chair_upgrade            32 x 32   dcb43c box   CU
+    tables/dishbin                  80 x 60   646464 box   BIN
+    tables/winetable                80 x 100  781e3c box   WINE
+    tables/briseltable             120 x 60   b4a08c box   PT
+    tables/champagnetable          120 x 60   e6d28c box   CT
+    ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
+    ui/wedding_planning/cake_whitetower      64 x 80  fafaf0 box  CAKE
+    ui/hud_pause                    64 x 64   505078 box   II    (the level screen's buttons)
+    ui/hud_boosts                   64 x 64   c83c96 box   BST
+    ui/hud_boostcount               32 x 32   ffffff disc  (no label: the count is drawn over it)
+    ui/hud_boostglow                76 x 76   fff078 disc  (no label)
+    ui/hud_boostarrow               40 x 24   ff6400 box   AR
+    characters/guests/type0_highlight ..
+    characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
+
+Animations (name, frames, frame size, colour(s), label per frame):
+    images/heartburst                      3  64 x 64  ff5a8c disc  1..3
+    characters/chef/cheftolvar_idle        1  64 x 112 f0f0f0 box   1
+    characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
+    problems/fire/fire                     3  64 x 64  ff7800 disc  1..3
+    objects/boostmeter                     7  96 x 24  00b4b4 box   1..7
+    characters/guests/type0 (guest type 0) 2  56 x 104 e63232 box   1..2
+    characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
+    characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2
+    characters/guests/type3 (guest type 3) 2  56 x 104 e6c832 box   1..2
+
+Sounds: every file is IMA4 in CAF, mono, 8000 frames a second, a sine tone
+of 0.1 s (music: 0.5 s) whose pitch differs per file (220 Hz plus 20 Hz per
+file in the order below), so each is told apart in a recording:
+    audio/sfx/<the level's 34 effect names>.caf
+    audio/music/big_band_1.caf, big_band_2.caf, wedding_march_sting.caf
+
+Only the standard library is used and the output is the same on every run.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+FONT = {
+    "A": "010101111101101", "B": "110101110101110", "C": "011100100100011",
+    "D": "110101101101110", "E": "111100110100111", "F": "111100110100100",
+    "G": "011100101101011", "H": "101101111101101", "I": "111010010010111",
+    "K": "101101110101101", "L": "100100100100111", "M": "101111111101101",
+    "N": "110101101101101", "O": "010101101101010", "P": "110101110100100",
+    "R": "110101110101101", "S": "011100010001110", "T": "111010010010010",
+    "U": "101101101101111", "W": "101101111111101", "X": "101101010101101",
+    "0": "111101101101111", "1": "010110010010111", "2": "110001010100111",
+    "3": "110001010001110", "4": "101101111001001", "5": "111100110001110",
+    "6": "011100111101111", "7": "111001010010010",
+}
+
+TEXTURES = [
+    ("fx/flash", 32, 32, 0xFFFFC8, "disc", "FL"),
+    ("fx/star", 16, 16, 0xFFE000, "disc", "ST"),
+    ("fx/heart", 24, 24, 0xFF3C78, "disc", "HT"),
+    ("fx/heart2", 24, 24, 0xD2006E, "disc", "H2"),
+    ("fx/pedal", 16, 16, 0xFFA0C8, "disc", "PD"),
+    ("ui/cross", 24, 24, 0xC80000, "box", "X"),
+    ("ui/hintbg", 400, 224, 0xF0E6C8, "box", "HINT"),
+    ("ui/tutorial_box_1", 600, 150, 0xE6DCBE, "box", "TALK"),
+    ("ui/chair1Icon", 32, 32, 0x3C8CFF, "box", "C1"),
+    ("ui/chair2Icon", 32, 32, 0xFF8C3C, "box", "C2"),
+    ("ui/iconAlone", 32, 32, 0xA0A0A0, "disc", "AL"),
+    ("objects/lastguest", 240, 60, 0x8C5A28, "box", "LAST"),
+    ("objects/champagneglass", 16, 32, 0xFFF0A0, "box", "CG"),
+    ("images/lovepotion", 32, 48, 0xB400FF, "box", "LP"),
+    ("tables/table_blue", 120, 120, 0x2850C8, "disc", "BLUE"),
+    ("tables/table_red", 120, 120, 0xC82828, "disc", "RED"),
+    ("tables/mark_blue", 32, 32, 0x5078FF, "disc", "MB"),
+    ("tables/mark_red", 32, 32, 0xFF5050, "disc", "MR"),
+    ("tables/chair", 32, 32, 0x8C6E50, "box", "CH"),
+    ("tables/chair_upgrade", 32, 32, 0xDCB43C, "box", "CU"),
+    ("tables/dishbin", 80, 60, 0x646464, "box", "BIN"),
+    ("tables/winetable", 80, 100, 0x781E3C, "box", "WINE"),
+    ("tables/briseltable", 120, 60, 0xB4A08C, "box", "PT"),
+    ("tables/champagnetable", 120, 60, 0xE6D28C, "box", "CT"),
+    ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
+    ("ui/wedding_planning/cake_whitetower", 64, 80, 0xFAFAF0, "box", "CAKE"),
+    ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
+    ("ui/hud_boosts", 64, 64, 0xC83C96, "box", "BST"),
+    ("ui/hud_boostcount", 32, 32, 0xFFFFFF, "disc", ""),
+    ("ui/hud_boostglow", 76, 76, 0xFFF078, "disc", ""),
+    ("ui/hud_boostarrow", 40, 24, 0xFF6400, "box", "AR"),
+]
+
+GUEST_COLOURS = [0xE63232, 0x32B432, 0x3232E6, 0xE6C832]
+
+ANIMATIONS = [
+    ("images/heartburst", 3, 64, 64, [0xFF5A8C], "disc"),
+    ("characters/chef/cheftolvar_idle", 1, 64, 112, [0xF0F0F0], "box"),
+    ("characters/chef/cheftolvar_cooking", 2, 64, 112, [0xDCDCDC], "box"),
+    ("problems/fire/fire", 3, 64, 64, [0xFF7800], "disc"),
+    ("objects/boostmeter", 7, 96, 24, [0x00B4B4], "box"),
+]
+
+SOUNDS = [
+    "bonus_points", "deliver_food", "seat_guest", "switch_waitress", "brisel_problem", "main_click",
+    "bring_drink", "deliver_gift", "aunt_sobs", "sleepyhead", "expert_score", "pickup_food",
+    "pickup_up_gift", "pickup_guest", "preparing_food", "ready_to_be_seated", "ready_to_switch_seats",
+    "speakerwire_flap", "special_request", "guest_elated", "seating_puzzel_ok", "seating_puzzel_perfect",
+    "bride_groom_to_dancefloor", "dancing_guest_01", "dancing_guest_02", "crowd_cheer",
+    "planning_wrong_choice", "wasted_item", "confetti_blaster", "lost_points", "champagne_mood_boost",
+    "wedding_planning_bonus", "game_click", "food_ready",
+]
+MUSIC = ["big_band_1", "big_band_2", "wedding_march_sting"]
+
+
+def lighten(rgb):
+    r, g, b = (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255
+    return ((r + 255) // 2 << 16) | ((g + 255) // 2 << 8) | (b + 255) // 2
+
+
+def shape(w, h, rgb, kind, label):
+    """Rows of (r, g, b, a) tuples, top-down."""
+    fill = ((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255)
+    edge = (fill[0] // 2, fill[1] // 2, fill[2] // 2, 255)
+    clear = (0, 0, 0, 0)
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            if kind == "disc":
+                d = math.hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0)
+                radius = min(w, h) / 2.0
+                row.append(clear if d > radius else edge if d > radius - 1 else fill)
+            else:
+                border = x == 0 or y == 0 or x == w - 1 or y == h - 1
+                row.append(edge if border else fill)
+        rows.append(row)
+    scale = 2 if h >= 24 else 1
+    x0 = y0 = 2 if kind == "box" else max(1, min(w, h) // 4)
+    for i, ch in enumerate(label):
+        bits = FONT.get(ch)
+        if not bits:
+            continue
+        for gy in range(5):
+            for gx in range(3):
+                if bits[gy * 3 + gx] != "1":
+                    continue
+                for sy in range(scale):
+                    for sx in range(scale):
+                        px = x0 + (i * 4 + gx) * scale + sx
+                        py = y0 + gy * scale + sy
+                        if 0 <= px < w and 0 <= py < h and rows[py][px][3]:
+                            rows[py][px] = (0, 0, 0, 255)
+    return rows
+
+
+def write_png(path, rows):
+    height, width = len(rows), len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for px in row:
+            raw.extend(px)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write_animation(root, name, frames, fw, fh, colours, kind):
+    strip = [[None] * (fw * frames) for _ in range(fh)]
+    for i in range(frames):
+        picture = shape(fw, fh, colours[i % len(colours)], kind, str(i + 1))
+        for y in range(fh):
+            strip[y][i * fw:(i + 1) * fw] = picture[y]
+    base = os.path.basename(name)
+    write_png(os.path.join(root, name + ".png"), strip)
+    frame_list = "".join(
+        '<frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' % (i * fw, fw, fh, fw // 2, fh)
+        for i in range(frames))
+    xml = ('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s</framelist>'
+           '</sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
+    with open(os.path.join(root, name + ".xml"), "w") as f:
+        f.write(xml)
+
+
+STEPS = [7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73,
+         80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494,
+         544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499,
+         2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487,
+         12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767]
+INDEX = [-1, -1, -1, -1, 2, 4, 6, 8]
+
+
+def ima4_packet(samples, state):
+    """One 34-byte mono packet of 64 samples; state is [predictor, index]."""
+    predictor, index = state
+    header = ((predictor & 0xFF80) | index) & 0xFFFF
+    codes = []
+    for s in samples:
+        step = STEPS[index]
+        diff = s - predictor
+        code = 8 if diff < 0 else 0
+        diff = abs(diff)
+        delta = step >> 3
+        if diff >= step:
+            code |= 4
+            diff -= step
+            delta += step
+        if diff >= step >> 1:
+            code |= 2
+            diff -= step >> 1
+            delta += step >> 1
+        if diff >= step >> 2:
+            code |= 1
+            delta += step >> 2
+        predictor = max(-32768, min(32767, predictor - delta if code & 8 else predictor + delta))
+        index = max(0, min(88, index + INDEX[code & 7]))
+        codes.append(code)
+    state[0], state[1] = predictor, index
+    body = bytes((codes[i] | (codes[i + 1] << 4)) for i in range(0, 64, 2))
+    return struct.pack(">H", header) + body
+
+
+def write_caf(path, hz, seconds):
+    rate = 8000
+    count = int(rate * seconds) // 64 * 64
+    samples = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) for i in range(count)]
+    # The packet header keeps the predictor's top 9 bits only; the decoder
+    # starts from that, so the encoder does too.
+    state = [0, 0]
+    data = bytearray()
+    for p in range(0, count, 64):
+        state[0] &= 0xFF80
+        if state[0] >= 0x8000:
+            state[0] -= 0x10000
+        data += ima4_packet(samples[p:p + 64], state)
+    desc = struct.pack(">dIIIIII", float(rate), 0x696D6134, 0, 34, 64, 1, 0)
+    caf = b"caff" + struct.pack(">HH", 1, 0)
+    caf += b"desc" + struct.pack(">q", len(desc)) + desc
+    caf += b"data" + struct.pack(">q", len(data) + 4) + struct.pack(">I", 0) + bytes(data)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(caf)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
+    root = os.path.join(content, "assets")
+    for name, w, h, rgb, kind, label in TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    for t, rgb in enumerate(GUEST_COLOURS):
+        write_png(os.path.join(root, "ui/headicon_%d.png" % t), shape(32, 32, rgb, "box", "H%d" % t))
+        write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
+                  shape(64, 112, lighten(rgb), "box", "L%d" % t))
+    for name, frames, fw, fh, colours, kind in ANIMATIONS:
+        write_animation(root, name, frames, fw, fh, colours, kind)
+    for t, rgb in enumerate(GUEST_COLOURS):
+        write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
+    for i, name in enumerate(SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
+    for i, name in enumerate(MUSIC):
+        write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (len(SOUNDS) + i), 0.5)
+
+
+if __name__ == "__main__":
+    main()
