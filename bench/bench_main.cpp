@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace jxbench {
@@ -62,8 +63,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
+      if (r.error_occurred) continue;
+      // With --benchmark_repetitions the median of the repetitions stands
+      // for the case.
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = r.run_name.str();
+      if (!median && mMedians.count(name)) continue;
+      if (median) mMedians.insert(name);
       TTimes& t = mTimes[name];
       t.wall = r.GetAdjustedRealTime();
       t.cpu = r.GetAdjustedCPUTime();
@@ -158,6 +165,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, TTimes> mTimes;
+  std::set<std::string> mMedians;
 };
 
 }  // namespace

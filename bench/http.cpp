@@ -82,21 +82,26 @@ off_t FileSize(const std::string& path) {
 }
 
 // Spinning processes, each in a session of its own, from construction to
-// destruction.
+// destruction. Each is a program of its own (a shell's busy loop), not a
+// copy of this one: forked copies that live on would share this process's
+// memory copy-on-write, and every page ours then wrote (the download's
+// buffers) would be copied first, a cost the curl process, which starts
+// afresh, never pays.
 class TBackgroundLoad {
  public:
   explicit TBackgroundLoad(bool on) {
     if (!on) return;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const char* argv[] = {"sh", "-c", "while :; do :; done", nullptr};
     for (long i = 0; i < 2 * (cores > 0 ? cores : 1); ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        setsid();
-        volatile uint64_t spin = 0;
-        for (;;) spin = spin + 1;
-      }
-      if (pid > 0) mChildren.push_back(pid);
+      pid_t pid = 0;
+      if (posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ) == 0)
+        mChildren.push_back(pid);
     }
+    posix_spawnattr_destroy(&attributes);
   }
   ~TBackgroundLoad() {
     for (pid_t pid : mChildren) kill(pid, SIGKILL);
