@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -53,6 +54,21 @@ bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// A run's name without what Google Benchmark appends about how it was run
+// ("/iterations:1", "/manual_time", "/real_time").
+std::string Shown(std::string name) {
+  for (const char* part : {"/manual_time", "/real_time"}) {
+    const size_t at = name.find(part);
+    if (at != std::string::npos) name.erase(at, std::strlen(part));
+  }
+  const size_t at = name.find("/iterations:");
+  if (at != std::string::npos) {
+    const size_t end = name.find('/', at + 1);
+    name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return name;
+}
+
 // A count may be zero on both sides (allocations): nothing against nothing is
 // equal, anything against nothing misses every goal.
 double Ratio(double ours, double ref) {
@@ -85,7 +101,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   int PrintRatios() const {
     int missed = 0;
-    std::printf("\n%-40s %10s %10s %7s   %10s %10s %7s   %s\n", "case", "wall ours", "wall ref", "ratio", "cpu ours",
+    std::printf("\n%-44s %10s %10s %7s   %10s %10s %7s   %s\n", "case", "wall ours", "wall ref", "ratio", "cpu ours",
                 "cpu ref", "ratio", "goal");
     for (const auto& [name, t] : mTimes) {
       const auto slash = name.rfind("/ours");
@@ -95,14 +111,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const auto found = mTimes.find(base + "/ref" + rest);
       if (found == mTimes.end()) continue;
       const TTimes& ref = found->second;
-      const std::string shown = base + rest;
+      const std::string shown = Shown(base + rest);
       const double wallRatio = Ratio(t.wall, ref.wall);
       const double cpuRatio = Ratio(t.cpu, ref.cpu);
       if (t.manual)
-        std::printf("%-40s %10.1f %10.1f %6.2fx   %10s %10s %7s", shown.c_str(), t.wall, ref.wall, wallRatio, "-",
+        std::printf("%-44s %10.1f %10.1f %6.2fx   %10s %10s %7s", shown.c_str(), t.wall, ref.wall, wallRatio, "-",
                     "-", "-");
       else
-        std::printf("%-40s %10.1f %10.1f %6.2fx   %10.1f %10.1f %6.2fx", shown.c_str(), t.wall, ref.wall, wallRatio,
+        std::printf("%-44s %10.1f %10.1f %6.2fx   %10.1f %10.1f %6.2fx", shown.c_str(), t.wall, ref.wall, wallRatio,
                     t.cpu, ref.cpu, cpuRatio);
       // A goal for the whole case name ("Scene/S1") wins over one for its
       // first part ("Scene").
@@ -141,7 +157,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         printHeader();
         const bool ok = b.atMost ? value->second <= b.limit : value->second >= b.limit;
         if (!ok) ++missed;
-        std::printf("%-40s %-22s %12.4g %s %10.4g: %s %s\n", name.c_str(), b.counter.c_str(), value->second,
+        std::printf("%-40s %-22s %12.4g %s %10.4g: %s %s\n", Shown(name).c_str(), b.counter.c_str(), value->second,
                     b.atMost ? "<=" : ">=", b.limit, ok ? "ok" : "MISSED", b.note.c_str());
       }
       if (!seen && RanAny(b.caseName)) {
