@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kAssets = 10000;
 
-const bool kGoals = jxbench::Goal("GetAssetHit", 6.0, "ordered registry vs hash map; goal: ours under 1000 ns");
+const bool kGoals = jxbench::Goal("GetAssetHit", 6.0, "ordered registry vs hash map") &&
+                    jxbench::AtMost("GetAssetHit", "ns/lookup", 1000);
 
 std::vector<std::string> Names() {
   std::vector<std::string> names;
@@ -56,6 +57,7 @@ void GetAssetOurs(benchmark::State& state) {
     if (++i == order.size()) i = 0;
   }
   state.counters["registry"] = static_cast<double>(manager.GetRegisteredCount());
+  jxbench::TimePerItem(state, "ns/lookup", 1);
 }
 
 void GetAssetRef(benchmark::State& state) {

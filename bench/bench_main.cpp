@@ -2,13 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace jxbench {
@@ -18,6 +21,15 @@ namespace {
 struct TGoal {
   double maxRatio;
   std::string note;
+  EOn on;
+};
+
+struct TBound {
+  std::string caseName;
+  std::string counter;
+  double limit;
+  bool atMost;
+  std::string note;
 };
 
 std::map<std::string, TGoal>& Goals() {
@@ -25,56 +37,167 @@ std::map<std::string, TGoal>& Goals() {
   return sGoals;
 }
 
+std::vector<TBound>& Bounds() {
+  static std::vector<TBound> sBounds;
+  return sBounds;
+}
+
+struct TTimes {
+  double wall = 0;
+  double cpu = 0;
+  bool manual = false;    // the case's own measure, not a time
+  bool realTime = false;  // timed in wall time
+  std::map<std::string, double> counters;
+};
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A run's name without what Google Benchmark appends about how it was run
+// ("/iterations:1", "/manual_time", "/real_time").
+std::string Shown(std::string name) {
+  for (const char* part : {"/manual_time", "/real_time"}) {
+    const size_t at = name.find(part);
+    if (at != std::string::npos) name.erase(at, std::strlen(part));
+  }
+  const size_t at = name.find("/iterations:");
+  if (at != std::string::npos) {
+    const size_t end = name.find('/', at + 1);
+    name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return name;
+}
+
+// A count may be zero on both sides (allocations): nothing against nothing is
+// equal, anything against nothing misses every goal.
+double Ratio(double ours, double ref) {
+  return ref > 0 ? ours / ref : ours <= 0 ? 1.0 : std::numeric_limits<double>::infinity();
+}
+
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      mTimes[name] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      // With --benchmark_repetitions the median of the repetitions stands
+      // for the case.
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = r.run_name.str();
+      if (!median && mMedians.count(name)) continue;
+      if (median) mMedians.insert(name);
+      TTimes& t = mTimes[name];
+      t.wall = r.GetAdjustedRealTime();
+      t.cpu = r.GetAdjustedCPUTime();
+      t.manual = EndsWith(name, "/manual_time");
+      t.realTime = EndsWith(name, "/real_time");
+      for (const auto& [counter, value] : r.counters) t.counters[counter] = value.value;
+      const auto cpu = r.counters.find(kCpuCounter);
+      if (cpu != r.counters.end()) t.cpu = cpu->second.value * benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   int PrintRatios() const {
     int missed = 0;
-    std::printf("\n%-44s %12s %12s %8s %8s\n", "case", "ours", "ref", "ratio", "goal");
+    std::printf("\n%-44s %10s %10s %7s   %10s %10s %7s   %s\n", "case", "wall ours", "wall ref", "ratio", "cpu ours",
+                "cpu ref", "ratio", "goal");
     for (const auto& [name, t] : mTimes) {
       const auto slash = name.rfind("/ours");
       if (slash == std::string::npos) continue;
       const std::string base = name.substr(0, slash);
-      const std::string refName = base + "/ref" + name.substr(slash + 5);
-      const auto ref = mTimes.find(refName);
-      if (ref == mTimes.end()) continue;
-      // A count may be zero on both sides (allocations): nothing against
-      // nothing is equal, anything against nothing misses every goal.
-      const double ratio = ref->second > 0 ? t / ref->second
-                           : t <= 0        ? 1.0
-                                           : std::numeric_limits<double>::infinity();
+      const std::string rest = name.substr(slash + 5);
+      const auto found = mTimes.find(base + "/ref" + rest);
+      if (found == mTimes.end()) continue;
+      const TTimes& ref = found->second;
+      const std::string shown = Shown(base + rest);
+      const double wallRatio = Ratio(t.wall, ref.wall);
+      const double cpuRatio = Ratio(t.cpu, ref.cpu);
+      if (t.manual)
+        std::printf("%-44s %10.1f %10.1f %6.2fx   %10s %10s %7s", shown.c_str(), t.wall, ref.wall, wallRatio, "-",
+                    "-", "-");
+      else
+        std::printf("%-44s %10.1f %10.1f %6.2fx   %10.1f %10.1f %6.2fx", shown.c_str(), t.wall, ref.wall, wallRatio,
+                    t.cpu, ref.cpu, cpuRatio);
       // A goal for the whole case name ("Scene/S1") wins over one for its
       // first part ("Scene").
       auto goal = Goals().find(base);
       if (goal == Goals().end()) goal = Goals().find(base.substr(0, base.find('/')));
-      if (goal != Goals().end()) {
-        const bool ok = ratio <= goal->second.maxRatio;
+      if (goal == Goals().end()) {
+        std::printf("\n");
+        continue;
+      }
+      const TGoal& g = goal->second;
+      EOn on = g.on;
+      if (on == EOn::kAsMeasured) on = t.manual || t.realTime ? EOn::kWall : EOn::kCpu;
+      if (t.manual) on = EOn::kWall;
+      const bool wallOk = wallRatio <= g.maxRatio;
+      const bool cpuOk = cpuRatio <= g.maxRatio;
+      const bool ok = on == EOn::kWall ? wallOk : on == EOn::kCpu ? cpuOk : wallOk && cpuOk;
+      const char* measure = t.manual            ? "as measured"
+                            : on == EOn::kWall  ? "on wall"
+                            : on == EOn::kCpu   ? "on cpu"
+                                                : "on wall and cpu";
+      if (!ok) ++missed;
+      std::printf("   %5.2fx %s: %s %s\n", g.maxRatio, measure, ok ? "ok" : "MISSED", g.note.c_str());
+    }
+    bool header = false;
+    const auto printHeader = [&header] {
+      if (!header) std::printf("\n%-40s %-22s %12s %12s\n", "case", "counter", "ours", "bound");
+      header = true;
+    };
+    for (const TBound& b : Bounds()) {
+      bool seen = false;
+      for (const auto& [name, t] : mTimes) {
+        if (name.rfind(b.caseName + "/ours", 0) != 0) continue;
+        const auto value = t.counters.find(b.counter);
+        if (value == t.counters.end()) continue;
+        seen = true;
+        printHeader();
+        const bool ok = b.atMost ? value->second <= b.limit : value->second >= b.limit;
         if (!ok) ++missed;
-        std::printf("%-44s %12.1f %12.1f %8.2f %7.2fx %s %s\n", (base + name.substr(slash + 5)).c_str(), t,
-                    ref->second, ratio, goal->second.maxRatio, ok ? "ok" : "MISSED", goal->second.note.c_str());
-      } else {
-        std::printf("%-44s %12.1f %12.1f %8.2f\n", (base + name.substr(slash + 5)).c_str(), t, ref->second, ratio);
+        std::printf("%-40s %-22s %12.4g %s %10.4g: %s %s\n", Shown(name).c_str(), b.counter.c_str(), value->second,
+                    b.atMost ? "<=" : ">=", b.limit, ok ? "ok" : "MISSED", b.note.c_str());
+      }
+      if (!seen && RanAny(b.caseName)) {
+        ++missed;
+        printHeader();
+        std::printf("%-40s %-22s %12s: MISSED (the runs do not set it)\n", b.caseName.c_str(), b.counter.c_str(), "-");
       }
     }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+      std::printf("\nload average %.1f / %.1f / %.1f (1 / 5 / 15 min) on %ld cores\n", load[0], load[1], load[2],
+                  sysconf(_SC_NPROCESSORS_ONLN));
     return missed;
   }
 
  private:
-  std::map<std::string, double> mTimes;
+  bool RanAny(const std::string& caseName) const {
+    for (const auto& [name, t] : mTimes)
+      if (name.rfind(caseName + "/ours", 0) == 0) return true;
+    return false;
+  }
+
+  std::map<std::string, TTimes> mTimes;
+  std::set<std::string> mMedians;
 };
 
 }  // namespace
 
-bool Goal(const std::string& caseName, double maxRatio, const std::string& note) {
-  Goals()[caseName] = TGoal{maxRatio, note};
+bool Goal(const std::string& caseName, double maxRatio, const std::string& note, EOn on) {
+  Goals()[caseName] = TGoal{maxRatio, note, on};
+  return true;
+}
+
+bool AtMost(const std::string& caseName, const std::string& counter, double limit, const std::string& note) {
+  Bounds().push_back(TBound{caseName, counter, limit, true, note});
+  return true;
+}
+
+bool AtLeast(const std::string& caseName, const std::string& counter, double limit, const std::string& note) {
+  Bounds().push_back(TBound{caseName, counter, limit, false, note});
   return true;
 }
 

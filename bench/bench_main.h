@@ -1,16 +1,48 @@
 // Shared main of the benchmarks: benchmarks come in pairs named "<case>/ours"
 // and "<case>/ref" (the reference: the standard library, raw GL, the decoder
 // called directly ...). After the run each pair's ratio ours/ref is printed
-// with the goal registered for it.
+// with the goal registered for it, in wall time and in CPU time side by side
+// (a shared machine stretches the first, not the second), with "ok" or
+// "MISSED"; then every absolute bound on a counter, checked the same way,
+// and the machine's load average.
+//
+// Which ratio a goal is checked on ("on" in the table): a case that reports
+// its own measure (UseManualTime: instructions, counts, median frame times)
+// on that; a case timed in wall time (UseRealTime: its work is in other
+// threads or processes) on wall time; any other case on the CPU time of the
+// benchmark's thread, the time Google Benchmark itself runs it by. A run
+// that sets the counter kCpuCounter (CPU seconds an iteration, e.g. of a
+// child process) has that as its CPU time.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace jxbench {
 
+enum class EOn { kAsMeasured, kWall, kCpu, kWallAndCpu };
+
 // Registers the largest acceptable ratio ours/ref for a case; returns true so
 // it can initialise a static.
-bool Goal(const std::string& caseName, double maxRatio, const std::string& note = "");
+bool Goal(const std::string& caseName, double maxRatio, const std::string& note = "", EOn on = EOn::kAsMeasured);
+
+// Absolute bounds on a counter that the case's "/ours" runs set (each of its
+// arguments is checked): the value must be at most / at least `limit`.
+bool AtMost(const std::string& caseName, const std::string& counter, double limit, const std::string& note = "");
+bool AtLeast(const std::string& caseName, const std::string& counter, double limit, const std::string& note = "");
+
+// CPU seconds an iteration, for a run whose work the benchmark's thread does
+// not do itself.
+inline constexpr const char* kCpuCounter = "cpu_s";
+
+// Sets `counter` to the time one of the `items` an iteration handles takes,
+// in units of `unitSeconds` (nanoseconds by default) of the time the case is
+// timed by: for an absolute bound.
+inline void TimePerItem(benchmark::State& state, const char* counter, double items, double unitSeconds = 1e-9) {
+  state.counters[counter] = benchmark::Counter(items * unitSeconds, benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
+}
 
 // Runs this program again under callgrind with `environment` (e.g.
 // "JX_RENDER_PROBE=ours:1000") set and only its Probe benchmark selected,

@@ -16,8 +16,8 @@ namespace {
 
 constexpr unsigned kMegabyte = 1u << 20;
 
-const bool kGoals = jxbench::Goal("Encrypt1MB", 1.2, "and at least 50 MB/s") &&
-                    jxbench::Goal("Decrypt1MB", 1.2, "and at least 50 MB/s");
+const bool kGoals = jxbench::Goal("Encrypt1MB", 1.2) && jxbench::Goal("Decrypt1MB", 1.2) &&
+                    jxbench::AtLeast("Encrypt1MB", "MB/s", 50) && jxbench::AtLeast("Decrypt1MB", "MB/s", 50);
 
 std::vector<uint8_t> Source() {
   std::vector<uint8_t> data(kMegabyte);

@@ -17,7 +17,8 @@ using namespace CV52;
 
 namespace {
 
-const bool kGoals = jxbench::Goal("Read64MB", 1.1) && jxbench::Goal("Translate10k", 10.0, "and under 1 us a lookup") &&
+const bool kGoals = jxbench::Goal("Read64MB", 1.1) && jxbench::Goal("Translate10k", 10.0) &&
+                    jxbench::AtMost("Translate10k", "ns/lookup", 1000) &&
                     jxbench::Goal("OpenRead1000", 1.0, "archive entries vs loose files");
 
 // One scratch tree for the whole run, in a fresh working directory.
@@ -94,6 +95,7 @@ void TranslateOurs(benchmark::State& state) {
     str loc = TFile::TranslateResource(names[i++ % names.size()], true);
     benchmark::DoNotOptimize(loc.GetData());
   }
+  jxbench::TimePerItem(state, "ns/lookup", 1);
 }
 
 void TranslateRef(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // binary itself (its stand-in game clears the screen every frame):
 // - the real time a 60-second headless script takes (frames paced to the
 //   device's 60 a second on the manual clock; the machine's speed decides
-//   only how fast they are made), the median of three runs;
+//   only how fast they are made), the median of three runs, with the CPU
+//   time of the same run beside it (a shared machine stretches the first);
 // - the share of a core an idle desktop window uses (frames at the
 //   display's rate), measured over five seconds after start-up on the
 //   display named by DISPLAY or WAYLAND_DISPLAY, else on a private Xvfb;
@@ -14,6 +15,7 @@
 #include <ftw.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,9 +81,15 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& errPath) {
   return failed ? -1 : pid;
 }
 
-int Wait(pid_t pid) {
+// The exit status; `cpuSeconds`, when given, receives the CPU time (user and
+// system, every thread) the process used.
+int Wait(pid_t pid, double* cpuSeconds = nullptr) {
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  if (cpuSeconds)
+    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -148,24 +156,25 @@ bool Headless(const std::string& shellrun, const std::string& scratch) {
   const std::string script = scratch + "/sixty.txt";
   const std::string log = scratch + "/headless.log";
   if (!WriteText(script, "60000 close\n")) return false;
-  std::vector<double> seconds;
+  std::vector<std::pair<double, double>> runs;  // real, CPU seconds
   long frames = -1;
   for (int run = 0; run < 3; ++run) {
     const double start = Now();
     const pid_t pid = Spawn({shellrun, "--headless", "--script", script, "--trace", "/dev/null"}, log);
-    const int status = pid > 0 ? Wait(pid) : -1;
+    double cpu = 0;
+    const int status = pid > 0 ? Wait(pid, &cpu) : -1;
     if (status != 0) {
       std::printf("headless: shellrun failed (status %d); see %s\n", status, log.c_str());
       return false;
     }
-    seconds.push_back(Now() - start);
+    runs.emplace_back(Now() - start, cpu);
     frames = FramesLogged(ReadText(log));
   }
-  std::sort(seconds.begin(), seconds.end());
-  const double median = seconds[1];
-  std::printf("%-44s %8.2f s real (runs %.2f to %.2f s), %ld frames; goal < %.0f s: %s\n",
-              "60-second headless script", median, seconds.front(), seconds.back(), frames, kHeadlessGoalSeconds,
-              median < kHeadlessGoalSeconds ? "ok" : "missed");
+  std::sort(runs.begin(), runs.end());
+  const auto [median, medianCpu] = runs[1];
+  std::printf("%-44s %8.2f s real, %.2f s CPU (runs %.2f to %.2f s real), %ld frames; goal < %.0f s real: %s\n",
+              "60-second headless script", median, medianCpu, runs.front().first, runs.back().first, frames,
+              kHeadlessGoalSeconds, median < kHeadlessGoalSeconds ? "ok" : "MISSED");
   return true;
 }
 
@@ -213,7 +222,7 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
   const long frames = FramesLogged(ReadText(log));
   std::printf("%-44s %8.1f %% of a core on %s, %ld frames in %.0f s; goal < %.0f %%: %s\n", "idle desktop window",
               percent, where.c_str(), frames, runSeconds, kIdleGoalPercent,
-              percent < kIdleGoalPercent ? "ok" : "missed");
+              percent < kIdleGoalPercent ? "ok" : "MISSED");
   return true;
 }
 

@@ -4,7 +4,11 @@
 // session of its own, as other programs are), which the benchmark starts
 // before and stops after its runs; and the main thread's cost per frame of
 // 20 connections that wait for their answers against one poll() of 20 idle
-// sockets. Each download prints the machine's load average as it began.
+// sockets. Each download prints the machine's load average as it began. A
+// download is compared in wall time and in CPU time: ours is the benchmark's
+// thread (the transport and the file's writes run on it, as on a program's
+// main thread), curl's is the child process's whole CPU time; the server's
+// thread serves both alike and counts for neither.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <poll.h>
@@ -12,6 +16,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +37,9 @@ using namespace CV52;
 
 namespace {
 
-const bool kGoals = jxbench::Goal("Download50MB", 1.2) && jxbench::Goal("Download50MBLoaded", 1.2) &&
-                    jxbench::Goal("IdlePoll20", 2.0, "and under 50 us a frame (see the ours time)");
+const bool kGoals = jxbench::Goal("Download50MB", 1.2, "", jxbench::EOn::kWallAndCpu) &&
+                    jxbench::Goal("Download50MBLoaded", 1.2, "", jxbench::EOn::kWallAndCpu) &&
+                    jxbench::Goal("IdlePoll20", 2.0) && jxbench::AtMost("IdlePoll20", "us/frame", 50);
 
 constexpr size_t kBodySize = 50u << 20;
 
@@ -76,21 +82,26 @@ off_t FileSize(const std::string& path) {
 }
 
 // Spinning processes, each in a session of its own, from construction to
-// destruction.
+// destruction. Each is a program of its own (a shell's busy loop), not a
+// copy of this one: forked copies that live on would share this process's
+// memory copy-on-write, and every page ours then wrote (the download's
+// buffers) would be copied first, a cost the curl process, which starts
+// afresh, never pays.
 class TBackgroundLoad {
  public:
   explicit TBackgroundLoad(bool on) {
     if (!on) return;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const char* argv[] = {"sh", "-c", "while :; do :; done", nullptr};
     for (long i = 0; i < 2 * (cores > 0 ? cores : 1); ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        setsid();
-        volatile uint64_t spin = 0;
-        for (;;) spin = spin + 1;
-      }
-      if (pid > 0) mChildren.push_back(pid);
+      pid_t pid = 0;
+      if (posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ) == 0)
+        mChildren.push_back(pid);
     }
+    posix_spawnattr_destroy(&attributes);
   }
   ~TBackgroundLoad() {
     for (pid_t pid : mChildren) kill(pid, SIGKILL);
@@ -137,17 +148,22 @@ void DownloadRef(benchmark::State& state, bool loaded) {
   state.counters["spinners"] = static_cast<double>(load.Count());
   const std::string url = s.server->Url("/big");
   const std::string out = s.root + "/cache/ref.bin";
+  double cpuSeconds = 0;
   for (auto _ : state) {
     const char* argv[] = {"curl", "--silent", "--output", out.c_str(), url.c_str(), nullptr};
     pid_t pid = 0;
     int status = -1;
+    rusage usage{};
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         FileSize(out) != static_cast<off_t>(kBodySize)) {
       state.SkipWithError("the curl command line is missing or failed");
       break;
     }
+    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   }
+  if (state.iterations() > 0) state.counters[jxbench::kCpuCounter] = cpuSeconds / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
 
@@ -170,6 +186,7 @@ void IdlePollOurs(benchmark::State& state) {
     for (auto& r : requests) pending += r->GetStatus() == 0;
     benchmark::DoNotOptimize(pending);
   }
+  jxbench::TimePerItem(state, "us/frame", 1, 1e-6);
   for (auto& r : requests)
     if (r->GetStatus() != 0) state.SkipWithError("a request did not stay pending");
 }

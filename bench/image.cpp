@@ -67,7 +67,8 @@ constexpr uint32_t kSide = 1024;
 constexpr uint32_t kJp2Side = 512;
 
 const bool kGoals = jxbench::Goal("Png", 1.1) && jxbench::Goal("Jpeg", 1.1) && jxbench::Goal("Webp", 1.1) &&
-                    jxbench::Goal("Jp2", 1.1);
+                    jxbench::Goal("Jp2", 1.1) &&
+                    jxbench::AtMost("PngPeakMemory", "peak_over_image", 3, "the heap's peak over the image's bytes");
 
 std::vector<uint8_t> Picture(uint32_t side, int channels) {
   std::vector<uint8_t> out(size_t{side} * side * channels);
@@ -230,12 +231,6 @@ void PngPeakMemory(benchmark::State& state) {
     ratio = static_cast<double>(gPeak.load() - base) / (double{kSide} * kSide * 4);
   }
   state.counters["peak_over_image"] = ratio;
-  static bool printed = false;
-  if (!printed) {
-    printed = true;
-    std::printf("PngPeakMemory: peak %.3f x the image's %u bytes (goal at most 3) %s\n", ratio, kSide * kSide * 4,
-                ratio <= 3.0 ? "ok" : "MISSED");
-  }
 }
 
 }  // namespace
@@ -248,4 +243,4 @@ BENCHMARK(WebpOurs)->Name("Webp/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(WebpRef)->Name("Webp/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(Jp2Ours)->Name("Jp2/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Jp2Ref)->Name("Jp2/ref")->Unit(benchmark::kMillisecond);
-BENCHMARK(PngPeakMemory)->Iterations(3);
+BENCHMARK(PngPeakMemory)->Name("PngPeakMemory/ours")->Iterations(3);

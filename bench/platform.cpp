@@ -12,7 +12,7 @@ using CV52::TPlatform;
 
 namespace {
 
-const bool kGoals = jxbench::Goal("GetConfig", 5.0, "and under 100 ns");
+const bool kGoals = jxbench::Goal("GetConfig", 5.0) && jxbench::AtMost("GetConfig", "ns/lookup", 100);
 
 void Fill() {
   for (int i = 0; i < 60; ++i) TPlatform::SetConfig(str::getFormatted("key%d", i), str::getFormatted("value%d", i));
@@ -25,6 +25,7 @@ void Ours(benchmark::State& state) {
     str v = TPlatform::GetConfig(key);
     benchmark::DoNotOptimize(v.GetData());
   }
+  jxbench::TimePerItem(state, "ns/lookup", 1);
 }
 
 void Ref(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,10 +30,12 @@ constexpr int kProfiles = 5;
 constexpr int kValuesPerProfile = 200;
 
 const bool kGoals =
-    jxbench::Goal("Save", 10.0, "and under 5 ms a save; the cipher and two flushes against a bare fwrite") &&
+    jxbench::Goal("Save", 10.0, "the cipher and two flushes against a bare fwrite") &&
     jxbench::Goal("SaveVsCipher", 1.5, "the store's own work on top of cipher and flushes") &&
-    jxbench::Goal("Load", 150.0, "and under 5 ms a load; the cipher against a bare fread") &&
-    jxbench::Goal("LoadVsCipher", 2.0, "the maps of 1000 values on top of fread and cipher");
+    jxbench::Goal("Load", 150.0, "the cipher against a bare fread") &&
+    jxbench::Goal("LoadVsCipher", 2.0, "the maps of 1000 values on top of fread and cipher") &&
+    jxbench::AtMost("Save", "wall_ms/save", 5, "flushes included") &&
+    jxbench::AtMost("Load", "wall_ms/load", 5);
 
 // One scratch user folder for the run, holding a saved store.
 struct TTree {
@@ -81,6 +84,19 @@ TTree& Tree() {
   return sTree;
 }
 
+// The wall time an iteration took, as a person waits for it (the flushes'
+// waits for the disk included, which the thread's CPU time leaves out).
+class TWallClock {
+ public:
+  double MsPerIteration(const benchmark::State& state) const {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - mStart;
+    return state.iterations() > 0 ? ms.count() / static_cast<double>(state.iterations()) : 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+};
+
 void Report(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Tree().image.size()));
   state.counters["KiB"] = static_cast<double>(Tree().image.size()) / 1024.0;
@@ -88,8 +104,10 @@ void Report(benchmark::State& state) {
 
 void SaveOurs(benchmark::State& state) {
   TTree& t = Tree();
+  const TWallClock clock;
   for (auto _ : state)
     if (!t.prefs->SavePrefs()) state.SkipWithError("save failed");
+  state.counters["wall_ms/save"] = clock.MsPerIteration(state);
   Report(state);
 }
 
@@ -134,11 +152,13 @@ void SaveVsCipherRef(benchmark::State& state) {
 
 void LoadOurs(benchmark::State& state) {
   Tree();
+  const TWallClock clock;
   for (auto _ : state) {
     TPrefs prefs(false);
     if (prefs.GetNumUsers() != kProfiles) state.SkipWithError("the store did not load");
     benchmark::DoNotOptimize(prefs.GetInt("level0_value1", 0, 0));
   }
+  state.counters["wall_ms/load"] = clock.MsPerIteration(state);
   Report(state);
 }
 

@@ -83,9 +83,11 @@ void Ref(benchmark::State& state) {
 
 const bool kRegistered = [] {
   // Each run of "ours" is one start of the shell whose frames are the
-  // measured iterations.
-  benchmark::RegisterBenchmark("ShellFrame/ours", Ours);
-  benchmark::RegisterBenchmark("ShellFrame/ref", Ref);
+  // measured iterations. Timed in wall time: the clear is done by the
+  // rasteriser's threads while this one waits in glFinish, so this thread's
+  // CPU time leaves most of it out.
+  benchmark::RegisterBenchmark("ShellFrame/ours", Ours)->UseRealTime();
+  benchmark::RegisterBenchmark("ShellFrame/ref", Ref)->UseRealTime();
   return kGoals;
 }();
 

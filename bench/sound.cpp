@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const bool kGoals =
-    jxbench::Goal("StreamStep", 1.5, "and under 2% of one core per second of audio (counter core%)") &&
+    jxbench::Goal("StreamStep", 1.5) && jxbench::AtMost("StreamStep", "core%", 2, "of one core per second of audio") &&
     jxbench::Goal("OggRead", 1.05) && jxbench::Goal("MainThreadWait", 1.0, "worst single wait (ms) against 2 ms");
 
 constexpr int kTrackSeconds = 10;

@@ -11,9 +11,9 @@ using CV52::str;
 
 namespace {
 
-const bool kGoals = jxbench::Goal("AppendCodePoint", 3.0, "and linear in size") &&
+const bool kGoals = jxbench::Goal("AppendCodePoint", 3.0, "at each size") &&
                     jxbench::Goal("Copy4K", 0.1, "copies only share") &&
-                    jxbench::Goal("IndexLoop", 5.0, "and linear in size") &&
+                    jxbench::Goal("IndexLoop", 5.0, "at each size") &&
                     jxbench::Goal("Format", 3.0);
 
 void AppendOurs(benchmark::State& state) {

@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kRows = 5000;
 
-const bool kGoals = jxbench::Goal("Load5000", 3.0, "and under 50 ms a load") &&
-                    jxbench::Goal("Load5000Zxml", 3.0, "and under 50 ms a load") &&
+const bool kGoals = jxbench::Goal("Load5000", 3.0) && jxbench::Goal("Load5000Zxml", 3.0) &&
+                    jxbench::AtMost("Load5000", "ms/load", 50) && jxbench::AtMost("Load5000Zxml", "ms/load", 50) &&
                     jxbench::Goal("Load5000VsTinyXml", 1.0, "a text scan, not a tree") &&
                     jxbench::Goal("Lookup", 3.0) &&
                     jxbench::Goal("XmlDocumentLoad", 2.0, "the depth walk and line ends on top of the parse");
@@ -87,6 +87,7 @@ void LoadOurs(benchmark::State& state, const char* name) {
     if (!table.LoadStringTable(name) || table.Size() != kRows) state.SkipWithError("table did not load");
     benchmark::DoNotOptimize(table.Size());
   }
+  jxbench::TimePerItem(state, "ms/load", 1, 1e-3);
 }
 
 // The same rows found with std::string searches into a std::map, no
