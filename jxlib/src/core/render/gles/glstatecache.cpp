@@ -291,15 +291,6 @@ void TGlStateCache::UpdateTexture() {
   }
 }
 
-void TGlStateCache::SwitchTexture(TGLESTextureData* data) {
-  mWantedTexture = data;
-  if (data != mAppliedTexture) {
-    mAppliedTexture = data;
-    data->BindTexture();
-  }
-  data->ApplyTextureSettings();
-}
-
 void TGlStateCache::UpdateVertexDataStreams() {
   const TGlApi& gl = jxGl();
   // Pointers are given again at every synchronisation: the data behind them
