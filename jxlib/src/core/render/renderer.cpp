@@ -42,7 +42,7 @@ void TRendererData::StorageChanging(const TGLESTextureData* storage, bool going)
   d->mDrawCache->StorageChanging(storage, going);
 }
 
-// Only TRenderer::SwitchQuadTexture below calls it, where it is inlined.
+// Only TRenderer::SwitchLoadedQuadTexture below calls it, where it is inlined.
 [[gnu::always_inline]] inline std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(
     const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage) {
   if (texture == mCurrentTexture) return mCurrentTexture;
@@ -465,22 +465,26 @@ void TRenderer::DrawIndexedVertices(EDrawType type, const TVertexSet& set, const
   }
 }
 
-inline TDrawCache* TRenderer::SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage) {
+TDrawCache* TRenderer::SwitchLoadedQuadTexture(TGLESTextureData* storage) {
   TRendererData& d = *mData;
   T2dEffect& effect = *d.mDefault2dEffect;
-  if (texture->GetLoadState() != TAsset::kLoaded) {
-    Select2dState();
-    return d.mDrawCache;
-  }
   mImpl->SetTexture(d.SelectQuadTexture(effect.mTexture, storage));
   mImpl->Commit2d(effect, storage);
   return d.mDrawCache;
 }
 
+inline TDrawCache* TRenderer::SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage) {
+  if (texture->GetLoadState() != TAsset::kLoaded) {
+    Select2dState();
+    return mData->mDrawCache;
+  }
+  return SwitchLoadedQuadTexture(storage);
+}
+
 TDrawCache* TRenderer::PrepareQuad(const TTexture* texture, TGLESTextureData* storage) {
   TRendererData& d = *mData;
   T2dEffect* effect = d.mDefault2dEffect.get();
-  // DrawQuad found the quad not ready (IsQuadReady) before it came here.
+  // DrawQuad found the effect not ready (IsQuadEffectReady) before it came here.
   if (!d.mIn2d || !effect || d.mCurrentEffect.get() != effect || effect->mNext) return nullptr;
   if (effect->mDirty && effect->CheckDirty()) {
     d.Flush();

@@ -229,7 +229,7 @@ class TRenderer {
   // its state committed unless that is still in force.
   [[gnu::always_inline]] void Select2dState();
   // What DrawQuad needs when its quad cannot join the batch at once
-  // (TRendererImpl::IsQuadReady answered false): makes
+  // (TRendererImpl::IsQuadEffectReady answered false): makes
   // the default 2D effect's state and its texture (`texture`, whose storage
   // is `storage`) current exactly as DrawVertices does for a set, and
   // answers the draw cache that takes the quad. Null when a quad cannot go
@@ -239,6 +239,10 @@ class TRenderer {
   // current yet, as when sprites of several textures take turns: what
   // Select2dState does, knowing the texture's storage.
   [[gnu::always_inline]] TDrawCache* SwitchQuadTexture(const TTexture* texture, TGLESTextureData* storage);
+  // SwitchQuadTexture for the effect's texture once it is known to be
+  // loaded: DrawQuad's way when only the texture's selection and commit
+  // are missing (TRendererImpl::IsQuadSelected answered false).
+  TDrawCache* SwitchLoadedQuadTexture(TGLESTextureData* storage);
   // DrawQuad's way when its quad cannot join the batch directly (rare: cold,
   // so that the quad's way into the batch is laid out first).
   [[gnu::cold]] void DrawQuadAsFan(const SQuad& quad);

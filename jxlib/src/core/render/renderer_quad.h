@@ -26,7 +26,16 @@ inline void TRenderer::SetQuadTexture(TTexture& texture) {
   TRendererData& d = *mData;
   T2dEffect& effect = *d.mDefault2dEffect;
   const TBlendModeScope blend(effect, quad.mBlendMode);
-  TDrawCache* cache = mImpl->IsQuadReady(d, &texture, &storage) ? d.mDrawCache : PrepareQuad(&texture, &storage);
+  // A texture switch between sprites (the effect holds the new texture but
+  // it is not selected yet) goes straight to the switch, without asking
+  // again what the first half of the test established; everything else
+  // goes through PrepareQuad. Both are calls, which keeps the quad's own
+  // work in registers.
+  TDrawCache* cache;
+  if (mImpl->IsQuadEffectReady(d, &texture))
+    cache = mImpl->IsQuadSelected(d, &texture, &storage) ? d.mDrawCache : SwitchLoadedQuadTexture(&storage);
+  else
+    cache = PrepareQuad(&texture, &storage);
   TTransformedLitVert* out = cache ? cache->OpenQuad() : nullptr;
   if (!out) {
     DrawQuadAsFan(quad);

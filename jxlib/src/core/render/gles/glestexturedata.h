@@ -113,6 +113,13 @@ class TGLESTextureData : public TTextureData {
   virtual void BindTexture();
   virtual void UnbindTexture();
   virtual void UpdateTextureSettings();
+  // UpdateTextureSettings unless what it last applied is still wanted (the
+  // sampling generation and texel-exact switch it settled), checked here so
+  // a texture bound again between sprites costs no call. A kind that
+  // applies its settings its own way never settles, so it is always asked.
+  void ApplyTextureSettings() {
+    if (mSettledGeneration != mSamplingGeneration || mSettledExact != mTexelExact) UpdateTextureSettings();
+  }
   // TBasicEffect::EFilteringMode / ETextureMapMode values.
   virtual void SetFilteringMode(int32_t mode);
   virtual void SetTextureMapMode(int32_t s, int32_t t);

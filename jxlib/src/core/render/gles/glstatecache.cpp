@@ -261,7 +261,7 @@ void TGlStateCache::SelectMatrixMode(GLenum mode) {
 void TGlStateCache::UpdateTexture() {
   const TGlApi& gl = jxGl();
   if (mWantedTexture == mAppliedTexture) {
-    if (mAppliedTexture) mAppliedTexture->UpdateTextureSettings();
+    if (mAppliedTexture) mAppliedTexture->ApplyTextureSettings();
     if (mWanted2dTexturing != mApplied2dTexturing) {
       if (mWanted2dTexturing)
         gl.Enable(GL_TEXTURE_2D);
@@ -279,7 +279,7 @@ void TGlStateCache::UpdateTexture() {
       mApplied2dTexturing = true;
     }
     mWantedTexture->BindTexture();
-    mWantedTexture->UpdateTextureSettings();
+    mWantedTexture->ApplyTextureSettings();
   } else {
     // Binding 0 directly: the texture that was bound may be gone already.
     gl.BindTexture(GL_TEXTURE_2D, 0);
@@ -289,15 +289,6 @@ void TGlStateCache::UpdateTexture() {
       mApplied2dTexturing = false;
     }
   }
-}
-
-void TGlStateCache::SwitchTexture(TGLESTextureData* data) {
-  mWantedTexture = data;
-  if (data != mAppliedTexture) {
-    mAppliedTexture = data;
-    data->BindTexture();
-  }
-  data->UpdateTextureSettings();
 }
 
 void TGlStateCache::UpdateVertexDataStreams() {

@@ -22,11 +22,11 @@
 #include "core/color.h"
 #include "core/math.h"
 #include "core/render/gles/framebuffer.h"
+#include "core/render/gles/glestexturedata.h"
 #include "host/thread.h"
 
 namespace CV52 {
 
-class TGLESTextureData;
 class TVertexSet;
 
 class TGlStateCache {
@@ -108,8 +108,16 @@ class TGlStateCache {
   void UpdateTexture();
   // Between two draws that differ in nothing but their texture, both
   // present (2D texturing on, as the first draw left it): `data` becomes
-  // the wanted texture and is bound, with its sampling, at once.
-  void SwitchTexture(TGLESTextureData* data);
+  // the wanted texture and is bound, with its sampling, at once. Inline:
+  // sprites of several textures taking turns switch once a sprite.
+  void SwitchTexture(TGLESTextureData* data) {
+    mWantedTexture = data;
+    if (data != mAppliedTexture) {
+      mAppliedTexture = data;
+      data->BindTexture();
+    }
+    data->ApplyTextureSettings();
+  }
   void UpdateVertexDataStreams();
 
   // Streams, stride and count from a vertex set; binds its vertex buffer

@@ -137,10 +137,22 @@ class TRendererImpl {
   // and in the front end and loaded, and the committed state is in force.
   // TRenderer::PrepareQuad does the rest when not.
   bool IsQuadReady(const TRendererData& d, const TTexture* texture, const TGLESTextureData* data) const {
+    return IsQuadEffectReady(d, texture) && IsQuadSelected(d, texture, data);
+  }
+  // IsQuadReady in two halves. The first: the default 2D effect is current,
+  // clean, alone and holds the loaded texture, so only the texture's
+  // selection and the effect's commit can be missing (when sprites of
+  // several textures take turns, the second half fails alone).
+  bool IsQuadEffectReady(const TRendererData& d, const TTexture* texture) const {
     const T2dEffect* effect = d.mDefault2dEffect.get();
     return d.mIn2d && effect && d.mCurrentEffect.get() == effect && !effect->mDirty && !effect->mNext &&
-           effect->mTexture.get() == texture && d.mCurrentTexture.get() == texture && mTexture.get() == texture &&
-           texture && texture->GetLoadState() == TAsset::kLoaded && IsCommitted(effect, data);
+           effect->mTexture.get() == texture && texture && texture->GetLoadState() == TAsset::kLoaded;
+  }
+  // The second: the texture is selected here and in the front end, and the
+  // state the effect committed for `data` is in force.
+  bool IsQuadSelected(const TRendererData& d, const TTexture* texture, const TGLESTextureData* data) const {
+    return d.mCurrentTexture.get() == texture && mTexture.get() == texture &&
+           IsCommitted(d.mDefault2dEffect.get(), data);
   }
   // Commits the default 2D effect (what TBasicEffect::Commit does) for the
   // texture whose GL data is `storage` unless IsCommitted: when nothing but
