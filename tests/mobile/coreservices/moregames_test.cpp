@@ -18,6 +18,7 @@
 #include "core/event.h"
 #include "core/file/file.h"
 #include "core/game_state.h"
+#include "core/platform.h"
 #include "core/services.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/texture.h"
@@ -374,7 +375,7 @@ TEST_F(MoreGamesTest, PlainWidgetLayoutAndViewRecord) {
   EXPECT_FLOAT_EQ(widget->mArrow->mDrawSpec.mMatrix.m[2][0], 118.0f);
   EXPECT_EQ(Count("begin-status=View_Annoucement_Slot"), 1);
   EXPECT_EQ(Count("begin-status=View_More_Games"), 0);
-  EXPECT_EQ(std::string(widget->mTitle->GetTextGraphic() ? "t" : "t"), "t");
+  EXPECT_EQ(widget->mTitle->GetBoxWidth(), 320u);
 }
 
 TEST_F(MoreGamesTest, PlainWidgetHidesWithoutAnnouncementLinkOrBackground) {
@@ -603,6 +604,147 @@ TEST_F(MoreGamesTest, PlainWidgetForbidsLateWidgets) {
   mNetwork->HandleEvent(back);
   EXPECT_EQ(mNetwork->mPendingLateWidget, -1);
   EXPECT_EQ(menu->GetChildCount(), 0);
+}
+
+// The swipe test of the tap-or-swipe handler, case after case on one
+// handler (its smoothed velocity carries over); the distances are 10, 860
+// and 20 with scaling off.
+TEST_F(MoreGamesTest, GestureIsASwipe) {
+  TWindow target;
+  TTapSwipeGesture gesture(&target, nullptr, false);
+  struct TCase {
+    const char* name;
+    int prevY, y;
+    uint32_t time;
+    bool swipe;
+    bool velocityChanges;
+  } cases[] = {
+      {"short travel", 0, 5, 100, false, false},
+      {"beyond the maximum", 0, 900, 100, false, false},
+      {"a fast move", 20, 40, 116, true, true},
+      {"a second move in the same millisecond", 40, 60, 116, true, false},
+      {"slowing down", 60, 61, 400, false, true},
+  };
+  for (const TCase& c : cases) {
+    TTouch touch;
+    touch.mPhase = TTouch::kMoved;
+    touch.mPrevY = c.prevY;
+    touch.mY = c.y;
+    touch.mTime = c.time;
+    const TVec2 before = gesture.GetSmoothedVelocity();
+    EXPECT_EQ(gesture.GestureIsASwipe(touch), c.swipe) << c.name;
+    const TVec2 after = gesture.GetSmoothedVelocity();
+    EXPECT_TRUE(std::isfinite(after.y)) << c.name;
+    EXPECT_EQ(after.y != before.y, c.velocityChanges) << c.name;
+  }
+}
+
+class MoreGamesTouchTest : public MoreGamesTest {
+ protected:
+  void SetUp() override {
+    MoreGamesTest::SetUp();
+    if (HasFatalFailure()) return;
+    PutContent(Data(3));
+    ASSERT_TRUE(mNetwork->ValidateMoreGamesJson());
+    TMoreGamesWidget::ShowMoreGamesWindow();
+    mDialog = Dialog();
+    ASSERT_NE(mDialog, nullptr);
+    Frame();
+    AdvanceMs(500);
+    Frame();
+    ASSERT_EQ(mDialog->mSlideState, TMoreGames::kOpen);
+    mList = List();
+    ASSERT_NE(mList, nullptr);
+    // The frame's 300 pixels are at the bottom of the screen, the widget's
+    // 120 above them.
+    ASSERT_FLOAT_EQ(mList->mPanelTop, 60.0f);
+    mMetrics.clear();
+  }
+  // One finger in one phase at the platform clock's time.
+  void TouchAt(uintptr_t id, int phase, int x, int y) {
+    TEvent::TTouchInfo info;
+    info.touch = id;
+    info.time = TPlatform::GetInstance()->GetTime();
+    info.phase = static_cast<uint8_t>(phase);
+    info.x = x;
+    info.y = y;
+    TEvent::TTouchList list;
+    list.Add(info);
+    TTouchManager::GetInstance()->ProcessTouches(list);
+  }
+  // The pictures of row 0's icon: up shown, down shown.
+  std::pair<bool, bool> Icon() {
+    const TMoreGamesRow& row = *mList->mRows[0];
+    return {row.mUp[0]->mVisible, row.mDown[0]->mVisible};
+  }
+  TMoreGames* mDialog = nullptr;
+  TMoreGamesList* mList = nullptr;
+};
+
+// Row 0 is at screen y 180 to 280; its icon (80 x 80) is centred at
+// (32, 210).
+TEST_F(MoreGamesTouchTest, ShortTouchClicksTheIcon) {
+  TouchAt(1, TTouch::kBegan, 32, 220);
+  EXPECT_EQ(Icon(), std::make_pair(false, true));
+  AdvanceMs(16);
+  TouchAt(1, TTouch::kMoved, 36, 224);
+  EXPECT_EQ(Icon(), std::make_pair(false, true));
+  const std::string stamp = UIUtilities::GetCurrentTimeStamp().get_utf8();
+  TouchAt(1, TTouch::kEnded, 36, 224);
+  EXPECT_EQ(Icon(), std::make_pair(true, false));
+  EXPECT_EQ(Metrics(), "begin-status=Click_Game|add-value=" + stamp +
+                           "|add-value=1|add-value=game1|add-value=icon|add-value=spring|end-status=Click_Game");
+  EXPECT_EQ(mOpened, std::vector<std::string>{"https://example.test/g1"});
+}
+
+TEST_F(MoreGamesTouchTest, ButtonOfTheSecondRowOpensMail) {
+  // Row 1 centre (160, 330); its second button at (-32 + 96, 20) from it:
+  // x 194 to 254, y 335 to 365.
+  TouchAt(1, TTouch::kBegan, 224, 350);
+  TouchAt(1, TTouch::kEnded, 224, 350);
+  ASSERT_EQ(mOpened, std::vector<std::string>{"mailto:friend@example.test"});
+  EXPECT_EQ(Count("add-value=2"), 1);
+  EXPECT_EQ(Count("add-value=mail"), 1);
+}
+
+TEST_F(MoreGamesTouchTest, SwipeRestoresThePicturesAndOpensNothing) {
+  TouchAt(1, TTouch::kBegan, 32, 220);
+  EXPECT_EQ(Icon(), std::make_pair(false, true));
+  AdvanceMs(16);
+  TouchAt(1, TTouch::kMoved, 32, 190);
+  AdvanceMs(16);
+  TouchAt(1, TTouch::kMoved, 32, 150);
+  EXPECT_TRUE(mList->mTapSwipe->IsSwiping());
+  EXPECT_EQ(Icon(), std::make_pair(true, false));
+  TouchAt(1, TTouch::kEnded, 32, 150);
+  EXPECT_TRUE(mOpened.empty());
+  EXPECT_EQ(Count("begin-status=Click_Game"), 0);
+}
+
+TEST_F(MoreGamesTouchTest, TwoMovesInOneMillisecond) {
+  TouchAt(1, TTouch::kBegan, 32, 220);
+  AdvanceMs(16);
+  TouchAt(1, TTouch::kMoved, 32, 190);
+  TouchAt(1, TTouch::kMoved, 32, 170);
+  const TVec2 v = mList->mTapSwipe->GetSmoothedVelocity();
+  EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+  TouchAt(1, TTouch::kEnded, 32, 170);
+  EXPECT_TRUE(mOpened.empty());
+}
+
+TEST_F(MoreGamesTouchTest, TapAbovePanelCloses) {
+  TouchAt(1, TTouch::kBegan, 100, 30);
+  EXPECT_EQ(mDialog->mSlideState, TMoreGames::kClosing);
+  TouchAt(1, TTouch::kEnded, 100, 30);
+  // The list no longer hears touches: a release over a row opens nothing.
+  TouchAt(2, TTouch::kBegan, 32, 220);
+  TouchAt(2, TTouch::kEnded, 32, 220);
+  EXPECT_TRUE(mOpened.empty());
+  EXPECT_EQ(Count("begin-status=Click_Game"), 0);
+  AdvanceMs(500);
+  Frames(2);
+  TModalWindow* top = mWm->GetTopModalWindow();
+  EXPECT_TRUE(top == nullptr || std::string(top->GetName().get_utf8()) != "xselldialog");
 }
 
 }  // namespace
