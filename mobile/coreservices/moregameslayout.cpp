@@ -1,7 +1,7 @@
 #include "mobile/coreservices/moregameslayout.h"
 
 #include "core/config.h"
-#include "core/platform.h"
+#include "core/display.h"
 #include "core/platformservices.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
@@ -17,9 +17,10 @@ using CV52::str;
 namespace moregames {
 
 namespace {
+// What the platform's GetDisplay answers, read where it reads it.
 CV52::TDisplayMode Display() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetDisplay() : CV52::TDisplayMode();
+  CV52::TDisplay* display = CV52::TDisplay::GetInstance();
+  return display ? display->GetDisplayMode() : CV52::TDisplayMode();
 }
 }  // namespace
 
