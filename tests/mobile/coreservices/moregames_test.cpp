@@ -378,6 +378,51 @@ TEST_F(MoreGamesTest, PlainWidgetLayoutAndViewRecord) {
   EXPECT_EQ(widget->mTitle->GetBoxWidth(), 320u);
 }
 
+// The plain widget's strip and announcement by device and orientation.
+TEST_F(MoreGamesTest, PlainWidgetLayouts) {
+  struct TCase {
+    const char* name;
+    uint32_t w, h, largest;
+    bool portrait;
+    TVec2 announcement;
+    float announcementScale;
+    TVec2 logo, arrow;
+    float arrowScale;
+    int top, width, height;
+  } cases[] = {
+      // Background 768 x 200: s = 1, t = 25, F = 718.
+      {"tablet portrait", 768, 1024, 1024, true, {384, 100}, 0.5f, {613, 52}, {147, 74}, 0.5f, 824, 768, 200},
+      // Background 480 x 90: s = 1.
+      {"phone landscape", 480, 320, 480, false, {321, 45}, 1.0f, {14, 9}, {105, 60}, 1.0f, 230, 480, 90},
+      // Background 320 x 120 on 640 x 960: s = 2, l = 240, m = 640.
+      {"phone portrait, doubled", 640, 960, 960, true, {320, 84}, 2.0f, {224, 82}, {118, 92}, 1.0f, 720, 640, 240},
+  };
+  PutContent(Data(1));
+  int n = 0;
+  for (const TCase& c : cases) {
+    SetDisplay(c.w, c.h, c.largest);
+    TConfig::Set(str("portraitorientation"), str(c.portrait ? "1" : "0"));
+    const std::string name = "w" + std::to_string(n++);
+    ASSERT_TRUE(Build("MoreGamesWidget{ name='" + name + "', coordframe=kDeviceRelative }"));
+    auto* widget = TWindow::GetCast<TMoreGamesWidget>(mScreen->GetChildWindow(str(name.c_str()), -1));
+    ASSERT_NE(widget, nullptr) << c.name;
+    ASSERT_TRUE(widget->IsVisible()) << c.name;
+    const TDrawSpec& a = widget->mAnnouncement->mDrawSpec;
+    EXPECT_FLOAT_EQ(a.mMatrix.m[2][0], c.announcement.x) << c.name;
+    EXPECT_FLOAT_EQ(a.mMatrix.m[2][1], c.announcement.y) << c.name;
+    EXPECT_FLOAT_EQ(a.mMatrix.m[0][0], c.announcementScale) << c.name;
+    EXPECT_FLOAT_EQ(widget->mLogo->mDrawSpec.mMatrix.m[2][0], c.logo.x) << c.name;
+    EXPECT_FLOAT_EQ(widget->mLogo->mDrawSpec.mMatrix.m[2][1], c.logo.y) << c.name;
+    EXPECT_FLOAT_EQ(widget->mArrow->mDrawSpec.mMatrix.m[2][0], c.arrow.x) << c.name;
+    EXPECT_FLOAT_EQ(widget->mArrow->mDrawSpec.mMatrix.m[2][1], c.arrow.y) << c.name;
+    EXPECT_FLOAT_EQ(widget->mArrow->mDrawSpec.mMatrix.m[0][0], c.arrowScale) << c.name;
+    EXPECT_EQ(widget->GetLocalRect().top, c.top) << c.name;
+    EXPECT_EQ(widget->GetWindowWidth(), c.width) << c.name;
+    EXPECT_EQ(widget->GetWindowHeight(), c.height) << c.name;
+    EXPECT_EQ(mNetwork->mMoreGamesWidgetHeight, c.height) << c.name;
+  }
+}
+
 TEST_F(MoreGamesTest, PlainWidgetHidesWithoutAnnouncementLinkOrBackground) {
   PutContent(Data(2, ""));
   ASSERT_TRUE(Build("MoreGamesWidget{ name='w', coordframe=kDeviceRelative }"));
