@@ -20,6 +20,7 @@
 #include "core/game_state.h"
 #include "core/platform.h"
 #include "core/services.h"
+#include "core/text/text_graphic.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/texture.h"
 #include "core/window/modal_window.h"
@@ -343,6 +344,10 @@ TEST_F(MoreGamesTest, RowLayouts) {
     EXPECT_EQ(row.mHeadline->GetBoxHeight(), c.headlineHeight) << c.name;
     EXPECT_EQ(row.mSubline->GetBoxHeight(), c.sublineHeight) << c.name;
     EXPECT_FLOAT_EQ(row.mHeadline->mDrawSpec.mMatrix.m[0][0], 1.0f / c.rowScale) << c.name;
+    ASSERT_NE(row.mHeadline->GetTextGraphic(), nullptr);
+    ASSERT_NE(row.mSubline->GetTextGraphic(), nullptr);
+    EXPECT_EQ(row.mHeadline->GetTextGraphic()->GetRequestedLineHeight(), c.ipad ? 20u : 40u) << c.name;
+    EXPECT_EQ(row.mSubline->GetTextGraphic()->GetRequestedLineHeight(), c.ipad ? 14u : 28u) << c.name;
     mWm->PopModal(str("listdialog"));
   }
 }
