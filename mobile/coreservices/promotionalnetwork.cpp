@@ -8,12 +8,21 @@
 #include "core/event.h"
 #include "core/file/file.h"
 #include "core/services.h"
+#include "core/lua/lua_table.h"
 #include "core/window/lua_modules.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_style.h"
 #include "core/window/swipe_window.h"
 #include "core/window/window_script.h"
 #include "mobile/coreservices/advertisement.h"
 #include "mobile/coreservices/enteremailgeneric.h"
 #include "mobile/coreservices/manifestdownloader.h"
+#include "mobile/coreservices/moregames.h"
+#include "mobile/coreservices/moregameslist.h"
+#include "mobile/coreservices/moregameswidget.h"
+#include "mobile/coreservices/moregameswidgetfreemium.h"
+#include "mobile/coreservices/moregameswidgetiga.h"
 #include "mobile/utilities/uiutilities.h"
 
 using CV52::str;
@@ -77,12 +86,14 @@ TPromotionalNetwork::TPromotionalNetwork(CV52::TPrefsBase* prefs, bool downloadA
   // Promotion files of earlier versions were kept in the user folder.
   CV52::TFile::DeleteFolder(str("user:promo"));
   CV52::TSwipeWindow::Register();
-  // The window types, in their order; the more-games windows ("MoreGames",
-  // "MoreGamesList", "MoreGamesWidget", "MoreGamesWidgetFreemium" after
-  // "Advertisement", "MoreGamesWidgetIGA" after "EnterEmail") register with
-  // their classes.
+  // The window types, in their order.
   TAdvertisement::Register();
+  TMoreGames::Register();
+  TMoreGamesList::Register();
+  TMoreGamesWidget::Register();
+  TMoreGamesWidgetFreemium::Register();
   TEnterEmailGeneric::Register();
+  TMoreGamesWidgetIGA::Register();
   // The Lua globals, bound on every window script (the one of the moment at
   // once) in their order.
   CV52::TLuaModules::Get().Register(str(kLuaModule), &BindPromoGlobals);
@@ -125,7 +136,39 @@ void TPromotionalNetwork::HandleEvent(const CV52::TEvent& event) {
   if (event.type != CV52::TEvent::kActivateEvent || event.code != 1) return;
   DoManifestDownloading();
   // A more-games widget opened before its content existed is made again
-  // here by the more-games windows, once "assets/promo/common/" exists.
+  // now that the content folder is there.
+  if (mPendingLateWidget == -1 || !CheckIfFolderExist(str("assets/") + str(promo::kCommonFolder))) return;
+  if ((mPendingLateWidget == 1 || mPendingLateWidget == 2) && mWidgetsMayReopen) BuildLateWidget(mPendingLateWidget);
+  mPendingLateWidget = -1;
+}
+
+void TPromotionalNetwork::BuildLateWidget(int32_t kind) {
+  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
+  CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
+  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
+  lua_State* L = script ? script->GetOwnState() : nullptr;
+  if (!top || !L) {
+    jxWriteDbg(str("TPromotionalNetwork: no top modal window or window script for the late more-games widget"));
+    return;
+  }
+  lua_newtable(L);
+  CV52::TLuaTable table(L);
+  CV52::TWindowStyle style(&table);
+  CV52::TWindow* widget = nullptr;
+  if (kind == 2) {
+    widget = new TMoreGamesWidgetIGA();
+  } else {
+    widget = new TMoreGamesWidgetFreemium();
+  }
+  widget->PostChildrenInit(style);
+  CV52::TWindow* holder = kind == 1 ? top->GetChildWindow(str("MoreGamesWidgetFreemiumHolder"), -1) : nullptr;
+  if (holder) {
+    holder->DestroyAllChildren();
+    holder->AdoptChild(widget, false);
+  } else {
+    top->AdoptChild(widget, false);
+    widget->SetWindowDepth(CV52::TWindow::kTop);
+  }
 }
 
 void TPromotionalNetwork::DoManifestDownloading() {

@@ -99,7 +99,10 @@ class TPromotionalNetwork {
 
   void HandleUpdate();
   // Back in the foreground (the activation event with code 1): the
-  // download starts again.
+  // download starts again, and a more-games widget that gave up for want of
+  // "assets/promo/common/" is built now that it is there (a freemium one
+  // into the top modal's "MoreGamesWidgetFreemiumHolder", replacing its
+  // children, when there is one), unless a plain widget forbade it.
   void HandleEvent(const CV52::TEvent& event);
   void DoManifestDownloading();
   void SafeToCommitFiles();
@@ -152,6 +155,9 @@ class TPromotionalNetwork {
   bool mDownloadAutomatically;
 
  private:
+  // 1 freemium, 2 IGA, into the top modal window.
+  void BuildLateWidget(int32_t kind);
+
   std::unique_ptr<TManifestDownloader> mDownloader;
   CV52::TPrefsBase* mPrefs;
   std::unique_ptr<std::string> mMoreGamesJson;

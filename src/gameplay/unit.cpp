@@ -4,8 +4,6 @@
 
 #include "shell/handheldplatform.h"
 
-float TUnitGetLogicalUnitScale() { return 1.0f; }
-
 TUnit::operator int32_t() const {
   const double pixels = mUnits * static_cast<double>(CV52::THandheldPlatform::GetDeviceScale()) /
                         static_cast<double>(TUnitGetLogicalUnitScale());

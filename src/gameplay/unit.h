@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-// The design units per logical unit: 1.
-float TUnitGetLogicalUnitScale();
+// TUnitGetLogicalUnitScale, the design units per logical unit.
+#include "mobile/utilities/unitscale.h"
 
 class TUnit {
  public:

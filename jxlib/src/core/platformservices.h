@@ -24,12 +24,14 @@ class TDisplay;
 class TEvent;
 
 // What the activity indicator's frame is computed from: the display mode's
-// device size (pixels), the device scale and the largest device width.
+// device size (pixels), the device scale and the largest device width; and
+// the scale the content's pictures are drawn at (the promotion widgets).
 struct TDisplayFacts {
   uint32_t deviceWidth = 0;
   uint32_t deviceHeight = 0;
   float deviceScale = 1.0f;
   uint32_t maxDeviceWidth = 0;
+  float drawScale = 1.0f;
 };
 
 class TPlatformServices {

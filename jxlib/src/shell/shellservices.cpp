@@ -56,11 +56,12 @@ bool TShellPlatformServices::GetScreenSize(uint32_t* width, uint32_t* height) {
   return true;
 }
 
-// The display mode's device size, the device's scale and its long side in
-// pixels.
+// The display mode's device size, the device's scale, its long side in
+// pixels and the pictures' draw scale.
 TDisplayFacts TShellPlatformServices::GetDisplayFacts() {
   TDisplayFacts facts = TPlatformServices::GetDisplayFacts();
   facts.deviceScale = TIPhoneDisplay::GetDeviceScale();
+  facts.drawScale = TIPhoneDisplay::GetDrawScale();
   facts.maxDeviceWidth = TIPhoneDisplay::GetDeviceDimensions(true).first;
   return facts;
 }
