@@ -40,6 +40,10 @@ void TWaitressPathfinding::CalculateGrid(const CV52::TRect& area, const std::vec
                              .c_str()));
     return;
   }
+  // The play area at the scale of the moment: a grid is laid again when the
+  // obstacles are set, which a change of scale brings.
+  mMaxX = std::max(int32_t(TUnit(960)) - 1, 0);
+  mMaxY = std::max(int32_t(TUnit(640)) - 1, 0);
   mColumns = (area.right - area.left) / cellSize;
   mRows = (area.bottom - area.top) / cellSize;
   mGrid.resize(size_t(mColumns) * size_t(mRows));
@@ -50,7 +54,8 @@ void TWaitressPathfinding::CalculateGrid(const CV52::TRect& area, const std::vec
       cell.mPassable = Passable(cell.mPosition, obstacles);
     }
   }
-  mClosed.assign(mGrid.size(), false);
+  mClosed.assign(mGrid.size(), 0);
+  mSearchStamp = 1;
 }
 
 bool TWaitressPathfinding::Passable(const TPoint& p, const std::vector<CV52::TRect>& obstacles) {
@@ -67,10 +72,8 @@ const TWaitressPathfinding::SCell* TWaitressPathfinding::GetCell(int32_t column,
 
 TPoint TWaitressPathfinding::FindClosest(const TPoint& p) const {
   if (mGrid.empty()) return TPoint(0, 0);
-  const int32_t maxX = int32_t(TUnit(960)) - 1;
-  const int32_t maxY = int32_t(TUnit(640)) - 1;
-  const int32_t x = std::clamp(p.x, 0, std::max(maxX, 0));
-  const int32_t y = std::clamp(p.y, 0, std::max(maxY, 0));
+  const int32_t x = std::clamp(p.x, 0, mMaxX);
+  const int32_t y = std::clamp(p.y, 0, mMaxY);
   // The play area lies inside the grid; a grid laid over less is kept to.
   const int32_t column = std::min(x / mCellSize, mColumns - 1);
   const int32_t row = std::min(y / mCellSize, mRows - 1);
@@ -94,31 +97,24 @@ float TWaitressPathfinding::SquaredDistance(const TPoint& a, const TPoint& b) co
 void TWaitressPathfinding::ClearSearch() {
   mNodes.clear();
   mOpen.clear();
-  std::fill(mClosed.begin(), mClosed.end(), false);
+  if (++mSearchStamp == 0) {
+    std::fill(mClosed.begin(), mClosed.end(), 0);
+    mSearchStamp = 1;
+  }
   mNextOrder = 0;
 }
 
-bool TWaitressPathfinding::Before(int32_t a, int32_t b) const {
-  const SAStarNode& na = mNodes[size_t(a)];
-  const SAStarNode& nb = mNodes[size_t(b)];
-  const float fa = na.mG + na.mH;
-  const float fb = nb.mG + nb.mH;
-  if (fa != fb) return fa < fb;
-  return na.mOrder < nb.mOrder;
+void TWaitressPathfinding::PushOpen(int32_t node, uint64_t order) {
+  const SAStarNode& n = mNodes[size_t(node)];
+  mOpen.push_back({n.mG + n.mH, order, node});
+  std::push_heap(mOpen.begin(), mOpen.end());
 }
 
-void TWaitressPathfinding::PushOpen(int32_t node) {
-  mOpen.push_back(node);
-  // std::push_heap keeps the greatest first: "greater" puts the first to
-  // expand at the top.
-  std::push_heap(mOpen.begin(), mOpen.end(), [this](int32_t a, int32_t b) { return Before(b, a); });
-}
-
-int32_t TWaitressPathfinding::PopOpen() {
-  std::pop_heap(mOpen.begin(), mOpen.end(), [this](int32_t a, int32_t b) { return Before(b, a); });
-  const int32_t node = mOpen.back();
+TWaitressPathfinding::SOpenEntry TWaitressPathfinding::PopOpen() {
+  std::pop_heap(mOpen.begin(), mOpen.end());
+  const SOpenEntry entry = mOpen.back();
   mOpen.pop_back();
-  return node;
+  return entry;
 }
 
 std::deque<TPoint> TWaitressPathfinding::CellsOf(int32_t node) const {
@@ -141,9 +137,8 @@ std::deque<TPoint> TWaitressPathfinding::FindPath(const TPoint& from, const TPoi
   SAStarNode first;
   first.mCell = start;
   first.mH = SquaredDistance(start, mGoalCell);
-  first.mOrder = mNextOrder++;
   mNodes.push_back(first);
-  PushOpen(0);
+  PushOpen(0, mNextOrder++);
   return ContinuePathfinding(kBudgetMs);
 }
 
@@ -151,7 +146,8 @@ std::deque<TPoint> TWaitressPathfinding::ContinuePathfinding(unsigned budgetMs) 
   uint32_t startMs = 0;
   const bool hasClock = ReadClock(startMs);
   while (!mOpen.empty()) {
-    const int32_t node = PopOpen();
+    const SOpenEntry entry = PopOpen();
+    const int32_t node = entry.mNode;
     const SAStarNode current = mNodes[size_t(node)];
     if (SameCell(current.mCell, mGoalCell)) {
       std::deque<TPoint> path = ConvertIndexToPosition(CellsOf(node));
@@ -164,23 +160,25 @@ std::deque<TPoint> TWaitressPathfinding::ContinuePathfinding(unsigned budgetMs) 
     uint32_t now = 0;
     if (hasClock && ReadClock(now) && now - startMs > budgetMs) {
       // Back on top: it keeps its place before every later node of equal cost.
-      PushOpen(node);
+      PushOpen(node, entry.mOrder);
       return ConvertIndexToPosition(CellsOf(node));
     }
     const size_t index = Index(current.mCell);
-    if (mClosed[index]) continue;
-    mClosed[index] = true;
+    if (mClosed[index] == mSearchStamp) continue;
+    mClosed[index] = mSearchStamp;
     ++mExpansions;
-    for (const TPoint& next : FindSuccessors(current.mCell)) {
-      if (mClosed[Index(next)]) continue;
+    // FindSuccessors' walk, without a list per expansion.
+    for (const TPoint& offset : kSuccessorOffsets) {
+      const TPoint next(current.mCell.x + offset.x, current.mCell.y + offset.y);
+      if (next.x < 0 || next.y < 0 || next.x >= mColumns || next.y >= mRows) continue;
+      if (!CellAt(next).mPassable || mClosed[Index(next)] == mSearchStamp) continue;
       SAStarNode child;
       child.mCell = next;
       child.mParent = node;
       child.mG = current.mG + SquaredDistance(current.mCell, next);
       child.mH = SquaredDistance(next, mGoalCell);
-      child.mOrder = mNextOrder++;
       mNodes.push_back(child);
-      PushOpen(int32_t(mNodes.size() - 1));
+      PushOpen(int32_t(mNodes.size() - 1), mNextOrder++);
     }
   }
   if (!mNodes.empty()) {

@@ -41,7 +41,6 @@ class TWaitressPathfinding {
     int32_t mParent = -1;
     float mG = 0.0f;
     float mH = 0.0f;
-    uint64_t mOrder = 0;  // when the node joined the open list
   };
 
   TWaitressPathfinding() = default;
@@ -90,9 +89,16 @@ class TWaitressPathfinding {
   const SCell& CellAt(const CV52::TPoint& cell) const { return mGrid[size_t(cell.x) * size_t(mRows) + size_t(cell.y)]; }
   size_t Index(const CV52::TPoint& cell) const { return size_t(cell.x) * size_t(mRows) + size_t(cell.y); }
   void ClearSearch();
-  void PushOpen(int32_t node);
-  int32_t PopOpen();
-  bool Before(int32_t a, int32_t b) const;
+  // An open-list entry: the node's g + h and when it joined the list.
+  struct SOpenEntry {
+    float mF;
+    uint64_t mOrder;
+    int32_t mNode;
+    // The heap keeps its greatest first: "greater" puts the next to expand on top.
+    bool operator<(const SOpenEntry& o) const { return mF != o.mF ? mF > o.mF : mOrder > o.mOrder; }
+  };
+  void PushOpen(int32_t node, uint64_t order);
+  SOpenEntry PopOpen();
   std::deque<CV52::TPoint> CellsOf(int32_t node) const;
   float SquaredDistance(const CV52::TPoint& a, const CV52::TPoint& b) const;
 
@@ -102,10 +108,16 @@ class TWaitressPathfinding {
   int32_t mColumns = 0;
   int32_t mRows = 0;
   int32_t mCellSize = 0;
+  // The play area's last pixels, which points are clamped to.
+  int32_t mMaxX = 0;
+  int32_t mMaxY = 0;
 
   std::vector<SAStarNode> mNodes;  // every node of the running search
-  std::vector<int32_t> mOpen;      // a heap of indices into mNodes
-  std::vector<bool> mClosed;       // per cell
+  std::vector<SOpenEntry> mOpen;   // a heap
+  // Per cell: closed in the running search when it holds mSearchStamp, so a
+  // new search empties the set without a pass over the cells.
+  std::vector<uint32_t> mClosed;
+  uint32_t mSearchStamp = 1;
   uint64_t mNextOrder = 0;
   uint64_t mExpansions = 0;
   CV52::TPoint mGoalCell;
