@@ -10,6 +10,7 @@
 #include "core/texture/texture.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
+#include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
@@ -27,6 +28,8 @@ class Props : public GameplayTest {
   void WriteFiles() override {
     Put("objects/dishbin.png", jxtestimg::SolidPng(50, 40, 0x808080FF));
     Put("tables/cake.png", jxtestimg::SolidPng(40, 60, 0xFFFFFFFF));
+    Put("food/cake_slice.png", jxtestimg::SolidPng(30, 24, 0xFFFFFFFF));
+    Put("food/item_tray.png", jxtestimg::SolidPng(60, 20, 0x804000FF));
   }
   // The random ranges draw from the C library's generator, which the level
   // seeds with the engine's.
@@ -128,6 +131,37 @@ TEST_F(Props, TheDishBinTakesItsLeftAndTopEdgesOnly) {
   std::shared_ptr<TSprite> sprite = bin;
   EXPECT_NE(sprite->GetCast<TDishBin>(), nullptr);
   EXPECT_NE(sprite->GetCast<TWeddingObject>(), nullptr);
+}
+
+TEST_F(Props, ARequestItemSitsOnItsTrayOnlyWhenLoadedWithOne) {
+  for (float scale : {1.0f, 2.0f}) {
+    SetScales(scale, 1.0f);
+    for (bool tray : {false, true}) {
+      auto item = TRequestItem::Create(2);
+      item->LoadObj(str("food/cake_slice"), tray);
+      EXPECT_EQ(item->mTexture, TTexture::Get(str("food/cake_slice")));
+      EXPECT_FLOAT_EQ(item->mPos.x, 0.0f);
+      EXPECT_FLOAT_EQ(item->mPos.y, float(int(TUnit(40))));
+      EXPECT_EQ(item->mTray->mParent, tray ? item.get() : nullptr) << tray;
+      if (tray) {
+        EXPECT_EQ(item->mTray->mTexture, TTexture::Get(str("food/item_tray")));
+        EXPECT_FLOAT_EQ(item->mTray->mPos.x, float(int(TUnit(20))));
+        EXPECT_FLOAT_EQ(item->mTray->mPos.y, float(int(TUnit(20))));
+      }
+      EXPECT_FLOAT_EQ(item->mCheckmark->mPos.x, 15.0f);
+      EXPECT_FLOAT_EQ(item->mCheckmark->mPos.y, 12.0f);
+      EXPECT_EQ(item->mGuest, nullptr);
+      item->SetCheck(true);
+      EXPECT_TRUE(item->mCheckmark->mVisible);
+      EXPECT_EQ(item->mClickCount, 1);
+      item->SetCheck(false);
+      EXPECT_FALSE(item->mCheckmark->mVisible);
+      item->AddClick();
+      EXPECT_EQ(item->mClickCount, 1);
+      std::shared_ptr<TSprite> sprite = item;
+      EXPECT_NE(sprite->GetCast<TRequestItem>(), nullptr);
+    }
+  }
 }
 
 }  // namespace
