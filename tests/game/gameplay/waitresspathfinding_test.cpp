@@ -328,6 +328,11 @@ TEST_F(PathBudgetTest, AnExhaustedBudgetHandsBackTheBestNodeAndGoesOnFromThere) 
   TWaitressPathfinding finder;
   finder.CalculateGrid(FloorArea(), row, 20);
   TTickingSource ticking;
+  // Back to the fixture's clock however the test ends.
+  struct TRestore {
+    CV52::TTimeSource* source;
+    ~TRestore() { CV52::jxSetTimeSource(source); }
+  } restore{&mClock.Source()};
   CV52::jxSetTimeSource(&ticking);
   std::deque<TPoint> path = finder.FindPath(from, to);
   const TPoint startCell = finder.GetCell(25, 5)->mPosition;
@@ -341,7 +346,6 @@ TEST_F(PathBudgetTest, AnExhaustedBudgetHandsBackTheBestNodeAndGoesOnFromThere) 
     path = finder.ContinuePathfinding(TWaitressPathfinding::kBudgetMs);
     ++calls;
   }
-  CV52::jxSetTimeSource(&mClock.Source());
   EXPECT_GT(calls, 2);
   EXPECT_EQ(path, whole) << Describe(path);
   EXPECT_FALSE(finder.IsSearching());
