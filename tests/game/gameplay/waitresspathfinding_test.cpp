@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/debug.h"
 #include "core/platform.h"
 #include "core/services.h"
 #include "gameplay/unit.h"
@@ -163,8 +164,13 @@ TEST_F(PathFloorTest, ResultRulesOnAFloorWithTwoTables) {
   for (const auto& c : cases) {
     TWaitressPathfinding finder;
     finder.CalculateGrid(FloorArea(), *c.obstacles, 20);
+    CV52::TDbgCapture log;
     const std::deque<TPoint> path = finder.FindPath(c.from, c.to);
     EXPECT_FALSE(finder.IsSearching()) << c.what;
+    // A target no path reaches is named once.
+    const std::string line =
+        "TWaitressPathfinding: no path to (" + std::to_string(c.to.x) + ", " + std::to_string(c.to.y) + ")";
+    EXPECT_EQ(log.Count(line), c.expectEmpty ? 1u : 0u) << c.what;
     EXPECT_TRUE(finder.IsPathComplete(c.to, path)) << c.what;
     if (c.expectEmpty) {
       EXPECT_TRUE(path.empty()) << c.what << ": " << Describe(path);
