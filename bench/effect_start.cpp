@@ -30,7 +30,7 @@
 #include "core/file/file.h"
 #include "core/lua/script_code.h"
 #include "core/services.h"
-#include "gameplay/specialeffectsmanager.h"
+#include "gameplay/fx/effectsmanager.h"
 #include "shell/iphonedisplay.h"
 
 using namespace CV52;

@@ -37,7 +37,7 @@
 #include "core/window/window.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/scoretable.h"
-#include "gameplay/specialeffectsmanager.h"
+#include "gameplay/fx/effectsmanager.h"
 
 namespace CV52 {
 class TTextGraphic;

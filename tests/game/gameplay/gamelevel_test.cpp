@@ -28,7 +28,7 @@
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
-#include "gameplay/specialeffect.h"
+#include "gameplay/fx/effect.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "core/window/message.h"

@@ -24,11 +24,11 @@
 #include "core/texture/texture.h"
 #include "game/support/level_harness.h"
 #include "gameplay/levelfilereader.h"
-#include "gameplay/particlespecialeffect.h"
-#include "gameplay/soundspecialeffect.h"
-#include "gameplay/specialeffectsmanager.h"
-#include "gameplay/spritespecialeffect.h"
-#include "gameplay/textspecialeffect.h"
+#include "gameplay/fx/particleeffect.h"
+#include "gameplay/fx/soundeffect.h"
+#include "gameplay/fx/effectsmanager.h"
+#include "gameplay/fx/spriteeffect.h"
+#include "gameplay/fx/texteffect.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/hiscores/hiscoretext.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/guid.h"
@@ -28,26 +29,6 @@ constexpr size_t kCheckBytes = 8;
 // The XML layer's size limit bounds the text; the file adds its padding and
 // check value.
 constexpr int64_t kMaxStoreBytes = static_cast<int64_t>(kZxmlMaxUnpacked) + 2 * kCheckBytes;
-
-// A decimal attribute as the store writes it; 0 when missing or not a
-// number, held to 32 bits.
-int32_t ReadInt(const char* text) {
-  if (!text) return 0;
-  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > (int64_t{1} << 32)) value = int64_t{1} << 32;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-str Text(const char* text) { return text ? str(text) : str(); }
 
 // ` name="value"`: `lead` is the text before the value, ` name="`.
 template <size_t N>
@@ -127,11 +108,11 @@ void TJxHiscores::LoadSettings() {
   const TiXmlElement* settings = doc.FirstChildElement("settings");
   if (!settings) return;
   if (const TiXmlElement* language = settings->FirstChildElement("hiscorelanguage")) {
-    mData->mLanguage = Text(language->GetText());
+    mData->mLanguage = jxHiscoreText(language->GetText());
     mData->mLanguageFixed = true;
   }
   if (const TiXmlElement* error = settings->FirstChildElement("hiscoredefaulterror"))
-    mData->mDefaultError = Text(error->GetText());
+    mData->mDefaultError = jxHiscoreText(error->GetText());
 }
 
 void TJxHiscores::ReadServerAddress() {
@@ -354,14 +335,14 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
     const char* kind = e->Value();
     if (std::strcmp(kind, "user") == 0) {
       auto user = std::make_unique<TJxHiscoreUserInfo>();
-      user->mPlayer = Text(e->Attribute("player"));
-      user->mName = Text(e->Attribute("name"));
-      user->mPassword = Text(e->Attribute("pass"));
+      user->mPlayer = jxHiscoreText(e->Attribute("player"));
+      user->mName = jxHiscoreText(e->Attribute("name"));
+      user->mPassword = jxHiscoreText(e->Attribute("pass"));
       const str player = user->mPlayer;
       d.mUsers[player] = std::move(user);
     } else if (std::strcmp(kind, "score") == 0) {
       auto table = std::make_unique<TJxHiscoreTable>();
-      table->mName = Text(e->Attribute("name"));
+      table->mName = jxHiscoreText(e->Attribute("name"));
       for (const TiXmlElement* r = e->FirstChildElement("row"); r; r = r->NextSiblingElement("row")) {
         // A table never holds more; a file that claims more is cut there.
         if (table->GetCount() == TJxHiscoreTable::kMaxRows) {
@@ -369,13 +350,13 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
           continue;
         }
         TJxHiscoreRow row;
-        row.mRank = ReadInt(r->Attribute("rank"));
-        row.mScore = ReadInt(r->Attribute("score"));
-        row.mSubmitted = ReadInt(r->Attribute("submit")) > 0;
-        row.mGuid = Text(r->Attribute("guid"));
-        row.mName = Text(r->Attribute("name"));
-        row.mGameData = Text(r->Attribute("gameData"));
-        row.mVersion = Text(r->Attribute("version"));
+        row.mRank = jxHiscoreInt(r->Attribute("rank"));
+        row.mScore = jxHiscoreInt(r->Attribute("score"));
+        row.mSubmitted = jxHiscoreInt(r->Attribute("submit")) > 0;
+        row.mGuid = jxHiscoreText(r->Attribute("guid"));
+        row.mName = jxHiscoreText(r->Attribute("name"));
+        row.mGameData = jxHiscoreText(r->Attribute("gameData"));
+        row.mVersion = jxHiscoreText(r->Attribute("version"));
         row.mAnonymous = true;
         table->mRows.push_back(std::move(row));
       }
@@ -383,16 +364,16 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
       const str name = table->mName;
       d.mLocalTables[name] = std::move(table);
     } else if (std::strcmp(kind, "medals") == 0) {
-      const str user = Text(e->Attribute("user"));
+      const str user = jxHiscoreText(e->Attribute("user"));
       if (user.empty()) continue;
       auto medals = std::make_unique<TJxMedalsTable>();
       for (const TiXmlElement* m = e->FirstChildElement("medal"); m; m = m->NextSiblingElement("medal")) {
         TJxMedal medal;
-        medal.mName = Text(m->Attribute("medalname"));
-        medal.mType = Text(m->Attribute("type"));
-        medal.mMode = Text(m->Attribute("mode"));
-        medal.mGameData = Text(m->Attribute("gameData"));
-        medal.mSubmitted = ReadInt(m->Attribute("submit")) > 0;
+        medal.mName = jxHiscoreText(m->Attribute("medalname"));
+        medal.mType = jxHiscoreText(m->Attribute("type"));
+        medal.mMode = jxHiscoreText(m->Attribute("mode"));
+        medal.mGameData = jxHiscoreText(m->Attribute("gameData"));
+        medal.mSubmitted = jxHiscoreInt(m->Attribute("submit")) > 0;
         medals->mMedals.push_back(std::move(medal));
       }
       d.mMedals[user] = std::move(medals);

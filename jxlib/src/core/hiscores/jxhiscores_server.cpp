@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/hiscores/hiscoretext.h"
 #include "core/debug.h"
 #include "core/xml.h"
 
@@ -19,30 +20,12 @@ const char* const kProtocolVersion = "1.0";
 const char* const kInvalidCredentials = "hiscore.error.invalidUsernameOrPassword";
 const char* const kMissingType = "Missing required parameter: type";
 
-str Text(const char* text) { return text ? str(text) : str(); }
-
 void Attribute(std::string* out, const char* name, const char* value) {
   *out += ' ';
   *out += name;
   *out += "=\"";
   jxAppendXmlEscaped(out, value, std::strlen(value));
   *out += '"';
-}
-
-int32_t ReadInt(const char* text) {
-  if (!text) return 0;
-  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > (int64_t{1} << 32)) value = int64_t{1} << 32;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
 }
 
 bool IsTrue(const char* text) { return text && std::strcmp(text, "true") == 0; }
@@ -117,8 +100,8 @@ void TJxHiscores::Remember(const char* name, const char* password, bool remember
   std::unique_ptr<TJxHiscoreUserInfo>& user = d.mUsers[d.mUserName];
   if (!user) user = std::make_unique<TJxHiscoreUserInfo>();
   user->mPlayer = d.mUserName;
-  user->mName = Text(name);
-  user->mPassword = Text(password);
+  user->mName = jxHiscoreText(name);
+  user->mPassword = jxHiscoreText(password);
 }
 
 bool TJxHiscores::SubmitData(const str& name, const str& password, bool remember, int32_t mode) {
@@ -165,7 +148,7 @@ bool TJxHiscores::SubmitDataToServer(const char* name, const char* password, boo
   Attribute(&document, "score", std::to_string(row->mScore).c_str());
   if (!row->mGameData.empty()) Attribute(&document, "data", row->mGameData.get_utf8());
   if (!row->mVersion.empty()) Attribute(&document, "ver", row->mVersion.get_utf8());
-  d.mServerUserName = anonymous ? str() : Text(name);
+  d.mServerUserName = anonymous ? str() : jxHiscoreText(name);
   str items;
   if (!anonymous && includeMedals) {
     if (TJxMedalsTable* medals = MedalsOf(d.mUserName)) {
@@ -222,7 +205,7 @@ bool TJxHiscores::SubmitMedalsToServer(const char* medalItems, const char* name,
   } else {
     document += " />\n";
   }
-  d.mServerUserName = Text(name);
+  d.mServerUserName = jxHiscoreText(name);
   const str armoured = EncipherDocument(document);
   if (armoured.empty()) {
     jxWriteDbg("TJxHiscores: the medals cannot be enciphered; nothing is sent");
@@ -261,12 +244,12 @@ const TiXmlElement* TJxHiscores::ReadAnswer(const str& text, TXmlDocument* doc) 
     return nullptr;
   }
   if (const TiXmlElement* message = root->FirstChildElement("message")) {
-    d.mServerMessage = Text(message->GetText());
+    d.mServerMessage = jxHiscoreText(message->GetText());
     jxWriteDbg(str::getFormatted("HiScore User Message: %s", jxLogExcerpt(d.mServerMessage)));
     return nullptr;
   }
   if (const TiXmlElement* error = root->FirstChildElement("protocolError")) {
-    const str text = Text(error->GetText());
+    const str text = jxHiscoreText(error->GetText());
     jxWriteDbg(str::getFormatted("HiScore Protocol Error: %s", jxLogExcerpt(text)));
     if (TConfig::Get(kVerboseKey) == "1" && !text.empty()) d.mServerMessage = text;
     return nullptr;
@@ -288,7 +271,7 @@ bool TJxHiscores::ParseCategoryData(const str& text) {
   const TiXmlElement* tables = root->FirstChildElement("tables");
   if (!tables) return false;
   for (const TiXmlElement* t = tables->FirstChildElement("table"); t; t = t->NextSiblingElement("table"))
-    d.mCategories.emplace_back(Text(t->Attribute("table")), Text(t->Attribute("name")));
+    d.mCategories.emplace_back(jxHiscoreText(t->Attribute("table")), jxHiscoreText(t->Attribute("name")));
   return true;
 }
 
@@ -306,13 +289,13 @@ bool TJxHiscores::ParseScoreData(const str& text) {
   }
   for (const TiXmlElement* s = scores->FirstChildElement("score"); s; s = s->NextSiblingElement("score")) {
     TJxHiscoreRow row;
-    row.mName = Text(s->Attribute("name"));
-    row.mGameData = Text(s->Attribute("data"));
-    row.mVersion = Text(s->Attribute("ver"));
-    row.mGuid = Text(s->Attribute("guid"));
+    row.mName = jxHiscoreText(s->Attribute("name"));
+    row.mGameData = jxHiscoreText(s->Attribute("data"));
+    row.mVersion = jxHiscoreText(s->Attribute("ver"));
+    row.mGuid = jxHiscoreText(s->Attribute("guid"));
     row.mAnonymous = IsTrue(s->Attribute("anonymous"));
-    row.mScore = ReadInt(s->Attribute("score"));
-    row.mRank = ReadInt(s->Attribute("rank"));
+    row.mScore = jxHiscoreInt(s->Attribute("score"));
+    row.mRank = jxHiscoreInt(s->Attribute("rank"));
     if (d.mAccountRow < 0 && IsTrue(s->Attribute("account"))) d.mAccountRow = d.mServerTable.GetCount();
     d.mServerTable.mRows.push_back(std::move(row));
   }

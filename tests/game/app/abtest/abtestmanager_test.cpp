@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,72 +12,23 @@
 #include "app/abtest/abtest_showcomics.h"
 #include "app/settings.h"
 #include "core/debug.h"
-#include "core/game_state.h"
-#include "core/metrics/glimmerlyhandler.h"
-#include "mobile/profiles/profilesmodule.h"
-#include "support/scratch.h"
-#include "support/window_system_fixture.h"
+#include "game/app/addons/addons_fixture.h"
 
 using namespace CV52;
 
 namespace {
 
-// One line of the metrics file: the block's name and its values (the date,
-// time and play-time columns left out).
-struct SBlock {
-  std::string name;
-  std::vector<std::string> values;
-  bool operator==(const SBlock& o) const { return name == o.name && values == o.values; }
-};
+using addonstest::SBlock;
 
-std::ostream& operator<<(std::ostream& os, const SBlock& b) {
-  os << b.name << "[";
-  for (const std::string& v : b.values) os << v << ";";
-  return os << "]";
-}
-
-class ABTests : public jxtest::WindowScriptFixture {
+// The game's helpers' fixture, with the A/B test manager made.
+class ABTests : public addonstest::AddonsTest {
  protected:
   void SetUp() override {
-    jxtest::WindowScriptFixture::SetUp();
+    addonstest::AddonsTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NE(TProfilesModule::Create(), nullptr);
-    ASSERT_NE(TSettings::CreateSettings(), nullptr);
-    mFolder = jxTestMakeTempDir("jx-abtest");
-    ASSERT_FALSE(mFolder.empty());
-    TGameState* state = TGameState::GetInstance();
-    ASSERT_NE(state, nullptr);
-    TGameState::RegisterHandler(new TGlimmerlyHandler());
-    state->SetState(str("userdatadir"), str(mFolder.c_str()));
     mManager = TABTestManager::Create();
   }
-  void TearDown() override {
-    TSettings::DeleteSettings();
-    TProfilesModule::Destroy();
-    jxtest::WindowScriptFixture::TearDown();
-    if (!mFolder.empty()) jxTestRemoveTree(mFolder);
-  }
 
-  std::vector<SBlock> Blocks() const {
-    std::vector<SBlock> blocks;
-    const std::optional<std::string> text = jxTestReadFileIfAny(mFolder + "/metrics.txt");
-    if (!text) return blocks;
-    std::istringstream lines(*text);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::vector<std::string> fields;
-      std::istringstream cells(line);
-      for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
-      if (fields.size() < 4) {
-        blocks.push_back({"<short line> " + line, {}});
-        continue;
-      }
-      blocks.push_back({fields[0], std::vector<std::string>(fields.begin() + 4, fields.end())});
-    }
-    return blocks;
-  }
-
-  std::string mFolder;
   TABTestManager* mManager = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/str.h"
-#include "gameplay/specialeffect.h"
+#include "gameplay/fx/effect.h"
 
 namespace CV35 {
 class TLuaParticleSystem;

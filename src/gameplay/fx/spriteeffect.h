@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "gameplay/specialeffect.h"
+#include "gameplay/fx/effect.h"
 
 namespace CV52 {
 class TTexture;

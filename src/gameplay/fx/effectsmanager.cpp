@@ -1,4 +1,4 @@
-#include "gameplay/specialeffectsmanager.h"
+#include "gameplay/fx/effectsmanager.h"
 
 #include <lua5.1/lua.h>
 
@@ -13,11 +13,11 @@
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "gameplay/gameplaystate.h"
-#include "gameplay/particlespecialeffect.h"
-#include "gameplay/soundspecialeffect.h"
-#include "gameplay/specialeffect.h"
-#include "gameplay/spritespecialeffect.h"
-#include "gameplay/textspecialeffect.h"
+#include "gameplay/fx/particleeffect.h"
+#include "gameplay/fx/soundeffect.h"
+#include "gameplay/fx/effect.h"
+#include "gameplay/fx/spriteeffect.h"
+#include "gameplay/fx/texteffect.h"
 #include "shell/handheldplatform.h"
 
 using namespace CV52;

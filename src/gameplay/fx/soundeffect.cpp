@@ -1,4 +1,4 @@
-#include "gameplay/soundspecialeffect.h"
+#include "gameplay/fx/soundeffect.h"
 
 #include "core/sound/sound.h"
 

@@ -1,4 +1,4 @@
-#include "gameplay/spritespecialeffect.h"
+#include "gameplay/fx/spriteeffect.h"
 
 #include <cmath>
 

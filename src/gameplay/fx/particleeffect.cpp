@@ -1,4 +1,4 @@
-#include "gameplay/particlespecialeffect.h"
+#include "gameplay/fx/particleeffect.h"
 
 #include "compat/cv35/lua_particle_system.h"
 #include "core/lua/script.h"

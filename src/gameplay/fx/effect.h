@@ -26,7 +26,7 @@ class TSpecialEffect {
   virtual void SetAlpha(float alpha);
 
   // Without `randomize` the speed is used as it is; randomized, a speed
-  // whose whole part is 0 too, and any other becomes a whole number of
+  // under one degree a second too, and any other becomes a whole number of
   // degrees per second drawn in [-|speed|, |speed|).
   void SetRotationProperties(float speed, bool randomize);
   // Above a tiny speed, the effect heads from its position to its

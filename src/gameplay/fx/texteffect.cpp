@@ -1,4 +1,4 @@
-#include "gameplay/textspecialeffect.h"
+#include "gameplay/fx/texteffect.h"
 
 #include "compat/cv40/shims.h"
 #include "core/text/text_graphic.h"

@@ -1,4 +1,4 @@
-#include "gameplay/specialeffect.h"
+#include "gameplay/fx/effect.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +34,8 @@ void TSpecialEffect::SetAlpha(float) {}
 void TSpecialEffect::SetRotationProperties(float speed, bool randomize) {
   const float magnitude = std::fabs(speed);
   const int32_t whole = static_cast<int32_t>(magnitude);
-  // A whole part of 0 would be a modulo by zero: such a speed stays as it is.
+  // Under one degree a second the draw would take a modulo by zero: such a
+  // speed stays as it is.
   if (!randomize || whole == 0) {
     mRotationSpeed = speed;
     return;

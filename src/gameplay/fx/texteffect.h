@@ -10,7 +10,7 @@
 
 #include "core/color.h"
 #include "core/str.h"
-#include "gameplay/specialeffect.h"
+#include "gameplay/fx/effect.h"
 
 namespace CV52 {
 class TTextGraphic;
