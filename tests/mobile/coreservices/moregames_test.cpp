@@ -534,9 +534,13 @@ TEST_F(MoreGamesTest, FreemiumCrossTurnsWhileSliding) {
   EXPECT_TRUE(widget->mCross->mVisible);
   // A tap on the header strip does nothing, a tap on the button closes.
   EXPECT_TRUE(widget->OnMouseUp(TPoint(10, 45)));
+  // The end of the slide pops the dialog and frees the widget with it; the
+  // cross is looked at through a handle of its own.
+  const std::shared_ptr<TSprite> cross = widget->mCross;
   AdvanceMs(250);
   Frame();
-  EXPECT_FALSE(widget->mCross->mVisible);
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_FALSE(cross->mVisible);
 }
 
 TEST_F(MoreGamesTest, FreemiumScales) {
