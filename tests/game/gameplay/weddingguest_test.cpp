@@ -819,6 +819,35 @@ TEST_F(WeddingGuest, AFinishedGuestWaitsThenWantsToDance) {
   EXPECT_FALSE(guest.mPlate->mVisible);
   EXPECT_FALSE(guest.mHighlightOn);
   EXPECT_EQ(guest.UpdateGuest(kTick), -3);
+
+  // A guest that wanted to dance and is idle again asks through a reseat
+  // with the dance next.
+  G& again = MakeGuest(2);
+  again.mCurrentNeed = G::kNeedDance;
+  again.mNextNeed = G::kNeedCake;
+  again.mCurrentAction = -3;
+  again.mNeedTimer = 0;
+  EXPECT_EQ(again.UpdateGuest(kTick), 7);
+  EXPECT_EQ(again.GetNextNeed(), G::kNeedDance);
+  EXPECT_EQ(again.mNeedTimer, 5000);
+  EXPECT_EQ(again.GetCurrentAction(), -2);
+}
+
+TEST_F(WeddingGuest, InLineWhileStandingUntilReadyToDance) {
+  const struct {
+    int state;
+    bool ready;
+    bool inLine, onSeat;
+  } cases[] = {{0, false, true, false}, {1, false, true, false}, {0, true, false, false}, {3, false, false, false},
+               {2, false, false, true}, {4, false, false, true}, {5, false, false, true},  {6, false, false, true},
+               {7, false, false, true}};
+  for (const auto& c : cases) {
+    G& guest = MakeGuest(6);
+    guest.PlayStateInfinite(c.state);
+    guest.mReadyToDanceShown = c.ready;
+    EXPECT_EQ(guest.IsInLine(), c.inLine) << c.state << " " << c.ready;
+    EXPECT_EQ(guest.IsOnSeat(), c.onSeat) << c.state;
+  }
 }
 
 }  // namespace
