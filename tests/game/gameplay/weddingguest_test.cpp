@@ -583,6 +583,28 @@ TEST_F(WeddingGuest, TheWaitForNeighboursEndsEarlyWithoutPenaltyOrCostsAMoodLeve
     mTable->mSeatTaken[0] = false;
     mTable->mSeatTaken[2] = false;
   }
+
+  // The same wait met by an idle guest: while it goes on the guest starts
+  // it as its need; once it ran out the guest loses a mood level.
+  G& idle = MakeGuest(2);
+  idle.SetCurrentTable(mTable.get(), 1);
+  idle.PlayStateInfinite(G::kStateIdle);
+  idle.mCurrentNeed = -1;
+  idle.mNextNeed = -1;
+  idle.mNeedTimer = 0;
+  idle.mSeatWishTimer = 100;
+  EXPECT_EQ(idle.UpdateGuest(kTick), -1);
+  EXPECT_EQ(idle.GetCurrentAction(), -2);
+  EXPECT_EQ(idle.GetNextNeed(), 0);
+  EXPECT_EQ(idle.mSeatWishTimer, 80);
+  idle.mCurrentAction = -3;
+  idle.mNextNeed = -1;
+  idle.mNeedTimer = 0;
+  idle.mSeatWishTimer = 0;
+  EXPECT_EQ(idle.UpdateGuest(kTick), -3);
+  EXPECT_EQ(idle.GetCurrentNeed(), 1);
+  EXPECT_EQ(idle.mPatience, 334);
+  EXPECT_EQ(idle.GetCurState(), G::kStateAngry);
 }
 
 TEST_F(WeddingGuest, SeatedMoodsFollowTheBand) {
