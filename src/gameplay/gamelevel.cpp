@@ -29,8 +29,10 @@
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "gameplay/weddinganimsprite.h"
+#include "gameplay/weddingguest.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/weddingtable.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
@@ -772,4 +774,24 @@ void TGameLevel::CleanLevel() {
   if (mBlaster) Detach(mBoostMeter);
   for (const auto& object : mObjects) Detach(object);
   mObjects.clear();
+}
+
+TWeddingGuest* TGameLevel::GetGuest(TWeddingTable* table, int seat) const {
+  if (!table || seat < 0 || seat >= table->mNumSeats) return nullptr;
+  for (TWeddingGuest* guest : mGuests)
+    if (guest && guest->GetCurrentTable() == table && guest->GetSeatIndex() == seat) return guest;
+  return nullptr;
+}
+
+TWeddingGuest* TGameLevel::GetNextToBeRowdyBrideMaid() const {
+  for (TWeddingTable* table : mTables) {
+    if (!table) continue;
+    for (int seat = 0; seat < table->mNumSeats; ++seat) {
+      TWeddingGuest* guest = GetGuest(table, seat);
+      if (guest && guest->mGuestType >= 6 && guest->mGuestType <= 8 &&
+          guest->GetCurrentNeed() != TWeddingGuest::kNeedRowdy)
+        return guest;
+    }
+  }
+  return nullptr;
 }

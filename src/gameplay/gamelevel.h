@@ -52,6 +52,8 @@ class TSound;
 
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
+class TWeddingGuest;
+class TWeddingTable;
 class TWeddingSprite;
 class TWeddingStateAnim;
 
@@ -311,6 +313,19 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   int32_t mLoadStage = 0;
   bool mPauseAllowed = true;
   bool mBoostUsed = false;
+
+  // The guests (every guest of the level, in file order) and the guest
+  // tables; neither list owns.
+  std::vector<TWeddingGuest*> mGuests;
+  std::vector<TWeddingTable*> mTables;
+  // One guest at a time may turn rowdy.
+  bool mSomeGuestIsRowdy = false;
+  // The guest of mGuests on that seat; null outside the table's seats or
+  // on an empty seat.
+  TWeddingGuest* GetGuest(TWeddingTable* table, int seat) const;
+  // The first seated bridesmaid (types 6 to 8) that is not rowdy yet,
+  // table by table and seat by seat; null when there is none.
+  TWeddingGuest* GetNextToBeRowdyBrideMaid() const;
 
  private:
   void RegisterLuaGlobals();
