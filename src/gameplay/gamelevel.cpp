@@ -210,6 +210,12 @@ void TGameLevel::LoadGuestImgFile() {
       mCharImages[row][i] = mLevelFile.mCharImages[row][i];
 }
 
+bool TGameLevel::OnSpriteAction(CV52::TSprite*, int) { return false; }
+
+void TGameLevel::PlayGameClickSound() {
+  if (const auto& sound = mSoundEffects[kSndGameClick]) sound->Play(false, 0);
+}
+
 void TGameLevel::LoadSoundEffects() {
   for (size_t i = 0; i < mSoundEffects.size(); ++i) mSoundEffects[i] = CV40::TSound_Get(str(kSoundEffectFiles[i]), true, 0);
 }

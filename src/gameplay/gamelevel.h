@@ -200,6 +200,13 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HidePlanningButtons();
   void RevealPlanningButtons();
 
+  // A tap or request a sprite of the level reports (1900: a character was
+  // tapped). The handlers join the level with the player's input; until
+  // then no code is handled and the answer is false.
+  bool OnSpriteAction(CV52::TSprite* sprite, int code);
+  // The tap sound, once, when it loaded.
+  void PlayGameClickSound();
+
   // The level's set-up made of sprite classes and sounds alone.
   void LoadGuestImgFile();
   void LoadSoundEffects();
