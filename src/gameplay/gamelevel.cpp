@@ -31,6 +31,8 @@
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/weddingtable.h"
+#include "gameplay/weddingwaitress.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
@@ -458,6 +460,8 @@ void TGameLevel::PauseAnims(bool pause) {
   for (const auto& object : mObjects)
     if (object && object->IsKindOf(CV40::TAnimatedSprite40::ClassId()))
       static_cast<CV40::TAnimatedSprite40*>(object.get())->Pause(pause, -1);
+  // The disc jockey joins here once the music table is built.
+  if (mActiveWaitress) mActiveWaitress->Pause(pause, -1);
 }
 
 void TGameLevel::SetPlayModeFromWeddingPlanning() {
@@ -575,8 +579,7 @@ void TGameLevel::SetUpgrade(int id) {
       break;
     case 5:
     case 19:
-      // The chairs of the tables take the upgraded texture as the tables
-      // are built.
+      ChangeChairTextureAtAllTables(str("tables/chair_upgrade"));
       mPatienceUpgradeBonus += 4000;
       break;
     case 7:
@@ -596,16 +599,16 @@ void TGameLevel::SetUpgrade(int id) {
       mDancePoints += 10;
       break;
     case 24:
-      mWaitressSpeed += mWaitressSpeeds[1] - mWaitressSpeeds[0];
-      break;
     case 25:
-      mWaitressSpeed += mWaitressSpeeds[2] - mWaitressSpeeds[1];
+      mWaitressSpeed += id == 24 ? mWaitressSpeeds[1] - mWaitressSpeeds[0] : mWaitressSpeeds[2] - mWaitressSpeeds[1];
+      // A story level applies its upgrades before the characters exist.
+      if (mArcade)
+        for (const auto& character : mWaitresses) character->mSpeed = static_cast<float>(TUnit(mWaitressSpeed));
       break;
     case 31:
-      mPlannerSpeed += mPlannerSpeeds[1] - mPlannerSpeeds[0];
-      break;
     case 32:
-      mPlannerSpeed += mPlannerSpeeds[2] - mPlannerSpeeds[1];
+      mPlannerSpeed += id == 31 ? mPlannerSpeeds[1] - mPlannerSpeeds[0] : mPlannerSpeeds[2] - mPlannerSpeeds[1];
+      if (mArcade && !mWaitresses.empty()) mWaitresses.front()->mSpeed = static_cast<float>(TUnit(mPlannerSpeed));
       break;
     default:
       break;
