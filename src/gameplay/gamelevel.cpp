@@ -31,6 +31,7 @@
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/caketable.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
 #include "compat/cv40/animated_texture40.h"
@@ -774,6 +775,7 @@ void TGameLevel::CleanLevel() {
   // place as they are built.
   Detach(mFire);
   Detach(mChef);
+  Detach(mCakeTable);
   if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
   if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();

@@ -117,7 +117,8 @@ class TWeddingWaitress : public TWeddingStateAnim {
 
   // The server only, while she has no current destination.
   void MoveOutOfTheWayAfterSomeTime(unsigned elapsedMs);
-  // Beside the guest's table, at her own height.
+  // Beside the guest's table, at her own height. Either form arms the step
+  // aside, which MoveOutOfTheWayAfterSomeTime takes once.
   void SetPlaceToGoWhenIdle(TWeddingGuest* guest);
   void SetPlaceToGoWhenIdle(const CV52::TPoint& p);
 
@@ -170,7 +171,7 @@ class TWeddingWaitress : public TWeddingStateAnim {
 
  private:
   void PlayLogical(WAITRESS_ANIMATIONS animation, int times, bool endless);
-  // The queue refusals shared by guests and objects.
+  // The first refusal of a tap, for the server only.
   bool IsPausedByTutorial() const;
   void PlayTapSound();
   void ClearCurrentDest();
