@@ -86,6 +86,7 @@ class FloorSetup : public LevelHarness {
 
  public:
   using LevelHarness::Tick;
+  using LevelHarness::mSounds;
   // Design units plus the device padding.
   static int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
   static int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
@@ -218,7 +219,15 @@ void ExpectWalkToTheDishBin(FloorSetup& t, TGameLevel* level) {
   TWeddingWaitress& server = *level->mActiveWaitress;
   const TPoint start(FloorSetup::X(200), FloorSetup::Y(390));
   server.SetStartPoint(start);
+  auto taps = [&] {
+    return std::count_if(t.mSounds.begin(), t.mSounds.end(), [](const LevelHarness::SSound& s) {
+      return s.name.find("game_click.caf") != std::string::npos;
+    });
+  };
+  const auto tapsBefore = taps();
   ASSERT_TRUE(server.AddDest(level->mDishBin.get()));
+  EXPECT_EQ(taps(), tapsBefore + 1) << "the level's tap sound";
+  EXPECT_EQ(level->mDishBin->mClickCount, 1);
   ASSERT_FALSE(server.GetPathfinding().IsSearching());
   const std::deque<TPoint> path = server.GetPath();
   ASSERT_FALSE(path.empty());
