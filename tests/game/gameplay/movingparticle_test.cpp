@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
+#include "core/services.h"
 #include "core/texture/texture.h"
 #include "gameplay/movingparticle.h"
 #include "gameplay/particlemanager.h"
@@ -164,6 +166,36 @@ TEST_F(MovingParticle, LayersJoinAsChildrenAtTheirOffsets) {
   EXPECT_EQ(p->GetLayer1()->GetSpritePos().y, 4);
   EXPECT_EQ(p->GetLayer2()->GetSpritePos().x, -2);
   EXPECT_EQ(p->GetLayer2()->GetSpritePos().y, 7);
+}
+
+// A display lent to the engine that draws sprites at twice their size.
+class TDoubleDisplay : public TDisplay {
+ public:
+  bool SetDisplayMode(const TDisplayMode&) override { return false; }
+  TDisplayMode GetDisplayMode() override { return TDisplayMode(); }
+  void Redraw() override {}
+  float GetSpriteDrawScale() override { return 2.0f; }
+};
+
+TEST_F(MovingParticle, ItDrawsAtTheDisplaysDrawScaleAndNotWhenHidden) {
+  TDoubleDisplay display;
+  TEngineServices::Get().mDisplay.Lend(&display);
+  struct TForget {
+    TDoubleDisplay* display;
+    ~TForget() { TEngineServices::Get().mDisplay.Forget(display); }
+  } forget{&display};
+  auto root = TSprite::Create(0);
+  auto p = TMovingParticle::Create(0);
+  p->SetTexture(Solid(10, 10, 0xFF0000FF));
+  p->SetStartingPos(TPoint(40, 60));
+  root->AddChild(p);
+  Draw([&] { root->Draw(TDrawSpec(), -1); });
+  EXPECT_EQ(Pixel(40, 60), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(59, 79), 0xFF0000FFu) << "20 x 20 at draw scale 2";
+  EXPECT_EQ(Pixel(60, 80), 0x000000FFu);
+  p->SetVisible(false);
+  Draw([&] { root->Draw(TDrawSpec(), -1); });
+  EXPECT_EQ(Pixel(45, 65), 0x000000FFu);
 }
 
 class ParticleManager : public MovingParticle {};
