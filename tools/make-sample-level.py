@@ -48,6 +48,7 @@ Textures (name, size w x h, colour RGB, shape, label):
     ui/hud_boostcount               32 x 32   ffffff disc  (no label: the count is drawn over it)
     ui/hud_boostglow                76 x 76   fff078 disc  (no label)
     ui/hud_boostarrow               40 x 24   ff6400 box   AR
+    images/character/selectCircle   64 x 24   00ff64 disc  (no label)
     characters/guests/type0_highlight ..
     characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
 
@@ -61,12 +62,21 @@ Animations (name, frames, frame size, colour(s), label per frame):
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
     characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2
     characters/guests/type3 (guest type 3) 2  56 x 104 e6c832 box   1..2
+    tables/cake_table                      1  96 x 64  f0c8dc box   1
+    problems/cake/table_tipped             1  96 x 64  c896aa box   1
+    characters/pemma/pemma_<state>         2  48 x 120 e070b0 box   1..2  (the server's 15 states:
+        idle, 1trayidle, 2trayidle, left, 1trayleft, 2trayleft, forward, 1trayforward,
+        2trayforward, back, 1trayback, 2trayback, right, 1trayright, 2trayright)
+    characters/brisel/brisel_<state>       2  48 x 120 40c0a0 box   1..2  (the planner's 15 states:
+        idle, standplate, walkleft, walkplate_left, walkforward, walkplate_front, walkback,
+        walkplate_back, walkright, walkplate_right, hair, scratch, yawn, wavinghands, happy)
 
 Sounds: every file is IMA4 in CAF, mono, 8000 frames a second, a sine tone
 of 0.1 s (music: 0.5 s) whose pitch differs per file (220 Hz plus 20 Hz per
 file in the order below), so each is told apart in a recording:
     audio/sfx/<the level's 34 effect names>.caf
     audio/music/big_band_1.caf, big_band_2.caf, wedding_march_sting.caf
+    audio/sfx/brisel_fixing_problem.caf (the planner's; after the music)
 
 Only the standard library is used and the output is the same on every run.
 """
@@ -121,6 +131,7 @@ TEXTURES = [
     ("ui/hud_boostcount", 32, 32, 0xFFFFFF, "disc", ""),
     ("ui/hud_boostglow", 76, 76, 0xFFF078, "disc", ""),
     ("ui/hud_boostarrow", 40, 24, 0xFF6400, "box", "AR"),
+    ("images/character/selectCircle", 64, 24, 0x00FF64, "disc", ""),
 ]
 
 GUEST_COLOURS = [0xE63232, 0x32B432, 0x3232E6, 0xE6C832]
@@ -131,7 +142,17 @@ ANIMATIONS = [
     ("characters/chef/cheftolvar_cooking", 2, 64, 112, [0xDCDCDC], "box"),
     ("problems/fire/fire", 3, 64, 64, [0xFF7800], "disc"),
     ("objects/boostmeter", 7, 96, 24, [0x00B4B4], "box"),
+    ("tables/cake_table", 1, 96, 64, [0xF0C8DC], "box"),
+    ("problems/cake/table_tipped", 1, 96, 64, [0xC896AA], "box"),
 ]
+
+SERVER_STATES = ["idle", "1trayidle", "2trayidle", "left", "1trayleft", "2trayleft", "forward", "1trayforward",
+                 "2trayforward", "back", "1trayback", "2trayback", "right", "1trayright", "2trayright"]
+PLANNER_STATES = ["idle", "standplate", "walkleft", "walkplate_left", "walkforward", "walkplate_front",
+                  "walkback", "walkplate_back", "walkright", "walkplate_right", "hair", "scratch", "yawn",
+                  "wavinghands", "happy"]
+SERVER_COLOUR = 0xE070B0
+PLANNER_COLOUR = 0x40C0A0
 
 SOUNDS = [
     "bonus_points", "deliver_food", "seat_guest", "switch_waitress", "brisel_problem", "main_click",
@@ -143,6 +164,7 @@ SOUNDS = [
     "wedding_planning_bonus", "game_click", "food_ready",
 ]
 MUSIC = ["big_band_1", "big_band_2", "wedding_march_sting"]
+CHARACTER_SOUNDS = ["brisel_fixing_problem"]
 
 
 def lighten(rgb):
@@ -302,6 +324,12 @@ def main():
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
     for i, name in enumerate(MUSIC):
         write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (len(SOUNDS) + i), 0.5)
+    for name in SERVER_STATES:
+        write_animation(root, "characters/pemma/pemma_" + name, 2, 48, 120, [SERVER_COLOUR], "box")
+    for name in PLANNER_STATES:
+        write_animation(root, "characters/brisel/brisel_" + name, 2, 48, 120, [PLANNER_COLOUR], "box")
+    for i, name in enumerate(CHARACTER_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (len(SOUNDS) + len(MUSIC) + i), 0.1)
 
 
 if __name__ == "__main__":

@@ -32,7 +32,9 @@
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/caketable.h"
 #include "gameplay/weddingtable.h"
+#include "gameplay/weddingwaitress.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
@@ -210,6 +212,12 @@ void TGameLevel::LoadGuestImgFile() {
   for (size_t row = 0; row < mLevelFile.mCharImages.size() && row < mCharImages.size(); ++row)
     for (size_t i = 0; i < mLevelFile.mCharImages[row].size() && i < mCharImages[row].size(); ++i)
       mCharImages[row][i] = mLevelFile.mCharImages[row][i];
+}
+
+bool TGameLevel::OnSpriteAction(CV52::TSprite*, int) { return false; }
+
+void TGameLevel::PlayGameClickSound() {
+  if (const auto& sound = mSoundEffects[kSndGameClick]) sound->Play(false, 0);
 }
 
 void TGameLevel::LoadSoundEffects() {
@@ -454,6 +462,8 @@ void TGameLevel::PauseAnims(bool pause) {
   for (const auto& object : mObjects)
     if (object && object->IsKindOf(CV40::TAnimatedSprite40::ClassId()))
       static_cast<CV40::TAnimatedSprite40*>(object.get())->Pause(pause, -1);
+  // The disc jockey joins here once the music table is built.
+  if (mActiveWaitress) mActiveWaitress->Pause(pause, -1);
 }
 
 void TGameLevel::SetPlayModeFromWeddingPlanning() {
@@ -571,8 +581,7 @@ void TGameLevel::SetUpgrade(int id) {
       break;
     case 5:
     case 19:
-      // The chairs of the tables take the upgraded texture as the tables
-      // are built.
+      ChangeChairTextureAtAllTables(str("tables/chair_upgrade"));
       mPatienceUpgradeBonus += 4000;
       break;
     case 7:
@@ -592,16 +601,16 @@ void TGameLevel::SetUpgrade(int id) {
       mDancePoints += 10;
       break;
     case 24:
-      mWaitressSpeed += mWaitressSpeeds[1] - mWaitressSpeeds[0];
-      break;
     case 25:
-      mWaitressSpeed += mWaitressSpeeds[2] - mWaitressSpeeds[1];
+      mWaitressSpeed += id == 24 ? mWaitressSpeeds[1] - mWaitressSpeeds[0] : mWaitressSpeeds[2] - mWaitressSpeeds[1];
+      // A story level applies its upgrades before the characters exist.
+      if (mArcade)
+        for (const auto& character : mWaitresses) character->mSpeed = static_cast<float>(TUnit(mWaitressSpeed));
       break;
     case 31:
-      mPlannerSpeed += mPlannerSpeeds[1] - mPlannerSpeeds[0];
-      break;
     case 32:
-      mPlannerSpeed += mPlannerSpeeds[2] - mPlannerSpeeds[1];
+      mPlannerSpeed += id == 31 ? mPlannerSpeeds[1] - mPlannerSpeeds[0] : mPlannerSpeeds[2] - mPlannerSpeeds[1];
+      if (mArcade && !mWaitresses.empty()) mWaitresses.front()->mSpeed = static_cast<float>(TUnit(mPlannerSpeed));
       break;
     default:
       break;
@@ -767,6 +776,7 @@ void TGameLevel::CleanLevel() {
   // place as they are built.
   Detach(mFire);
   Detach(mChef);
+  Detach(mCakeTable);
   if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
   if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
@@ -784,7 +794,8 @@ TWeddingGuest* TGameLevel::GetGuest(TWeddingTable* table, int seat) const {
 }
 
 TWeddingGuest* TGameLevel::GetNextToBeRowdyBrideMaid() const {
-  for (TWeddingTable* table : mTables) {
+  for (const auto& shared : mTables) {
+    TWeddingTable* table = shared.get();
     if (!table) continue;
     for (int seat = 0; seat < table->mNumSeats; ++seat) {
       TWeddingGuest* guest = GetGuest(table, seat);

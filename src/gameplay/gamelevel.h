@@ -50,10 +50,13 @@ class TMessage;
 class TSound;
 }  // namespace CV52
 
+class TCakeTable;
+class TDishBin;
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
 class TWeddingGuest;
 class TWeddingTable;
+class TWeddingWaitress;
 class TWeddingSprite;
 class TWeddingStateAnim;
 
@@ -202,11 +205,31 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HidePlanningButtons();
   void RevealPlanningButtons();
 
+  // A tap or request a sprite of the level reports (1900: a character was
+  // tapped). The handlers join the level with the player's input; until
+  // then no code is handled and the answer is false.
+  bool OnSpriteAction(CV52::TSprite* sprite, int code);
+  // The tap sound, once, when it loaded.
+  void PlayGameClickSound();
+
   // The level's set-up made of sprite classes and sounds alone.
   void LoadGuestImgFile();
   void LoadSoundEffects();
   void LoadMusic();
   void CreateFlowers(const CV52::str& image);
+  // The guest tables of the level file, in order, each with its obstacle
+  // rectangle (the head table's entry is the head table's own).
+  void LoadWeddingTables();
+  void ChangeChairTextureAtAllTables(const CV52::str& image);
+  // The planner's table, by the mood boosts, and its three glasses.
+  void CreateBriselTable();
+  // The planner, at her start point.
+  void CreatePlanner();
+  // A server of the table colour, until the level has its largest number.
+  void AddWaitress(int colour);
+  // The characters walk; one that arrives is sent on to her next
+  // destination (the visits join the level with the player's input).
+  void UpdateWaitresses(int elapsed);
 
   // Music.
   void PlayMusic();
@@ -314,10 +337,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   bool mPauseAllowed = true;
   bool mBoostUsed = false;
 
-  // The guests (every guest of the level, in file order) and the guest
-  // tables; neither list owns.
+  // Every guest of the level, in file order; the list does not own them.
   std::vector<TWeddingGuest*> mGuests;
-  std::vector<TWeddingTable*> mTables;
   // One guest at a time may turn rowdy.
   bool mSomeGuestIsRowdy = false;
   // The guest of mGuests on that seat; null outside the table's seats or
@@ -353,6 +374,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Adds `sprite` to the root, lists it in mObjects and, when `sorted`,
   // in the depth order.
   void AddObject(const std::shared_ptr<CV52::TSprite>& sprite, bool sorted);
+  // A bin-like prop (the dish bin, the wine table): added, listed, its
+  // check mark over its middle.
+  std::shared_ptr<TDishBin> MakeBin(int layer, const CV52::str& image, int type);
   // A position in design units as device pixels with the device padding.
   static float DeviceX(float x);
   static float DeviceY(float y);
@@ -366,6 +390,17 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   std::shared_ptr<TWeddingAnimSprite> mBoostMeter;
   std::vector<std::shared_ptr<CV52::TSprite>> mObjects;
   std::vector<CV52::TSprite*> mDepthSprites;
+  // The floor's furniture and its characters, in the order the stages
+  // build them.
+  std::vector<std::shared_ptr<TWeddingTable>> mTables;
+  std::vector<CV52::TRect> mObstacleRects;
+  std::shared_ptr<TDishBin> mDishBin, mWineTable, mBriselTable;
+  std::shared_ptr<TCakeTable> mCakeTable;
+  std::array<std::shared_ptr<TWeddingSprite>, 3> mChampagneGlasses;
+  std::shared_ptr<TWeddingWaitress> mPlanner;
+  // The planner first, then the servers.
+  std::vector<std::shared_ptr<TWeddingWaitress>> mWaitresses;
+  std::shared_ptr<TWeddingWaitress> mActiveWaitress;
   std::array<std::shared_ptr<CV52::TSound>, kSoundCount> mSoundEffects;
   std::shared_ptr<CV52::TSound> mSlowMusic, mFastMusic1, mFastMusic2, mMarchSting;
   // Where the last win animation started its three bursts.

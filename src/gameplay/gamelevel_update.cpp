@@ -22,6 +22,10 @@
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/caketable.h"
+#include "gameplay/dishbin.h"
+#include "gameplay/weddingwaitress.h"
+#include "shell/handheldplatform.h"
 
 using CV52::str;
 
@@ -66,9 +70,22 @@ CV52::TPrefsBase* Prefs() {
   return settings ? settings->GetPreferences() : nullptr;
 }
 
+constexpr int32_t kDishBinType = 1311;
+constexpr int32_t kWineTableType = 1312;
+
 }  // namespace
 
 // ---------------------------------------------------------------- loading
+
+std::shared_ptr<TDishBin> TGameLevel::MakeBin(int layer, const str& image, int type) {
+  auto bin = TDishBin::Create(layer);
+  bin->mLevel = this;
+  AddObject(bin, false);
+  bin->LoadDishBin(image);
+  bin->SetType(type);
+  bin->SetCheckmarkPos(bin->GetSpriteWidth() / 2, bin->GetSpriteHeight() / 2, 8);
+  return bin;
+}
 
 void TGameLevel::PrecacheAssets(int stage) {
   if (stage != 0) return;
@@ -142,8 +159,10 @@ void TGameLevel::LoadLevelSetting() {
         (*burst)->SetVisible(false);
         if (mRootSprite) mRootSprite->AddChild(*burst);
       }
-      // The disaster controller and the cake table take their options here
-      // once they are built.
+      // The disaster controller takes its options here once it is built.
+      mCakeTable = TCakeTable::Create(6);
+      mCakeTable->mLevel = this;
+      mCakeTable->SetOptions(s.mCakeTipDelay, s.mCakeTipChance, this);
       mSpeakerChance = s.mSpeakerChance;
       mPatienceBonusTime = s.mPatienceBonusTime;
       mPatiencePenaltyTime = s.mPatiencePenaltyTime;
@@ -192,24 +211,40 @@ void TGameLevel::LoadLevelSetting() {
       mChef->PlayStateInfinite(0);
       AddObject(mChef, false);
       mChef->SetSpritePos(DeviceX(940), DeviceY(192), -1);
-      // The food counter, the bins and the wine table follow the chef as
-      // their classes are built.
+      // The food counter follows the chef once its class is built.
+      mDishBin = MakeBin(5, str("tables/dishbin"), kDishBinType);
+      mDishBin->SetSpritePos(DeviceX(890), DeviceY(290), -1);
+      mUseWineTable = mLevelFile.mUseWineTable;
+      if (mUseWineTable) {
+        mWineTable = MakeBin(6, str("tables/winetable"), kWineTableType);
+        mWineTable->SetSpritePos(static_cast<float>(TUnit(976) - mWineTable->GetSpriteWidth()) +
+                                     static_cast<float>(CV52::THandheldPlatform::GetDevicePaddingX()),
+                                 DeviceY(400), -1);
+      }
+      if (mRootSprite) mRootSprite->AddChild(mCakeTable);
+      mCakeTable->SetSpritePos(DeviceX(480), DeviceY(122), -1);
       mArcadeUpgradesLeft = 0;
       mArcadeUpgradesTaken = 0;
-      mUseWineTable = mLevelFile.mUseWineTable;
       mNumMoodBoosts = mLevelFile.mNumMoodBoosts;
       mUseRequestResit = mLevelFile.RequestResitAllowed();
       break;
     case 7:
       mChairImage = mLevelFile.mSetting.mChairImage;
       if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19)) mChairImage = str("tables/chair_upgrade");
+      // The head table's gift table and the guests join here once they are
+      // built.
+      if (mLevelFile.mObjects.mPresent) LoadWeddingTables();
       if (mLevelFile.mObjects.mPresent)
         mReseatingList.insert(mReseatingList.end(), mLevelFile.mObjects.mReseatingList.begin(),
                               mLevelFile.mObjects.mReseatingList.end());
       break;
     case 8:
-      // The planner's events, her table, the planner, her talk bubble and
-      // the server come first as their classes are built.
+      // The planner's events, the food counter's rectangles and her talk
+      // bubble join here as their classes are built.
+      CreateBriselTable();
+      CreatePlanner();
+      AddWaitress(TWeddingWaitress::kServerColour);
+      if (!mWaitresses.empty()) mActiveWaitress = mWaitresses.back();
       mFire = TWeddingStateAnim::Create(10514);
       mFire->AddState(str("problems/fire/fire.xml"));
       AddObject(mFire, false);
@@ -238,7 +273,10 @@ void TGameLevel::LoadLevelSetting() {
         ShowButton(str("boostCountImage"));
         RefreshBoostButton();
       }
-      if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) CreateFlowers(planning->mFlowersImage);
+      if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) {
+        CreateFlowers(planning->mFlowersImage);
+        if (mCakeTable) mCakeTable->SetCake(planning->mCakeImage);
+      }
       SetPlayModeFromWeddingPlanning();
       if (mRootSprite) mRootSprite->SetVisible(true);
       mLoadStage = 10;
@@ -353,8 +391,9 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // yet.
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
-  // 14. The planner's events, the servers, the guests and the wrapping
-  // station: none yet.
+  // 14. The planner's events, the guests and the wrapping station join
+  // here as they are built.
+  UpdateWaitresses(elapsed);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
     mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;

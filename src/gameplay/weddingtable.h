@@ -50,6 +50,7 @@ class TWeddingTable : public TWeddingObject {
   int32_t mOpenCoffeeRequests = 0;
   int32_t mOpenTissueRequests = 0;
   int32_t mLevelValue = 0;  // kept by the level
+  bool mBlue = false;        // the table's colour: blue, else red
   std::shared_ptr<TWeddingSprite> mMark;
   CV52::str mIconName;
   std::vector<std::shared_ptr<TWeddingChair>> mChairs;

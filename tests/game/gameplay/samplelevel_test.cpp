@@ -52,17 +52,31 @@ const char* const kTextures[] = {
     "ui/chair2Icon", "ui/iconAlone", "ui/tutorial_box_1", "objects/lastguest", "images/lovepotion",
     "objects/champagneglass", "tables/chair_upgrade", "tables/dishbin", "tables/winetable", "tables/briseltable",
     "tables/champagnetable", "ui/wedding_planning/flowers_lillies", "ui/wedding_planning/cake_whitetower",
-    "ui/hud_pause", "ui/hud_boosts", "ui/hud_boostcount", "ui/hud_boostglow", "ui/hud_boostarrow"};
+    "ui/hud_pause", "ui/hud_boosts", "ui/hud_boostcount", "ui/hud_boostglow", "ui/hud_boostarrow",
+    "images/character/selectCircle"};
 const char* const kAnimations[] = {"images/heartburst", "characters/chef/cheftolvar_idle",
                                    "characters/chef/cheftolvar_cooking", "problems/fire/fire",
-                                   "objects/boostmeter"};
+                                   "objects/boostmeter", "tables/cake_table", "problems/cake/table_tipped"};
+// The characters' states: the server's, then the planner's.
+const char* const kCharacterStates[] = {
+    "characters/pemma/pemma_idle", "characters/pemma/pemma_1trayidle", "characters/pemma/pemma_2trayidle",
+    "characters/pemma/pemma_left", "characters/pemma/pemma_1trayleft", "characters/pemma/pemma_2trayleft",
+    "characters/pemma/pemma_forward", "characters/pemma/pemma_1trayforward", "characters/pemma/pemma_2trayforward",
+    "characters/pemma/pemma_back", "characters/pemma/pemma_1trayback", "characters/pemma/pemma_2trayback",
+    "characters/pemma/pemma_right", "characters/pemma/pemma_1trayright", "characters/pemma/pemma_2trayright",
+    "characters/brisel/brisel_idle", "characters/brisel/brisel_standplate", "characters/brisel/brisel_walkleft",
+    "characters/brisel/brisel_walkplate_left", "characters/brisel/brisel_walkforward",
+    "characters/brisel/brisel_walkplate_front", "characters/brisel/brisel_walkback",
+    "characters/brisel/brisel_walkplate_back", "characters/brisel/brisel_walkright",
+    "characters/brisel/brisel_walkplate_right", "characters/brisel/brisel_hair", "characters/brisel/brisel_scratch",
+    "characters/brisel/brisel_yawn", "characters/brisel/brisel_wavinghands", "characters/brisel/brisel_happy"};
 const char* const kSounds[] = {
     "bonus_points", "deliver_food", "seat_guest", "switch_waitress", "brisel_problem", "main_click", "bring_drink",
     "deliver_gift", "aunt_sobs", "sleepyhead", "expert_score", "pickup_food", "pickup_up_gift", "pickup_guest",
     "preparing_food", "ready_to_be_seated", "ready_to_switch_seats", "speakerwire_flap", "special_request",
     "guest_elated", "seating_puzzel_ok", "seating_puzzel_perfect", "bride_groom_to_dancefloor", "dancing_guest_01",
     "dancing_guest_02", "crowd_cheer", "planning_wrong_choice", "wasted_item", "confetti_blaster", "lost_points",
-    "champagne_mood_boost", "wedding_planning_bonus", "game_click", "food_ready"};
+    "champagne_mood_boost", "wedding_planning_bonus", "game_click", "food_ready", "brisel_fixing_problem"};
 const char* const kMusic[] = {"audio/music/big_band_1.caf", "audio/music/big_band_2.caf",
                               "audio/music/wedding_march_sting.caf"};
 const char* const kScreens[] = {"scripts/maingamewindow.lua", "scripts/pausemenu.lua", "scripts/outro.lua",
@@ -156,6 +170,7 @@ TEST_F(SampleLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
 TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
   std::set<std::string> textures(std::begin(kTextures), std::end(kTextures));
   std::set<std::string> animations(std::begin(kAnimations), std::end(kAnimations));
+  animations.insert(std::begin(kCharacterStates), std::end(kCharacterStates));
   std::set<std::string> sounds(std::begin(kMusic), std::end(kMusic));
   for (const char* s : kSounds) sounds.insert(std::string("audio/sfx/") + s + ".caf");
   for (const char* file : kLevels) {

@@ -72,7 +72,7 @@ class GuestTest : public gameplaytest::GameplayTest {
     Seed(1234);
     mTable = TWeddingTable::Create(0);
     ASSERT_TRUE(mTable->LoadTable(str("tables/table"), 4, 100, 200, str("tables/chair")));
-    mLevel->mTables.push_back(mTable.get());
+    mLevel->mTables.push_back(mTable);
     if (TSoundManager* sound = TSoundManager::GetInstance())
       sound->SetStartObserver([this](const std::shared_ptr<TSoundInstance>& instance) {
         const std::shared_ptr<TSound> s = instance ? instance->GetSound() : nullptr;

@@ -1,0 +1,353 @@
+// The floor of the sample levels as the level builds it while loading, at
+// device scale 1 and 2: the guest tables (with a planning style too), the
+// dish bin, the wine table, the cake table and its cake, the planner's
+// table by the mood boosts with its glasses, the planner and the server at
+// their places, the obstacles in the order the stages build them, the
+// upgrades and the pause reaching them, and the server's walk around the
+// tables to the dish bin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "core/texture/texture.h"
+#include "game/support/level_harness.h"
+#include "gameplay/caketable.h"
+#include "gameplay/dishbin.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/planningselections.h"
+#include "gameplay/unit.h"
+#include "gameplay/weddingchair.h"
+#include "gameplay/weddingtable.h"
+#include "gameplay/weddingwaitress.h"
+#include "shell/handheldplatform.h"
+#include "support/image_encoders.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::LevelHarness;
+
+bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
+bool Inside(const TPoint& p, const TRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+std::string Show(const TRect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+class FloorSetup : public LevelHarness {
+ protected:
+  explicit FloorSetup(float scale) {
+    mOptions.deviceScale = scale;
+    // Pictures for a planning table style: the style, an underscore and the
+    // last letter of the level file's picture.
+    mOverlay = jxTestMakeTempDir("floorsetup");
+    jxTestWriteFile(mOverlay + "/tables/style_e.png", jxtestimg::SolidPng(100, 100, 0x102030FF));
+    jxTestWriteFile(mOverlay + "/tables/style_d.png", jxtestimg::SolidPng(100, 100, 0x302010FF));
+    mOptions.overlay = mOverlay;
+  }
+  ~FloorSetup() override { jxTestRemoveTree(mOverlay); }
+  void SetUp() override {
+    LevelHarness::SetUp();
+    if (HasFatalFailure()) return;
+    TGameLevel::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+    TGameplayBoostManager::Create();
+  }
+  void TearDown() override {
+    TGameplayBoostManager::Destroy();
+    LevelHarness::TearDown();
+  }
+
+  // Opens the level (counted from 0) of venue 1 and ticks until it plays;
+  // the level keeps playing without guests.
+  TGameLevel* Play(int level) {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    OpenLevel(1, level);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        100);
+    if (game && game->GetGameMode() == TGameLevel::GM_PLAY) {
+      game->mGuestCount = 1;
+      return game;
+    }
+    return nullptr;
+  }
+
+ public:
+  using LevelHarness::Tick;
+  using LevelHarness::mSounds;
+  // Design units plus the device padding.
+  static int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
+  static int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
+  static TPoint At(TWeddingSprite& s) { return s.GetSpritePos(); }
+
+ protected:
+
+  std::string mOverlay;
+};
+
+class FloorSetupScale1 : public FloorSetup {
+ protected:
+  FloorSetupScale1() : FloorSetup(1.0f) {}
+};
+class FloorSetupScale2 : public FloorSetup {
+ protected:
+  FloorSetupScale2() : FloorSetup(2.0f) {}
+};
+
+// The first sample level's floor: what the file and the stages put where.
+void ExpectSampleFloor(TGameLevel* level) {
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->mTables.size(), 2u);
+  struct Table {
+    int x, y;
+    const char* image;
+    const char* mark;
+    bool blue;
+  };
+  const Table tables[] = {{300, 330, "tables/table_blue", "tables/mark_blue", true},
+                          {560, 330, "tables/table_red", "tables/mark_red", false}};
+  std::vector<TRect> obstacles;
+  for (size_t i = 0; i < 2; ++i) {
+    TWeddingTable& table = *level->mTables[i];
+    const Table& want = tables[i];
+    const int x = FloorSetup::X(want.x), y = FloorSetup::Y(want.y);
+    EXPECT_TRUE(Same(table.GetSpritePos(), TPoint(x, y))) << i;
+    ASSERT_NE(table.mTexture, nullptr);
+    EXPECT_EQ(table.mTexture, TTexture::Get(str(want.image))) << i;
+    EXPECT_EQ(table.mIconName, str(want.mark));
+    EXPECT_EQ(table.mMark->mParent, nullptr) << "without a style the mark stays off the table";
+    EXPECT_EQ(table.mBlue, want.blue);
+    EXPECT_EQ(table.mObjectType, 1301);
+    EXPECT_EQ(table.mLayer, 506);
+    EXPECT_EQ(table.mNumSeats, 4);
+    EXPECT_EQ(table.mLevel, level);
+    EXPECT_EQ(table.mParent, level->mRootSprite.get());
+    obstacles.emplace_back(x, y, x + table.GetSpriteWidth(), y + table.GetSpriteHeight());
+  }
+  ASSERT_NE(level->mDishBin, nullptr);
+  ASSERT_NE(level->mDishBin->mTexture, nullptr);
+  EXPECT_TRUE(Same(FloorSetup::At(*level->mDishBin), TPoint(FloorSetup::X(890), FloorSetup::Y(290))));
+  EXPECT_EQ(level->mDishBin->mObjectType, 1311);
+  EXPECT_EQ(level->mDishBin->mLayer, 5);
+  ASSERT_NE(level->mWineTable, nullptr);
+  ASSERT_NE(level->mWineTable->mTexture, nullptr);
+  EXPECT_EQ(level->mWineTable->mObjectType, 1312);
+  EXPECT_EQ(level->mWineTable->mLayer, 6);
+  EXPECT_TRUE(Same(FloorSetup::At(*level->mWineTable),
+                   TPoint(TUnit(976) - level->mWineTable->GetSpriteWidth() + THandheldPlatform::GetDevicePaddingX(),
+                          FloorSetup::Y(400))));
+  ASSERT_NE(level->mCakeTable, nullptr);
+  EXPECT_EQ(level->mCakeTable->mParent, level->mRootSprite.get());
+  EXPECT_EQ(static_cast<int>(level->mCakeTable->mPos.x), FloorSetup::X(480));
+  EXPECT_EQ(static_cast<int>(level->mCakeTable->mPos.y), FloorSetup::Y(122));
+  ASSERT_NE(level->mCakeTable->mCake->mTexture, nullptr);
+  EXPECT_EQ(level->mCakeTable->mCake->mTexture, TTexture::Get(TPlanningSelections::GetInstance()->mCakeImage));
+
+  // One mood boost: the champagne table and its first glass.
+  ASSERT_NE(level->mBriselTable, nullptr);
+  TDishBin& planners = *level->mBriselTable;
+  EXPECT_EQ(planners.mTexture, TTexture::Get(str("tables/champagnetable")));
+  EXPECT_EQ(planners.mObjectType, 1307);
+  EXPECT_EQ(planners.mLayer, 10507);
+  EXPECT_TRUE(Same(FloorSetup::At(planners), TPoint(FloorSetup::X(8), FloorSetup::Y(556))));
+  obstacles.emplace_back(FloorSetup::X(8), FloorSetup::Y(566), FloorSetup::X(8) + planners.GetSpriteWidth(),
+                         FloorSetup::Y(616) + planners.GetSpriteHeight());
+  const TPoint glasses[] = {{28, 516}, {42, 524}, {18, 532}};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_NE(level->mChampagneGlasses[i], nullptr);
+    EXPECT_TRUE(Same(FloorSetup::At(*level->mChampagneGlasses[i]),
+                     TPoint(FloorSetup::X(glasses[i].x), FloorSetup::Y(glasses[i].y))))
+        << i;
+    EXPECT_EQ(level->mChampagneGlasses[i]->mVisible, i < 1) << i;
+    EXPECT_EQ(level->mChampagneGlasses[i]->mLayer, 10509 + static_cast<int>(i));
+  }
+
+  // The obstacles in the order the stages build them.
+  ASSERT_EQ(level->mObstacleRects.size(), obstacles.size());
+  for (size_t i = 0; i < obstacles.size(); ++i)
+    EXPECT_EQ(Show(level->mObstacleRects[i]), Show(obstacles[i])) << i;
+
+  // The planner, then the server, who is the active character.
+  ASSERT_EQ(level->mWaitresses.size(), 2u);
+  TWeddingWaitress& planner = *level->mWaitresses[0];
+  TWeddingWaitress& server = *level->mWaitresses[1];
+  EXPECT_EQ(level->mPlanner.get(), &planner);
+  EXPECT_EQ(level->mActiveWaitress.get(), &server);
+  EXPECT_EQ(planner.GetType(), TWeddingWaitress::kPlanner);
+  EXPECT_EQ(server.GetType(), TWeddingWaitress::kServer);
+  EXPECT_TRUE(Same(planner.GetPosition(), TPoint(FloorSetup::X(124), FloorSetup::Y(620))));
+  EXPECT_TRUE(Same(server.GetPosition(), TPoint(FloorSetup::X(800), FloorSetup::Y(400))));
+  EXPECT_EQ(planner.mLayer, 10510);
+  EXPECT_EQ(server.mLayer, 506);
+  EXPECT_EQ(planner.mFrameTime, 50);
+  EXPECT_EQ(server.mFrameTime, 66);
+  ASSERT_EQ(planner.mStates.size(), 15u);
+  EXPECT_EQ(planner.mStates[1], str("characters/brisel/brisel_standplate"));
+  EXPECT_EQ(planner.mStates[13], str("characters/brisel/brisel_wavinghands"));
+  EXPECT_EQ(server.mStates.size(), 15u);
+  // The file's speeds, design units a second, as pixels.
+  EXPECT_FLOAT_EQ(planner.mSpeed, static_cast<float>(TUnit(340)));
+  EXPECT_FLOAT_EQ(server.mSpeed, static_cast<float>(TUnit(320)));
+  EXPECT_EQ(planner.mMaxQueue, 6);
+  EXPECT_EQ(server.mMaxQueue, 6);
+  EXPECT_EQ(Show(planner.GetObstacles().back()), Show(obstacles.back())) << "a copy of the level's list";
+  EXPECT_EQ(server.GetObstacles().size(), obstacles.size());
+  EXPECT_EQ(planner.mSelected->mTexture, TTexture::Get(str("images/character/selectCircle")));
+  EXPECT_NE(planner.mFixingSound, nullptr);
+}
+
+
+// The server, standing left of the tables and level with them, is sent to
+// the dish bin on the right: she walks around the tables (no point she
+// stands on lies in an obstacle) and arrives on the tick her path's length
+// and her speed give. The level's clock stands still within a tick, so the
+// search ends within the tap.
+void ExpectWalkToTheDishBin(FloorSetup& t, TGameLevel* level) {
+  ASSERT_NE(level, nullptr);
+  TWeddingWaitress& server = *level->mActiveWaitress;
+  const TPoint start(FloorSetup::X(200), FloorSetup::Y(390));
+  server.SetStartPoint(start);
+  auto taps = [&] {
+    return std::count_if(t.mSounds.begin(), t.mSounds.end(), [](const LevelHarness::SSound& s) {
+      return s.name.find("game_click.caf") != std::string::npos;
+    });
+  };
+  const auto tapsBefore = taps();
+  ASSERT_TRUE(server.AddDest(level->mDishBin.get()));
+  EXPECT_EQ(taps(), tapsBefore + 1) << "the level's tap sound";
+  EXPECT_EQ(level->mDishBin->mClickCount, 1);
+  ASSERT_FALSE(server.GetPathfinding().IsSearching());
+  const std::deque<TPoint> path = server.GetPath();
+  ASSERT_FALSE(path.empty());
+  double length = 0;
+  TPoint from = start;
+  for (const TPoint& p : path) {
+    length += std::hypot(p.x - from.x, p.y - from.y);
+    from = p;
+  }
+  const double perTick = server.mSpeed * 0.02;
+  const int expected = static_cast<int>(std::ceil(length / perTick));
+  const TRect& blue = level->mObstacleRects[0];
+  bool aroundTheTables = false;
+  int ticks = 0;
+  while (server.HasCurrentDest() && ticks < 3000) {
+    t.Tick();
+    ++ticks;
+    const TPoint at = server.GetPosition();
+    for (const TRect& r : level->mObstacleRects) ASSERT_FALSE(Inside(at, r)) << "tick " << ticks << " at " << at.x << ", " << at.y << " in " << Show(r);
+    if (at.x >= blue.left && at.x < blue.right) aroundTheTables = true;
+  }
+  EXPECT_EQ(ticks, expected) << "path length " << length << " at " << perTick << " pixels a tick";
+  EXPECT_TRUE(Same(server.GetPosition(), path.back()));
+  EXPECT_TRUE(aroundTheTables) << "she passed the blue table's columns, above or below it";
+  EXPECT_GT(start.x, 0);
+}
+
+TEST_F(FloorSetupScale1, TheServerWalksAroundTheTablesToTheDishBin) { ExpectWalkToTheDishBin(*this, Play(0)); }
+
+TEST_F(FloorSetupScale2, TheServerWalksAroundTheTablesToTheDishBin) { ExpectWalkToTheDishBin(*this, Play(0)); }
+
+TEST_F(FloorSetupScale1, TheSampleFloorStandsWhereTheFileAndTheStagesPutIt) { ExpectSampleFloor(Play(0)); }
+
+TEST_F(FloorSetupScale2, TheSampleFloorStandsWhereTheFileAndTheStagesPutIt) { ExpectSampleFloor(Play(0)); }
+
+TEST_F(FloorSetupScale1, ThePlannersTableAndGlassesFollowTheMoodBoosts) {
+  // The second sample level has none, the third two.
+  struct Case {
+    int level;
+    const char* table;
+    int top, obstacleTop, obstacleBottom;
+    int glasses;
+  };
+  const Case cases[] = {{1, "tables/briseltable", 506, 506, 556, 0}, {2, "tables/champagnetable", 556, 566, 616, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    // A fresh level screen each time.
+    TearDown();
+    SetUp();
+    TGameLevel* level = Play(c.level);
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->mBriselTable, nullptr);
+    EXPECT_EQ(level->mBriselTable->mTexture, TTexture::Get(str(c.table)));
+    EXPECT_TRUE(Same(At(*level->mBriselTable), TPoint(X(8), Y(c.top))));
+    const TRect& rect = level->mObstacleRects.back();
+    EXPECT_EQ(Show(rect), Show(TRect(X(8), Y(c.obstacleTop), X(8) + level->mBriselTable->GetSpriteWidth(),
+                                     Y(c.obstacleBottom) + level->mBriselTable->GetSpriteHeight())));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(level->mChampagneGlasses[i]->mVisible, i < c.glasses) << i;
+    EXPECT_EQ(level->mWineTable != nullptr, c.level == 2) << "the second level has no wine table";
+  }
+}
+
+TEST_F(FloorSetupScale1, APlanningStyleNamesTheTablesAndPutsTheirMarksOn) {
+  TPlanningSelections::GetInstance()->mGuestTableStyle = str("tables/style");
+  TGameLevel* level = Play(0);
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->mTables.size(), 2u);
+  ASSERT_NE(TTexture::Get(str("tables/style_e")), nullptr);
+  EXPECT_EQ(level->mTables[0]->mTexture, TTexture::Get(str("tables/style_e")));
+  EXPECT_EQ(level->mTables[1]->mTexture, TTexture::Get(str("tables/style_d")));
+  for (const auto& table : level->mTables) EXPECT_EQ(table->mMark->mParent, table.get());
+}
+
+TEST_F(FloorSetupScale1, ChairUpgradesAndArcadeSpeedUpgradesReachTheFloor) {
+  TGameLevel* level = Play(0);
+  ASSERT_NE(level, nullptr);
+  level->SetUpgrade(5);
+  for (const auto& table : level->mTables)
+    for (const auto& chair : table->mChairs) EXPECT_EQ(chair->mTexture, TTexture::Get(str("tables/chair_upgrade")));
+  // A story level keeps the characters' speeds; an arcade level raises them.
+  TWeddingWaitress& planner = *level->mWaitresses[0];
+  TWeddingWaitress& server = *level->mWaitresses[1];
+  level->SetUpgrade(24);
+  EXPECT_FLOAT_EQ(server.mSpeed, static_cast<float>(TUnit(320)));
+  level->mArcade = true;
+  level->SetUpgrade(25);  // 320 + 60 + 60
+  EXPECT_FLOAT_EQ(server.mSpeed, static_cast<float>(TUnit(440)));
+  EXPECT_FLOAT_EQ(planner.mSpeed, static_cast<float>(TUnit(440))) << "every character";
+  level->SetUpgrade(31);  // 340 + 60
+  EXPECT_FLOAT_EQ(planner.mSpeed, static_cast<float>(TUnit(400)));
+  EXPECT_FLOAT_EQ(server.mSpeed, static_cast<float>(TUnit(440)));
+}
+
+TEST_F(FloorSetupScale1, PausingTheAnimationsHoldsTheCharacters) {
+  TGameLevel* level = Play(0);
+  ASSERT_NE(level, nullptr);
+  for (const auto& character : level->mWaitresses) character->PlayStateInfinite(kWaitressWalkLeft);
+  auto frames = [&] {
+    std::vector<int> now;
+    for (const auto& character : level->mWaitresses) now.push_back(character->GetCurrentFrame());
+    return now;
+  };
+  // The pause of the level pauses the animations and holds the play tick.
+  level->DoPauseExt(false);
+  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_PAUSED);
+  const std::vector<int> held = frames();
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    ASSERT_EQ(frames(), held) << "tick " << i;
+  }
+  level->DoPauseExt(false);
+  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_PLAY);
+  std::vector<bool> moved(held.size(), false);
+  EXPECT_TRUE(TickUntil(
+      [&] {
+        const std::vector<int> now = frames();
+        for (size_t i = 0; i < now.size(); ++i) moved[i] = moved[i] || now[i] != held[i];
+        return std::find(moved.begin(), moved.end(), false) == moved.end();
+      },
+      50));
+}
+
+}  // namespace
