@@ -58,7 +58,7 @@ class TSpriteParticle : public TParticle {
   ~TSpriteParticle() override;
 
   // Adds RandRange(mMinCount, mMaxCount) particles of `sprite` to `manager`;
-  // nothing (and no draw) without a sprite.
+  // without a sprite, nothing, not even a draw from the generator.
   static void CreateBurst(TParticleManager& manager, CV52::TRandom& random, std::shared_ptr<CV52::TSprite> sprite,
                           const BurstSettings& settings);
 
