@@ -44,7 +44,7 @@ class TJournalParticle : public KQParticle::TParticle {
   float mDrawnAt = 0.0f;
 };
 
-class ParticleManager : public ::testing::Test {
+class BurstParticleManager : public ::testing::Test {
  protected:
   void SetUp() override { TEngineServices::Reset(); }
   void TearDown() override { TEngineServices::Reset(); }
@@ -56,7 +56,7 @@ class ParticleManager : public ::testing::Test {
   }
 };
 
-TEST_F(ParticleManager, ADeadParticleIsReplacedByTheLastWhichIsUpdatedNext) {
+TEST_F(BurstParticleManager, ADeadParticleIsReplacedByTheLastWhichIsUpdatedNext) {
   const struct {
     std::set<int> dying;
     const char* updates;  // the ids in the order the pass updated them
@@ -88,7 +88,7 @@ TEST_F(ParticleManager, ADeadParticleIsReplacedByTheLastWhichIsUpdatedNext) {
   }
 }
 
-TEST_F(ParticleManager, DrawsEveryParticleInListOrderUnderTheSameParent) {
+TEST_F(BurstParticleManager, DrawsEveryParticleInListOrderUnderTheSameParent) {
   std::string journal;
   TParticleManager manager;
   std::vector<std::shared_ptr<TJournalParticle>> particles;
@@ -108,7 +108,7 @@ TEST_F(ParticleManager, DrawsEveryParticleInListOrderUnderTheSameParent) {
   EXPECT_EQ(manager.mParticles.size(), 3u);
 }
 
-TEST_F(ParticleManager, ABurstLeavesTheListAsItsParticlesDie) {
+TEST_F(BurstParticleManager, ABurstLeavesTheListAsItsParticlesDie) {
   // Delays 0 to 1 s and one second in each other phase: every particle is
   // gone within 4 s, and never while some is still waiting for longer.
   KQParticle::TSpriteParticle::BurstSettings s;
