@@ -1,7 +1,7 @@
 -- The privacy note, opened over the top screen when scores are anonymous:
--- what is sent, and an OK button that closes it.
+-- what is sent, and an OK button that closes it. The game names its window
+-- after this file, and the button closes it by that name.
 MakeDialog {
-  name = "privacy",
   Bitmap { name = "panel", x = kCenter, y = kCenter, image = "images/dialog" },
   Text { name = "message", x = kCenter, y = kCenter - 40, w = 400, h = 120, label = "privacytext" },
   Button { name = "ok", x = kCenter, y = kCenter + 60, default = true,
