@@ -1,5 +1,9 @@
 // The game's per-frame and per-event callbacks and its exit: CorvaneUpdate,
 // CorvaneHandleEvent and CorvaneExit.
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <cstring>
 #include <map>
 
 #include "app/abtest/abtestmanager.h"
@@ -40,6 +44,39 @@ constexpr int kMusicSoundType = 1;
 constexpr int32_t kGlobalSlot = -1;
 constexpr float kMusicVolume = 0.64f;
 constexpr const char* kUpdatePromoListener = "UpdatePromoListener()";
+
+// The listener's call, compiled once per window script and kept in its
+// registry: every frame runs the chunk, not its text. It runs on the
+// script's own state, beside the screen flow rather than as a command of
+// it, so a frame does not resume the flow; the listener only looks and
+// sets, it never waits for a message.
+struct SPromoListenerChunk {
+  explicit SPromoListenerChunk(CV52::TWindowScript& script) : mState(script.GetOwnState()) {
+    if (!mState) return;
+    if (luaL_loadbuffer(mState, kUpdatePromoListener, std::strlen(kUpdatePromoListener), kUpdatePromoListener) != 0) {
+      lua_pop(mState, 1);
+      return;
+    }
+    mChunk = luaL_ref(mState, LUA_REGISTRYINDEX);
+  }
+  lua_State* mState = nullptr;
+  int mChunk = LUA_NOREF;
+};
+
+void RunPromoListener(CV52::TWindowScript& script) {
+  const SPromoListenerChunk& chunk = script.GetModuleObject<SPromoListenerChunk>();
+  lua_State* L = chunk.mState;
+  if (!L || chunk.mChunk == LUA_NOREF) return;
+  const int height = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, chunk.mChunk);
+  if (lua_pcall(L, 0, 0, 0) != 0) {
+    const char* message = lua_tostring(L, -1);
+    // A screen flow without the listener would say so every frame.
+    CV52::jxWriteDbgOnce("game:promolistener", str("CorvaneUpdate: ") + kUpdatePromoListener + " failed: " +
+                                                   CV52::jxLogExcerpt(str(message ? message : "(no message)")));
+  }
+  lua_settop(L, height);
+}
 
 // Pauses the level, when there is one: the focus window when it is the
 // level's class, else the first window named "GameWindow" below the root.
@@ -111,8 +148,7 @@ void CorvaneUpdate(float seconds) {
   CV52::TWindowManager* windows = CV52::TWindowManager::GetInstance();
   if (windows) windows->Update(seconds);
   if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->HandleUpdate();
-  CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr;
-  if (script) script->DoLuaString(str(kUpdatePromoListener));
+  if (CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr) RunPromoListener(*script);
 }
 
 int CorvaneHandleEvent(CV52::TPlatform* /*platform*/, const TEvent* event) {

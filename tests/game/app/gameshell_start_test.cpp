@@ -5,6 +5,7 @@
 // launch reports, the first launch and the second, the legacy preference
 // file and the anonymous-scores switch.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "app/gameplayboosts/gameplayboostsmenu.h"
@@ -240,6 +241,37 @@ TEST_F(GameStart, TheFlowsAnonymousNumberMakesScoresAnonymous) {
     ASSERT_EQ(RunGame("400 terminate\n"), 0);
     EXPECT_EQ(seen, anonymous);
   }
+}
+
+}  // namespace gameshelltest
+
+namespace gameshelltest {
+
+// Every frame runs the screen flow's UpdatePromoListener once; a flow
+// without one is reported once, not every frame.
+TEST_F(GameStart, EveryFrameRunsThePromotionListener) {
+  const std::string flow = ReadContent("scripts/mainloop.lua");
+  const std::string counting = "function UpdatePromoListener()\n  gListenerCalls = (gListenerCalls or 0) + 1\nend";
+  const size_t at = flow.find("function UpdatePromoListener()\nend");
+  ASSERT_NE(at, std::string::npos);
+  std::string changed = flow;
+  WriteContent("scripts/mainloop.lua", changed.replace(at, std::strlen("function UpdatePromoListener()\nend"), counting));
+  int calls = -1, frames = 0;
+  mOnFrame = [&](int frame) {
+    if (frame == 20) {
+      calls = std::stoi(Eval("gListenerCalls or 0"));
+      frames = frame;
+    }
+  };
+  ASSERT_EQ(RunGame("600 terminate\n"), 0);
+  EXPECT_EQ(calls, frames);
+
+  std::string without = flow;
+  WriteContent("scripts/mainloop.lua", without.replace(at, std::strlen("function UpdatePromoListener()\nend"), ""));
+  TDbgCapture log;
+  ASSERT_EQ(RunGame("600 terminate\n"), 0);
+  EXPECT_GT(mFrame, 20);
+  EXPECT_EQ(log.Count("UpdatePromoListener() failed"), 1u);
 }
 
 }  // namespace gameshelltest
