@@ -7,6 +7,7 @@
 #include "app/precache/precache.h"
 #include "app/settings.h"
 #include "core/window/screen.h"
+#include "gameplay/gamelevel.h"
 #include "gameshell_fixture.h"
 #include "host/urlopen.h"
 #include "mobile/coreservices/promotionalnetwork.h"
@@ -91,6 +92,12 @@ TEST_F(GameGlobals, FlagsDeviceAndRandomRange) {
     Eval("InSplashScreen(false)");
     EXPECT_FALSE(IsInSplashScreen());
     EXPECT_TRUE(IsInQuitConfirm());
+    EXPECT_EQ(Eval("tostring(InGame())"), "false");
+    {
+      // From a level's making to its end.
+      TGameLevel level;
+      EXPECT_EQ(Eval("tostring(InGame())"), "true");
+    }
     EXPECT_EQ(Eval("tostring(InGame())"), "false");
     TConfig::Set(str("device.systemVersion"), str("7.1.2"));
     EXPECT_EQ(Eval("GetMajorSystemVersion()"), "7");

@@ -16,6 +16,7 @@
 #include "core/window/window_types.h"
 #include "gameshell_fixture.h"
 #include "mobile/coreservices/promotionalnetwork.h"
+#include "shell/glviewcontroller.h"
 #include "shell/handheldplatform.h"
 #include "support/http_server.h"
 
@@ -113,6 +114,11 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     const std::vector<SBlock> language = BlocksNamed("Language");
     ASSERT_EQ(language.size(), 1u);
     EXPECT_EQ(language[0].values.size(), 1u);
+    // Input that came during the start is dropped: touches from before now
+    // are ignored.
+    TGLViewController* controller = TGLViewController::getInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_DOUBLE_EQ(controller->mIgnoreTouchesPriorToTime, jxGetMsSinceStart() / 1000.0);
     // The precache, made last, holds the screens' scripts and the effects'
     // pictures.
     TPrecache* precache = TPrecache::GetInstance();
