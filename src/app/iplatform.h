@@ -19,8 +19,5 @@ class TIPlatform {
   // The first "."-separated component of the system version as a whole
   // number; 0 when the text has no component.
   static int GetMajorSystemVersion();
-
- private:
-  // Only one byte: the object carries nothing but its Lua binding.
-  unsigned char mUnused = 0;
+  // The object holds nothing (one byte): it only stands for the binding.
 };

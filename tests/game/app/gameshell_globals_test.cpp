@@ -45,14 +45,19 @@ TEST_F(GameGlobals, WindowExistsFollowsTheTopModalWindowsParents) {
       const char* answer;
     } cases[] = {{"firstscreen", "true"}, {"open", "false"}, {"title", "false"}, {"nothing", "false"}, {"", "false"}};
     for (const auto& c : cases) EXPECT_EQ(Eval("tostring(WindowExists('" + std::string(c.name) + "'))"), c.answer) << c.name;
-    // A modal window adopted below a named window: its parents count.
+    // A second modal window on top: it and its parent (the screen, named
+    // here) count; the first screen, now below it, does not.
     auto* inner = new TModalWindow();
     inner->SetName(str("inner"));
     windows->PushModal(inner);
     TWindow* parent = inner->GetParent();
-    const std::string parentName = parent ? parent->GetName().get_utf8() : "";
+    ASSERT_NE(parent, nullptr);
+    const str parentName = parent->GetName();
+    parent->SetName(str("root"));
     EXPECT_EQ(Eval("tostring(WindowExists('inner'))"), "true");
-    if (!parentName.empty()) EXPECT_EQ(Eval("tostring(WindowExists('" + parentName + "'))"), "true");
+    EXPECT_EQ(Eval("tostring(WindowExists('root'))"), "true");
+    EXPECT_EQ(Eval("tostring(WindowExists('firstscreen'))"), "false");
+    parent->SetName(parentName);
     windows->PopModal(str("inner"));
     // Without any modal window.
     while (windows->GetTopModalWindow()) windows->_PopModal();
@@ -153,7 +158,9 @@ TEST_F(GameGlobals, LaunchPrivacyPolicyByScoreMode) {
     ASSERT_EQ(RunGame("600 terminate\n"), 0);
     EXPECT_EQ(topAfter, c.topAfter);
     ASSERT_EQ(opened.mUrls.size(), static_cast<size_t>(c.opened));
-    if (c.opened) EXPECT_EQ(opened.mUrls[0], c.page);
+    if (c.opened) {
+      EXPECT_EQ(opened.mUrls[0], c.page);
+    }
     EXPECT_EQ(log.Count("\"privacypolicyurl\" is not set"), static_cast<size_t>(c.lines));
   }
 }
