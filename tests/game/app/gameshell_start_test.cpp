@@ -281,3 +281,24 @@ TEST_F(GameStart, EveryFrameRunsThePromotionListener) {
 }
 
 }  // namespace gameshelltest
+
+namespace gameshelltest {
+
+// "Venues_Owned" has one value for each of the venues 6 to 15: "1" for an
+// unlocked one.
+TEST_F(GameStart, VenuesOwnedNamesTheUnlockedVenues) {
+  mOnEnter = [] {
+    TSettings::GetInstance()->SetVenueLocked(7, false);
+    TSettings::GetInstance()->SetVenueLocked(15, false);
+    TSettings::GetInstance()->SetVenueLocked(5, false);
+  };
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  mOnEnter = nullptr;
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  const std::vector<SBlock> venues = BlocksNamed("Venues_Owned");
+  ASSERT_EQ(venues.size(), 2u);
+  EXPECT_EQ(venues[0].values, std::vector<std::string>(10, "0"));
+  EXPECT_EQ(venues[1].values, (std::vector<std::string>{"0", "1", "0", "0", "0", "0", "0", "0", "0", "1"}));
+}
+
+}  // namespace gameshelltest
