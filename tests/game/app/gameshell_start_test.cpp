@@ -302,3 +302,32 @@ TEST_F(GameStart, VenuesOwnedNamesTheUnlockedVenues) {
 }
 
 }  // namespace gameshelltest
+
+namespace gameshelltest {
+namespace {
+
+std::vector<std::string>& SetKeys() {
+  static std::vector<std::string> sKeys;
+  return sKeys;
+}
+
+void RecordSet(const str& key, const str&) { SetKeys().push_back(key.get_utf8()); }
+
+}  // namespace
+
+// CorvaneInit sets its values in their order, before anything else of the
+// game's, and none of the build's secrets.
+TEST_F(GameStart, InitSetsItsValuesInOrder) {
+  ASSERT_TRUE(TBundle::SetMainContentDir(mSandbox->Content("").c_str()));
+  jxCVInit();
+  SetKeys().clear();
+  TConfig::SetListener(&RecordSet);
+  CorvaneInit();
+  TConfig::SetListener(nullptr);
+  EXPECT_EQ(SetKeys(), (std::vector<std::string>{"GameDisplayTechnique", "GameLogicalWidth", "GameLogicalHeight",
+                                                 "GameAssetWidth", "GameAssetHeight", "encryption",
+                                                 "Use16bitTextSurfaces"}));
+  EXPECT_TRUE(IsFirstGameLaunch());
+}
+
+}  // namespace gameshelltest
