@@ -28,7 +28,7 @@
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
-#include "host/hostapp.h"
+#include "shell/commandline.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
 #include "shell/vantrelexec.h"
@@ -133,74 +133,20 @@ void Update(float seconds) {
 
 void Shutdown() { jxWriteDbg(str::getFormatted("shellrun: shut down after %u frames", gFrames)); }
 
-void PrintHelp(const char* program) {
-  std::printf(
-      "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]\n"
-      "\n"
-      "Runs the engine's application shell on the content folder with the\n"
-      "routines the game will have: the launch image shows, then the content's\n"
-      "first screen (scripts/mainloop.lua) runs on the window system, and every\n"
-      "event the game receives is logged with its name. A tap in the top-left\n"
-      "corner brings up the keyboard.\n"
-      "\n"
-      "  --headless         no window: an off-screen surface and a manual clock;\n"
-      "                     without a script the run lasts one second\n"
-      "  --desktop          a window on the display (DISPLAY or WAYLAND_DISPLAY)\n"
-      "  --script FILE      play a scenario, one timed action a line\n"
-      "                     (see jxlib/src/host/scenario.h)\n"
-      "  --screenshot FILE  write the last frame as a PNG before the program ends\n"
-      "  --trace FILE       write every event handed to the game, one line each\n"
-      "  --help             print this and end\n"
-      "\n"
-      "Without --headless or --desktop: JX_HOST (desktop or headless), else the\n"
-      "desktop when a display is named, else headless. A relative FILE counts\n"
-      "from the current folder; a relative path inside a scenario counts from\n"
-      "the scenario's folder.\n"
-      "\n"
-      "Exit status: 0 the run ended; 1 something failed (one line names it);\n"
-      "2 the command line is wrong; 255 the game asked to quit.\n",
-      program);
-}
-
-int CommandLineError(const char* program, const std::string& what) {
-  std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program, what.c_str(), program);
-  return 2;
-}
+// What --help says first.
+constexpr const char* kSummary =
+    "Runs the engine's application shell on the content folder with the\n"
+    "routines the game will have: the launch image shows, then the content's\n"
+    "first screen (scripts/mainloop.lua) runs on the window system, and every\n"
+    "event the game receives is logged with its name. A tap in the top-left\n"
+    "corner brings up the keyboard.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] ? argv[0] : "shellrun";
-  THostApp::TOptions options;
-  std::string backEnd;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp(program);
-      return 0;
-    }
-    if (arg == "--headless" || arg == "--desktop") {
-      // Given both, neither wins by its place on the line.
-      if (!backEnd.empty() && backEnd != arg)
-        return CommandLineError(program, "--headless and --desktop cannot both be given");
-      backEnd = arg;
-      options.backEnd = arg == "--headless" ? THostApp::kHeadless : THostApp::kDesktop;
-      continue;
-    }
-    str* value = arg == "--script"       ? &options.scriptPath
-                 : arg == "--screenshot" ? &options.screenshotPath
-                 : arg == "--trace"      ? &options.tracePath
-                                         : nullptr;
-    if (!value) return CommandLineError(program, "unknown argument \"" + arg + "\"");
-    if (i + 1 >= argc || !*argv[i + 1]) return CommandLineError(program, arg + " needs a file name");
-    if (!value->empty()) return CommandLineError(program, arg + " is given twice");
-    // The host makes a relative path absolute against the folder the
-    // program was started in.
-    *value = str(argv[++i]);
-  }
   // The host is chosen before anything reads the clock, so a headless run's
   // manual clock is the only one the engine ever sees.
-  THostApp::SetOptions(options);
+  if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
   jxCVInit();
   // The game's pre-init: the display technique and its sizes.
   TPlatform::SetConfig(TPlatform::kGameDisplayTechnique, "iPhone5");

@@ -162,12 +162,15 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   }
 
   // The application badge (the count of local notifications) has no icon to
-  // sit on here; the window title carries it.
+  // sit on here; the window title carries it, after the application's title
+  // (the bundle's name until the application gives one).
   void ShowBadge() {
     const int32_t badge = TLocalNotificationScheduler::Main().GetApplicationBadge();
-    if (!mWindow || badge == mShownBadge) return;
+    if (!mWindow || (badge == mShownBadge && !mTitleChanged)) return;
     mShownBadge = badge;
-    str title = TBundle::Main().GetDisplayName();
+    mTitleChanged = false;
+    str title = GetWindowTitle();
+    if (title.empty()) title = TBundle::Main().GetDisplayName();
     if (title.empty()) title = "Corvane";
     if (badge > 0) title += str::getFormatted(" (%d)", badge);
     SDL_SetWindowTitle(mWindow, title.get_utf8());
@@ -271,6 +274,11 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   }
 
   void OnApplicationStarted() override { PlayScript(); }
+  void WindowTitleChanged() override {
+    mTitleChanged = true;
+    jxWriteDbg(str::getFormatted("Desktop: the window's title is now \"%s\"", jxLogExcerpt(GetWindowTitle())));
+    ShowBadge();
+  }
 
   void KeyboardVisibilityChanged(bool visible) override {
     if (visible) SDL_StartTextInput();
@@ -423,6 +431,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
 
   SDL_Window* mWindow = nullptr;
   int32_t mShownBadge = 0;
+  bool mTitleChanged = false;
   std::unique_ptr<TSdlGLContext> mGL;
   TDesktopInput mInput;
   TScenario mScenario;

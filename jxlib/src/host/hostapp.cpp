@@ -232,6 +232,12 @@ void THostApp::EndIgnoringInteractionEvents() {
   if (mIgnoreDepth > 0) --mIgnoreDepth;
 }
 
+void THostApp::SetWindowTitle(const str& title) {
+  if (title == mWindowTitle) return;
+  mWindowTitle = title;
+  WindowTitleChanged();
+}
+
 void THostApp::SetKeyboardVisible(bool visible) {
   if (visible == mKeyboardVisible) return;
   mKeyboardVisible = visible;

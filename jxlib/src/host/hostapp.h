@@ -186,6 +186,11 @@ class THostApp {
   void EndIgnoringInteractionEvents();
   bool IsIgnoringInteractionEvents() const { return mIgnoreDepth > 0; }
 
+  // The title the application gives its window (empty: the bundle's name);
+  // a back end without a window keeps it only.
+  void SetWindowTitle(const str& title);
+  const str& GetWindowTitle() const { return mWindowTitle; }
+
   void SetInputReceiver(THostInputReceiver* receiver) { mReceiver = receiver; }
   // The on-screen keyboard: text input reaches the receiver only while shown.
   void SetKeyboardVisible(bool visible);
@@ -228,6 +233,7 @@ class THostApp {
   // Launches the delegate and runs until termination; answers the status.
   virtual int Run() = 0;
   virtual void KeyboardVisibilityChanged(bool) {}
+  virtual void WindowTitleChanged() {}
   virtual void OnApplicationStarted() {}
 
   // Launch: didFinishLaunching with the options, the URL the application
@@ -257,6 +263,7 @@ class THostApp {
   bool mApplicationStarted = false;
   bool mKeyboardVisible = false;
   int mIgnoreDepth = 0;
+  str mWindowTitle;
   // The time source's reading at the launch.
   int64_t mLaunchedAtNs = 0;
 

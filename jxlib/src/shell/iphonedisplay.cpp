@@ -36,6 +36,10 @@ TIPhoneDisplay::~TIPhoneDisplay() = default;
 
 TDisplay* TIPhoneDisplay::Create() { return new TIPhoneDisplay(); }
 
+void TIPhoneDisplay::SetWindowTitle(const str& title) {
+  if (THostApp* host = THostApp::Shared()) host->SetWindowTitle(title);
+}
+
 bool TIPhoneDisplay::SetHandheldDisplayMode(const THandheldDisplayMode& mode) {
   if (mode.width == kUnset || mode.height == kUnset) return false;
   if (mode == mHandheldMode) return true;

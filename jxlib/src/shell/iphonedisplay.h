@@ -29,7 +29,8 @@ class TIPhoneDisplay : public TDisplay {
   bool SetDisplayMode(const TDisplayMode& mode) override;
   TDisplayMode GetDisplayMode() override;
   bool IsWindowedOK() override { return false; }
-  void SetWindowTitle(const str&) override {}
+  // The host's window, where there is one, shows the title.
+  void SetWindowTitle(const str& title) override;
   void BringDisplayToFront() override {}
   void SetCursor(std::shared_ptr<TTexture>, const TPoint&) override {}
   void ShowMouseCursor(bool) override {}

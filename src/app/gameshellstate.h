@@ -1,0 +1,29 @@
+// What the game's start-up keeps for the whole process: the flags its Lua
+// globals set and the first-launch flag, and the links to the libraries made
+// after the application's (the level and the front end), which the
+// executable fills in before the engine starts, since the application
+// includes neither. A link left empty is a part not built yet: the call
+// does nothing and says so once.
+//
+// The record is the application layer's process state (the services
+// context's mProcessState): TEngineServices::Reset clears it.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include "core/services.h"
+
+struct SGameShellState {
+  bool mFirstLaunch = false;
+  bool mInSplashScreen = false;
+  bool mInQuitConfirm = false;
+
+  // The level's in-game flag (set from a level's construction to its
+  // destruction).
+  bool (*mInGame)() = nullptr;
+  // The front end's music: the comic's music, and everything stopped.
+  void (*mPlayComicMusic)() = nullptr;
+  void (*mKillAllSounds)() = nullptr;
+
+  static SGameShellState& Get() { return CV52::TEngineServices::Get().mProcessState.Get<SGameShellState>(); }
+};

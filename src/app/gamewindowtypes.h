@@ -1,0 +1,31 @@
+// The game's window types, entered in this order (a row whose class is not
+// built yet is left out until it is): "GameWindow" (the level), "MainMenu",
+// "OptionsWindow", "Slider", "HiscoreWindow", "ChoosePlayerWindow",
+// "CreditsWindow", "EnterNameWindow", "UpgradeDialog", "MetaMap",
+// "PauseMenu", "SelectionDialog", "ComicWindow", "ChooseWedding",
+// "MusicMenu", "InvitationWindow", "InvitationPhoto",
+// "SlidingBriselWindow", "ScreenFade", "OutroWindow", "GameplayBoostsMenu".
+//
+// The level's class belongs to a library made after the application's: the
+// level puts "GameWindow" into the type catalogue itself before the engine
+// starts, and the application finds its class id there.
+//
+// Main thread only. Configuration read: none.
+#pragma once
+
+#include <vector>
+
+struct SGameWindowType {
+  const char* mName;
+  int mClassId;
+};
+
+inline constexpr const char* kGameWindowTypeName = "GameWindow";
+
+// The rows there are, in the table's order.
+std::vector<SGameWindowType> GetGameWindowTypes();
+// Enters every row into the type catalogue (for the window scripts made
+// later) and into the live window manager's script, in order.
+void RegisterGameWindowTypes();
+// The class id entered under "GameWindow"; 0 when there is none.
+int GetGameWindowClassId();

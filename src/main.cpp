@@ -1,0 +1,42 @@
+// The game's executable: the engine's entry with the game's callbacks on the
+// content folder (JX_CONTENT_DIR, or the bundle beside the program).
+//
+//   game [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
+//
+// The options are the host's (--help says what each does); whatever the
+// user got wrong ends the program with one line naming it: 2 for the
+// command line, 1 for everything else.
+#include <cstdio>
+
+#include "app/gameshellstate.h"
+#include "core/assembly.h"
+#include "gameplay/gamelevel.h"
+#include "shell/commandline.h"
+#include "shell/gameadapter.h"
+#include "shell/vantrelexec.h"
+
+using namespace CV52;
+
+namespace {
+
+constexpr const char* kSummary =
+    "Starts the game on the content folder: its start-up, then its first\n"
+    "screen (scripts/mainloop.lua).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The host is chosen before anything reads the clock, so a headless run's
+  // manual clock is the only one the engine ever sees.
+  if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
+  // The level's window type goes into the catalogue before the engine makes
+  // its first window script; the application, which cannot include the
+  // level, reaches its in-game flag through the link.
+  TGameLevel::RegisterWindowType();
+  jxCVInit();
+  SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
+  jxPreInit();
+  const int status = VantrelExec(argc, argv, &jxInit, &jxEvent, &jxDraw, &CorvaneUpdate, &jxShutDown, false);
+  std::fflush(stdout);
+  return status;
+}

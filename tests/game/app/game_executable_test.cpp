@@ -1,0 +1,247 @@
+// The game's executable as the run command starts it on the sample content
+// (a process of its own, with a fresh user folder): headless, one scenario
+// gives the same trace and frames on every run, shows the first screen,
+// and asks no address off the machine; its Quit button ends it with 255;
+// under a virtual display the desktop window carries the game's title and
+// shows the same first screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/pngimage.h"
+#include "support/http_server.h"
+#include "support/scratch.h"
+
+#if defined(JX_GAME) && defined(JX_CONTENT)
+
+extern char** environ;
+
+namespace {
+
+struct SRun {
+  int status = -1;  // exit status; -1 when the program did not end by itself
+  std::string out;
+  std::string err;
+  size_t Count(const std::string& fragment) const {
+    size_t n = 0;
+    for (size_t at = err.find(fragment); at != std::string::npos; at = err.find(fragment, at + 1)) ++n;
+    return n;
+  }
+};
+
+// The first screen of the sample content on the default device
+// (1136 x 640): its buttons (240 x 72, centred) and the title's band.
+constexpr int kButtonLeft = 448;
+constexpr int kNewPlayerTop = 240, kOpenTop = 330, kPlayTop = 420, kQuitTop = 510;
+
+class GameExecutable : public testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = jxTestMakeTempDir("jxgameexe");
+    ASSERT_FALSE(mRoot.empty());
+    // Every address the program would send off the machine reaches this
+    // server instead, as its proxy (loopback never goes through a proxy).
+    mProxy.emplace(TRoutes());
+    ASSERT_TRUE(mProxy->Ok());
+  }
+  void TearDown() override { jxTestRemoveTree(mRoot); }
+
+  // Runs the game in `folder` with a user folder of its own, for at most a
+  // minute; `launcher` starts it (its arguments first) when given.
+  SRun Run(const std::string& folder, const std::vector<std::string>& args,
+           std::map<std::string, std::string> env = {}, std::vector<std::string> launcher = {}) {
+    mkdir(folder.c_str(), 0700);
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(mProxy->Port());
+    vars["JX_CONTENT_DIR"] = JX_CONTENT;
+    vars["JX_USER_ROOT"] = folder + "/home";
+    vars["JX_HOST"] = "";
+    vars["LANGUAGE"] = "en";
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+      vars[name] = proxy;
+    for (const char* name : {"no_proxy", "NO_PROXY", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",
+                             "JX_DEVICE_MODEL"})
+      vars[name] = "";
+    for (const auto& [name, value] : env) vars[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : vars)
+      if (!value.empty()) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = launcher;
+    argStrings.push_back(JX_GAME);
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string out = folder + "/stdout.txt";
+    const std::string err = folder + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    SRun run;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "the game could not be started";
+      return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the game did not end within a minute";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = jxTestReadFile(out);
+    run.err = jxTestReadFile(err);
+    return run;
+  }
+
+  static std::array<uint8_t, 3> Rgb(const CV52::TRgbaImage& image, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+    return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
+  }
+  static CV52::TRgbaImage Picture(const std::string& name) {
+    CV52::TRgbaImage image;
+    EXPECT_TRUE(CV52::jxReadPng((std::string(JX_CONTENT) + "/assets/images/" + name).c_str(), &image)) << name;
+    return image;
+  }
+  // The first screen: the backdrop, a button's picture at each button, and
+  // the title's dark ink in its band.
+  static void ExpectFirstScreen(const CV52::TRgbaImage& frame, bool newPlayerButton) {
+    ASSERT_EQ(frame.width, 1136);
+    ASSERT_EQ(frame.height, 640);
+    const CV52::TRgbaImage button = Picture("button_up.png");
+    const CV52::TRgbaImage backdrop = Picture("background.png");
+    std::vector<int> tops = {kOpenTop, kPlayTop, kQuitTop};
+    if (newPlayerButton) tops.push_back(kNewPlayerTop);
+    for (const int top : tops)
+      for (const int dx : {3, 120, 236}) EXPECT_EQ(Rgb(frame, kButtonLeft + dx, top + 3), Rgb(button, dx, 3)) << top;
+    EXPECT_EQ(Rgb(frame, 40, 600), Rgb(backdrop, 40, 600));
+    int ink = 0;
+    for (int y = 120; y < 200; ++y)
+      for (int x = 300; x < 840; ++x) {
+        const auto p = Rgb(frame, x, y);
+        if (p[0] < 160 && p[1] < 80 && p[2] < 110) ++ink;
+      }
+    EXPECT_GT(ink, 1500) << "the title";
+  }
+
+  std::string mRoot;
+  std::optional<TTestHttpServer> mProxy;
+};
+
+constexpr const char* kScenario =
+    "800 screenshot first.png\n"
+    // "Create a player", then "Open", then the dialog's OK.
+    "900 touch down 1 568 276\n950 touch up 1 568 276\n"
+    "1100 screenshot player.png\n"
+    "1200 touch down 1 568 366\n1250 touch up 1 568 366\n"
+    "1400 screenshot dialog.png\n"
+    "1500 touch down 1 568 380\n1550 touch up 1 568 380\n"
+    "1700 screenshot closed.png\n"
+    "1800 terminate\n";
+
+}  // namespace
+
+// Headless, one scenario twice: the same trace and frames; the first
+// screen shows; nothing is asked of a server off the machine; no Lua error.
+TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
+  std::string traces[2], frames[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string folder = mRoot + "/run" + std::to_string(run);
+    mkdir(folder.c_str(), 0700);
+    jxTestWriteFile(folder + "/s.txt", kScenario);
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Count("Lua error"), 0u) << r.err;
+    EXPECT_EQ(r.Count("CorvaneExit"), 1u) << r.err;
+    traces[run] = jxTestReadFile(folder + "/trace.txt");
+    for (const char* name : {"first.png", "player.png", "dialog.png", "closed.png"})
+      frames[run] += jxTestReadFile(folder + "/" + name) + "|";
+    if (run == 0) {
+      CV52::TRgbaImage first, player, dialog;
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/first.png").c_str(), &first));
+      ExpectFirstScreen(first, true);
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
+      ExpectFirstScreen(player, false);
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/dialog.png").c_str(), &dialog));
+      EXPECT_EQ(Rgb(dialog, 568, 250), Rgb(Picture("dialog.png"), 220, 50)) << "the dialog's panel";
+    }
+  }
+  EXPECT_NE(traces[0].find("type=14"), std::string::npos);
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_TRUE(frames[0] == frames[1]) << "the frames differ between the runs";
+  EXPECT_EQ(mProxy->RequestCount(), 0u);
+}
+
+// The first screen's Quit button ends the game with 255, without its exit
+// steps.
+TEST_F(GameExecutable, QuitButtonEndsWith255) {
+  const std::string folder = mRoot + "/quit";
+  mkdir(folder.c_str(), 0700);
+  jxTestWriteFile(folder + "/s.txt", "800 touch down 1 568 546\n850 touch up 1 568 546\n3000 terminate\n");
+  const SRun r = Run(folder, {"--headless", "--script", "s.txt"});
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_EQ(r.Count("CorvaneExit"), 0u) << r.err;
+}
+
+// Under a virtual display: the window titled from the content's
+// "windowtitle", the same first screen as headless, closed by the script.
+TEST_F(GameExecutable, TheDesktopWindowHasTheGamesTitleAndFirstScreen) {
+  if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/Xvfb", X_OK) != 0)
+    GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string folder = mRoot + "/desktop";
+  mkdir(folder.c_str(), 0700);
+  jxTestWriteFile(folder + "/headless.txt", "800 screenshot headless.png\n900 terminate\n");
+  jxTestWriteFile(folder + "/desktop.txt", "800 screenshot desktop.png\n1200 close\n");
+  const SRun headless = Run(folder, {"--headless", "--script", "headless.txt"});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  std::map<std::string, std::string> env{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  // The desktop run gets a fresh user folder too, so it starts as the
+  // headless one did.
+  env["JX_USER_ROOT"] = folder + "/desktophome";
+  const SRun desktop = Run(folder, {"--desktop", "--script", "desktop.txt"}, env,
+                           {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"});
+  ASSERT_EQ(desktop.status, 0) << desktop.err << desktop.out;
+  EXPECT_EQ(desktop.Count("Desktop: the window's title is now \"Wedding Planner Deluxe\""), 1u) << desktop.err;
+  EXPECT_EQ(desktop.Count("CorvaneExit"), 1u) << desktop.err;
+  CV52::TRgbaImage a, b;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/headless.png").c_str(), &a));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/desktop.png").c_str(), &b));
+  ExpectFirstScreen(b, true);
+  EXPECT_TRUE(a.rgba == b.rgba) << "the desktop's first frame is the headless one";
+}
+
+#endif  // JX_GAME && JX_CONTENT
