@@ -227,7 +227,9 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
       fullScreen = TSettings::GetInstance()->GetPreferences()->GetInt(str("fullscreen"), -1, -1);
     }
     if (frame == 30) afterTap = TopModalName();
-    if (frame == 31) EXPECT_EQ(Event(TEvent::kConnectionFailedEvent), 1);
+    if (frame == 31) {
+      EXPECT_EQ(Event(TEvent::kConnectionFailedEvent), 1);
+    }
     if (frame == 40) afterFailure = TopModalName();
   };
   // The first screen's "Open" button, then the dialog's.

@@ -78,7 +78,9 @@ TEST_F(GameLetterbox, TheGamesCornerIsDrawnAndTappedAtTheLetterboxCorner) {
     for (const int dx : {2, 20, 60})
       EXPECT_EQ(Pixel(frame, x + dx, 20), Pixel(button, dx, 20)) << dx;
     // Beside the area, the first screen's backdrop.
-    if (x > 0) EXPECT_EQ(Pixel(frame, x - 20, 20), Pixel(backdrop, x - 20, 20));
+    if (x > 0) {
+      EXPECT_EQ(Pixel(frame, x - 20, 20), Pixel(backdrop, x - 20, 20));
+    }
   }
 }
 
