@@ -387,6 +387,12 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void UpdateGuestPositionInLine(int place);
   void PutGuestInFirstValidSlot(TWeddingGuest* guest);
   void RemoveGuestFromWaitingSlot(TWeddingGuest* guest);
+  // The ordinary guests of the level file, hidden and frozen, each in the
+  // waiting line or its overflow. Wedding crashers come with the player's
+  // input.
+  void LoadWeddingGuests();
+  // Every guest takes the planning's food pictures.
+  void SetFoodFileForGuestsAndTable();
   // The guests that came in, in the order they did.
   std::vector<TWeddingGuest*> mActiveGuests;
   bool mGuestEntered = false;

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "app/gamemetrics/gamemetricsmanager.h"
+#include "core/logonce.h"
 #include "core/platform.h"
 #include "core/sound/sound.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/movingparticle.h"
+#include "gameplay/planningselections.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtable.h"
@@ -24,6 +26,92 @@ void PlayOnce(const std::shared_ptr<CV52::TSound>& sound) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- loading
+
+void TGameLevel::LoadWeddingGuests() {
+  mGuestCount = 0;
+  mGuestsDone = 0;
+  for (const SLevelGuestEntry& entry : mLevelFile.mObjects.mGuests) {
+    if (entry.mType == 19 || entry.mType == 20) {
+      CV52::jxWriteDbgOnce(str("level-crasher"),
+                           str("TGameLevel::LoadWeddingGuests: wedding crashers are not part of this level's play"));
+      continue;
+    }
+    auto guest = TWeddingGuest::Create(507);
+    guest->mLevel = this;
+    guest->mGuestType = entry.mType;
+    ++mGuestCount;
+    const size_t row = static_cast<size_t>(entry.mType);
+    if (entry.mType >= 0 && row < mCharImages.size())
+      guest->LoadImage(mCharImages[row].data(), entry.mType);
+    else
+      guest->LoadImage(nullptr, entry.mType);
+    guest->mFrameTime = 66;
+    guest->PlayStateInfinite(0);
+    if (entry.mType >= 0 && row < mGuestHighlightImages.size()) guest->SetHighlightImage(mGuestHighlightImages[row]);
+    const int waits[TWeddingGuest::kWaits] = {entry.mWaitBeforeSit, entry.mWaitBeforeGift, entry.mWaitBeforeAppetizer,
+                                              entry.mWaitBeforeDinner, entry.mWaitBeforeCake};
+    guest->SetWaitTime(waits);
+    guest->mMusicChance = entry.mPercentRequestMusic;
+    guest->mDrinkChance = entry.mPercentRequestDrink;
+    guest->mReseatChance = entry.mPercentRequestResit;
+    guest->mCoffeeChance = entry.mPercentRequestCoffee;
+    guest->mTissueChance = entry.mPercentRequestTissue;
+    guest->mRowdyChance = entry.mPercentRequestRowdy;
+    guest->mPatienceBonus = mPatienceBonusTime;
+    guest->mPatiencePenalty = mPatiencePenaltyTime;
+    guest->mMusicRequestTime = mMusicRequestTime;
+    guest->mDrinkRequestTime = mDrinkRequestTime;
+    guest->mReseatRequestTime = mMatchRequestTime;
+    guest->mCoffeeRequestTime = mCoffeeRequestTime;
+    guest->mTissueRequestTime = mTissueRequestTime;
+    guest->mRowdyEventTimePenalty = mRowdyRequestTime;
+    guest->mMatchIcon = str("ui/iconAlone");
+    guest->mMatchType = -1;
+    guest->mPatience = entry.mTolerance + mPatienceUpgradeBonus;
+    guest->mMaxPatience = guest->mPatience;
+    guest->mLikes = entry.mLikes;
+    guest->mDislikes = entry.mDislikes;
+    guest->mPatienceFrozen = true;
+    guest->SetVisible(false);
+    // The seat wish: a guest kind's first picture, or a table's mark.
+    const int mt = entry.mMatchType;
+    if (mt >= 0 && mt < 100) {
+      const size_t kind = static_cast<size_t>(mt >= 20 ? mt - 20 : mt);
+      if (kind < mCharImages.size()) {
+        guest->mMatchIcon = mCharImages[kind][0];
+        guest->mMatchType = mt;
+      }
+    } else if (mt >= 100) {
+      const size_t index = static_cast<size_t>(mt >= 150 ? mt - 150 : mt - 100);
+      if (index < mTables.size() && mTables[index]) {
+        guest->mMatchIcon = mTables[index]->mIconName;
+        guest->mMatchType = (mt >= 150 ? 150 : 100) + mTables[index]->mTableId;
+      }
+    }
+    mGuests.push_back(guest.get());
+    AddObject(guest, true);
+    guest->SetSpritePos(0.0f, 0.0f, -1);
+    PutGuestInFirstValidSlot(guest.get());
+  }
+}
+
+void TGameLevel::SetFoodFileForGuestsAndTable() {
+  TPlanningSelections* planning = TPlanningSelections::GetInstance();
+  if (!planning) return;
+  str files[3][4];
+  for (size_t course = 0; course < 3; ++course) {
+    const TPlanningSelections::SCourse& c = planning->mCourses[course];
+    files[course][0] = c.mFood;
+    files[course][1] = c.mSecond;
+    files[course][2] = c.mIcon;
+    files[course][3] = c.mServing;
+  }
+  // The food counter takes them too once it is built.
+  for (TWeddingGuest* guest : mGuests)
+    if (guest) guest->SetFoodFile(files);
+}
 
 // ---------------------------------------------------------------- sounds
 
@@ -74,8 +162,9 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
     // 9.
     DoNewItem(code, guest);
   }
-  // 12.
-  if (!anyOnFloor && !mArcade && !mLastGuestNoticeGiven) {
+  // 12. Only once a guest has come in: before that nobody is on the floor
+  // because nobody arrived yet.
+  if (!anyOnFloor && mGuestEntered && !mArcade && !mLastGuestNoticeGiven) {
     mLastGuestNoticeGiven = true;
     mEffects.AddSpecialEffectScript(str("fx/fx_last_guest_foreground.lua"), nullptr);
     SpawnNotification(str("lastGuest"), true);

@@ -234,7 +234,9 @@ void TGameLevel::LoadLevelSetting() {
       if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19)) mChairImage = str("tables/chair_upgrade");
       // The head table's gift table and the guests join here once they are
       // built.
+      mWaitingSlots.fill(nullptr);
       if (mLevelFile.mObjects.mPresent) LoadWeddingTables();
+      if (mLevelFile.mObjects.mPresent) LoadWeddingGuests();
       if (mLevelFile.mObjects.mPresent)
         mReseatingList.insert(mReseatingList.end(), mLevelFile.mObjects.mReseatingList.begin(),
                               mLevelFile.mObjects.mReseatingList.end());
@@ -276,6 +278,7 @@ void TGameLevel::LoadLevelSetting() {
       }
       if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) {
         CreateFlowers(planning->mFlowersImage);
+        SetFoodFileForGuestsAndTable();
         if (mCakeTable) mCakeTable->SetCake(planning->mCakeImage);
       }
       SetPlayModeFromWeddingPlanning();

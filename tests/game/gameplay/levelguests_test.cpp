@@ -415,6 +415,14 @@ TEST_F(LevelGuests, TheLastGuestNoticeComesOnceAndNeverInArcade) {
     mLevel->mLastGuestNoticeGiven = false;
     mLevel->mNotificationTime = 0;
     const size_t effects = Effects();
+    // Nobody came in yet: no notice.
+    guest.SetVisible(false);
+    mLevel->mGuestEntered = false;
+    mLevel->HandleGuestUpdate(kTick);
+    EXPECT_EQ(Effects(), effects);
+    mLevel->DoNewItem(G::kNeedSeat, &guest);
+    EXPECT_TRUE(guest.mVisible);
+    EXPECT_TRUE(mLevel->mGuestEntered);
     mLevel->HandleGuestUpdate(kTick);
     EXPECT_EQ(Effects(), effects);
     EXPECT_EQ(mLevel->mNotificationTime, 0);
