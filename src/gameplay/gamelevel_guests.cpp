@@ -205,7 +205,9 @@ void TGameLevel::AddItem(TWeddingGuest* guest, int code, bool showParticle) {
         mScoreTable.AddScore(-50);
         const str text = IsCrasher(*guest) && need == TWeddingGuest::kCodePatienceOut ? str("scoreWeddingCrashing")
                                                                                       : str();
-        AddParticle(-50, GetTopCenterPoint(guest), 2, nullptr, text, true);
+        // Every guest's penalty shows: the throttle is for bursts of one
+        // kind of loss, not for several guests at once.
+        AddParticle(-50, GetTopCenterPoint(guest), 2, nullptr, text, false);
         if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->AddGuestPenalty();
         if (need == TWeddingGuest::kNeedReseat) {
           DoNewItem(guest->ResetNeed(), guest);
