@@ -13,6 +13,8 @@
 #include "gameplay/movingparticle.h"
 #include "gameplay/particlemanager.h"
 #include "gameplay/unit.h"
+#include "gameplay/weddingchair.h"
+#include "gameplay/weddingobject.h"
 #include "gameplay/weddingtext.h"
 #include "shell/handheldplatform.h"
 #include "weddingguest_fixture.h"
@@ -47,7 +49,7 @@ class LevelGuests : public GuestTest {
         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
         " <Worksheet ss:Name=\"Strings\"><Table ss:ExpandedColumnCount=\"2\">\n" +
             Row("scoreSeating", "Seated ") + Row("scoreCombo", "Combo!") + Row("scoreBonus", "Bonus ") +
-            Row("lastGuest", "Last guest") +
+            Row("lastGuest", "Last guest") + Row("scoreFavor", "Favor ") +
             " </Table></Worksheet>\n</Workbook>\n");
   }
   static std::string Row(const char* key, const char* text) {
@@ -571,6 +573,99 @@ TEST_F(LevelGuests, SendingEveryoneToDanceLeavesTheDancersToBringTheScoreToTheGo
     if (g->GetCurrentAction() == G::kActionDancing) {
       EXPECT_EQ(g->GetCurState(), 3);
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the guest's calls into the level
+
+namespace {
+
+class GuestCalls : public LevelGuests {};
+
+TEST_F(GuestCalls, TheIconFollowsTheMoodBand) {
+  G& guest = GuestInScene(2, 300, 400);
+  Seat(guest, 0);  // waiting for its gift
+  mLevel->ShowParticle(guest.GetCurrentNeed(), &guest);
+  const auto before = guest.mCurIcon;
+  ASSERT_NE(before, nullptr);
+  // Band 2 of 500 ends below 332: 360 stays in it for a tick, the next
+  // leaves it.
+  guest.mPatience = 360;
+  EXPECT_EQ(guest.UpdateGuest(kTick), G::kCodeNothing);
+  EXPECT_EQ(guest.GetToleranceLevel(), 2);
+  EXPECT_EQ(guest.mCurIcon, before);
+  EXPECT_EQ(guest.UpdateGuest(kTick), G::kCodeNothing);
+  EXPECT_EQ(guest.GetToleranceLevel(), 1);
+  ASSERT_TRUE(guest.HasRequestIcon());
+  EXPECT_NE(guest.mCurIcon, before);
+  EXPECT_EQ(before->mParent, nullptr);
+}
+
+TEST_F(GuestCalls, APartyTakesTheIconAndLeavingItShowsTheNeedsIconAgain) {
+  G& guest = GuestInScene(6, 300, 400);
+  Seat(guest, 1);
+  guest.PlayStateInfinite(G::kStateIdle);
+  mLevel->ShowParticle(guest.GetCurrentNeed(), &guest);
+  ASSERT_TRUE(guest.HasRequestIcon());
+  ASSERT_TRUE(guest.EnterParty(true));
+  EXPECT_FALSE(guest.HasRequestIcon());
+  ASSERT_TRUE(guest.EnterParty(false));
+  EXPECT_EQ(guest.GetCurrentNeed(), G::kNeedGift);
+  EXPECT_TRUE(guest.HasRequestIcon());
+  // An eating guest comes back to its plate, not to an icon.
+  guest.RemoveIcon();
+  guest.PlayStateInfinite(G::kStateEating);
+  ASSERT_TRUE(guest.EnterParty(true));
+  ASSERT_TRUE(guest.EnterParty(false));
+  EXPECT_FALSE(guest.HasRequestIcon());
+}
+
+TEST_F(GuestCalls, AReseatRequestTakesTheIconAndItsEndShowsTheOldNeedsIcon) {
+  G& guest = GuestInScene(2, 300, 400);
+  Seat(guest, 2);
+  guest.PlayStateInfinite(G::kStateIdle);
+  mLevel->ShowParticle(guest.GetCurrentNeed(), &guest);
+  guest.SaveStateBeforeReseat();
+  guest.mForcedReseat = true;
+  guest.ResetTolerance();
+  guest.mNeedTimer = 0;
+  guest.UpdateGuest(kTick);
+  EXPECT_TRUE(guest.mReseatPending);
+  // The reseat request is made on the next update, with its sound.
+  EXPECT_EQ(guest.UpdateGuest(kTick), G::kNeedReseat);
+  EXPECT_EQ(SoundCount("ready_to_switch_seats"), 1u);
+  guest.RemoveIcon();
+  guest.RestoreStateAfterReseat();
+  EXPECT_TRUE(guest.HasRequestIcon());
+}
+
+TEST_F(GuestCalls, AFavourOnTheChairPaysAHundredWithABonusPopUp) {
+  G& guest = GuestInScene(2, 300, 400);
+  auto chair = mTable->GetChair(3);
+  ASSERT_NE(chair, nullptr);
+  chair->SetItemFavor(TWeddingObject::Create(0));
+  mLevel->GetScoreTable().SetScore(10);
+  guest.SetCurrentTable(mTable.get(), 3);
+  EXPECT_EQ(mLevel->GetScoreTable().GetScore(), 110);
+  EXPECT_EQ(chair->getItemFavor(), nullptr);
+  auto popup = LastQueued();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(TextOf(popup), "<outline color=\"401045\" size=\"2\">Favor +100</outline>");
+  EXPECT_EQ(SoundCount("bonus_points"), 1u);
+  // The guest keeps no bonus text as its icon.
+  EXPECT_FALSE(guest.HasRequestIcon());
+}
+
+TEST_F(GuestCalls, AGuestsDestructionTakesItsIconOutOfTheScene) {
+  G& guest = GuestInScene(2, 300, 400);
+  mLevel->ShowParticle(0, &guest);
+  const std::shared_ptr<TMovingParticle> icon = guest.mCurIcon;
+  ASSERT_NE(icon->mParent, nullptr);
+  mLevel->mGuests.clear();
+  mLevel->mRootSprite->RemoveChild(mGuests.back());
+  mGuests.clear();
+  EXPECT_EQ(icon->mParent, nullptr);
 }
 
 }  // namespace
