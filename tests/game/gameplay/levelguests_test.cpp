@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+#include "mobile/profiles/profilesmodule.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/movingparticle.h"
 #include "gameplay/particlemanager.h"
@@ -501,6 +503,35 @@ TEST_F(LevelGuests, TheDanceFloorHasSixPlacesAndTheSeventhDancerTakesTheFirsts) 
   EXPECT_FALSE(dancers[0]->mVisible);
   EXPECT_EQ(mLevel->mDanceFloor[0], dancers[6]);
   EXPECT_EQ(mLevel->mDanceFloorNext, 1);
+}
+
+TEST_F(LevelGuests, TheBackRowOfTheDanceFloorMovesRightInVenueTenLevelTwo) {
+  ASSERT_NE(TProfilesModule::Create(), nullptr);
+  ASSERT_NE(TSettings::CreateSettings(), nullptr);
+  const struct {
+    int venue, level;
+    int x4, x5;
+  } cases[] = {{10, 2, 810, 874}, {10, 1, 760, 824}, {9, 2, 760, 824}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "venue " << c.venue << " level " << c.level);
+    TSettings::GetInstance()->SetCurrentVenue(c.venue);
+    TSettings::GetInstance()->SetCurrentLevel(c.level);
+    mLevel->mDanceFloorNext = 0;
+    std::vector<G*> dancers;
+    for (int i = 0; i < 6; ++i) {
+      G& guest = GuestInScene(2, 0, 0);
+      mLevel->AddGuestToDanceFloor(&guest);
+      dancers.push_back(&guest);
+    }
+    // The front four stay where they are everywhere.
+    EXPECT_EQ(Pos(dancers[0]).x, TUnit(760));
+    EXPECT_EQ(Pos(dancers[3]).x, TUnit(844));
+    EXPECT_EQ(Pos(dancers[4]).x, TUnit(c.x4));
+    EXPECT_EQ(Pos(dancers[5]).x, TUnit(c.x5));
+    EXPECT_EQ(Pos(dancers[5]).y, TUnit(452));
+  }
+  TSettings::DeleteSettings();
+  TProfilesModule::Destroy();
 }
 
 TEST_F(LevelGuests, AFinishedGuestWaitsThenDancesForItsPoints) {
