@@ -26,6 +26,7 @@
 #include "core/window/window_script.h"
 #include "core/window/window_types.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/particlemanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "gameplay/weddinganimsprite.h"
@@ -165,6 +166,8 @@ TGameLevel::TGameLevel() {
   mChair2Icon = TWeddingSprite::Create(0);
   mLovePotion = TWeddingSprite::Create(10515);
   mTutorialPointer = TWeddingSprite::Create(10515);
+  mParticles = std::make_unique<TParticleManager>();
+  mParticles->SetParentRef(mRootSprite.get());
   // 9. Hidden until loading ends.
   mRootSprite->SetVisible(false);
   mLoadStage = 0;
@@ -771,6 +774,7 @@ void Detach(const std::shared_ptr<CV52::TSprite>& sprite) {
 
 void TGameLevel::CleanLevel() {
   mDepthSprites.clear();
+  if (mParticles) mParticles->Shutdown();
   // The objects of later classes (the disaster, the exit sign, the
   // planner's table, the stations, the panels) are detached here in their
   // place as they are built.

@@ -48,9 +48,11 @@ class TTexture;
 namespace CV52 {
 class TMessage;
 class TSound;
+class TSoundInstance;
 }  // namespace CV52
 
 class TCakeTable;
+class TParticleManager;
 class TDishBin;
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
@@ -164,8 +166,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void UpdateBriselTalkBubble(int elapsed);
   // The dance-floor boost's end: every seated or queued visible guest waits
   // to dance, the level counts every guest done, the score becomes the
-  // goal less 20 for each guest so sent, and a 5000 ms wind-down to a win
-  // follows.
+  // goal less mDancePoints for each guest so sent (their dance points bring
+  // it back), and a 5000 ms wind-down to a win follows.
   void SendAllGuestsToDance();
 
   // Pause, resume and the planning.
@@ -347,6 +349,67 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The first seated bridesmaid (types 6 to 8) that is not rowdy yet,
   // table by table and seat by seat; null when there is none.
   TWeddingGuest* GetNextToBeRowdyBrideMaid() const;
+
+  // --- Guests in the level: pop-ups, the guest update, the waiting line and
+  // the dance floor (gamelevel_particles.cpp, gamelevel_guests.cpp) ---
+  // The free-floating pop-ups; made with the level, shut down with it.
+  std::unique_ptr<TParticleManager> mParticles;
+  // One pop-up of `kind` (2 points, 5 to 15 a guest's balloon, 18 a combo
+  // count, 20 a bonus) starting at `point`; with a guest it becomes the
+  // guest's icon. `throttle` keeps a burst of losses to one effect.
+  void AddParticle(int value, CV52::TPoint point, int kind, TWeddingGuest* guest, const CV52::str& textKey,
+                   bool throttle);
+  // The pop-ups and the guests' icons move on.
+  void UpdateParticle(int elapsedMs);
+  // The middle of the sprite's top edge, 60 design units down.
+  CV52::TPoint GetTopCenterPoint(TWeddingStateAnim* sprite);
+  // The request balloon of `need` over the guest; nothing for needs
+  // without one.
+  void ShowParticle(int need, TWeddingGuest* guest);
+  // One tick of every guest, with the codes they answer applied.
+  void HandleGuestUpdate(int elapsed);
+  // What a guest's code does to the level: sounds, table counts, the -50
+  // patience penalty; with `showParticle` the code's icon.
+  void AddItem(TWeddingGuest* guest, int code, bool showParticle);
+  // Issues a guest's new need.
+  void DoNewItem(int need, TWeddingGuest* guest);
+  // The sounds of the guests' requests; each plays once when it loaded.
+  void PlayWantSwitchSound();
+  void PlayBriselAlertSound();
+  // The crying loops until the caller stops it; empty without the sound.
+  std::shared_ptr<CV52::TSoundInstance> PlayCrySound();
+  void AddChildToRootSprite(const std::shared_ptr<CV52::TSprite>& sprite);
+  // The waiting line at the entrance: six places, three a row, and the
+  // guests that found none in order.
+  static constexpr int kWaitingSlots = 6;
+  std::array<TWeddingGuest*, kWaitingSlots> mWaitingSlots{};
+  std::list<TWeddingGuest*> mWaitingOverflow;
+  void UpdateGuestPositionInLine(int place);
+  void PutGuestInFirstValidSlot(TWeddingGuest* guest);
+  void RemoveGuestFromWaitingSlot(TWeddingGuest* guest);
+  // The ordinary guests of the level file, hidden and frozen, each in the
+  // waiting line or its overflow. Wedding crashers come with the player's
+  // input.
+  void LoadWeddingGuests();
+  // Every guest takes the planning's food pictures.
+  void SetFoodFileForGuestsAndTable();
+  // The guests that came in, in the order they did.
+  std::vector<TWeddingGuest*> mActiveGuests;
+  bool mGuestEntered = false;
+  bool mLastGuestNoticeGiven = false;
+  // The dance floor: six places, filled in turn, the seventh dancer taking
+  // the first dancer's place.
+  static constexpr int kDancePlaces = 6;
+  std::array<TWeddingGuest*, kDancePlaces> mDanceFloor{};
+  int32_t mDanceFloorNext = 0;
+  // Every guest was sent to dance; the couple follows the last of them.
+  bool mDancePhase = false;
+  void AddGuestToDanceFloor(TWeddingGuest* guest);
+  // The guest dances and scores mDancePoints; the couple dances after the
+  // last guest.
+  void SendToDance(TWeddingGuest* guest);
+  void MakeAllGuestsResumeDancing();
+  void MakeAllDancingGuestsStandAndLookMad();
 
  private:
   void RegisterLuaGlobals();

@@ -24,6 +24,7 @@
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
+#include "gameplay/weddingguest.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
 
@@ -233,7 +234,9 @@ void TGameLevel::LoadLevelSetting() {
       if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19)) mChairImage = str("tables/chair_upgrade");
       // The head table's gift table and the guests join here once they are
       // built.
+      mWaitingSlots.fill(nullptr);
       if (mLevelFile.mObjects.mPresent) LoadWeddingTables();
+      if (mLevelFile.mObjects.mPresent) LoadWeddingGuests();
       if (mLevelFile.mObjects.mPresent)
         mReseatingList.insert(mReseatingList.end(), mLevelFile.mObjects.mReseatingList.begin(),
                               mLevelFile.mObjects.mReseatingList.end());
@@ -275,6 +278,7 @@ void TGameLevel::LoadLevelSetting() {
       }
       if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) {
         CreateFlowers(planning->mFlowersImage);
+        SetFoodFileForGuestsAndTable();
         if (mCakeTable) mCakeTable->SetCake(planning->mCakeImage);
       }
       SetPlayModeFromWeddingPlanning();
@@ -387,13 +391,15 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
     if (wm->GetFocus() != this) wm->SetFocus(this);
-  // 11. The level's particles: none yet. 12. The mood-boost meter: none
-  // yet.
+  // 11.
+  UpdateParticle(elapsed);
+  // 12. The mood-boost meter: none yet.
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
-  // 14. The planner's events, the guests and the wrapping station join
-  // here as they are built.
+  // 14. The planner's events and the wrapping station join here as they
+  // are built.
   UpdateWaitresses(elapsed);
+  HandleGuestUpdate(elapsed);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
     mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;
@@ -415,20 +421,37 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
 }
 
 void TGameLevel::SendAllGuestsToDance() {
-  // The guests waiting to dance are marked here once the level has guests.
-  const int32_t sent = 0;
+  int32_t sent = 0;
+  for (TWeddingGuest* guest : mGuests) {
+    if (!guest || !guest->mVisible || !(guest->IsOnSeat() || guest->IsInLine())) continue;
+    guest->mDanceWaitTimer = 100;
+    guest->SetCurrentNeed(TWeddingGuest::kNeedWaitToDance);
+    ++sent;
+  }
   mGuestsDone = mGuestCount;
-  mScoreTable.SetScore(mScoreTable.mGoalScore - 20 * sent);
+  mScoreTable.SetScore(std::max(0, mScoreTable.mGoalScore - sent * mDancePoints));
   mPendingResult = GM_WON;
   mGameMode = GM_TIMEOUT;
   mTimeoutTimer = 5000;
+  mDancePhase = true;
 }
 
 void TGameLevel::HandleTimeoutUpdate(int elapsed) {
   // 1.
   mTimeoutTimer -= elapsed;
-  // 2. to 5.: the particles, the servers and the guests join as they are
-  // built.
+  // 2. The servers join here as in play.
+  UpdateParticle(elapsed);
+  // 3.
+  for (size_t i = 0; i < mGuests.size(); ++i) {
+    TWeddingGuest* guest = mGuests[i];
+    if (!guest || guest->GetCurrentAction() == TWeddingGuest::kActionDancing) continue;
+    if (guest->GetCurrentNeed() == TWeddingGuest::kNeedWaitToDance)
+      guest->WaitToDance(elapsed);
+    else if (guest->GetCurrentNeed() == TWeddingGuest::kNeedDance)
+      SendToDance(guest);
+  }
+  // 4. and 5.: the guests marked for removal and the goal checks join with
+  // their classes.
   // 6.
   if (mTimeoutTimer <= 0) {
     mGameMode = mPendingResult;

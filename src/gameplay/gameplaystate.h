@@ -24,6 +24,9 @@ struct SGameplayProcessState {
   // A level window exists (TGameLevel::sInGame): set when a level is made,
   // cleared when it is destroyed.
   bool mInGame = false;
+  // The platform time of the last loss pop-up's effect (0: none yet); one
+  // value for every level of the process.
+  uint32_t mLastLossEffectTime = 0;
   // Draws made while no platform exists (tools, tests without one).
   CV52::TRandom mRandomWithoutPlatform;
 

@@ -59,8 +59,8 @@ TWeddingGuest::TWeddingGuest(int layer) : TWeddingStateAnim(layer) {
 }
 
 TWeddingGuest::~TWeddingGuest() {
+  RemoveIcon();
   if (mPlate) mPlate->SetVisible(false);
-  mCurIcon.reset();
   mCrySound.reset();
 }
 
@@ -71,11 +71,6 @@ int TWeddingGuest::Init() { return 1; }
 int TWeddingGuest::WaitTableAt(int index) const {
   if (index < 0 || index >= kWaits) return 0;
   return mWaitTable[static_cast<size_t>(index)];
-}
-
-void TWeddingGuest::PlayLevelSound(int index) {
-  if (!mLevel || index < 0 || index >= TGameLevel::kSoundCount) return;
-  if (const auto& sound = mLevel->mSoundEffects[static_cast<size_t>(index)]) sound->Play(false, 0);
 }
 
 void TWeddingGuest::SetWaitTime(const int waits[kWaits]) {
@@ -99,7 +94,7 @@ int TWeddingGuest::UpdateGuest(int dt) {
   // 3. A reseat drawn on an earlier update becomes the request now. It
   // expires when patience has fallen to the request time itself.
   if (mReseatPending) {
-    PlayLevelSound(TGameLevel::kSndReadyToSwitchSeats);
+    if (mLevel) mLevel->PlayWantSwitchSound();
     mReseatPending = false;
     PlayStateInfinite(kStateIdle);
     mPlate->SetVisible(false);
@@ -136,6 +131,7 @@ int TWeddingGuest::UpdateGuest(int dt) {
     mForcedReseat = false;
     SaveStateBeforeReseat();
     mReseatPending = true;
+    RemoveIcon();
     mReseatChance = 0;
     mCurrentNeed = mNextNeed;
   } else if (!DrawRequests()) {
@@ -169,9 +165,7 @@ bool TWeddingGuest::DrawRequests() {
     mCurrentNeed = kNeedTissue;
     mRequestExpiry = mPatience - mTissueRequestTime;
     mNeedTimer = WaitTableAt(mNextNeed);
-    if (mLevel) {
-      if (const auto& sobs = mLevel->mSoundEffects[TGameLevel::kSndAuntSobs]) mCrySound = sobs->Play(true, 0);
-    }
+    if (mLevel) mCrySound = mLevel->PlayCrySound();
     PlayStateInfinite(kStateSpecial);
     mTissueChance = 0;
     return true;
@@ -192,6 +186,7 @@ bool TWeddingGuest::DrawRequests() {
     if (!mInLoveGame) {
       SaveStateBeforeReseat();
       mReseatPending = true;
+      RemoveIcon();
       mReseatChance = 0;
       mPlate->SetVisible(false);
     }
@@ -214,6 +209,7 @@ int TWeddingGuest::StartNeed() {
     } else {
       bool advanced = false;
       if (need <= kNeedCake) {
+        if (mLevel) mLevel->ShowParticle(need, this);
         if (need == kNeedCake) {
           --mCakeCount;
         } else if (need == kNeedDinner) {
@@ -251,7 +247,9 @@ bool TWeddingGuest::CheckSeatWish(int dt, int* code) {
   ResetTolerance();
   mCurrentNeed = kNeedGift;
   mNextNeed = kNeedGift;
-  ResetNeed();
+  RemoveIcon();
+  const int need = ResetNeed();
+  if (mLevel) mLevel->DoNewItem(need, this);
   *code = kCodeNothing;
   if (!ranOut) return true;
   // The wait ran out: a mood level is lost.
@@ -269,7 +267,12 @@ int TWeddingGuest::WaitForService(int dt) {
     if (CheckSeatWish(dt, &code)) return code;
   }
   if (!mPatienceFrozen && mCurrentNeed != kNeedRowdy) mPatience -= dt;
-  if (GetToleranceLevel() != band0 || mRefreshIcon) mRefreshIcon = false;
+  if (GetToleranceLevel() != band0 || mRefreshIcon) {
+    // The icon follows the mood.
+    mRefreshIcon = false;
+    RemoveIcon();
+    if (mLevel) mLevel->ShowParticle(mCurrentNeed, this);
+  }
   if (mPatience <= 0) {
     mPatience = 0;
     return kCodePatienceOut;
@@ -425,13 +428,17 @@ void TWeddingGuest::SaveStateBeforeReseat() {
 }
 
 void TWeddingGuest::RestoreStateAfterReseat() {
+  RemoveIcon();
   mCurrentNeed = mSaved.mNeed;
   mNextNeed = mSaved.mNextNeed;
   mCurrentAction = mSaved.mAction;
   mNeedTimer = mSaved.mNeedTimer;
   PlayStateInfinite(mSaved.mAnimState);
   // The food the guest was eating comes back with it.
-  if (mSaved.mAnimState == kStateEating) SetPlate(mCurrentNeed, false);
+  if (mSaved.mAnimState == kStateEating)
+    SetPlate(mCurrentNeed, false);
+  else if (mLevel)
+    mLevel->ShowParticle(mCurrentNeed, this);
 }
 
 bool TWeddingGuest::EnterParty(bool enter) {
@@ -443,6 +450,7 @@ bool TWeddingGuest::EnterParty(bool enter) {
   SaveState();
   mSaved.mAction = mCurrentAction;
   mSaved.mPatience = mPatience;
+  RemoveIcon();
   PlayStateInfinite(kStateSpecial);
   mCurrentNeed = kNeedRowdy;
   return true;
@@ -455,6 +463,7 @@ void TWeddingGuest::RestoreStateAfterParty() {
   mNeedTimer = mSaved.mNeedTimer;
   mPatience = mSaved.mPatience;
   PlayStateInfinite(mSaved.mAnimState);
+  if (mSaved.mAnimState != kStateEating && mLevel) mLevel->ShowParticle(mCurrentNeed, this);
 }
 
 void TWeddingGuest::StopRowdy() {
@@ -497,6 +506,7 @@ void TWeddingGuest::SendToDanceFloor(int x, int y) {
   SetSpritePos(static_cast<float>(x), static_cast<float>(y), -1);
   SetHighlight(false);
   mPlate->SetVisible(false);
+  RemoveIcon();
   SetCurrentTable(nullptr, -1);
   mCurrentAction = kActionDancing;
 }
@@ -531,7 +541,13 @@ void TWeddingGuest::SetCurrentTable(TWeddingTable* table, int seat, int) {
     FixPlateBasedOnNeed();
     const std::shared_ptr<TWeddingChair> chair = table->GetChair(seat);
     if (chair && chair->getItemFavor()) {
-      if (mLevel) mLevel->GetScoreTable().AddScore(100);
+      if (mLevel) {
+        CV52::TRect rect;
+        GetSpriteRect(&rect, -1);
+        mLevel->AddParticle(100, CV52::TPoint((rect.left + rect.right) / 2, rect.top), 20, nullptr, str("scoreFavor"),
+                            true);
+        mLevel->GetScoreTable().AddScore(100);
+      }
       chair->RemoveItemFavor();
     }
   } else {

@@ -197,6 +197,20 @@ class TWeddingGuest : public TWeddingStateAnim {
   void SetClick(int count);
   int GetClick() const { return mClickCount; }
   bool HasRequestIcon() const { return static_cast<bool>(mCurIcon); }
+  // Holds `icon` as the request icon (an older one is removed first), just
+  // above the guest's own layer.
+  void SetCurIcon(std::shared_ptr<TMovingParticle> icon);
+  // Takes the icon out of its parent and drops it.
+  void KillIcon();
+  // As KillIcon, after stopping the icon's hover.
+  void RemoveIcon();
+  // The icon hovers at the top left of the guest's drawn rectangle; in the
+  // angry band it shakes by up to two design units each way.
+  void UpdateIconPosition(bool force);
+  // Where the level starts a new icon for this guest.
+  CV52::TPoint CalculatePositionForIcon();
+  // An 88-unit square about the icon's centre; empty without an icon.
+  CV52::TRect GetRequestIconRect();
 
   // The sprite rectangle, computed again only when `force` is set or the
   // animation state changed.
@@ -330,7 +344,6 @@ class TWeddingGuest : public TWeddingStateAnim {
   int WaitForService(int dt);
   int WaitTableAt(int index) const;
   void SaveState();
-  void PlayLevelSound(int index);
 
   std::array<bool, kBonusKinds> mBonus{};
 };

@@ -8,6 +8,9 @@
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+#include "gameplay/movingparticle.h"
+#include "shell/handheldplatform.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
@@ -232,4 +235,65 @@ void TWeddingGuest::ZSortCustomerList(std::vector<TWeddingGuest*>& list) {
   // A null entry would make the order no strict weak ordering.
   list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
   std::sort(list.begin(), list.end(), &ZSortCustomerListPredicate);
+}
+
+// --- The request icon -------------------------------------------------------------
+
+void TWeddingGuest::SetCurIcon(std::shared_ptr<TMovingParticle> icon) {
+  if (mCurIcon) RemoveIcon();
+  mCurIcon = std::move(icon);
+  if (mCurIcon) mCurIcon->SetLayer(mLayer + 1);
+}
+
+void TWeddingGuest::KillIcon() {
+  if (!mCurIcon) return;
+  if (mCurIcon->mParent) mCurIcon->mParent->RemoveChild(mCurIcon);
+  mCurIcon.reset();
+}
+
+void TWeddingGuest::RemoveIcon() {
+  if (!mCurIcon) return;
+  mCurIcon->SetRepeatPath(mCurIcon->GetTarget(), 0);
+  KillIcon();
+}
+
+void TWeddingGuest::UpdateIconPosition(bool force) {
+  TRect rect;
+  GetStateRect(&rect, force);
+  const float scale = CV52::THandheldPlatform::GetDrawScale();
+  const float w = static_cast<float>(rect.right - rect.left);
+  const float h = static_cast<float>(rect.bottom - rect.top);
+  // The rectangle is stretched by the draw scale at its right and bottom;
+  // the icon keeps to the unscaled corner.
+  int32_t x = static_cast<int32_t>(static_cast<float>(rect.left) + (w - w * scale));
+  int32_t y = static_cast<int32_t>(static_cast<float>(rect.top) + (h - h * scale));
+  x += TUnit(-36);
+  y += TUnit(-88);
+  if (GetToleranceLevel() == 0) {
+    const int32_t span = std::max<int32_t>(1, TUnit(4));
+    x += static_cast<int32_t>(GameplayRand() % static_cast<uint32_t>(span)) - TUnit(2);
+    y += static_cast<int32_t>(GameplayRand() % static_cast<uint32_t>(span)) - TUnit(2);
+  }
+  if (!mCurIcon) return;
+  const TPoint at(x, y);
+  mCurIcon->SetRepeatPath(at, 2147483647);
+  mCurIcon->SetSpritePos(static_cast<float>(x), static_cast<float>(y), -1);
+  mCurIcon->SetLayer(mLayer + 1);
+}
+
+TPoint TWeddingGuest::CalculatePositionForIcon() {
+  TRect rect;
+  GetStateRect(&rect, true);
+  return TPoint(rect.left + TUnit(-10), rect.top + TUnit(-48));
+}
+
+TRect TWeddingGuest::GetRequestIconRect() {
+  if (!mCurIcon) return TRect();
+  CV52::TDrawSpec origin;
+  const TRect r = mCurIcon->GetRect(origin, -1);
+  const int32_t cx = (r.left + r.right) / 2;
+  const int32_t cy = (r.top + r.bottom) / 2;
+  const int32_t half = static_cast<int32_t>(static_cast<double>(CV52::THandheldPlatform::GetDeviceScale()) /
+                                            static_cast<double>(TUnitGetLogicalUnitScale()) * 88.0 * 0.5);
+  return TRect(cx - half, cy - half, cx + half, cy + half);
 }

@@ -72,11 +72,19 @@ gameObject = {
   },
 }
 
+-- A row of charImg is the guest's picture, then its animation states
+-- (standing, impatient, eating, not seated, happy, idle, angry and the
+-- special state): here every state is the type's one animation.
+local function CharRow(name)
+  local row = {}
+  for i = 1, 9 do row[i] = name end
+  return row
+end
 charImg = {
-  { "characters/guests/type0" },
-  { "characters/guests/type1" },
-  { "characters/guests/type2" },
-  { "characters/guests/type3" },
+  CharRow("characters/guests/type0"),
+  CharRow("characters/guests/type1"),
+  CharRow("characters/guests/type2"),
+  CharRow("characters/guests/type3"),
 }
 charImgFrameNum = { 2, 2, 2, 2 }
 charImgClickArea = {

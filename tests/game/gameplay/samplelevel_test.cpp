@@ -46,7 +46,7 @@ const char* const kEffectScripts[] = {
     "fx/pfx_sparkle.lua", "fx/pfx_sparkle_medium.lua", "fx/pfx_flash_small.lua", "fx/pfx_flash_medium.lua",
     "fx/pfx_stars_small.lua", "fx/pfx_stars_medium.lua", "fx/pfx_stars_large.lua", "fx/pfx_confetti_small.lua",
     "fx/fx_boost_to_the_dancefloor.lua", "fx/fx_planningreward.lua", "fx/fx_goal_reached.lua",
-    "fx/fx_expert_goal_reached.lua"};
+    "fx/fx_expert_goal_reached.lua", "fx/fx_lost_points.lua", "fx/fx_last_guest_foreground.lua"};
 const char* const kTextures[] = {
     "fx/flash", "fx/star", "fx/heart", "fx/heart2", "fx/pedal", "ui/cross", "ui/hintbg", "ui/chair1Icon",
     "ui/chair2Icon", "ui/iconAlone", "ui/tutorial_box_1", "objects/lastguest", "images/lovepotion",
@@ -265,7 +265,8 @@ TEST_F(SampleLevel, EveryEffectScriptRunsAndTheFourKindsAreUsed) {
 // opens and hands over to.
 TEST_F(SampleLevel, TheLevelsTextsAndScreensAreThere) {
   for (const char* id : {"lastGuestSign", "tutorialIntro", "noteText1.1", "noteText1.2", "noteText1.3",
-                         "arcadeNoteText1"})
+                         "arcadeNoteText1", "lastGuest", "scoreCombo", "scoreBonus", "scoreFavor",
+                         "scoreWeddingCrashing"})
     EXPECT_NE(Text(id), "#####") << id;
   EXPECT_EQ(Eval("GetString('gotPlanningPoints', 300)"), "Planning bonus: 300 points!");
   EXPECT_EQ(Text("specialIntroImage1.1"), "#####") << "the talk bubble of the sample levels has no picture";
