@@ -23,7 +23,7 @@
 
 using CV52::str;
 
-int32_t TScoreTable::TIME_TO_NEXT_REQUEST = 10000;
+int32_t& TScoreTable::TIME_TO_NEXT_REQUEST() { return SGameplayProcessState::Get().mTimeToNextRequest; }
 
 namespace {
 
@@ -55,7 +55,7 @@ TScoreTable::TScoreTable(int layer)
       mGroomX(TUnit(106)),
       mGroomY(TUnit(-40)),
       mCoupleChair(TWeddingSprite::Create(-1)),
-      mNextRequestTimer(TIME_TO_NEXT_REQUEST) {
+      mNextRequestTimer(TIME_TO_NEXT_REQUEST()) {
   mBubble->AddChild(mBubbleText);
   for (TWeddingGuest* guest : {mBride.get(), mGroom.get()}) {
     guest->mPatience = mRequestTolerance;
@@ -171,7 +171,7 @@ void TScoreTable::LoadCoupleData(CV52::TLuaTable* couple) {
   if (static_cast<int>(couple->GetNumber("requestMusic", 0)) == 1)
     mMusicChance = static_cast<int32_t>(couple->GetNumber("percentRequestMusic", mMusicChance));
   mRequestTolerance = static_cast<int32_t>(couple->GetNumber("requestTolerance", mRequestTolerance));
-  TIME_TO_NEXT_REQUEST = static_cast<int32_t>(couple->GetNumber("timeToNextRequest", TIME_TO_NEXT_REQUEST));
+  TIME_TO_NEXT_REQUEST() = static_cast<int32_t>(couple->GetNumber("timeToNextRequest", TIME_TO_NEXT_REQUEST()));
   for (TWeddingGuest* guest : {mBride.get(), mGroom.get()}) {
     guest->mPatience = mRequestTolerance;
     guest->mMaxPatience = mRequestTolerance;
@@ -371,7 +371,7 @@ void TScoreTable::UpdateCoupleRequests(unsigned dt) {
   else if (roll < mMusicChance)
     StartRequest(roll % 2, TWeddingGuest::kNeedMusic);
   else
-    mNextRequestTimer = TIME_TO_NEXT_REQUEST;
+    mNextRequestTimer = TIME_TO_NEXT_REQUEST();
 }
 
 void TScoreTable::StartRequest(int who, int need) {
@@ -389,7 +389,7 @@ void TScoreTable::CancelRequest() {
   mRequester->SetCurrentNeed(TWeddingGuest::kNeedNone);
   mRequester->mCurIcon.reset();
   mRequester.reset();
-  mNextRequestTimer = TIME_TO_NEXT_REQUEST;
+  mNextRequestTimer = TIME_TO_NEXT_REQUEST();
 }
 
 int TScoreTable::GetNeedOfCouple() const {

@@ -48,8 +48,9 @@ class TScoreTable : public TWeddingTable {
   static constexpr float kStepSize = 25.0f;
 
   // The wait between couple requests; a level file that gives
-  // "timeToNextRequest" replaces it for the rest of the run.
-  static int32_t TIME_TO_NEXT_REQUEST;
+  // "timeToNextRequest" replaces it for the rest of the run (kept in the
+  // gameplay process state, so a reset run starts at 10000).
+  static int32_t& TIME_TO_NEXT_REQUEST();
 
   explicit TScoreTable(int layer = 0);
   ~TScoreTable() override;

@@ -63,7 +63,7 @@ class HeadTableTest : public guesttest::GuestTest {
   }
   void TearDown() override {
     mHead.reset();
-    TScoreTable::TIME_TO_NEXT_REQUEST = 10000;
+    mTables.clear();  // before their state goes
     if (mLua) lua_close(mLua);
     guesttest::GuestTest::TearDown();
   }
@@ -413,7 +413,7 @@ TEST_F(HeadTableTest, TheCoupleAsGuestsRequestWhileHappyAndNeverShowMoodEffects)
   head.UpdateCouple(kTick);
   EXPECT_EQ(head.mRequester, nullptr);
   EXPECT_EQ(head.GetNeedOfCouple(), TWeddingGuest::kNeedNone);
-  EXPECT_EQ(head.mNextRequestTimer, TScoreTable::TIME_TO_NEXT_REQUEST);
+  EXPECT_EQ(head.mNextRequestTimer, TScoreTable::TIME_TO_NEXT_REQUEST());
   for (int happiness : {100, 0}) {
     head.mHappiness = static_cast<float>(happiness);
     head.UpdateCouple(kTick);
@@ -441,7 +441,7 @@ TEST_F(HeadTableTest, ARequestFiresOnlyOnARollBelowItsChance) {
     head.UpdateCoupleRequests(kTick);
     EXPECT_EQ(head.GetNeedOfCouple(), c.need) << c.drink << "/" << c.music << " roll " << c.roll;
     if (c.need == TWeddingGuest::kNeedNone) {
-      EXPECT_EQ(head.mNextRequestTimer, TScoreTable::TIME_TO_NEXT_REQUEST);
+      EXPECT_EQ(head.mNextRequestTimer, TScoreTable::TIME_TO_NEXT_REQUEST());
     } else {
       EXPECT_EQ(head.mRequester.get(), c.roll % 2 == 0 ? head.mBride.get() : head.mGroom.get());
     }
@@ -449,6 +449,7 @@ TEST_F(HeadTableTest, ARequestFiresOnlyOnARollBelowItsChance) {
 }
 
 TEST_F(HeadTableTest, CoupleDataAndTheRequestWaitCarryOverToLaterLevels) {
+  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 10000) << "a new run's wait";
   TScoreTable& first = MakeHead();
   first.LoadCoupleData(nullptr);
   EXPECT_EQ(first.mRequestTolerance, 15000);
@@ -458,12 +459,12 @@ TEST_F(HeadTableTest, CoupleDataAndTheRequestWaitCarryOverToLaterLevels) {
   EXPECT_EQ(first.mMusicChance, 40);
   EXPECT_EQ(first.mBride->mMaxPatience, 9000);
   EXPECT_EQ(first.mGroom->mPatience, 9000);
-  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST, 3000);
+  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 3000);
 
   TScoreTable& later = MakeHead();
   EXPECT_EQ(later.mNextRequestTimer, 3000);
   later.LoadCoupleData(Lua("return { requestWine = 1, percentRequestDrink = 10 }"));
-  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST, 3000);
+  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 3000);
   EXPECT_EQ(later.mDrinkChance, 10);
   EXPECT_EQ(later.mRequestTolerance, 15000);
 }
