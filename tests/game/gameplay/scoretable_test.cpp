@@ -359,6 +359,12 @@ TEST_F(HeadTableTest, CharacterFilesAreNumberedWithTwoDigitsUpToNine) {
   EXPECT_TRUE(head.IsOneOfCouples(head.mGroom.get()));
   EXPECT_FALSE(head.IsOneOfCouples(&MakeGuest(2)));
   EXPECT_FALSE(head.HasChairsForGuests());
+  // A level object answers as the head table only when it is one.
+  EXPECT_STREQ(mHead->GetTypeName(), "TScoreTable");
+  const std::shared_ptr<TSprite> asSprite = mHead;
+  EXPECT_EQ(asSprite->GetCast<TScoreTable>(), mHead);
+  EXPECT_TRUE(asSprite->IsKindOf(TWeddingTable::ClassId()));
+  EXPECT_EQ(std::shared_ptr<TSprite>(mTable)->GetCast<TScoreTable>(), nullptr);
 }
 
 TEST_F(HeadTableTest, TheGuestTableLayoutSeatsTheCoupleAsGuests) {
@@ -493,6 +499,34 @@ TEST_F(HeadTableTest, TheCoupleDanceOnTheFloor) {
   head.StartRequest(2, TWeddingGuest::kNeedMusic);
   head.StartRequest(0, TWeddingGuest::kNeedGift);
   EXPECT_EQ(head.mRequester, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample content carries every text the head table and the status panel
+// look up; a missing one would show "#####" in the bubble or the panel.
+TEST(HeadTableContent, TheSampleStringsHoldEveryCommentAndPanelText) {
+  const std::filesystem::path file = guesttest::SampleSoundDir().parent_path().parent_path() / "strings.xml";
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  CV52::TStringTable strings;
+  strings.MergeRows(bytes.data(), bytes.size());
+  const CV52::str missing("#####");
+  const struct {
+    const char* format;
+    int first, last;
+  } ranges[] = {{"couple%d", 0, 22}, {"bgHappy%.2d", 1, 30}, {"bgNeutral%.2d", 1, 20}, {"bgMad%.2d", 1, 20}};
+  for (const auto& r : ranges)
+    for (int i = r.first; i <= r.last; ++i) {
+      const CV52::str id = CV52::str::getFormatted(CV52::str(r.format), i);
+      EXPECT_NE(strings.GetString(id), missing) << id.get_utf8();
+    }
+  for (const char* id : {"current_level", "goal", "expertgoal"})
+    EXPECT_NE(strings.GetString(CV52::str(id)), missing) << id;
+  EXPECT_EQ(CV52::str::getFormatted(strings.GetString(CV52::str("scoreDisplay")), 1250), CV52::str("1250"));
 }
 
 }  // namespace
