@@ -2,7 +2,8 @@
 // kept in the services context's process state (made on first use, cleared
 // by TEngineServices::Reset, so a test run starts where a new process does):
 // the animation fudge shared by every state animation, the effect id counter
-// shared by every effect manager and the number of living particle effects.
+// shared by every effect manager, the number of living particle effects and
+// the head table's wait between couple requests.
 // Also the game's random draws: every one goes through the engine's seeded
 // generators, never the C library's.
 //
@@ -21,6 +22,9 @@ struct SGameplayProcessState {
   int32_t mEffectId = 0;
   // TParticleSpecialEffect's count of living particle effects (mNumActive).
   int32_t mActiveParticleEffects = 0;
+  // TScoreTable::TIME_TO_NEXT_REQUEST: a level file's "timeToNextRequest"
+  // stays for the later levels of the run that give none.
+  int32_t mTimeToNextRequest = 10000;
   // A level window exists (TGameLevel::sInGame): set when a level is made,
   // cleared when it is destroyed.
   bool mInGame = false;

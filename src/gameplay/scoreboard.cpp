@@ -1,0 +1,23 @@
+#include "gameplay/scoreboard.h"
+
+#include "core/color.h"
+#include "core/platform.h"
+#include "core/stringtable.h"
+#include "gameplay/unit.h"
+
+using CV52::str;
+
+TScoreBoard::TScoreBoard(int layer) : TWeddingText(layer) {}
+
+TScoreBoard::~TScoreBoard() = default;
+
+std::shared_ptr<TScoreBoard> TScoreBoard::Create(int layer) { return std::make_shared<TScoreBoard>(layer); }
+
+void TScoreBoard::LoadObj() {
+  CreateText(str("0"), TUnit(120), TUnit(44), 5, "fonts/vagrounded.mvec", TUnit(40), CV52::TColor(0, 0, 0, 1));
+  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
+  CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+  mFormat = strings ? strings->GetString(str("scoreDisplay")) : str();
+}
+
+void TScoreBoard::SetScore(int score) { SetText(str::getFormatted(mFormat, score)); }
