@@ -204,6 +204,9 @@ TEST_F(SoundManagerThreaded, StreamingGoesOnWhileTheMainThreadPlaysPausesAndKill
   mManager->KillAllSounds(0);
   effects.clear();
   std::weak_ptr<TSoundInstance> shot = effect->Play(false, 0);
+  // A start made while a step runs is that step's to apply; the mix waits
+  // for it, as a device's mixer plays on meanwhile.
+  mManager->Settle();
   Run(400);
   EXPECT_TRUE(WaitFor([&] { return shot.expired(); }));
 
