@@ -136,6 +136,10 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
   friend class TSoundManager;
   static constexpr uint8_t kNothingQueued = 0xFF;
   uint8_t mNextQueued = kNothingQueued;
+  // Under the manager's queue lock: the place and kind of the last command
+  // queued for this voice.
+  uint64_t mQueuedAt = UINT64_MAX;
+  uint8_t mQueuedKind = kNothingQueued;
   float mPendingFade = 0;
   bool mLoop;
   int32_t mGroup;

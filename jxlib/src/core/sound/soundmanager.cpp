@@ -116,8 +116,26 @@ void TSoundManager::Submit(SSoundCommand command) {
   }
   {
     std::lock_guard<std::mutex> hold(mQueueLock);
-    mQueue.push_back(std::move(command));
-    mQueued.fetch_add(1, std::memory_order_seq_cst);
+    TSoundInstance* instance = command.mInstance.get();
+    // A pause or volume right after one of its kind still queued for the
+    // voice takes its place: so the queue holds one for each voice however
+    // many frames call while a step holds the voices (the later alone
+    // leaves the voice as both would).
+    if (instance && (command.mKind == SSoundCommand::kPause || command.mKind == SSoundCommand::kVolume) &&
+        instance->mQueuedAt >= mQueueBase && instance->mQueuedAt - mQueueBase < mQueue.size() &&
+        instance->mQueuedKind == command.mKind) {
+      SSoundCommand& earlier = mQueue[instance->mQueuedAt - mQueueBase];
+      earlier.mValue = command.mValue;
+      earlier.mFlag = command.mFlag;
+      instance->mUnapplied.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
+      if (instance) {
+        instance->mQueuedAt = mQueueBase + mQueue.size();
+        instance->mQueuedKind = command.mKind;
+      }
+      mQueue.push_back(std::move(command));
+      mQueued.fetch_add(1, std::memory_order_seq_cst);
+    }
   }
   ApplyIfFree();
 }
@@ -177,6 +195,7 @@ void TSoundManager::ApplyQueued(bool untilEmpty) {
     {
       std::lock_guard<std::mutex> hold(mQueueLock);
       batch.swap(mQueue);
+      mQueueBase += batch.size();
       mQueued.fetch_sub(batch.size(), std::memory_order_acq_rel);
     }
     // A voice's pause or volume followed in the batch by another of the

@@ -212,6 +212,7 @@ class TSoundManager {
   static constexpr size_t kQueueRoom = 1024;
   std::mutex mQueueLock;
   std::vector<SSoundCommand> mQueue;
+  uint64_t mQueueBase = 0;  // the number of commands queued before mQueue's first
   std::atomic<size_t> mQueued{0};
   // The applied state, under the apply lock: what the streaming step walks.
   std::mutex mApplyLock;
