@@ -10,9 +10,11 @@
 // kill and start flags, whether it is done) changes on the calling thread at
 // once. What it asks of the voices (their OpenAL sources, buffers, fades and
 // the registry the streaming step walks) becomes a command, applied in the
-// order it was made by one thread at a time: by the calling thread when no
-// streaming step runs, else by that step between two voices or before it
-// lets go. So a main-thread call never waits for a streaming step: it never
+// order it was made by one thread at a time, under the apply lock: by the
+// calling thread when the lock is free, else by the streaming step holding
+// it, between two voices or before it lets go. A step lets go of it while
+// it decodes, so the voices' OpenAL calls are never made by two threads at
+// once, and a main-thread call never waits for a streaming step: it never
 // meets a lock the step holds across OpenAL calls, decoding or file
 // reading, only the command queue's own, held by the step for a swap. The
 // callback queue has a lock of its own that is taken last, so streaming
