@@ -16,8 +16,10 @@
 // the spooler's place under the instance lock, decodes into its thread's
 // own scratch buffer with no lock of the back end held, and takes the lock
 // again only to queue the result. A source serialises its own reads (one
-// source serves every instance of a sound). The locks are recursive, so a
-// fade that ends inside UpdateVolume may Kill or Pause.
+// source serves every instance of a sound), so a start, which fills its
+// first buffers on the applying thread, waits for a read only of the same
+// sound for another of its voices. The locks are recursive, so a fade that
+// ends inside UpdateVolume may Kill or Pause.
 #pragma once
 
 #include <AL/al.h>
