@@ -37,14 +37,16 @@ bool WaitFor(F condition) {
 constexpr unsigned kBuffer = CV52::TSoundInstanceData::kBufferBytes;
 
 // Mono at the mixing rate, three buffers long: the first buffer's worth the
-// test tone, the rest silence. The first read from `kHeldFrom` on waits
-// until the test lets it go, so that a refill stands still in its decoding.
+// test tone, the rest silence. The first read from `kHeldFrom` (or the place
+// given) on waits until the test lets it go, so that a refill stands still in
+// its decoding.
 class THeldSource : public TSoundDataSource {
  public:
   static constexpr unsigned kHeldFrom = 2 * kBuffer;
+  explicit THeldSource(unsigned heldFrom = kHeldFrom) : mHeldFrom(heldFrom) {}
 
   unsigned Read(void* buffer, unsigned position, unsigned count) override {
-    if (position >= kHeldFrom) Hold();
+    if (position >= mHeldFrom) Hold();
     if (position >= GetRawLength()) return 0;
     count = static_cast<unsigned>(std::min<uint64_t>(count, GetRawLength() - position)) & ~1u;
     int16_t* out = static_cast<int16_t*>(buffer);
@@ -90,6 +92,7 @@ class THeldSource : public TSoundDataSource {
     mReleased = true;
   }
 
+  const unsigned mHeldFrom;
   std::mutex mLock;
   std::condition_variable mChanged;
   bool mHeld = false;
@@ -98,8 +101,9 @@ class THeldSource : public TSoundDataSource {
 
 class THeldBuilder : public TSoundDataSourceBuilder {
  public:
+  explicit THeldBuilder(unsigned heldFrom = THeldSource::kHeldFrom) : mSource(std::make_shared<THeldSource>(heldFrom)) {}
   std::shared_ptr<TSoundDataSource> Create(const str&, bool) override { return mSource; }
-  std::shared_ptr<THeldSource> mSource = std::make_shared<THeldSource>();
+  std::shared_ptr<THeldSource> mSource;
 };
 
 class SoundRefillThreaded : public TSoundSystemTest {
@@ -175,6 +179,125 @@ TEST_F(SoundRefillThreaded, AKillDuringADecodeLeavesTheNextVoiceItsBuffers) {
   EXPECT_GT(Tone(Run(500)), 0.25);
 }
 
+// Calls made while a step decodes are applied at once: the step lets the
+// voices go while it reads.
+TEST_F(SoundRefillThreaded, CallsDuringAStepsDecodeTakeEffectAtOnce) {
+  mManager->SetVolume(0.5f);
+  EXPECT_FLOAT_EQ(Gain(mVoice), 0.5f);
+  mVoice->Pause(true, 0);
+  EXPECT_EQ(State(mVoice), AL_PAUSED);
+  mVoice->Pause(false, 0);
+  EXPECT_EQ(State(mVoice), AL_PLAYING);
+  EXPECT_TRUE(Source().StillHeld());
+  EXPECT_TRUE(Finish());
+}
+
+namespace {
+
+// Another thread starts a sound whose first read waits for the test: while
+// it fills the first buffers it holds the voices, as a streaming step does
+// between two decodes.
+class SoundCommandsThreaded : public TSoundSystemTest {
+ protected:
+  void SetUp() override {
+    TSoundSystemTest::SetUp();
+    TSoundDataSourceFactory::Register("held", &mBuilder);
+    Put("assets/music/held.held", "decoded by the test's source");
+    TFile::ScanForResources();
+    Start();
+    mHeld = TSound::Get("music/held.held", true);
+    ASSERT_TRUE(mHeld);
+  }
+  void TearDown() override {
+    mBuilder.mSource->Release();
+    if (mStarter.joinable()) mStarter.join();
+    mHeld.reset();
+    TSoundDataSourceFactory::Register("held", nullptr);
+    TSoundSystemTest::TearDown();
+  }
+  void HoldTheVoices() {
+    mStarter = std::thread([this] { mHeld->Play(false, 0); });
+    ASSERT_TRUE(mBuilder.mSource->WaitUntilHeld());
+  }
+  bool LetGo() {
+    const bool wasHeld = mBuilder.mSource->Release();
+    mStarter.join();
+    return wasHeld;
+  }
+  static ALint StateOf(ALuint source) {
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return alGetError() == AL_NO_ERROR ? state : 0;
+  }
+  static float GainOf(ALuint source) {
+    ALfloat gain = -1;
+    alGetSourcef(source, AL_GAIN, &gain);
+    return alGetError() == AL_NO_ERROR ? gain : -1.0f;
+  }
+
+  THeldBuilder mBuilder{0};
+  std::shared_ptr<TSound> mHeld;
+  std::thread mStarter;
+};
+
+}  // namespace
+
+// What a caller asks about right after a call answers as if the call had
+// been applied, though the voices are busy; the calls are applied in the
+// order they were made by the thread holding the voices before it lets go,
+// with no further step.
+TEST_F(SoundCommandsThreaded, CallsMadeWhileTheVoicesAreBusyAnswerAtOnceAndApplyInOrder) {
+  const std::shared_ptr<TSound> sine = TSound::Get("sfx/sine", true);
+  const std::shared_ptr<TSoundInstance> paused = sine->Play(true, 0);
+  const std::shared_ptr<TSoundInstance> resumed = TSound::Get("sfx/sine?group=1", true)->Play(true, 0);
+  const std::shared_ptr<TSoundInstance> killed = sine->Play(true, 0);
+  Run(100);
+  const ALuint pausedSource = paused->GetData()->GetSourceName();
+  const ALuint resumedSource = resumed->GetData()->GetSourceName();
+  const ALuint killedSource = killed->GetData()->GetSourceName();
+  HoldTheVoices();
+
+  mManager->SetVolume(0.2f);
+  mManager->SetVolume(0.8f);
+  mManager->SetTypeVolume(1, 0.5f);
+  EXPECT_FLOAT_EQ(mManager->GetVolume(-1), 0.8f);
+  EXPECT_FLOAT_EQ(mManager->GetVolumeForSoundGroup(1), 0.4f);
+  // A pause, a resume and a pause again leave it paused; the other ends
+  // resumed.
+  for (bool pause : {true, false, true}) paused->Pause(pause, 0);
+  for (bool pause : {true, false}) resumed->Pause(pause, 0);
+  EXPECT_TRUE(paused->IsPaused());
+  EXPECT_FALSE(resumed->IsPaused());
+  killed->Kill(0);
+  EXPECT_TRUE(killed->IsKilled());
+  EXPECT_TRUE(killed->IsDonePlaying()) << "a kill without a fade is done at once";
+  const std::shared_ptr<TSoundInstance> started = sine->Play(false, 0);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(started->IsDonePlaying()) << "a start is not done before it is applied";
+  EXPECT_FALSE(started->IsStartPending());
+  mManager->PauseAllSounds(true, 1);
+  EXPECT_TRUE(resumed->IsPaused());
+  EXPECT_FALSE(started->IsPaused());
+
+  // None of it reached the voices, and no call waited for them.
+  EXPECT_TRUE(mBuilder.mSource->StillHeld()) << "a call waited for the busy voices";
+  EXPECT_FLOAT_EQ(GainOf(pausedSource), 1.0f);
+  EXPECT_EQ(StateOf(pausedSource), AL_PLAYING);
+  EXPECT_EQ(StateOf(resumedSource), AL_PLAYING);
+  EXPECT_EQ(StateOf(killedSource), AL_PLAYING);
+
+  ASSERT_TRUE(LetGo());
+  EXPECT_EQ(StateOf(pausedSource), AL_PAUSED);
+  EXPECT_FLOAT_EQ(GainOf(pausedSource), 0.8f);
+  EXPECT_EQ(StateOf(resumedSource), AL_PAUSED);  // paused with its group last
+  EXPECT_FLOAT_EQ(GainOf(resumedSource), 0.4f);
+  EXPECT_EQ(killed->GetData()->GetSourceName(), TSoundInstanceData::kNone);
+  EXPECT_TRUE(killed->IsDonePlaying());
+  EXPECT_EQ(State(started), AL_PLAYING);
+  EXPECT_FLOAT_EQ(Gain(started), 0.8f);
+  EXPECT_FALSE(started->IsDonePlaying());
+}
+
 TEST_F(SoundManagerThreaded, StreamingGoesOnWhileTheMainThreadPlaysPausesAndKills) {
   Start(true, 1);
   const std::shared_ptr<TSound> song = TSound::Get("music/song?group=1", true);
@@ -204,6 +327,9 @@ TEST_F(SoundManagerThreaded, StreamingGoesOnWhileTheMainThreadPlaysPausesAndKill
   mManager->KillAllSounds(0);
   effects.clear();
   std::weak_ptr<TSoundInstance> shot = effect->Play(false, 0);
+  // A start made while a step runs is that step's to apply; the mix waits
+  // for it, as a device's mixer plays on meanwhile.
+  mManager->Settle();
   Run(400);
   EXPECT_TRUE(WaitFor([&] { return shot.expired(); }));
 

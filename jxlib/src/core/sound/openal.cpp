@@ -83,23 +83,53 @@ void TSoundInstanceData::SetCallback(TSoundDataSourceCallback* callback) {
 }
 
 bool TSoundInstanceData::IsPlaying() {
+  Settle();
   TMutexHold hold(mLock);
   return mPlaying;
 }
 
 bool TSoundInstanceData::IsPaused() {
+  Settle();
   TMutexHold hold(mLock);
   return mPaused;
 }
 
 ALuint TSoundInstanceData::GetSourceName() {
+  Settle();
   TMutexHold hold(mLock);
   return mSource;
 }
 
 float TSoundInstanceData::GetVolume() {
+  Settle();
   TMutexHold hold(mLock);
   return mVolume;
+}
+
+void TSoundInstanceData::Settle() {
+  if (TSoundManager* manager = TSoundManager::GetInstance()) manager->Settle();
+}
+
+void TSoundInstanceData::FreeOpenAl() {
+  TMutexHold hold(mLock);
+  // A refill decoding now must never fill buffers handed back.
+  ++mPlaceVersion;
+  mSteadyGain.store(-1.0f, std::memory_order_release);
+  FreeObjects();
+}
+
+void TSoundInstanceData::FreeObjects() {
+  if (mSource == kNone && mBuffers[0] == kNone && mBuffers[1] == kNone) return;
+  TMutexHold al(AlMutex());
+  if (mSource != kNone) {
+    mBufferFree[0] = mBufferFree[1] = 1;
+    FreeSource();
+  }
+  if (mBuffers[0] != kNone || mBuffers[1] != kNone) {
+    alDeleteBuffers(2, mBuffers);
+    AlFailed();
+    mBuffers[0] = mBuffers[1] = kNone;
+  }
 }
 
 void TSoundInstanceData::FailStart(const char* what) {
@@ -187,7 +217,11 @@ void TSoundInstanceData::Refill() {
     }
     unsigned length = 0;
     std::vector<TEnded> ended;
-    Decode(place, kBufferBytes, scratch, &length, mLoop, &ended);
+    {
+      // A streaming step lets the main thread's calls through meanwhile.
+      TSoundManager::TDecodeWindow window;
+      Decode(place, kBufferBytes, scratch, &length, mLoop, &ended);
+    }
     // OpenAL takes whole frames only.
     length -= length % (channels == 1 ? 2u : 4u);
 
@@ -275,17 +309,25 @@ void TSoundInstanceData::Pause(bool pause, float fadeTime) {
   else
     SetFade(pause ? std::make_unique<TSoundInstanceFade>(fadeTime, 1.0f, 0.0f, false, true)
                   : std::make_unique<TSoundInstanceFade>(fadeTime, 0.0f, 1.0f, false, false));
-  TMutexHold al(AlMutex());
+  // A voice that is done has nothing queued: its source stays stopped
+  // either way, so it is left alone.
+  const bool source = mSource != kNone && !IsDone();
   if (pause) {
     // With a fade the source plays on until the fade has ended.
     if (fadeTime <= 0 && !mPaused) {
-      if (mSource != kNone) alSourcePause(mSource);
-      AlFailed();
+      if (source) {
+        TMutexHold al(AlMutex());
+        alSourcePause(mSource);
+        AlFailed();
+      }
       mPaused = true;
     }
   } else if (mPaused) {
-    if (mSource != kNone) alSourcePlay(mSource);
-    AlFailed();
+    if (source) {
+      TMutexHold al(AlMutex());
+      alSourcePlay(mSource);
+      AlFailed();
+    }
     mPaused = false;
   }
 }
@@ -301,16 +343,7 @@ void TSoundInstanceData::Kill(float fadeTime) {
   // The buffer names go back to OpenAL, which may hand them to another
   // voice: a refill decoding now must never fill them.
   ++mPlaceVersion;
-  TMutexHold al(AlMutex());
-  if (mSource != kNone) {
-    mBufferFree[0] = mBufferFree[1] = 1;
-    FreeSource();
-  }
-  if (mBuffers[0] != kNone || mBuffers[1] != kNone) {
-    alDeleteBuffers(2, mBuffers);
-    AlFailed();
-    mBuffers[0] = mBuffers[1] = kNone;
-  }
+  FreeObjects();
   mPlaying = false;
   mPaused = false;
   mDone.store(true, std::memory_order_release);
@@ -395,6 +428,15 @@ TSoundManagerData::~TSoundManagerData() {
 
 void TSoundManagerData::SetActivated(bool active) {
   TSoundManager* manager = TSoundManager::GetInstance();
+  // The context changes in order with the voices' calls: after the pauses
+  // of the system pause, before the resumes.
+  auto context = [&](bool on) {
+    if (!manager) return ApplyContext(on);
+    SSoundCommand command;
+    command.mKind = SSoundCommand::kContext;
+    command.mFlag = on;
+    manager->Submit(std::move(command));
+  };
   if (active) {
     TAudioSession::SetCategoryAmbient();
     TAudioSession::SetActive(true);
@@ -407,18 +449,23 @@ void TSoundManagerData::SetActivated(bool active) {
       jxWriteDbg(str::getFormatted("TSoundManagerData: the audio session could not be activated after %d retries; "
                                    "sound goes on without it",
                                    kActivationRetries));
-    {
-      TMutexHold al(TSoundInstanceData::AlMutex());
-      if (mContext) {
-        alcMakeContextCurrent(mContext);
-        alcProcessContext(mContext);
-      }
-    }
+    context(true);
     if (manager) manager->SystemPause(false);
   } else {
     if (manager) manager->SystemPause(true);
     TAudioSession::SetActive(false);
-    TMutexHold al(TSoundInstanceData::AlMutex());
+    context(false);
+  }
+}
+
+void TSoundManagerData::ApplyContext(bool active) {
+  TMutexHold al(TSoundInstanceData::AlMutex());
+  if (active) {
+    if (mContext) {
+      alcMakeContextCurrent(mContext);
+      alcProcessContext(mContext);
+    }
+  } else {
     alcMakeContextCurrent(nullptr);
     if (mContext) alcSuspendContext(mContext);
   }

@@ -3,20 +3,23 @@
 // turn; volumes and fades become the source gain. The manager-level record
 // opens the audio session, the device and the context.
 //
-// Locks, taken in this order and never the other way: the sound manager's
-// lock (when a call comes through the manager), an instance's lock, the
-// OpenAL lock. An instance's lock guards its bookkeeping (flags, fade,
+// Who calls: the voices' calls come from the sound manager's applying
+// thread, one thread at a time (see soundmanager.h), so the main thread
+// makes no OpenAL call on a voice while a streaming step runs; tests also
+// call a voice directly.
+//
+// Locks, taken in this order and never the other way: an instance's lock,
+// the OpenAL lock. An instance's lock guards its bookkeeping (flags, fade,
 // buffer and source names, the spooler's place) and the OpenAL calls on its
 // objects; the OpenAL lock keeps each OpenAL call with its error check.
 // Neither is held while a source decodes or reads its file: a refill copies
 // the spooler's place under the instance lock, decodes into its thread's
 // own scratch buffer with no lock of the back end held, and takes the lock
-// again only to queue the result. Every main-thread call therefore waits at
-// most for such bookkeeping, never for a decode. A source serialises its
-// own reads (one source serves every instance of a sound), so a start, which
-// fills its first buffers on the calling thread, waits for a read only of
-// the same sound for another of its voices. The locks are recursive, so a
-// fade that ends inside UpdateVolume may Kill or Pause.
+// again only to queue the result. A source serialises its own reads (one
+// source serves every instance of a sound), so a start, which fills its
+// first buffers on the applying thread, waits for a read only of the same
+// sound for another of its voices. The locks are recursive, so a fade that
+// ends inside UpdateVolume may Kill or Pause.
 #pragma once
 
 #include <AL/al.h>
@@ -90,10 +93,17 @@ class TSoundInstanceData : public TSoundSpooler {
   void QueueSource(std::shared_ptr<TSoundDataSource> source, std::shared_ptr<TSound> sound);
   void SetCallback(TSoundDataSourceCallback* callback);
 
+  // Frees the source and the buffers of a voice that left the manager's
+  // registry, its flags left as they are (a start of a voice that played to
+  // its end still does nothing), so that whichever thread lets go of it
+  // last makes no OpenAL call.
+  void FreeOpenAl();
+
   // Both buffers played and nothing left to refill them, a kill, or a start
   // that failed. Read from any thread.
   bool IsDone() const { return mDone.load(std::memory_order_acquire); }
-  // Inspection (tests): under the instance lock.
+  // Inspection (tests): once the sound manager has applied what is queued,
+  // under the instance lock.
   bool IsPlaying();
   bool IsPaused();
   ALuint GetSourceName();
@@ -112,6 +122,10 @@ class TSoundInstanceData : public TSoundSpooler {
   void SetFade(std::unique_ptr<TSoundInstanceFade> fade);
   bool CreateAudioSource();
   void FreeSource();
+  // Under the instance lock: the source and buffers back to OpenAL.
+  void FreeObjects();
+  // Lets the sound manager apply what is queued before an inspection.
+  static void Settle();
   void FailStart(const char* what);
 
   TMutex mLock;
@@ -163,6 +177,8 @@ class TSoundManagerData {
   // second, ten times at most, then sound goes on regardless, logged),
   // context current and mixing again, system pause lifted.
   void SetActivated(bool active);
+  // SetActivated's OpenAL part, on the manager's applying thread.
+  void ApplyContext(bool active);
 
   ALCdevice* GetDevice() const { return mDevice; }
   ALCcontext* GetContext() const { return mContext; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/debug.h"
 #include "core/config.h"
@@ -147,6 +148,40 @@ TSoundInstance::~TSoundInstance() = default;
 
 void TSoundInstance::PostConstruct() { mData->SetInstanceOwner(shared_from_this()); }
 
+void TSoundInstance::Send(uint8_t kind, float value, bool flag, int8_t done) {
+  SSoundCommand command;
+  command.mKind = static_cast<SSoundCommand::EKind>(kind);
+  command.mValue = value;
+  command.mFlag = flag;
+  TSoundManager* manager = TSoundManager::GetInstance();
+  command.mInstance = manager ? weak_from_this().lock() : nullptr;
+  if (!command.mInstance) {
+    ApplyCommand(command);
+    return;
+  }
+  if (done >= 0)
+    mDoneWhenApplied.store(done, std::memory_order_release);
+  else if (mUnapplied.load(std::memory_order_acquire) == 0)
+    mDoneWhenApplied.store(-1, std::memory_order_release);
+  mUnapplied.fetch_add(1, std::memory_order_acq_rel);
+  manager->Submit(std::move(command));
+}
+
+void TSoundInstance::ApplyCommand(const SSoundCommand& command) {
+  if (command.mOvertaken) {
+    mUnapplied.fetch_sub(1, std::memory_order_acq_rel);
+    return;
+  }
+  switch (command.mKind) {
+    case SSoundCommand::kPlay: mData->Play(command.mFlag, command.mValue); break;
+    case SSoundCommand::kPause: mData->Pause(command.mFlag, command.mValue); break;
+    case SSoundCommand::kKill: mData->Kill(command.mValue); break;
+    case SSoundCommand::kVolume: mData->UpdateVolume(command.mValue); break;
+    default: return;
+  }
+  if (command.mInstance) mUnapplied.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void TSoundInstance::Play(float fadeTime) {
   TSoundManager* manager = TSoundManager::GetInstance();
   SystemPause(manager && manager->IsSystemPaused());
@@ -158,20 +193,20 @@ void TSoundInstance::Play(float fadeTime) {
     mStartPending = true;
     return;
   }
-  mData->Play(true, fadeTime);
+  Send(SSoundCommand::kPlay, fadeTime, true, 0);
   mClock->Start();
 }
 
 void TSoundInstance::StartPending() {
   mStartPending = false;
   mClock->Reset();
-  mData->Play(true, mPendingFade);
+  Send(SSoundCommand::kPlay, mPendingFade, true, 0);
   mClock->Start();
 }
 
 void TSoundInstance::Pause(bool pause, float fadeTime) {
   if (mKilled) {
-    if (pause) mData->Kill(0);
+    if (pause) Send(SSoundCommand::kKill, 0, false, 1);
     return;
   }
   if (pause == mPaused) return;
@@ -181,7 +216,7 @@ void TSoundInstance::Pause(bool pause, float fadeTime) {
     if (!pause) StartPending();
     return;
   }
-  mData->Pause(pause, fadeTime);
+  Send(SSoundCommand::kPause, fadeTime, pause, -1);
   if (pause)
     mClock->Pause();
   else
@@ -190,12 +225,12 @@ void TSoundInstance::Pause(bool pause, float fadeTime) {
 
 void TSoundInstance::SystemPause(bool pause) {
   if (mKilled) {
-    if (pause) mData->Kill(0);
+    if (pause) Send(SSoundCommand::kKill, 0, false, 1);
     return;
   }
   if (pause == mSystemPaused) return;
   mSystemPaused = pause;
-  if (!mPaused) mData->Pause(pause, 0);
+  if (!mPaused) Send(SSoundCommand::kPause, 0, pause, -1);
   if (pause) {
     mClock->Pause();
   } else if (!mPaused) {
@@ -210,10 +245,10 @@ void TSoundInstance::Kill(float fadeTime) {
   mKilled = true;
   // A voice that never started has nothing to fade.
   if (mStartPending.exchange(false)) fadeTime = 0;
-  mData->Kill(fadeTime);
+  Send(SSoundCommand::kKill, fadeTime, false, fadeTime > 0 ? -1 : 1);
 }
 
-void TSoundInstance::UpdateVolume(float volume) { mData->UpdateVolume(volume); }
+void TSoundInstance::UpdateVolume(float volume) { Send(SSoundCommand::kVolume, volume, false, -1); }
 
 bool TSoundInstance::Stream() { return mData->Stream(); }
 
@@ -230,13 +265,16 @@ std::shared_ptr<TSound> TSoundInstance::GetSound() {
 
 void TSoundInstance::SetSound(std::shared_ptr<TSound> sound) {
   if (!sound) return;
+  // The sound let go of may be its last handle: it goes after the lock, so
+  // that the main thread's GetSound never waits for a sound's destruction.
+  std::shared_ptr<TSound> previous;
   std::lock_guard<std::mutex> hold(mSoundLock);
   if (WarnOnDeadSound()) {
     mWeakSound = sound;
     mSoundName = sound->GetFile();
-    mSound.reset();
+    previous = std::move(mSound);
   } else {
-    mSound = std::move(sound);
+    previous = std::exchange(mSound, std::move(sound));
   }
 }
 
@@ -253,9 +291,13 @@ bool TSoundInstance::IsDonePlaying() {
       jxWriteDbg(str::getFormatted("TSoundInstance[%p:%s]::IsDonePlaying() notices no owner - calls Kill.",
                                    static_cast<const void*>(this), name));
       mKilled = true;
-      mData->Kill(0);
+      Send(SSoundCommand::kKill, 0, false, 1);
       return true;
     }
+  }
+  if (mUnapplied.load(std::memory_order_acquire) > 0) {
+    const int8_t done = mDoneWhenApplied.load(std::memory_order_acquire);
+    if (done >= 0) return done != 0;
   }
   return mData->IsDone();
 }

@@ -24,6 +24,7 @@ class TClock;
 class TSoundDataSource;
 class TSoundInstance;
 class TSoundInstanceData;
+struct SSoundCommand;
 
 class TSound : public TAsset {
  public:
@@ -78,6 +79,9 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
   // Hands the back end its owner; call once a shared handle holds this.
   void PostConstruct();
 
+  // The calls below change this object's flags and play clock at once and
+  // hand the voice's part to the sound manager's queue (see soundmanager.h);
+  // without a manager the voice does it at once.
   // Starts from the beginning. During a system pause the start waits for
   // the system to resume (and, when the game paused it meanwhile, for the
   // game to resume it).
@@ -86,12 +90,17 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
   void SystemPause(bool pause);
   void Kill(float fadeTime);
   void UpdateVolume(float volume);
+  // The streaming step's refill, on the applying thread.
   bool Stream();
+  // The voice's part of a command, on the applying thread.
+  void ApplyCommand(const SSoundCommand& command);
 
   int32_t GetGroupId();
   std::shared_ptr<TSound> GetSound();
   // Makes `sound` this instance's sound (the spooler moved on to it).
   void SetSound(std::shared_ptr<TSound> sound);
+  // Done as the calls made so far leave it: a kill without a fade is done
+  // and a start is not even while the voice has yet to apply them.
   bool IsDonePlaying();
   // How long the instance has played.
   std::shared_ptr<TClock> GetClock() const { return mClock; }
@@ -101,14 +110,36 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
   bool IsKilled() const { return mKilled.load(); }
   // True while a start waits for a system or game resume.
   bool IsStartPending() const { return mStartPending.load(); }
+  // Set by the manager once it drops the instance from its registry (and
+  // cleared when it registers it).
+  bool IsDropped() const { return mDropped.load(std::memory_order_acquire); }
+  void MarkDropped(bool dropped) { mDropped.store(dropped, std::memory_order_release); }
 
  private:
   void StartPending();
+  // Queues (or, without a manager, applies) the voice's part of a call;
+  // `done` is what IsDonePlaying answers until it is applied, -1 to let the
+  // voice say.
+  void Send(uint8_t kind, float value, bool flag, int8_t done);
 
   std::atomic<bool> mPaused{false};
   std::atomic<bool> mSystemPaused{false};
   std::atomic<bool> mKilled{false};
   std::atomic<bool> mStartPending{false};
+  std::atomic<bool> mDropped{false};
+  // Commands queued for the voice and not yet applied, and whether the
+  // last of them leaves it done (1), not done (0) or for the voice to say.
+  std::atomic<int32_t> mUnapplied{0};
+  std::atomic<int8_t> mDoneWhenApplied{-1};
+  // The applying thread's note, while it looks through a batch of commands,
+  // of the kind of the next one for this voice.
+  friend class TSoundManager;
+  static constexpr uint8_t kNothingQueued = 0xFF;
+  uint8_t mNextQueued = kNothingQueued;
+  // Under the manager's queue lock: the place and kind of the last command
+  // queued for this voice.
+  uint64_t mQueuedAt = UINT64_MAX;
+  uint8_t mQueuedKind = kNothingQueued;
   float mPendingFade = 0;
   bool mLoop;
   int32_t mGroup;
