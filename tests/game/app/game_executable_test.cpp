@@ -212,7 +212,11 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
   const std::string folder = mRoot + "/quit";
   mkdir(folder.c_str(), 0700);
   jxTestWriteFile(folder + "/s.txt", "800 touch down 1 568 546\n850 touch up 1 568 546\n3000 terminate\n");
-  const SRun r = Run(folder, {"--headless", "--script", "s.txt"});
+  // The quit skips the exit steps on purpose, so what the start-up built is
+  // still allocated when the process ends: no leak check in sanitizer builds.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
+                     {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
   EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_EQ(r.Count("CorvaneExit"), 0u) << r.err;
 }

@@ -1,6 +1,8 @@
 // The game's Lua globals on the running game, and how it ends: a quit asked
 // for by a script, and the termination by the system.
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "app/gameluaglobals.h"
 #include "app/iplatform.h"
@@ -193,6 +195,12 @@ TEST_F(GameGlobals, TerminationRunsTheExitSteps) {
 // without CorvaneExit (which would end it with 3 here).
 TEST_F(GameGlobals, QuitApplicationEndsWithStatus255WithoutTheExitSteps) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The quit skips the exit steps on purpose, so what the start-up built is
+  // still allocated when the child ends: the child (a fresh start of this
+  // program) runs without the sanitizer's leak check.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (savedAsan + ":detect_leaks=0").c_str(), 1);
   EXPECT_EXIT(
       {
         mOnFrame = [](int frame) {
@@ -204,6 +212,10 @@ TEST_F(GameGlobals, QuitApplicationEndsWithStatus255WithoutTheExitSteps) {
         std::exit(0);
       },
       testing::ExitedWithCode(255), "has requested termination");
+  if (asan)
+    setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
 }
 
 }  // namespace gameshelltest
