@@ -165,6 +165,102 @@ TEST_F(LevelInput, ASpriteRefIsTheListsOwnHandleOrEmpty) {
   EXPECT_EQ(mLevel->GetSpriteRef(listed.get()), nullptr);
 }
 
+// ---- the tap routing --------------------------------------------------------
+
+TEST_F(LevelInput, TapsOnTheBinsAndTheHeroinesTableGoByTheActiveCharacter) {
+  auto planner = Character(TWeddingWaitress::kPlanner);
+  auto server = Character(TWeddingWaitress::kServer);
+  auto makeBin = [&](int type, int x) {
+    auto bin = TDishBin::Create(0);
+    bin->LoadDishBin(str("objects/box"));
+    bin->SetType(type);
+    bin->SetSpritePos(static_cast<float>(x), 600.0f, 0);
+    mKeep.push_back(bin);
+    return bin;
+  };
+  mLevel->mDishBin = makeBin(1311, 400);
+  mLevel->mWineTable = makeBin(1312, 520);
+  mLevel->mBriselTable = makeBin(1307, 640);
+  mLevel->mNumMoodBoosts = 1;
+  const TPoint dish(420, 620), wine(540, 620), heroine(660, 620), nothing(900, 20);
+  struct SCase {
+    const char* name;
+    TWeddingWaitress* active;
+    bool useWine;
+    TPoint p;
+    bool handled;
+    TWeddingWaitress* sent;  // who got the destination, or null
+    CV52::TSprite* to;
+    size_t wrongChoices;
+  };
+  const SCase cases[] = {
+      {"dish bin, server", server.get(), true, dish, true, server.get(), mLevel->mDishBin.get(), 0},
+      {"dish bin, planner", planner.get(), true, dish, true, nullptr, nullptr, 1},
+      {"wine table, server", server.get(), true, wine, true, server.get(), mLevel->mWineTable.get(), 0},
+      {"wine table, planner", planner.get(), true, wine, true, nullptr, nullptr, 1},
+      {"wine table unused", server.get(), false, wine, false, nullptr, nullptr, 0},
+      {"heroine's table, server", server.get(), true, heroine, true, planner.get(), mLevel->mBriselTable.get(), 0},
+      {"nothing", server.get(), true, nothing, false, nullptr, nullptr, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& w : mLevel->mWaitresses) {
+      w->MoveToNextDest();
+      while (w->HasCurrentDest()) w->MoveToNextDest();
+    }
+    mSounds.clear();
+    mLevel->mActiveWaitress = c.active == planner.get() ? planner : server;
+    mLevel->mUseWineTable = c.useWine;
+    EXPECT_EQ(mLevel->OnGameTouchDown(c.p), c.handled);
+    for (TWeddingWaitress* w : {planner.get(), server.get()}) {
+      if (w == c.sent) {
+        ASSERT_TRUE(w->HasCurrentDest());
+        EXPECT_EQ(w->GetCurrentDest().mSprite, c.to);
+      } else {
+        EXPECT_FALSE(w->HasCurrentDest());
+      }
+    }
+    EXPECT_EQ(SoundCount("planning_wrong_choice"), c.wrongChoices);
+  }
+  // Outside play and its wind-down no rule runs.
+  mLevel->mActiveWaitress = server;
+  mLevel->mGameMode = TGameLevel::GM_PAUSED;
+  EXPECT_FALSE(mLevel->OnGameTouchDown(dish));
+  EXPECT_FALSE(server->HasCurrentDest());
+  // The heroine's talk bubble takes the first tap in play and only closes.
+  mLevel->mGameMode = TGameLevel::GM_TIMEOUT;
+  mLevel->mTalkBubbleShown = true;
+  EXPECT_TRUE(mLevel->OnGameTouchDown(dish));
+  EXPECT_FALSE(mLevel->mTalkBubbleShown);
+  EXPECT_FALSE(server->HasCurrentDest());
+  EXPECT_TRUE(mLevel->OnGameTouchDown(dish));
+  EXPECT_TRUE(server->HasCurrentDest());
+}
+
+TEST_F(LevelInput, ATapOnASeatedGuestQueuesItAndAStandingOneIsLeftToTheDrag) {
+  auto server = Character(TWeddingWaitress::kServer);
+  mLevel->mActiveWaitress = server;
+  G& seated = MakeGuest(2);
+  Seat(seated, 0);
+  seated.mCurrentNeed = G::kNeedGift;
+  G& standing = LineGuest(3, 100, 500);
+  const TRect seatedTap = seated.GetTappingRect();
+  const TRect standingTap = standing.GetTappingRect();
+  EXPECT_FALSE(mLevel->SeatingHitTest(TPoint(seatedTap.left + 1, seatedTap.top + 1)));
+  EXPECT_TRUE(mLevel->SeatingHitTest(TPoint(standingTap.left + 1, standingTap.top + 1)));
+  EXPECT_TRUE(mLevel->OnGameTouchDown(TPoint(seatedTap.left + 1, seatedTap.top + 1)));
+  ASSERT_TRUE(server->HasCurrentDest());
+  EXPECT_EQ(server->GetCurrentDest().mGuest, &seated) << "a guest with a gift is served too";
+  mLevel->OnGameTouchDown(TPoint(standingTap.left + 1, standingTap.top + 1));
+  EXPECT_EQ(mLevel->mHeldGuest, nullptr);
+  EXPECT_TRUE(mLevel->OnSeatingTouchDown(TPoint(standingTap.left + 1, standingTap.top + 1)));
+  EXPECT_EQ(mLevel->mHeldGuest, &standing);
+  // Only in play.
+  mLevel->mHeldGuest = nullptr;
+  mLevel->mGameMode = TGameLevel::GM_TIMEOUT;
+  EXPECT_FALSE(mLevel->SeatingHitTest(TPoint(standingTap.left + 1, standingTap.top + 1)));
+}
+
 // ---- taps on guests ---------------------------------------------------------
 
 TEST_F(LevelInput, ASeatedGuestIsServedUnlessItWantsANewSeat) {
@@ -384,6 +480,9 @@ TEST_F(LevelInput, ThePlannerServesNoGuestAndLowersItsTapCount) {
   for (int i = 0; i < 200 && planner->HasCurrentDest(); ++i) mLevel->UpdateWaitress(20);
   EXPECT_EQ(guest.GetClick(), 0);
   EXPECT_FALSE(planner->mGoToIdlePlace);
+  // One arrival per destination: standing there longer lowers nothing.
+  for (int i = 0; i < 20; ++i) mLevel->UpdateWaitress(20);
+  EXPECT_EQ(guest.GetClick(), 0);
 }
 
 }  // namespace
