@@ -474,6 +474,11 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void CheckNewMatch(TWeddingGuest* guest, bool fromDrop);
   void CheckLoveMatch();
   void UpdateItemIcon(TWeddingGuest* guest);
+  // A crasher for types 19 and 20 (the first one makes the exit sign),
+  // else a guest.
+  std::shared_ptr<TWeddingGuest> MakeGuestOfType(int type);
+  // Guests marked for removal (crashers thrown out) leave the level.
+  void RemoveKickedOutGuests();
 
  private:
   void RegisterLuaGlobals();

@@ -12,6 +12,7 @@
 #include "gameplay/requestitem.h"
 #include "gameplay/seatingtouchhandler.h"
 #include "gameplay/unit.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
@@ -288,6 +289,7 @@ void TGameLevel::HandleGuestMouseUpAction() {
     if (!drop || ownSeat) {
       if (IsCrasher(guest) && mExitSign && mExitSign->GetCurState() == 2) {
         mExitSign->PlayStateInfinite(0);
+        if (auto* crasher = dynamic_cast<TWeddingCrasher*>(guest)) crasher->OnKickedOut();
         ++mGuestsDone;
         if (!mOriginChair) RemoveGuestFromWaitingSlot(guest);
       } else {
@@ -376,3 +378,38 @@ void TGameLevel::CheckIndividualMatch(TWeddingTable*, TWeddingGuest*) {}
 void TGameLevel::CheckNewMatch(TWeddingGuest*, bool) {}
 void TGameLevel::CheckLoveMatch() {}
 void TGameLevel::UpdateItemIcon(TWeddingGuest*) {}
+
+std::shared_ptr<TWeddingGuest> TGameLevel::MakeGuestOfType(int type) {
+  if (type != 19 && type != 20) return TWeddingGuest::Create(507);
+  if (!mExitSign) {
+    mExitSign = TWeddingStateAnim::Create(507);
+    for (const char* state : {"objects/exit_sign/sign_idle", "objects/exit_sign/sign_moving",
+                              "objects/exit_sign/sign_highlight"})
+      mExitSign->AddState(CV52::str(state));
+    mExitSign->mFrameTime = 50;
+    mExitSign->PlayStateInfinite(0);
+    AddObject(mExitSign, false);
+    mExitSign->SetSpritePos(DeviceX(925), DeviceY(30), -1);
+  }
+  return TWeddingCrasher::Create(507);
+}
+
+void TGameLevel::RemoveKickedOutGuests() {
+  for (size_t i = 0; i < mGuests.size();) {
+    TWeddingGuest* guest = mGuests[i];
+    if (!guest || !guest->mRemoveMe) {
+      ++i;
+      continue;
+    }
+    mGuests.erase(mGuests.begin() + static_cast<std::ptrdiff_t>(i));
+    mDepthSprites.erase(std::remove(mDepthSprites.begin(), mDepthSprites.end(), guest), mDepthSprites.end());
+    mActiveGuests.erase(std::remove(mActiveGuests.begin(), mActiveGuests.end(), guest), mActiveGuests.end());
+    guest->KillIcon();
+    // The object list owns it: the last step.
+    const std::shared_ptr<CV52::TSprite> ref = GetSpriteRef(guest);
+    if (ref) {
+      RemoveChildFromRootSprite(ref);
+      mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), ref), mObjects.end());
+    }
+  }
+}

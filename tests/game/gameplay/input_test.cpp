@@ -3,6 +3,7 @@
 // of the active character and the dispatch of an arrival.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
@@ -483,6 +485,135 @@ TEST_F(LevelInput, ThePlannerServesNoGuestAndLowersItsTapCount) {
   // One arrival per destination: standing there longer lowers nothing.
   for (int i = 0; i < 20; ++i) mLevel->UpdateWaitress(20);
   EXPECT_EQ(guest.GetClick(), 0);
+}
+
+// ---- wedding crashers -------------------------------------------------------
+
+class LevelCrashers : public LevelInput {
+ protected:
+  // The exit sign's three states: the three-frame fixture animation.
+  void WriteFiles() override {
+    LevelInput::WriteFiles();
+    std::ifstream in(gameplaytest::FixtureDir() / "anims" / "three.xml", std::ios::binary);
+    const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream png(gameplaytest::FixtureDir() / "anims" / "green.png", std::ios::binary);
+    const std::string picture{std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()};
+    for (const char* state : {"sign_idle", "sign_moving", "sign_highlight"})
+      Put(std::string("objects/exit_sign/") + state + ".xml", xml);
+    Put("objects/exit_sign/green.png", picture);
+  }
+
+  // A crasher in the line as the level makes one: waits 100 ms to come
+  // forward.
+  TWeddingCrasher& Crasher(int type, int x, int y) {
+    auto made = std::dynamic_pointer_cast<TWeddingCrasher>(mLevel->MakeGuestOfType(type));
+    EXPECT_NE(made, nullptr);
+    made->mLevel = mLevel;
+    made->mGuestType = type;
+    made->SetTexture(TTexture::Get(str("guests/stand")));
+    const int waits[5] = {100, 200, 300, 400, 500};
+    made->SetWaitTime(waits);
+    made->mPatience = made->mMaxPatience = 3000;
+    made->SetSpritePos(static_cast<float>(x), static_cast<float>(y), -1);
+    mLevel->mGuests.push_back(made.get());
+    mLevel->mObjects.push_back(made);
+    mLevel->PutGuestInFirstValidSlot(made.get());
+    return *made;
+  }
+};
+
+TEST_F(LevelCrashers, TheFirstCrasherMakesTheExitSignAndOrdinaryGuestsNone) {
+  EXPECT_EQ(std::dynamic_pointer_cast<TWeddingCrasher>(mLevel->MakeGuestOfType(2)), nullptr);
+  EXPECT_EQ(mLevel->mExitSign, nullptr);
+  Crasher(19, 100, 500);
+  const std::shared_ptr<TWeddingStateAnim> sign = mLevel->mExitSign;
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->mStates.size(), 3u);
+  EXPECT_EQ(sign->mFrameTime, 50);
+  EXPECT_EQ(sign->GetCurState(), 0);
+  EXPECT_EQ(static_cast<int>(sign->mPos.x), TUnit(925) + THandheldPlatform::GetDevicePaddingX());
+  EXPECT_EQ(static_cast<int>(sign->mPos.y), TUnit(30) + THandheldPlatform::GetDevicePaddingY());
+  Crasher(20, 100, 500);
+  EXPECT_EQ(mLevel->mExitSign, sign) << "one sign for every crasher";
+}
+
+TEST_F(LevelCrashers, ACrasherComesForwardForASeatAndReportsFifteenOnceSeatedOrOutOfPatience) {
+  TWeddingCrasher& crasher = Crasher(19, 100, 500);
+  const SCode forward = UntilCode(crasher);
+  EXPECT_EQ(forward.code, G::kNeedSeat);
+  EXPECT_EQ(crasher.GetCurrentAction(), G::kActionWaiting);
+  EXPECT_EQ(crasher.GetNextNeed(), G::kCodePatienceOut);
+  // Waiting for the seat it asks nothing else while its patience runs.
+  const int before = crasher.mPatience;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(crasher.UpdateGuest(kTick), G::kCodeNothing);
+  EXPECT_EQ(crasher.mPatience, before - 10 * kTick);
+  // Seated: 15 at once with no patience, then on every update.
+  EXPECT_EQ(crasher.ResetNeed(), G::kCodePatienceOut);
+  EXPECT_EQ(crasher.mPatience, 0);
+  crasher.ResetTolerancePenaltyTimer();
+  int penalties = 0;
+  for (int t = 0; t < 2 * TWeddingCrasher::kPenaltyTime; t += kTick) {
+    EXPECT_EQ(crasher.UpdateGuest(kTick), G::kCodePatienceOut);
+    if (crasher.IsTimeForTolerancePenalty()) {
+      ++penalties;
+      EXPECT_EQ(t + kTick, penalties * TWeddingCrasher::kPenaltyTime);
+      crasher.ResetTolerancePenaltyTimer();
+    }
+  }
+  EXPECT_EQ(penalties, 2) << "every 5000 ms, not a guest's 8000";
+  // Thrown out it never reports again.
+  crasher.OnKickedOut();
+  EXPECT_TRUE(crasher.mRemoveMe);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(crasher.UpdateGuest(kTick), G::kCodeNothing);
+}
+
+TEST_F(LevelCrashers, DraggedOverTheExitSignItIsThrownOutOnDropAndElsewhereItReturns) {
+  TWeddingCrasher& stays = Crasher(19, 100, 500);
+  TWeddingCrasher& goes = Crasher(20, 100, 500);
+  UntilCode(stays);
+  UntilCode(goes);
+  const std::shared_ptr<TWeddingStateAnim> sign = mLevel->mExitSign;
+  ASSERT_NE(sign, nullptr);
+  TRect r;
+  sign->GetSpriteRect(&r, -1);
+  ASSERT_LT(r.left, r.right) << "the sign has its picture";
+  const struct {
+    TPoint p;
+    int state;
+  } path[] = {
+      {TPoint(r.left - TUnit(20), r.top - TUnit(40)), 2},  // the widened corner
+      {TPoint(r.left - TUnit(21), r.top), 1},              // just outside: back to moving
+      {TPoint(r.right + TUnit(20) - 1, r.bottom + TUnit(20) - 1), 2},
+  };
+  // Dropped away from the sign (it shows 1): back to its place.
+  const std::string home = Pos(stays);
+  mLevel->OnSpriteAction(&stays, G::kClickSeatAction);
+  ASSERT_EQ(mLevel->mHeldGuest, &stays);
+  mLevel->OnSeatingTouchMove(path[0].p);
+  mLevel->OnSeatingTouchMove(path[1].p);
+  mLevel->OnSeatingTouchUp(path[1].p);
+  EXPECT_EQ(Pos(stays), home);
+  EXPECT_FALSE(stays.mKickedOut);
+  EXPECT_EQ(mLevel->mGuestsDone, 0);
+
+  mLevel->OnSpriteAction(&goes, G::kClickSeatAction);
+  ASSERT_EQ(mLevel->mHeldGuest, &goes);
+  for (const auto& step : path) {
+    mLevel->OnSeatingTouchMove(step.p);
+    EXPECT_EQ(sign->GetCurState(), step.state) << step.p.x << "," << step.p.y;
+  }
+  mLevel->OnSeatingTouchUp(path[2].p);
+  EXPECT_TRUE(goes.mKickedOut);
+  EXPECT_EQ(sign->GetCurState(), 0);
+  EXPECT_EQ(mLevel->mGuestsDone, 1);
+  EXPECT_EQ(goes.mLineColumn, -1);
+  EXPECT_EQ(mLevel->mHeldGuest, nullptr);
+  // Gone from the level's lists on its next tick.
+  const size_t objects = mLevel->mObjects.size();
+  mLevel->HandleGuestUpdate(kTick);
+  EXPECT_EQ(std::count(mLevel->mGuests.begin(), mLevel->mGuests.end(), &goes), 0);
+  EXPECT_EQ(std::count(mLevel->mGuests.begin(), mLevel->mGuests.end(), &stays), 1);
+  EXPECT_EQ(mLevel->mObjects.size(), objects - 1);
 }
 
 }  // namespace
