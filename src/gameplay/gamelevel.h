@@ -451,10 +451,14 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   std::array<bool, kLineSpots> mLineSpotTaken{};
   // The crashers' exit sign (none until crashers come).
   std::shared_ptr<TWeddingStateAnim> mExitSign;
+  // The planner's idle gesture when mPlannerIdleTimer runs out; it starts
+  // again at 5000 to 7000 ms.
+  void HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner);
+  // A carried item's guest marker follows the guest after a swap.
+  void UpdateItemIcon(TWeddingGuest* guest);
   // Operations the arrivals and drops call whose work comes with the
   // stations, the heroine's events and the seating judges: each changes
   // nothing yet.
-  void HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner);
   void VisitGuest(TWeddingGuest* guest, TWeddingWaitress* waitress);
   void ResolveEvent(TWeddingGuest* guest, TWeddingWaitress* planner);
   void VisitMusicTable(CV52::TSprite* table, TWeddingWaitress* character);
@@ -473,7 +477,6 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest);
   void CheckNewMatch(TWeddingGuest* guest, bool fromDrop);
   void CheckLoveMatch();
-  void UpdateItemIcon(TWeddingGuest* guest);
   // A crasher for types 19 and 20 (the first one makes the exit sign),
   // else a guest.
   std::shared_ptr<TWeddingGuest> MakeGuestOfType(int type);

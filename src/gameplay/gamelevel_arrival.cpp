@@ -8,6 +8,7 @@
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingwaitress.h"
+#include "mobile/utilities/uiutilities.h"
 #include "shell/handheldplatform.h"
 
 void TGameLevel::UpdateWaitress(unsigned elapsed) {
@@ -92,9 +93,16 @@ void TGameLevel::UpdateWaitress(unsigned elapsed) {
   }
 }
 
-// The visits and the planner's per-tick update: their work comes with the
-// stations, the head table and the heroine's events.
-void TGameLevel::HandleBriselUpdate(unsigned, TWeddingWaitress*) {}
+// The planner's idle gestures come 5 to 7 seconds apart.
+void TGameLevel::HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner) {
+  mPlannerIdleTimer -= static_cast<int32_t>(elapsed);
+  if (mPlannerIdleTimer >= 1) return;
+  mPlannerIdleTimer = Utilities::GetRandomRange(5000, 7000);
+  if (planner) planner->DoAmbient();
+}
+
+// The visits: their work comes with the stations, the head table and the
+// heroine's events.
 void TGameLevel::VisitGuest(TWeddingGuest*, TWeddingWaitress*) {}
 void TGameLevel::ResolveEvent(TWeddingGuest*, TWeddingWaitress*) {}
 void TGameLevel::VisitMusicTable(CV52::TSprite*, TWeddingWaitress*) {}

@@ -372,12 +372,21 @@ void TGameLevel::RemoveChildFromRootSprite(const std::shared_ptr<CV52::TSprite>&
   if (sprite && sprite->mParent && mRootSprite) mRootSprite->RemoveChild(sprite);
 }
 
-// Seating judges and the carried item's marker: their work comes with the
-// head table's judges and the stations.
+// The seating judges: their work comes with the head table's judges.
 void TGameLevel::CheckIndividualMatch(TWeddingTable*, TWeddingGuest*) {}
 void TGameLevel::CheckNewMatch(TWeddingGuest*, bool) {}
 void TGameLevel::CheckLoveMatch() {}
-void TGameLevel::UpdateItemIcon(TWeddingGuest*) {}
+
+// An item carried for a guest that changed seats is handed that guest
+// again, so its marker follows.
+void TGameLevel::UpdateItemIcon(TWeddingGuest* guest) {
+  if (!guest) return;
+  for (const auto& waitress : mWaitresses) {
+    if (!waitress) continue;
+    for (const auto* hand : {&waitress->mLeftItem, &waitress->mRightItem})
+      if (*hand && (*hand)->mGuest == guest) (*hand)->SetGuest(guest);
+  }
+}
 
 std::shared_ptr<TWeddingGuest> TGameLevel::MakeGuestOfType(int type) {
   if (type != 19 && type != 20) return TWeddingGuest::Create(507);

@@ -487,6 +487,36 @@ TEST_F(LevelInput, ThePlannerServesNoGuestAndLowersItsTapCount) {
   EXPECT_EQ(guest.GetClick(), 0);
 }
 
+TEST_F(LevelInput, ThePlannersGestureTimerRunsEachTickAndStartsAgainAtFiveToSevenSeconds) {
+  Character(TWeddingWaitress::kPlanner);
+  // A server alone does not run it.
+  mLevel->mPlannerIdleTimer = 30;
+  auto server = Character(TWeddingWaitress::kServer);
+  mLevel->mWaitresses = {server};
+  mLevel->UpdateWaitress(20);
+  EXPECT_EQ(mLevel->mPlannerIdleTimer, 30);
+  mLevel->mWaitresses = {mLevel->mPlanner, server};
+  mLevel->UpdateWaitress(20);
+  EXPECT_EQ(mLevel->mPlannerIdleTimer, 10);
+  int gestures = 0;
+  int previous = mLevel->mPlannerIdleTimer;
+  for (int tick = 0; tick < 2000; ++tick) {
+    mLevel->UpdateWaitress(20);
+    const int now = mLevel->mPlannerIdleTimer;
+    if (now > previous) {
+      ++gestures;
+      EXPECT_GE(now, 5000);
+      EXPECT_LE(now, 7000);
+    } else {
+      EXPECT_EQ(now, previous - 20);
+    }
+    previous = now;
+  }
+  // 40 s of ticks: one gesture at the start, then one every 5 to 7 s.
+  EXPECT_GE(gestures, 6);
+  EXPECT_LE(gestures, 9);
+}
+
 // ---- wedding crashers -------------------------------------------------------
 
 class LevelCrashers : public LevelInput {
