@@ -70,7 +70,7 @@ void TGameLevel::FindChairUnderPoint(const TPoint& p, bool) {
 }
 
 void TGameLevel::GuestsHitAt(const TPoint& p, std::vector<TWeddingGuest*>* out) {
-  // The copy is kept between calls so a drag does not allocate per move.
+  // The sorted copy's storage is kept between calls (main thread only).
   static thread_local std::vector<TWeddingGuest*> sorted;
   sorted.assign(mGuests.begin(), mGuests.end());
   TWeddingGuest::ZSortCustomerList(sorted);
