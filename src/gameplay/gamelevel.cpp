@@ -217,8 +217,6 @@ void TGameLevel::LoadGuestImgFile() {
       mCharImages[row][i] = mLevelFile.mCharImages[row][i];
 }
 
-bool TGameLevel::OnSpriteAction(CV52::TSprite*, int) { return false; }
-
 void TGameLevel::PlayGameClickSound() {
   if (const auto& sound = mSoundEffects[kSndGameClick]) sound->Play(false, 0);
 }
@@ -309,6 +307,7 @@ void TGameLevel::InitLevel() {
   mDanceTimer = 0;
   mDanceTimerArmed = false;
   mNotificationTime = 0;
+  CreateTouchHandlers();
 }
 
 bool TGameLevel::OnMessage(CV52::TMessage* message) {

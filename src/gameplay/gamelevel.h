@@ -52,6 +52,9 @@ class TSoundInstance;
 }  // namespace CV52
 
 class TCakeTable;
+class TGameTouchHandler;
+class TSeatingTouchHandler;
+class TWeddingChair;
 class TParticleManager;
 class TDishBin;
 class TUpdateGameLevelTask;
@@ -207,10 +210,10 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HidePlanningButtons();
   void RevealPlanningButtons();
 
-  // A tap or request a sprite of the level reports (1900: a character was
-  // tapped). The handlers join the level with the player's input; until
-  // then no code is handled and the answer is false.
-  bool OnSpriteAction(CV52::TSprite* sprite, int code);
+  // A tap, pick-up or release a sprite of the level reports by its object
+  // code: 1302, 1304, 1311 and 1312 answer the active character's AddDest
+  // (0 without one); every other code answers 1.
+  int OnSpriteAction(CV52::TSprite* sprite, int code);
   // The tap sound, once, when it loaded.
   void PlayGameClickSound();
 
@@ -229,9 +232,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void CreatePlanner();
   // A server of the table colour, until the level has its largest number.
   void AddWaitress(int colour);
-  // The characters walk; one that arrives is sent on to her next
-  // destination (the visits join the level with the player's input).
-  void UpdateWaitresses(int elapsed);
+  // The characters walk (the planner first); one that arrives runs the
+  // visit of her destination and is sent on to the next.
+  void UpdateWaitress(unsigned elapsed);
 
   // Music.
   void PlayMusic();
@@ -410,6 +413,75 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void SendToDance(TWeddingGuest* guest);
   void MakeAllGuestsResumeDancing();
   void MakeAllDancingGuestsStandAndLookMad();
+
+  // --- Player input: the touch handlers, the tap routing, the seating drag,
+  // the sprite actions and the arrival dispatch (gametouchhandler.cpp,
+  // seatingtouchhandler.cpp, gamelevel_input.cpp, gamelevel_arrival.cpp) ---
+  // Made with the level's window, the seating handler first, so the tap
+  // handler (newest) is offered each touch before it.
+  void CreateTouchHandlers();
+  std::shared_ptr<TSeatingTouchHandler> mSeatingTouchHandler;
+  std::shared_ptr<TGameTouchHandler> mGameTouchHandler;
+  // The routing of a touch-down, first matching rule; true when handled.
+  bool OnGameTouchDown(const CV52::TPoint& p);
+  bool SeatingHitTest(const CV52::TPoint& p);
+  bool OnSeatingTouchDown(const CV52::TPoint& p);
+  void OnSeatingTouchMove(const CV52::TPoint& p);
+  void OnSeatingTouchUp(const CV52::TPoint& p);
+  // Sets the hovered chair to the first chair (table by table, seat by
+  // seat) whose widened rectangle holds p; `forDrag` is the drag's form.
+  void FindChairUnderPoint(const CV52::TPoint& p, bool forDrag);
+  // The guests p hits, topmost first.
+  void GuestsHitAt(const CV52::TPoint& p, std::vector<TWeddingGuest*>* out);
+  void HandleGuestClickedAction(TWeddingGuest* guest);
+  void HandleGuestMouseUpAction();
+  void HandleWaitressClickedAction(TWeddingWaitress* waitress);
+  // The shared handle mObjects holds for `sprite`; empty when it holds
+  // none.
+  std::shared_ptr<CV52::TSprite> GetSpriteRef(CV52::TSprite* sprite);
+  void RemoveChildFromRootSprite(const std::shared_ptr<CV52::TSprite>& sprite);
+  // The chair under the finger or the dragged guest (mDropChair), the chair
+  // the held guest left (null from the line), and where it stood.
+  TWeddingChair* mHoveredChair = nullptr;
+  TWeddingChair* mOriginChair = nullptr;
+  TWeddingGuest* mHeldGuest = nullptr;
+  CV52::TVec2 mHeldGuestHome;
+  // The arcade line: one flag per 64-unit column of the 960-unit width.
+  static constexpr int kLineSpots = 15;
+  std::array<bool, kLineSpots> mLineSpotTaken{};
+  // The crashers' exit sign (none until crashers come).
+  std::shared_ptr<TWeddingStateAnim> mExitSign;
+  // The planner's idle gesture when mPlannerIdleTimer runs out; it starts
+  // again at 5000 to 7000 ms.
+  void HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner);
+  // A carried item's guest marker follows the guest after a swap.
+  void UpdateItemIcon(TWeddingGuest* guest);
+  // Operations the arrivals and drops call whose work comes with the
+  // stations, the heroine's events and the seating judges: each changes
+  // nothing yet.
+  void VisitGuest(TWeddingGuest* guest, TWeddingWaitress* waitress);
+  void ResolveEvent(TWeddingGuest* guest, TWeddingWaitress* planner);
+  void VisitMusicTable(CV52::TSprite* table, TWeddingWaitress* character);
+  void VisitDishBin(TWeddingWaitress* character);
+  void VisitWineTable(TWeddingWaitress* character);
+  void VisitBriselTable(TWeddingWaitress* character);
+  void VisitChairTable(TWeddingWaitress* character, CV52::TSprite* chair);
+  void VisitLetterFavor(TWeddingWaitress* character);
+  void VisitWrappingStation(TWeddingWaitress* character);
+  void FixDisasterEvent();
+  void FixCakeTable();
+  void FixSpeaker();
+  void VisitScoreTable(CV52::TSprite* table, TWeddingWaitress* character);
+  void VisitGiftTable(TWeddingWaitress* character);
+  void VisitRequestItem(CV52::TSprite* item, TWeddingWaitress* character);
+  void CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest);
+  void CheckNewMatch(TWeddingGuest* guest, bool fromDrop);
+  void CheckLoveMatch();
+  // A crasher for types 19 and 20 (the first one makes the exit sign),
+  // else a guest.
+  std::shared_ptr<TWeddingGuest> MakeGuestOfType(int type);
+  // Guests marked for removal (crashers thrown out) leave the level.
+  void RemoveKickedOutGuests();
 
  private:
   void RegisterLuaGlobals();

@@ -136,16 +136,7 @@ void TGameLevel::AddWaitress(int colour) {
   server->SetStartPoint(CV52::TPoint(static_cast<int>(DeviceX(800)), static_cast<int>(DeviceY(400))));
   mWaitresses.push_back(server);
   mDepthSprites.push_back(server.get());
+  // The first server takes the taps when the level starts.
+  if (!mActiveWaitress) mActiveWaitress = server;
   ++mWaitressCount;
-}
-
-void TGameLevel::UpdateWaitresses(int elapsed) {
-  const unsigned ms = static_cast<unsigned>(elapsed < 0 ? 0 : elapsed);
-  for (const auto& character : mWaitresses) {
-    if (character->UpdatePos(ms)) {
-      character->MoveToNextDest();
-    } else if (!character->HasCurrentDest()) {
-      character->MoveOutOfTheWayAfterSomeTime(ms);
-    }
-  }
 }

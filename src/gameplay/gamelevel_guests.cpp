@@ -33,12 +33,7 @@ void TGameLevel::LoadWeddingGuests() {
   mGuestCount = 0;
   mGuestsDone = 0;
   for (const SLevelGuestEntry& entry : mLevelFile.mObjects.mGuests) {
-    if (entry.mType == 19 || entry.mType == 20) {
-      CV52::jxWriteDbgOnce(str("level-crasher"),
-                           str("TGameLevel::LoadWeddingGuests: wedding crashers are not part of this level's play"));
-      continue;
-    }
-    auto guest = TWeddingGuest::Create(507);
+    const std::shared_ptr<TWeddingGuest> guest = MakeGuestOfType(entry.mType);
     guest->mLevel = this;
     guest->mGuestType = entry.mType;
     ++mGuestCount;
@@ -131,6 +126,7 @@ void TGameLevel::AddChildToRootSprite(const std::shared_ptr<CV52::TSprite>& spri
 // ---------------------------------------------------------------- the guest update
 
 void TGameLevel::HandleGuestUpdate(int elapsed) {
+  RemoveKickedOutGuests();
   bool anyOnFloor = false;
   // Indexed: a code applied below may reach back into the list.
   for (size_t i = 0; i < mGuests.size(); ++i) {

@@ -398,7 +398,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   if (mArcade) HandleArcadeModeUpdate(elapsed);
   // 14. The planner's events and the wrapping station join here as they
   // are built.
-  UpdateWaitresses(elapsed);
+  UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
   HandleGuestUpdate(elapsed);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
@@ -439,7 +439,8 @@ void TGameLevel::SendAllGuestsToDance() {
 void TGameLevel::HandleTimeoutUpdate(int elapsed) {
   // 1.
   mTimeoutTimer -= elapsed;
-  // 2. The servers join here as in play.
+  // 2.
+  UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
   UpdateParticle(elapsed);
   // 3.
   for (size_t i = 0; i < mGuests.size(); ++i) {

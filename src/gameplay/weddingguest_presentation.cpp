@@ -220,7 +220,10 @@ bool TWeddingGuest::OnGuestClicked(const TPoint&, bool allowOther, bool force) {
     CV52::jxWriteDbg(str("TWeddingGuest::OnGuestClicked -- Window is NULL."));
     return false;
   }
-  return GetClickAction(allowOther, force) != 0;
+  const int action = GetClickAction(allowOther, force);
+  if (action == 0) return false;
+  mLevel->OnSpriteAction(this, action);
+  return true;
 }
 
 bool TWeddingGuest::ZSortCustomerListPredicate(const TWeddingGuest* a, const TWeddingGuest* b) {

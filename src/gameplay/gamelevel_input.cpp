@@ -1,0 +1,424 @@
+// The level's side of the player's input: the tap routing, the seating
+// drag and the sprite actions every tap ends in.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/sound/sound.h"
+#include "core/sprite/draw_state.h"
+#include "gameplay/dishbin.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gametouchhandler.h"
+#include "gameplay/requestitem.h"
+#include "gameplay/seatingtouchhandler.h"
+#include "gameplay/unit.h"
+#include "gameplay/weddingcrasher.h"
+#include "gameplay/weddinganimsprite.h"
+#include "gameplay/weddingchair.h"
+#include "gameplay/weddingguest.h"
+#include "gameplay/weddingobject.h"
+#include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
+#include "gameplay/weddingtable.h"
+#include "gameplay/weddingwaitress.h"
+#include "shell/handheldplatform.h"
+
+using CV52::TPoint;
+using CV52::TRect;
+
+namespace {
+
+constexpr int kFavourItem = 10;
+constexpr int kDesignWidthUnits = 960;
+constexpr int kLineSpotWidth = 64;
+
+bool InRect(const TRect& r, const TPoint& p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+bool IsCrasher(const TWeddingGuest* guest) { return guest->mGuestType == 19 || guest->mGuestType == 20; }
+
+bool IsSeated(const TWeddingGuest* guest) { return guest->GetCurrentTable() != nullptr; }
+
+}  // namespace
+
+void TGameLevel::CreateTouchHandlers() {
+  mSeatingTouchHandler = TSeatingTouchHandler::Create(this);
+  mGameTouchHandler = TGameTouchHandler::Create(this);
+}
+
+void TGameLevel::FindChairUnderPoint(const TPoint& p, bool) {
+  // The tutorial's seat restriction joins with the tutorial; every seat
+  // counts until then.
+  for (const auto& table : mTables) {
+    if (!table) continue;
+    TRect tableRect;
+    table->GetSpriteRect(&tableRect, 0);
+    for (int seat = 0; seat < table->mNumSeats; ++seat) {
+      const std::shared_ptr<TWeddingChair> chair = table->GetChair(seat);
+      if (!chair) continue;
+      TRect r;
+      chair->GetSpriteRect(&r, -1);
+      r = TRect(r.left + tableRect.left - TUnit(20), r.top + tableRect.top - TUnit(70),
+                r.right + tableRect.left + TUnit(20), r.bottom + tableRect.top + TUnit(80));
+      if (InRect(r, p)) {
+        mHoveredChair = chair.get();
+        return;
+      }
+    }
+  }
+}
+
+void TGameLevel::GuestsHitAt(const TPoint& p, std::vector<TWeddingGuest*>* out) {
+  // The sorted copy's storage is kept between calls (main thread only).
+  static thread_local std::vector<TWeddingGuest*> sorted;
+  sorted.assign(mGuests.begin(), mGuests.end());
+  TWeddingGuest::ZSortCustomerList(sorted);
+  out->clear();
+  // The heroine's event icons of needs 8 to 10 join with her events.
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    TWeddingGuest* guest = *it;
+    if (InRect(guest->GetTappingRect(), p) || InRect(guest->GetRequestIconRect(), p)) out->push_back(guest);
+  }
+}
+
+bool TGameLevel::OnGameTouchDown(const TPoint& p) {
+  // 1. The tutorial's lock on touch-down joins with the tutorial.
+  mHoveredChair = nullptr;
+  // 2. The bride zone of an upset bride joins with the head table's set-up.
+  FindChairUnderPoint(p, false);
+  // 3.
+  if (mGameMode != GM_PLAY && mGameMode != GM_TIMEOUT) return false;
+  // 4. An empty chair takes the favour the planner holds.
+  if (mHoveredChair && !mHoveredChair->getItemFavor() && !GetGuest(mHoveredChair->mTable, mHoveredChair->mSeat) &&
+      mPlanner && mPlanner->mRightItem && mPlanner->mRightItem->mObjectType == kFavourItem) {
+    mPlanner->AddDest(mHoveredChair);
+    return true;
+  }
+  // 5. The heroine's talk bubble: the first tap only closes it.
+  if (mTalkBubbleShown) {
+    mTalkBubbleShown = false;
+    return true;
+  }
+  // 6. to 10.: the mood-boost meter, the heroine's event icons, the
+  // disaster, the cake's event and the speaker come with their objects.
+  // 11. Seated guests; standing ones are left to the seating handler.
+  std::vector<TWeddingGuest*> hits;
+  GuestsHitAt(p, &hits);
+  for (TWeddingGuest* guest : hits) {
+    if (!IsSeated(guest)) continue;
+    const TRect tap = guest->GetTappingRect();
+    if (guest->OnGuestClicked(TPoint(p.x - tap.left, p.y - tap.top), false, false)) {
+      if (mHeldGuest) mHeldGuest->SetSpritePos(static_cast<float>(p.x), static_cast<float>(p.y + TUnit(100)), -1);
+      return true;
+    }
+  }
+  // 12. to 14.: the head table's requesting guest, the head-table zone and
+  // the DJ table come with their objects.
+  const bool serverSelected = mActiveWaitress && mActiveWaitress->GetType() == TWeddingWaitress::kServer;
+  auto wrongChoice = [this] {
+    if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice]) sound->Play(false, 0);
+  };
+  // 15. and 16. (the tutorial's pauses of the bins join with it).
+  for (TDishBin* bin : {mDishBin.get(), mUseWineTable ? mWineTable.get() : nullptr}) {
+    if (!bin || !bin->IsPointWithinDishBin(p)) continue;
+    if (serverSelected)
+      OnSpriteAction(bin, bin->mObjectType);
+    else
+      wrongChoice();
+    return true;
+  }
+  // 17. The wrapping station comes with the stations.
+  if (mBriselTable && mBriselTable->IsPointWithinDishBin(p)) {
+    OnSpriteAction(mBriselTable.get(), mBriselTable->mObjectType);
+    return true;
+  }
+  // 18.
+  if (!serverSelected) return false;
+  // 19. The food counter comes with the stations.
+  // 20.
+  const CV52::TDrawSpec spec(CV52::TVec2(0.0f, 0.0f), 1.0f, CV52::THandheldPlatform::GetDrawScale(), 0);
+  for (const auto& sprite : mObjects) {
+    if (!sprite || !sprite->HitTest(p, spec, 0, -1)) continue;
+    int answer = 0;
+    if (auto* ws = dynamic_cast<TWeddingSprite*>(sprite.get()))
+      answer = ws->OnClicked(p);
+    else if (auto* as = dynamic_cast<TWeddingAnimSprite*>(sprite.get()))
+      answer = as->OnClicked(p);
+    else if (auto* sa = dynamic_cast<TWeddingStateAnim*>(sprite.get()))
+      answer = sa->OnClicked(p);
+    if (answer != 0) return true;
+  }
+  return false;
+}
+
+bool TGameLevel::SeatingHitTest(const TPoint& p) {
+  if (mGameMode != GM_PLAY) return false;
+  std::vector<TWeddingGuest*> hits;
+  GuestsHitAt(p, &hits);
+  return std::any_of(hits.begin(), hits.end(), [](TWeddingGuest* g) { return !IsSeated(g); });
+}
+
+bool TGameLevel::OnSeatingTouchDown(const TPoint& p) {
+  OnMouseMove(p);
+  if (mGameMode != GM_PLAY) return false;
+  std::vector<TWeddingGuest*> hits;
+  GuestsHitAt(p, &hits);
+  for (TWeddingGuest* guest : hits) {
+    if (IsSeated(guest)) continue;
+    const TRect tap = guest->GetTappingRect();
+    if (guest->OnGuestClicked(TPoint(p.x - tap.left, p.y - tap.top), false, false)) return true;
+  }
+  return false;
+}
+
+void TGameLevel::OnSeatingTouchMove(const TPoint& p) {
+  if (mGameMode != GM_PLAY && mGameMode != GM_TIMEOUT) return;
+  mHoveredChair = nullptr;
+  FindChairUnderPoint(p, true);
+  if (!mHeldGuest) return;
+  TWeddingGuest* held = mHeldGuest;
+  if (mHoveredChair && ((IsCrasher(held) && held->GetCurrentTable()) || GetGuest(mHoveredChair->mTable, mHoveredChair->mSeat)))
+    mHoveredChair = nullptr;
+  if (mHoveredChair) {
+    TRect chair;
+    mHoveredChair->GetChairRect(&chair);
+    held->SetSpritePos(static_cast<float>((chair.left + chair.right) / 2),
+                       static_cast<float>(chair.top + held->GetSpriteHeight() / 2), -1);
+  } else {
+    held->SetSpritePos(static_cast<float>(p.x), static_cast<float>(p.y + TUnit(100)), -1);
+    if (IsCrasher(held) && mExitSign) {
+      TRect sign;
+      mExitSign->GetSpriteRect(&sign, -1);
+      sign = TRect(sign.left - TUnit(20), sign.top - TUnit(40), sign.right + TUnit(20), sign.bottom + TUnit(20));
+      if (InRect(sign, p)) {
+        if (mExitSign->GetCurState() != 2) mExitSign->PlayStateInfinite(2);
+      } else if (mExitSign->GetCurState() == 2) {
+        mExitSign->PlayStateInfinite(1);
+      }
+    }
+  }
+  held->UpdateIconPosition(true);
+}
+
+void TGameLevel::OnSeatingTouchUp(const TPoint& p) {
+  if (mGameMode != GM_PLAY && mGameMode != GM_TIMEOUT) return;
+  OnSeatingTouchMove(p);
+  if (!mHeldGuest) return;
+  mHeldGuest->SetSpritePos(static_cast<float>(p.x), static_cast<float>(p.y + mHeldGuest->GetSpriteHeight() / 2), -1);
+  OnSpriteAction(mHeldGuest, 1502);
+}
+
+int TGameLevel::OnSpriteAction(CV52::TSprite* sprite, int code) {
+  switch (code) {
+    case 1302:
+    case 1304:
+    case 1311:
+    case 1312:
+      return mActiveWaitress && mActiveWaitress->AddDest(sprite) ? 1 : 0;
+    case 1303:
+      // The bride's panic sends the planner once the head table is set up.
+    case 1313:
+      if (mActiveWaitress) mActiveWaitress->AddDest(sprite);
+      return 1;
+    case 1307:
+      if (mNumMoodBoosts > 0 && mPlanner)
+        mPlanner->AddDest(sprite);
+      else if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice])
+        sound->Play(false, 0);
+      return 1;
+    case 1500:
+      if (auto* guest = dynamic_cast<TWeddingGuest*>(sprite)) HandleGuestClickedAction(guest);
+      return 1;
+    case 1502:
+      HandleGuestMouseUpAction();
+      return 1;
+    case 1900:
+      if (auto* waitress = dynamic_cast<TWeddingWaitress*>(sprite)) HandleWaitressClickedAction(waitress);
+      return 1;
+    default:
+      // 1501, 1850, 2000 and 1308 come with the events, the love potion and
+      // the stations; 1309 and 1310 are arrival codes only.
+      return 1;
+  }
+}
+
+void TGameLevel::HandleGuestClickedAction(TWeddingGuest* guest) {
+  if (!guest) return;
+  const int need = guest->GetCurrentNeed();
+  if (!mActiveWaitress || !guest->GetCurrentTable() || need == TWeddingGuest::kNeedReseat ||
+      need == TWeddingGuest::kNeedLoveMatch || IsCrasher(guest)) {
+    if (mHeldGuest) return;
+    mHeldGuestHome = guest->mPos;
+    mOriginChair = nullptr;
+    if (TWeddingTable* table = guest->GetCurrentTable()) {
+      mOriginChair = table->GetChair(guest->GetSeatIndex()).get();
+      guest->SetCurrentTable(nullptr, -1, -1);
+      guest->HideMeter();
+      if (IsCrasher(guest)) guest->SaveStateBeforeReseat();
+    }
+    mHeldGuest = guest;
+    if (const auto& sound = mSoundEffects[kSndPickupGuest]) sound->Play(false, 0);
+    if (mArcade && need == TWeddingGuest::kNeedSeat) {
+      TRect r;
+      guest->GetSpriteRect(&r, -1);
+      const int spot = ((r.left + r.right) / 2) / TUnit(kLineSpotWidth);
+      if (spot >= 0 && spot < kLineSpots && spot < kDesignWidthUnits / kLineSpotWidth) mLineSpotTaken[static_cast<size_t>(spot)] = true;
+    }
+    guest->PlayStateInfinite(0);
+    return;
+  }
+  // The heroine's event on a guest (animation state 7) joins with her
+  // events; the tutorial's pause of the server joins with the tutorial.
+  if (mActiveWaitress->GetType() == TWeddingWaitress::kServer) {
+    mActiveWaitress->AddDest(guest);
+    return;
+  }
+  if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice]) sound->Play(false, 0);
+}
+
+void TGameLevel::HandleGuestMouseUpAction() {
+  TWeddingGuest* guest = mHeldGuest;
+  if (guest) {
+    TWeddingChair* drop = mHoveredChair;
+    if (drop && drop->mTable && drop->mTable->mSeatTaken[drop->mSeat]) drop = nullptr;
+    // A seat whose flag is clear but that still records a guest takes the
+    // drop only when that guest can move to the chair the held one left.
+    if (drop && !mOriginChair && GetGuest(drop->mTable, drop->mSeat)) drop = nullptr;
+    const bool ownSeat = drop && mOriginChair && drop->mTable == mOriginChair->mTable && drop->mSeat == mOriginChair->mSeat;
+    if (!drop || ownSeat) {
+      if (IsCrasher(guest) && mExitSign && mExitSign->GetCurState() == 2) {
+        mExitSign->PlayStateInfinite(0);
+        if (auto* crasher = dynamic_cast<TWeddingCrasher*>(guest)) crasher->OnKickedOut();
+        ++mGuestsDone;
+        if (!mOriginChair) RemoveGuestFromWaitingSlot(guest);
+      } else {
+        guest->SetSpritePos(mHeldGuestHome.x, mHeldGuestHome.y, -1);
+        if (mOriginChair) {
+          guest->SetCurrentTable(mOriginChair->mTable, mOriginChair->mSeat);
+          guest->RestoreStateAfterReseat();
+        }
+      }
+      guest->UpdateIconPosition(true);
+      mHeldGuest = nullptr;
+      mOriginChair = nullptr;
+    } else {
+      if (!mOriginChair) RemoveGuestFromWaitingSlot(guest);
+      guest->PlayState(5, 1);
+      if (const auto& sound = mSoundEffects[kSndSeatGuest]) sound->Play(false, 0);
+      TWeddingGuest* other = GetGuest(drop->mTable, drop->mSeat);
+      if (other && mOriginChair) {
+        other->SaveStateBeforeReseat();
+        TRect origin;
+        mOriginChair->GetChairRect(&origin);
+        const float x = static_cast<float>((origin.left + origin.right) / 2);
+        const float y = static_cast<float>(origin.bottom + (origin.bottom - origin.top) / 2 + TUnit(32));
+        other->SetSpritePos(x, y, -1);
+        other->mHomePos = other->mPos;
+        other->SetCurrentTable(mOriginChair->mTable, mOriginChair->mSeat);
+        other->UpdateIconPosition(true);
+        other->ShowMeter();
+        other->RestoreStateAfterReseat();
+        if (other->GetCurrentNeed() == TWeddingGuest::kNeedReseat)
+          CheckNewMatch(other, true);
+        else if (other->GetCurrentNeed() == TWeddingGuest::kNeedLoveMatch)
+          CheckLoveMatch();
+        else
+          UpdateItemIcon(other);
+        mOriginChair = nullptr;
+      }
+      TRect chair;
+      drop->GetChairRect(&chair);
+      guest->SetSpritePos(static_cast<float>((chair.left + chair.right) / 2),
+                          static_cast<float>((chair.top + chair.bottom) / 2 + TUnit(32)), -1);
+      guest->mHomePos = guest->mPos;
+      guest->SetCurrentTable(drop->mTable, drop->mSeat);
+      guest->ShowMeter();
+      const int need = guest->GetCurrentNeed();
+      if (need == TWeddingGuest::kNeedLoveMatch)
+        CheckLoveMatch();
+      else if (need == TWeddingGuest::kNeedReseat)
+        CheckNewMatch(guest, true);
+      else
+        CheckIndividualMatch(drop->mTable, guest);
+      // The love potion's re-issue joins with the potion.
+      mHeldGuest = nullptr;
+      mHoveredChair = nullptr;
+      mOriginChair = nullptr;
+    }
+  }
+  // The depth re-sort of the sprites joins with the level's drawing order.
+}
+
+void TGameLevel::HandleWaitressClickedAction(TWeddingWaitress* waitress) {
+  if (mHeldGuest || !waitress) return;
+  // The tutorial's "WAITRESS_SELECTED" joins with the tutorial.
+  if (!mActiveWaitress || waitress == mActiveWaitress.get()) return;
+  if (waitress->GetType() != TWeddingWaitress::kPlanner) {
+    for (const auto& w : mWaitresses)
+      if (w.get() == waitress) mActiveWaitress = w;
+    if (const auto& sound = mSoundEffects[kSndSwitchWaitress]) sound->Play(false, 0);
+  }
+  // The hearts of the love match come with the events.
+}
+
+std::shared_ptr<CV52::TSprite> TGameLevel::GetSpriteRef(CV52::TSprite* sprite) {
+  for (const auto& entry : mObjects)
+    if (entry.get() == sprite) return entry;
+  return nullptr;
+}
+
+void TGameLevel::RemoveChildFromRootSprite(const std::shared_ptr<CV52::TSprite>& sprite) {
+  if (sprite && sprite->mParent && mRootSprite) mRootSprite->RemoveChild(sprite);
+}
+
+// The seating judges: their work comes with the head table's judges.
+void TGameLevel::CheckIndividualMatch(TWeddingTable*, TWeddingGuest*) {}
+void TGameLevel::CheckNewMatch(TWeddingGuest*, bool) {}
+void TGameLevel::CheckLoveMatch() {}
+
+// An item carried for a guest that changed seats is handed that guest
+// again, so its marker follows.
+void TGameLevel::UpdateItemIcon(TWeddingGuest* guest) {
+  if (!guest) return;
+  for (const auto& waitress : mWaitresses) {
+    if (!waitress) continue;
+    for (const auto* hand : {&waitress->mLeftItem, &waitress->mRightItem})
+      if (*hand && (*hand)->mGuest == guest) (*hand)->SetGuest(guest);
+  }
+}
+
+std::shared_ptr<TWeddingGuest> TGameLevel::MakeGuestOfType(int type) {
+  if (type != 19 && type != 20) return TWeddingGuest::Create(507);
+  if (!mExitSign) {
+    mExitSign = TWeddingStateAnim::Create(507);
+    for (const char* state : {"objects/exit_sign/sign_idle", "objects/exit_sign/sign_moving",
+                              "objects/exit_sign/sign_highlight"})
+      mExitSign->AddState(CV52::str(state));
+    mExitSign->mFrameTime = 50;
+    mExitSign->PlayStateInfinite(0);
+    AddObject(mExitSign, false);
+    mExitSign->SetSpritePos(DeviceX(925), DeviceY(30), -1);
+  }
+  return TWeddingCrasher::Create(507);
+}
+
+void TGameLevel::RemoveKickedOutGuests() {
+  for (size_t i = 0; i < mGuests.size();) {
+    TWeddingGuest* guest = mGuests[i];
+    if (!guest || !guest->mRemoveMe) {
+      ++i;
+      continue;
+    }
+    mGuests.erase(mGuests.begin() + static_cast<std::ptrdiff_t>(i));
+    mDepthSprites.erase(std::remove(mDepthSprites.begin(), mDepthSprites.end(), guest), mDepthSprites.end());
+    mActiveGuests.erase(std::remove(mActiveGuests.begin(), mActiveGuests.end(), guest), mActiveGuests.end());
+    guest->KillIcon();
+    // The object list owns it: the last step.
+    const std::shared_ptr<CV52::TSprite> ref = GetSpriteRef(guest);
+    if (ref) {
+      RemoveChildFromRootSprite(ref);
+      mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), ref), mObjects.end());
+    }
+  }
+}
