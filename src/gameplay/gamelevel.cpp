@@ -758,8 +758,6 @@ void TGameLevel::CheatExpertPoints() {
 
 void TGameLevel::CheatPoints() { AddCheatPoints(500); }
 
-void TGameLevel::DumpMetricsData(GameMode mode) { (void)mode; }
-
 void TGameLevel::DumpEndedMetrics() { DumpMetricsData(GM_ENDED); }
 
 // ---------------------------------------------------------------- clean-up

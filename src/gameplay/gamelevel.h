@@ -53,6 +53,7 @@ class TSoundInstance;
 
 class TCakeTable;
 class TParticleManager;
+class TStatusWidget;
 class TDishBin;
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
@@ -410,6 +411,30 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void SendToDance(TWeddingGuest* guest);
   void MakeAllGuestsResumeDancing();
   void MakeAllDancingGuestsStandAndLookMad();
+
+  // --- Score, goals and records (gamelevel_score.cpp) ---
+  // The status panel at the top of the level; null until it is set up.
+  std::shared_ptr<TStatusWidget> mStatusWidget;
+  // The run of seatings that scored; an unmatched seating breaks it.
+  int32_t mSeatingCombo = 0;
+  bool mExpertGoalReached = false;
+  // Announces the goal, then the expert goal, once each when the score
+  // reaches them (in arcade only marked, with the expert sound).
+  void CheckScoreForGoalAndExpertGoal();
+  // One seating that scored: mSeatingPoints, or the combo's award.
+  void ScoreNegativeSeatingTimeOut(TWeddingGuest* guest);
+  // min(combo, 10) x points, with the combo count and the award shown.
+  void AddPointsForSeatingCombo(int points, TWeddingGuest* guest);
+  // 1, -1 or 0: how `neighbour` counts against `guest`'s seating wish.
+  int GetNumMatchesForGuestNextToAnotherGuest(TWeddingGuest* guest, TWeddingGuest* neighbour);
+  // The stored best and the expert flag of the level (story only).
+  void UpdateLevelScore();
+  // The stored bests up to the current level, with the following one.
+  int GetTotalScore(bool withNext);
+  // The medal items earned, for the score service.
+  CV52::str CreateMedalsStr();
+  // Points to the head table and the status panel together.
+  void AddLevelScore(int points);
 
  private:
   void RegisterLuaGlobals();
