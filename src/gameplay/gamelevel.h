@@ -436,6 +436,24 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Points to the head table and the status panel together.
   void AddLevelScore(int points);
 
+  // --- The seating puzzle (gamelevel_seating.cpp) ---
+  // Judges a guest just seated at `table`: matched and scored, unmatched
+  // and angry, or waiting for neighbours; then its waiting neighbours and
+  // their reseat requests.
+  void CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest);
+  // Judges a reseat request; a wrong drop by the player ends it without
+  // points, a check because a neighbour changed leaves it open.
+  void CheckNewMatch(TWeddingGuest* guest, bool fromPlayer);
+  // A seat beside a liked guest, else another table; false only without
+  // tables.
+  bool AssignReseatRequest(TWeddingGuest* guest);
+  // Marks one seated guest of `guestKind` (-1: any) that can be reseated.
+  void TriggerReseatingRequest(int guestKind);
+  // The seated guest is done waiting: `nextNeed` comes next.
+  void SettleSeatedGuest(TWeddingGuest* guest, int nextNeed);
+  // The points of a matched seating: shown alone at combo 1, as a combo after.
+  void ScoreSeatingMatch(int points, TWeddingGuest* guest);
+
  private:
   void RegisterLuaGlobals();
   void SetButtonFlags(const CV52::str& name, bool shown);

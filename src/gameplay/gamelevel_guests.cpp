@@ -151,14 +151,14 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
       continue;
     }
     // 6. The tutorial's pauses join with the tutorial.
-    const int code = guest->UpdateGuest(elapsed);
+    int code = guest->UpdateGuest(elapsed);
     // 7.
     if (guest->IsOnSeat())
       guest->UpdateMood(elapsed);
     else
       guest->UpdateStandMood();
-    // 8. The reseat request's choice of a seat joins with the seating
-    // puzzle; until then the request stands as drawn.
+    // 8. A reseat nobody can be given turns to the next need at once.
+    if (code == TWeddingGuest::kNeedReseat && !AssignReseatRequest(guest)) code = guest->ResetNeed();
     // 9.
     DoNewItem(code, guest);
   }

@@ -384,8 +384,9 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 8. The reseat schedule: one pair per tick.
   if (mReseatingList.size() >= 2 && mLevelClock > mReseatingList.front()) {
     mReseatingList.pop_front();
+    const int32_t kind = mReseatingList.front();
     mReseatingList.pop_front();
-    // The reseat request reaches the guests once they are built.
+    TriggerReseatingRequest(kind);
   }
   // 9. The tutorial's clock, the kitchen queue and the couple join here as
   // they are built.
