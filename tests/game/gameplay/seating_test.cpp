@@ -236,3 +236,51 @@ TEST_F(Seating, TheScheduleMarksOneSeatedGuestThatCanBeReseated) {
     EXPECT_EQ(guest.mReseatPending, c.marked);
   }
 }
+
+TEST_F(Seating, AWaitThatRunsOutScoresAHoldingDislikeAndAngersAnyOtherWish) {
+  const struct {
+    const char* name;
+    int wish;
+    int points;
+    bool angry;
+  } cases[] = {
+      {"dislike beside another kind", 23, 30, false},
+      {"like without the liked kind", 5, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearTables();
+    mLevel->mSeatingCombo = 3;
+    SeatedGuest(4, -1, mTable.get(), 0);
+    G& guest = SeatedGuest(2, c.wish, mTable.get(), 1);
+    mLevel->CheckIndividualMatch(mTable.get(), &guest);
+    ASSERT_EQ(guest.GetCurrentNeed(), G::kNeedSeatWishWait);
+    // The neighbour's own judging was a seating of the run.
+    mLevel->mSeatingCombo = 0;
+    guest.mAngryShown = false;
+    mLevel->GetScoreTable().SetScore(1000);
+    int ticks = 0;
+    while (guest.GetCurrentNeed() == G::kNeedSeatWishWait && ticks < 5000 / kTick + 10) {
+      guest.UpdateGuest(kTick);
+      ++ticks;
+    }
+    EXPECT_GT(ticks * kTick, 5000);
+    EXPECT_NE(guest.GetCurrentNeed(), G::kNeedSeatWishWait);
+    EXPECT_EQ(Score() - 1000, c.points);
+    EXPECT_EQ(guest.mAngryShown, c.angry);
+    EXPECT_EQ(mLevel->mSeatingCombo, c.angry ? 0 : 1);
+  }
+}
+
+TEST_F(Seating, AReseatThatCannotBeAssignedTurnsToTheNextNeedInTheSameTick) {
+  G& guest = SeatedGuest(4, -1, mTable.get(), 1);
+  mLevel->mRootSprite->AddChild(mGuests.back());
+  mLevel->mTables.clear();
+  guest.SaveStateBeforeReseat();
+  guest.mReseatPending = true;
+  guest.mNeedTimer = 0;
+  mLevel->HandleGuestUpdate(kTick);
+  EXPECT_FALSE(guest.mReseatPending) << "the request was asked for";
+  EXPECT_NE(guest.GetCurrentNeed(), G::kNeedReseat);
+  EXPECT_EQ(guest.mMatchType, -1);
+}
