@@ -343,7 +343,7 @@ void TGameLevel::SendToDance(TWeddingGuest* guest) {
     return !g || g->GetCurrentAction() == TWeddingGuest::kActionDancing;
   });
   if ((allDancing || mDancePhase) && !mArcade) {
-    // The couple's own dance comes with the head table's couple.
+    mScoreTable.SendToDance(mRootSprite);
     PlayOnce(mSoundEffects[kSndBrideGroomToDancefloor]);
     PlayOnce(mSoundEffects[kSndCrowdCheer]);
     if (mMarchSting) {

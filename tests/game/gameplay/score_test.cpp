@@ -14,6 +14,7 @@
 #include "core/text/text_graphic.h"
 #include "gameplay/particlemanager.h"
 #include "gameplay/statuswidget.h"
+#include "gameplay/weddingtext.h"
 #include "mobile/profiles/profilesmodule.h"
 #include "weddingguest_fixture.h"
 
@@ -319,5 +320,32 @@ TEST_F(LevelScore, TheLevelEndWritesItsBlockWithTheResultAndStars) {
     EXPECT_EQ(Settings().GetWinCount(), wins + c.wins);
     EXPECT_EQ(Settings().GetLossCount(), losses + c.losses);
     EXPECT_EQ(Settings().GetStarRatingCount(), stars + c.starCount);
+  }
+}
+
+// ---------------------------------------------------------------- the couple
+
+TEST_F(LevelScore, ACombosCountCheersTheCoupleAndAPlannerRequestMakesThemComplain) {
+  TScoreTable& head = mLevel->GetScoreTable();
+  head.SetMaxHappiness(100);
+  head.mHappiness = 50.0f;
+  mLevel->AddParticle(0, TPoint(300, 400), 18, nullptr, str("seatingCombo"), false);
+  EXPECT_EQ(head.mPendingHappiness, 0.0f) << "no count, no cheer";
+  mLevel->AddParticle(2, TPoint(300, 400), 18, nullptr, str("seatingCombo"), false);
+  EXPECT_EQ(head.mPendingHappiness, 20.0f);
+
+  head.mLevel = mLevel;
+  head.LoadTable(str("tables/table"));
+  for (int i = 0; i < TScoreTable::kCommentCount; ++i) head.mComments[i] = str::getFormatted("C%d", i);
+  const struct {
+    int kind, guestType;
+    const char* shown;
+  } cases[] = {{14, 18, "C21"}, {14, 17, "C22"}, {14, 2, "C3"}, {15, 18, "C4"}};
+  for (const auto& c : cases) {
+    G& guest = MakeGuest(c.guestType);
+    head.mBubble->SetVisible(false);
+    mLevel->AddParticle(0, TPoint(300, 400), c.kind, &guest, str(), false);
+    EXPECT_TRUE(head.mBubble->mVisible) << c.kind << " " << c.guestType;
+    EXPECT_EQ(head.mBubbleText->GetText(), str(c.shown)) << c.kind << " " << c.guestType;
   }
 }
