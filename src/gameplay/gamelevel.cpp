@@ -743,8 +743,7 @@ void TGameLevel::CheatWinExpert() {
 void TGameLevel::CheatLoseLevel() { EndByCheat(GM_LOST); }
 
 void TGameLevel::AddCheatPoints(int32_t points) {
-  // The status panel shows them when it is built.
-  mScoreTable.AddScore(points);
+  AddLevelScore(points);
 }
 
 void TGameLevel::CheatGoalPoints() {

@@ -435,6 +435,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   CV52::str CreateMedalsStr();
   // Points to the head table and the status panel together.
   void AddLevelScore(int points);
+  // A new status panel on the root, showing the level counted from 1, the
+  // pass score as its goal and the expert score kept for later.
+  void SetUpStatusPanel(int expertScore, int passScore);
 
   // --- The seating puzzle (gamelevel_seating.cpp) ---
   // Judges a guest just seated at `table`: matched and scored, unmatched

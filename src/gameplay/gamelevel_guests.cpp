@@ -202,7 +202,7 @@ void TGameLevel::AddItem(TWeddingGuest* guest, int code, bool showParticle) {
         if (!guest->IsTimeForTolerancePenalty()) break;
         guest->ResetTolerancePenaltyTimer();
         mLevelMetrics.IncrementValue(str("GuestPenaltiesSuffered"), 1);
-        mScoreTable.AddScore(-50);
+        AddLevelScore(-50);
         const str text = IsCrasher(*guest) && need == TWeddingGuest::kCodePatienceOut ? str("scoreWeddingCrashing")
                                                                                       : str();
         // Every guest's penalty shows: the throttle is for bursts of one
@@ -338,7 +338,7 @@ void TGameLevel::SendToDance(TWeddingGuest* guest) {
   AddGuestToDanceFloor(guest);
   AddParticle(mDancePoints, GetTopCenterPoint(guest), 2, nullptr, str(), true);
   PlayOnce(mSoundEffects[kSndGuestElated]);
-  mScoreTable.AddScore(mDancePoints);
+  AddLevelScore(mDancePoints);
   const bool allDancing = std::all_of(mGuests.begin(), mGuests.end(), [](const TWeddingGuest* g) {
     return !g || g->GetCurrentAction() == TWeddingGuest::kActionDancing;
   });

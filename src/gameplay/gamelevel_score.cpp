@@ -46,6 +46,15 @@ void TGameLevel::AddLevelScore(int points) {
   if (mStatusWidget) mStatusWidget->AddPoints(points);
 }
 
+void TGameLevel::SetUpStatusPanel(int expertScore, int passScore) {
+  if (mStatusWidget && mRootSprite) mRootSprite->RemoveChild(mStatusWidget);
+  mStatusWidget = TStatusWidget::Create(1);
+  if (mRootSprite) mRootSprite->AddChild(mStatusWidget);
+  mStatusWidget->Initialize(CurrentVenue(), CurrentLevel() + 1, mTotalTime);
+  mStatusWidget->SetExpertScore(expertScore);
+  mStatusWidget->SetPassScore(passScore);
+}
+
 void TGameLevel::CheckScoreForGoalAndExpertGoal() {
   const int32_t score = mScoreTable.GetScore();
   if (!mGoalReached && score >= mScoreTable.mGoalScore) {

@@ -194,7 +194,9 @@ void TGameLevel::LoadLevelSetting() {
     }
     case 5: {
       const SLevelSetting& s = mLevelFile.mSetting;
+      SetUpStatusPanel(s.mHighScore, s.mPassScore);
       mScoreTable.mExpertScore = s.mHighScore;
+      mScoreTable.SetMaxHappiness(s.mMaxCoupleHappiness);
       if (!mArcade) mScoreTable.mGoalScore += s.mPassScore;
       mWaitressMaxQueue = s.mWaitressMaxQueue;
       for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)

@@ -28,6 +28,7 @@
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/statuswidget.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
@@ -525,6 +526,23 @@ TEST_F(GameLevelTest, CheatsMoveTheScore) {
   EXPECT_EQ(table.GetScore(), 600);
   Lua("ToggleRenderBoundingBoxes()");
   EXPECT_TRUE(mLevel->mRenderBoundingBoxes);
+}
+
+TEST_F(GameLevelTest, TheStatusPanelIsSetUpAtLoadingAndFollowsTheScore) {
+  StartLevel();
+  const std::shared_ptr<TStatusWidget> panel = mLevel->mStatusWidget;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->mParent, static_cast<TSprite*>(mLevel->mRootSprite.get()));
+  EXPECT_EQ(panel->mPassScore, 300);
+  EXPECT_EQ(panel->mExpertScore, 600);
+  EXPECT_EQ(mLevel->GetScoreTable().mMaxHappiness, 500.0f) << "the file's default largest happiness";
+  Lua("CheatPoints()");
+  EXPECT_EQ(panel->GetScore(), 500);
+  EXPECT_FALSE(mLevel->mGoalReached);
+  Tick();
+  EXPECT_TRUE(mLevel->mGoalReached) << "the play tick checks the goals";
+  EXPECT_FALSE(mLevel->mExpertGoalReached);
+  EXPECT_EQ(panel->mExpertScore, 600);
 }
 
 TEST_F(GameLevelTest, ANotificationLastsTwoSecondsOfPlay) {
