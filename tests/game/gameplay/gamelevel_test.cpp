@@ -545,6 +545,24 @@ TEST_F(GameLevelTest, TheStatusPanelIsSetUpAtLoadingAndFollowsTheScore) {
   EXPECT_EQ(panel->mExpertScore, 600);
 }
 
+TEST_F(GameLevelTest, TheLevelEndKeepsTheBestScoreAndTheCareerTotal) {
+  const int venue = Settings().GetCurrentVenue();
+  const int level = Settings().GetCurrentLevel() + 1;
+  // The following level was played before.
+  Prefs().SetInt(str::getFormatted("Score%d.%d", venue, level + 1), 40, User(), true);
+  StartLevel();
+  Lua("CheatPoints()");
+  Tick();
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_TIMEOUT);
+  for (int t = 0; t < 10000 / 250 && mLevel->GetGameMode() == TGameLevel::GM_TIMEOUT; ++t) Tick(250);
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WON);
+  Tick();
+  EXPECT_EQ(Log(), "DoModal scripts/outro.lua");
+  EXPECT_EQ(Prefs().GetInt(str::getFormatted("Score%d.%d", venue, level), -1, User()), 500);
+  EXPECT_EQ(Prefs().GetInt(str::getFormatted("Expert%d.%d", venue, level), 0, User()), 0) << "600 not reached";
+  EXPECT_EQ(Prefs().GetInt(str("totalScore"), -1, User()), 500 + 40);
+}
+
 TEST_F(GameLevelTest, ANotificationLastsTwoSecondsOfPlay) {
   StartLevel();
   mLevel->mGuestCount = 1;
