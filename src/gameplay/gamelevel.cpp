@@ -742,8 +742,7 @@ void TGameLevel::CheatWinExpert() {
 void TGameLevel::CheatLoseLevel() { EndByCheat(GM_LOST); }
 
 void TGameLevel::AddCheatPoints(int32_t points) {
-  // The status panel shows them when it is built.
-  mScoreTable.AddScore(points);
+  AddLevelScore(points);
 }
 
 void TGameLevel::CheatGoalPoints() {
@@ -756,8 +755,6 @@ void TGameLevel::CheatExpertPoints() {
 }
 
 void TGameLevel::CheatPoints() { AddCheatPoints(500); }
-
-void TGameLevel::DumpMetricsData(GameMode mode) { (void)mode; }
 
 void TGameLevel::DumpEndedMetrics() { DumpMetricsData(GM_ENDED); }
 

@@ -56,6 +56,7 @@ class TGameTouchHandler;
 class TSeatingTouchHandler;
 class TWeddingChair;
 class TParticleManager;
+class TStatusWidget;
 class TDishBin;
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
@@ -457,7 +458,7 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // A carried item's guest marker follows the guest after a swap.
   void UpdateItemIcon(TWeddingGuest* guest);
   // Operations the arrivals and drops call whose work comes with the
-  // stations, the heroine's events and the seating judges: each changes
+  // stations and the heroine's events (and the love match's judge): each changes
   // nothing yet.
   void VisitGuest(TWeddingGuest* guest, TWeddingWaitress* waitress);
   void ResolveEvent(TWeddingGuest* guest, TWeddingWaitress* planner);
@@ -474,14 +475,57 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void VisitScoreTable(CV52::TSprite* table, TWeddingWaitress* character);
   void VisitGiftTable(TWeddingWaitress* character);
   void VisitRequestItem(CV52::TSprite* item, TWeddingWaitress* character);
-  void CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest);
-  void CheckNewMatch(TWeddingGuest* guest, bool fromDrop);
   void CheckLoveMatch();
   // A crasher for types 19 and 20 (the first one makes the exit sign),
   // else a guest.
   std::shared_ptr<TWeddingGuest> MakeGuestOfType(int type);
   // Guests marked for removal (crashers thrown out) leave the level.
   void RemoveKickedOutGuests();
+
+  // --- Score, goals and records (gamelevel_score.cpp) ---
+  // The status panel at the top of the level; null until it is set up.
+  std::shared_ptr<TStatusWidget> mStatusWidget;
+  // The run of seatings that scored; an unmatched seating breaks it.
+  int32_t mSeatingCombo = 0;
+  bool mExpertGoalReached = false;
+  // Announces the goal, then the expert goal, once each when the score
+  // reaches them (in arcade only marked, with the expert sound).
+  void CheckScoreForGoalAndExpertGoal();
+  // One seating that scored: mSeatingPoints, or the combo's award.
+  void ScoreNegativeSeatingTimeOut(TWeddingGuest* guest);
+  // min(combo, 10) x points, with the combo count and the award shown.
+  void AddPointsForSeatingCombo(int points, TWeddingGuest* guest);
+  // 1, -1 or 0: how `neighbour` counts against `guest`'s seating wish.
+  int GetNumMatchesForGuestNextToAnotherGuest(TWeddingGuest* guest, TWeddingGuest* neighbour);
+  // The stored best and the expert flag of the level (story only).
+  void UpdateLevelScore();
+  // The stored bests up to the current level, with the following one.
+  int GetTotalScore(bool withNext);
+  // The medal items earned, for the score service.
+  CV52::str CreateMedalsStr();
+  // Points to the head table and the status panel together.
+  void AddLevelScore(int points);
+  // A new status panel on the root, showing the level counted from 1, the
+  // pass score as its goal and the expert score kept for later.
+  void SetUpStatusPanel(int expertScore, int passScore);
+
+  // --- The seating puzzle (gamelevel_seating.cpp) ---
+  // Judges a guest just seated at `table`: matched and scored, unmatched
+  // and angry, or waiting for neighbours; then its waiting neighbours and
+  // their reseat requests.
+  void CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest);
+  // Judges a reseat request; a wrong drop by the player ends it without
+  // points, a check because a neighbour changed leaves it open.
+  void CheckNewMatch(TWeddingGuest* guest, bool fromPlayer);
+  // A seat beside a liked guest, else another table; false only without
+  // tables.
+  bool AssignReseatRequest(TWeddingGuest* guest);
+  // Marks one seated guest of `guestKind` (-1: any) that can be reseated.
+  void TriggerReseatingRequest(int guestKind);
+  // The seated guest is done waiting: `nextNeed` comes next.
+  void SettleSeatedGuest(TWeddingGuest* guest, int nextNeed);
+  // The points of a matched seating: shown alone at combo 1, as a combo after.
+  void ScoreSeatingMatch(int points, TWeddingGuest* guest);
 
  private:
   void RegisterLuaGlobals();

@@ -147,14 +147,14 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
       continue;
     }
     // 6. The tutorial's pauses join with the tutorial.
-    const int code = guest->UpdateGuest(elapsed);
+    int code = guest->UpdateGuest(elapsed);
     // 7.
     if (guest->IsOnSeat())
       guest->UpdateMood(elapsed);
     else
       guest->UpdateStandMood();
-    // 8. The reseat request's choice of a seat joins with the seating
-    // puzzle; until then the request stands as drawn.
+    // 8. A reseat nobody can be given turns to the next need at once.
+    if (code == TWeddingGuest::kNeedReseat && !AssignReseatRequest(guest)) code = guest->ResetNeed();
     // 9.
     DoNewItem(code, guest);
   }
@@ -198,7 +198,7 @@ void TGameLevel::AddItem(TWeddingGuest* guest, int code, bool showParticle) {
         if (!guest->IsTimeForTolerancePenalty()) break;
         guest->ResetTolerancePenaltyTimer();
         mLevelMetrics.IncrementValue(str("GuestPenaltiesSuffered"), 1);
-        mScoreTable.AddScore(-50);
+        AddLevelScore(-50);
         const str text = IsCrasher(*guest) && need == TWeddingGuest::kCodePatienceOut ? str("scoreWeddingCrashing")
                                                                                       : str();
         // Every guest's penalty shows: the throttle is for bursts of one
@@ -334,12 +334,12 @@ void TGameLevel::SendToDance(TWeddingGuest* guest) {
   AddGuestToDanceFloor(guest);
   AddParticle(mDancePoints, GetTopCenterPoint(guest), 2, nullptr, str(), true);
   PlayOnce(mSoundEffects[kSndGuestElated]);
-  mScoreTable.AddScore(mDancePoints);
+  AddLevelScore(mDancePoints);
   const bool allDancing = std::all_of(mGuests.begin(), mGuests.end(), [](const TWeddingGuest* g) {
     return !g || g->GetCurrentAction() == TWeddingGuest::kActionDancing;
   });
   if ((allDancing || mDancePhase) && !mArcade) {
-    // The couple's own dance comes with the head table's couple.
+    mScoreTable.SendToDance(mRootSprite);
     PlayOnce(mSoundEffects[kSndBrideGroomToDancefloor]);
     PlayOnce(mSoundEffects[kSndCrowdCheer]);
     if (mMarchSting) {

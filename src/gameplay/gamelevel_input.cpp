@@ -372,9 +372,7 @@ void TGameLevel::RemoveChildFromRootSprite(const std::shared_ptr<CV52::TSprite>&
   if (sprite && sprite->mParent && mRootSprite) mRootSprite->RemoveChild(sprite);
 }
 
-// The seating judges: their work comes with the head table's judges.
-void TGameLevel::CheckIndividualMatch(TWeddingTable*, TWeddingGuest*) {}
-void TGameLevel::CheckNewMatch(TWeddingGuest*, bool) {}
+// The love match's judge comes with the love-match game.
 void TGameLevel::CheckLoveMatch() {}
 
 // An item carried for a guest that changed seats is handed that guest

@@ -86,8 +86,8 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
       mEffects.AddSpecialEffectScript(str("fx/fx_normal_point_explosion.lua"), &params);
     }
   }
-  // 3. The couple's happiness belongs to the head table's couple, which
-  // this score table does not carry yet.
+  // 3.
+  if (kind == 18 && value >= 1) mScoreTable.BoostHappiness(20);
 
   // 4.
   auto particle = TMovingParticle::Create(kPopupDepth);
@@ -145,10 +145,11 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
       break;
     case 14:
       if (const auto& sound = mSoundEffects[kSndSleepyhead]) sound->Play(false, 0);
-      // The couple's complaint comes with the head table's couple.
+      mScoreTable.PanicCouple(!guest ? 3 : guest->mGuestType == 18 ? 21 : guest->mGuestType == 17 ? 22 : 3);
       if (TGameMetricsManager* metrics = Metrics()) metrics->AddBriselEvent();
       break;
     case 15:
+      mScoreTable.PanicCouple(4);
       if (TGameMetricsManager* metrics = Metrics()) metrics->AddBriselEvent();
       break;
     case 18: {

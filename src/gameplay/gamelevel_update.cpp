@@ -17,6 +17,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "compat/cv40/animated_texture40.h"
+#include "compat/cv40/shims.h"
 #include "core/texture/texture.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/weddinganimsprite.h"
@@ -193,7 +194,9 @@ void TGameLevel::LoadLevelSetting() {
     }
     case 5: {
       const SLevelSetting& s = mLevelFile.mSetting;
+      SetUpStatusPanel(s.mHighScore, s.mPassScore);
       mScoreTable.mExpertScore = s.mHighScore;
+      mScoreTable.SetMaxHappiness(s.mMaxCoupleHappiness);
       if (!mArcade) mScoreTable.mGoalScore += s.mPassScore;
       mWaitressMaxQueue = s.mWaitressMaxQueue;
       for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)
@@ -383,11 +386,13 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 8. The reseat schedule: one pair per tick.
   if (mReseatingList.size() >= 2 && mLevelClock > mReseatingList.front()) {
     mReseatingList.pop_front();
+    const int32_t kind = mReseatingList.front();
     mReseatingList.pop_front();
-    // The reseat request reaches the guests once they are built.
+    TriggerReseatingRequest(kind);
   }
-  // 9. The tutorial's clock, the kitchen queue, the couple and the goal
-  // checks: no such objects yet.
+  // 9. The tutorial's clock, the kitchen queue and the couple join here as
+  // they are built.
+  CheckScoreForGoalAndExpertGoal();
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
     if (wm->GetFocus() != this) wm->SetFocus(this);
@@ -451,8 +456,9 @@ void TGameLevel::HandleTimeoutUpdate(int elapsed) {
     else if (guest->GetCurrentNeed() == TWeddingGuest::kNeedDance)
       SendToDance(guest);
   }
-  // 4. and 5.: the guests marked for removal and the goal checks join with
-  // their classes.
+  // 4.: the guests marked for removal join with their classes.
+  // 5.
+  CheckScoreForGoalAndExpertGoal();
   // 6.
   if (mTimeoutTimer <= 0) {
     mGameMode = mPendingResult;
@@ -491,11 +497,19 @@ void TGameLevel::HandleOutro() {
     const int reached = settings->GetLastLevelReachedForVenue(venue);
     if (level < 9 && level >= reached) settings->SetLastLevelReachedForVenue(venue, level + 1);
   }
+  // 4.
+  UpdateLevelScore();
+  const int total = GetTotalScore(true);
+  if (CV52::TPrefsBase* prefs = Prefs()) prefs->SetInt(str("totalScore"), total, mUser, true);
   // 5.
   if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
   // 6.
   for (const char* name : kHudButtons) HideButton(str(name));
   mBoostUsed = false;
+  // 7.
+  if (settings)
+    CV40::TJxHiscores_LogScore(settings->GetHiscores(), total, settings->GetCurrentGameMode() == 0, str(),
+                               CreateMedalsStr());
   // 8.
   CleanLevel();
   RunLua(str("DoModal('scripts/outro.lua')"));

@@ -252,10 +252,24 @@ bool TWeddingGuest::CheckSeatWish(int dt, int* code) {
   if (mLevel) mLevel->DoNewItem(need, this);
   *code = kCodeNothing;
   if (!ranOut) return true;
-  // The wait ran out: a mood level is lost.
+  // The wait ran out: a dislike that still holds with every neighbour
+  // present scores; otherwise a mood level is lost and the run of seatings
+  // breaks.
+  if (mLevel && mCurrentTable && mMatchType >= 20 && mMatchType <= 99) {
+    const int matches =
+        mLevel->GetNumMatchesForGuestNextToAnotherGuest(this, mLevel->GetGuest(mCurrentTable, mSeatIndex - 1)) +
+        mLevel->GetNumMatchesForGuestNextToAnotherGuest(this, mLevel->GetGuest(mCurrentTable, mSeatIndex + 1));
+    const int present =
+        mCurrentTable->GetNumAdjacentSeats(mSeatIndex) - mCurrentTable->GetNumEmptySeatsNextToSeat(mSeatIndex);
+    if (matches == present) {
+      mLevel->ScoreNegativeSeatingTimeOut(this);
+      return true;
+    }
+  }
   DecreaseToleranceToNextLevel();
   mAngryShown = true;
   PlayState(kStateAngry, 4);
+  if (mLevel) mLevel->mSeatingCombo = 0;
   return true;
 }
 

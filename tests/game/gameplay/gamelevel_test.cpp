@@ -28,6 +28,7 @@
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/statuswidget.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
@@ -525,6 +526,41 @@ TEST_F(GameLevelTest, CheatsMoveTheScore) {
   EXPECT_EQ(table.GetScore(), 600);
   Lua("ToggleRenderBoundingBoxes()");
   EXPECT_TRUE(mLevel->mRenderBoundingBoxes);
+}
+
+TEST_F(GameLevelTest, TheStatusPanelIsSetUpAtLoadingAndFollowsTheScore) {
+  StartLevel();
+  const std::shared_ptr<TStatusWidget> panel = mLevel->mStatusWidget;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->mParent, static_cast<TSprite*>(mLevel->mRootSprite.get()));
+  EXPECT_EQ(panel->mPassScore, 300);
+  EXPECT_EQ(panel->mExpertScore, 600);
+  EXPECT_EQ(mLevel->GetScoreTable().mMaxHappiness, 500.0f) << "the file's default largest happiness";
+  Lua("CheatPoints()");
+  EXPECT_EQ(panel->GetScore(), 500);
+  EXPECT_FALSE(mLevel->mGoalReached);
+  Tick();
+  EXPECT_TRUE(mLevel->mGoalReached) << "the play tick checks the goals";
+  EXPECT_FALSE(mLevel->mExpertGoalReached);
+  EXPECT_EQ(panel->mExpertScore, 600);
+}
+
+TEST_F(GameLevelTest, TheLevelEndKeepsTheBestScoreAndTheCareerTotal) {
+  const int venue = Settings().GetCurrentVenue();
+  const int level = Settings().GetCurrentLevel() + 1;
+  // The following level was played before.
+  Prefs().SetInt(str::getFormatted("Score%d.%d", venue, level + 1), 40, User(), true);
+  StartLevel();
+  Lua("CheatPoints()");
+  Tick();
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_TIMEOUT);
+  for (int t = 0; t < 10000 / 250 && mLevel->GetGameMode() == TGameLevel::GM_TIMEOUT; ++t) Tick(250);
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WON);
+  Tick();
+  EXPECT_EQ(Log(), "DoModal scripts/outro.lua");
+  EXPECT_EQ(Prefs().GetInt(str::getFormatted("Score%d.%d", venue, level), -1, User()), 500);
+  EXPECT_EQ(Prefs().GetInt(str::getFormatted("Expert%d.%d", venue, level), 0, User()), 0) << "600 not reached";
+  EXPECT_EQ(Prefs().GetInt(str("totalScore"), -1, User()), 500 + 40);
 }
 
 TEST_F(GameLevelTest, ANotificationLastsTwoSecondsOfPlay) {
