@@ -35,7 +35,9 @@
 #include "core/lua/binding.h"
 #include "core/str.h"
 #include "core/window/window.h"
+#include "gameplay/depthsorter.h"
 #include "gameplay/levelfilereader.h"
+#include "gameplay/pickingmanager.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/fx/effectsmanager.h"
 
@@ -410,6 +412,30 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void SendToDance(TWeddingGuest* guest);
   void MakeAllGuestsResumeDancing();
   void MakeAllDancingGuestsStandAndLookMad();
+
+  // --- Drawing and depth order (gamelevel_draw.cpp) ---
+  static constexpr int kFirstDepthLayer = 506;
+  static constexpr int kDepthLayerStep = 50;
+  // One frame: the last-guest sign, the scene, the rising notification
+  // (all but while loading), the effects and, when switched on, the
+  // outlines of the tappable areas.
+  void Draw() override;
+  // Re-sorts mDepthSprites; when forced or when the order changed, gives
+  // them the layers 506, 556, ... in that order. The guests' icons follow
+  // their guests either way.
+  void ResetAllDepth(bool force);
+  bool GetRenderBoundingBoxes() const { return mRenderBoundingBoxes; }
+  const TPickingManager& GetPickingManager() const { return mPicking; }
+  const SDepthSorter& GetDepthSorter() const { return mDepthSorter; }
+
+ private:
+  void DrawPickingRects();
+  // Made with the level, so its lengths follow the device scale the level
+  // was made under.
+  SDepthSorter mDepthSorter;
+  TPickingManager mPicking;
+
+ public:
 
  private:
   void RegisterLuaGlobals();

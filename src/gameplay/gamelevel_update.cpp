@@ -400,6 +400,8 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // are built.
   UpdateWaitresses(elapsed);
   HandleGuestUpdate(elapsed);
+  // The figures moved: restack them.
+  ResetAllDepth(false);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
     mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;
