@@ -35,6 +35,7 @@
 #include "core/lua/binding.h"
 #include "core/str.h"
 #include "core/window/window.h"
+#include "gameplay/briseleventmanager.h"
 #include "gameplay/depthsorter.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/pickingmanager.h"
@@ -427,6 +428,15 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   bool GetRenderBoundingBoxes() const { return mRenderBoundingBoxes; }
   const TPickingManager& GetPickingManager() const { return mPicking; }
   const SDepthSorter& GetDepthSorter() const { return mDepthSorter; }
+
+  // --- The planner's events (briseleventmanager.cpp, briselevent_level.cpp) ---
+  TBriselEventManager mBriselEvents;
+  // The level file's scripted events, each with its effect and delay.
+  void LoadDynamicBriselEvents();
+  // An event's penalty fell due: the guest holding its key spreads her
+  // rowdiness.
+  void OnBriselEventPenaltyTime(int eventKey);
+  void CountLevelMetric(const CV52::str& name);
 
  private:
   void DrawPickingRects();
