@@ -457,12 +457,18 @@ TEST_F(WeddingGuest, ARequestExpiresAtItsThresholdAndCostsThePenalty) {
   crying.mTissueRequestTime = 100;
   crying.mPatiencePenalty = 50;
   SetChances(crying, 0, 0, 0, 100, 0, 0);
+  // Another guest's tissue event, older, stays when this one's expires.
+  const TPoint p(10, 10);
+  const int other = mLevel->mBriselEvents.AddBriselEvent(1005, p, p, p);
   ReadyForNextNeed(crying);
   ASSERT_TRUE(AdvanceToFiringRolls());
   ASSERT_EQ(crying.UpdateGuest(kTick), 8);
   std::shared_ptr<TSoundInstance> sobs = crying.mCrySound;
   ASSERT_NE(sobs, nullptr);
+  ASSERT_EQ(mLevel->mBriselEvents.GetEvents().size(), 2u);
   EXPECT_EQ(UntilCode(crying).code, 16);
+  ASSERT_EQ(mLevel->mBriselEvents.GetEvents().size(), 1u) << "the expired request's event is removed";
+  EXPECT_EQ(mLevel->mBriselEvents.GetEvents().front()->key, other);
   EXPECT_TRUE(sobs->IsKilled());
   EXPECT_EQ(crying.mCrySound, nullptr);
   EXPECT_TRUE(crying.mRefreshIcon);
