@@ -14,6 +14,7 @@
 #include "core/texture/texture.h"
 #include "game/support/level_harness.h"
 #include "gameplay/briseleventmanager.h"
+#include "gameplay/caketable.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingobject.h"
@@ -295,6 +296,31 @@ TEST_F(PlainBriselEvents, FixesScoreOnlyScriptedEventsAndBadKeysLogALine) {
   EXPECT_EQ(level->GetScoreTable().GetScore(), start + 200);
   EXPECT_TRUE(Logged("FixDynamicBriselEvent() -- eventKey = 5"));
   EXPECT_TRUE(Logged("Can't find event by key. Key = 2999"));
+}
+
+TEST_F(PlainBriselEvents, TheTippedCakeRegistersItsEventAndTheFixRemovesIt) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->mCakeTable, nullptr);
+  TCakeTable& cake = *level->mCakeTable;
+  cake.SetOptions(1000, 100, level);
+  // A certain table tips within a few delays (a draw of 100 postpones it).
+  int tipped = 0;
+  for (int i = 0; i < 20 && !tipped; ++i) tipped = cake.Update(1020);
+  ASSERT_EQ(tipped, 1);
+  const auto& events = level->mBriselEvents.GetEvents();
+  ASSERT_EQ(events.size(), 1u);
+  const BriselEvent& e = *events.front();
+  const int x = TUnit(480) + THandheldPlatform::GetDevicePaddingX();
+  EXPECT_EQ(e.type, 1002);
+  EXPECT_EQ(e.position.x, x);
+  EXPECT_EQ(e.position.y, TUnit(122) + THandheldPlatform::GetDevicePaddingY() + cake.GetSpriteHeight());
+  EXPECT_EQ(e.iconPosition.x, x - TUnit(32));
+  EXPECT_EQ(e.iconPosition.y, TUnit(70));
+  EXPECT_EQ(e.scorePosition.x, x - TUnit(10));
+  EXPECT_EQ(e.scorePosition.y, TUnit(100));
+  cake.FixCake();
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace
