@@ -335,19 +335,8 @@ void TScoreTable::UpdateCouple(unsigned dt) {
       break;
     case kMoodBridezilla:
       mBridePanic = true;
+      // The heroine's event 1004 joins when the level's events do.
       if (!guestSeats) StartEffect("fx/fx_bridezilla.lua");
-      if (mLevel) {
-        if (guestSeats) {
-          const int tx = static_cast<int>(mPos.x), ty = static_cast<int>(mPos.y);
-          mLevel->mBriselEvents.AddBriselEvent(1004, CV52::TPoint(tx, TUnit(0)),
-                                               CV52::TPoint(tx + TUnit(50), ty - TUnit(18)),
-                                               CV52::TPoint(tx, ty + TUnit(100)));
-        } else {
-          const int x = TUnit(620) + CV52::THandheldPlatform::GetDevicePaddingX();
-          mLevel->mBriselEvents.AddBriselEvent(1004, CV52::TPoint(x, TUnit(0)), CV52::TPoint(x - TUnit(100), TUnit(80)),
-                                               CV52::TPoint(x, TUnit(100)));
-        }
-      }
       PlayBoth(kStateBridezilla, kStateMad);
       PlaySound(mBridezillaSound);
       HideBubble();
@@ -413,7 +402,6 @@ int TScoreTable::GetNeedOfCouple() const {
 }
 
 void TScoreTable::FixBride() {
-  if (mLevel) mLevel->mBriselEvents.RemoveBriselEvent(1004);
   mBridePanic = false;
   mSteamShown = false;
   mHappiness = static_cast<float>(static_cast<int>(mMaxHappiness));

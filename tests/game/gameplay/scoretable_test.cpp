@@ -13,10 +13,7 @@
 #include "core/lua/lua_table.h"
 #include "core/platform.h"
 #include "core/stringtable.h"
-#include "gameplay/briseleventmanager.h"
-#include "gameplay/gamelevel.h"
 #include "gameplay/scoretable.h"
-#include "shell/handheldplatform.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingtext.h"
@@ -188,16 +185,6 @@ TEST_F(HeadTableTest, BridezillaFreezesTheCoupleUntilFixed) {
   EXPECT_EQ(head.mGroom->GetCurState(), TScoreTable::kStateMad);
   EXPECT_EQ(SoundCount("bridezilla"), 1u);
   EXPECT_FALSE(head.mBubble->mVisible);
-  // The planner's event of the bridezilla, over the couple's place.
-  ASSERT_EQ(mLevel->mBriselEvents.GetEvents().size(), 1u);
-  const BriselEvent& event = *mLevel->mBriselEvents.GetEvents().front();
-  const int x = TUnit(620) + CV52::THandheldPlatform::GetDevicePaddingX();
-  EXPECT_EQ(event.type, 1004);
-  EXPECT_EQ(event.position.x, x);
-  EXPECT_EQ(event.position.y, TUnit(0));
-  EXPECT_EQ(event.iconPosition.x, x - TUnit(100));
-  EXPECT_EQ(event.iconPosition.y, TUnit(80));
-  EXPECT_EQ(event.scorePosition.y, TUnit(100));
 
   const int elapsed = head.mElapsed;
   head.BoostHappiness(200);
@@ -207,7 +194,6 @@ TEST_F(HeadTableTest, BridezillaFreezesTheCoupleUntilFixed) {
 
   head.FixBride();
   EXPECT_FALSE(head.mBridePanic);
-  EXPECT_TRUE(mLevel->mBriselEvents.GetEvents().empty()) << "the fix removes the event";
   EXPECT_FLOAT_EQ(head.mHappiness, 400.0f);
   EXPECT_EQ(head.mMood, TScoreTable::kMoodHappy);
   EXPECT_EQ(head.mBride->GetCurState(), TScoreTable::kStateHappy);
