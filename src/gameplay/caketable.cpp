@@ -3,9 +3,11 @@
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
+#include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingsprite.h"
 #include "mobile/utilities/uiutilities.h"
+#include "shell/handheldplatform.h"
 
 using CV52::str;
 
@@ -42,9 +44,19 @@ int TCakeTable::Update(int elapsedMs) {
   mTipChance = 0;
   PlayState(1, 1);
   if (mTeeterSound) mTeeterSound->Play(false, 0);
+  if (mLevel) {
+    const int x = TUnit(480) + CV52::THandheldPlatform::GetDevicePaddingX();
+    const int y = TUnit(122) + CV52::THandheldPlatform::GetDevicePaddingY() + GetSpriteHeight();
+    mLevel->mBriselEvents.AddBriselEvent(1002, CV52::TPoint(x, y), CV52::TPoint(x - TUnit(32), TUnit(70)),
+                                         CV52::TPoint(x - TUnit(10), TUnit(100)));
+  }
   return 1;
 }
 
 void TCakeTable::FixCake() {
   PlayState(0, 1);
+  if (mLevel) {
+    mLevel->mBriselEvents.RemoveBriselEvent(1002);
+    mLevel->CountLevelMetric(CV52::str("BriselEventsCompleted"));
+  }
 }

@@ -172,6 +172,7 @@ TGameLevel::TGameLevel() {
   mRootSprite->SetVisible(false);
   mLoadStage = 0;
   // 10.
+  mBriselEvents.Init(this);
   InitLevel();
   SGameplayProcessState::Get().mInGame = true;
   // 11. The last guest's sign and its text.

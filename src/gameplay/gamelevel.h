@@ -35,7 +35,10 @@
 #include "core/lua/binding.h"
 #include "core/str.h"
 #include "core/window/window.h"
+#include "gameplay/briseleventmanager.h"
+#include "gameplay/depthsorter.h"
 #include "gameplay/levelfilereader.h"
+#include "gameplay/pickingmanager.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/fx/effectsmanager.h"
 
@@ -526,6 +529,39 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void SettleSeatedGuest(TWeddingGuest* guest, int nextNeed);
   // The points of a matched seating: shown alone at combo 1, as a combo after.
   void ScoreSeatingMatch(int points, TWeddingGuest* guest);
+
+  // --- Drawing and depth order (gamelevel_draw.cpp) ---
+  static constexpr int kFirstDepthLayer = 506;
+  static constexpr int kDepthLayerStep = 50;
+  // One frame: the last-guest sign, the scene, the rising notification
+  // (all but while loading), the effects and, when switched on, the
+  // outlines of the tappable areas.
+  void Draw() override;
+  // Re-sorts mDepthSprites; when forced or when the order changed, gives
+  // them the layers 506, 556, ... in that order. The guests' icons follow
+  // their guests either way.
+  void ResetAllDepth(bool force);
+  bool GetRenderBoundingBoxes() const { return mRenderBoundingBoxes; }
+  const TPickingManager& GetPickingManager() const { return mPicking; }
+  const SDepthSorter& GetDepthSorter() const { return mDepthSorter; }
+
+  // --- The planner's events (briseleventmanager.cpp, briselevent_level.cpp) ---
+  TBriselEventManager mBriselEvents;
+  // The level file's scripted events, each with its effect and delay.
+  void LoadDynamicBriselEvents();
+  // An event's penalty fell due: the guest holding its key spreads her
+  // rowdiness.
+  void OnBriselEventPenaltyTime(int eventKey);
+  void CountLevelMetric(const CV52::str& name);
+
+ private:
+  void DrawPickingRects();
+  // Made with the level, so its lengths follow the device scale the level
+  // was made under.
+  SDepthSorter mDepthSorter;
+  TPickingManager mPicking;
+
+ public:
 
  private:
   void RegisterLuaGlobals();

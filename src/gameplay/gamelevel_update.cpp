@@ -245,8 +245,9 @@ void TGameLevel::LoadLevelSetting() {
                               mLevelFile.mObjects.mReseatingList.end());
       break;
     case 8:
-      // The planner's events, the food counter's rectangles and her talk
-      // bubble join here as their classes are built.
+      // The food counter's rectangles and the planner's talk bubble join
+      // here as their classes are built.
+      LoadDynamicBriselEvents();
       CreateBriselTable();
       CreatePlanner();
       AddWaitress(TWeddingWaitress::kServerColour);
@@ -401,10 +402,12 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 12. The mood-boost meter: none yet.
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
-  // 14. The planner's events and the wrapping station join here as they
-  // are built.
+  // 14. The wrapping station joins here once it is built.
+  mBriselEvents.Update(elapsed);
   UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
   HandleGuestUpdate(elapsed);
+  // The figures moved: restack them.
+  ResetAllDepth(false);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
     mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;

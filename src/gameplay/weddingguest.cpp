@@ -140,6 +140,15 @@ int TWeddingGuest::UpdateGuest(int dt) {
   return StartNeed();
 }
 
+void TWeddingGuest::RegisterBriselEvent(int type, int iconUp) {
+  if (!mLevel) return;
+  // The bubble sits left of the guest; an odd seat's a little higher, clear
+  // of its neighbour's.
+  const CV52::TPoint at(static_cast<int32_t>(mPos.x), static_cast<int32_t>(mPos.y));
+  const int up = TUnit(iconUp) + (mSeatIndex % 2 != 0 ? TUnit(20) : 0);
+  mBriselEventId = mLevel->mBriselEvents.AddBriselEvent(type, at, CV52::TPoint(at.x - TUnit(90), at.y - up), at);
+}
+
 bool TWeddingGuest::DrawRequests() {
   if (RequestRoll() < mMusicChance) {
     mCurrentNeed = kNeedMusic;
@@ -154,6 +163,7 @@ bool TWeddingGuest::DrawRequests() {
     return true;
   }
   if (RequestRoll() < mCoffeeChance) {
+    RegisterBriselEvent(1006, 20);
     mCurrentNeed = kNeedCoffee;
     mRequestExpiry = mPatience - mCoffeeRequestTime;
     mNeedTimer = WaitTableAt(mNextNeed);
@@ -162,6 +172,7 @@ bool TWeddingGuest::DrawRequests() {
     return true;
   }
   if (RequestRoll() < mTissueChance) {
+    RegisterBriselEvent(1005, 10);
     mCurrentNeed = kNeedTissue;
     mRequestExpiry = mPatience - mTissueRequestTime;
     mNeedTimer = WaitTableAt(mNextNeed);
@@ -171,6 +182,8 @@ bool TWeddingGuest::DrawRequests() {
     return true;
   }
   if (RequestRoll() < mRowdyChance && !(mLevel && mLevel->mSomeGuestIsRowdy)) {
+    RegisterBriselEvent(1007, 10);
+    if (mLevel) mLevel->mBriselEvents.SetEventTimePenalty(mBriselEventId, mRowdyEventTimePenalty);
     mRequestExpiry = 0;
     mNeedTimer = 0;
     mCurrentNeed = kNeedRowdy;
@@ -300,8 +313,10 @@ int TWeddingGuest::WaitForService(int dt) {
       mCrySound->Kill(0);
       mCrySound.reset();
     }
+    if (mLevel) mLevel->mBriselEvents.RemoveBriselEventByKey(1005, mBriselEventId);
     mRefreshIcon = true;
   } else if (need == kNeedCoffee) {
+    if (mLevel) mLevel->mBriselEvents.RemoveBriselEventByKey(1006, mBriselEventId);
     mRefreshIcon = true;
   }
   if (!mPatienceFrozen) mPatience -= mPatiencePenalty;

@@ -144,6 +144,10 @@ class TWeddingGuest : public TWeddingStateAnim {
   // The rowdy event's time penalty elapsed: the rowdiness spreads to the
   // next bridesmaid unless help is on the way.
   void OnBriselEventPenaltyTime();
+  // Registers the planner's event of a coffee (1006), tissue (1005) or
+  // rowdy (1007) request and keeps its key; the bubble `iconUp` design
+  // units up.
+  void RegisterBriselEvent(int type, int iconUp);
 
   // Counts the wait after the last course down; at its end the guest wants
   // to dance.

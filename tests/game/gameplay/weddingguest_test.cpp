@@ -5,6 +5,9 @@
 // expiring requests, the moods, reseating, parties and the dance.
 #include <gtest/gtest.h>
 
+#include "gameplay/briseleventmanager.h"
+#include "gameplay/unit.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,6 +204,24 @@ TEST_F(WeddingGuest, RequestsFireInOrderEachOnceWhileItsChanceIsLeft) {
     ASSERT_TRUE(AdvanceToFiringRolls());
     EXPECT_EQ(guest.UpdateGuest(kTick), order[k].code);
     EXPECT_EQ(guest.GetCurrentNeed(), order[k].need);
+    // Coffee, tissue and rowdy register the planner's event at the guest,
+    // its bubble 90 units left and up (20 more on this odd seat).
+    const auto& events = mLevel->mBriselEvents.GetEvents();
+    if (k >= 2 && k <= 4) {
+      const int types[] = {1006, 1005, 1007};
+      const int up[] = {20, 10, 10};
+      ASSERT_FALSE(events.empty());
+      const BriselEvent& e = *events.back();
+      EXPECT_EQ(e.type, types[k - 2]);
+      EXPECT_EQ(e.key, guest.mBriselEventId);
+      EXPECT_EQ(e.position.x, static_cast<int>(guest.mPos.x));
+      EXPECT_EQ(e.position.y, static_cast<int>(guest.mPos.y));
+      EXPECT_EQ(e.iconPosition.x, e.position.x - TUnit(90));
+      EXPECT_EQ(e.iconPosition.y, e.position.y - TUnit(up[k - 2]) - TUnit(20));
+      EXPECT_EQ(e.penaltyInterval, k == 4 ? guest.mRowdyEventTimePenalty : 8000);
+      mLevel->mBriselEvents.RemoveBriselEventByKey(e.type, e.key);
+    }
+    EXPECT_TRUE(events.empty()) << "no other request registers an event";
     const int chances[6] = {guest.mMusicChance, guest.mDrinkChance, guest.mCoffeeChance,
                             guest.mTissueChance, guest.mRowdyChance, guest.mReseatChance};
     for (int j = k; j < 6; ++j) EXPECT_EQ(chances[j], j == k ? 0 : 100) << order[j].name;
@@ -436,12 +457,18 @@ TEST_F(WeddingGuest, ARequestExpiresAtItsThresholdAndCostsThePenalty) {
   crying.mTissueRequestTime = 100;
   crying.mPatiencePenalty = 50;
   SetChances(crying, 0, 0, 0, 100, 0, 0);
+  // Another guest's tissue event, older, stays when this one's expires.
+  const TPoint p(10, 10);
+  const int other = mLevel->mBriselEvents.AddBriselEvent(1005, p, p, p);
   ReadyForNextNeed(crying);
   ASSERT_TRUE(AdvanceToFiringRolls());
   ASSERT_EQ(crying.UpdateGuest(kTick), 8);
   std::shared_ptr<TSoundInstance> sobs = crying.mCrySound;
   ASSERT_NE(sobs, nullptr);
+  ASSERT_EQ(mLevel->mBriselEvents.GetEvents().size(), 2u);
   EXPECT_EQ(UntilCode(crying).code, 16);
+  ASSERT_EQ(mLevel->mBriselEvents.GetEvents().size(), 1u) << "the expired request's event is removed";
+  EXPECT_EQ(mLevel->mBriselEvents.GetEvents().front()->key, other);
   EXPECT_TRUE(sobs->IsKilled());
   EXPECT_EQ(crying.mCrySound, nullptr);
   EXPECT_TRUE(crying.mRefreshIcon);

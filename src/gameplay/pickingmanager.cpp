@@ -1,0 +1,25 @@
+#include "gameplay/pickingmanager.h"
+
+#include "compat/cv40/shims.h"
+#include "core/color.h"
+
+TPickingManager::TPickingManager(int32_t /*unused*/) {}
+
+TPickingManager::~TPickingManager() = default;
+
+void TPickingManager::Draw() {
+  for (const CV52::TRect& rect : mRects) DrawBox(rect);
+}
+
+void TPickingManager::DrawBox(CV52::TRect r) {
+  // Each channel a 31-bit draw over 2^31, in [0, 1).
+  auto channel = [this] { return static_cast<float>(static_cast<double>(mColours.Rand32() >> 1) / 2147483648.0); };
+  const float red = channel();
+  const float green = channel();
+  const float blue = channel();
+  const CV52::TColor colour(red, green, blue, 1.0f);
+  CV40::TPlatform_FillRect(r.left, r.top, r.right, r.top + 2, &colour, nullptr);
+  CV40::TPlatform_FillRect(r.left, r.top, r.left + 1, r.bottom, &colour, nullptr);
+  CV40::TPlatform_FillRect(r.right, r.top, r.right + 1, r.bottom, &colour, nullptr);
+  CV40::TPlatform_FillRect(r.left, r.bottom, r.right, r.bottom + 2, &colour, nullptr);
+}
