@@ -141,6 +141,10 @@ class LevelHarness : public ::testing::Test {
     CopyTree(SampleContentDir(), mSandbox->Content(""));
     if (!mOptions.overlay.empty()) CopyTree(mOptions.overlay, mSandbox->Content("assets"));
     mClock.emplace(1000);
+    // The platform's milliseconds count from their first reading, which the
+    // set-up above may have taken on the real clock: count them from the
+    // manual clock instead, so every run of a level sees the same times.
+    jxRestartMsSinceStart();
     // The device profile's scale: the sandbox unsets it again at the end.
     setenv("JX_DEVICE_SCALE", mOptions.deviceScale >= 2.0f ? "2" : "1", 1);
     const auto device = TIPhoneDisplay::GetDeviceDimensions(true);
@@ -160,6 +164,10 @@ class LevelHarness : public ::testing::Test {
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
     TEngineServices::Get().GetSharedRandom()->Seed(mOptions.seed);
+    // A level seeds its generators again from the wall clock, which the
+    // manual clock starts at the real time, unless the configuration names
+    // a seed: name the harness's, so that two runs draw the same numbers.
+    TConfig::Set(str("gameplayseed"), str(std::to_string(mOptions.seed).c_str()));
     // The game's settings and their Lua globals, as at the game's start.
     ASSERT_NE(TProfilesModule::Create(), nullptr);
     ASSERT_NE(TSettings::CreateSettings(), nullptr);
