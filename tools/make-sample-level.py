@@ -165,6 +165,10 @@ SOUNDS = [
 ]
 MUSIC = ["big_band_1", "big_band_2", "wedding_march_sting"]
 CHARACTER_SOUNDS = ["brisel_fixing_problem"]
+# Sounds the level names that the sample content leaves out: the repository
+# keeps no file under this name, so the sample level logs the sound missing
+# once and plays nothing for a guest's request. The others keep their tones.
+LEFT_OUT_SOUNDS = {"special_request"}
 
 
 def lighten(rgb):
@@ -321,6 +325,8 @@ def main():
     for t, rgb in enumerate(GUEST_COLOURS):
         write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
     for i, name in enumerate(SOUNDS):
+        if name in LEFT_OUT_SOUNDS:
+            continue
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
     for i, name in enumerate(MUSIC):
         write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (len(SOUNDS) + i), 0.5)

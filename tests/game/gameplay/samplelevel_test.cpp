@@ -73,10 +73,10 @@ const char* const kCharacterStates[] = {
 const char* const kSounds[] = {
     "bonus_points", "deliver_food", "seat_guest", "switch_waitress", "brisel_problem", "main_click", "bring_drink",
     "deliver_gift", "aunt_sobs", "sleepyhead", "expert_score", "pickup_food", "pickup_up_gift", "pickup_guest",
-    "preparing_food", "ready_to_be_seated", "ready_to_switch_seats", "speakerwire_flap", "special_request",
-    "guest_elated", "seating_puzzel_ok", "seating_puzzel_perfect", "bride_groom_to_dancefloor", "dancing_guest_01",
-    "dancing_guest_02", "crowd_cheer", "planning_wrong_choice", "wasted_item", "confetti_blaster", "lost_points",
-    "champagne_mood_boost", "wedding_planning_bonus", "game_click", "food_ready", "brisel_fixing_problem"};
+    "preparing_food", "ready_to_be_seated", "ready_to_switch_seats", "speakerwire_flap", "guest_elated",
+    "seating_puzzel_ok", "seating_puzzel_perfect", "bride_groom_to_dancefloor", "dancing_guest_01", "dancing_guest_02",
+    "crowd_cheer", "planning_wrong_choice", "wasted_item", "confetti_blaster", "lost_points", "champagne_mood_boost",
+    "wedding_planning_bonus", "game_click", "food_ready", "brisel_fixing_problem"};
 const char* const kMusic[] = {"audio/music/big_band_1.caf", "audio/music/big_band_2.caf",
                               "audio/music/wedding_march_sting.caf"};
 const char* const kScreens[] = {"scripts/maingamewindow.lua", "scripts/pausemenu.lua", "scripts/outro.lua",
@@ -212,6 +212,9 @@ TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
     }
   }
   EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+  // The one sound the sample content leaves out (the generator's list of
+  // left-out sounds): the level finds it missing and plays nothing for it.
+  EXPECT_FALSE(HasFile("audio/sfx/special_request.caf"));
 }
 
 // Every effect script runs without a log line and adds an effect per entry;
