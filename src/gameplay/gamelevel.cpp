@@ -190,7 +190,7 @@ TGameLevel::TGameLevel() {
 TGameLevel::~TGameLevel() {
   CleanLevel();
   if (SGameplayProcessState* state = SGameplayProcessState::Find()) state->mInGame = false;
-  mLevelMetrics.SetValue(str("PointsEarned"), mScoreTable.GetScore(), false);
+  mLevelMetrics.SetValue(str("PointsEarned"), GetScoreTable().GetScore(), false);
   mLevelMetrics.Shutdown();
   mLastGuestText.reset();
   mNotificationText.reset();
@@ -730,13 +730,13 @@ void TGameLevel::EndByCheat(GameMode result) {
 
 void TGameLevel::CheatWinLevel() {
   mGuestsDone = mGuestCount;
-  mScoreTable.SetScore(mScoreTable.mGoalScore);
+  GetScoreTable().SetScore(GetScoreTable().mGoalScore);
   EndByCheat(GM_WON);
 }
 
 void TGameLevel::CheatWinExpert() {
   mGuestsDone = mGuestCount;
-  mScoreTable.SetScore(mScoreTable.mExpertScore);
+  GetScoreTable().SetScore(GetScoreTable().mExpertScore);
   EndByCheat(GM_WON);
 }
 
@@ -747,12 +747,12 @@ void TGameLevel::AddCheatPoints(int32_t points) {
 }
 
 void TGameLevel::CheatGoalPoints() {
-  if (mScoreTable.GetScore() < mScoreTable.mGoalScore) AddCheatPoints(mScoreTable.mGoalScore - mScoreTable.GetScore());
+  if (GetScoreTable().GetScore() < GetScoreTable().mGoalScore) AddCheatPoints(GetScoreTable().mGoalScore - GetScoreTable().GetScore());
 }
 
 void TGameLevel::CheatExpertPoints() {
-  if (mScoreTable.GetScore() < mScoreTable.mExpertScore)
-    AddCheatPoints(mScoreTable.mExpertScore - mScoreTable.GetScore());
+  if (GetScoreTable().GetScore() < GetScoreTable().mExpertScore)
+    AddCheatPoints(GetScoreTable().mExpertScore - GetScoreTable().GetScore());
 }
 
 void TGameLevel::CheatPoints() { AddCheatPoints(500); }

@@ -339,14 +339,14 @@ void TGameLevel::SendToDance(TWeddingGuest* guest) {
     return !g || g->GetCurrentAction() == TWeddingGuest::kActionDancing;
   });
   if ((allDancing || mDancePhase) && !mArcade) {
-    mScoreTable.SendToDance(mRootSprite);
+    GetScoreTable().SendToDance(mRootSprite);
     PlayOnce(mSoundEffects[kSndBrideGroomToDancefloor]);
     PlayOnce(mSoundEffects[kSndCrowdCheer]);
     if (mMarchSting) {
       StopMusic();
       mMarchSting->Play(false, 0);
     }
-    if (mScoreTable.GetScore() >= mScoreTable.mGoalScore) StartWinAnimation();
+    if (GetScoreTable().GetScore() >= GetScoreTable().mGoalScore) StartWinAnimation();
     mDancePhase = false;
   }
   // The speaker's blow-out comes with the planner's events.

@@ -87,7 +87,7 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
     }
   }
   // 3.
-  if (kind == 18 && value >= 1) mScoreTable.BoostHappiness(20);
+  if (kind == 18 && value >= 1) GetScoreTable().BoostHappiness(20);
 
   // 4.
   auto particle = TMovingParticle::Create(kPopupDepth);
@@ -145,11 +145,11 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
       break;
     case 14:
       if (const auto& sound = mSoundEffects[kSndSleepyhead]) sound->Play(false, 0);
-      mScoreTable.PanicCouple(!guest ? 3 : guest->mGuestType == 18 ? 21 : guest->mGuestType == 17 ? 22 : 3);
+      GetScoreTable().PanicCouple(!guest ? 3 : guest->mGuestType == 18 ? 21 : guest->mGuestType == 17 ? 22 : 3);
       if (TGameMetricsManager* metrics = Metrics()) metrics->AddBriselEvent();
       break;
     case 15:
-      mScoreTable.PanicCouple(4);
+      GetScoreTable().PanicCouple(4);
       if (TGameMetricsManager* metrics = Metrics()) metrics->AddBriselEvent();
       break;
     case 18: {

@@ -42,7 +42,7 @@ str MedalItem(const char* name) { return str::getFormatted("<medal name=\"%s\" p
 }  // namespace
 
 void TGameLevel::AddLevelScore(int points) {
-  mScoreTable.AddScore(points);
+  GetScoreTable().AddScore(points);
   if (mStatusWidget) mStatusWidget->AddPoints(points);
 }
 
@@ -56,17 +56,17 @@ void TGameLevel::SetUpStatusPanel(int expertScore, int passScore) {
 }
 
 void TGameLevel::CheckScoreForGoalAndExpertGoal() {
-  const int32_t score = mScoreTable.GetScore();
-  if (!mGoalReached && score >= mScoreTable.mGoalScore) {
+  const int32_t score = GetScoreTable().GetScore();
+  if (!mGoalReached && score >= GetScoreTable().mGoalScore) {
     if (!mArcade) {
       mEffects.AddSpecialEffectScript(str("fx/fx_goal_reached.lua"), nullptr);
       SpawnNotification(str("goalReached"), true);
     }
     mGoalReached = true;
-    if (mStatusWidget) mStatusWidget->SetExpertScore(mScoreTable.mExpertScore);
+    if (mStatusWidget) mStatusWidget->SetExpertScore(GetScoreTable().mExpertScore);
     if (mPlanner) mPlanner->PlayHappyAnimation();
   }
-  if (!mExpertGoalReached && score >= mScoreTable.mExpertScore) {
+  if (!mExpertGoalReached && score >= GetScoreTable().mExpertScore) {
     mExpertGoalReached = true;
     if (!mArcade) {
       mEffects.AddSpecialEffectScript(str("fx/fx_expert_goal_reached.lua"), nullptr);
@@ -111,10 +111,10 @@ void TGameLevel::UpdateLevelScore() {
   if (!prefs) return;
   const int venue = CurrentVenue();
   const int level = CurrentLevel() + 1;
-  const int32_t score = mScoreTable.GetScore();
+  const int32_t score = GetScoreTable().GetScore();
   const str best = LevelKey("Score", venue, level);
   if (prefs->GetInt(best, 0, mUser) < score) prefs->SetInt(best, score, mUser, true);
-  if (score >= mScoreTable.mExpertScore) {
+  if (score >= GetScoreTable().mExpertScore) {
     prefs->SetInt(LevelKey("Expert", venue, level), 1, mUser, true);
     mLevelMetrics.SetValue(str("ExpertAchived"), 1, false);
   }
@@ -156,8 +156,8 @@ str TGameLevel::CreateMedalsStr() {
 
 void TGameLevel::DumpMetricsData(GameMode mode) {
   const int result = mode == GM_WON ? 0 : mode == GM_LOST ? 1 : 2;
-  const int32_t score = mScoreTable.GetScore();
-  const bool expertReached = mScoreTable.mExpertScore <= score;
+  const int32_t score = GetScoreTable().GetScore();
+  const bool expertReached = GetScoreTable().mExpertScore <= score;
   const int venue = CurrentVenue();
   const int level = CurrentLevel();
   // 1.

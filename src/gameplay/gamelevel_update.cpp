@@ -195,9 +195,9 @@ void TGameLevel::LoadLevelSetting() {
     case 5: {
       const SLevelSetting& s = mLevelFile.mSetting;
       SetUpStatusPanel(s.mHighScore, s.mPassScore);
-      mScoreTable.mExpertScore = s.mHighScore;
-      mScoreTable.SetMaxHappiness(s.mMaxCoupleHappiness);
-      if (!mArcade) mScoreTable.mGoalScore += s.mPassScore;
+      GetScoreTable().mExpertScore = s.mHighScore;
+      GetScoreTable().SetMaxHappiness(s.mMaxCoupleHappiness);
+      if (!mArcade) GetScoreTable().mGoalScore += s.mPassScore;
       mWaitressMaxQueue = s.mWaitressMaxQueue;
       for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)
         mGuestHighlightImages[i] = i < mLevelFile.mGuestHighlightImages.size() ? mLevelFile.mGuestHighlightImages[i] : str();
@@ -410,7 +410,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   ResetAllDepth(false);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
-    mPendingResult = mScoreTable.GetScore() < mScoreTable.mGoalScore ? GM_LOST : GM_WON;
+    mPendingResult = GetScoreTable().GetScore() < GetScoreTable().mGoalScore ? GM_LOST : GM_WON;
     mGameMode = GM_TIMEOUT;
     mTimeoutTimer = kTimeoutAfterPlay;
     if (mChef) mChef->PlayStateInfinite(0);
@@ -437,7 +437,7 @@ void TGameLevel::SendAllGuestsToDance() {
     ++sent;
   }
   mGuestsDone = mGuestCount;
-  mScoreTable.SetScore(std::max(0, mScoreTable.mGoalScore - sent * mDancePoints));
+  GetScoreTable().SetScore(std::max(0, GetScoreTable().mGoalScore - sent * mDancePoints));
   mPendingResult = GM_WON;
   mGameMode = GM_TIMEOUT;
   mTimeoutTimer = 5000;
@@ -465,14 +465,14 @@ void TGameLevel::HandleTimeoutUpdate(int elapsed) {
   // 6.
   if (mTimeoutTimer <= 0) {
     mGameMode = mPendingResult;
-    if (mScoreTable.GetScore() >= mScoreTable.mGoalScore) mGameMode = GM_WON;
+    if (GetScoreTable().GetScore() >= GetScoreTable().mGoalScore) mGameMode = GM_WON;
   }
   // 7.
   mNotificationTime = std::max(0, mNotificationTime - elapsed);
 }
 
 void TGameLevel::HandleArcadeModeUpdate(int elapsed) {
-  if (!mScoreTable.mBridePanic) return;
+  if (!GetScoreTable().mBridePanic) return;
   mArcadeUpsetTime += elapsed;
   if (mArcadeUpsetTime >= 6001) {
     if (mChef) mChef->PlayStateInfinite(0);
