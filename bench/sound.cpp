@@ -13,6 +13,9 @@
 //   it is left out of the figure (on a loaded machine any call may be
 //   preempted), and counted in worst_wall_ms, which takes every call. A
 //   call that blocked counts whole, its time to get the core back included.
+//   worst_cpu_ms is the worst counted call's own CPU time and worst_kind
+//   what it was (0 volume, 1 start, 2 pause, 3 resume): a worst call whose
+//   CPU time is its whole time did its own work and waited for nobody.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <sys/resource.h>
@@ -221,37 +224,51 @@ struct TSwitches {
 
 constexpr double kWaitGoalSeconds = 0.002;
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 void MainThreadWaitOurs(benchmark::State& state) {
   if (!Setup().ok) return state.SkipWithError("no Vorbis encoder");
   // The thread steps every millisecond, so that main-thread calls meet its
   // decoding as often as they can.
   TSystem system(true, 1);
-  double worst = 0, worstWall = 0;
+  double worst = 0, worstWall = 0, worstCpu = 0;
   int calls = 0, blocked = 0;
-  auto timed = [&](auto&& call) {
+  int worstKind = -1;
+  auto timed = [&](int kind, auto&& call) {
     const TSwitches before = TSwitches::Now();
+    const double cpuStart = ThreadCpuSeconds();
     const Clock::time_point start = Clock::now();
     call();
     const double seconds = Seconds(Clock::now() - start);
+    const double cpu = ThreadCpuSeconds() - cpuStart;
     const TSwitches after = TSwitches::Now();
     ++calls;
     const bool blocks = after.mBlocked != before.mBlocked;
     blocked += blocks;
     worstWall = std::max(worstWall, seconds);
-    if (blocks || after.mPreempted == before.mPreempted) worst = std::max(worst, seconds);
+    if (blocks || after.mPreempted == before.mPreempted) {
+      if (seconds > worst) worstCpu = cpu, worstKind = kind;
+      worst = std::max(worst, seconds);
+    }
   };
   for (auto _ : state) {
     for (int frame = 0; frame < 4500; ++frame) {  // 90 s of audio in 20 ms frames
       system.Render(20);
-      timed([&] { system.manager->SetVolume(frame % 2 ? 0.9f : 1.0f); });
-      if (frame % 10 == 0) timed([&] { system.effects[frame / 10 % kEffects]->Play(false, 0); });
-      if (frame % 25 == 0) timed([&] { system.manager->PauseAllSounds(true, 0); });
-      if (frame % 25 == 1) timed([&] { system.manager->PauseAllSounds(false, 0); });
+      timed(0, [&] { system.manager->SetVolume(frame % 2 ? 0.9f : 1.0f); });
+      if (frame % 10 == 0) timed(1, [&] { system.effects[frame / 10 % kEffects]->Play(false, 0); });
+      if (frame % 25 == 0) timed(2, [&] { system.manager->PauseAllSounds(true, 0); });
+      if (frame % 25 == 1) timed(3, [&] { system.manager->PauseAllSounds(false, 0); });
     }
     state.SetIterationTime(worst);
   }
   state.counters["worst_ms"] = worst * 1000;
   state.counters["worst_wall_ms"] = worstWall * 1000;
+  state.counters["worst_cpu_ms"] = worstCpu * 1000;
+  state.counters["worst_kind"] = worstKind;
   state.counters["calls"] = calls;
   state.counters["blocked"] = blocked;
 }

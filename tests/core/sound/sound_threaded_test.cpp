@@ -345,3 +345,26 @@ TEST_F(SoundManagerThreaded, ShutdownWakesTheThreadInsteadOfWaitingForItsSleep) 
   EXPECT_TRUE(music->IsKilled());
   EXPECT_EQ(TSoundManager::GetInstance(), nullptr);
 }
+
+// Pausing every sound walks the effects that have played out too; those have
+// nothing to pause, so nothing of theirs waits for the busy voices, while a
+// voice still playing has its pause queued as before.
+TEST_F(SoundCommandsThreaded, PausingAPlayedOutVoiceQueuesNothing) {
+  const std::shared_ptr<TSoundInstance> finished = TSound::Get("sfx/short", true)->Play(false, 0);
+  const std::shared_ptr<TSoundInstance> playing = TSound::Get("sfx/sine", true)->Play(true, 0);
+  Period(600);
+  ASSERT_TRUE(finished->IsDonePlaying());
+  ASSERT_FALSE(playing->IsDonePlaying());
+  HoldTheVoices();
+  const size_t before = mManager->GetQueuedCount();
+  finished->Pause(true, 0);
+  EXPECT_TRUE(finished->IsPaused());
+  EXPECT_EQ(mManager->GetQueuedCount(), before);
+  playing->Pause(true, 0);
+  EXPECT_EQ(mManager->GetQueuedCount(), before + 1);
+  ASSERT_TRUE(LetGo());
+  EXPECT_EQ(StateOf(playing->GetData()->GetSourceName()), AL_PAUSED);
+  finished->Pause(false, 0);
+  EXPECT_FALSE(finished->IsPaused());
+  EXPECT_TRUE(finished->IsDonePlaying());
+}

@@ -216,7 +216,10 @@ void TSoundInstance::Pause(bool pause, float fadeTime) {
     if (!pause) StartPending();
     return;
   }
-  Send(SSoundCommand::kPause, fadeTime, pause, -1);
+  // A voice that has played out has nothing to pause: pausing every sound
+  // then costs nothing per finished effect the step has not dropped yet.
+  // Its clock still stops, so its finish callbacks wait for the resume.
+  if (!VoiceFinished()) Send(SSoundCommand::kPause, fadeTime, pause, -1);
   if (pause)
     mClock->Pause();
   else
@@ -276,6 +279,11 @@ void TSoundInstance::SetSound(std::shared_ptr<TSound> sound) {
   } else {
     previous = std::exchange(mSound, std::move(sound));
   }
+}
+
+bool TSoundInstance::VoiceFinished() const {
+  if (mUnapplied.load(std::memory_order_acquire) > 0) return false;
+  return mData->IsDone();
 }
 
 bool TSoundInstance::IsDonePlaying() {

@@ -117,6 +117,8 @@ class TSoundInstance : public std::enable_shared_from_this<TSoundInstance> {
 
  private:
   void StartPending();
+  // Played out with no call of the caller's still to apply.
+  bool VoiceFinished() const;
   // Queues (or, without a manager, applies) the voice's part of a call;
   // `done` is what IsDonePlaying answers until it is applied, -1 to let the
   // voice say.

@@ -266,8 +266,10 @@ float TSoundManager::AppliedVolume(int32_t group) const {
 void TSoundManager::UpdateVolumesIfChanged() {
   if (!mVolumesChanged) return;
   mVolumesChanged = false;
+  // A voice that has played out is only waiting for the step to drop it;
+  // a new start sets its volume before it is heard.
   for (const std::shared_ptr<TSoundInstance>& instance : mInstances)
-    instance->GetData()->UpdateVolume(AppliedVolume(instance->GetGroupId()));
+    if (!instance->GetData()->IsDone()) instance->GetData()->UpdateVolume(AppliedVolume(instance->GetGroupId()));
 }
 
 template <class F>

@@ -152,6 +152,8 @@ class TSoundManager {
   void OnFrameUpdate();
   // Frames seen since the callback queue last ran (0 to 5).
   uint32_t GetFrameCount() const { return mFrameCount; }
+  // Calls waiting in the queue for the thread holding the voices.
+  size_t GetQueuedCount() const { return mQueued.load(std::memory_order_acquire); }
 
   // Queues a command and applies the queue at once unless a streaming step
   // holds the apply lock (which then applies it before it lets go); applied
