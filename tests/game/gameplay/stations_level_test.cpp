@@ -54,7 +54,8 @@ class StationsLevel : public LevelHarness {
  protected:
   // The first sample level with `extra` Lua run after its file, and the
   // pictures of the favours' table, the wrapping station and its cards.
-  explicit StationsLevel(const std::string& extra) {
+  explicit StationsLevel(const std::string& extra, float deviceScale = 2.0f) {
+    mOptions.deviceScale = deviceScale;
     mOverlay = jxTestMakeTempDir("stations");
     jxTestWriteFile(mOverlay + "/tables/table_cards.png", jxtestimg::SolidPng(130, 70, 0xB48C64FF));
     jxTestWriteFile(mOverlay + "/objects/card_box.png", jxtestimg::SolidPng(60, 40, 0xDCC8A0FF));
@@ -139,7 +140,8 @@ class TwoItemGuestBook : public StationsLevel {
 };
 class FavourStations : public StationsLevel {
  protected:
-  FavourStations() : StationsLevel("levelSetting.guestsFavors = 1\nlevelSetting.favorAppearTime = 3000") {}
+  explicit FavourStations(float deviceScale = 2.0f)
+      : StationsLevel("levelSetting.guestsFavors = 1\nlevelSetting.favorAppearTime = 3000", deviceScale) {}
 
   // Ticks until the station shows a card; false when none comes in time.
   bool UntilCard(TGameLevel* level) {
@@ -351,8 +353,12 @@ TEST_F(TwoItemGuestBook, ShowsTheFirstTwoItemsAndEverySpreadByTheGuestsFlags) {
 
 // ---------------------------------------------------------------- favours
 
-TEST_F(FavourStations, ThePlannersTableCarriesTheWrappingStation) {
-  TGameLevel* level = Play();
+class FavourStationsScale1 : public FavourStations {
+ protected:
+  FavourStationsScale1() : FavourStations(1.0f) {}
+};
+
+void ExpectFavourTable(TGameLevel* level) {
   ASSERT_NE(level, nullptr);
   ASSERT_TRUE(level->mGuestsFavors);
   TDishBin& table = *level->mBriselTable;
@@ -388,6 +394,9 @@ TEST_F(FavourStations, ThePlannersTableCarriesTheWrappingStation) {
     EXPECT_EQ(level->mChampagneGlasses[i]->GetSpritePos().y, Y(glasses[i].y)) << i;
   }
 }
+
+TEST_F(FavourStations, ThePlannersTableCarriesTheWrappingStation) { ExpectFavourTable(Play()); }
+TEST_F(FavourStationsScale1, ThePlannersTableCarriesTheWrappingStation) { ExpectFavourTable(Play()); }
 
 TEST_F(FavourStations, ACardShowsWhenTheIntervalHasRunWithTheSoundOnce) {
   TGameLevel* level = Play();
@@ -509,6 +518,28 @@ TEST_F(FavourStations, FavoursBroughtBackShowAgainAtOnceWithoutTheSound) {
   // And she can take it again.
   ASSERT_TRUE(CollectCard(level));
   EXPECT_TRUE(station.mFavorsTraveling);
+}
+
+TEST_F(FavourStations, APlannerWithFullHandsTakesNoCard) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TWrappingStation& station = *level->mWrappingStation;
+  TWeddingWaitress& planner = *level->mPlanner;
+  ASSERT_TRUE(UntilCard(level));
+  const std::shared_ptr<TWeddingObject> waiting = station.mFavor;
+  const std::shared_ptr<TRequestItem> held = Item(level, 10);
+  planner.SetRightItem(held);
+  TRect box;
+  station.GetSpriteRect(&box, 0);
+  ASSERT_TRUE(level->OnGameTouchDown(Centre(box)));
+  ASSERT_TRUE(planner.HasCurrentDest());
+  EXPECT_EQ(planner.GetCurrentDest().mSprite, waiting.get());
+  EXPECT_EQ(waiting->mClickCount, 1);
+  ASSERT_TRUE(TickUntil([&] { return waiting->mClickCount == 0; }, 1500)) << "she arrives";
+  EXPECT_EQ(planner.mRightItem, held);
+  EXPECT_EQ(planner.mLeftItem, nullptr);
+  EXPECT_TRUE(station.HasWaitingFavor()) << "the card stays";
+  EXPECT_EQ(station.mFavor, waiting);
 }
 
 }  // namespace
