@@ -184,6 +184,11 @@ TEST_F(SampleStations, TheDjTableStandsAtItsPlaceWithTheDjsSizeAndTheGuestBookAt
   EXPECT_EQ(table->GetSpriteWidth(), table->mDj->GetSpriteWidth());
   EXPECT_EQ(table->GetSpriteHeight(), table->mDj->GetSpriteHeight());
   EXPECT_GT(table->GetSpriteWidth(), 0);
+  // The sample's pictures of the DJ and his console load.
+  ASSERT_NE(table->mDj->GetCurRef(), nullptr);
+  EXPECT_EQ(table->mDj->GetCurRef()->GetNumFrames(), 2);
+  ASSERT_NE(table->mConsole->mTexture, nullptr);
+  EXPECT_GT(table->mConsole->GetSpriteWidth(), 0);
   TRect own, dj;
   table->GetAbsoluteRect(&own, -1);
   table->mDj->GetAbsoluteRect(&dj, -1);
