@@ -78,6 +78,11 @@ file in the order below), so each is told apart in a recording:
     audio/music/big_band_1.caf, big_band_2.caf, wedding_march_sting.caf
     audio/sfx/brisel_fixing_problem.caf (the planner's; after the music)
 
+The disc jockey's table (write_dj_table), larger than its DJ on purpose:
+    characters/dj/dj_idle          animation, 2  64 x 120 6e3cb4 and b69dd9 box  1..2
+    characters/dj/djconsole         80 x 40   282828 box   CON
+    ui/down                        140 x 90   503c28 box   DOWN
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -310,6 +315,17 @@ def write_caf(path, hz, seconds):
         f.write(caf)
 
 
+# The disc jockey's table: the DJ, his console and the table's own picture,
+# which is larger than the DJ so that the table's size is seen to be his.
+DJ_COLOUR = 0x6E3CB4
+
+
+def write_dj_table(root):
+    write_animation(root, "characters/dj/dj_idle", 2, 64, 120, [DJ_COLOUR, lighten(DJ_COLOUR)], "box")
+    write_png(os.path.join(root, "characters/dj/djconsole.png"), shape(80, 40, 0x282828, "box", "CON"))
+    write_png(os.path.join(root, "ui/down.png"), shape(140, 90, 0x503C28, "box", "DOWN"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -336,6 +352,7 @@ def main():
         write_animation(root, "characters/brisel/brisel_" + name, 2, 48, 120, [PLANNER_COLOUR], "box")
     for i, name in enumerate(CHARACTER_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (len(SOUNDS) + len(MUSIC) + i), 0.1)
+    write_dj_table(root)
 
 
 if __name__ == "__main__":

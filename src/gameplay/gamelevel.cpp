@@ -26,6 +26,7 @@
 #include "core/window/window_script.h"
 #include "core/window/window_types.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/musictable.h"
 #include "gameplay/particlemanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
@@ -166,6 +167,7 @@ TGameLevel::TGameLevel() {
   mChair2Icon = TWeddingSprite::Create(0);
   mLovePotion = TWeddingSprite::Create(10515);
   mTutorialPointer = TWeddingSprite::Create(10515);
+  MakeStations();
   mParticles = std::make_unique<TParticleManager>();
   mParticles->SetParentRef(mRootSprite.get());
   // 9. Hidden until loading ends.
@@ -465,7 +467,7 @@ void TGameLevel::PauseAnims(bool pause) {
   for (const auto& object : mObjects)
     if (object && object->IsKindOf(CV40::TAnimatedSprite40::ClassId()))
       static_cast<CV40::TAnimatedSprite40*>(object.get())->Pause(pause, -1);
-  // The disc jockey joins here once the music table is built.
+  if (mMusicTable) mMusicTable->PauseDj(pause);
   if (mActiveWaitress) mActiveWaitress->Pause(pause, -1);
 }
 

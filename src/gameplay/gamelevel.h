@@ -61,6 +61,9 @@ class TWeddingChair;
 class TParticleManager;
 class TStatusWidget;
 class TDishBin;
+class TGuestBook;
+class TMusicTable;
+class TWrappingStation;
 class TUpdateGameLevelTask;
 class TWeddingAnimSprite;
 class TWeddingGuest;
@@ -553,6 +556,28 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // rowdiness.
   void OnBriselEventPenaltyTime(int eventKey);
   void CountLevelMetric(const CV52::str& name);
+
+  // --- Stations: the disc jockey's table, the wrapping station and its
+  // favours, the guest book (gamelevel_stations.cpp) ---
+  // Made with the level; placed at stage 8.
+  std::shared_ptr<TMusicTable> mMusicTable;
+  std::shared_ptr<TGuestBook> mGuestBook;
+  // Only in a level whose guests get favours, beside the planner's table.
+  std::shared_ptr<TWrappingStation> mWrappingStation;
+  void MakeStations();
+  // The DJ table added, listed and in the depth order; the guest book,
+  // showing mLastRequest items, at (0, 470).
+  void PlaceMusicTableAndGuestBook();
+  // The planner's table of a level with favours, its obstacle, and the
+  // wrapping station on it.
+  void CreateFavourTable();
+  // The tap routing's DJ table (only the server is sent there) and the
+  // planner's table with the wrapping station on it; true when p hits one.
+  bool OnMusicTableTouch(const CV52::TPoint& p);
+  bool OnPlannerTableTouch(const CV52::TPoint& p);
+  // The planner goes for the waiting card, or back to the station with
+  // the favours she carries; otherwise nothing.
+  void HandleWrappingStationClickAction(TWrappingStation* station);
 
  private:
   void DrawPickingRects();

@@ -105,13 +105,9 @@ void TGameLevel::HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner)
 // heroine's events.
 void TGameLevel::VisitGuest(TWeddingGuest*, TWeddingWaitress*) {}
 void TGameLevel::ResolveEvent(TWeddingGuest*, TWeddingWaitress*) {}
-void TGameLevel::VisitMusicTable(CV52::TSprite*, TWeddingWaitress*) {}
 void TGameLevel::VisitDishBin(TWeddingWaitress*) {}
 void TGameLevel::VisitWineTable(TWeddingWaitress*) {}
 void TGameLevel::VisitBriselTable(TWeddingWaitress*) {}
-void TGameLevel::VisitChairTable(TWeddingWaitress*, CV52::TSprite*) {}
-void TGameLevel::VisitLetterFavor(TWeddingWaitress*) {}
-void TGameLevel::VisitWrappingStation(TWeddingWaitress*) {}
 void TGameLevel::FixDisasterEvent() {}
 void TGameLevel::FixCakeTable() {}
 void TGameLevel::FixSpeaker() {}

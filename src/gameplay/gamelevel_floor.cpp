@@ -79,15 +79,18 @@ void TGameLevel::CreateBriselTable() {
   AddObject(mBriselTable, false);
   mNumMoodBoosts = mLevelFile.mNumMoodBoosts;
   mBriselTable->SetType(kPlannerTableType);
-  // The favours' table and its wrapping station come with the stations.
   const bool boosts = mNumMoodBoosts >= 1;
-  mBriselTable->LoadDishBin(str(boosts ? "tables/champagnetable" : "tables/briseltable"));
-  mBriselTable->SetSpritePos(DeviceX(8), DeviceY(boosts ? 556 : 506), -1);
-  const int left = static_cast<int>(DeviceX(8));
-  const int top = static_cast<int>(DeviceY(boosts ? 566 : 506));
-  const int bottom = static_cast<int>(DeviceY(boosts ? 616 : 556));
-  mObstacleRects.emplace_back(left, top, left + mBriselTable->GetSpriteWidth(),
-                              bottom + mBriselTable->GetSpriteHeight());
+  if (mGuestsFavors) {
+    CreateFavourTable();
+  } else {
+    mBriselTable->LoadDishBin(str(boosts ? "tables/champagnetable" : "tables/briseltable"));
+    mBriselTable->SetSpritePos(DeviceX(8), DeviceY(boosts ? 556 : 506), -1);
+    const int left = static_cast<int>(DeviceX(8));
+    const int top = static_cast<int>(DeviceY(boosts ? 566 : 506));
+    const int bottom = static_cast<int>(DeviceY(boosts ? 616 : 556));
+    mObstacleRects.emplace_back(left, top, left + mBriselTable->GetSpriteWidth(),
+                                bottom + mBriselTable->GetSpriteHeight());
+  }
   int column = 0;
   int row = 0;
   for (int i = 0; i < 3; ++i) {
@@ -95,7 +98,7 @@ void TGameLevel::CreateBriselTable() {
     glass->mLevel = this;
     glass->SetTexture(CV52::TTexture::Get(str("objects/champagneglass")));
     glass->SetSpritePos(DeviceX(static_cast<float>(28 + 14 * column - 10 * row)),
-                        DeviceY(static_cast<float>(516 + 8 * i)), -1);
+                        DeviceY(static_cast<float>(516 + 8 * i + (mGuestsFavors ? 30 : 0))), -1);
     glass->SetVisible(i < mNumMoodBoosts);
     AddObject(glass, false);
     mChampagneGlasses[static_cast<size_t>(i)] = glass;

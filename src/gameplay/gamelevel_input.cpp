@@ -21,6 +21,7 @@
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
+#include "gameplay/wrappingstation.h"
 #include "shell/handheldplatform.h"
 
 using CV52::TPoint;
@@ -113,8 +114,10 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
       return true;
     }
   }
-  // 12. to 14.: the head table's requesting guest, the head-table zone and
-  // the DJ table come with their objects.
+  // 12. and 13.: the head table's requesting guest and the head-table zone
+  // come with their objects.
+  // 14.
+  if (OnMusicTableTouch(p)) return true;
   const bool serverSelected = mActiveWaitress && mActiveWaitress->GetType() == TWeddingWaitress::kServer;
   auto wrongChoice = [this] {
     if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice]) sound->Play(false, 0);
@@ -128,11 +131,8 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
       wrongChoice();
     return true;
   }
-  // 17. The wrapping station comes with the stations.
-  if (mBriselTable && mBriselTable->IsPointWithinDishBin(p)) {
-    OnSpriteAction(mBriselTable.get(), mBriselTable->mObjectType);
-    return true;
-  }
+  // 17.
+  if (OnPlannerTableTouch(p)) return true;
   // 18.
   if (!serverSelected) return false;
   // 19. The food counter comes with the stations.
@@ -236,9 +236,12 @@ int TGameLevel::OnSpriteAction(CV52::TSprite* sprite, int code) {
     case 1900:
       if (auto* waitress = dynamic_cast<TWeddingWaitress*>(sprite)) HandleWaitressClickedAction(waitress);
       return 1;
+    case 1308:
+      if (auto* station = dynamic_cast<TWrappingStation*>(sprite)) HandleWrappingStationClickAction(station);
+      return 1;
     default:
-      // 1501, 1850, 2000 and 1308 come with the events, the love potion and
-      // the stations; 1309 and 1310 are arrival codes only.
+      // 1501, 1850 and 2000 come with the events and the love potion; 1309
+      // and 1310 are arrival codes only.
       return 1;
   }
 }

@@ -27,6 +27,7 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingwaitress.h"
+#include "gameplay/wrappingstation.h"
 #include "shell/handheldplatform.h"
 
 using CV52::str;
@@ -260,6 +261,7 @@ void TGameLevel::LoadLevelSetting() {
       mFire->SetVisible(false);
       mFire->PlayState(0, 1);
       mDepthSprites.push_back(mFire.get());
+      PlaceMusicTableAndGuestBook();
       if (mBlaster) {
         mBoostMeter = TWeddingAnimSprite::Create(10513);
         mBoostMeter->SetVisible(true);
@@ -402,10 +404,11 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 12. The mood-boost meter: none yet.
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
-  // 14. The wrapping station joins here once it is built.
+  // 14.
   mBriselEvents.Update(elapsed);
   UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
   HandleGuestUpdate(elapsed);
+  if (mWrappingStation) mWrappingStation->Update(elapsed);
   // The figures moved: restack them.
   ResetAllDepth(false);
   // 15. The end of play.

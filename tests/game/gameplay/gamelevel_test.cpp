@@ -830,8 +830,9 @@ TEST_F(GameLevelTest, LoadingSetsUpTheSpriteObjects) {
   EXPECT_EQ(mLevel->mBoostMeter->mLayer, 10513);
   EXPECT_TRUE(mLevel->mRootSprite->mVisible);
   // Chef, dish bin, the planner's table and its three glasses, planner,
-  // server, fire and the three flowers are the level's objects.
-  EXPECT_EQ(mLevel->mObjects.size(), 12u);
+  // server, fire, the DJ table and the three flowers are the level's
+  // objects.
+  EXPECT_EQ(mLevel->mObjects.size(), 13u);
   EXPECT_EQ(mLevel->mSlowMusicFile, str("audio/music/big_band_1.caf"));
   // Cleaning detaches them all.
   mLevel->CleanLevel();
