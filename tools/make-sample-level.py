@@ -83,6 +83,13 @@ The disc jockey's table (write_dj_table), larger than its DJ on purpose:
     characters/dj/djconsole         80 x 40   282828 box   CON
     ui/down                        140 x 90   503c28 box   DOWN
 
+The level's boxes (write_boxes): the loading screen and the picture of the
+planner's talk bubble in level 1.2 (its string "specialIntroImage1.2"):
+    ui/bkgd_submenu                752 x 480  dc78b4 box   LOAD
+    ui/loading                     animation, 8  64 x 64  3cb4dc disc  1..8
+    ui/loading_brisel              animation, 2  48 x 120 40c0a0 box   1..2
+    ui/intro_picture                96 x 96   ffb43c box   PIC
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -326,6 +333,18 @@ def write_dj_table(root):
     write_png(os.path.join(root, "ui/down.png"), shape(140, 90, 0x503C28, "box", "DOWN"))
 
 
+# The loading screen's panel is a colour no other picture has, so a test
+# finds it on a loading frame.
+LOADING_PANEL_COLOUR = 0xDC78B4
+
+
+def write_boxes(root):
+    write_png(os.path.join(root, "ui/bkgd_submenu.png"), shape(752, 480, LOADING_PANEL_COLOUR, "box", "LOAD"))
+    write_animation(root, "ui/loading", 8, 64, 64, [0x3CB4DC], "disc")
+    write_animation(root, "ui/loading_brisel", 2, 48, 120, [PLANNER_COLOUR], "box")
+    write_png(os.path.join(root, "ui/intro_picture.png"), shape(96, 96, 0xFFB43C, "box", "PIC"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -353,6 +372,7 @@ def main():
     for i, name in enumerate(CHARACTER_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (len(SOUNDS) + len(MUSIC) + i), 0.1)
     write_dj_table(root)
+    write_boxes(root)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,9 @@
 #include "core/window/window_script.h"
 #include "core/window/window_types.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/hintbox.h"
+#include "gameplay/loadingbox.h"
+#include "gameplay/smenu.h"
 #include "gameplay/musictable.h"
 #include "gameplay/particlemanager.h"
 #include "gameplay/unit.h"
@@ -167,10 +170,12 @@ TGameLevel::TGameLevel() {
   mChair2Icon = TWeddingSprite::Create(0);
   mLovePotion = TWeddingSprite::Create(10515);
   mTutorialPointer = TWeddingSprite::Create(10515);
+  MakeHintBoxAndMenu();
   MakeStations();
   mParticles = std::make_unique<TParticleManager>();
   mParticles->SetParentRef(mRootSprite.get());
-  // 9. Hidden until loading ends.
+  // 9. The loading box; the level hidden until loading ends.
+  MakeLoadingBox();
   mRootSprite->SetVisible(false);
   mLoadStage = 0;
   // 10.
@@ -297,6 +302,8 @@ void TGameLevel::InitLevel() {
   mGameMode = GM_LOADING;
   mLoadStage = 0;
   mFastMusicOn = false;
+  // 3.
+  SetUpHintBox();
   // 4. The love-match game's times.
   mMatchGameDelay = 9999999;
   mMatchGameLength = 10000;
@@ -780,6 +787,10 @@ void TGameLevel::CleanLevel() {
   Detach(mFire);
   Detach(mChef);
   Detach(mCakeTable);
+  Detach(mHintBox);
+  Detach(mTalkBubble);
+  Detach(mLoadingBox);
+  Detach(mMenu);
   if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
   if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();

@@ -71,6 +71,10 @@ class TWeddingTable;
 class TWeddingWaitress;
 class TWeddingSprite;
 class TWeddingStateAnim;
+// The level's boxes and menu (gamelevel_talkbubble.cpp).
+class THintBox;
+class TLoadingBox;
+class TSMenu;
 
 class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
  public:
@@ -547,6 +551,42 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   bool GetRenderBoundingBoxes() const { return mRenderBoundingBoxes; }
   const TPickingManager& GetPickingManager() const { return mPicking; }
   const SDepthSorter& GetDepthSorter() const { return mDepthSorter; }
+
+  // --- The hint box, the loading box, the menu and the planner's opening
+  // talk bubble (gamelevel_talkbubble.cpp) ---
+  // The hint box of tutorials and notes (layer 10516) and the menu (layer
+  // 0), made with the level; the loading box (layer 0), shown while the
+  // level loads and stepped one frame each loading update.
+  std::shared_ptr<THintBox> mHintBox;
+  std::shared_ptr<TSMenu> mMenu;
+  std::shared_ptr<TLoadingBox> mLoadingBox;
+  // The planner's talk bubble (layer 10517) and the picture in it, shown
+  // once loading ends; play stands still while mTalkBubbleShown.
+  std::shared_ptr<THintBox> mTalkBubble;
+  std::shared_ptr<TWeddingSprite> mTalkBubbleImage;
+  void MakeHintBoxAndMenu();
+  // The loading box over the whole screen, its display started.
+  void MakeLoadingBox();
+  // The hint box's picture and text area, the box on the root sprite.
+  void SetUpHintBox();
+  // The menu on the root sprite, at its place at the top right.
+  void PlaceMenu();
+  // A tutorial level whose hint-box step is 0 shows "tutorialIntro".
+  void ShowTutorialIntroHint();
+  // The bubble, hidden, with the level's picture ("specialIntroImage%d.%d")
+  // when the string table names one.
+  void CreateBriselTalkBubble();
+  // The level's note ("noteText%d.%d", "arcadeNoteText%d" in arcade) in the
+  // bubble, shown; play stands still from now on.
+  void ShowBriselTalkBubble();
+  // The bubble hidden and play going on; by a tap or after 12 s.
+  void CloseBriselTalkBubble();
+  // The older hint-box tutorial after a sprite action: step 27 and a tap
+  // on the planner show the hint of step 27 and move to step 28; step 30
+  // moves the hint box away and ends that tutorial.
+  void HandleHintBoxTutorial(CV52::TSprite* sprite);
+  // The sprite actions themselves (OnSpriteAction adds the tutorial's step).
+  int DispatchSpriteAction(CV52::TSprite* sprite, int code);
 
   // --- The planner's events (briseleventmanager.cpp, briselevent_level.cpp) ---
   TBriselEventManager mBriselEvents;

@@ -7,6 +7,7 @@
 #include "core/sprite/draw_state.h"
 #include "core/text/text_graphic.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/loadingbox.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
@@ -22,7 +23,7 @@ void TGameLevel::Draw() {
   const int32_t padX = CV52::THandheldPlatform::GetDevicePaddingX();
   const int32_t padY = CV52::THandheldPlatform::GetDevicePaddingY();
   CV52::TBegin2d pass;
-  // The loading box draws first once it is built.
+  if (mLoadingBox) mLoadingBox->DrawDevice(screen, -1);
   if (mGameMode != GM_LOADING) {
     if (mLastGuestNoticeGiven) {
       if (mLastGuestSign) mLastGuestSign->DrawDevice(CV52::TDrawSpec(CV52::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0), -1);

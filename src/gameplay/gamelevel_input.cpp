@@ -98,7 +98,7 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
   }
   // 5. The heroine's talk bubble: the first tap only closes it.
   if (mTalkBubbleShown) {
-    mTalkBubbleShown = false;
+    CloseBriselTalkBubble();
     return true;
   }
   // 6. to 10.: the mood-boost meter, the heroine's event icons, the
@@ -210,6 +210,12 @@ void TGameLevel::OnSeatingTouchUp(const TPoint& p) {
 }
 
 int TGameLevel::OnSpriteAction(CV52::TSprite* sprite, int code) {
+  const int answer = DispatchSpriteAction(sprite, code);
+  HandleHintBoxTutorial(sprite);
+  return answer;
+}
+
+int TGameLevel::DispatchSpriteAction(CV52::TSprite* sprite, int code) {
   switch (code) {
     case 1302:
     case 1304:

@@ -25,6 +25,8 @@
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
+#include "gameplay/hintbox.h"
+#include "gameplay/loadingbox.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingwaitress.h"
 #include "gameplay/wrappingstation.h"
@@ -228,6 +230,8 @@ void TGameLevel::LoadLevelSetting() {
       }
       if (mRootSprite) mRootSprite->AddChild(mCakeTable);
       mCakeTable->SetSpritePos(DeviceX(480), DeviceY(122), -1);
+      if (mHintBox) mHintBox->SetVisible(false);
+      PlaceMenu();
       mArcadeUpgradesLeft = 0;
       mArcadeUpgradesTaken = 0;
       mNumMoodBoosts = mLevelFile.mNumMoodBoosts;
@@ -251,6 +255,8 @@ void TGameLevel::LoadLevelSetting() {
       LoadDynamicBriselEvents();
       CreateBriselTable();
       CreatePlanner();
+      CreateBriselTalkBubble();
+      ShowBriselTalkBubble();
       AddWaitress(TWeddingWaitress::kServerColour);
       if (!mWaitresses.empty()) mActiveWaitress = mWaitresses.back();
       mFire = TWeddingStateAnim::Create(10514);
@@ -272,6 +278,7 @@ void TGameLevel::LoadLevelSetting() {
         mDepthSprites.push_back(mBoostMeter.get());
       }
       mLovePotion->mTexture = CV52::TTexture::Get(str("images/lovepotion"));
+      ShowTutorialIntroHint();
       mLastUpdateTime = PlatformTime();
       CV52::jxWriteDbg(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
       break;
@@ -289,6 +296,7 @@ void TGameLevel::LoadLevelSetting() {
       }
       SetPlayModeFromWeddingPlanning();
       if (mRootSprite) mRootSprite->SetVisible(true);
+      if (mLoadingBox) mLoadingBox->SetVisible(false);
       mLoadStage = 10;
       return;
     default:
@@ -336,7 +344,7 @@ void TGameLevel::UpdateGame() {
     case GM_LOADING:
       for (const char* name : kHudButtons) HideButton(str(name));
       LoadLevelSetting();
-      // The loading panel advances here once it is built.
+      if (mLoadingBox) mLoadingBox->NextFrame();
       if (mLoadStage >= 10) mGameMode = GM_PLAY;
       break;
     case GM_WAITING_UPGRADE:
@@ -486,7 +494,7 @@ void TGameLevel::HandleArcadeModeUpdate(int elapsed) {
 void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
   if (!mTalkBubbleShown) return;
   mTalkBubbleTime += elapsed;
-  if (mTalkBubbleTime > 12000) mTalkBubbleShown = false;
+  if (mTalkBubbleTime > 12000) CloseBriselTalkBubble();
 }
 
 void TGameLevel::HandleOutro() {

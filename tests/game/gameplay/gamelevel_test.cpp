@@ -117,11 +117,13 @@ class GameLevelTest : public jxtest::WindowScriptFixture {
     AdvanceMs(ms);
     mLevel->UpdateGame();
   }
-  // A level made and loaded (ten ticks), in play.
+  // A level made and loaded (ten ticks), in play, the planner's opening
+  // talk bubble closed as a first tap would.
   void StartLevel() {
     mLevel = MakeLevel();
     for (int i = 0; i < 10; ++i) Tick();
     ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
+    mLevel->CloseBriselTalkBubble();
   }
   bool Shown(const char* name) {
     TWindow* w = mLevelScreen->GetChildWindow(str(name), -1);
@@ -724,10 +726,12 @@ TEST_F(GameLevelTest, WindowScriptsMakeTheLevelByItsTypeName) {
   EXPECT_TRUE(TGameLevel::IsInGame());
   EXPECT_EQ(TWindow::GetCast<TGameLevel>(mLevelScreen), nullptr);
   EXPECT_EQ(TWindow::GetCast<TGameLevel>(nullptr), nullptr);
-  // Its task runs it while its screen is on top.
+  // Its task runs it while its screen is on top (the opening talk bubble
+  // closed once loading ends).
   for (int i = 0; i < 12; ++i) {
     AdvanceMs(20);
     Frame();
+    if (level->mTalkBubbleShown) level->CloseBriselTalkBubble();
   }
   EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_TIMEOUT);
   mLevel = level;

@@ -58,6 +58,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "gameplay/gamelevel.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
 #include "host/runloop.h"
@@ -105,6 +106,10 @@ struct SLevelHarnessOptions {
   // Draw the window stack on every tick, as the device does, instead of
   // only for WriteFrame.
   bool drawEveryTick = false;
+  // Close the planner's opening talk bubble of each level in the tick that
+  // shows it, as a first tap would, so play starts when loading ends; false
+  // leaves it to the test.
+  bool closeTalkBubble = true;
 };
 
 class LevelHarness : public ::testing::Test {
@@ -245,6 +250,7 @@ class LevelHarness : public ::testing::Test {
     ++mTick;
     TRunLoop::Main().RunUntilIdle();
     jxPumpUpdate(kTickMs / 1000.0f);
+    if (mOptions.closeTalkBubble) CloseNewTalkBubble();
     if (mOptions.drawEveryTick) Draw();
     StampLog();
     for (const auto& hook : mTickHooks) hook(mTick);
@@ -416,6 +422,15 @@ class LevelHarness : public ::testing::Test {
         mPrefWrites.push_back({mTick, key.get_utf8(), shown, profile});
       });
   }
+  // The talk bubble of a level not seen before, once.
+  void CloseNewTalkBubble() {
+    TGameLevel* level = TWindow::GetCast<TGameLevel>(FindWindow(TGameLevel::kWindowTypeName));
+    if (!level || !level->mTalkBubbleShown) return;
+    const std::shared_ptr<const bool> token = level->GetLivenessToken();
+    if (mBubbleClosedFor.lock() == token) return;
+    mBubbleClosedFor = token;
+    level->CloseBriselTalkBubble();
+  }
   // Lines written since the last stamp belong to the current tick.
   void StampLog() {
     if (mLog) mLogTicks.resize(mLog->Lines().size(), mTick);
@@ -435,6 +450,7 @@ class LevelHarness : public ::testing::Test {
   std::optional<TDbgCapture> mLog;
   std::vector<int> mLogTicks;
   bool mQuiet = false;
+  std::weak_ptr<const bool> mBubbleClosedFor;
 };
 
 }  // namespace leveltest
