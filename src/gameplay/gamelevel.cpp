@@ -160,9 +160,9 @@ TGameLevel::TGameLevel() {
   const auto dims = CV52::THandheldPlatform::GetMaxDeviceDimensions(true);
   mDeviceWidth = static_cast<int32_t>(dims.first);
   mDeviceHeight = static_cast<int32_t>(dims.second);
-  // 7. The root of the level's sprites, the seat icons, the love potion
-  // and the hint-box pointer. The head table, the disc jockey's table, the
-  // food counter, the menu, the guest book and the hint box join as their
+  // 7. The root of the level's sprites, the seat icons, the love potion,
+  // the hint-box pointer, the hint box and the menu. The head table, the
+  // disc jockey's table, the food counter and the guest book join as their
   // classes are built.
   mRootSprite = TWeddingSprite::Create(0);
   mRootSprite->SetSpritePos(static_cast<float>(-mDeviceWidth / 2), static_cast<float>(-mDeviceHeight / 2), 0);

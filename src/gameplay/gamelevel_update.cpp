@@ -375,6 +375,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
       mPrecacheLineWritten = true;
     }
     UpdateBriselTalkBubble(elapsed);
+    ResetAllDepth(false);
     return;
   }
   // 4. The planning's points.
