@@ -13,7 +13,9 @@
 
 #include "compat/cv40/animated_texture40.h"
 #include "gameplay/briseleventmanager.h"
+#include "gameplay/caketable.h"
 #include "gameplay/disasterevent.h"
+#include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingobject.h"
@@ -352,6 +354,74 @@ TEST_F(LevelEvents, TheBoostFixesScriptedEventsAndTheSpeaker) {
   // The planner arriving at the fixed event's object later fixes nothing.
   mLevel->mBriselEvents.FixDynamicBriselEvent(scripted);
   EXPECT_EQ(Score(), 1200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelEvents, ATapOnTheFullMeterSpendsItAndRoutesOnATapOnTheTippedCakeSendsThePlanner) {
+  mLevel->mBoostMeter = TWeddingAnimSprite::Create(10513);
+  mLevel->mBoostMeter->SetTexture(CV40::TAnimatedTexture40::Get(str("objects/boostmeter"), str(), str()));
+  mLevel->mBoostMeter->SetSpritePos(150.0f, 470.0f, -1);
+  mLevel->mBoostMeterActive = true;
+  CV52::TRect meter;
+  mLevel->mBoostMeter->GetSpriteRect(&meter, -1);
+  ASSERT_GT(meter.right, meter.left);
+  const TPoint onMeter((meter.left + meter.right) / 2, (meter.top + meter.bottom) / 2);
+  mLevel->mBoostMeterTime = TGameLevel::kBoostMeterFull - 20;
+  EXPECT_FALSE(mLevel->OnEventTouchDown(onMeter));
+  EXPECT_EQ(SoundCount("confetti_blaster"), 0u) << "not full yet";
+  mLevel->UpdateBoostMeter(20);
+  EXPECT_FALSE(mLevel->OnEventTouchDown(onMeter)) << "the tap routes on";
+  EXPECT_EQ(SoundCount("confetti_blaster"), 1u);
+  EXPECT_EQ(mLevel->mBoostMeterTime, 0);
+
+  // The cake table tips and registers its event; a tap on it sends the
+  // planner to the event's object.
+  mLevel->mCakeTable = TCakeTable::Create(6);
+  mLevel->mCakeTable->SetOptions(0, 100, mLevel);
+  mLevel->mRootSprite->AddChild(mLevel->mCakeTable);
+  mLevel->mCakeTable->SetSpritePos(480.0f, 122.0f, -1);
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 1000; ++i)
+      if (mLevel->mCakeTable->Update(20) == 1) return true;
+    return false;
+  }());
+  mLevel->mBriselEvents.Update(20);
+  ASSERT_TRUE(mLevel->mBriselEvents.IsBriselEventOnNow(1002));
+  const BriselEvent* cake = mLevel->mBriselEvents.GetEvents().back();
+  CV52::TRect bubble;
+  cake->alertBubble->GetSpriteRect(&bubble, -1);
+  EXPECT_TRUE(mLevel->OnEventTouchDown(TPoint(bubble.left + TUnit(20), bubble.top + TUnit(20))));
+  EXPECT_EQ(PlannerTargets(), (std::vector<const TSprite*>{cake->object.get()}));
+  EXPECT_FALSE(mLevel->mBriselEvents.IsBriselEventOnNow(1002));
+}
+
+TEST_F(LevelEvents, TheDepthResetKeepsThePanelAt505AndAHeldGuestOnTop) {
+  G& front = SeatedGuest(2, 0);
+  G& back = SeatedGuest(3, 1);
+  front.SetSpritePos(100.0f, 400.0f, -1);
+  back.SetSpritePos(100.0f, 300.0f, -1);
+  mLevel->mStatusWidget = TStatusWidget::Create(1);
+  mLevel->mRootSprite->AddChild(mLevel->mStatusWidget);
+  mLevel->mDepthSprites = {&front, &back};
+  mLevel->ResetAllDepth(false);
+  EXPECT_EQ(back.mLayer, 506);
+  EXPECT_EQ(front.mLayer, 556);
+  EXPECT_EQ(mLevel->mStatusWidget->mLayer, 505);
+  // Unchanged order: no layer written.
+  back.SetLayer(1);
+  mLevel->ResetAllDepth(false);
+  EXPECT_EQ(back.mLayer, 1);
+  // A held guest is lifted over everything.
+  mLevel->mHeldGuest = &front;
+  mLevel->ResetAllDepth(false);
+  EXPECT_EQ(front.mLayer, 10517);
+  mLevel->mHeldGuest = nullptr;
+  mLevel->ResetAllDepth(true);
+  EXPECT_EQ(back.mLayer, 506);
+  EXPECT_EQ(front.mLayer, 556);
 }
 
 }  // namespace
