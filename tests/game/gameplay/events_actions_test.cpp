@@ -203,12 +203,14 @@ TEST_F(LevelEvents, TheFirstDancerBlowsTheSpeakerOncePerLevelAndNeverAfterABoost
     mLevel->mBoostUsed = boosted;
     G& dancer = SeatedGuest(2, 0);
     G& first = SeatedGuest(3, 1);
+    mLevel->GetScoreTable().mBubble->SetVisible(false);
     mLevel->SendToDance(&first);
     EXPECT_EQ(mLevel->mBriselEvents.GetEventWeddingObject(1003) != nullptr, !boosted);
     EXPECT_EQ(mLevel->mFire->mVisible, !boosted);
     EXPECT_EQ(SoundCount("speakerwire_flap"), boosted ? 0u : 1u);
     EXPECT_EQ(mLevel->mMusicPaused, !boosted);
     EXPECT_EQ(mLevel->mSpeakerChance, boosted ? 100 : 0);
+    EXPECT_EQ(mLevel->GetScoreTable().mBubble->mVisible, !boosted) << "the couple complains";
     if (boosted) continue;
     EXPECT_EQ(first.GetCurState(), 1) << "the dancers stand and look mad";
     // A second dancer: the speaker stays as it is.
