@@ -90,6 +90,15 @@ planner's talk bubble in level 1.2 (its string "specialIntroImage1.2"):
     ui/loading_brisel              animation, 2  48 x 120 40c0a0 box   1..2
     ui/intro_picture                96 x 96   ffb43c box   PIC
 
+The planner's problems and the love match (write_problems):
+    problems/dog/dog_intro, dog_loop, dog_outtro                animations, 2  80 x 64  8c5a3c box  1..2
+    problems/pigeons/pigeons_intro, pigeons_loop, pigeons_outtro animations, 2  96 x 48  b4b4c8 box  1..2
+    ui/requestbubble_briselalert    64 x 64   ff2828 disc  AL
+    ui/requestbubble_briselcheck    64 x 64   28c828 disc  OK
+    ui/Brisel_ThoughtBalloon       140 x 90   f0f0ff box   (no label: the pair's pictures sit on it)
+    ui/heart                        32 x 32   ff1e64 disc  HT
+    audio/sfx/birds_idle.caf, audio/sfx/dog_bark.caf (after the planner's sound)
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -345,6 +354,32 @@ def write_boxes(root):
     write_png(os.path.join(root, "ui/intro_picture.png"), shape(96, 96, 0xFFB43C, "box", "PIC"))
 
 
+# The planner's problems (the dog, the pigeons, her alert and check bubbles)
+# and the love match's balloon and heart, each told apart by its colour.
+PROBLEM_ANIMATIONS = [
+    ("problems/dog/dog_intro", 80, 64, 0x8C5A3C), ("problems/dog/dog_loop", 80, 64, 0x8C5A3C),
+    ("problems/dog/dog_outtro", 80, 64, 0x8C5A3C), ("problems/pigeons/pigeons_intro", 96, 48, 0xB4B4C8),
+    ("problems/pigeons/pigeons_loop", 96, 48, 0xB4B4C8), ("problems/pigeons/pigeons_outtro", 96, 48, 0xB4B4C8),
+]
+PROBLEM_TEXTURES = [
+    ("ui/requestbubble_briselalert", 64, 64, 0xFF2828, "disc", "AL"),
+    ("ui/requestbubble_briselcheck", 64, 64, 0x28C828, "disc", "OK"),
+    ("ui/Brisel_ThoughtBalloon", 140, 90, 0xF0F0FF, "box", ""),
+    ("ui/heart", 32, 32, 0xFF1E64, "disc", "HT"),
+]
+PROBLEM_SOUNDS = ["birds_idle", "dog_bark"]
+
+
+def write_problems(root):
+    for name, w, h, rgb in PROBLEM_ANIMATIONS:
+        write_animation(root, name, 2, w, h, [rgb, lighten(rgb)], "box")
+    for name, w, h, rgb, kind, label in PROBLEM_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS)
+    for i, name in enumerate(PROBLEM_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (first + i), 0.1)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -373,6 +408,7 @@ def main():
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (len(SOUNDS) + len(MUSIC) + i), 0.1)
     write_dj_table(root)
     write_boxes(root)
+    write_problems(root)
 
 
 if __name__ == "__main__":

@@ -106,7 +106,7 @@ void TBriselEventManager::Update(int elapsed) {
     if (event->penaltyTime > event->penaltyInterval) {
       event->penaltyTime = 0;
       if (mLevel) {
-        mLevel->GetScoreTable().AddScore(-kPenaltyPoints);
+        mLevel->AddLevelScore(-kPenaltyPoints);
         mLevel->AddParticle(-kPenaltyPoints, event->scorePosition, 2, nullptr, str(), true);
         const int key = event->key;
         mLevel->OnBriselEventPenaltyTime(key);
@@ -141,6 +141,9 @@ void TBriselEventManager::Remove(BriselEvent* event) {
   RemoveFocusAndClickedSprites(event);
   if (event->effectGroup != -1 && mLevel) mLevel->GetEffects().KillSpecialEffectsGroup(event->effectGroup, 1.0f);
   std::erase(mEvents, event);
+  // The planner may still be on her way to the object: it stays valid (and
+  // answers to no event) for the rest of the level.
+  if (event->object) mRetiredObjects.push_back(std::move(event->object));
   delete event;
 }
 
@@ -244,7 +247,7 @@ void TBriselEventManager::FixDynamicBriselEvent(int key) {
     return;
   }
   if (mLevel) {
-    mLevel->GetScoreTable().AddScore(kFixPoints);
+    mLevel->AddLevelScore(kFixPoints);
     mLevel->AddParticle(kFixPoints, event->scorePosition, 20, nullptr, str("scoreFix"), true);
   }
   RemoveBriselEventByKey(event->type, key);

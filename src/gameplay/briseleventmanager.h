@@ -109,4 +109,6 @@ class TBriselEventManager {
   TGameLevel* mLevel = nullptr;
   int32_t mNextKey = 1;
   TPickingManager mPicking{0};
+  // The objects of removed events, kept for characters still walking there.
+  std::vector<std::shared_ptr<TWeddingObject>> mRetiredObjects;
 };

@@ -39,8 +39,8 @@ bool SDepthSorter::operator()(CV52::TSprite* a, CV52::TSprite* b) const {
 
 void SDepthSorter::Sort(std::vector<CV52::TSprite*>& list) const {
   // The points once per sprite, not once per comparison.
-  std::vector<CV52::TPoint> points;
-  points.reserve(list.size());
+  std::vector<CV52::TPoint>& points = mPoints;
+  points.clear();
   for (CV52::TSprite* sprite : list) points.push_back(DepthPoint(sprite));
   for (size_t i = 1; i < list.size(); ++i) {
     for (size_t j = i; j > 0 && Before(points[j], points[j - 1]); --j) {

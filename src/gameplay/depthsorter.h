@@ -40,4 +40,8 @@ struct SDepthSorter {
 
   int32_t mYOffset = 0;
   int32_t mYThreshold = 0;
+
+ private:
+  // The points of the list being sorted, kept between sorts.
+  mutable std::vector<CV52::TPoint> mPoints;
 };

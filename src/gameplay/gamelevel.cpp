@@ -25,6 +25,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_types.h"
+#include "gameplay/disasterevent.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
 #include "gameplay/loadingbox.h"
@@ -308,6 +309,8 @@ void TGameLevel::InitLevel() {
   mMatchGameDelay = 9999999;
   mMatchGameLength = 10000;
   // 7.
+  // 6.
+  MakeDisasterEvent();
   mSpeakerChance = 0;
   mPlannerIdleTimer = Utilities::GetRandomRange(5000, 7000);
   mPlayTime = 0;
@@ -685,8 +688,7 @@ void TGameLevel::UseBoost(str id) {
   mBoostUsed = true;
   mPauseAllowed = false;
   mEffects.AddSpecialEffectScript(str("fx/fx_boost_to_the_dancefloor.lua"), nullptr);
-  // The planner's events, the bride, the disaster, the speaker and the cake
-  // table are fixed here as their objects are built.
+  FixEventsByBoost();
   mDanceTimer = kDanceTimer;
   mDanceTimerArmed = true;
   if (TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance()) boosts->DecrementBoostCount(id, 1);
@@ -785,6 +787,7 @@ void TGameLevel::CleanLevel() {
   // planner's table, the stations, the panels) are detached here in their
   // place as they are built.
   Detach(mFire);
+  Detach(mDisasterEvent);
   Detach(mChef);
   Detach(mCakeTable);
   Detach(mHintBox);

@@ -55,6 +55,8 @@ class TSoundInstance;
 }  // namespace CV52
 
 class TCakeTable;
+class TDisasterEvent;
+class TMovingParticle;
 class TGameTouchHandler;
 class TSeatingTouchHandler;
 class TWeddingChair;
@@ -485,7 +487,6 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void VisitScoreTable(CV52::TSprite* table, TWeddingWaitress* character);
   void VisitGiftTable(TWeddingWaitress* character);
   void VisitRequestItem(CV52::TSprite* item, TWeddingWaitress* character);
-  void CheckLoveMatch();
   // A crasher for types 19 and 20 (the first one makes the exit sign),
   // else a guest.
   std::shared_ptr<TWeddingGuest> MakeGuestOfType(int type);
@@ -540,6 +541,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // --- Drawing and depth order (gamelevel_draw.cpp) ---
   static constexpr int kFirstDepthLayer = 506;
   static constexpr int kDepthLayerStep = 50;
+  static constexpr int kStatusPanelLayer = 505;
+  static constexpr int kHeldGuestLayer = 10517;
   // One frame: the last-guest sign, the scene, the rising notification
   // (all but while loading), the effects and, when switched on, the
   // outlines of the tappable areas.
@@ -597,6 +600,68 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void OnBriselEventPenaltyTime(int eventKey);
   void CountLevelMetric(const CV52::str& name);
 
+  // --- The love match, the disaster, the speaker, the dance-floor sounds,
+  // the mood-boost meter and the love potion (gamelevel_lovematch.cpp,
+  // gamelevel_events.cpp) ---
+  // Made with the level; its options at stage 4, its states at stage 6.
+  std::shared_ptr<TDisasterEvent> mDisasterEvent;
+  void MakeDisasterEvent();
+  void SetDisasterOptions();
+  void LoadDisasterStates();
+  // The pair of the love-match game (none while no game runs), the needs
+  // they had when the game was accepted, and the hearts over them.
+  TWeddingGuest* mLoveGuest1 = nullptr;
+  TWeddingGuest* mLoveGuest2 = nullptr;
+  int32_t mLoveNeed1 = 0, mLoveNeed2 = 0;
+  std::shared_ptr<TMovingParticle> mLoveHeart1, mLoveHeart2;
+  int32_t mLoveIdleTime = 0, mLoveGameTime = 0;
+  bool mLoveGameAccepted = false;
+  // Picks a woman (kinds 9 to 14) and a man (kinds 0 to 8) who sit eating,
+  // never neighbours at one table, and shows them in the planner's balloon.
+  void PrepareLovesickGame();
+  void HandleLoveStuffUpdate(int elapsed);
+  // The player tapped the planner while a pair is offered: hearts over both
+  // for the game's length, and both want to sit together.
+  void StartLoveHearts();
+  // Judges the pair after `guest` was seated: side by side they are a
+  // match, stored for the next wedding, and the game ends for the level.
+  void CheckLoveMatch(TWeddingGuest* guest);
+  void HandleDisasterEventUpdate(int elapsed);
+  // From the tutorial: pigeons on the next update; a couple's request.
+  void StartDisasterEvent();
+  void StartCoupleRequest(int who, int need);
+  // While the music plays: one dancing sound every 30 s, the other every
+  // 54 s.
+  int32_t mDanceSoundTime1 = 0, mDanceSoundTime2 = 0;
+  void HandlePeriodicAmbientDancingSoundEffectsUpdate(int elapsed);
+  // The meter fills over 60 s in seven frames; a tap on the full meter
+  // spends it on every seated guest's patience.
+  static constexpr int32_t kBoostMeterFull = 60000;
+  bool mBoostMeterActive = false;
+  int32_t mBoostMeterTime = 0;
+  void UpdateBoostMeter(int elapsed);
+  void UseBriselMoodBoostMeter();
+  // The tap routing's meter, event icons, disaster, cake and speaker
+  // steps; false when the tap goes on to the guests.
+  bool OnEventTouchDown(const CV52::TPoint& p);
+  // The planner's tap on a guest's problem (animation state 7); false when
+  // the guest shows none.
+  bool SendPlannerToGuestEvent(TWeddingGuest* guest);
+  void setOtherRowdyBrideMaidDestination();
+  void HandleGuestEventAction(TWeddingGuest* guest);
+  void HandleLovePotionAction();
+  void EnablePotion(bool on);
+  bool IsPotionShown() const;
+  void HandleRemoveDisasterEventAction(TDisasterEvent* disaster);
+  // The speaker blows when the first guests dance, at most once a level
+  // and never after a boost.
+  void BlowSpeaker();
+  // UseBoost's fixes: the scripted events, the disaster and the speaker.
+  void FixEventsByBoost();
+  // The planner at a scripted event's object: fixed; false for any other
+  // object.
+  bool FixScriptedEventOnArrival(CV52::TSprite* sprite, TWeddingWaitress* character);
+
   // --- Stations: the disc jockey's table, the wrapping station and its
   // favours, the guest book (gamelevel_stations.cpp) ---
   // Made with the level; placed at stage 8.
@@ -624,6 +689,7 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Made with the level, so its lengths follow the device scale the level
   // was made under.
   SDepthSorter mDepthSorter;
+  std::vector<CV52::TSprite*> mDepthScratch;
   TPickingManager mPicking;
 
  public:

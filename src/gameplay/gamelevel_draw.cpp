@@ -8,6 +8,7 @@
 #include "core/text/text_graphic.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/loadingbox.h"
+#include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
@@ -86,18 +87,22 @@ void TGameLevel::DrawPickingRects() {
 }
 
 void TGameLevel::ResetAllDepth(bool force) {
-  std::vector<CV52::TSprite*> sorted = mDepthSprites;
-  mDepthSorter.Sort(sorted);
-  if (force || sorted != mDepthSprites) {
+  // Sorted in a list kept between ticks: the play tick allocates nothing.
+  mDepthScratch.assign(mDepthSprites.begin(), mDepthSprites.end());
+  mDepthSorter.Sort(mDepthScratch);
+  if (force || mDepthScratch != mDepthSprites) {
     int layer = kFirstDepthLayer;
-    for (CV52::TSprite* sprite : sorted) {
+    for (CV52::TSprite* sprite : mDepthScratch) {
       sprite->SetLayer(layer);
       layer += kDepthLayerStep;
     }
   }
-  mDepthSprites = std::move(sorted);
+  mDepthSprites.swap(mDepthScratch);
   for (TWeddingGuest* guest : mGuests)
     if (guest) guest->UpdateIconPosition(false);
-  // The status panel (505) and the guest held by the player's finger
-  // (10517) take their layers here once the level has them.
+  if (mStatusWidget && mStatusWidget->mLayer != kStatusPanelLayer) mStatusWidget->SetLayer(kStatusPanelLayer);
+  if (mHeldGuest) {
+    if (mHeldGuest->mLayer != kHeldGuestLayer) mHeldGuest->SetLayer(kHeldGuestLayer);
+    mHeldGuest->UpdateIconPosition(false);
+  }
 }

@@ -324,8 +324,8 @@ void TGameLevel::AddGuestToDanceFloor(TWeddingGuest* guest) {
   guest->SendToDanceFloor(x, y);
   if (guest->mCurIcon) guest->mCurIcon->SetVisible(false);
   guest->RemoveIcon();
-  // The blown speaker's standing dancers come with the planner's events.
-  guest->PlayStateInfinite(3);
+  // Under a blown speaker the dancers stand and look mad.
+  guest->PlayStateInfinite(mBriselEvents.IsBriselEventActive(1003) ? 1 : 3);
   mDanceFloorNext = i + 1 > kDancePlaces - 1 ? 0 : i + 1;
 }
 
@@ -349,7 +349,7 @@ void TGameLevel::SendToDance(TWeddingGuest* guest) {
     if (GetScoreTable().GetScore() >= GetScoreTable().mGoalScore) StartWinAnimation();
     mDancePhase = false;
   }
-  // The speaker's blow-out comes with the planner's events.
+  BlowSpeaker();
 }
 
 void TGameLevel::MakeAllDancingGuestsStandAndLookMad() {

@@ -6,6 +6,7 @@
 
 #include "core/sound/sound.h"
 #include "core/sprite/draw_state.h"
+#include "gameplay/disasterevent.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gametouchhandler.h"
@@ -76,10 +77,13 @@ void TGameLevel::GuestsHitAt(const TPoint& p, std::vector<TWeddingGuest*>* out) 
   sorted.assign(mGuests.begin(), mGuests.end());
   TWeddingGuest::ZSortCustomerList(sorted);
   out->clear();
-  // The heroine's event icons of needs 8 to 10 join with her events.
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     TWeddingGuest* guest = *it;
-    if (InRect(guest->GetTappingRect(), p) || InRect(guest->GetRequestIconRect(), p)) out->push_back(guest);
+    const int need = guest->GetCurrentNeed();
+    const bool onEventIcon = need >= TWeddingGuest::kNeedTissue && need <= TWeddingGuest::kNeedRowdy &&
+                             mBriselEvents.ContainsEventByKey(p, guest->mBriselEventId);
+    if (onEventIcon || InRect(guest->GetTappingRect(), p) || InRect(guest->GetRequestIconRect(), p))
+      out->push_back(guest);
   }
 }
 
@@ -101,8 +105,8 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
     CloseBriselTalkBubble();
     return true;
   }
-  // 6. to 10.: the mood-boost meter, the heroine's event icons, the
-  // disaster, the cake's event and the speaker come with their objects.
+  // 6. to 10.
+  if (OnEventTouchDown(p)) return true;
   // 11. Seated guests; standing ones are left to the seating handler.
   std::vector<TWeddingGuest*> hits;
   GuestsHitAt(p, &hits);
@@ -245,9 +249,17 @@ int TGameLevel::DispatchSpriteAction(CV52::TSprite* sprite, int code) {
     case 1308:
       if (auto* station = dynamic_cast<TWrappingStation*>(sprite)) HandleWrappingStationClickAction(station);
       return 1;
+    case 1501:
+      if (auto* guest = dynamic_cast<TWeddingGuest*>(sprite)) HandleGuestEventAction(guest);
+      return 1;
+    case 1850:
+      HandleLovePotionAction();
+      return 1;
+    case 2000:
+      HandleRemoveDisasterEventAction(dynamic_cast<TDisasterEvent*>(sprite));
+      return 1;
     default:
-      // 1501, 1850 and 2000 come with the events and the love potion; 1309
-      // and 1310 are arrival codes only.
+      // 1309 and 1310 are arrival codes only.
       return 1;
   }
 }
@@ -277,8 +289,8 @@ void TGameLevel::HandleGuestClickedAction(TWeddingGuest* guest) {
     guest->PlayStateInfinite(0);
     return;
   }
-  // The heroine's event on a guest (animation state 7) joins with her
-  // events; the tutorial's pause of the server joins with the tutorial.
+  if (SendPlannerToGuestEvent(guest)) return;
+  // The tutorial's pause of the server joins with the tutorial.
   if (mActiveWaitress->GetType() == TWeddingWaitress::kServer) {
     mActiveWaitress->AddDest(guest);
     return;
@@ -331,7 +343,7 @@ void TGameLevel::HandleGuestMouseUpAction() {
         if (other->GetCurrentNeed() == TWeddingGuest::kNeedReseat)
           CheckNewMatch(other, true);
         else if (other->GetCurrentNeed() == TWeddingGuest::kNeedLoveMatch)
-          CheckLoveMatch();
+          CheckLoveMatch(other);
         else
           UpdateItemIcon(other);
         mOriginChair = nullptr;
@@ -345,18 +357,21 @@ void TGameLevel::HandleGuestMouseUpAction() {
       guest->ShowMeter();
       const int need = guest->GetCurrentNeed();
       if (need == TWeddingGuest::kNeedLoveMatch)
-        CheckLoveMatch();
+        CheckLoveMatch(guest);
       else if (need == TWeddingGuest::kNeedReseat)
         CheckNewMatch(guest, true);
       else
         CheckIndividualMatch(drop->mTable, guest);
-      // The love potion's re-issue joins with the potion.
+      // Under the love potion the guest asks again for what it wanted.
+      if (const int now = guest->GetCurrentNeed();
+          IsPotionShown() && now != TWeddingGuest::kNeedDance && now != TWeddingGuest::kNeedSeat)
+        DoNewItem(now, guest);
       mHeldGuest = nullptr;
       mHoveredChair = nullptr;
       mOriginChair = nullptr;
     }
   }
-  // The depth re-sort of the sprites joins with the level's drawing order.
+  ResetAllDepth(true);
 }
 
 void TGameLevel::HandleWaitressClickedAction(TWeddingWaitress* waitress) {
@@ -367,8 +382,9 @@ void TGameLevel::HandleWaitressClickedAction(TWeddingWaitress* waitress) {
     for (const auto& w : mWaitresses)
       if (w.get() == waitress) mActiveWaitress = w;
     if (const auto& sound = mSoundEffects[kSndSwitchWaitress]) sound->Play(false, 0);
+  } else if (mLoveGuest1) {
+    StartLoveHearts();
   }
-  // The hearts of the love match come with the events.
 }
 
 std::shared_ptr<CV52::TSprite> TGameLevel::GetSpriteRef(CV52::TSprite* sprite) {
@@ -380,9 +396,6 @@ std::shared_ptr<CV52::TSprite> TGameLevel::GetSpriteRef(CV52::TSprite* sprite) {
 void TGameLevel::RemoveChildFromRootSprite(const std::shared_ptr<CV52::TSprite>& sprite) {
   if (sprite && sprite->mParent && mRootSprite) mRootSprite->RemoveChild(sprite);
 }
-
-// The love match's judge comes with the love-match game.
-void TGameLevel::CheckLoveMatch() {}
 
 // An item carried for a guest that changed seats is handed that guest
 // again, so its marker follows.

@@ -164,7 +164,7 @@ void TGameLevel::LoadLevelSetting() {
         (*burst)->SetVisible(false);
         if (mRootSprite) mRootSprite->AddChild(*burst);
       }
-      // The disaster controller takes its options here once it is built.
+      SetDisasterOptions();
       mCakeTable = TCakeTable::Create(6);
       mCakeTable->mLevel = this;
       mCakeTable->SetOptions(s.mCakeTipDelay, s.mCakeTipChance, this);
@@ -209,6 +209,7 @@ void TGameLevel::LoadLevelSetting() {
     case 6:
       if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
       if (mSlowMusic) mSlowMusic->Play(true, 0);
+      LoadDisasterStates();
       mChair1Icon->mTexture = CV52::TTexture::Get(str("ui/chair1Icon"));
       mChair2Icon->mTexture = CV52::TTexture::Get(str("ui/chair2Icon"));
       mChef = TWeddingStateAnim::Create(4);
@@ -273,6 +274,7 @@ void TGameLevel::LoadLevelSetting() {
         mBoostMeter->SetVisible(true);
         mBoostMeter->SetTexture(CV40::TAnimatedTexture40::Get(str("objects/boostmeter"), str(), str()));
         mBoostMeter->SetCurrentFrame(0);
+        mBoostMeterActive = true;
         mBoostMeter->SetSpritePos(DeviceX(150), DeviceY(470), -1);
         if (mRootSprite) mRootSprite->AddChild(mBoostMeter);
         mDepthSprites.push_back(mBoostMeter.get());
@@ -393,8 +395,11 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   if (mMusicFadeActive) HandleMusicFadeUpdate();
   // 6.
   mLevelClock += elapsed;
-  // 7. The love match, the dancing sounds, the disasters and the cake
-  // table: no such objects yet.
+  // 7.
+  HandleLoveStuffUpdate(elapsed);
+  HandlePeriodicAmbientDancingSoundEffectsUpdate(elapsed);
+  HandleDisasterEventUpdate(elapsed);
+  if (mCakeTable) mCakeTable->Update(elapsed);
   // 8. The reseat schedule: one pair per tick.
   if (mReseatingList.size() >= 2 && mLevelClock > mReseatingList.front()) {
     mReseatingList.pop_front();
@@ -410,7 +415,8 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     if (wm->GetFocus() != this) wm->SetFocus(this);
   // 11.
   UpdateParticle(elapsed);
-  // 12. The mood-boost meter: none yet.
+  // 12.
+  UpdateBoostMeter(elapsed);
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
   // 14.

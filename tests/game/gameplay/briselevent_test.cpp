@@ -19,6 +19,7 @@
 #include "gameplay/unit.h"
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingsprite.h"
+#include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
 #include "support/scratch.h"
 
@@ -321,6 +322,31 @@ TEST_F(PlainBriselEvents, TheTippedCakeRegistersItsEventAndTheFixRemovesIt) {
   EXPECT_EQ(e.scorePosition.y, TUnit(100));
   cake.FixCake();
   EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptedBriselEvents, ATapOnTheBubbleSendsThePlannerWhoFixesTheEventOnArrival) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  const auto& events = level->mBriselEvents.GetEvents();
+  ASSERT_TRUE(TickUntil([&] { return !events.empty() && events[0]->on; }, 400));
+  const BriselEvent& e = *events[0];
+  ASSERT_EQ(e.key, 2001);
+  const auto object = e.object;
+  CV52::TRect r;
+  e.alertBubble->GetSpriteRect(&r, -1);
+  const int before = level->GetScoreTable().GetScore();
+  // Inside the tap square wherever the bubble shook to.
+  Tap(r.left + TUnit(30), r.top + TUnit(30));
+  EXPECT_FALSE(level->mBriselEvents.IsBriselEventByKeyOnNow(2001)) << "answered";
+  ASSERT_TRUE(level->mPlanner->HasCurrentDest());
+  EXPECT_EQ(level->mPlanner->GetCurrentDest().mSprite, object.get());
+  ASSERT_TRUE(TickUntil([&] { return Find(level->mBriselEvents, 2001) == nullptr; }, 1000)) << "fixed on arrival";
+  EXPECT_TRUE(level->mPlanner->mBusy) << "she sets to work";
+  EXPECT_EQ(level->GetScoreTable().GetScore(), before + 100);
 }
 
 }  // namespace
