@@ -113,4 +113,3 @@ void TGameLevel::FixCakeTable() {}
 void TGameLevel::FixSpeaker() {}
 void TGameLevel::VisitScoreTable(CV52::TSprite*, TWeddingWaitress*) {}
 void TGameLevel::VisitGiftTable(TWeddingWaitress*) {}
-void TGameLevel::VisitRequestItem(CV52::TSprite*, TWeddingWaitress*) {}
