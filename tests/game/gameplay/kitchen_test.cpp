@@ -321,6 +321,26 @@ TEST_F(Kitchen, ThePlannerAndThePigeonsGetNoPlate) {
   EXPECT_EQ(main.mClaimed, 1);
 }
 
+TEST_F(Kitchen, AFingerOnAStackReachesTheCounterThroughTheTouchHandlers) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(CookAll(level));
+  // The sample floor is larger than the screen: the counter is brought
+  // into its middle.
+  level->mItemTable->SetSpritePos(static_cast<float>(mWidth / 2 - TUnit(80)),
+                                  static_cast<float>(mHeight / 2 - TUnit(100)), -1);
+  TFoodItem& main = *level->mItemTable->mFoodItems[kCourseDinner];
+  const TPoint m = StackCentre(level, kCourseDinner);
+  ASSERT_TRUE(m.x > 0 && m.x < mWidth && m.y > 0 && m.y < mHeight) << m.x << "," << m.y;
+  Touch(TEvent::TTouchInfo::kBegan, m.x, m.y);
+  Tick();
+  Touch(TEvent::TTouchInfo::kEnded, m.x, m.y);
+  Tick();
+  EXPECT_EQ(main.mClaimed, 1);
+  ASSERT_TRUE(Server(level)->HasCurrentDest());
+  EXPECT_EQ(Server(level)->GetCurrentDest().mSprite, main.mSlots[0].mRequestItem.get());
+}
+
 TEST_F(Kitchen, EachStackShowsItsPlatesReadyInTheLevelsPicture) {
   TGameLevel* level = Play();
   ASSERT_NE(level, nullptr);
