@@ -104,6 +104,7 @@ void TGameLevel::VisitRequestItem(CV52::TSprite* sprite, TWeddingWaitress* chara
       character->SetRightItem(dish);
     else
       character->SetLeftItem(dish);
+    // (The tutorial hears of the pick-up once it is built.)
     Play(mSoundEffects[kSndPickupFood]);
     return;
   }
