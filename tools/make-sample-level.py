@@ -99,6 +99,20 @@ The planner's problems and the love match (write_problems):
     ui/heart                        32 x 32   ff1e64 disc  HT
     audio/sfx/birds_idle.caf, audio/sfx/dog_bark.caf (after the planner's sound)
 
+The food counter (write_food_counter): the counter, the plates the server
+carries (the planning's default picks: cheese, chicken, white cake), each
+course's stack as an animation whose frame is the number of plates ready,
+its registration point at the frame's top-left corner, and the check mark
+of a claimed plate:
+    tables/tables_chef             200 x 250  a0785a box   CHEF
+    food/food_cheese                40 x 28   ffdc50 disc  CS
+    food/food_chicken               40 x 28   c88c3c disc  CN
+    food/food_cakewhite             40 x 28   faf0f0 disc  CA
+    food/serving_cheese, food/serving_chicken, food/serving_cakewhite
+                                   animations, 4  64 x 48 box, frames 0..3:
+                                   c8c8c8, 50b450, 5050d2, d25050  0..3
+    ui/checkmark                   animation, 1  24 x 24  00c800 disc  1
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -380,6 +394,37 @@ def write_problems(root):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (first + i), 0.1)
 
 
+# The food counter: the counter's picture, the carried plates, the stacks
+# (frame n shows n plates, each frame its own colour so a test reads the
+# count back) and the check mark of a claimed plate.
+FOOD_PLATES = [("food/food_cheese", 0xFFDC50, "CS"), ("food/food_chicken", 0xC88C3C, "CN"),
+               ("food/food_cakewhite", 0xFAF0F0, "CA")]
+FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite"]
+STACK_FRAME_COLOURS = [0xC8C8C8, 0x50B450, 0x5050D2, 0xD25050]
+
+
+def write_food_counter(root):
+    write_png(os.path.join(root, "tables/tables_chef.png"), shape(200, 250, 0xA0785A, "box", "CHEF"))
+    for name, rgb, label in FOOD_PLATES:
+        write_png(os.path.join(root, name + ".png"), shape(40, 28, rgb, "disc", label))
+    fw, fh = 64, 48
+    for name in FOOD_STACKS:
+        frames = len(STACK_FRAME_COLOURS)
+        strip = [[None] * (fw * frames) for _ in range(fh)]
+        for i, rgb in enumerate(STACK_FRAME_COLOURS):
+            picture = shape(fw, fh, rgb, "box", str(i))
+            for y in range(fh):
+                strip[y][i * fw:(i + 1) * fw] = picture[y]
+        base = os.path.basename(name)
+        write_png(os.path.join(root, name + ".png"), strip)
+        frame_list = "".join('<frame x="%d" y="0" w="%d" h="%d" regx="0" regy="0"/>' % (i * fw, fw, fh)
+                             for i in range(frames))
+        with open(os.path.join(root, name + ".xml"), "w") as f:
+            f.write('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s'
+                    '</framelist></sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
+    write_animation(root, "ui/checkmark", 1, 24, 24, [0x00C800], "disc")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -409,6 +454,7 @@ def main():
     write_dj_table(root)
     write_boxes(root)
     write_problems(root)
+    write_food_counter(root)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "core/window/window.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/depthsorter.h"
+#include "gameplay/itemtable.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/pickingmanager.h"
 #include "gameplay/scoretable.h"
@@ -683,6 +685,31 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The planner goes for the waiting card, or back to the station with
   // the favours she carries; otherwise nothing.
   void HandleWrappingStationClickAction(TWrappingStation* station);
+
+  // --- The kitchen: the food counter, the queue of courses the chef cooks
+  // for it, and the server taking a plate (gamelevel_kitchen.cpp) ---
+  // A course ordered from the chef and the time it still cooks.
+  struct QueueItem {
+    CourseEnum mCourse = kCourseNone;
+    int32_t mTimeLeft = 0;
+  };
+  // Made at stage 6; its stacks take their pictures with the food files.
+  std::shared_ptr<TItemTable> mItemTable;
+  // The first item cooks; the others wait their turn.
+  std::deque<QueueItem> mQueue;
+  // The counter with its menu (the plate upgrades 9 and 10), and one
+  // course ordered for each of its plate places.
+  void CreateFoodCounter();
+  // The three stacks' rectangles join the obstacles.
+  void AddFoodCounterObstacles();
+  // Cooks in 2000 ms, 1000 with one of the chef upgrades 6 and 30, 500
+  // with both.
+  void AddQueueItem(CourseEnum course);
+  // The chef cooks while the queue holds a course and idles when it is
+  // empty; at most one course reaches the counter per tick.
+  void UpdateQueueItem(int elapsed);
+  // The tap routing's test for the counter: p in its sprite rectangle.
+  bool HitsFoodCounter(const CV52::TPoint& p);
 
  private:
   void DrawPickingRects();

@@ -111,4 +111,3 @@ void TGameLevel::VisitBriselTable(TWeddingWaitress*) {}
 void TGameLevel::FixCakeTable() {}
 void TGameLevel::VisitScoreTable(CV52::TSprite*, TWeddingWaitress*) {}
 void TGameLevel::VisitGiftTable(TWeddingWaitress*) {}
-void TGameLevel::VisitRequestItem(CV52::TSprite*, TWeddingWaitress*) {}

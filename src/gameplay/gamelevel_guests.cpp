@@ -103,9 +103,9 @@ void TGameLevel::SetFoodFileForGuestsAndTable() {
     files[course][2] = c.mIcon;
     files[course][3] = c.mServing;
   }
-  // The food counter takes them too once it is built.
   for (TWeddingGuest* guest : mGuests)
     if (guest) guest->SetFoodFile(files);
+  if (mItemTable) mItemTable->SetFoodFile(files);
 }
 
 // ---------------------------------------------------------------- sounds

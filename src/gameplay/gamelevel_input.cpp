@@ -139,7 +139,8 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
   if (OnPlannerTableTouch(p)) return true;
   // 18.
   if (!serverSelected) return false;
-  // 19. The food counter comes with the stations.
+  // 19.
+  if (HitsFoodCounter(p)) return mItemTable->OnMouseDown(p) != 0;
   // 20.
   const CV52::TDrawSpec spec(CV52::TVec2(0.0f, 0.0f), 1.0f, CV52::THandheldPlatform::GetDrawScale(), 0);
   for (const auto& sprite : mObjects) {

@@ -219,7 +219,7 @@ void TGameLevel::LoadLevelSetting() {
       mChef->PlayStateInfinite(0);
       AddObject(mChef, false);
       mChef->SetSpritePos(DeviceX(940), DeviceY(192), -1);
-      // The food counter follows the chef once its class is built.
+      CreateFoodCounter();
       mDishBin = MakeBin(5, str("tables/dishbin"), kDishBinType);
       mDishBin->SetSpritePos(DeviceX(890), DeviceY(290), -1);
       mUseWineTable = mLevelFile.mUseWineTable;
@@ -254,6 +254,7 @@ void TGameLevel::LoadLevelSetting() {
       // The food counter's rectangles and the planner's talk bubble join
       // here as their classes are built.
       LoadDynamicBriselEvents();
+      AddFoodCounterObstacles();
       CreateBriselTable();
       CreatePlanner();
       CreateBriselTalkBubble();
@@ -407,8 +408,8 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     mReseatingList.pop_front();
     TriggerReseatingRequest(kind);
   }
-  // 9. The tutorial's clock, the kitchen queue and the couple join here as
-  // they are built.
+  // 9. The tutorial's clock and the couple join here as they are built.
+  UpdateQueueItem(elapsed);
   CheckScoreForGoalAndExpertGoal();
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())

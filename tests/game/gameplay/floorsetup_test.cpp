@@ -162,6 +162,12 @@ void ExpectSampleFloor(TGameLevel* level) {
   EXPECT_EQ(planners.mObjectType, 1307);
   EXPECT_EQ(planners.mLayer, 10507);
   EXPECT_TRUE(Same(FloorSetup::At(planners), TPoint(FloorSetup::X(8), FloorSetup::Y(556))));
+  // Stage 8 adds the food counter's three stacks before the planner's
+  // table; their pictures come with the food files a stage later, so each
+  // is still the rectangle of a sprite with nothing to show.
+  for (int course = 0; course < 3; ++course)
+    obstacles.emplace_back(TSprite::kEmptyExtent, TSprite::kEmptyExtent, -TSprite::kEmptyExtent,
+                           -TSprite::kEmptyExtent);
   obstacles.emplace_back(FloorSetup::X(8), FloorSetup::Y(566), FloorSetup::X(8) + planners.GetSpriteWidth(),
                          FloorSetup::Y(616) + planners.GetSpriteHeight());
   const TPoint glasses[] = {{28, 516}, {42, 524}, {18, 532}};

@@ -833,10 +833,10 @@ TEST_F(GameLevelTest, LoadingSetsUpTheSpriteObjects) {
   ASSERT_NE(mLevel->mBoostMeter, nullptr);
   EXPECT_EQ(mLevel->mBoostMeter->mLayer, 10513);
   EXPECT_TRUE(mLevel->mRootSprite->mVisible);
-  // Chef, dish bin, the planner's table and its three glasses, planner,
-  // server, fire, the DJ table and the three flowers are the level's
-  // objects.
-  EXPECT_EQ(mLevel->mObjects.size(), 13u);
+  // Chef, food counter, dish bin, the planner's table and its three
+  // glasses, planner, server, fire, the DJ table and the three flowers are
+  // the level's objects.
+  EXPECT_EQ(mLevel->mObjects.size(), 14u);
   EXPECT_EQ(mLevel->mSlowMusicFile, str("audio/music/big_band_1.caf"));
   // Cleaning detaches them all.
   mLevel->CleanLevel();
