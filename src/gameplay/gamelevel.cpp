@@ -680,6 +680,8 @@ void TGameLevel::UseBoost(str id) {
   mEffects.AddSpecialEffectScript(str("fx/fx_boost_to_the_dancefloor.lua"), nullptr);
   // The planner's events, the bride, the disaster, the speaker and the cake
   // table are fixed here as their objects are built.
+  if (GetScoreTable().mBridePanic) GetScoreTable().FixBride();
+  if (mBriselEvents.IsBriselEventActive(1002)) FixCakeTable();
   mDanceTimer = kDanceTimer;
   mDanceTimerArmed = true;
   if (TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance()) boosts->DecrementBoostCount(id, 1);

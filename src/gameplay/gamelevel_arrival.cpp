@@ -48,9 +48,11 @@ void TGameLevel::UpdateWaitress(unsigned elapsed) {
       CV52::TSprite* sprite = dest.mSprite;
       auto* object = dynamic_cast<TWeddingObject*>(sprite);
       const int type = object ? object->mObjectType : -1;
-      // Rule 1, the planner at a dynamic heroine event, joins with her
-      // events.
-      if (type == 1302) {
+      if (planner && object && TBriselEventManager::IsDynamicBriselEvent(type)) {
+        // Only the planner fixes a scripted event; she works at it a while.
+        mBriselEvents.FixDynamicBriselEvent(type);
+        character->mBusy = true;
+      } else if (type == 1302) {
         VisitMusicTable(sprite, character.get());
       } else if (mDishBin && sprite == mDishBin.get()) {
         VisitDishBin(character.get());
@@ -103,14 +105,6 @@ void TGameLevel::HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner)
 
 // The visits: their work comes with the stations, the head table and the
 // heroine's events.
-void TGameLevel::VisitGuest(TWeddingGuest*, TWeddingWaitress*) {}
-void TGameLevel::ResolveEvent(TWeddingGuest*, TWeddingWaitress*) {}
-void TGameLevel::VisitDishBin(TWeddingWaitress*) {}
-void TGameLevel::VisitWineTable(TWeddingWaitress*) {}
-void TGameLevel::VisitBriselTable(TWeddingWaitress*) {}
 void TGameLevel::FixDisasterEvent() {}
-void TGameLevel::FixCakeTable() {}
 void TGameLevel::FixSpeaker() {}
-void TGameLevel::VisitScoreTable(CV52::TSprite*, TWeddingWaitress*) {}
-void TGameLevel::VisitGiftTable(TWeddingWaitress*) {}
 void TGameLevel::VisitRequestItem(CV52::TSprite*, TWeddingWaitress*) {}
