@@ -297,12 +297,21 @@ TEST_F(PlannerVisits, EachArrivalRunsItsOwnVisitAndTakesOneTapOff) {
        [&] { return level->mNumMoodBoosts == 0; }, level->mBriselTable.get(), true},
       {"the server at a guest serves it", false, nullptr, TGameLevel::kItemDinner,
        [&] { return server->GetItemCount() == 0 && guest->HasBonus(TGameLevel::kItemDinner); }, nullptr, true},
+      {"the planner at a guest solves its problem", true, nullptr, 0,
+       [&] { return guest->GetCurrentNeed() != TWeddingGuest::kNeedTissue; }, nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TWeddingWaitress* character = c.byPlanner ? planner : server;
     Hold(character, c.right, 0, level);
-    if (!c.sprite) Want(level, guest, TWeddingGuest::kNeedDinner);
+    if (!c.sprite && !c.byPlanner) Want(level, guest, TWeddingGuest::kNeedDinner);
+    if (!c.sprite && c.byPlanner) {
+      // The crying aunt waits for her tissue.
+      guest->mGuestType = 16;
+      guest->mNextNeed = TWeddingGuest::kNeedCake;
+      Want(level, guest, TWeddingGuest::kNeedTissue);
+      guest->RegisterBriselEvent(1005, 10);
+    }
     for (TWeddingGuest* g : level->mGuests)
       if (g != guest) g->SetCurrentNeed(c.sprite == level->mWineTable.get() ? TWeddingGuest::kNeedDrink : 0);
     ASSERT_FALSE(c.visited());
