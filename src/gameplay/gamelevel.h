@@ -711,6 +711,36 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The tap routing's test for the counter: p in its sprite rectangle.
   bool HitsFoodCounter(const CV52::TPoint& p);
 
+  // --- Deliveries and visits: the carried items, their points and the
+  // delivery combo, the visits an arrival runs, the planner's fixes and
+  // her champagne (gamelevel_visits.cpp) ---
+  // The kinds of a carried item (its object type).
+  enum EItemKind : int32_t {
+    kItemAppetizer = 1,
+    kItemDinner = 2,
+    kItemCake = 3,
+    kItemGift = 4,
+    kItemSongList = 6,
+    kItemDrink = 7,
+    kItemFavourCard = 10,
+  };
+  // Every fix by the planner pays this; a dumped dish costs kDumpPenalty.
+  static constexpr int32_t kFixPoints = 100;
+  static constexpr int32_t kDumpPenalty = 50;
+  // The kind of the last course or gift delivered and the run of that
+  // kind; drinks leave both alone.
+  int32_t mComboKind = 0;
+  int32_t mComboCount = 0;
+  // Counts a delivery of `kind` (1 to 4) into the run; answers the run.
+  int UpdateDeliveryCombo(int kind);
+  // The gifts in the character's hands delivered at the head table or the
+  // gift table, their pop-ups about `at`.
+  void DeliverGifts(TWeddingWaitress* character, CV52::TPoint at);
+  // A kind-20 "scoreFix" pop-up at `at` and the fix's points scored.
+  void ScoreFix(CV52::TPoint at);
+  // Every guest neither seated nor dancing gains a patience level.
+  void MoodBoost();
+
  private:
   void DrawPickingRects();
   // Made with the level, so its lengths follow the device scale the level

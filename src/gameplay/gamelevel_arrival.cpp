@@ -49,7 +49,9 @@ void TGameLevel::UpdateWaitress(unsigned elapsed) {
       auto* object = dynamic_cast<TWeddingObject*>(sprite);
       const int type = object ? object->mObjectType : -1;
       if (planner && object && TBriselEventManager::IsDynamicBriselEvent(type)) {
+        // Only the planner fixes a scripted event; she works at it a while.
         mBriselEvents.FixDynamicBriselEvent(type);
+        character->mBusy = true;
       } else if (type == 1302) {
         VisitMusicTable(sprite, character.get());
       } else if (mDishBin && sprite == mDishBin.get()) {
@@ -100,14 +102,3 @@ void TGameLevel::HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner)
   mPlannerIdleTimer = Utilities::GetRandomRange(5000, 7000);
   if (planner) planner->DoAmbient();
 }
-
-// The visits: their work comes with the stations, the head table and the
-// heroine's events.
-void TGameLevel::VisitGuest(TWeddingGuest*, TWeddingWaitress*) {}
-void TGameLevel::ResolveEvent(TWeddingGuest*, TWeddingWaitress*) {}
-void TGameLevel::VisitDishBin(TWeddingWaitress*) {}
-void TGameLevel::VisitWineTable(TWeddingWaitress*) {}
-void TGameLevel::VisitBriselTable(TWeddingWaitress*) {}
-void TGameLevel::FixCakeTable() {}
-void TGameLevel::VisitScoreTable(CV52::TSprite*, TWeddingWaitress*) {}
-void TGameLevel::VisitGiftTable(TWeddingWaitress*) {}

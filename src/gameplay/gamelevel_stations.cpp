@@ -128,7 +128,11 @@ void TGameLevel::VisitChairTable(TWeddingWaitress* character, CV52::TSprite* spr
   auto* chair = dynamic_cast<TWeddingChair*>(sprite);
   if (!chair || !character || GetGuest(chair->mTable, chair->mSeat)) return;
   const std::shared_ptr<TRequestItem> card = character->mRightItem;
-  if (!card || card->mObjectType != kFavourCardItem) return;
+  if (!card || card->mObjectType != kFavourCardItem) {
+    // Nothing laid down: nothing to cheer about.
+    character->mBusy = false;
+    return;
+  }
   character->ClearRightItem();
   chair->SetItemFavor(card);
   if (mWrappingStation) mWrappingStation->DropFavorsOnGuestTable();
@@ -153,5 +157,6 @@ void TGameLevel::VisitLetterFavor(TWeddingWaitress* character) {
 void TGameLevel::VisitWrappingStation(TWeddingWaitress* character) {
   if (!character || !character->mRightItem || !mWrappingStation) return;
   character->ClearRightItem();
+  character->mBusy = false;
   mWrappingStation->LeaveFavorOnWrapping();
 }

@@ -1,0 +1,208 @@
+// The sample level (or a copy of it with extra Lua after its file) in
+// play through the level harness, with a few guests seated by drags, for
+// the tests of deliveries and visits: the server's and the planner's
+// arrivals, the points and pop-ups they leave, the sounds they start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "game/support/level_harness.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+#include "gameplay/movingparticle.h"
+#include "gameplay/particlemanager.h"
+#include "gameplay/requestitem.h"
+#include "gameplay/statuswidget.h"
+#include "gameplay/unit.h"
+#include "gameplay/weddingchair.h"
+#include "gameplay/weddingguest.h"
+#include "gameplay/weddingtable.h"
+#include "gameplay/weddingtext.h"
+#include "gameplay/weddingwaitress.h"
+#include "support/scratch.h"
+
+namespace visitstest {
+
+using namespace CV52;
+using leveltest::LevelHarness;
+
+inline TPoint Centre(const TRect& r) { return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+class VisitsLevel : public LevelHarness {
+ protected:
+  static constexpr int kLongPatience = 30000000;
+
+  // `extra` is Lua run after the sample level's file.
+  explicit VisitsLevel(const std::string& extra = "") {
+    mOverlay = jxTestMakeTempDir("visits");
+    // The effects the visits start: a short white square each.
+    const std::string effect =
+        "sfx_list = { { type = \"sprite\", texture_name = \"fx/flash.png\", position = { x = 0, y = 0 }, "
+        "duration = 10 } }\n";
+    for (const char* name : {"fx_champagne_mood_boost", "fx_guest_is_happier"})
+      jxTestWriteFile(mOverlay + "/fx/" + name + ".lua", effect);
+    if (!extra.empty()) {
+      std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
+    }
+    mOptions.overlay = mOverlay;
+  }
+  ~VisitsLevel() override { jxTestRemoveTree(mOverlay); }
+
+  void SetUp() override {
+    LevelHarness::SetUp();
+    if (HasFatalFailure()) return;
+    TGameLevel::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+    TGameplayBoostManager::Create();
+    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+  }
+  void TearDown() override {
+    TGameplayBoostManager::Destroy();
+    LevelHarness::TearDown();
+  }
+
+  // The level in play, past the planner's opening talk, with every guest
+  // come forward.
+  TGameLevel* Play() {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    OpenLevel(1, 0);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        100);
+    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    game->mTalkBubbleShown = false;
+    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 200);
+    // Patience that lasts the whole test: no guest runs out and costs
+    // points while a case is measured.
+    for (TWeddingGuest* guest : game->mGuests) guest->mPatience = guest->mMaxPatience = kLongPatience;
+    return game;
+  }
+
+  // The first `count` guests of the line dragged to the first table's
+  // seats in order, as the player's drags reach the level's handlers.
+  std::vector<TWeddingGuest*> Seat(TGameLevel* level, int count) {
+    std::vector<TWeddingGuest*> seated;
+    TWeddingTable* table = level->mTables.empty() ? nullptr : level->mTables[0].get();
+    if (!table) return seated;
+    for (int seat = 0; seat < count && seat < table->mNumSeats; ++seat) {
+      TWeddingGuest* guest = level->mWaitingSlots[0];
+      if (!guest) break;
+      TRect chair;
+      table->GetChair(seat)->GetChairRect(&chair);
+      const TPoint from = Centre(guest->GetTappingRect());
+      // The chairs' zones overlap; the right end of this chair's is its own.
+      const TPoint to(chair.right + TUnit(20) - 1, Centre(chair).y);
+      if (level->OnGameTouchDown(from) && !level->mHeldGuest) break;
+      level->OnSeatingTouchDown(from);
+      Tick();
+      for (int i = 1; i <= 5; ++i) {
+        level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
+        Tick();
+      }
+      level->OnSeatingTouchUp(to);
+      Tick();
+      if (guest->GetCurrentTable() == table) seated.push_back(guest);
+    }
+    return seated;
+  }
+
+  // The guest waits for `need` to be served, its balloon showing.
+  static void Want(TGameLevel* level, TWeddingGuest* guest, int need) {
+    guest->RemoveIcon();
+    guest->PlayStateInfinite(TWeddingGuest::kStateIdle);
+    guest->SetCurrentNeed(need);
+    guest->SetCurrentAction(TWeddingGuest::kActionWaiting);
+    level->ShowParticle(need, guest);
+  }
+
+  static std::shared_ptr<TRequestItem> Item(TGameLevel* level, int kind, const char* image = "objects/champagneglass") {
+    auto item = TRequestItem::Create(0);
+    item->mLevel = level;
+    item->LoadObj(str(image), false);
+    item->SetType(kind);
+    return item;
+  }
+  static void Hold(TWeddingWaitress* character, int right, int left, TGameLevel* level) {
+    character->ClearRightItem();
+    character->ClearLeftItem();
+    if (right) character->SetRightItem(Item(level, right));
+    if (left) character->SetLeftItem(Item(level, left));
+  }
+  static TWeddingWaitress* Server(TGameLevel* level) { return level->mWaitresses.back().get(); }
+
+  // Taps the point on the floor and ticks until the character has walked
+  // there and run her visit.
+  bool TapAndArrive(TGameLevel* level, const TPoint& p, TWeddingWaitress* character) {
+    if (!level->OnGameTouchDown(p)) return false;
+    if (!character->HasCurrentDest()) return false;
+    return TickUntil([&] { return !character->HasCurrentDest(); }, 1500);
+  }
+  // A point of the guest's tap rectangle where it is the topmost guest:
+  // seated neighbours overlap.
+  static TPoint TapPoint(TGameLevel* level, TWeddingGuest* guest) {
+    const TRect r = guest->GetTappingRect();
+    std::vector<TWeddingGuest*> hits;
+    for (int y = r.top + 2; y < r.bottom; y += 4)
+      for (int x = r.left + 2; x < r.right; x += 4) {
+        hits.clear();
+        level->GuestsHitAt(TPoint(x, y), &hits);
+        if (!hits.empty() && hits.front() == guest) return TPoint(x, y);
+      }
+    return Centre(r);
+  }
+  bool TapGuest(TGameLevel* level, TWeddingGuest* guest) {
+    return TapAndArrive(level, TapPoint(level, guest), Server(level));
+  }
+
+  size_t SoundCount(const std::string& fragment) const {
+    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
+      return s.name.find(fragment) != std::string::npos;
+    }));
+  }
+  // The texts of the free pop-ups waiting or moving.
+  static std::vector<std::string> PopUpTexts(TGameLevel* level) {
+    std::vector<std::string> out;
+    for (const auto* list : {&level->mParticles->GetPending(), &level->mParticles->GetActive()})
+      for (const auto& p : *list)
+        if (p && p->GetTextChild()) out.push_back(p->GetTextChild()->GetText().get_utf8());
+    return out;
+  }
+  static size_t PopUps(TGameLevel* level, const std::string& fragment) {
+    const std::vector<std::string> texts = PopUpTexts(level);
+    return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+      return t.find(fragment) != std::string::npos;
+    }));
+  }
+  // Ticks until no free pop-up is left; false when one stays too long.
+  bool UntilNoPopUps(TGameLevel* level) {
+    return TickUntil([&] { return PopUpTexts(level).empty(); }, 1000);
+  }
+
+  // The score as the head table and the panel keep it; both move together.
+  struct SScore {
+    int head;
+    int panel;
+  };
+  static SScore Score(TGameLevel* level) {
+    return {level->GetScoreTable().GetScore(), level->mStatusWidget ? level->mStatusWidget->GetScore() : -1};
+  }
+
+  std::string mOverlay;
+};
+
+}  // namespace visitstest
