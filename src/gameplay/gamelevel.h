@@ -471,9 +471,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void HandleBriselUpdate(unsigned elapsed, TWeddingWaitress* planner);
   // A carried item's guest marker follows the guest after a swap.
   void UpdateItemIcon(TWeddingGuest* guest);
-  // Operations the arrivals and drops call whose work comes with the
-  // stations and the heroine's events (and the love match's judge): each changes
-  // nothing yet.
+  // The visits an arrival runs and the planner's fixes (gamelevel_visits.cpp,
+  // gamelevel_stations.cpp, gamelevel_events.cpp, gamelevel_kitchen.cpp).
   void VisitGuest(TWeddingGuest* guest, TWeddingWaitress* waitress);
   void ResolveEvent(TWeddingGuest* guest, TWeddingWaitress* planner);
   void VisitMusicTable(CV52::TSprite* table, TWeddingWaitress* character);
