@@ -110,6 +110,7 @@ void TGameLevel::LoadLevelSetting() {
       mWaitressCount = 0;
       mMaxWaitresses = 1;
       mGoalReached = false;
+      mTutorial.Restart();
       mLevelClock = 0;
       mArcadeUpsetTime = 0;
       break;
@@ -251,6 +252,7 @@ void TGameLevel::LoadLevelSetting() {
       LoadDynamicBriselEvents();
       CreateBriselTable();
       CreatePlanner();
+      mTutorial.SetBrisel(mPlanner);
       AddWaitress(TWeddingWaitress::kServerColour);
       if (!mWaitresses.empty()) mActiveWaitress = mWaitresses.back();
       mFire = TWeddingStateAnim::Create(10514);
@@ -393,8 +395,8 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     mReseatingList.pop_front();
     TriggerReseatingRequest(kind);
   }
-  // 9. The tutorial's clock, the kitchen queue and the couple join here as
-  // they are built.
+  // 9. The kitchen queue and the couple join here as they are built.
+  mTutorial.UpdateTime(elapsed);
   CheckScoreForGoalAndExpertGoal();
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
@@ -486,7 +488,10 @@ void TGameLevel::HandleArcadeModeUpdate(int elapsed) {
 void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
   if (!mTalkBubbleShown) return;
   mTalkBubbleTime += elapsed;
-  if (mTalkBubbleTime > 12000) mTalkBubbleShown = false;
+  if (mTalkBubbleTime > 12000) {
+    mTutorial.NotifyOfEvent(str("CLOSE_BRISEL_TALK_BUBBLE"), 0);
+    mTalkBubbleShown = false;
+  }
 }
 
 void TGameLevel::HandleOutro() {
