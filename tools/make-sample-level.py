@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the pictures, animation descriptions and sounds the sample levels
 (assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
-object by its colour.
+object by its colour, and the tutorial level game1.4.lua itself with its
+pictures, its window sound and its texts (added to strings.xml when absent).
 
     tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
 
@@ -49,6 +50,8 @@ Textures (name, size w x h, colour RGB, shape, label):
     ui/hud_boostglow                76 x 76   fff078 disc  (no label)
     ui/hud_boostarrow               40 x 24   ff6400 box   AR
     images/character/selectCircle   64 x 24   00ff64 disc  (no label)
+    ui/pointleft                    48 x 32   ff2850 box   ARW   (the tutorial's arrow)
+    ui/tutorial_box_2              400 x 160  ffffff box   SAY   (the tutorial's speech bubble)
     characters/guests/type0_highlight ..
     characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
 
@@ -58,6 +61,7 @@ Animations (name, frames, frame size, colour(s), label per frame):
     characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
     problems/fire/fire                     3  64 x 64  ff7800 disc  1..3
     objects/boostmeter                     7  96 x 24  00b4b4 box   1..7
+    ui/tutorialhand                        3  48 x 48  ffd2aa/f0be96 box 1..3
     characters/guests/type0 (guest type 0) 2  56 x 104 e63232 box   1..2
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
     characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2

@@ -146,7 +146,6 @@ void TTutorialManager::RunAction(lua_State* L, const str& state) {
 void TTutorialManager::ReadNewState(const str& name) {
   // 1.
   mTriggers.clear();
-  mCurrentState = name;
   lua_State* L = ScriptState();
   if (!L) return;
   const int top = lua_gettop(L);

@@ -231,8 +231,6 @@ class TTutorialManager {
   CV52::TLiveness mLiveness;
   TGameLevel* mLevel = nullptr;
   CV52::str mStateName = "start";
-  // The name of the state last entered, for the log.
-  CV52::str mCurrentState;
   std::list<TUTORIAL_TRIGGER> mTriggers;
 
   bool mRequestsPaused = false;
