@@ -13,7 +13,9 @@
 #include "game/support/level_harness.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/dishbin.h"
 #include "gameplay/tutorialmanager.h"
+#include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingsprite.h"
@@ -213,6 +215,123 @@ TEST_F(TutorialLevel, TheTutorialLevelRunsThroughItsStatesAlikeTwice) {
   ASSERT_FALSE(HasFatalFailure());
   const std::vector<std::string> second = Run();
   EXPECT_EQ(first, second);
+}
+
+// The switches on the first sample level, whose file has no tutorial: the
+// globals still reach the level's manager, and each switch stops what it
+// guards until it is lifted.
+class TutorialSwitches : public TutorialLevel {
+ protected:
+  TGameLevel* PlaySample() {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    OpenLevel(1, 0);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        100);
+    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 300);
+    return game;
+  }
+  static bool Queued(const TWeddingWaitress* w, const CV52::TSprite* sprite) {
+    if (w->HasCurrentDest() && w->GetCurrentDest().mSprite == sprite) return true;
+    for (const auto& d : w->GetQueue())
+      if (d.mSprite == sprite) return true;
+    return false;
+  }
+  static TPoint CentreOf(CV52::TSprite* sprite) {
+    TRect r;
+    static_cast<TWeddingSprite*>(sprite)->GetSpriteRect(&r, -1);
+    return Centre(r);
+  }
+};
+
+TEST_F(TutorialSwitches, EachSwitchStopsWhatItGuardsUntilLifted) {
+  TGameLevel* level = PlaySample();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(level->mDishBin && level->mWineTable && level->mBriselTable && level->mPlanner);
+  TWeddingWaitress* server = level->mActiveWaitress.get();
+  ASSERT_NE(server, nullptr);
+  ASSERT_EQ(server->GetType(), TWeddingWaitress::kServer);
+  ASSERT_TRUE(level->mUseWineTable);
+
+  // Taps that a switch turns away: the server for the bins, the planner
+  // for the champagne, any tap for touch-down.
+  struct Tap {
+    const char* pause;
+    const char* unpause;
+    CV52::TSprite* target;
+    TWeddingWaitress* who;
+  };
+  const Tap taps[] = {
+      {"PauseDishBin()", "UnpauseDishBin()", level->mDishBin.get(), server},
+      {"PauseWine()", "UnpauseWine()", level->mWineTable.get(), server},
+      {"DisableTouchDown()", "EnableTouchDown()", level->mDishBin.get(), server},
+      {"PauseChampagne()", "UnpauseChampagne()", level->mBriselTable.get(), level->mPlanner.get()},
+  };
+  for (const Tap& t : taps) {
+    SCOPED_TRACE(t.pause);
+    ASSERT_TRUE(TickUntil([&] { return !server->HasCurrentDest() && !level->mPlanner->HasCurrentDest(); }, 1500));
+    ASSERT_TRUE(RunLua(t.pause));
+    level->OnGameTouchDown(CentreOf(t.target));
+    Tick();
+    EXPECT_FALSE(Queued(t.who, t.target));
+    ASSERT_TRUE(RunLua(t.unpause));
+    level->OnGameTouchDown(CentreOf(t.target));
+    Tick();
+    EXPECT_TRUE(Queued(t.who, t.target));
+  }
+
+  // A paused server neither walks nor arrives and takes no new
+  // destination; the planner still walks.
+  ASSERT_TRUE(TickUntil([&] { return !server->HasCurrentDest() && !level->mPlanner->HasCurrentDest(); }, 1500));
+  // She stands by the dish bin: the wine table is a walk away.
+  level->OnGameTouchDown(CentreOf(level->mWineTable.get()));
+  Tick();
+  ASSERT_TRUE(server->HasCurrentDest());
+  ASSERT_TRUE(RunLua("PauseWaitress()"));
+  level->mPlanner->AddDest(level->mBriselTable.get());
+  const TVec2 serverAt = server->mPos;
+  const TVec2 plannerAt = level->mPlanner->mPos;
+  Ticks(25);
+  EXPECT_EQ(server->mPos.x, serverAt.x);
+  EXPECT_EQ(server->mPos.y, serverAt.y);
+  EXPECT_TRUE(server->HasCurrentDest());
+  EXPECT_FALSE(server->AddDest(level->mDishBin.get()));
+  EXPECT_TRUE(level->mPlanner->mPos.x != plannerAt.x || level->mPlanner->mPos.y != plannerAt.y);
+  ASSERT_TRUE(RunLua("UnpauseWaitress()"));
+  EXPECT_TRUE(TickUntil([&] { return !server->HasCurrentDest(); }, 1500));
+
+  // A guest waiting in the line loses patience only while neither seating
+  // nor guest patience is paused.
+  TWeddingGuest* waiting = level->mWaitingSlots[0];
+  ASSERT_NE(waiting, nullptr);
+  for (const auto& pause : {std::pair<const char*, const char*>{"PauseSeating()", "UnpauseSeating()"},
+                            std::pair<const char*, const char*>{"PauseGuestTolerance()", "UnpauseGuestTolerance()"}}) {
+    SCOPED_TRACE(pause.first);
+    ASSERT_TRUE(RunLua(pause.first));
+    const int32_t before = waiting->mPatience;
+    Ticks(25);
+    EXPECT_EQ(waiting->mPatience, before);
+    ASSERT_TRUE(RunLua(pause.second));
+    Ticks(25);
+    EXPECT_LT(waiting->mPatience, before);
+  }
+
+  // A locked drop sends the guest back to the line.
+  TRect chair;
+  level->mTables[0]->GetChair(0)->GetChairRect(&chair);
+  const TPoint to(chair.right + TUnit(20) - 1, Centre(chair).y);
+  ASSERT_TRUE(RunLua("LockDroppingInChairs()"));
+  DragOnFloor(level, Centre(waiting->GetTappingRect()), to);
+  EXPECT_EQ(waiting->GetCurrentTable(), nullptr);
+  ASSERT_TRUE(RunLua("UnlockDroppingInChairs()"));
+  DragOnFloor(level, Centre(waiting->GetTappingRect()), to);
+  EXPECT_EQ(waiting->GetCurrentTable(), level->mTables[0].get());
 }
 
 }  // namespace
