@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the pictures, animation descriptions and sounds the sample levels
 (assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
-object by its colour.
+object by its colour, and the tutorial level game1.4.lua itself with its
+pictures, its window sound and its texts (added to strings.xml when absent).
 
     tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
 
@@ -49,6 +50,8 @@ Textures (name, size w x h, colour RGB, shape, label):
     ui/hud_boostglow                76 x 76   fff078 disc  (no label)
     ui/hud_boostarrow               40 x 24   ff6400 box   AR
     images/character/selectCircle   64 x 24   00ff64 disc  (no label)
+    ui/pointleft                    48 x 32   ff2850 box   ARW   (the tutorial's arrow)
+    ui/tutorial_box_2              400 x 160  ffffff box   SAY   (the tutorial's speech bubble)
     characters/guests/type0_highlight ..
     characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
 
@@ -58,6 +61,7 @@ Animations (name, frames, frame size, colour(s), label per frame):
     characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
     problems/fire/fire                     3  64 x 64  ff7800 disc  1..3
     objects/boostmeter                     7  96 x 24  00b4b4 box   1..7
+    ui/tutorialhand                        3  48 x 48  ffd2aa/f0be96 box 1..3
     characters/guests/type0 (guest type 0) 2  56 x 104 e63232 box   1..2
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
     characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2
@@ -425,6 +429,221 @@ def write_food_counter(root):
     write_animation(root, "ui/checkmark", 1, 24, 24, [0x00C800], "disc")
 
 
+# The tutorial level (venue 1 level 4): the first sample level's floor with a
+# tutorial written as TutorialSteps. Its main path is what a scripted run
+# plays: the welcome box times out, a guest is picked up, held over the
+# allowed chair and seated, the planner and then the server are selected,
+# and the last state releases every switch. The side state "extras" (entered
+# on a mood boost, which the paused champagne keeps from happening on the
+# main path) carries the remaining triggers and controls, so the level names
+# every event and every switch the tutorial knows.
+TUTORIAL_LEVEL = r'''-- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
+-- the first sample level's floor and guests with a tutorial that pauses the
+-- game and lets it go step by step. The start action runs twice (when the
+-- level is made and when it loads), so it only sets switches and shows the
+-- welcome box again.
+
+dofile("scripts/game1.1.lua")
+
+local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
+
+local function HoldEverything()
+  PauseRequests()
+  PauseWaitress()
+  PauseCook()
+  PauseDishBin()
+  PauseWine()
+  PauseChampagne()
+  PauseCoupleRequest()
+  PauseGuestTolerance()
+  PauseServerPickup()
+  LockDroppingInChairs()
+  DisableTouchDown()
+  RestrictSeatingToSpecificChairAndTableNumbers(0, 1)
+end
+
+local function ReleaseEverything()
+  UnpauseRequests()
+  UnpauseSeating()
+  UnpauseWaitress()
+  UnpauseCook()
+  UnpauseDishBin()
+  UnpauseWine()
+  UnpauseChampagne()
+  UnpauseCoupleRequest()
+  UnpauseGuestTolerance()
+  UnpauseServerPickup()
+  ServerCanPickUpAnything()
+  UnlockDroppingInChairs()
+  EnableTouchDown()
+  TurnOffRestrictedSeating()
+  SetShowGiftBoxHighlight(false)
+  HideArrows()
+  HideTutorialHand()
+end
+
+TutorialSteps = {
+  start = {
+    action = function()
+      Note("start")
+      HoldEverything()
+      HideArrows()
+      SetTextBoxType("textBox")
+      TextBox(180, 20, "tutorialWelcome", 3000)
+      PlaceArrowDirection(200, 430, "right")
+    end,
+    triggers = {
+      { condition = "TEXTBOX_TIMEUP", next = "pickGuest" },
+      { condition = "CLOSE_BRISEL_TALK_BUBBLE", next = "pickGuest" },
+    },
+  },
+  pickGuest = {
+    action = function()
+      Note("pickGuest")
+      HideArrows()
+      EnableTouchDown()
+      SetTextBoxType("speechBubble")
+      TextBoxWithDelay(180, 20, "tutorialPickGuest", 600000, 500)
+      PlaceTutorialHand(140, 520, 300, 330)
+    end,
+    triggers = {
+      { condition = "GUEST_CLICKED", next = "overChair" },
+    },
+  },
+  overChair = {
+    action = function()
+      Note("overChair")
+      HideTutorialHand()
+      UnlockDroppingInChairs()
+      SetTextBoxType("textBox")
+      TextBox(180, 20, "tutorialDrag", 0)
+    end,
+    triggers = {
+      { condition = "GUEST_OVER_CHAIR", next = "dropGuest" },
+      { condition = "IS_KICKEDOUT", next = "pickGuest" },
+    },
+  },
+  dropGuest = {
+    action = function()
+      Note("dropGuest")
+    end,
+    triggers = {
+      { condition = "IS_SEATED_CORRECTLY", next = "seated" },
+      { condition = "IS_SEATED_INCORRECTLY", next = "seated" },
+      { condition = "IS_SEATED", next = "seated" },
+    },
+  },
+  seated = {
+    action = function()
+      Note("seated")
+      TurnOffRestrictedSeating()
+      PauseSeatingAfterDelay(500)
+      SetShowGiftBoxHighlight(true)
+      RestrictServerPickUpToGiftsOnly()
+      PlaceArrowEntity("GUEST")
+      PlaceArrowEntity("BRISEL")
+      TextBox(180, 20, "tutorialPlanner", 0)
+    end,
+    triggers = {
+      { condition = "WAITRESS_SELECTED", parameter = "PLANNER", next = "server" },
+      { condition = "MOOD_BOOST", next = "extras" },
+    },
+  },
+  server = {
+    action = function()
+      Note("server")
+      HideArrows()
+      UnpauseWaitress()
+      TextBox(180, 20, "tutorialServer", 0)
+    end,
+    triggers = {
+      { condition = "WAITRESS_SELECTED", parameter = "SERVER", next = "finish" },
+    },
+  },
+  finish = {
+    action = function()
+      Note("finish")
+      ReleaseEverything()
+      TextBox(180, 20, "tutorialDone", 3000)
+    end,
+    triggers = {
+      { condition = "TEXTBOX_TIMEUP", next = "finished" },
+    },
+  },
+  finished = {
+    action = function()
+      Note("finished")
+      HideTextBox()
+    end,
+  },
+  extras = {
+    action = function()
+      Note("extras")
+      RestrictServerPickUpToAppetizersOnly()
+      RestrictServerPickUpToDinnersOnly()
+      RestrictServerPickUpToCakeOnly()
+      RestrictSeatingToSpecificChairNumber(1)
+      PauseSeating()
+      PlaceArrow(480, 300)
+      PlaceArrowEntity("ITEM")
+      PlaceArrowEntity("GIFT")
+      PlaceArrowEntity("MUSIC")
+      PlaceArrowEntity("LOVESICK_MAN")
+      PlaceArrowEntity("LOVESICK_WOMAN")
+      StartCoupleRequest(0, 5)
+      StartDisasterEvent()
+    end,
+    triggers = {
+      { condition = "REQUEST_DESIRE", parameter = "WANT_GIFT", next = "server" },
+      { condition = "ITEM_CREATED", parameter = "BONUS_MUSIC", next = "server" },
+      { condition = "ITEM_PICKEDUP", parameter = "BONUS_GIFT", next = "server" },
+      { condition = "ITEM_DELIVERED", parameter = "BONUS_GIFT", next = "server" },
+      { condition = "IS_RESEATED", next = "server" },
+      { condition = "IS_RESEATED_CORRECTLY", next = "server" },
+      { condition = "IS_RESEATED_INCORRECTLY", next = "server" },
+      { condition = "FAVOR_COLLECTED", next = "server" },
+      { condition = "FAVOR_LOCATED", next = "server" },
+      { condition = "WRAPPING_STATION", next = "server" },
+      { condition = "BRISEL_EVENT_STARTED", parameter = "DISASTER", next = "server" },
+      { condition = "BRISEL_EVENT_SOLVED", parameter = "LOVESICK_PAIR", next = "server" },
+    },
+  },
+}
+'''
+
+TUTORIAL_TEXTS = [
+    ("tutorialWelcome", "Welcome to the wedding! Your guests are arriving."),
+    ("tutorialPickGuest", "Tap a guest in the line to pick them up."),
+    ("tutorialDrag", "Drag the guest over the first chair of the blue table."),
+    ("tutorialPlanner", "Well done! Now tap the planner."),
+    ("tutorialServer", "Now tap the server: she brings what the guests ask for."),
+    ("tutorialDone", "You are ready. Have a lovely wedding!"),
+]
+
+
+def write_tutorial_level(content):
+    """The tutorial level's file, its pictures and sound, and its texts added
+    to the string table (rows already there are kept as they are)."""
+    root = os.path.join(content, "assets")
+    write_png(os.path.join(root, "ui/pointleft.png"), shape(48, 32, 0xFF2850, "box", "ARW"))
+    write_png(os.path.join(root, "ui/tutorial_box_2.png"), shape(400, 160, 0xFFFFFF, "box", "SAY"))
+    write_animation(root, "ui/tutorialhand", 3, 48, 48, [0xFFD2AA, 0xF0BE96], "box")
+    write_caf(os.path.join(root, "audio/sfx/tutorial_window.caf"), 880, 0.1)
+    with open(os.path.join(root, "scripts/game1.4.lua"), "w") as f:
+        f.write(TUTORIAL_LEVEL)
+    strings = os.path.join(root, "strings.xml")
+    with open(strings) as f:
+        text = f.read()
+    rows = "".join(
+        '   <Row>\n    <Cell><Data ss:Type="String">%s</Data></Cell>\n'
+        '    <Cell><Data ss:Type="String">%s</Data></Cell>\n   </Row>\n' % (key, value)
+        for key, value in TUTORIAL_TEXTS if ">%s<" % key not in text)
+    if rows:
+        text = text.replace("  </Table>\n", rows + "  </Table>\n", 1)
+        with open(strings, "w") as f:
+            f.write(text)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -455,6 +674,7 @@ def main():
     write_boxes(root)
     write_problems(root)
     write_food_counter(root)
+    write_tutorial_level(content)
 
 
 if __name__ == "__main__":

@@ -152,6 +152,7 @@ TGameLevel::TGameLevel() {
   if (wm) wm->SetFocus(this);
   // 3. The Lua globals.
   RegisterLuaGlobals();
+  mTutorial.Initialize(this);
   // 4. The generators the play rules draw from.
   SeedGenerators();
   // 5. The top modal window's tasks make way for the level's own.

@@ -42,6 +42,7 @@
 #include "gameplay/levelfilereader.h"
 #include "gameplay/pickingmanager.h"
 #include "gameplay/scoretable.h"
+#include "gameplay/tutorialmanager.h"
 #include "gameplay/fx/effectsmanager.h"
 
 namespace CV52 {
@@ -662,6 +663,11 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The planner at a scripted event's object: fixed; false for any other
   // object.
   bool FixScriptedEventOnArrival(CV52::TSprite* sprite, TWeddingWaitress* character);
+
+  // --- The tutorial (tutorialmanager.cpp, tutorialmanager_lua.cpp) ---
+  // Made with the level, which reports its events to it and asks its
+  // switches; it enters its first state again when the level loads.
+  TTutorialManager mTutorial;
 
   // --- Stations: the disc jockey's table, the wrapping station and its
   // favours, the guest book (gamelevel_stations.cpp) ---

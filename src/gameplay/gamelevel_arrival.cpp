@@ -17,8 +17,9 @@ void TGameLevel::UpdateWaitress(unsigned elapsed) {
     const std::shared_ptr<TWeddingWaitress> character = mWaitresses[i];
     if (!character) continue;
     const bool planner = character->GetType() == TWeddingWaitress::kPlanner;
-    // 1. (The tutorial's pause of the server joins with the tutorial.)
+    // 1. A server the tutorial holds back neither walks nor arrives.
     if (planner) HandleBriselUpdate(elapsed, character.get());
+    if (!planner && mTutorial.IsWaitressPaused()) continue;
     // 2.
     const bool hadDest = character->HasCurrentDest();
     const bool arrived = character->UpdatePos(elapsed);

@@ -35,7 +35,7 @@ void TGameLevel::Draw() {
                                 1.0f, 0, 1.0f, nullptr);
     }
     if (mRootSprite) mRootSprite->DrawDevice(screen, -1);
-    // The tutorial's overlay draws here once it is built.
+    mTutorial.Draw(screen);
     if (mNotificationTime >= 1 && mNotificationText) {
       const float a = 1.0f - static_cast<float>(mNotificationTime) / static_cast<float>(kNotificationTime);
       const int32_t halfWidth = TUnit(500) / 2;

@@ -146,8 +146,14 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
       SendToDance(guest);
       continue;
     }
-    // 6. The tutorial's pauses join with the tutorial.
-    int code = guest->UpdateGuest(elapsed);
+    // 6. Held by the tutorial, the guest draws nothing and says nothing;
+    // its mood still runs.
+    int code = TWeddingGuest::kCodeNothing;
+    const bool held = guest->IsOnSeat() ? mTutorial.IsRequestingPaused() : mTutorial.IsSeatingPaused();
+    if (!held) {
+      code = guest->UpdateGuest(elapsed);
+      if (code >= 0) mTutorial.NotifyOfEvent(str("REQUEST_DESIRE"), code, guest);
+    }
     // 7.
     if (guest->IsOnSeat())
       guest->UpdateMood(elapsed);
@@ -172,6 +178,12 @@ void TGameLevel::AddItem(TWeddingGuest* guest, int code, bool showParticle) {
   TWeddingTable* table = guest->GetCurrentTable();
   switch (code) {
     case TWeddingGuest::kNeedGift:
+      PlayOnce(mSoundEffects[kSndMainClick]);
+      mTutorial.NotifyOfEvent(str("ITEM_CREATED"), 4, guest->mCurIcon, guest);
+      break;
+    case TWeddingGuest::kNeedMusic:
+      mTutorial.NotifyOfEvent(str("ITEM_CREATED"), 6, guest->mCurIcon, guest);
+      break;
     case TWeddingGuest::kNeedDrink:
       PlayOnce(mSoundEffects[kSndMainClick]);
       break;
@@ -331,6 +343,7 @@ void TGameLevel::AddGuestToDanceFloor(TWeddingGuest* guest) {
 
 void TGameLevel::SendToDance(TWeddingGuest* guest) {
   if (!guest) return;
+  mTutorial.NotifyOfEvent(str("REQUEST_DESIRE"), TWeddingGuest::kNeedDance, guest);
   AddGuestToDanceFloor(guest);
   AddParticle(mDancePoints, GetTopCenterPoint(guest), 2, nullptr, str(), true);
   PlayOnce(mSoundEffects[kSndGuestElated]);

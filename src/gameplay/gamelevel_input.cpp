@@ -49,14 +49,15 @@ void TGameLevel::CreateTouchHandlers() {
   mGameTouchHandler = TGameTouchHandler::Create(this);
 }
 
-void TGameLevel::FindChairUnderPoint(const TPoint& p, bool) {
-  // The tutorial's seat restriction joins with the tutorial; every seat
-  // counts until then.
+void TGameLevel::FindChairUnderPoint(const TPoint& p, bool forDrag) {
+  // Only the seats the tutorial allows: the drag names the table, the tap
+  // routing any table.
   for (const auto& table : mTables) {
     if (!table) continue;
     TRect tableRect;
     table->GetSpriteRect(&tableRect, 0);
     for (int seat = 0; seat < table->mNumSeats; ++seat) {
+      if (!mTutorial.IsSeatNumberOkay(seat, forDrag ? table->mTableId : -1)) continue;
       const std::shared_ptr<TWeddingChair> chair = table->GetChair(seat);
       if (!chair) continue;
       TRect r;
@@ -88,8 +89,9 @@ void TGameLevel::GuestsHitAt(const TPoint& p, std::vector<TWeddingGuest*>* out) 
 }
 
 bool TGameLevel::OnGameTouchDown(const TPoint& p) {
-  // 1. The tutorial's lock on touch-down joins with the tutorial.
+  // 1.
   mHoveredChair = nullptr;
+  if (!mTutorial.IsTouchDownEnabled()) return false;
   // 2. The bride zone of an upset bride joins with the head table's set-up.
   FindChairUnderPoint(p, false);
   // 3.
@@ -126,8 +128,9 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
   auto wrongChoice = [this] {
     if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice]) sound->Play(false, 0);
   };
-  // 15. and 16. (the tutorial's pauses of the bins join with it).
-  for (TDishBin* bin : {mDishBin.get(), mUseWineTable ? mWineTable.get() : nullptr}) {
+  // 15. and 16.: a bin the tutorial pauses lets the routing go on.
+  for (TDishBin* bin : {mTutorial.IsDishBinPaused() ? nullptr : mDishBin.get(),
+                        mUseWineTable && !mTutorial.IsWinePaused() ? mWineTable.get() : nullptr}) {
     if (!bin || !bin->IsPointWithinDishBin(p)) continue;
     if (serverSelected)
       OnSpriteAction(bin, bin->mObjectType);
@@ -165,6 +168,7 @@ bool TGameLevel::SeatingHitTest(const TPoint& p) {
 }
 
 bool TGameLevel::OnSeatingTouchDown(const TPoint& p) {
+  if (!mTutorial.IsTouchDownEnabled()) return false;
   OnMouseMove(p);
   if (mGameMode != GM_PLAY) return false;
   std::vector<TWeddingGuest*> hits;
@@ -190,6 +194,7 @@ void TGameLevel::OnSeatingTouchMove(const TPoint& p) {
     mHoveredChair->GetChairRect(&chair);
     held->SetSpritePos(static_cast<float>((chair.left + chair.right) / 2),
                        static_cast<float>(chair.top + held->GetSpriteHeight() / 2), -1);
+    mTutorial.NotifyOfEvent(CV52::str("GUEST_OVER_CHAIR"), 0, held);
   } else {
     held->SetSpritePos(static_cast<float>(p.x), static_cast<float>(p.y + TUnit(100)), -1);
     if (IsCrasher(held) && mExitSign) {
@@ -288,11 +293,14 @@ void TGameLevel::HandleGuestClickedAction(TWeddingGuest* guest) {
       if (spot >= 0 && spot < kLineSpots && spot < kDesignWidthUnits / kLineSpotWidth) mLineSpotTaken[static_cast<size_t>(spot)] = true;
     }
     guest->PlayStateInfinite(0);
+    mTutorial.NotifyOfEvent(CV52::str("GUEST_CLICKED"), 0, guest);
     return;
   }
   if (SendPlannerToGuestEvent(guest)) return;
-  // The tutorial's pause of the server joins with the tutorial.
-  if (mActiveWaitress->GetType() == TWeddingWaitress::kServer) {
+  // A gift is the server's to fetch only when the tutorial lets her pick
+  // gifts up.
+  if (mActiveWaitress->GetType() == TWeddingWaitress::kServer && !mTutorial.IsWaitressPaused() &&
+      (need != TWeddingGuest::kNeedGift || mTutorial.IsItemTypeOkayForServerToPickup(4))) {
     mActiveWaitress->AddDest(guest);
     return;
   }
@@ -308,12 +316,13 @@ void TGameLevel::HandleGuestMouseUpAction() {
     // drop only when that guest can move to the chair the held one left.
     if (drop && !mOriginChair && GetGuest(drop->mTable, drop->mSeat)) drop = nullptr;
     const bool ownSeat = drop && mOriginChair && drop->mTable == mOriginChair->mTable && drop->mSeat == mOriginChair->mSeat;
-    if (!drop || ownSeat) {
+    if (!drop || ownSeat || mTutorial.IsLockedDropInChairs()) {
       if (IsCrasher(guest) && mExitSign && mExitSign->GetCurState() == 2) {
         mExitSign->PlayStateInfinite(0);
         if (auto* crasher = dynamic_cast<TWeddingCrasher*>(guest)) crasher->OnKickedOut();
         ++mGuestsDone;
         if (!mOriginChair) RemoveGuestFromWaitingSlot(guest);
+        mTutorial.NotifyOfEvent(CV52::str("IS_KICKEDOUT"), 0, guest);
       } else {
         guest->SetSpritePos(mHeldGuestHome.x, mHeldGuestHome.y, -1);
         if (mOriginChair) {
@@ -377,7 +386,7 @@ void TGameLevel::HandleGuestMouseUpAction() {
 
 void TGameLevel::HandleWaitressClickedAction(TWeddingWaitress* waitress) {
   if (mHeldGuest || !waitress) return;
-  // The tutorial's "WAITRESS_SELECTED" joins with the tutorial.
+  mTutorial.NotifyOfEvent(CV52::str("WAITRESS_SELECTED"), waitress->GetType());
   if (!mActiveWaitress || waitress == mActiveWaitress.get()) return;
   if (waitress->GetType() != TWeddingWaitress::kPlanner) {
     for (const auto& w : mWaitresses)

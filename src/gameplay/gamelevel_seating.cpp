@@ -134,7 +134,9 @@ void TGameLevel::CheckIndividualMatch(TWeddingTable* table, TWeddingGuest* guest
   // 7.
   CheckNewMatch(left, false);
   CheckNewMatch(right, false);
-  // 8. The tutorial's notes join with the tutorial.
+  // 8.
+  mTutorial.NotifyOfEvent(str(total < 1 ? "IS_SEATED_INCORRECTLY" : "IS_SEATED_CORRECTLY"), 0, guest);
+  mTutorial.NotifyOfEvent(str("IS_SEATED"), 0, guest);
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->AddSeatingRequestsSolved(total);
   if (const auto& sound = mSoundEffects[total < 1 ? kSndSeatingPuzzelOk : kSndSeatingPuzzelPerfect])
     sound->Play(false, 0);
@@ -170,9 +172,12 @@ void TGameLevel::CheckNewMatch(TWeddingGuest* guest, bool fromPlayer) {
     AddLevelScore(mNewMatchPoints);
     guest->ResetTolerance();
     mLevelMetrics.IncrementValue(str("ReSeatingMatchesMade"), 1);
+    mTutorial.NotifyOfEvent(str("IS_RESEATED_CORRECTLY"), 0);
   } else {
     guest->ShowAngryAnimation();
+    mTutorial.NotifyOfEvent(str("IS_RESEATED_INCORRECTLY"), 0);
   }
+  mTutorial.NotifyOfEvent(str("IS_RESEATED"), 0);
 }
 
 bool TGameLevel::AssignReseatRequest(TWeddingGuest* guest) {

@@ -86,8 +86,10 @@ bool TGameLevel::OnPlannerTableTouch(const TPoint& p) {
   if (!mBriselTable || !mBriselTable->IsPointWithinDishBin(p)) return false;
   if (mWrappingStation && mWrappingStation->HitTest(p))
     OnSpriteAction(mWrappingStation.get(), mWrappingStation->mObjectType);
-  else
+  else if (!mTutorial.IsChampagnePaused())
     OnSpriteAction(mBriselTable.get(), mBriselTable->mObjectType);
+  else if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice])
+    sound->Play(false, 0);
   return true;
 }
 
@@ -116,6 +118,8 @@ void TGameLevel::VisitMusicTable(CV52::TSprite* table, TWeddingWaitress* charact
     at.x -= TUnit(60);
     AddParticle(mSongPoints, at, 2, nullptr, str("scoreRequest"), false);
     AddLevelScore(mSongPoints);
+    mTutorial.NotifyOfEvent(str("ITEM_DELIVERED"), kSongListItem,
+                            rightHand ? character->mRightItem : character->mLeftItem);
     if (rightHand)
       character->ClearRightItem();
     else
@@ -136,6 +140,7 @@ void TGameLevel::VisitChairTable(TWeddingWaitress* character, CV52::TSprite* spr
   character->ClearRightItem();
   chair->SetItemFavor(card);
   if (mWrappingStation) mWrappingStation->DropFavorsOnGuestTable();
+  mTutorial.NotifyOfEvent(str("FAVOR_LOCATED"), 0);
 }
 
 void TGameLevel::VisitLetterFavor(TWeddingWaitress* character) {
@@ -152,6 +157,7 @@ void TGameLevel::VisitLetterFavor(TWeddingWaitress* character) {
   card->SetType(kFavourCardItem);
   character->SetRightItem(card);
   mWrappingStation->SetFavorsInTraveling();
+  mTutorial.NotifyOfEvent(str("FAVOR_COLLECTED"), 0);
 }
 
 void TGameLevel::VisitWrappingStation(TWeddingWaitress* character) {

@@ -119,6 +119,7 @@ void TGameLevel::ShowBriselTalkBubble() {
 }
 
 void TGameLevel::CloseBriselTalkBubble() {
+  mTutorial.NotifyOfEvent(CV52::str("CLOSE_BRISEL_TALK_BUBBLE"), 0);
   if (mTalkBubble) mTalkBubble->SetVisible(false);
   mTalkBubbleShown = false;
 }

@@ -112,6 +112,7 @@ void TGameLevel::LoadLevelSetting() {
       mWaitressCount = 0;
       mMaxWaitresses = 1;
       mGoalReached = false;
+      mTutorial.Restart();
       mLevelClock = 0;
       mArcadeUpsetTime = 0;
       break;
@@ -257,6 +258,7 @@ void TGameLevel::LoadLevelSetting() {
       AddFoodCounterObstacles();
       CreateBriselTable();
       CreatePlanner();
+      mTutorial.SetBrisel(mPlanner);
       CreateBriselTalkBubble();
       ShowBriselTalkBubble();
       AddWaitress(TWeddingWaitress::kServerColour);
@@ -408,7 +410,8 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     mReseatingList.pop_front();
     TriggerReseatingRequest(kind);
   }
-  // 9. The tutorial's clock and the couple join here as they are built.
+  // 9. The couple joins here when it is built.
+  mTutorial.UpdateTime(elapsed);
   UpdateQueueItem(elapsed);
   CheckScoreForGoalAndExpertGoal();
   // 10.

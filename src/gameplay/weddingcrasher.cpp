@@ -28,8 +28,7 @@ int TWeddingCrasher::UpdateGuest(int dt) {
     return mCurrentNeed;
   }
   const int band = GetToleranceLevel();
-  // The tutorial's pause of guest patience joins with the tutorial.
-  if (!mPatienceFrozen) mPatience -= dt;
+  if (!mPatienceFrozen && !(mLevel && mLevel->mTutorial.IsGuestTolerancePaused())) mPatience -= dt;
   if (band != GetToleranceLevel() || mRefreshIcon) {
     mRefreshIcon = false;
     RemoveIcon();

@@ -293,7 +293,8 @@ int TWeddingGuest::WaitForService(int dt) {
     int code = kCodeNothing;
     if (CheckSeatWish(dt, &code)) return code;
   }
-  if (!mPatienceFrozen && mCurrentNeed != kNeedRowdy) mPatience -= dt;
+  if (!mPatienceFrozen && mCurrentNeed != kNeedRowdy && !(mLevel && mLevel->mTutorial.IsGuestTolerancePaused()))
+    mPatience -= dt;
   if (GetToleranceLevel() != band0 || mRefreshIcon) {
     // The icon follows the mood.
     mRefreshIcon = false;
@@ -306,7 +307,14 @@ int TWeddingGuest::WaitForService(int dt) {
   }
   const int need = mCurrentNeed;
   const bool request = (need >= kNeedMusic && need <= kNeedCoffee) || need == kNeedLoveMatch;
-  if (!request || mPatience > mRequestExpiry) return kCodeNothing;
+  if (!request || mPatience > mRequestExpiry) {
+    // 10. The tutorial may point at the gifts.
+    if (mLevel && mLevel->mTutorial.ShowGiftBoxHighlight() && mGiftGlow && !mGiftGlow->mVisible) {
+      mGiftGlowShown = true;
+      mGiftGlow->SetVisible(true);
+    }
+    return kCodeNothing;
+  }
   // The open request expired.
   if (need == kNeedTissue) {
     if (mCrySound) {

@@ -215,8 +215,7 @@ void TWeddingWaitress::LoadSelected(const str& texture) {
 }
 
 bool TWeddingWaitress::IsPausedByTutorial() const {
-  // The level keeps no tutorial, so nothing holds the server back.
-  return false;
+  return mLevel && mLevel->mTutorial.IsWaitressPaused();
 }
 
 void TWeddingWaitress::PlayTapSound() {

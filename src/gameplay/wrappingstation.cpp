@@ -3,6 +3,7 @@
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
+#include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 
 using CV52::str;
@@ -24,6 +25,7 @@ void TWrappingStation::LoadImage(const str& path) { SetTexture(CV52::TTexture::G
 void TWrappingStation::Update(int elapsedMs) {
   mElapsed += elapsedMs;
   if (mElapsed < mInterval || mFavorReady) return;
+  if (mLevel) mLevel->mTutorial.NotifyOfEvent(str("WRAPPING_STATION"), 0);
   AddNewFavor();
   if (mPickUpSound) mPickUpSound->Play(false, 0);
 }

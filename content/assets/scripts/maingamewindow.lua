@@ -12,7 +12,7 @@ local venue, level = GetCurrentVenue(), GetCurrentLevel()
 -- be read as this level's.
 for _, name in ipairs({ "basicSetting", "levelSetting", "gameObject", "charImg", "charImgFrameNum",
                         "charImgClickArea", "guestHighlightImages", "headIcon", "numMoodBoosts",
-                        "useWineTable", "useRequestResit", "guestRequestTablePercent" }) do
+                        "useWineTable", "useRequestResit", "guestRequestTablePercent", "TutorialSteps" }) do
   _G[name] = nil
 end
 dofile(string.format("scripts/game%d.%d.lua", venue, level + 1))
