@@ -37,6 +37,7 @@
 #include "gameplay/caketable.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
+#include "mobile/coreservices/promotionalnetwork.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
@@ -187,6 +188,9 @@ TGameLevel::TGameLevel() {
   mLastGuestText.reset(CV52::TTextGraphic::Create(signText, static_cast<uint32_t>(TUnit(234)),
                                                   static_cast<uint32_t>(TUnit(42)), 1, str("fonts/vagrounded.mvec"),
                                                   static_cast<uint32_t>(TUnit(24)), CV52::TColor(0, 0, 0, 1), true));
+  // 13. No promotion window can show over a level: downloaded promotion
+  // files may replace the old ones now.
+  if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->SafeToCommitFiles();
 }
 
 TGameLevel::~TGameLevel() {
@@ -423,6 +427,8 @@ void TGameLevel::DoPauseExt(bool showMenu) {
     CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
     if (!top || top->GetName() != str(kLevelScreenName)) return;
   }
+  // 3. A guest held by the finger is let go first.
+  HandleGuestMouseUpAction();
   // 4. Instant win, story levels only.
   if (!mArcade && PrefInt("instantwin", 0, -1) != 0) {
     StartWinAnimation();
@@ -637,6 +643,7 @@ void TGameLevel::LoadUpgrade() {
 }
 
 void TGameLevel::OpenArcadeUpgrade() {
+  HandleGuestMouseUpAction();
   if (mGameMode == GM_WAITING_UPGRADE) return;
   RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str(), str()));
   mModeBeforePause = mGameMode;

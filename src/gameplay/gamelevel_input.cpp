@@ -350,7 +350,8 @@ void TGameLevel::HandleGuestMouseUpAction() {
       mOriginChair = nullptr;
     }
   }
-  // The depth re-sort of the sprites joins with the level's drawing order.
+  // Every release, a guest held or not, re-sorts the drawing depth.
+  ResetAllDepth(true);
 }
 
 void TGameLevel::HandleWaitressClickedAction(TWeddingWaitress* waitress) {
