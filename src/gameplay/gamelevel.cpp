@@ -792,6 +792,23 @@ void TGameLevel::CleanLevel() {
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
   Detach(mLovePotion);
   if (mBlaster) Detach(mBoostMeter);
+  // No list may keep a character, a guest or a table the objects' release
+  // below ends: a later pause or depth sort walks them.
+  mHeldGuest = nullptr;
+  mOriginChair = nullptr;
+  mHoveredChair = nullptr;
+  for (const auto& waitress : mWaitresses) Detach(waitress);
+  mWaitresses.clear();
+  mActiveWaitress.reset();
+  // The guests themselves go with the objects (their icons with them); a
+  // guest may already be gone here, so none is looked at.
+  mGuests.clear();
+  mActiveGuests.clear();
+  mWaitingSlots.fill(nullptr);
+  mWaitingOverflow.clear();
+  mDanceFloor.fill(nullptr);
+  for (const auto& table : mTables) Detach(table);
+  mTables.clear();
   for (const auto& object : mObjects) Detach(object);
   mObjects.clear();
 }

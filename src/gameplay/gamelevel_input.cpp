@@ -50,7 +50,9 @@ void TGameLevel::CreateTouchHandlers() {
 
 void TGameLevel::FindChairUnderPoint(const TPoint& p, bool) {
   // The tutorial's seat restriction joins with the tutorial; every seat
-  // counts until then.
+  // counts until then. The widening is converted once per scan: a drag
+  // move rescans every chair.
+  const int32_t side = TUnit(20), up = TUnit(70), down = TUnit(80);
   for (const auto& table : mTables) {
     if (!table) continue;
     TRect tableRect;
@@ -60,8 +62,8 @@ void TGameLevel::FindChairUnderPoint(const TPoint& p, bool) {
       if (!chair) continue;
       TRect r;
       chair->GetSpriteRect(&r, -1);
-      r = TRect(r.left + tableRect.left - TUnit(20), r.top + tableRect.top - TUnit(70),
-                r.right + tableRect.left + TUnit(20), r.bottom + tableRect.top + TUnit(80));
+      r = TRect(r.left + tableRect.left - side, r.top + tableRect.top - up, r.right + tableRect.left + side,
+                r.bottom + tableRect.top + down);
       if (InRect(r, p)) {
         mHoveredChair = chair.get();
         return;
