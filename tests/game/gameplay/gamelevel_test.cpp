@@ -24,6 +24,7 @@
 #include "core/random.h"
 #include "core/services.h"
 #include "core/sound/sound_test_support.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/file/file.h"
 #include "core/window/text_window.h"
@@ -278,6 +279,7 @@ TEST_F(GameLevelTest, TheWonHandOverFollowsTheLevelAndVenue) {
       {1, 9, "DoModal scripts/comicflow2.lua", 2, 0},
       {3, 9, "SwapToModal scripts/metamap.lua", 4, 0},
       {5, 9, "DoModal scripts/comicflow3.lua", 5, 9},
+      {6, 9, "SwapToModal scripts/metamap.lua", 6, 9},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "venue " << c.venue << " level " << c.level);
@@ -414,6 +416,37 @@ TEST_F(GameLevelTest, ArcadeWaitsForTheUpgradePick) {
   Prefs().GetBinary(str("arcadeUpgradeFlag"), stored.data(), 40, User());
   EXPECT_EQ(stored, (std::array<int32_t, 10>{24, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(log.Count("applied but not stored"), 1u);
+}
+
+TEST_F(GameLevelTest, ThePauseDuringTheUpgradeWaitActsOnlyFromTheLevelsScreen) {
+  Lua("levelSetting.mode = 'endless'");
+  StartLevel();
+  Lua("OpenArcadeUpgrade()");
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WAITING_UPGRADE);
+  TModalWindow* window = PushDialog("UpgradeWindow");
+  Lua("DoPause()");
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WAITING_UPGRADE) << "the upgrade window is on top";
+  // Opening it again changes nothing: the saved mode stays play.
+  Lua("OpenArcadeUpgrade()");
+  EXPECT_EQ(mLevel->mModeBeforePause, TGameLevel::GM_PLAY);
+  EXPECT_EQ(Eval("#gCommandQueue"), "1");
+  mWm->PopModal(window->GetName());
+  Lua("DoPauseExt(false)");
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY) << "from the level's screen it returns to the saved mode";
+}
+
+TEST_F(GameLevelTest, APauseMessageDuringTheLevelEndIsIgnored) {
+  StartLevel();
+  Lua("CheatLoseLevel()");
+  Tick(100);
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST);
+  TMessage pause(1001, str(), nullptr);
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST) << "before the outro";
+  Tick();
+  ASSERT_EQ(Log(), "DoModal scripts/outro.lua");
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST) << "after the outro";
 }
 
 TEST_F(GameLevelTest, ArcadeIsLostAfterSixSecondsOfUpsetBride) {
@@ -605,6 +638,55 @@ TEST_F(GameLevelTest, TheMusicFade) {
   mLevel->HandleMusicFadeUpdate();
   EXPECT_EQ(mLevel->mMusicFadeCurrent, 0);
   EXPECT_FLOAT_EQ(sounds->GetVolumeForSoundGroup(1), 0.0f);
+}
+
+// The switches act on the track that plays: the slow one, or the fast one
+// while the fast music is on; resuming a stopped music starts it again.
+TEST_F(GameLevelTest, TheMusicSwitchesActOnTheTrackThatPlays) {
+  const std::string caf = jxsoundtest::Caf(jxsoundtest::Sine(22050, 1, 22050, 440, 0.5), 1, 22050);
+  for (const char* name : {"big_band_1", "big_band_2"})
+    jxTestWriteFile(mSandbox->Content(std::string("assets/audio/music/") + name + ".caf"), caf);
+  TFile::ScanForResources();
+  TSoundManager* sounds = TSoundManager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  std::vector<std::shared_ptr<TSoundInstance>> started;
+  sounds->SetStartObserver([&](const std::shared_ptr<TSoundInstance>& i) { started.push_back(i); });
+  struct SForget {
+    TSoundManager* sounds;
+    ~SForget() { sounds->SetStartObserver(nullptr); }
+  } forget{sounds};
+  auto last = [&](const char* name) -> std::shared_ptr<TSoundInstance> {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) {
+      const std::shared_ptr<TSound> s = *it ? (*it)->GetSound() : nullptr;
+      if (s && std::string(s->GetFile().get_utf8()).find(name) != std::string::npos) return *it;
+    }
+    return nullptr;
+  };
+  StartLevel();
+  const std::shared_ptr<TSoundInstance> slow = last("big_band_1");
+  ASSERT_NE(slow, nullptr) << "loading starts the slow music";
+  mLevel->PauseMusic(true);
+  EXPECT_TRUE(slow->IsPaused());
+  mLevel->PauseMusic(false);
+  EXPECT_FALSE(slow->IsPaused());
+  mLevel->StopMusic();
+  EXPECT_TRUE(mLevel->mMusicStopped);
+  EXPECT_TRUE(slow->IsKilled());
+  mLevel->PauseMusic(false);
+  EXPECT_FALSE(mLevel->mMusicStopped);
+  const std::shared_ptr<TSoundInstance> again = last("big_band_1");
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, slow) << "a stopped music starts again";
+  mLevel->mFastMusicOn = true;
+  mLevel->PlayMusic();
+  const std::shared_ptr<TSoundInstance> fast = last("big_band_2");
+  ASSERT_NE(fast, nullptr);
+  mLevel->PauseMusic(true);
+  EXPECT_TRUE(fast->IsPaused());
+  EXPECT_FALSE(again->IsPaused()) << "the slow track is not the one playing";
+  mLevel->StopMusic();
+  EXPECT_TRUE(fast->IsKilled());
+  EXPECT_FALSE(again->IsKilled());
 }
 
 TEST_F(GameLevelTest, LuaGlobalsOutliveNoLevel) {
