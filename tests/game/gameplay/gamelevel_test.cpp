@@ -31,6 +31,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/fx/effect.h"
+#include "gameplay/fx/effectsmanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "core/window/message.h"
@@ -867,6 +868,39 @@ TEST_F(GameLevelTest, WinBurstsKeepEachAxisWithinItsOwnPadding) {
       EXPECT_GE(at.y, TUnit(106) + padY);
       EXPECT_LE(at.y, TUnit(534) + padY);
     }
+  }
+}
+
+// The end-of-game fireworks belong to the last wedding (venue 5, level
+// index 9); every other level uses its venue's: three bursts, then the
+// full-screen script once.
+TEST_F(GameLevelTest, TheEndOfGameFireworksAreOnlyForTheLastWedding) {
+  auto put = [&](const std::string& name, int seconds) {
+    jxTestWriteFile(mSandbox->Content("assets/fx/" + name + ".lua"),
+                    "sfx_list = { { type = 'sprite', position = { x = 0, y = 0 }, duration = " +
+                        std::to_string(seconds) + " } }");
+  };
+  put("fx_end_of_game", 50);
+  put("fx_end_of_game_fullscreen", 51);
+  put("fx_end_of_level_1", 10);
+  put("fx_end_of_level_1_fullscreen", 11);
+  put("fx_end_of_level_5", 20);
+  put("fx_end_of_level_5_fullscreen", 21);
+  TFile::ScanForResources();
+  mLevel = MakeLevel();
+  const struct {
+    int venue, level, burst, screen;
+  } cases[] = {{1, 9, 10, 11}, {5, 8, 20, 21}, {5, 9, 50, 51}};
+  for (const auto& c : cases) {
+    Settings().SetCurrentVenue(c.venue);
+    Settings().SetCurrentLevel(c.level);
+    const int32_t first = TSpecialEffectsManager::GetID();
+    mLevel->StartWinAnimation();
+    std::vector<int> durations;
+    for (int32_t id = first; id < TSpecialEffectsManager::GetID(); ++id)
+      if (const TSpecialEffect* e = mLevel->GetEffects().GetSpecialEffect(id))
+        durations.push_back(static_cast<int>(e->mDuration));
+    EXPECT_EQ(durations, (std::vector<int>{c.burst, c.burst, c.burst, c.screen})) << c.venue << "/" << c.level;
   }
 }
 
