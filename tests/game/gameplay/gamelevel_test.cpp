@@ -220,6 +220,18 @@ TEST_F(GameLevelTest, TheLoopMeasuresAndClampsItsDelta) {
   EXPECT_EQ(mLevel->mLastUpdateTime, last);
 }
 
+// The game's clock never goes back, but a last time ahead of the clock
+// (as after a clock set back) is a difference read as unsigned: 250 ms.
+TEST_F(GameLevelTest, AClockBehindTheLastTickCountsAsAQuarterSecond) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  const int32_t start = mLevel->GetPlayTime();
+  Tick(20);
+  mLevel->mLastUpdateTime += 1000;
+  Tick(20);
+  EXPECT_EQ(mLevel->GetPlayTime() - start, 20 + 250);
+}
+
 TEST_F(GameLevelTest, TheFirstTickOfALevelCountsNoTime) {
   mLevel = MakeLevel();
   AdvanceMs(5000);
