@@ -41,6 +41,7 @@
 #include "gameplay/caketable.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
+#include "mobile/coreservices/promotionalnetwork.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
 #include "core/sound/sound.h"
@@ -194,6 +195,9 @@ TGameLevel::TGameLevel() {
   mLastGuestText.reset(CV52::TTextGraphic::Create(signText, static_cast<uint32_t>(TUnit(234)),
                                                   static_cast<uint32_t>(TUnit(42)), 1, str("fonts/vagrounded.mvec"),
                                                   static_cast<uint32_t>(TUnit(24)), CV52::TColor(0, 0, 0, 1), true));
+  // 13. No promotion window can show over a level: downloaded promotion
+  // files may replace the old ones now.
+  if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->SafeToCommitFiles();
 }
 
 TGameLevel::~TGameLevel() {
@@ -434,6 +438,8 @@ void TGameLevel::DoPauseExt(bool showMenu) {
     CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
     if (!top || top->GetName() != str(kLevelScreenName)) return;
   }
+  // 3. A guest held by the finger is let go first.
+  HandleGuestMouseUpAction();
   // 4. Instant win, story levels only.
   if (!mArcade && PrefInt("instantwin", 0, -1) != 0) {
     StartWinAnimation();
@@ -648,6 +654,7 @@ void TGameLevel::LoadUpgrade() {
 }
 
 void TGameLevel::OpenArcadeUpgrade() {
+  HandleGuestMouseUpAction();
   if (mGameMode == GM_WAITING_UPGRADE) return;
   RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str(), str()));
   mModeBeforePause = mGameMode;
@@ -800,6 +807,23 @@ void TGameLevel::CleanLevel() {
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
   Detach(mLovePotion);
   if (mBlaster) Detach(mBoostMeter);
+  // No list may keep a character, a guest or a table the objects' release
+  // below ends: a later pause or depth sort walks them.
+  mHeldGuest = nullptr;
+  mOriginChair = nullptr;
+  mHoveredChair = nullptr;
+  for (const auto& waitress : mWaitresses) Detach(waitress);
+  mWaitresses.clear();
+  mActiveWaitress.reset();
+  // The guests themselves go with the objects (their icons with them); a
+  // guest may already be gone here, so none is looked at.
+  mGuests.clear();
+  mActiveGuests.clear();
+  mWaitingSlots.fill(nullptr);
+  mWaitingOverflow.clear();
+  mDanceFloor.fill(nullptr);
+  for (const auto& table : mTables) Detach(table);
+  mTables.clear();
   for (const auto& object : mObjects) Detach(object);
   mObjects.clear();
 }

@@ -51,7 +51,9 @@ void TGameLevel::CreateTouchHandlers() {
 
 void TGameLevel::FindChairUnderPoint(const TPoint& p, bool forDrag) {
   // Only the seats the tutorial allows: the drag names the table, the tap
-  // routing any table.
+  // routing any table. The widening is converted once per scan: a drag
+  // move rescans every chair.
+  const int32_t side = TUnit(20), up = TUnit(70), down = TUnit(80);
   for (const auto& table : mTables) {
     if (!table) continue;
     TRect tableRect;
@@ -62,8 +64,8 @@ void TGameLevel::FindChairUnderPoint(const TPoint& p, bool forDrag) {
       if (!chair) continue;
       TRect r;
       chair->GetSpriteRect(&r, -1);
-      r = TRect(r.left + tableRect.left - TUnit(20), r.top + tableRect.top - TUnit(70),
-                r.right + tableRect.left + TUnit(20), r.bottom + tableRect.top + TUnit(80));
+      r = TRect(r.left + tableRect.left - side, r.top + tableRect.top - up, r.right + tableRect.left + side,
+                r.bottom + tableRect.top + down);
       if (InRect(r, p)) {
         mHoveredChair = chair.get();
         return;
@@ -381,6 +383,7 @@ void TGameLevel::HandleGuestMouseUpAction() {
       mOriginChair = nullptr;
     }
   }
+  // Every release, a guest held or not, re-sorts the drawing depth.
   ResetAllDepth(true);
 }
 

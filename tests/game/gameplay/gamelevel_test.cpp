@@ -24,12 +24,14 @@
 #include "core/random.h"
 #include "core/services.h"
 #include "core/sound/sound_test_support.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/fx/effect.h"
+#include "gameplay/fx/effectsmanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "core/window/message.h"
@@ -220,6 +222,18 @@ TEST_F(GameLevelTest, TheLoopMeasuresAndClampsItsDelta) {
   EXPECT_EQ(mLevel->mLastUpdateTime, last);
 }
 
+// The game's clock never goes back, but a last time ahead of the clock
+// (as after a clock set back) is a difference read as unsigned: 250 ms.
+TEST_F(GameLevelTest, AClockBehindTheLastTickCountsAsAQuarterSecond) {
+  StartLevel();
+  mLevel->mGuestCount = 1;
+  const int32_t start = mLevel->GetPlayTime();
+  Tick(20);
+  mLevel->mLastUpdateTime += 1000;
+  Tick(20);
+  EXPECT_EQ(mLevel->GetPlayTime() - start, 20 + 250);
+}
+
 TEST_F(GameLevelTest, TheFirstTickOfALevelCountsNoTime) {
   mLevel = MakeLevel();
   AdvanceMs(5000);
@@ -280,6 +294,7 @@ TEST_F(GameLevelTest, TheWonHandOverFollowsTheLevelAndVenue) {
       {1, 9, "DoModal scripts/comicflow2.lua", 2, 0},
       {3, 9, "SwapToModal scripts/metamap.lua", 4, 0},
       {5, 9, "DoModal scripts/comicflow3.lua", 5, 9},
+      {6, 9, "SwapToModal scripts/metamap.lua", 6, 9},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "venue " << c.venue << " level " << c.level);
@@ -416,6 +431,37 @@ TEST_F(GameLevelTest, ArcadeWaitsForTheUpgradePick) {
   Prefs().GetBinary(str("arcadeUpgradeFlag"), stored.data(), 40, User());
   EXPECT_EQ(stored, (std::array<int32_t, 10>{24, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(log.Count("applied but not stored"), 1u);
+}
+
+TEST_F(GameLevelTest, ThePauseDuringTheUpgradeWaitActsOnlyFromTheLevelsScreen) {
+  Lua("levelSetting.mode = 'endless'");
+  StartLevel();
+  Lua("OpenArcadeUpgrade()");
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WAITING_UPGRADE);
+  TModalWindow* window = PushDialog("UpgradeWindow");
+  Lua("DoPause()");
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WAITING_UPGRADE) << "the upgrade window is on top";
+  // Opening it again changes nothing: the saved mode stays play.
+  Lua("OpenArcadeUpgrade()");
+  EXPECT_EQ(mLevel->mModeBeforePause, TGameLevel::GM_PLAY);
+  EXPECT_EQ(Eval("#gCommandQueue"), "1");
+  mWm->PopModal(window->GetName());
+  Lua("DoPauseExt(false)");
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY) << "from the level's screen it returns to the saved mode";
+}
+
+TEST_F(GameLevelTest, APauseMessageDuringTheLevelEndIsIgnored) {
+  StartLevel();
+  Lua("CheatLoseLevel()");
+  Tick(100);
+  ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST);
+  TMessage pause(1001, str(), nullptr);
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST) << "before the outro";
+  Tick();
+  ASSERT_EQ(Log(), "DoModal scripts/outro.lua");
+  EXPECT_TRUE(mLevel->OnMessage(&pause));
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_LOST) << "after the outro";
 }
 
 TEST_F(GameLevelTest, ArcadeIsLostAfterSixSecondsOfUpsetBride) {
@@ -609,6 +655,55 @@ TEST_F(GameLevelTest, TheMusicFade) {
   EXPECT_FLOAT_EQ(sounds->GetVolumeForSoundGroup(1), 0.0f);
 }
 
+// The switches act on the track that plays: the slow one, or the fast one
+// while the fast music is on; resuming a stopped music starts it again.
+TEST_F(GameLevelTest, TheMusicSwitchesActOnTheTrackThatPlays) {
+  const std::string caf = jxsoundtest::Caf(jxsoundtest::Sine(22050, 1, 22050, 440, 0.5), 1, 22050);
+  for (const char* name : {"big_band_1", "big_band_2"})
+    jxTestWriteFile(mSandbox->Content(std::string("assets/audio/music/") + name + ".caf"), caf);
+  TFile::ScanForResources();
+  TSoundManager* sounds = TSoundManager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  std::vector<std::shared_ptr<TSoundInstance>> started;
+  sounds->SetStartObserver([&](const std::shared_ptr<TSoundInstance>& i) { started.push_back(i); });
+  struct SForget {
+    TSoundManager* sounds;
+    ~SForget() { sounds->SetStartObserver(nullptr); }
+  } forget{sounds};
+  auto last = [&](const char* name) -> std::shared_ptr<TSoundInstance> {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) {
+      const std::shared_ptr<TSound> s = *it ? (*it)->GetSound() : nullptr;
+      if (s && std::string(s->GetFile().get_utf8()).find(name) != std::string::npos) return *it;
+    }
+    return nullptr;
+  };
+  StartLevel();
+  const std::shared_ptr<TSoundInstance> slow = last("big_band_1");
+  ASSERT_NE(slow, nullptr) << "loading starts the slow music";
+  mLevel->PauseMusic(true);
+  EXPECT_TRUE(slow->IsPaused());
+  mLevel->PauseMusic(false);
+  EXPECT_FALSE(slow->IsPaused());
+  mLevel->StopMusic();
+  EXPECT_TRUE(mLevel->mMusicStopped);
+  EXPECT_TRUE(slow->IsKilled());
+  mLevel->PauseMusic(false);
+  EXPECT_FALSE(mLevel->mMusicStopped);
+  const std::shared_ptr<TSoundInstance> again = last("big_band_1");
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, slow) << "a stopped music starts again";
+  mLevel->mFastMusicOn = true;
+  mLevel->PlayMusic();
+  const std::shared_ptr<TSoundInstance> fast = last("big_band_2");
+  ASSERT_NE(fast, nullptr);
+  mLevel->PauseMusic(true);
+  EXPECT_TRUE(fast->IsPaused());
+  EXPECT_FALSE(again->IsPaused()) << "the slow track is not the one playing";
+  mLevel->StopMusic();
+  EXPECT_TRUE(fast->IsKilled());
+  EXPECT_FALSE(again->IsKilled());
+}
+
 TEST_F(GameLevelTest, LuaGlobalsOutliveNoLevel) {
   mLevel = MakeLevel();
   for (const char* name : TGameLevel::kLuaGlobals) EXPECT_EQ(Eval("type(" + std::string(name) + ")"), "function") << name;
@@ -789,6 +884,39 @@ TEST_F(GameLevelTest, WinBurstsKeepEachAxisWithinItsOwnPadding) {
       EXPECT_GE(at.y, TUnit(106) + padY);
       EXPECT_LE(at.y, TUnit(534) + padY);
     }
+  }
+}
+
+// The end-of-game fireworks belong to the last wedding (venue 5, level
+// index 9); every other level uses its venue's: three bursts, then the
+// full-screen script once.
+TEST_F(GameLevelTest, TheEndOfGameFireworksAreOnlyForTheLastWedding) {
+  auto put = [&](const std::string& name, int seconds) {
+    jxTestWriteFile(mSandbox->Content("assets/fx/" + name + ".lua"),
+                    "sfx_list = { { type = 'sprite', position = { x = 0, y = 0 }, duration = " +
+                        std::to_string(seconds) + " } }");
+  };
+  put("fx_end_of_game", 50);
+  put("fx_end_of_game_fullscreen", 51);
+  put("fx_end_of_level_1", 10);
+  put("fx_end_of_level_1_fullscreen", 11);
+  put("fx_end_of_level_5", 20);
+  put("fx_end_of_level_5_fullscreen", 21);
+  TFile::ScanForResources();
+  mLevel = MakeLevel();
+  const struct {
+    int venue, level, burst, screen;
+  } cases[] = {{1, 9, 10, 11}, {5, 8, 20, 21}, {5, 9, 50, 51}};
+  for (const auto& c : cases) {
+    Settings().SetCurrentVenue(c.venue);
+    Settings().SetCurrentLevel(c.level);
+    const int32_t first = TSpecialEffectsManager::GetID();
+    mLevel->StartWinAnimation();
+    std::vector<int> durations;
+    for (int32_t id = first; id < TSpecialEffectsManager::GetID(); ++id)
+      if (const TSpecialEffect* e = mLevel->GetEffects().GetSpecialEffect(id))
+        durations.push_back(static_cast<int>(e->mDuration));
+    EXPECT_EQ(durations, (std::vector<int>{c.burst, c.burst, c.burst, c.screen})) << c.venue << "/" << c.level;
   }
 }
 

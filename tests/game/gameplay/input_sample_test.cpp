@@ -196,6 +196,74 @@ TEST_F(SampleInput, ADraggedGuestSnapsOverAFreeChairAndSitsWhereItIsDropped) {
   EXPECT_NE(level->mWaitingSlots[static_cast<size_t>(slot)], guest) << "the line closes up";
 }
 
+// The tap handler sees a touch first: a tap that picked a seated guest up
+// leaves the touch uncaptured, for the seating handler, whose release drops
+// the guest. A level under another modal takes no touch. The planner comes
+// first in the characters' list, so each tick moves her before the server.
+TEST_F(SampleInput, ATapThatPicksAGuestUpGoesOnToTheDragAndACoveredLevelTakesNothing) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->mWaitresses.size(), 2u);
+  EXPECT_EQ(level->mWaitresses[0], level->mPlanner);
+  EXPECT_EQ(level->mWaitresses[1], level->mActiveWaitress);
+  TRect screen;
+  level->GetWindowRect(&screen);
+  TWeddingTable* table = level->mTables[0].get();
+  // The first table's chairs brought up onto the harness's screen.
+  TRect chair;
+  table->GetChair(0)->GetChairRect(&chair);
+  table->SetSpritePos(table->mPos.x, table->mPos.y + static_cast<float>(screen.bottom / 2 - chair.top), 0);
+  // A guest from the line seated on its first chair, then wanting a new
+  // seat.
+  TWeddingGuest* guest = level->mWaitingSlots[0];
+  ASSERT_NE(guest, nullptr);
+  level->OnSpriteAction(guest, TWeddingGuest::kClickSeatAction);
+  level->mHoveredChair = table->GetChair(0).get();
+  level->HandleGuestMouseUpAction();
+  ASSERT_EQ(guest->GetCurrentTable(), table);
+  guest->mCurrentNeed = TWeddingGuest::kNeedReseat;
+  const TRect tap = guest->GetTappingRect();
+  TTouch down;
+  down.mPhase = TTouch::kBegan;
+  down.mX = (tap.left + tap.right) / 2;
+  down.mY = tap.top + 4;
+  ASSERT_LT(down.mY, screen.bottom);
+  EXPECT_FALSE(level->mGameTouchHandler->HandleUncaptured(down)) << "a tap that holds a guest is not captured";
+  EXPECT_EQ(level->mHeldGuest, guest) << "the tap routing picked it up";
+  EXPECT_EQ(level->mOriginChair, table->GetChair(0).get());
+  EXPECT_EQ(static_cast<int>(guest->mPos.y), down.mY + TUnit(100));
+  // The seating handler's release drops it on the next chair.
+  TRect next;
+  table->GetChair(1)->GetChairRect(&next);
+  TTouch up;
+  up.mPhase = TTouch::kEnded;
+  up.mX = next.right + TUnit(20) - 1;
+  up.mY = (next.top + next.bottom) / 2;
+  EXPECT_TRUE(level->mSeatingTouchHandler->HandleCaptured(up));
+  EXPECT_FALSE(level->mSeatingTouchHandler->IsDragging());
+  EXPECT_EQ(level->mHeldGuest, nullptr);
+  EXPECT_EQ(guest->GetCurrentTable(), table);
+  EXPECT_EQ(guest->GetSeatIndex(), 1);
+
+  // Under the pause menu no touch reaches the level.
+  ASSERT_TRUE(RunLua("DoModal('scripts/pausemenu.lua')"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "pausemenu"; }, 50)) << TopModalName();
+  TWeddingGuest* standing = level->mWaitingSlots[0];
+  ASSERT_NE(standing, nullptr);
+  const TRect stand = standing->GetTappingRect();
+  TTouch touch;
+  touch.mPhase = TTouch::kBegan;
+  touch.mX = (stand.left + stand.right) / 2;
+  touch.mY = (stand.top + stand.bottom) / 2;
+  for (bool clientRect : {true, false}) {
+    TPoint p;
+    EXPECT_FALSE(jxLevelAcceptsTouch(level, touch, clientRect, &p));
+  }
+  EXPECT_FALSE(level->mGameTouchHandler->HandleUncaptured(touch));
+  EXPECT_FALSE(level->mSeatingTouchHandler->HandleUncaptured(touch));
+  EXPECT_EQ(level->mHeldGuest, nullptr);
+}
+
 std::vector<std::string> SampleInput::ScriptedRun(bool check) {
   SetUp();
   std::vector<std::string> out;

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "gameplay/dishbin.h"
+#include "gameplay/movingparticle.h"
+#include "gameplay/particlemanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingobject.h"
+#include "gameplay/weddingtext.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
 #include "weddingguest_fixture.h"
@@ -435,6 +438,28 @@ TEST_F(LevelInput, AGuestMovedOntoAnotherGuestsChairSwapsWithIt) {
   EXPECT_EQ(mLevel->mOriginChair, nullptr);
 }
 
+// Every release ends in a depth re-sort of the level's sprites, a guest
+// held or not; opening the arcade upgrade wait lets a held guest go first.
+TEST_F(LevelInput, EveryReleaseReordersTheDepthAndTheUpgradeWaitEndsADrag) {
+  G& guest = LineGuest(2, 100, 500);
+  const std::string home = Pos(guest);
+  mLevel->mDepthSprites = {&guest};
+  guest.SetLayer(9999);
+  mLevel->HandleGuestMouseUpAction();
+  EXPECT_EQ(guest.mLayer, TGameLevel::kFirstDepthLayer) << "nothing held";
+  mLevel->OnSpriteAction(&guest, G::kClickSeatAction);
+  ASSERT_EQ(mLevel->mHeldGuest, &guest);
+  mLevel->OnSeatingTouchMove(TPoint(5, 5));
+  ASSERT_NE(Pos(guest), home);
+  guest.SetLayer(9999);
+  mLevel->OpenArcadeUpgrade();
+  EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_WAITING_UPGRADE);
+  EXPECT_EQ(mLevel->mHeldGuest, nullptr);
+  EXPECT_EQ(Pos(guest), home);
+  EXPECT_GE(guest.mLineColumn, 0) << "still in the line";
+  EXPECT_EQ(guest.mLayer, TGameLevel::kFirstDepthLayer);
+}
+
 // ---- arrivals ---------------------------------------------------------------
 
 TEST_F(LevelInput, AfterServingASeatedGuestTheServerIdlesBesideItsTable) {
@@ -448,6 +473,7 @@ TEST_F(LevelInput, AfterServingASeatedGuestTheServerIdlesBesideItsTable) {
   TRect table;
   mTable->GetSpriteRect(&table, 0);
   EXPECT_EQ(server->mIdlePlace.x, table.right + TUnit(30));
+  EXPECT_EQ(server->mIdlePlace.y, server->GetPosition().y + TUnit(10)) << "her own line, a little lower";
   EXPECT_TRUE(server->mGoToIdlePlace);
 }
 
@@ -644,6 +670,93 @@ TEST_F(LevelCrashers, DraggedOverTheExitSignItIsThrownOutOnDropAndElsewhereItRet
   EXPECT_EQ(std::count(mLevel->mGuests.begin(), mLevel->mGuests.end(), &goes), 0);
   EXPECT_EQ(std::count(mLevel->mGuests.begin(), mLevel->mGuests.end(), &stays), 1);
   EXPECT_EQ(mLevel->mObjects.size(), objects - 1);
+}
+
+// A thrown-out crasher is gone from every list of the level on its next
+// tick: the guests, the depth order and the guests that came in.
+TEST_F(LevelCrashers, AThrownOutCrasherLeavesEveryGuestListOnTheNextTick) {
+  TWeddingCrasher& stays = Crasher(19, 100, 500);
+  TWeddingCrasher& goes = Crasher(20, 100, 500);
+  UntilCode(stays);
+  UntilCode(goes);
+  for (TWeddingCrasher* c : {&stays, &goes}) {
+    mLevel->mDepthSprites.push_back(c);
+    mLevel->mActiveGuests.push_back(c);
+  }
+  mLevel->OnSpriteAction(&goes, G::kClickSeatAction);
+  ASSERT_EQ(mLevel->mHeldGuest, &goes);
+  TRect sign;
+  mLevel->mExitSign->GetSpriteRect(&sign, -1);
+  const TPoint over((sign.left + sign.right) / 2, (sign.top + sign.bottom) / 2);
+  mLevel->OnSeatingTouchMove(over);
+  mLevel->OnSeatingTouchUp(over);
+  ASSERT_TRUE(goes.mKickedOut);
+  // Still listed until the tick.
+  EXPECT_EQ(std::count(mLevel->mDepthSprites.begin(), mLevel->mDepthSprites.end(), &goes), 1);
+  const TWeddingGuest* gone = &goes;
+  mLevel->HandleGuestUpdate(kTick);
+  EXPECT_EQ(std::count(mLevel->mGuests.begin(), mLevel->mGuests.end(), gone), 0);
+  EXPECT_EQ(std::count(mLevel->mDepthSprites.begin(), mLevel->mDepthSprites.end(), gone), 0);
+  EXPECT_EQ(std::count(mLevel->mActiveGuests.begin(), mLevel->mActiveGuests.end(), gone), 0);
+  for (const auto& list : {std::vector<const void*>(mLevel->mGuests.begin(), mLevel->mGuests.end()),
+                           std::vector<const void*>(mLevel->mDepthSprites.begin(), mLevel->mDepthSprites.end()),
+                           std::vector<const void*>(mLevel->mActiveGuests.begin(), mLevel->mActiveGuests.end())})
+    EXPECT_EQ(std::count(list.begin(), list.end(), static_cast<const void*>(&stays)), 1) << "the other stays";
+}
+
+// The pop-up texts of the level's penalties, and the crasher's.
+class LevelCrasherPenalty : public LevelCrashers {
+ protected:
+  void WriteFiles() override {
+    LevelCrashers::WriteFiles();
+    Put("strings.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+        " <Worksheet ss:Name=\"Strings\"><Table ss:ExpandedColumnCount=\"2\">\n"
+        "  <Row><Cell><Data ss:Type=\"String\">scoreWeddingCrashing</Data></Cell>"
+        "<Cell><Data ss:Type=\"String\">Crashed </Data></Cell></Row>\n"
+        " </Table></Worksheet>\n</Workbook>\n");
+  }
+  std::string LastPopUpText() const {
+    const auto& pending = mLevel->mParticles->GetPending();
+    if (pending.empty() || !pending.back()->GetTextChild()) return std::string();
+    return pending.back()->GetTextChild()->GetText().get_utf8();
+  }
+};
+
+// Seated, a crasher has patience 0 and need 15 for good: it asks for
+// nothing, no course comes, and the level takes 50 points with the
+// crasher's text each time its 5000 ms penalty timer runs down.
+TEST_F(LevelCrasherPenalty, ASeatedCrasherAsksForNothingAndCostsFiftyEveryFiveSeconds) {
+  TWeddingCrasher& crasher = Crasher(19, 100, 500);
+  mLevel->mRootSprite->AddChild(mLevel->mObjects.back());
+  UntilCode(crasher);
+  mLevel->GetScoreTable().AddScore(1000);
+  DragTo(crasher, ChairCentre(0));
+  ASSERT_EQ(crasher.GetCurrentTable(), mTable.get());
+  EXPECT_EQ(crasher.GetCurrentNeed(), G::kCodePatienceOut);
+  EXPECT_EQ(crasher.mPatience, 0);
+  EXPECT_NE(LastPopUpText().find("Crashed -50"), std::string::npos) << LastPopUpText();
+  int score = mLevel->GetScoreTable().GetScore();
+  std::vector<int> penalties;  // the times, in ms of ticks
+  for (int t = kTick; t <= 16000; t += kTick) {
+    mLevel->HandleGuestUpdate(kTick);
+    const int now = mLevel->GetScoreTable().GetScore();
+    if (now != score) {
+      EXPECT_EQ(now - score, -50) << "at " << t << " ms";
+      EXPECT_NE(LastPopUpText().find("Crashed -50"), std::string::npos) << LastPopUpText();
+      penalties.push_back(t);
+      score = now;
+    }
+    ASSERT_EQ(crasher.GetCurrentNeed(), G::kCodePatienceOut) << "at " << t << " ms";
+    ASSERT_EQ(crasher.GetCurrentTable(), mTable.get());
+  }
+  ASSERT_GE(penalties.size(), 3u);
+  for (size_t i = 1; i < penalties.size(); ++i)
+    EXPECT_EQ(penalties[i] - penalties[i - 1], TWeddingCrasher::kPenaltyTime) << "penalty " << i;
+  EXPECT_EQ(mTable->mOpenCoffeeRequests, 0);
+  EXPECT_EQ(mTable->mOpenTissueRequests, 0);
 }
 
 }  // namespace
