@@ -23,6 +23,7 @@
 #include "gameplay/scoretable.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
+#include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingtable.h"
@@ -389,4 +390,83 @@ TEST_F(CoupleAsGuests, TheCoupleAskForADrinkWhileHappyAndDropItWhenUpsetWithoutB
   EXPECT_FALSE(head.mSteamShown);
   EXPECT_FALSE(head.mBubble->mVisible);
   EXPECT_LE(level->GetEffects().GetCount(), effects);
+}
+
+// ---------------------------------------------------------------- seating by drags
+
+namespace {
+
+class SampleSeating : public CoupleLevel {
+ protected:
+  SampleSeating() : CoupleLevel("") {}
+
+  // The player's drag as the level's touch handlers hand it on: the tap
+  // routing first, the seating drag when the tap left the touch to it.
+  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
+    const bool tapped = level->OnGameTouchDown(from);
+    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
+    level->OnSeatingTouchDown(from);
+    Tick();
+    for (int i = 1; i <= 5; ++i) {
+      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
+      Tick();
+    }
+    level->OnSeatingTouchUp(to);
+    Tick();
+  }
+  // The guest first in line onto `seat` of `table`; the guest dragged.
+  TWeddingGuest* SeatFirstInLine(TGameLevel* level, TWeddingTable* table, int seat) {
+    TWeddingGuest* guest = level->mWaitingSlots[0];
+    if (!guest) return nullptr;
+    TRect chair, tap = guest->GetTappingRect();
+    table->GetChair(seat)->GetChairRect(&chair);
+    // The sample's chairs overlap and the first chair whose zone holds the
+    // point wins: the right end of this chair's zone is its own.
+    DragOnFloor(level, TPoint((tap.left + tap.right) / 2, (tap.top + tap.bottom) / 2),
+                TPoint(chair.right + TUnit(20) - 1, (chair.top + chair.bottom) / 2));
+    return guest;
+  }
+};
+
+}  // namespace
+
+TEST_F(SampleSeating, DraggedGuestsAreJudgedAgainstTheirWishesAndTheirNeighbours) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return level->mActiveGuests.size() == level->mGuests.size(); }, 400));
+  ASSERT_EQ(level->mTables.size(), 2u);
+  TWeddingTable* blue = level->mTables[0].get();
+  TWeddingTable* red = level->mTables[1].get();
+  TScoreTable& head = level->GetScoreTable();
+  // The sample's line in file order: red liking green (its wish since it
+  // came in), green, blue, yellow wanting the blue table.
+  const struct {
+    const char* name;
+    TWeddingTable* table;
+    int seat;
+    int type;
+    int points;  // the drag's points, with any waiting neighbour settled
+    int combo;
+    bool angry;
+  } drags[] = {
+      {"a wish for green alone at the table waits", blue, 0, 0, 0, 0, false},
+      {"green beside it: 30, then the waiter's 2 x 30", blue, 1, 1, 30 + 60, 2, false},
+      {"blue without a wish beside green: 3 x 30", blue, 2, 2, 90, 3, false},
+      {"the blue table's wish at the red table: angry, the combo broken", red, 0, 3, 0, 0, true},
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    const int score = head.GetScore();
+    TWeddingGuest* guest = SeatFirstInLine(level, d.table, d.seat);
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->mGuestType, d.type);
+    EXPECT_EQ(guest->GetCurrentTable(), d.table);
+    EXPECT_EQ(guest->GetSeatIndex(), d.seat);
+    EXPECT_EQ(head.GetScore() - score, d.points);
+    EXPECT_EQ(level->mSeatingCombo, d.combo);
+    EXPECT_EQ(guest->mAngryShown, d.angry);
+    if (d.points == 0 && !d.angry) {
+      EXPECT_EQ(guest->GetCurrentNeed(), TWeddingGuest::kNeedSeatWishWait);
+    }
+  }
 }
