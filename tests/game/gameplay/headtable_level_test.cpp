@@ -378,7 +378,9 @@ TEST_F(CoupleAsGuests, TheCoupleAskForADrinkWhileHappyAndDropItWhenUpsetWithoutB
   ASSERT_TRUE(TickUntil([&] { return head.GetNeedOfCouple() == TWeddingGuest::kNeedDrink; }, 1500))
       << "no drink asked for";
   ASSERT_NE(head.mRequester, nullptr);
-  EXPECT_EQ(head.mRequester->mPatience <= 9000, true);
+  EXPECT_LE(head.mRequester->mPatience, 9000);
+  EXPECT_NE(head.mRequester->mCurIcon, nullptr) << "the level shows the drink asked for";
+  TWeddingGuest* asking = head.mRequester.get();
   EXPECT_FALSE(head.mBubble->mVisible);
 
   // Upset: the request goes, and neither steam nor bubble show.
@@ -387,6 +389,7 @@ TEST_F(CoupleAsGuests, TheCoupleAskForADrinkWhileHappyAndDropItWhenUpsetWithoutB
   ASSERT_TRUE(TickUntil([&] { return head.mMood == TScoreTable::kMoodMad; }, 1000));
   EXPECT_EQ(head.GetNeedOfCouple(), TWeddingGuest::kNeedNone);
   EXPECT_EQ(head.mRequester, nullptr);
+  EXPECT_EQ(asking->mCurIcon, nullptr) << "its icon goes with the request";
   EXPECT_FALSE(head.mSteamShown);
   EXPECT_FALSE(head.mBubble->mVisible);
   EXPECT_LE(level->GetEffects().GetCount(), effects);
