@@ -117,6 +117,18 @@ of a claimed plate:
                                    c8c8c8, 50b450, 5050d2, d25050  0..3
     ui/checkmark                   animation, 1  24 x 24  00c800 disc  1
 
+The head table and its couple (write_head_table):
+    tables/tables_head             240 x 100  f5dcb4 box   HEAD  (the planning's default head table)
+    tables/bridaltable_03_x4       300 x 100  f0c8a0 box   HEAD4 (its four-seat form)
+    tables/bridaltable_03_x4_chair 120 x 40   be8c64 box   CC    (the couple's chair)
+    tables/gift_table               96 x 64   c8a0dc box   GIFT
+    ui/thoughtballoon              300 x 120  ffffff box   THINK
+    characters/couples/bride00/bride00_1 .. _4   animations, 2  48 x 112 f8f0ff box  1..2
+    characters/couples/groom00/groom00_1 .. _4   animations, 2  48 x 112 303040 box  1..2
+    characters/couples/bridezilla/bridezilla     animation,  2  48 x 112 b4ff3c box  1..2
+    characters/couples/couple_dance/couple_dance animation,  2  96 x 112 ffb4dc box  1..2
+    audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -644,6 +656,28 @@ def write_tutorial_level(content):
             f.write(text)
 
 
+# The head table and its couple: the planning's default head table and its
+# four-seat form, the couple's characters (number 0, the profile's default),
+# the thought bubble, the gift table and the couple's sounds.
+COUPLE_SOUNDS = ["bridezilla", "bride_groom_sad", "kissing"]
+
+
+def write_head_table(root):
+    write_png(os.path.join(root, "tables/tables_head.png"), shape(240, 100, 0xF5DCB4, "box", "HEAD"))
+    write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, 100, 0xF0C8A0, "box", "HEAD4"))
+    write_png(os.path.join(root, "tables/bridaltable_03_x4_chair.png"), shape(120, 40, 0xBE8C64, "box", "CC"))
+    write_png(os.path.join(root, "tables/gift_table.png"), shape(96, 64, 0xC8A0DC, "box", "GIFT"))
+    write_png(os.path.join(root, "ui/thoughtballoon.png"), shape(300, 120, 0xFFFFFF, "box", "THINK"))
+    for who, rgb in (("bride", 0xF8F0FF), ("groom", 0x303040)):
+        for k in range(1, 5):
+            write_animation(root, "characters/couples/%s00/%s00_%d" % (who, who, k), 2, 48, 112, [rgb], "box")
+    write_animation(root, "characters/couples/bridezilla/bridezilla", 2, 48, 112, [0xB4FF3C], "box")
+    write_animation(root, "characters/couples/couple_dance/couple_dance", 2, 96, 112, [0xFFB4DC], "box")
+    first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS)
+    for i, name in enumerate(COUPLE_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (first + i), 0.1)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -675,6 +709,7 @@ def main():
     write_problems(root)
     write_food_counter(root)
     write_tutorial_level(content)
+    write_head_table(root)
 
 
 if __name__ == "__main__":

@@ -169,6 +169,7 @@ TGameLevel::TGameLevel() {
   // classes are built.
   mRootSprite = TWeddingSprite::Create(0);
   mRootSprite->SetSpritePos(static_cast<float>(-mDeviceWidth / 2), static_cast<float>(-mDeviceHeight / 2), 0);
+  mScoreTable->mLevel = this;
   mChair1Icon = TWeddingSprite::Create(0);
   mChair2Icon = TWeddingSprite::Create(0);
   mLovePotion = TWeddingSprite::Create(10515);
@@ -802,6 +803,9 @@ void TGameLevel::CleanLevel() {
   Detach(mTalkBubble);
   Detach(mLoadingBox);
   Detach(mMenu);
+
+  mScoreTable->LeaveLevel();
+  Detach(mScoreTable);
   if (!mSlowMusicFile.empty() && mSlowMusic) mSlowMusic->Kill();
   if (!mFastMusicFile.empty() && mFastMusic1) mFastMusic1->Kill();
   if (!mFastMusic2File.empty() && mFastMusic2) mFastMusic2->Kill();
@@ -830,6 +834,8 @@ void TGameLevel::CleanLevel() {
 
 TWeddingGuest* TGameLevel::GetGuest(TWeddingTable* table, int seat) const {
   if (!table || seat < 0 || seat >= table->mNumSeats) return nullptr;
+  if (table == mScoreTable.get())
+    if (TWeddingGuest* own = mScoreTable->GetGuest(seat)) return own;
   for (TWeddingGuest* guest : mGuests)
     if (guest && guest->GetCurrentTable() == table && guest->GetSeatIndex() == seat) return guest;
   return nullptr;

@@ -271,7 +271,7 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   int32_t GetPlayTime() const { return mPlayTime; }
   int32_t GetLevelClock() const { return mLevelClock; }
   TSpecialEffectsManager& GetEffects() { return mEffects; }
-  TScoreTable& GetScoreTable() { return mScoreTable; }
+  TScoreTable& GetScoreTable() { return *mScoreTable; }
   TUpdateGameLevelTask* GetUpdateTask() const { return mUpdateTask; }
   const SLevelFile& GetLevelFile() const { return mLevelFile; }
   const std::vector<CV52::str>& GetPrecached() const { return mPrecached; }
@@ -540,6 +540,36 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The points of a matched seating: shown alone at combo 1, as a combo after.
   void ScoreSeatingMatch(int points, TWeddingGuest* guest);
 
+  // --- The head table and the couple at loading (gamelevel_couple.cpp) ---
+  // The head table on the root with the planning's picture, its goals,
+  // largest happiness and time, at (620, 170) bottom centre, with its
+  // obstacle rectangle; then the couple.
+  void SetUpHeadTable(const SLevelSetting& setting);
+  // The couple's looks from the profile ("FutureBride", "FutureGroom").
+  void PickBrideAndGroom();
+  // The level file's head-table entry: the head table laid out as a guest
+  // table, listed with the guest tables.
+  void LoadBridalTable(const SLevelTableEntry& entry);
+  // The four-seat head table's picture: a file picture naming a four-seat
+  // head table wins, the default head picture has its own, any other gets
+  // "_x4".
+  static CV52::str BridalTableImage(const CV52::str& planned, const CV52::str& fileImage);
+  // With guest seats at the head table: the gift table and the couple's
+  // part of the level file.
+  void SetUpCoupleAsGuests();
+  // The planning bonus: 100 points a correct pick, shown by the play tick.
+  void AddWeddingPlanningPoints(int correctChoices);
+  // Each guest come in but not seated gets a partner for its wish: the
+  // first guest in file order of the wanted (or liked) type.
+  void LoadGuestMatch();
+  // A touch in the zone of an upset bride calls the planner to her; the
+  // touch goes on.
+  void CheckBrideZone(const CV52::TPoint& p);
+  // A touch on the couple's open request, or in the head table's zone
+  // (the gift table's when there is one); true when taken.
+  bool OnHeadTableTouch(const CV52::TPoint& p);
+  std::shared_ptr<TDishBin> mGiftTable;
+
   // --- Drawing and depth order (gamelevel_draw.cpp) ---
   static constexpr int kFirstDepthLayer = 506;
   static constexpr int kDepthLayerStep = 50;
@@ -774,7 +804,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   CV52::TLiveness mLiveness;
   TSpecialEffectsManager mEffects;
   TMetricsManager_BW mLevelMetrics;
-  TScoreTable mScoreTable;
+  // Made with the level, so every part of it can reach the head table.
+  std::shared_ptr<TScoreTable> mScoreTable = TScoreTable::Create(5);
   SLevelFile mLevelFile;
   CV52::TAssetMap mAssets;
   // The names PrecacheAssets asked for, in order.

@@ -50,8 +50,10 @@ void TGameLevel::LoadWeddingTables() {
   TPlanningSelections* planning = TPlanningSelections::GetInstance();
   const str style = planning ? planning->mGuestTableStyle : str();
   for (const SLevelTableEntry& entry : mLevelFile.mObjects.mTables) {
-    // The head table builds itself from its own entry.
-    if (entry.mBridal) continue;
+    if (entry.mBridal) {
+      LoadBridalTable(entry);
+      continue;
+    }
     auto table = TWeddingTable::Create(506);
     table->mLevel = this;
     table->SetType(kGuestTableType);

@@ -259,6 +259,7 @@ void TGameLevel::DoNewItem(int need, TWeddingGuest* guest) {
       guest->SetVisible(true);
       mActiveGuests.push_back(guest);
       mGuestEntered = true;
+      LoadGuestMatch();
       return;
     default:
       AddItem(guest, need, true);

@@ -94,8 +94,9 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
   // 1.
   mHoveredChair = nullptr;
   if (!mTutorial.IsTouchDownEnabled()) return false;
-  // 2. The bride zone of an upset bride joins with the head table's set-up.
+  // 2.
   FindChairUnderPoint(p, false);
+  CheckBrideZone(p);
   // 3.
   if (mGameMode != GM_PLAY && mGameMode != GM_TIMEOUT) return false;
   // 4. An empty chair takes the favour the planner holds.
@@ -122,8 +123,8 @@ bool TGameLevel::OnGameTouchDown(const TPoint& p) {
       return true;
     }
   }
-  // 12. and 13.: the head table's requesting guest and the head-table zone
-  // come with their objects.
+  // 12. and 13.
+  if (OnHeadTableTouch(p)) return true;
   // 14.
   if (OnMusicTableTouch(p)) return true;
   const bool serverSelected = mActiveWaitress && mActiveWaitress->GetType() == TWeddingWaitress::kServer;
@@ -235,7 +236,13 @@ int TGameLevel::DispatchSpriteAction(CV52::TSprite* sprite, int code) {
     case 1312:
       return mActiveWaitress && mActiveWaitress->AddDest(sprite) ? 1 : 0;
     case 1303:
-      // The bride's panic sends the planner once the head table is set up.
+      // An upset bride calls the planner, whoever is selected.
+      if (GetScoreTable().mBridePanic && mPlanner) {
+        mPlanner->AddDest(sprite);
+        mBriselEvents.RemoveBriselEventIconByEventType(1004);
+        return 1;
+      }
+      [[fallthrough]];
     case 1313:
       if (mActiveWaitress) mActiveWaitress->AddDest(sprite);
       return 1;

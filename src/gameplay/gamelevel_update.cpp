@@ -199,9 +199,7 @@ void TGameLevel::LoadLevelSetting() {
     case 5: {
       const SLevelSetting& s = mLevelFile.mSetting;
       SetUpStatusPanel(s.mHighScore, s.mPassScore);
-      GetScoreTable().mExpertScore = s.mHighScore;
-      GetScoreTable().SetMaxHappiness(s.mMaxCoupleHappiness);
-      if (!mArcade) GetScoreTable().mGoalScore += s.mPassScore;
+      SetUpHeadTable(s);
       mWaitressMaxQueue = s.mWaitressMaxQueue;
       for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)
         mGuestHighlightImages[i] = i < mLevelFile.mGuestHighlightImages.size() ? mLevelFile.mGuestHighlightImages[i] : str();
@@ -246,6 +244,7 @@ void TGameLevel::LoadLevelSetting() {
       // built.
       mWaitingSlots.fill(nullptr);
       if (mLevelFile.mObjects.mPresent) LoadWeddingTables();
+      if (mLevelFile.mObjects.mPresent) SetUpCoupleAsGuests();
       if (mLevelFile.mObjects.mPresent) LoadWeddingGuests();
       if (mLevelFile.mObjects.mPresent)
         mReseatingList.insert(mReseatingList.end(), mLevelFile.mObjects.mReseatingList.begin(),
@@ -296,6 +295,7 @@ void TGameLevel::LoadLevelSetting() {
       }
       if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) {
         CreateFlowers(planning->mFlowersImage);
+        AddWeddingPlanningPoints(planning->mCorrectChoices);
         SetFoodFileForGuestsAndTable();
         if (mCakeTable) mCakeTable->SetCake(planning->mCakeImage);
       }
@@ -410,9 +410,10 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
     mReseatingList.pop_front();
     TriggerReseatingRequest(kind);
   }
-  // 9. The couple joins here when it is built.
+  // 9.
   mTutorial.UpdateTime(elapsed);
   UpdateQueueItem(elapsed);
+  GetScoreTable().UpdateCouple(static_cast<unsigned>(std::max(0, elapsed)));
   CheckScoreForGoalAndExpertGoal();
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
@@ -536,6 +537,7 @@ void TGameLevel::HandleOutro() {
     CV40::TJxHiscores_LogScore(settings->GetHiscores(), total, settings->GetCurrentGameMode() == 0, str(),
                                CreateMedalsStr());
   // 8.
+  GetScoreTable().HideDancers();
   CleanLevel();
   RunLua(str("DoModal('scripts/outro.lua')"));
 }

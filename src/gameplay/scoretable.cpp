@@ -63,7 +63,9 @@ TScoreTable::TScoreTable(int layer)
   }
 }
 
-TScoreTable::~TScoreTable() {
+TScoreTable::~TScoreTable() { LeaveLevel(); }
+
+void TScoreTable::LeaveLevel() {
   TakeOut(mBubble);
   if (HasChairsForGuests()) {
     for (const std::shared_ptr<TWeddingGuest>& guest : {mBride, mGroom}) {
@@ -72,6 +74,9 @@ TScoreTable::~TScoreTable() {
       if (mLevel) std::erase(mLevel->mDepthSprites, static_cast<CV52::TSprite*>(guest.get()));
     }
   }
+  // Whatever still holds the table must not reach back into a level that
+  // is going away.
+  mLevel = nullptr;
 }
 
 std::shared_ptr<TScoreTable> TScoreTable::Create(int layer) { return std::make_shared<TScoreTable>(layer); }
@@ -352,8 +357,10 @@ void TScoreTable::UpdateCoupleRequests(unsigned dt) {
     if (guest.GetCurrentAction() == TWeddingGuest::kActionWaiting && guest.mPatience > 0) {
       const int band = guest.GetToleranceLevel();
       guest.mPatience -= static_cast<int32_t>(dt);
-      // The level shows the icon of the new band when its requests do.
-      if (guest.GetToleranceLevel() != band) guest.mCurIcon.reset();
+      if (guest.GetToleranceLevel() != band) {
+        guest.RemoveIcon();
+        if (mLevel) mLevel->ShowParticle(guest.GetCurrentNeed(), &guest);
+      }
     } else {
       CancelRequest();
     }
@@ -381,13 +388,14 @@ void TScoreTable::StartRequest(int who, int need) {
   mRequester->mPatience = mRequestTolerance;
   mRequester->SetCurrentNeed(need);
   if (mRequester->mPlate) mRequester->mPlate->SetVisible(true);
+  if (mLevel) mLevel->AddItem(mRequester.get(), need, true);
 }
 
 void TScoreTable::CancelRequest() {
   if (!mRequester) return;
   mRequester->ResetTolerance();
   mRequester->SetCurrentNeed(TWeddingGuest::kNeedNone);
-  mRequester->mCurIcon.reset();
+  mRequester->RemoveIcon();
   mRequester.reset();
   mNextRequestTimer = TIME_TO_NEXT_REQUEST();
 }

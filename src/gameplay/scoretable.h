@@ -58,6 +58,9 @@ class TScoreTable : public TWeddingTable {
   JX_CLASS_IDENTITY(TScoreTable, TWeddingTable)
 
   static std::shared_ptr<TScoreTable> Create(int layer);
+  // Takes the bubble, and in the guest-table layout the couple, out of the
+  // level's root and depth order, and forgets the level.
+  void LeaveLevel();
 
   // --- Layouts ---
 

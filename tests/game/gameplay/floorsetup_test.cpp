@@ -119,6 +119,10 @@ void ExpectSampleFloor(TGameLevel* level) {
   const Table tables[] = {{300, 330, "tables/table_blue", "tables/mark_blue", true},
                           {560, 330, "tables/table_red", "tables/mark_red", false}};
   std::vector<TRect> obstacles;
+  // The head table's first: it is set up before the guest tables.
+  TRect head;
+  level->GetScoreTable().GetSpriteRect(&head, 0);
+  obstacles.push_back(head);
   for (size_t i = 0; i < 2; ++i) {
     TWeddingTable& table = *level->mTables[i];
     const Table& want = tables[i];

@@ -29,6 +29,7 @@
 #include "core/file/file.h"
 #include "core/window/text_window.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/planningselections.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/fx/effectsmanager.h"
@@ -123,6 +124,8 @@ class GameLevelTest : public jxtest::WindowScriptFixture {
   // talk bubble closed as a first tap would.
   void StartLevel() {
     mLevel = MakeLevel();
+    // The scores here start from 0: no right planning picks, no bonus.
+    if (TPlanningSelections* planning = TPlanningSelections::GetInstance()) planning->mCorrectChoices = 0;
     for (int i = 0; i < 10; ++i) Tick();
     ASSERT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
     mLevel->CloseBriselTalkBubble();

@@ -370,10 +370,10 @@ void ExpectFavourTable(TGameLevel* level) {
   EXPECT_EQ(table.mTexture, TTexture::Get(str("tables/table_cards")));
   EXPECT_EQ(table.GetSpritePos().x, X(0));
   EXPECT_EQ(table.GetSpritePos().y, Y(518));
-  // The guest tables' rectangles, the food counter's three, then the
-  // planner's table's: its right edge is the table's width.
-  ASSERT_GE(level->mObstacleRects.size(), 6u);
-  EXPECT_EQ(Edges(level->mObstacleRects[5]),
+  // The head table's and the guest tables' rectangles, the food counter's
+  // three, then the planner's table's: its right edge is the table's width.
+  ASSERT_GE(level->mObstacleRects.size(), 7u);
+  EXPECT_EQ(Edges(level->mObstacleRects[6]),
             (std::vector<int>{X(20), Y(528), table.GetSpriteWidth(), Y(598) + table.GetSpriteHeight()}));
 
   ASSERT_NE(level->mWrappingStation, nullptr);

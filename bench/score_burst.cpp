@@ -1,0 +1,162 @@
+// A burst of 50 score changes in one tick, as a busy moment of a level
+// makes them: each goes to the head table (TScoreTable::AddScore), to the
+// status panel (TStatusWidget::AddPoints, which lays its score text out
+// again) and shows a points pop-up (kind 2, its text laid out once).
+//
+//   ScoreBurst50/ours  the 50 changes through the level (goal: within 1.5x)
+//   ScoreBurst50/ref   the engine's text layer laying out the same 100 texts
+//                      directly: the score texts in the panel's box and font,
+//                      the pop-ups' texts in theirs
+//
+// This world has no string table, so the panel's score format is empty and
+// its score text is laid out empty: the split counters below show the
+// pop-ups' share on their own.
+//
+// Counters of the "ours" run: the assets (textures among them) registered
+// during the bursts, none expected once the first burst loaded the font and
+// the effects, since laying text out draws nothing; and the texts laid out
+// per burst.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/support/mode_display.h"
+#include "bench_main.h"
+#include "bench_scratch.h"
+#include "core/asset.h"
+#include "core/config.h"
+#include "core/file/file.h"
+#include "core/render/gles/glstatecache.h"
+#include "core/render/recorder/glrecorder.h"
+#include "core/render/renderer.h"
+#include "core/services.h"
+#include "core/text/text_graphic.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+#include "gameplay/particlemanager.h"
+#include "gameplay/scoretable.h"
+#include "gameplay/statuswidget.h"
+#include "gameplay/unit.h"
+#include "shell/iphonedisplay.h"
+
+using namespace CV52;
+
+namespace {
+
+const bool kGoals = jxbench::Goal("ScoreBurst50", 1.5, "50 score changes against laying out their 100 texts");
+
+constexpr int kChanges = 50;
+
+class TWorld {
+ public:
+  TWorld() {
+    mRoot = jxbench::EnterScratchFolder("jxbench-scoreburst");
+    if (mkdir("assets", 0700) != 0) std::abort();
+    // The fonts the panel and the pop-ups use, and the pop-ups' effects.
+    const std::filesystem::path assets = std::filesystem::path(JX_SAMPLE_CONTENT) / "assets";
+    for (const char* folder : {"fonts", "fx"})
+      std::filesystem::copy(assets / folder, std::filesystem::path("assets") / folder,
+                            std::filesystem::copy_options::recursive);
+    TEngineServices::Reset();
+    TFile::ScanForResources();
+    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
+    TAssetManager::SetInstance(&mAssets);
+    TRenderer::GetInstance();
+    TRenderer::OnDisplayChange(kWidth, kHeight, kWidth, kHeight);
+    TConfig::Set(str(TConfig::kGameDisplayTechnique), str("iPhone5"));
+    TIPhoneDisplay::mDeviceScale = 1.0f;
+  }
+  ~TWorld() {
+    TEngineServices::Reset();
+    TAssetManager::SetInstance(nullptr);
+    TGlStateCache::DestroyCurrent();
+    TConfig::Set(str(TConfig::kGameDisplayTechnique), str(""));
+    TFile::ShutDownFileSystem();
+    jxbench::RemoveTree(mRoot);
+  }
+
+ private:
+  static constexpr uint32_t kWidth = 1136;
+  static constexpr uint32_t kHeight = 640;
+  TGlRecorder mRecorder{TGlRecorder::kNoContext, kWidth, kHeight};
+  std::string mRoot;
+  TAssetManager mAssets;
+};
+
+TWorld& World() {
+  static TWorld sWorld;
+  return sWorld;
+}
+
+void Ours(benchmark::State& state) {
+  World();
+  auto level = std::make_unique<TGameLevel>();
+  level->mGameMode = TGameLevel::GM_PLAY;
+  level->mStatusWidget = TStatusWidget::Create(1);
+  level->mRootSprite->AddChild(level->mStatusWidget);
+  level->mStatusWidget->Initialize(1, 1, 0);
+  level->mStatusWidget->SetPassScore(100000);
+  const TPoint at(TUnit(400), TUnit(300));
+  const size_t assetsBefore = TAssetManager::GetInstance()->GetRegisteredCount();
+  int points = 10;
+  for (auto _ : state) {
+    for (int i = 0; i < kChanges; ++i) {
+      points = points % 90 + 10;
+      level->GetScoreTable().AddScore(points);
+      level->mStatusWidget->AddPoints(points);
+      level->AddParticle(points, at, 2, nullptr, str(), true);
+    }
+    // The pop-ups go before the next burst, outside the timing.
+    state.PauseTiming();
+    level->mParticles->Shutdown();
+    level->mParticles = std::make_unique<TParticleManager>();
+    level->mParticles->SetParentRef(level->mRootSprite.get());
+    level->GetEffects().Update(10.0f);
+    state.ResumeTiming();
+  }
+  // Where a burst's time goes: the score and the panel, then the pop-ups.
+  using Clock = std::chrono::steady_clock;
+  const auto a = Clock::now();
+  for (int i = 0; i < kChanges; ++i) {
+    level->GetScoreTable().AddScore(10);
+    level->mStatusWidget->AddPoints(10);
+  }
+  const auto b = Clock::now();
+  for (int i = 0; i < kChanges; ++i) level->AddParticle(10, at, 2, nullptr, str(), true);
+  const auto c = Clock::now();
+  state.counters["score_and_panel_us"] = std::chrono::duration<double, std::micro>(b - a).count();
+  state.counters["popups_us"] = std::chrono::duration<double, std::micro>(c - b).count();
+  state.counters["texts_per_burst"] = 2.0 * kChanges;
+  state.counters["assets_made"] =
+      static_cast<double>(TAssetManager::GetInstance()->GetRegisteredCount() - assetsBefore);
+  level.reset();
+}
+
+void Ref(benchmark::State& state) {
+  World();
+  // The score board's box and font, and the pop-up's.
+  TTextGraphic score(str("0"), static_cast<uint32_t>(TUnit(120)), static_cast<uint32_t>(TUnit(44)), 5,
+                     str("fonts/vagrounded.mvec"), static_cast<uint32_t>(TUnit(40)), TColor(0, 0, 0, 1), false);
+  TTextGraphic popup(str("+10"), static_cast<uint32_t>(TUnit(182)), static_cast<uint32_t>(TUnit(42)), 0,
+                     str("fonts/vagrounded.mvec"), static_cast<uint32_t>(TUnit(42)), TColor(1, 1, 0, 1), false);
+  int total = 0, points = 10;
+  for (auto _ : state) {
+    for (int i = 0; i < kChanges; ++i) {
+      points = points % 90 + 10;
+      total += points;
+      score.SetText(str::getFormatted("%d", total));
+      popup.SetText(str::getFormatted("<outline color=\"46380a\" size=\"2\">+%d</outline>", points));
+      benchmark::DoNotOptimize(score.GetLineCount() + popup.GetLineCount());
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Name("ScoreBurst50/ours");
+BENCHMARK(Ref)->Name("ScoreBurst50/ref");

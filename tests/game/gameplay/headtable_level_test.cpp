@@ -1,0 +1,475 @@
+// The head table and its couple in a running level: on the sample level the
+// head table stands at its place with the level's goals, its couple and the
+// planning bonus, takes taps in its zone and the upset bride's, the couple
+// dance after the last guest and guests coming in get partners for their
+// wishes; on a copy whose file marks a table as the head table, the couple
+// sit at it as guests beside the gift table and ask for drinks while happy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "app/settings.h"
+#include "core/prefs.h"
+#include "core/texture/texture.h"
+#include "game/support/level_harness.h"
+#include "gameplay/dishbin.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+#include "gameplay/scoretable.h"
+#include "gameplay/statuswidget.h"
+#include "gameplay/unit.h"
+#include "gameplay/weddingchair.h"
+#include "gameplay/weddingguest.h"
+#include "gameplay/weddingstateanim.h"
+#include "gameplay/weddingtable.h"
+#include "gameplay/weddingwaitress.h"
+#include "shell/handheldplatform.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::LevelHarness;
+
+std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
+int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
+std::string Text(const str& s) { return s.get_utf8(); }
+
+class CoupleLevel : public LevelHarness {
+ protected:
+  // The first sample level with `extra` Lua run after its file; the end
+  // of level fireworks get effect files so that their start is counted.
+  explicit CoupleLevel(const std::string& extra) {
+    mOverlay = jxTestMakeTempDir("couple");
+    std::ifstream kiss(leveltest::SampleContentDir() / "assets" / "fx" / "fx_kiss.lua", std::ios::binary);
+    const std::string effect((std::istreambuf_iterator<char>(kiss)), std::istreambuf_iterator<char>());
+    for (const char* name : {"fx_end_of_level_1", "fx_end_of_level_1_fullscreen"})
+      jxTestWriteFile(mOverlay + "/fx/" + name + ".lua", effect);
+    if (!extra.empty()) {
+      std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
+    }
+    mOptions.overlay = mOverlay;
+  }
+  ~CoupleLevel() override { jxTestRemoveTree(mOverlay); }
+  void SetUp() override {
+    LevelHarness::SetUp();
+    if (HasFatalFailure()) return;
+    TGameLevel::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+    TGameplayBoostManager::Create();
+    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+    TScoreTable::TIME_TO_NEXT_REQUEST() = 10000;
+  }
+  void TearDown() override {
+    TScoreTable::TIME_TO_NEXT_REQUEST() = 10000;
+    TGameplayBoostManager::Destroy();
+    LevelHarness::TearDown();
+  }
+
+  // The level in play, past the planner's opening talk.
+  TGameLevel* Play() {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    OpenLevel(1, 0);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        100);
+    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    game->mTalkBubbleShown = false;
+    return game;
+  }
+  size_t SoundCount(const std::string& fragment) const {
+    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
+      return s.name.find(fragment) != std::string::npos;
+    }));
+  }
+  static bool HasObstacle(TGameLevel* level, const TRect& r) {
+    return std::any_of(level->mObstacleRects.begin(), level->mObstacleRects.end(),
+                       [&](const TRect& o) { return Edges(o) == Edges(r); });
+  }
+
+  std::string mOverlay;
+};
+
+class SampleCouple : public CoupleLevel {
+ protected:
+  SampleCouple() : CoupleLevel("") {}
+};
+
+// The sample with a third table marked as the head table, a fourth marked
+// too (only the first counts), and the couple's requests configured.
+class CoupleAsGuests : public CoupleLevel {
+ protected:
+  CoupleAsGuests()
+      : CoupleLevel(
+            "table.insert(gameObject.availableTables, { tableID = 3, numChairs = 4, x = 520, y = 120, "
+            "tableImage = \"tables/table_red\", markImage = \"tables/mark_red\", color = \"Blue\", bridalTable = 1 })\n"
+            "table.insert(gameObject.availableTables, { tableID = 4, numChairs = 4, x = 60, y = 120, "
+            "tableImage = \"tables/bridaltable_03_x4\", markImage = \"tables/mark_blue\", bridalTable = 1 })\n"
+            "gameObject.coupleData = { requestWine = 1, percentRequestDrink = 100, requestMusic = 0, "
+            "requestTolerance = 9000, timeToNextRequest = 400 }") {}
+};
+
+// The sample with wishes given to some of its guests.
+class GuestWishes : public CoupleLevel {
+ protected:
+  GuestWishes()
+      : CoupleLevel(
+            "gameObject.guestList[2].matchType = 22\n"
+            "gameObject.guestList[3].matchType = 2\n") {}
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the couple's own table
+
+TEST_F(SampleCouple, TheHeadTableStandsAtItsPlaceWithTheLevelsGoalsItsCoupleAndThePlanningBonus) {
+  TSettings* settings = TSettings::GetInstance();
+  ASSERT_NE(settings, nullptr);
+  settings->GetPreferences()->SetInt(str("FutureBride"), 12, settings->GetCurrentUser(), false);
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  const size_t bonusSounds = SoundCount("wedding_planning_bonus");
+  Tick();  // the first play tick
+  TScoreTable& head = level->GetScoreTable();
+  EXPECT_EQ(head.mLevel, level);
+  EXPECT_EQ(head.mParent, level->mRootSprite.get());
+  EXPECT_EQ(head.mObjectType, TScoreTable::kObjectType);
+
+  // The planning's default picture, its bottom centre at (620, 170), and
+  // its rectangle an obstacle.
+  ASSERT_NE(head.mTexture, nullptr);
+  EXPECT_EQ(head.mTexture->GetWidth(), 240u);
+  TRect rect;
+  head.GetSpriteRect(&rect, 0);
+  EXPECT_NEAR(rect.bottom, Y(170), 1);
+  EXPECT_NEAR((rect.left + rect.right) / 2, X(620), 1);
+  EXPECT_EQ(rect.right - rect.left, head.GetSpriteWidth());
+  EXPECT_TRUE(HasObstacle(level, rect));
+
+  // The sample's scores: expert 600, the pass score 400 added to the goal
+  // in a story level, the couple fully happy at 500.
+  EXPECT_EQ(head.mExpertScore, 600);
+  EXPECT_EQ(head.mGoalScore, 400);
+  EXPECT_EQ(head.mMaxHappiness, 500.0f);
+  EXPECT_EQ(head.mHappiness, 500.0f);
+  EXPECT_EQ(head.mMood, TScoreTable::kMoodHappy) << "the play ticks run the couple";
+
+  // The couple from the profile: bride 12 as stored, groom 0 by default.
+  EXPECT_EQ(head.mBrideNumber, 12);
+  EXPECT_EQ(head.mGroomNumber, 0);
+  // The states keep the files' names without their ".xml".
+  ASSERT_EQ(head.mBride->mStates.size(), 5u);
+  EXPECT_EQ(Text(head.mBride->mStates[0]), "characters/couples/bride12/bride12_1");
+  EXPECT_EQ(Text(head.mBride->mStates[4]), "characters/couples/bridezilla/bridezilla");
+  ASSERT_EQ(head.mGroom->mStates.size(), 4u);
+  EXPECT_EQ(Text(head.mGroom->mStates[3]), "characters/couples/groom00/groom00_4");
+  EXPECT_NE(head.mGroom->GetCurRef(), nullptr) << "the sample's groom loads";
+
+  // Without a marked table: no guest seats, no gift table, not a guest table.
+  EXPECT_FALSE(head.HasChairsForGuests());
+  EXPECT_EQ(level->mGiftTable, nullptr);
+  EXPECT_EQ(std::count_if(level->mTables.begin(), level->mTables.end(),
+                          [&](const auto& t) { return t.get() == &head; }),
+            0);
+
+  // Three right planning picks: 300 points on the head table and the panel
+  // at once, announced by the first play tick.
+  EXPECT_EQ(level->mPlanningBonusPoints, 300);
+  EXPECT_EQ(head.GetScore(), 300);
+  ASSERT_NE(level->mStatusWidget, nullptr);
+  EXPECT_EQ(level->mStatusWidget->GetScore(), 300);
+  EXPECT_FALSE(level->mPlanningBonusPending);
+  EXPECT_GT(SoundCount("wedding_planning_bonus"), bonusSounds);
+}
+
+TEST_F(SampleCouple, TapsInTheHeadTableZoneAndOnAnUpsetBrideSendTheRightCharacter) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_NE(level->mActiveWaitress, nullptr);
+  ASSERT_NE(level->mPlanner, nullptr);
+  ASSERT_NE(level->mActiveWaitress.get(), level->mPlanner.get());
+  auto goesToHead = [&](TWeddingWaitress* w) {
+    if (w->HasCurrentDest() && w->GetCurrentDest().mSprite == &head) return true;
+    return std::any_of(w->GetQueue().begin(), w->GetQueue().end(),
+                       [&](const TWeddingWaitress::SDestination& d) { return d.mSprite == &head; });
+  };
+
+  // The head table's zone, top of the screen: the selected server goes.
+  const int clicks = head.mClickCount;
+  EXPECT_TRUE(level->OnGameTouchDown(TPoint(X(600), Y(60))));
+  EXPECT_TRUE(goesToHead(level->mActiveWaitress.get()));
+  EXPECT_FALSE(goesToHead(level->mPlanner.get()));
+  EXPECT_EQ(head.mClickCount, clicks + 1);
+
+  // An upset bride: a touch in her zone, above the table's left half, calls
+  // the planner, whoever is selected.
+  head.mBridePanic = true;
+  TRect rect;
+  head.GetSpriteRect(&rect, 0);
+  const int centre = (rect.left + rect.right) / 2;
+  level->OnGameTouchDown(TPoint(centre - TUnit(60), rect.top - TUnit(50)));
+  EXPECT_TRUE(goesToHead(level->mPlanner.get()));
+  head.mBridePanic = false;
+}
+
+TEST_F(SampleCouple, TheCoupleDanceAfterTheLastGuestWithTheMarchAndFireworksAtTheGoal) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_FALSE(level->mGuests.empty());
+  TWeddingGuest* guest = level->mGuests.front();
+  const struct {
+    const char* name;
+    bool arcade;
+    bool atGoal;
+    bool couple;
+  } cases[] = {
+      {"arcade: the couple stay", true, true, false},
+      {"below the goal: dance without fireworks", false, false, true},
+      {"at the goal: fireworks", false, true, true},
+  };
+  // The effects each call starts: the guest's own are the same every time.
+  std::vector<size_t> started;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    level->mArcade = c.arcade;
+    level->mDancePhase = true;
+    head.SetScore(c.atGoal ? head.mGoalScore : 0);
+    const size_t marches = SoundCount("wedding_march_sting");
+    const size_t effects = level->GetEffects().GetCount();
+    level->SendToDance(guest);
+    started.push_back(level->GetEffects().GetCount() - effects);
+    Tick();
+    EXPECT_EQ(head.mDancers->mParent == level->mRootSprite.get(), c.couple);
+    EXPECT_EQ(SoundCount("wedding_march_sting") - marches, c.couple ? 1u : 0u);
+    EXPECT_EQ(level->mDancePhase, !c.couple);
+    if (c.couple) {
+      EXPECT_FALSE(head.mBride->mVisible);
+      EXPECT_EQ(head.mBride->mParent, level->mRootSprite.get());
+      ASSERT_FALSE(head.mDancers->mStates.empty());
+      EXPECT_EQ(Text(head.mDancers->mStates[0]), "characters/couples/couple_dance/couple_dance");
+    }
+  }
+  level->mArcade = false;
+  ASSERT_EQ(started.size(), 3u);
+  EXPECT_GT(started[2], started[1]) << "the fireworks at the goal";
+}
+
+// ---------------------------------------------------------------- wishes of guests coming in
+
+TEST_F(GuestWishes, AGuestComingInGetsTheFirstGuestOfTheWantedTypeAsPartner) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_GE(level->mGuests.size(), 6u);
+  std::vector<TWeddingGuest*> guests(level->mGuests.begin(), level->mGuests.end());
+  const struct {
+    const char* name;
+    size_t guest;
+    int code;
+    size_t partner;  // whose picture becomes the icon; -1: the icon stays
+  } cases[] = {
+      // No wish, likes green: the first green guest.
+      {"a liked type without a wish", 0, 1, 1},
+      // Green, not beside blue: the first blue guest.
+      {"a dislike", 1, 22, 2},
+      // Blue, beside blue: the first blue guest is itself.
+      {"its own type, itself first", 2, 2, 2},
+      // A table wish names no guest.
+      {"a table wish", 3, 101, static_cast<size_t>(-1)},
+      // Plain: no wish, likes nobody.
+      {"no wish, no likes", 4, -1, static_cast<size_t>(-1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWeddingGuest* guest = guests[c.guest];
+    const str iconBefore = guest->mMatchIcon;
+    ASSERT_TRUE(TickUntil(
+        [&] {
+          return std::find(level->mActiveGuests.begin(), level->mActiveGuests.end(), guest) !=
+                 level->mActiveGuests.end();
+        },
+        3000))
+        << "the guest never came in";
+    EXPECT_EQ(guest->mMatchType, c.code);
+    if (c.partner != static_cast<size_t>(-1))
+      EXPECT_EQ(Text(guest->mMatchIcon), Text(guests[c.partner]->mImageName));
+  }
+}
+
+// ---------------------------------------------------------------- the couple as guests
+
+TEST_F(CoupleAsGuests, TheMarkedTableBecomesTheHeadTableWithTheCoupleSeatedBesideTheGiftTable) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_TRUE(head.HasChairsForGuests());
+  EXPECT_EQ(head.mNumSeats, 4);
+  EXPECT_EQ(head.mTableId, 3);
+  EXPECT_TRUE(head.mBlue);
+  ASSERT_NE(head.mTexture, nullptr);
+  EXPECT_EQ(head.mTexture->GetWidth(), 300u) << "the planning's default head table in its four-seat form";
+  EXPECT_EQ(head.GetSpritePos().x, X(520));
+  EXPECT_EQ(head.GetSpritePos().y, Y(120));
+  EXPECT_TRUE(HasObstacle(level, TRect(X(520), Y(120), X(520) + head.GetSpriteWidth(),
+                                       Y(120) + head.GetSpriteHeight())));
+
+  // Listed with the guest tables, once; the second marked entry is a
+  // guest table of its own with its own picture.
+  std::vector<TWeddingTable*> tables;
+  for (const auto& t : level->mTables) tables.push_back(t.get());
+  ASSERT_EQ(tables.size(), 4u);
+  EXPECT_EQ(tables[2], &head);
+  EXPECT_NE(tables[3], &head);
+  EXPECT_EQ(tables[3]->mTableId, 4);
+  EXPECT_EQ(tables[3]->mObjectType, 1301);
+  ASSERT_NE(tables[3]->mTexture, nullptr);
+  EXPECT_EQ(tables[3]->mTexture->GetWidth(), 300u);
+
+  // The couple on seats 1 and 2, on the level's root and in its depth
+  // order, wishing for their own table; the level finds them at the seats.
+  const struct {
+    TWeddingGuest* who;
+    int seat;
+  } couple[] = {{head.mBride.get(), 1}, {head.mGroom.get(), 2}};
+  for (const auto& c : couple) {
+    SCOPED_TRACE(c.seat);
+    EXPECT_EQ(c.who->GetCurrentTable(), &head);
+    EXPECT_EQ(c.who->GetSeatIndex(), c.seat);
+    EXPECT_EQ(c.who->mParent, level->mRootSprite.get());
+    EXPECT_NE(std::find(level->mDepthSprites.begin(), level->mDepthSprites.end(), c.who), level->mDepthSprites.end());
+    EXPECT_EQ(c.who->mMatchType, 103);
+    EXPECT_EQ(level->GetGuest(&head, c.seat), c.who);
+    EXPECT_EQ(c.who->mMaxPatience, 9000) << "the couple's request tolerance";
+  }
+  EXPECT_EQ(level->GetGuest(&head, 0), nullptr);
+
+  // The gift table at the head table's old place.
+  ASSERT_NE(level->mGiftTable, nullptr);
+  EXPECT_EQ(level->mGiftTable->mObjectType, 1313);
+  EXPECT_EQ(level->mGiftTable->mParent, level->mRootSprite.get());
+  TRect gift;
+  level->mGiftTable->GetSpriteRect(&gift, 0);
+  EXPECT_NEAR(gift.bottom, Y(170), 1);
+  EXPECT_NEAR((gift.left + gift.right) / 2, X(620), 1);
+  EXPECT_GT(gift.right - gift.left, 0);
+}
+
+TEST_F(CoupleAsGuests, TheCoupleAskForADrinkWhileHappyAndDropItWhenUpsetWithoutBubbleOrEffects) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_TRUE(head.HasChairsForGuests());
+  EXPECT_EQ(head.mDrinkChance, 100);
+  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 400);
+  ASSERT_TRUE(TickUntil([&] { return head.GetNeedOfCouple() == TWeddingGuest::kNeedDrink; }, 1500))
+      << "no drink asked for";
+  ASSERT_NE(head.mRequester, nullptr);
+  EXPECT_LE(head.mRequester->mPatience, 9000);
+  EXPECT_NE(head.mRequester->mCurIcon, nullptr) << "the level shows the drink asked for";
+  TWeddingGuest* asking = head.mRequester.get();
+  EXPECT_FALSE(head.mBubble->mVisible);
+
+  // Upset: the request goes, and neither steam nor bubble show.
+  const size_t effects = level->GetEffects().GetCount();
+  head.BoostHappiness(-400);
+  ASSERT_TRUE(TickUntil([&] { return head.mMood == TScoreTable::kMoodMad; }, 1000));
+  EXPECT_EQ(head.GetNeedOfCouple(), TWeddingGuest::kNeedNone);
+  EXPECT_EQ(head.mRequester, nullptr);
+  EXPECT_EQ(asking->mCurIcon, nullptr) << "its icon goes with the request";
+  EXPECT_FALSE(head.mSteamShown);
+  EXPECT_FALSE(head.mBubble->mVisible);
+  EXPECT_LE(level->GetEffects().GetCount(), effects);
+}
+
+// ---------------------------------------------------------------- seating by drags
+
+namespace {
+
+class SampleSeating : public CoupleLevel {
+ protected:
+  SampleSeating() : CoupleLevel("") {}
+
+  // The player's drag as the level's touch handlers hand it on: the tap
+  // routing first, the seating drag when the tap left the touch to it.
+  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
+    const bool tapped = level->OnGameTouchDown(from);
+    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
+    level->OnSeatingTouchDown(from);
+    Tick();
+    for (int i = 1; i <= 5; ++i) {
+      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
+      Tick();
+    }
+    level->OnSeatingTouchUp(to);
+    Tick();
+  }
+  // The guest first in line onto `seat` of `table`; the guest dragged.
+  TWeddingGuest* SeatFirstInLine(TGameLevel* level, TWeddingTable* table, int seat) {
+    TWeddingGuest* guest = level->mWaitingSlots[0];
+    if (!guest) return nullptr;
+    TRect chair, tap = guest->GetTappingRect();
+    table->GetChair(seat)->GetChairRect(&chair);
+    // The sample's chairs overlap and the first chair whose zone holds the
+    // point wins: the right end of this chair's zone is its own.
+    DragOnFloor(level, TPoint((tap.left + tap.right) / 2, (tap.top + tap.bottom) / 2),
+                TPoint(chair.right + TUnit(20) - 1, (chair.top + chair.bottom) / 2));
+    return guest;
+  }
+};
+
+}  // namespace
+
+TEST_F(SampleSeating, DraggedGuestsAreJudgedAgainstTheirWishesAndTheirNeighbours) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(TickUntil([&] { return level->mActiveGuests.size() == level->mGuests.size(); }, 400));
+  ASSERT_EQ(level->mTables.size(), 2u);
+  TWeddingTable* blue = level->mTables[0].get();
+  TWeddingTable* red = level->mTables[1].get();
+  TScoreTable& head = level->GetScoreTable();
+  // The sample's line in file order: red liking green (its wish since it
+  // came in), green, blue, yellow wanting the blue table.
+  const struct {
+    const char* name;
+    TWeddingTable* table;
+    int seat;
+    int type;
+    int points;  // the drag's points, with any waiting neighbour settled
+    int combo;
+    bool angry;
+  } drags[] = {
+      {"a wish for green alone at the table waits", blue, 0, 0, 0, 0, false},
+      {"green beside it: 30, then the waiter's 2 x 30", blue, 1, 1, 30 + 60, 2, false},
+      {"blue without a wish beside green: 3 x 30", blue, 2, 2, 90, 3, false},
+      {"the blue table's wish at the red table: angry, the combo broken", red, 0, 3, 0, 0, true},
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    const int score = head.GetScore();
+    TWeddingGuest* guest = SeatFirstInLine(level, d.table, d.seat);
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->mGuestType, d.type);
+    EXPECT_EQ(guest->GetCurrentTable(), d.table);
+    EXPECT_EQ(guest->GetSeatIndex(), d.seat);
+    EXPECT_EQ(head.GetScore() - score, d.points);
+    EXPECT_EQ(level->mSeatingCombo, d.combo);
+    EXPECT_EQ(guest->mAngryShown, d.angry);
+    if (d.points == 0 && !d.angry) {
+      EXPECT_EQ(guest->GetCurrentNeed(), TWeddingGuest::kNeedSeatWishWait);
+    }
+  }
+}
