@@ -311,7 +311,10 @@ TEST_F(Kitchen, ThePlannerAndThePigeonsGetNoPlate) {
   EXPECT_EQ(main.mClaimed, 0);
   level->mActiveWaitress = server;
   // The pigeons on the counter: the counter takes the tap and refuses it.
-  level->mBriselEvents.AddBriselEvent(TItemTable::kPigeonsEvent, m, m, m);
+  // Their alert bubble is elsewhere, since a tap on it would send the
+  // planner before the counter is asked.
+  const TPoint away(TUnit(10), TUnit(400));
+  level->mBriselEvents.AddBriselEvent(TItemTable::kPigeonsEvent, away, away, away);
   Tick();
   ASSERT_TRUE(level->mBriselEvents.IsBriselEventActive(TItemTable::kPigeonsEvent));
   EXPECT_FALSE(level->OnGameTouchDown(m));

@@ -29,6 +29,9 @@ using leveltest::LevelHarness;
 
 class TutorialLevel : public LevelHarness {
  public:
+  // The planner's talk bubble stays up: its closing is one of the
+  // tutorial's triggers.
+  TutorialLevel() { mOptions.closeTalkBubble = false; }
   void TestBody() override {}
 
   void SetUp() override {
@@ -114,8 +117,11 @@ std::vector<std::string> TutorialLevel::Run() {
   EXPECT_EQ(server->mPos.x, serverAt.x);
   EXPECT_FALSE(server->HasCurrentDest());
 
-  // The welcome box times out after 3 s of play.
-  EXPECT_TRUE(TickUntilState(level, "pickGuest", 200));
+  // The talk bubble holds play, the welcome box's clock with it; the bubble
+  // closes itself after 12 s and the tutorial moves on.
+  EXPECT_TRUE(level->mTalkBubbleShown);
+  EXPECT_TRUE(TickUntilState(level, "pickGuest", 700));
+  EXPECT_FALSE(level->mTalkBubbleShown);
   note(State(level));
   EXPECT_FALSE(tutorial.GetTextBox()->mVisible) << "the next box waits 500 ms";
   EXPECT_NE(tutorial.GetHand(), nullptr);
@@ -222,6 +228,7 @@ TEST_F(TutorialLevel, TheTutorialLevelRunsThroughItsStatesAlikeTwice) {
 // guards until it is lifted.
 class TutorialSwitches : public TutorialLevel {
  protected:
+  TutorialSwitches() { mOptions.closeTalkBubble = true; }
   TGameLevel* PlaySample() {
     if (!StartContent()) return nullptr;
     Ticks(3);
