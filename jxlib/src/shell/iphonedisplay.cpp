@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/platform.h"
 #include "host/hostapp.h"
@@ -18,7 +19,22 @@ float TIPhoneDisplay::mGameWidth = 960.0f;
 float TIPhoneDisplay::mGameHeight = 640.0f;
 uint32_t TIPhoneDisplay::mDeviceDimensions[2] = {0, 0};
 
-bool jxUsesIPhone5Technique() { return TPlatform::GetConfig(TPlatform::kGameDisplayTechnique) == "iPhone5"; }
+namespace {
+// Every design-unit conversion of the game asks for the technique, so the
+// answer is kept for the configuration's generation (which starts at 1):
+// the usual case is one compare, not a string read under the lock.
+thread_local uint32_t sTechniqueReadAt = 0;
+thread_local bool sTechniqueIsIPhone5 = false;
+}  // namespace
+
+bool jxUsesIPhone5Technique() {
+  const uint32_t generation = TConfig::GetGeneration();
+  if (generation != sTechniqueReadAt) {
+    sTechniqueIsIPhone5 = TConfig::Get(str(TConfig::kGameDisplayTechnique)) == "iPhone5";
+    sTechniqueReadAt = generation;
+  }
+  return sTechniqueIsIPhone5;
+}
 
 TIPhoneDisplay::TIPhoneDisplay() {
   mHandheldMode.width = kUnset;
