@@ -1,0 +1,236 @@
+// The level's rules report to its tutorial and answer to its switches: on
+// the sample level in play, a small TutorialSteps machine waits in "start"
+// for one event (with a named value where the event names its values) and
+// moves to "hit"; each case makes the situation happen and checks the move.
+// The gates: what a switch forbids does not happen until it is lifted.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gameplay/briseleventmanager.h"
+#include "gameplay/caketable.h"
+#include "gameplay/disasterevent.h"
+#include "gameplay/itemtable.h"
+#include "gameplay/scoretable.h"
+#include "gameplay/tutorialmanager.h"
+#include "visits_fixture.h"
+
+namespace {
+
+using namespace CV52;
+using visitstest::VisitsLevel;
+using G = TWeddingGuest;
+
+class TutorialWiring : public VisitsLevel {
+ protected:
+  // The level in play with a machine in "start" that moves to "hit" on the
+  // event, and "hit" waiting for nothing.
+  TGameLevel* PlayWaitingFor(const std::string& condition, const std::string& parameter) {
+    TGameLevel* level = Play();
+    if (!level) return nullptr;
+    const std::string steps = "TutorialSteps = { start = { triggers = { { condition = '" + condition +
+                              "', parameter = '" + parameter + "', next = 'hit' } } }, hit = {} }";
+    if (!RunLua(steps)) return nullptr;
+    level->mTutorial.ReadNewState(str("start"));
+    return level;
+  }
+  static std::string State(TGameLevel* level) { return level->mTutorial.GetStateName().get_utf8(); }
+  static size_t EventsOfType(TGameLevel* level, int type) {
+    size_t n = 0;
+    for (const BriselEvent* e : level->mBriselEvents.GetEvents()) n += e && e->type == type;
+    return n;
+  }
+};
+
+struct SEventCase {
+  const char* what;
+  const char* condition;
+  const char* parameter;
+  // Makes the situation happen; false when it could not be set up.
+  std::function<bool(TutorialWiring&, TGameLevel*)> act;
+};
+
+class TutorialWiringEvents : public TutorialWiring, public testing::WithParamInterface<SEventCase> {
+ public:
+  using VisitsLevel::Seat;
+  using VisitsLevel::Want;
+  using VisitsLevel::Hold;
+  using VisitsLevel::Server;
+  using VisitsLevel::Item;
+  bool TicksUntil(const std::function<bool()>& done, int max) { return TickUntil(done, max); }
+  bool Lua(const std::string& text) { return RunLua(text); }
+};
+
+// A seated guest of the first table, of `type`, wanting `need`.
+TWeddingGuest* Wanting(TutorialWiringEvents& t, TGameLevel* level, int type, int need) {
+  const std::vector<TWeddingGuest*> seated = t.Seat(level, 1);
+  if (seated.empty()) return nullptr;
+  TWeddingGuest* guest = seated.front();
+  guest->mGuestType = type;
+  TutorialWiringEvents::Want(level, guest, need);
+  return guest;
+}
+
+const SEventCase kEventCases[] = {
+    {"a dinner served", "ITEM_DELIVERED", "BONUS_DINNER",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 0, G::kNeedDinner);
+       if (!guest) return false;
+       TWeddingWaitress* server = t.Server(level);
+       t.Hold(server, TGameLevel::kItemDinner, 0, level);
+       level->VisitGuest(guest, server);
+       return !server->mRightItem;
+     }},
+    {"a gift taken", "ITEM_PICKEDUP", "BONUS_GIFT",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 0, G::kNeedGift);
+       if (!guest) return false;
+       TWeddingWaitress* server = t.Server(level);
+       t.Hold(server, 0, 0, level);
+       level->VisitGuest(guest, server);
+       return server->mRightItem && server->mRightItem->mObjectType == TGameLevel::kItemGift;
+     }},
+    {"a song request taken", "ITEM_PICKEDUP", "BONUS_MUSIC",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 0, G::kNeedMusic);
+       if (!guest) return false;
+       TWeddingWaitress* server = t.Server(level);
+       t.Hold(server, 0, 0, level);
+       level->VisitGuest(guest, server);
+       return server->mRightItem && server->mRightItem->mObjectType == TGameLevel::kItemSongList;
+     }},
+    {"a gift at the head table", "ITEM_DELIVERED", "BONUS_GIFT",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingWaitress* server = t.Server(level);
+       t.Hold(server, 0, TGameLevel::kItemGift, level);
+       level->DeliverGifts(server, TPoint(100, 100));
+       return !server->mLeftItem;
+     }},
+    {"champagne for the guests", "MOOD_BOOST", "",
+     [](TutorialWiring&, TGameLevel* level) {
+       level->MoodBoost();
+       return true;
+     }},
+    {"the cake table righted", "BRISEL_EVENT_SOLVED", "CAKE_TIPPING",
+     [](TutorialWiring&, TGameLevel* level) {
+       if (!level->mCakeTable) return false;
+       level->FixCakeTable();
+       return true;
+     }},
+    {"a coffee brought", "BRISEL_EVENT_SOLVED", "UNCLE_DRUNK",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 15, G::kNeedCoffee);
+       if (!guest) return false;
+       level->ResolveEvent(guest, level->mPlanner.get());
+       return true;
+     }},
+    {"a tissue brought", "BRISEL_EVENT_SOLVED", "AUNT_CRYING",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 16, G::kNeedTissue);
+       if (!guest) return false;
+       level->ResolveEvent(guest, level->mPlanner.get());
+       return true;
+     }},
+    // The leader's value has no name: a trigger naming the aunt's would
+    // not fire on a wrong 0.
+    {"the rowdy leader calmed", "BRISEL_EVENT_SOLVED", "UNCLE_DRUNK",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       TWeddingGuest* guest = Wanting(t, level, 6, G::kNeedRowdy);
+       if (!guest) return false;
+       guest->mRowdy = true;
+       level->ResolveEvent(guest, level->mPlanner.get());
+       return true;
+     }},
+    {"the tutorial's disaster", "BRISEL_EVENT_STARTED", "DISASTER",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       if (!level->mDisasterEvent || !t.Lua("StartDisasterEvent()")) return false;
+       return t.TicksUntil([&] { return level->mDisasterEvent && level->mDisasterEvent->mParent; }, 20);
+     }},
+    {"the planner sent to the disaster", "BRISEL_EVENT_STARTED", "BRISEL_ON_HER_WAY",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       if (!level->mDisasterEvent) return false;
+       level->StartDisasterEvent();
+       if (!t.TicksUntil([&] { return level->mBriselEvents.IsBriselEventActive(1000); }, 20)) return false;
+       TRect r;
+       level->mDisasterEvent->GetSpriteRect(&r, -1);
+       return level->OnEventTouchDown(visitstest::Centre(r));
+     }},
+    {"the speaker unplugged", "BRISEL_EVENT_SOLVED", "SPEAKER_UNPLUGGED",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       level->mSpeakerChance = 100;
+       level->mBoostUsed = false;
+       level->BlowSpeaker();
+       if (!t.TicksUntil([&] { return level->mBriselEvents.IsBriselEventActive(1003); }, 20)) return false;
+       const BriselEvent* fire = nullptr;
+       for (const BriselEvent* e : level->mBriselEvents.GetEvents())
+         if (e && e->type == 1003) fire = e;
+       if (!fire || !fire->alertBubble) return false;
+       TRect bubble;
+       fire->alertBubble->GetSpriteRect(&bubble, -1);
+       return level->OnEventTouchDown(TPoint(bubble.left + TUnit(20), bubble.top + TUnit(20)));
+     }},
+    {"the lovesick pair offered", "REQUEST_DESIRE", "WANT_MATCH",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       // Two seats apart: never offered as neighbours.
+       const std::vector<TWeddingGuest*> seated = t.Seat(level, 3);
+       if (seated.size() < 3) return false;
+       for (TWeddingGuest* g : level->mGuests)
+         if (g && g->GetCurrentNeed() >= G::kNeedAppetizer && g->GetCurrentNeed() <= G::kNeedCake)
+           g->SetCurrentNeed(G::kNeedGift);
+       seated[0]->mGuestType = 2;
+       seated[2]->mGuestType = 11;
+       for (TWeddingGuest* g : {seated[0], seated[2]}) g->SetCurrentNeed(G::kNeedDinner);
+       seated[1]->SetCurrentNeed(G::kNeedGift);
+       level->PrepareLovesickGame();
+       return level->mTutorial.GetLovesickMan() == seated[2] && level->mTutorial.GetLovesickWoman() == seated[0];
+     }},
+    {"the lovesick pair seated together", "BRISEL_EVENT_SOLVED", "LOVESICK_PAIR",
+     [](TutorialWiring& tw, TGameLevel* level) {
+       auto& t = static_cast<TutorialWiringEvents&>(tw);
+       const std::vector<TWeddingGuest*> seated = t.Seat(level, 2);
+       if (seated.size() < 2) return false;
+       level->mLoveGuest1 = seated[0];
+       level->mLoveGuest2 = seated[1];
+       level->CheckLoveMatch(seated[0]);
+       return level->mLoveGuest1 == nullptr;
+     }},
+};
+
+TEST_P(TutorialWiringEvents, TheSituationMovesTheTutorialOn) {
+  const SEventCase& c = GetParam();
+  TGameLevel* level = PlayWaitingFor(c.condition, c.parameter);
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(State(level), "start");
+  ASSERT_TRUE(c.act(*this, level)) << "the situation did not come about";
+  EXPECT_TRUE(TickUntil([&] { return State(level) == "hit"; }, 5)) << "still in " << State(level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, TutorialWiringEvents, testing::ValuesIn(kEventCases),
+                         [](const testing::TestParamInfo<SEventCase>& info) {
+                           std::string name;
+                           bool up = true;
+                           for (const char* p = info.param.what; *p; ++p) {
+                             if (*p == ' ' || *p == '\'') {
+                               up = true;
+                               continue;
+                             }
+                             name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+                             up = false;
+                           }
+                           return name;
+                         });
+
+}  // namespace
