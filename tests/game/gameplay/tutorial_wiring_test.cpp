@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "gameplay/itemtable.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/tutorialmanager.h"
+#include "shell/handheldplatform.h"
 #include "visits_fixture.h"
 
 namespace {
@@ -25,6 +27,11 @@ using G = TWeddingGuest;
 
 class TutorialWiring : public VisitsLevel {
  protected:
+  explicit TutorialWiring(const std::string& extra = "") : VisitsLevel(extra) {}
+  void TearDown() override {
+    TScoreTable::TIME_TO_NEXT_REQUEST() = 10000;
+    VisitsLevel::TearDown();
+  }
   // The level in play with a machine in "start" that moves to "hit" on the
   // event, and "hit" waiting for nothing.
   TGameLevel* PlayWaitingFor(const std::string& condition, const std::string& parameter) {
@@ -42,6 +49,27 @@ class TutorialWiring : public VisitsLevel {
     for (const BriselEvent* e : level->mBriselEvents.GetEvents()) n += e && e->type == type;
     return n;
   }
+
+  // The bride upset to bridezilla registers the planner's event at
+  // `expected`; her fix removes it.
+  void BridezillaComesAndGoes(TGameLevel* level, const TPoint& expected) {
+    TScoreTable& head = level->GetScoreTable();
+    head.mHappiness = 0.0f;
+    head.mPendingHappiness = 0.0f;
+    ASSERT_TRUE(TickUntil([&] { return head.mBridePanic; }, 50));
+    ASSERT_EQ(EventsOfType(level, TScoreTable::kBridezillaEvent), 1u);
+    const BriselEvent* upset = nullptr;
+    for (const BriselEvent* e : level->mBriselEvents.GetEvents())
+      if (e && e->type == TScoreTable::kBridezillaEvent) upset = e;
+    ASSERT_NE(upset, nullptr);
+    EXPECT_EQ(upset->position.x, expected.x);
+    EXPECT_EQ(upset->position.y, expected.y);
+    Ticks(3);
+    EXPECT_EQ(EventsOfType(level, TScoreTable::kBridezillaEvent), 1u) << "one event while she stays upset";
+    head.FixBride();
+    EXPECT_FALSE(head.mBridePanic);
+    EXPECT_EQ(EventsOfType(level, TScoreTable::kBridezillaEvent), 0u);
+  }
 };
 
 struct SEventCase {
@@ -51,6 +79,7 @@ struct SEventCase {
   // Makes the situation happen; false when it could not be set up.
   std::function<bool(TutorialWiring&, TGameLevel*)> act;
 };
+void PrintTo(const SEventCase& c, std::ostream* os) { *os << c.what; }
 
 class TutorialWiringEvents : public TutorialWiring, public testing::WithParamInterface<SEventCase> {
  public:
@@ -232,5 +261,188 @@ INSTANTIATE_TEST_SUITE_P(Situations, TutorialWiringEvents, testing::ValuesIn(kEv
                            }
                            return name;
                          });
+
+// ---------------------------------------------------------------- the gates
+
+TEST_F(TutorialWiring, APausedCookCooksNothingUntilLifted) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  for (auto& item : level->mQueue) item.mTimeLeft = 0;
+  ASSERT_TRUE(TickUntil([&] { return level->mQueue.empty(); }, 20)) << "the opening orders cook";
+  TFoodItem& main = *level->mItemTable->mFoodItems[kCourseDinner];
+  const int ready = main.mPlatesReady;
+  ASSERT_TRUE(RunLua("PauseCook()"));
+  level->AddQueueItem(kCourseDinner);
+  level->mQueue.front().mTimeLeft = 0;
+  Ticks(20);
+  EXPECT_EQ(level->mQueue.size(), 1u);
+  EXPECT_EQ(main.mPlatesReady, ready);
+  ASSERT_TRUE(RunLua("UnpauseCook()"));
+  EXPECT_TRUE(TickUntil([&] { return level->mQueue.empty(); }, 5));
+  EXPECT_EQ(main.mPlatesReady, std::min(ready + 1, main.mPlatesAllowed));
+}
+
+TEST_F(TutorialWiring, TheCounterHandsOutOnlyWhatTheServerMayPickUp) {
+  TGameLevel* level = PlayWaitingFor("ITEM_PICKEDUP", "BONUS_DINNER");
+  ASSERT_NE(level, nullptr);
+  for (auto& item : level->mQueue) item.mTimeLeft = 0;
+  ASSERT_TRUE(TickUntil([&] { return level->mQueue.empty(); }, 20));
+  TItemTable& counter = *level->mItemTable;
+  TFoodItem& main = *counter.mFoodItems[kCourseDinner];
+  ASSERT_GE(main.mPlatesReady, 1);
+  TRect r;
+  counter.GetObstacleRect(kCourseDinner, &r);
+  const TPoint stack = visitstest::Centre(r);
+
+  // A tap on a stack the tutorial forbids is not taken.
+  ASSERT_TRUE(RunLua("RestrictServerPickUpToCakeOnly()"));
+  EXPECT_EQ(counter.OnMouseDown(stack), 0);
+  EXPECT_EQ(main.mClaimed, 0);
+  ASSERT_TRUE(RunLua("ServerCanPickUpAnything()"));
+  ASSERT_EQ(counter.OnMouseDown(stack), 1);
+  ASSERT_EQ(main.mClaimed, 1);
+
+  // The server arrives while dinners are forbidden: no plate, the claim
+  // goes back.
+  TWeddingWaitress* server = Server(level);
+  Hold(server, 0, 0, level);
+  ASSERT_TRUE(RunLua("RestrictServerPickUpToGiftsOnly()"));
+  const std::shared_ptr<TRequestItem> marker = main.mSlots[0].mRequestItem;
+  level->VisitRequestItem(marker.get(), server);
+  EXPECT_EQ(server->mRightItem, nullptr);
+  EXPECT_EQ(main.mClaimed, 0);
+  EXPECT_EQ(State(level), "start");
+
+  // Allowed: the plate is taken and the tutorial hears of it.
+  ASSERT_TRUE(RunLua("RestrictServerPickUpToDinnersOnly()"));
+  ASSERT_EQ(counter.OnMouseDown(stack), 1);
+  level->VisitRequestItem(main.mSlots[0].mRequestItem.get(), server);
+  ASSERT_NE(server->mRightItem, nullptr);
+  EXPECT_EQ(server->mRightItem->mObjectType, TGameLevel::kItemDinner);
+  EXPECT_EQ(State(level), "hit");
+}
+
+TEST_F(TutorialWiring, APausedPickUpLeavesTheGuestsGiftUntilLifted) {
+  TGameLevel* level = PlayWaitingFor("ITEM_PICKEDUP", "BONUS_GIFT");
+  ASSERT_NE(level, nullptr);
+  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
+  ASSERT_EQ(seated.size(), 1u);
+  TWeddingGuest* guest = seated.front();
+  Want(level, guest, G::kNeedGift);
+  TWeddingWaitress* server = Server(level);
+  Hold(server, 0, 0, level);
+  struct SStep {
+    const char* lua;
+    bool taken;
+  };
+  const SStep steps[] = {
+      {"RestrictServerPickUpToAppetizersOnly()", false},
+      {"ServerCanPickUpAnything() PauseServerPickup()", false},
+      {"UnpauseServerPickup()", true},
+  };
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.lua);
+    ASSERT_TRUE(RunLua(step.lua));
+    level->VisitGuest(guest, server);
+    EXPECT_EQ(server->mRightItem != nullptr, step.taken);
+    EXPECT_EQ(guest->mCurIcon && guest->mCurIcon->mVisible, !step.taken) << "the gift stays with the guest";
+    EXPECT_EQ(State(level), step.taken ? "hit" : "start");
+  }
+}
+
+TEST_F(TutorialWiring, AnExpiredCoffeeRequestLeavesTheTablesCountOnlyOnATutorialLevel) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
+  ASSERT_EQ(seated.size(), 1u);
+  TWeddingGuest* guest = seated.front();
+  TWeddingTable* table = guest->GetCurrentTable();
+  ASSERT_NE(table, nullptr);
+  struct SCase {
+    bool tutorial;
+    int need;
+    int coffeeAfter;
+    int tissueAfter;
+  };
+  const SCase cases[] = {
+      {false, G::kNeedCoffee, 0, 1},
+      {true, G::kNeedCoffee, 1, 1},
+      {false, G::kNeedTissue, 1, 0},
+      {true, G::kNeedTissue, 1, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.tutorial ? "tutorial, need " : "no tutorial, need ") + std::to_string(c.need));
+    level->mTutorialLevel = c.tutorial;
+    table->mOpenCoffeeRequests = 1;
+    table->mOpenTissueRequests = 1;
+    Want(level, guest, c.need);
+    level->AddItem(guest, G::kCodeRequestExpired, true);
+    EXPECT_EQ(table->mOpenCoffeeRequests, c.coffeeAfter);
+    EXPECT_EQ(table->mOpenTissueRequests, c.tissueAfter);
+  }
+  level->mTutorialLevel = false;
+}
+
+// ---------------------------------------------------------------- the couple
+
+// The sample with a table marked as the couple's and their drink requests
+// coming quickly.
+class TutorialCoupleAsGuests : public TutorialWiring {
+ protected:
+  TutorialCoupleAsGuests()
+      : TutorialWiring(
+            "table.insert(gameObject.availableTables, { tableID = 3, numChairs = 4, x = 520, y = 120, "
+            "tableImage = \"tables/table_red\", markImage = \"tables/mark_red\", color = \"Blue\", bridalTable = 1 })\n"
+            "gameObject.coupleData = { requestWine = 1, percentRequestDrink = 100, requestMusic = 0, "
+            "requestTolerance = 9000, timeToNextRequest = 400 }") {}
+};
+
+TEST_F(TutorialCoupleAsGuests, PausedCoupleRequestsNeitherStartNorEndUntilLifted) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_TRUE(head.HasChairsForGuests());
+  ASSERT_TRUE(RunLua("PauseCoupleRequest()"));
+  // Five times the wait between requests.
+  Ticks(100);
+  ASSERT_EQ(head.mMood, TScoreTable::kMoodHappy);
+  EXPECT_EQ(head.mRequester, nullptr);
+  ASSERT_TRUE(RunLua("UnpauseCoupleRequest()"));
+  ASSERT_TRUE(TickUntil([&] { return head.mRequester != nullptr; }, 1500)) << "no request once lifted";
+
+  // Upset while paused: the open request stays until the pause is lifted.
+  ASSERT_TRUE(RunLua("PauseCoupleRequest()"));
+  head.BoostHappiness(-400);
+  ASSERT_TRUE(TickUntil([&] { return head.mMood == TScoreTable::kMoodMad; }, 1000));
+  Ticks(5);
+  EXPECT_NE(head.mRequester, nullptr);
+  ASSERT_TRUE(RunLua("UnpauseCoupleRequest()"));
+  EXPECT_TRUE(TickUntil([&] { return head.mRequester == nullptr; }, 5));
+}
+
+TEST_F(TutorialCoupleAsGuests, TheTutorialStartsTheCouplesRequest) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  ASSERT_TRUE(RunLua("PauseCoupleRequest() StartCoupleRequest(1, 6)"));
+  ASSERT_NE(head.mRequester, nullptr);
+  EXPECT_EQ(head.mRequester, head.mGroom);
+  EXPECT_EQ(head.GetNeedOfCouple(), G::kNeedDrink);
+}
+
+TEST_F(TutorialCoupleAsGuests, AnUpsetBrideAtHerTableRegistersThePlannersEventUntilFixed) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(level->GetScoreTable().HasChairsForGuests());
+  const TPoint table = level->GetScoreTable().GetSpritePos();
+  BridezillaComesAndGoes(level, TPoint(table.x, TUnit(0)));
+}
+
+TEST_F(TutorialWiring, AnUpsetBrideAtTheHeadTableRegistersThePlannersEventUntilFixed) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  ASSERT_FALSE(level->GetScoreTable().HasChairsForGuests());
+  BridezillaComesAndGoes(level, TPoint(TUnit(620) + THandheldPlatform::GetDevicePaddingX(), TUnit(0)));
+}
 
 }  // namespace
