@@ -93,7 +93,8 @@ void TGameLevel::VisitRequestItem(CV52::TSprite* sprite, TWeddingWaitress* chara
   const int kind = marker->mObjectType;
   const CourseEnum course = TItemTable::GetCourseForCarriedItem(kind);
   const bool freeHand = !character->mRightItem || !character->mLeftItem;
-  if (freeHand && character->GetType() == TWeddingWaitress::kServer && mTutorial.IsItemTypeOkayForServerToPickup(kind)) {
+  if (freeHand && character->GetType() == TWeddingWaitress::kServer &&
+      mTutorial.IsItemTypeOkayForServerToPickup(kind)) {
     std::shared_ptr<TRequestItem> dish = mItemTable ? mItemTable->RemoveFood(course) : nullptr;
     // A counter with no claim on the stack hands out nothing, and nothing
     // is ordered again.

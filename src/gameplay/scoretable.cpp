@@ -415,12 +415,13 @@ void TScoreTable::RegisterBridezillaEvent(bool guestSeats) {
     const CV52::TPoint pos = GetSpritePos();
     const int tx = pos.x;
     const int ty = pos.y;
-    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(tx, TUnit(0)), CV52::TPoint(tx + TUnit(50), ty - TUnit(18)),
+    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(tx, TUnit(0)),
+                                         CV52::TPoint(tx + TUnit(50), ty - TUnit(18)),
                                          CV52::TPoint(tx, ty + TUnit(100)));
   } else {
     const int x = TUnit(620) + CV52::THandheldPlatform::GetDevicePaddingX();
-    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(x, TUnit(0)), CV52::TPoint(x - TUnit(100), TUnit(80)),
-                                         CV52::TPoint(x, TUnit(100)));
+    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(x, TUnit(0)),
+                                         CV52::TPoint(x - TUnit(100), TUnit(80)), CV52::TPoint(x, TUnit(100)));
   }
 }
 

@@ -168,8 +168,8 @@ const SEventCase kEventCases[] = {
        level->ResolveEvent(guest, level->mPlanner.get());
        return true;
      }},
-    // The leader's value has no name: a trigger naming the aunt's would
-    // not fire on a wrong 0.
+    // The leader's 6 has no name and passes any parameter; naming the
+    // uncle's keeps a wrong 0 (the aunt's) from passing.
     {"the rowdy leader calmed", "BRISEL_EVENT_SOLVED", "UNCLE_DRUNK",
      [](TutorialWiring& tw, TGameLevel* level) {
        auto& t = static_cast<TutorialWiringEvents&>(tw);
