@@ -82,6 +82,7 @@ void TGameLevel::HandleDisasterEventUpdate(int elapsed) {
   // Held here: the disaster's own update may ask the level to drop it.
   const std::shared_ptr<TDisasterEvent> disaster = mDisasterEvent;
   if (!disaster || disaster->Update(elapsed) != 1) return;
+  mTutorial.NotifyOfEvent(str("BRISEL_EVENT_STARTED"), TTutorialManager::kDisaster);
   AddChildToRootSprite(disaster);
   disaster->PlayState(0, 1);
   const bool dog = disaster->UseDog();
@@ -177,6 +178,7 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
       if (const auto object = mBriselEvents.GetEventWeddingObject(type); object && mPlanner)
         mPlanner->AddDest(object.get());
       mBriselEvents.RemoveBriselEventIconByEventType(type);
+      mTutorial.NotifyOfEvent(str("BRISEL_EVENT_STARTED"), TTutorialManager::kBriselOnHerWay);
       return true;
     }
   }
@@ -211,6 +213,7 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
     if (const auto object = mBriselEvents.GetEventWeddingObject(kSpeakerEvent); object && mPlanner)
       mPlanner->AddDest(object.get());
     if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->AddBriselEventSolved();
+    mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kSpeakerUnplugged);
     CountLevelMetric(str("BriselEventsCompleted"));
     return true;
   }

@@ -202,7 +202,8 @@ void TGameLevel::AddItem(TWeddingGuest* guest, int code, bool showParticle) {
         guest->KillIcon();
       }
       const int need = guest->GetCurrentNeed();
-      if (table && need == TWeddingGuest::kNeedCoffee)
+      // A tutorial level keeps its coffee count while the lesson runs.
+      if (table && need == TWeddingGuest::kNeedCoffee && !mTutorialLevel)
         table->mOpenCoffeeRequests = std::max(0, table->mOpenCoffeeRequests - 1);
       if (table && need == TWeddingGuest::kNeedTissue)
         table->mOpenTissueRequests = std::max(0, table->mOpenTissueRequests - 1);

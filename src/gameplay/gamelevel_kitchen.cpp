@@ -60,7 +60,7 @@ void TGameLevel::AddQueueItem(CourseEnum course) {
 }
 
 void TGameLevel::UpdateQueueItem(int elapsed) {
-  // (The tutorial's pause of the cook joins with the tutorial.)
+  if (mTutorial.IsCookPaused()) return;
   if (mChef) {
     if (!mQueue.empty()) {
       if (mChef->IsDone() || mChef->GetCurState() == kChefIdle) {
@@ -93,8 +93,8 @@ void TGameLevel::VisitRequestItem(CV52::TSprite* sprite, TWeddingWaitress* chara
   const int kind = marker->mObjectType;
   const CourseEnum course = TItemTable::GetCourseForCarriedItem(kind);
   const bool freeHand = !character->mRightItem || !character->mLeftItem;
-  // (The tutorial's leave to pick the kind up joins with the tutorial.)
-  if (freeHand && character->GetType() == TWeddingWaitress::kServer) {
+  if (freeHand && character->GetType() == TWeddingWaitress::kServer &&
+      mTutorial.IsItemTypeOkayForServerToPickup(kind)) {
     std::shared_ptr<TRequestItem> dish = mItemTable ? mItemTable->RemoveFood(course) : nullptr;
     // A counter with no claim on the stack hands out nothing, and nothing
     // is ordered again.
@@ -104,7 +104,7 @@ void TGameLevel::VisitRequestItem(CV52::TSprite* sprite, TWeddingWaitress* chara
       character->SetRightItem(dish);
     else
       character->SetLeftItem(dish);
-    // (The tutorial hears of the pick-up once it is built.)
+    mTutorial.NotifyOfEvent(CV52::str("ITEM_PICKEDUP"), kind, dish);
     Play(mSoundEffects[kSndPickupFood]);
     return;
   }

@@ -143,6 +143,8 @@ void TGameLevel::PrepareLovesickGame() {
   balloon->SetSpritePos(static_cast<float>(r.left + TUnit(0)), static_cast<float>(r.top - TUnit(70)), -1);
   AddChildToRootSprite(balloon);
   mPlanner->SetCurIcon(balloon);
+  mTutorial.SetLovesickCouple(mLoveGuest1, mLoveGuest2);
+  mTutorial.NotifyOfEvent(str("REQUEST_DESIRE"), TWeddingGuest::kNeedReseat);
 }
 
 void TGameLevel::StartLoveHearts() {
@@ -183,6 +185,7 @@ void TGameLevel::CheckLoveMatch(TWeddingGuest* guest) {
     }
   // 2.
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->AddPerfectMatch();
+  mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kLovesickPair);
   // 3.
   const std::pair<TWeddingGuest*, std::pair<std::shared_ptr<TWeddingStateAnim>*, std::shared_ptr<TMovingParticle>*>>
       bursts[] = {{mLoveGuest1, {&mHeartBurst1, &mLoveHeart1}}, {mLoveGuest2, {&mHeartBurst2, &mLoveHeart2}}};

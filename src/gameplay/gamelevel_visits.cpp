@@ -144,11 +144,12 @@ void TGameLevel::VisitGuest(TWeddingGuest* guest, TWeddingWaitress* character) {
         AddLevelScore(points * run);
       }
     }
+    mTutorial.NotifyOfEvent(str("ITEM_DELIVERED"), kind, item);
     EmptyHand(character, right);
     delivered = true;
     break;
   }
-  if (!delivered) {
+  if (!delivered && mTutorial.IsItemTypeOkayForServerToPickup(kItemGift)) {
     // A gift, then a song request, into the first empty hand.
     struct SHandOver {
       int need;
@@ -171,6 +172,7 @@ void TGameLevel::VisitGuest(TWeddingGuest* guest, TWeddingWaitress* character) {
       else
         character->SetLeftItem(item);
       if (h.kind == kItemGift) PlayOnce(mSoundEffects[kSndPickupUpGift]);
+      mTutorial.NotifyOfEvent(str("ITEM_PICKEDUP"), h.kind, item);
       guest->ResetTolerance();
       if (h.kind == kItemSongList) guest->RemoveIcon();
     }
@@ -197,15 +199,18 @@ void TGameLevel::ResolveEvent(TWeddingGuest* guest, TWeddingWaitress* planner) {
       return;
     }
     mBriselEvents.RemoveBriselEventByKey(1007, guest->mBriselEventId);
+    mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kRowdyLeader);
     guest->StopRowdy();
   } else if (type == 15 || type == 17 || type == 18) {
     mBriselEvents.RemoveBriselEventByKey(1006, guest->mBriselEventId);
+    mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kUncleDrunk);
   } else if (type == 16) {
     if (mSoundEffects[kSndAuntSobs] && guest->mCrySound) {
       guest->mCrySound->Kill(0);
       guest->mCrySound.reset();
     }
     mBriselEvents.RemoveBriselEventByKey(1005, guest->mBriselEventId);
+    mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kAuntCrying);
   }
   // A solved tissue or coffee request no longer wears on the table.
   if (TWeddingTable* table = guest->GetCurrentTable()) {
@@ -251,6 +256,7 @@ void TGameLevel::DeliverGifts(TWeddingWaitress* character, TPoint at) {
   for (const bool rightHand : {true, false}) {
     if (!(rightHand ? right : left)) continue;
     const int run = UpdateDeliveryCombo(kItemGift);
+    mTutorial.NotifyOfEvent(str("ITEM_DELIVERED"), kItemGift, Hand(character, rightHand));
     EmptyHand(character, rightHand);
     TPoint p = at;
     if (both) {
@@ -338,6 +344,7 @@ void TGameLevel::VisitBriselTable(TWeddingWaitress* character) {
 }
 
 void TGameLevel::MoodBoost() {
+  mTutorial.NotifyOfEvent(str("MOOD_BOOST"), 0);
   for (TWeddingGuest* guest : mGuests) {
     if (!guest || guest->IsOnSeat() || guest->GetCurrentAction() == TWeddingGuest::kActionDancing) continue;
     guest->IncreaseToleranceToNextLevel();
@@ -355,4 +362,5 @@ void TGameLevel::FixCakeTable() {
   if (mPlanner) mPlanner->mBusy = true;
   ScoreFix(GetTopCenterPoint(mCakeTable.get()));
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->AddBriselEventSolved();
+  mTutorial.NotifyOfEvent(str("BRISEL_EVENT_SOLVED"), TTutorialManager::kCakeTipping);
 }

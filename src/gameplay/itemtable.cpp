@@ -185,8 +185,7 @@ int TItemTable::OnMouseDown(const TPoint& point) {
   for (const auto& stack : mFoodItems) {
     if (!stack->CheckForCollision(point)) continue;
     if (stack->mPlatesReady - stack->mClaimed < 1 || stack->mClaimed >= TFoodItem::kMaxClaims) continue;
-    // (The tutorial's leave to pick the slot's kind up joins with the
-    // tutorial.)
+    if (!mLevel->mTutorial.IsItemTypeOkayForServerToPickup(GetCarriedItemType(stack->mItemType))) continue;
     if (mLevel->mBriselEvents.IsBriselEventActive(kPigeonsEvent)) continue;
     const std::shared_ptr<TRequestItem>& marker = stack->mSlots[static_cast<size_t>(stack->mClaimed)].mRequestItem;
     if (!marker || mLevel->OnSpriteAction(marker.get(), kClaimAction) == 0) continue;

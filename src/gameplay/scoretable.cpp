@@ -287,7 +287,7 @@ void TScoreTable::UpdateCouple(unsigned dt) {
   mElapsed += static_cast<int32_t>(dt);
   UpdateMoodLevel(dt);
   const bool guestSeats = HasChairsForGuests();
-  if (guestSeats) {
+  if (guestSeats && !(mLevel && mLevel->mTutorial.IsCoupleRequestPaused())) {
     if (mMood == kMoodHappy)
       UpdateCoupleRequests(dt);
     else if (mRequester)
@@ -340,8 +340,7 @@ void TScoreTable::UpdateCouple(unsigned dt) {
       break;
     case kMoodBridezilla:
       mBridePanic = true;
-      // The heroine's event 1004 joins when the level's events do.
-      if (!guestSeats) StartEffect("fx/fx_bridezilla.lua");
+      RegisterBridezillaEvent(guestSeats);
       PlayBoth(kStateBridezilla, kStateMad);
       PlaySound(mBridezillaSound);
       HideBubble();
@@ -409,7 +408,25 @@ int TScoreTable::GetNeedOfCouple() const {
   return TWeddingGuest::kNeedNone;
 }
 
+void TScoreTable::RegisterBridezillaEvent(bool guestSeats) {
+  if (!guestSeats) StartEffect("fx/fx_bridezilla.lua");
+  if (!mLevel) return;
+  if (guestSeats) {
+    const CV52::TPoint pos = GetSpritePos();
+    const int tx = pos.x;
+    const int ty = pos.y;
+    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(tx, TUnit(0)),
+                                         CV52::TPoint(tx + TUnit(50), ty - TUnit(18)),
+                                         CV52::TPoint(tx, ty + TUnit(100)));
+  } else {
+    const int x = TUnit(620) + CV52::THandheldPlatform::GetDevicePaddingX();
+    mLevel->mBriselEvents.AddBriselEvent(kBridezillaEvent, CV52::TPoint(x, TUnit(0)),
+                                         CV52::TPoint(x - TUnit(100), TUnit(80)), CV52::TPoint(x, TUnit(100)));
+  }
+}
+
 void TScoreTable::FixBride() {
+  if (mLevel) mLevel->mBriselEvents.RemoveBriselEvent(kBridezillaEvent);
   mBridePanic = false;
   mSteamShown = false;
   mHappiness = static_cast<float>(static_cast<int>(mMaxHappiness));

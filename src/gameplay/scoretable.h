@@ -104,6 +104,9 @@ class TScoreTable : public TWeddingTable {
   void UpdateMoodLevel(unsigned dt);
   void UpdateHappiness(int dt);
   void UpdateCoupleRequests(unsigned dt);
+  // The heroine's event for an upset bride, placed by the table's layout;
+  // without guest seats the bride's effect starts as well.
+  void RegisterBridezillaEvent(bool guestSeats);
   // who: 0 the bride, 1 the groom; need 5 music or 6 drink.
   void StartRequest(int who, int need);
   void CancelRequest();
@@ -112,6 +115,8 @@ class TScoreTable : public TWeddingTable {
   int GetNeedOfCouple() const;
   // Ends bridezilla: the couple are fully happy again.
   void FixBride();
+  // The bride's heroine event: the planner calms her by visiting the table.
+  static constexpr int kBridezillaEvent = 1004;
   void Kiss();
   // Comment `comment` (0 from 23 on) in the bubble; not in the guest-table
   // layout.

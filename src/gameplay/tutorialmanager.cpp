@@ -387,13 +387,11 @@ bool TTutorialManager::IsItemTypeOkayForServerToPickup(int type) const {
 }
 
 void TTutorialManager::StartDisasterEvent() {
-  // The level starts no disaster of its own yet: say so rather than act as
-  // if one began.
-  CV52::jxWriteDbg("TTutorialManager: StartDisasterEvent: the level has no disaster to start");
+  if (mLevel) mLevel->StartDisasterEvent();
 }
 
 void TTutorialManager::StartCoupleRequest(int a, int b) {
-  if (mLevel) mLevel->GetScoreTable().StartRequest(a, b);
+  if (mLevel) mLevel->StartCoupleRequest(a, b);
 }
 
 // ---------------------------------------------------------------- time and drawing

@@ -102,6 +102,19 @@ class TTutorialManager {
       "StartDisasterEvent",
       "StartCoupleRequest"};
 
+  // The values the level reports with "BRISEL_EVENT_STARTED" and
+  // "BRISEL_EVENT_SOLVED" (the rowdy leader's 6 has no name scripts match).
+  enum EBriselEvent {
+    kBriselOnHerWay = -1,
+    kAuntCrying = 0,
+    kUncleDrunk = 1,
+    kCakeTipping = 2,
+    kDisaster = 3,
+    kSpeakerUnplugged = 4,
+    kLovesickPair = 5,
+    kRowdyLeader = 6,
+  };
+
   static constexpr int kTextBoxLayer = 10516;
   static constexpr int kPointerLayer = 10515;
   static constexpr const char* kWindowSound = "audio/sfx/tutorial_window.caf";
