@@ -12,7 +12,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/gamelevel.h"
@@ -26,9 +26,9 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class BriselEvents : public LevelHarness {
+class BriselEvents : public LevelPlayTest {
  protected:
   // With `scripted`, the first sample level's file gains two scripted
   // events: one at once, the chef's table fire after 1000 ms.
@@ -36,8 +36,7 @@ class BriselEvents : public LevelHarness {
     mOptions.deviceScale = 1.0f;
     if (!scripted) return;
     mOverlay = jxTestMakeTempDir("briselevents");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = SampleAsset("scripts/game1.1.lua");
     text +=
         "\ngameObject.briselEvents = {\n"
         "  { effectsPath = 'fx/fx_kiss.lua', x = 300, y = 400, delay = 0 },\n"
@@ -49,30 +48,9 @@ class BriselEvents : public LevelHarness {
   ~BriselEvents() override {
     if (!mOverlay.empty()) jxTestRemoveTree(mOverlay);
   }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/disasterevent.h"
 #include "gameplay/gamelevel.h"
@@ -21,44 +21,23 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class DisasterLevel : public LevelHarness {
+class DisasterLevel : public LevelPlayTest {
  protected:
   DisasterLevel() {
     mOptions.deviceScale = 1.0f;
     mOverlay = jxTestMakeTempDir("disaster");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = SampleAsset("scripts/game1.1.lua");
     text += "\nlevelSetting.disasterType = 'dog'\nlevelSetting.disasterChance = 100\n"
             "levelSetting.disasterDelay = 1000\n";
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
     mOptions.overlay = mOverlay;
   }
   ~DisasterLevel() override { jxTestRemoveTree(mOverlay); }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }

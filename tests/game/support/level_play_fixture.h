@@ -1,0 +1,81 @@
+// The fixture of the tests that play a level of the sample content through
+// the level harness: the level's window type known to the window script,
+// the gameplay boosts made for the test and dropped after it, the process
+// state a level leaves behind (the last loss pop-up's time) as a fresh
+// process has it, and the level opened as the front end does and ticked
+// until it is in play.
+//
+// A test that needs other harness options sets them in its constructor, as
+// with the harness itself; one that needs more set-up overrides SetUp and
+// calls this one first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "game/support/level_harness.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+
+namespace leveltest {
+
+class LevelPlayTest : public LevelHarness {
+ protected:
+  void SetUp() override {
+    LevelHarness::SetUp();
+    if (HasFatalFailure()) return;
+    TGameLevel::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+    TGameplayBoostManager::Create();
+    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+  }
+  void TearDown() override {
+    TGameplayBoostManager::Destroy();
+    LevelHarness::TearDown();
+  }
+
+  // The level window, once the level's screen has made it.
+  TGameLevel* Level() { return TWindow::GetCast<TGameLevel>(FindWindow("GameWindow")); }
+
+  // Starts the content's screen flow, opens the level (`level` counted from
+  // 0) of the venue and ticks, at most `maxTicks` times, until the level is
+  // in play; the level, or null when it never got there.
+  TGameLevel* PlayLevel(int venue, int level, int maxTicks = 100) {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    return PlayOpenedLevel(venue, level, maxTicks);
+  }
+
+  // The same for a test that has started the content itself and changed
+  // what the level reads (preferences, settings) before opening it.
+  TGameLevel* PlayOpenedLevel(int venue, int level, int maxTicks = 100) {
+    OpenLevel(venue, level);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = Level();
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        maxTicks);
+    return game && game->GetGameMode() == TGameLevel::GM_PLAY ? game : nullptr;
+  }
+
+  // Ticks, at most `maxTicks` times, until every guest of the level has
+  // come forward; whether they all did.
+  bool WaitForAllGuests(TGameLevel* game, int maxTicks = 200) {
+    return TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, maxTicks);
+  }
+
+  // A file of the sample content's assets as it stands, for a test that
+  // lays a changed copy of it over the content.
+  static std::string SampleAsset(const std::string& path) {
+    std::ifstream in(SampleContentDir() / "assets" / path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+}  // namespace leveltest
