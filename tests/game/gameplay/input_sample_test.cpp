@@ -9,7 +9,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/touch/touchmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
@@ -25,39 +25,17 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class SampleInput : public LevelHarness {
+class SampleInput : public LevelPlayTest {
  public:
   void TestBody() override {}
 
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // The first sample level, in play, with every guest come forward.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
-    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 200);
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
+    WaitForAllGuests(game);
     return game;
   }
 
