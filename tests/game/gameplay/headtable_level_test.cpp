@@ -387,20 +387,6 @@ class SampleSeating : public CoupleLevel {
  protected:
   SampleSeating() : CoupleLevel("") {}
 
-  // The player's drag as the level's touch handlers hand it on: the tap
-  // routing first, the seating drag when the tap left the touch to it.
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
-    Tick();
-  }
   // The guest first in line onto `seat` of `table`; the guest dragged.
   TWeddingGuest* SeatFirstInLine(TGameLevel* level, TWeddingTable* table, int seat) {
     TWeddingGuest* guest = level->mWaitingSlots[0];

@@ -50,23 +50,10 @@ class SampleInput : public LevelPlayTest {
   }
 
   // Most of the sample floor lies beyond the harness's screen, so the
-  // scripted run hands its points to the level as its touch handlers do,
-  // in their order: the tap routing first, the seating drag when the tap
-  // left the touch to it.
+  // scripted run hands its points to the level as its touch handlers do
+  // (a drag: the fixture's DragOnFloor).
   void TapOnFloor(TGameLevel* level, const TPoint& p) {
     level->OnGameTouchDown(p);
-    Tick();
-  }
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
     Tick();
   }
 

@@ -45,21 +45,6 @@ class TutorialLevel : public LevelPlayTest {
     return TickUntil([&] { return State(level) == state; }, maxTicks);
   }
 
-  // As the level's touch handlers hand a drag over: the tap routing, then
-  // the seating drag.
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
-    Tick();
-  }
-
   // The run; what it saw as text lines (each state with the tick it was
   // first seen on, and the checks along the way).
   std::vector<std::string> Run();

@@ -70,6 +70,22 @@ class LevelPlayTest : public LevelHarness {
     return TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, maxTicks);
   }
 
+  // The player's drag from `from` to `to` on the floor as the level's touch
+  // handlers hand it on: the tap routing first, then, when the tap left the
+  // touch to it, the seating drag in five moves, a tick after each step.
+  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
+    const bool tapped = level->OnGameTouchDown(from);
+    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
+    level->OnSeatingTouchDown(from);
+    Tick();
+    for (int i = 1; i <= 5; ++i) {
+      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
+      Tick();
+    }
+    level->OnSeatingTouchUp(to);
+    Tick();
+  }
+
   // A file of the sample content's assets as it stands, for a test that
   // lays a changed copy of it over the content.
   static std::string SampleAsset(const std::string& path) {
