@@ -55,11 +55,6 @@ class BriselEvents : public LevelPlayTest {
     return game;
   }
 
-  size_t Sounds(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& s : mSounds) n += s.name.find(name) != std::string::npos ? 1 : 0;
-    return n;
-  }
   bool Logged(const std::string& line) const {
     for (const auto& l : LogLines())
       if (l.line.find(line) != std::string::npos) return true;
@@ -88,7 +83,7 @@ TEST_F(ScriptedBriselEvents, TheLevelFilesEventsLoadWithTheirKeysPointsAndDelays
   ASSERT_NE(level, nullptr);
   const auto& events = level->mBriselEvents.GetEvents();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 0u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 0u);
   // The first play ticks (past the planner's opening talk) trigger the
   // event of delay 0.
   ASSERT_TRUE(TickUntil([&] { return events[0]->on; }, 400));
@@ -127,10 +122,10 @@ TEST_F(ScriptedBriselEvents, TheLevelFilesEventsLoadWithTheirKeysPointsAndDelays
     EXPECT_EQ(e.checkBubble->mParent == level->mRootSprite.get(), c.on);
   }
   EXPECT_NE(events[0]->effectGroup, -1) << "the effect started";
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 1u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 1u);
   // The fire's delay runs out in play.
   EXPECT_TRUE(TickUntil([&] { return events[1]->on; }, 100));
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 2u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 2u);
   // The planner's arrival fixes a scripted event: 100 points, gone.
   const int before = level->GetScoreTable().GetScore();
   level->mBriselEvents.FixDynamicBriselEvent(2001);
@@ -242,9 +237,9 @@ TEST_F(PlainBriselEvents, OnlyScriptedBubblesAnswerATapInTheirSquare) {
   EXPECT_FALSE(m.ContainsEventByKey(TPoint(r.left, r.top + side), scripted));
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + side, r.top + 5)), 0);
   EXPECT_TRUE(m.IsBriselEventOnNow(1005)) << "codes below 2000 ignore the tap";
-  const size_t clicks = Sounds("game_click.caf");
+  const size_t clicks = SoundCount("game_click.caf");
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + side - 1, r.top + side - 1)), scripted);
-  EXPECT_EQ(Sounds("game_click.caf"), clicks + 1);
+  EXPECT_EQ(SoundCount("game_click.caf"), clicks + 1);
   EXPECT_FALSE(m.IsBriselEventByKeyOnNow(scripted));
   EXPECT_TRUE(Find(m, scripted)->checkBubble->mVisible);
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + 1, r.top + 1)), 0) << "answered already";

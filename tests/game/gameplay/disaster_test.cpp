@@ -41,11 +41,6 @@ class DisasterLevel : public LevelPlayTest {
     game->mGuestCount = 1000;
     return game;
   }
-  size_t Sounds(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& s : mSounds) n += s.name.find(name) != std::string::npos ? 1 : 0;
-    return n;
-  }
   std::string mOverlay;
 };
 
@@ -57,16 +52,16 @@ TEST_F(DisasterLevel, TheDogComesIsSentAwayByThePlannerAndLeaves) {
   EXPECT_TRUE(dog->UseDog());
   EXPECT_EQ(dog->mStates.size(), 3u) << "loaded at stage 6";
   ASSERT_TRUE(TickUntil([&] { return dog->mParent != nullptr; }, 200));
-  EXPECT_EQ(Sounds("dog_bark.caf"), 1u);
+  EXPECT_EQ(SoundCount("dog_bark.caf"), 1u);
   ASSERT_TRUE(TickUntil([&] { return level->mBriselEvents.IsBriselEventOnNow(1001); }, 5));
   // The entrance gives way to the loop.
   EXPECT_TRUE(TickUntil([&] { return dog->GetCurState() == 1; }, 200));
   // A tap on the dog sends the planner to the event's object.
   CV52::TRect r;
   dog->GetSpriteRect(&r, -1);
-  const size_t clicks = Sounds("game_click.caf");
+  const size_t clicks = SoundCount("game_click.caf");
   Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  EXPECT_GT(Sounds("game_click.caf"), clicks);
+  EXPECT_GT(SoundCount("game_click.caf"), clicks);
   EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1001)) << "the bubble answered";
   ASSERT_TRUE(level->mPlanner->HasCurrentDest());
   EXPECT_EQ(level->mPlanner->GetCurrentDest().mSprite, level->mBriselEvents.GetEventWeddingObject(1001).get());

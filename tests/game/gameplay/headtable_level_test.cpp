@@ -74,11 +74,6 @@ class CoupleLevel : public LevelPlayTest {
     game->mTalkBubbleShown = false;
     return game;
   }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   static bool HasObstacle(TGameLevel* level, const TRect& r) {
     return std::any_of(level->mObstacleRects.begin(), level->mObstacleRects.end(),
                        [&](const TRect& o) { return Edges(o) == Edges(r); });

@@ -43,11 +43,6 @@ class SampleInput : public LevelPlayTest {
   static std::string P(const TVec2& v) {
     return std::to_string(static_cast<int>(v.x)) + "," + std::to_string(static_cast<int>(v.y));
   }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
 
   // Most of the sample floor lies beyond the harness's screen, so the
   // scripted run hands its points to the level as its touch handlers do

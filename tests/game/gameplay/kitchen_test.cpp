@@ -68,11 +68,6 @@ class Kitchen : public LevelPlayTest {
     game->mTalkBubbleShown = false;
     return game;
   }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   static TPoint StackCentre(TGameLevel* level, int course) {
     TRect r;
     level->mItemTable->GetObstacleRect(course, &r);

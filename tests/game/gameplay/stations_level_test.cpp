@@ -75,11 +75,6 @@ class StationsLevel : public LevelPlayTest {
     return game;
   }
 
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   // The pop-ups waiting or moving whose text holds `fragment`.
   static size_t PopUps(TGameLevel* level, const std::string& fragment) {
     size_t n = 0;

@@ -146,11 +146,6 @@ class VisitsLevel : public LevelPlayTest {
     return TapAndArrive(level, TapPoint(level, guest), Server(level));
   }
 
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   // The texts of the free pop-ups waiting or moving.
   static std::vector<std::string> PopUpTexts(TGameLevel* level) {
     std::vector<std::string> out;

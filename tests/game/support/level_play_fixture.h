@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,6 +70,13 @@ class LevelPlayTest : public LevelHarness {
   // come forward; whether they all did.
   bool WaitForAllGuests(TGameLevel* game, int maxTicks = 200) {
     return TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, maxTicks);
+  }
+
+  // How many sounds started so far have `fragment` in their name.
+  size_t SoundCount(const std::string& fragment) const {
+    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
+      return s.name.find(fragment) != std::string::npos;
+    }));
   }
 
   // The player's drag from `from` to `to` on the floor as the level's touch
