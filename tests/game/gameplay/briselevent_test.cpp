@@ -35,7 +35,7 @@ class BriselEvents : public LevelPlayTest {
   explicit BriselEvents(bool scripted) {
     mOptions.deviceScale = 1.0f;
     if (!scripted) return;
-    mOverlay = jxTestMakeTempDir("briselevents");
+    MakeOverlay("briselevents");
     std::string text = SampleAsset("scripts/game1.1.lua");
     text +=
         "\ngameObject.briselEvents = {\n"
@@ -43,10 +43,6 @@ class BriselEvents : public LevelPlayTest {
         "  { effectsPath = 'fx/fx_chef_table_fire.lua', x = 500, y = 300, delay = 1000 },\n"
         "}\n";
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
-    mOptions.overlay = mOverlay;
-  }
-  ~BriselEvents() override {
-    if (!mOverlay.empty()) jxTestRemoveTree(mOverlay);
   }
   TGameLevel* Play() {
     TGameLevel* game = PlayLevel(1, 0);
@@ -66,7 +62,6 @@ class BriselEvents : public LevelPlayTest {
     return nullptr;
   }
 
-  std::string mOverlay;
 };
 
 class ScriptedBriselEvents : public BriselEvents {

@@ -27,21 +27,18 @@ class DisasterLevel : public LevelPlayTest {
  protected:
   DisasterLevel() {
     mOptions.deviceScale = 1.0f;
-    mOverlay = jxTestMakeTempDir("disaster");
+    MakeOverlay("disaster");
     std::string text = SampleAsset("scripts/game1.1.lua");
     text += "\nlevelSetting.disasterType = 'dog'\nlevelSetting.disasterChance = 100\n"
             "levelSetting.disasterDelay = 1000\n";
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
-    mOptions.overlay = mOverlay;
   }
-  ~DisasterLevel() override { jxTestRemoveTree(mOverlay); }
   TGameLevel* Play() {
     TGameLevel* game = PlayLevel(1, 0);
     if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }
-  std::string mOverlay;
 };
 
 TEST_F(DisasterLevel, TheDogComesIsSentAwayByThePlannerAndLeaves) {

@@ -47,12 +47,10 @@ class FloorSetup : public LevelPlayTest {
     mOptions.deviceScale = scale;
     // Pictures for a planning table style: the style, an underscore and the
     // last letter of the level file's picture.
-    mOverlay = jxTestMakeTempDir("floorsetup");
+    MakeOverlay("floorsetup");
     jxTestWriteFile(mOverlay + "/tables/style_e.png", jxtestimg::SolidPng(100, 100, 0x102030FF));
     jxTestWriteFile(mOverlay + "/tables/style_d.png", jxtestimg::SolidPng(100, 100, 0x302010FF));
-    mOptions.overlay = mOverlay;
   }
-  ~FloorSetup() override { jxTestRemoveTree(mOverlay); }
   // Opens the level (counted from 0) of venue 1 and ticks until it plays;
   // the level keeps playing without guests.
   TGameLevel* Play(int level) {
@@ -71,7 +69,6 @@ class FloorSetup : public LevelPlayTest {
 
  protected:
 
-  std::string mOverlay;
 };
 
 class FloorSetupScale1 : public FloorSetup {

@@ -46,7 +46,7 @@ class CoupleLevel : public LevelPlayTest {
   // The first sample level with `extra` Lua run after its file; the end
   // of level fireworks get effect files so that their start is counted.
   explicit CoupleLevel(const std::string& extra) {
-    mOverlay = jxTestMakeTempDir("couple");
+    MakeOverlay("couple");
     const std::string effect = SampleAsset("fx/fx_kiss.lua");
     for (const char* name : {"fx_end_of_level_1", "fx_end_of_level_1_fullscreen"})
       jxTestWriteFile(mOverlay + "/fx/" + name + ".lua", effect);
@@ -54,9 +54,7 @@ class CoupleLevel : public LevelPlayTest {
       std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
   }
-  ~CoupleLevel() override { jxTestRemoveTree(mOverlay); }
   void SetUp() override {
     LevelPlayTest::SetUp();
     if (HasFatalFailure()) return;
@@ -79,7 +77,6 @@ class CoupleLevel : public LevelPlayTest {
                        [&](const TRect& o) { return Edges(o) == Edges(r); });
   }
 
-  std::string mOverlay;
 };
 
 class SampleCouple : public CoupleLevel {

@@ -45,11 +45,9 @@ class Kitchen : public LevelPlayTest {
     mOptions.deviceScale = 2.0f;
     // The third level of the first venue as a copy of the first: its two
     // upgrade slots are the level's to use.
-    mOverlay = jxTestMakeTempDir("kitchen");
+    MakeOverlay("kitchen");
     jxTestWriteFile(mOverlay + "/scripts/game1.3.lua", SampleAsset("scripts/game1.1.lua"));
-    mOptions.overlay = mOverlay;
   }
-  ~Kitchen() override { jxTestRemoveTree(mOverlay); }
   // The level in play: the first level without upgrades, else the copy
   // with these two upgrades taken.
   TGameLevel* Play(std::array<int32_t, 2> upgrades = {0, 0}) {
@@ -80,7 +78,6 @@ class Kitchen : public LevelPlayTest {
   }
   static TWeddingWaitress* Server(TGameLevel* level) { return level->mWaitresses.back().get(); }
 
-  std::string mOverlay;
 };
 
 TEST_F(Kitchen, TheCounterStandsAtStageSixWithACourseOrderedForEachPlate) {

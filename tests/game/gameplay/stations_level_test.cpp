@@ -56,7 +56,7 @@ class StationsLevel : public LevelPlayTest {
   // pictures of the favours' table, the wrapping station and its cards.
   explicit StationsLevel(const std::string& extra, float deviceScale = 2.0f) {
     mOptions.deviceScale = deviceScale;
-    mOverlay = jxTestMakeTempDir("stations");
+    MakeOverlay("stations");
     jxTestWriteFile(mOverlay + "/tables/table_cards.png", jxtestimg::SolidPng(130, 70, 0xB48C64FF));
     jxTestWriteFile(mOverlay + "/objects/card_box.png", jxtestimg::SolidPng(60, 40, 0xDCC8A0FF));
     jxTestWriteFile(mOverlay + "/objects/card.png", jxtestimg::SolidPng(20, 14, 0xFFFFFFFF));
@@ -64,9 +64,7 @@ class StationsLevel : public LevelPlayTest {
       std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
   }
-  ~StationsLevel() override { jxTestRemoveTree(mOverlay); }
   // The level in play, past the planner's opening talk.
   TGameLevel* Play() {
     TGameLevel* game = PlayLevel(1, 0);
@@ -99,7 +97,6 @@ class StationsLevel : public LevelPlayTest {
     return item;
   }
 
-  std::string mOverlay;
 };
 
 class SampleStations : public StationsLevel {

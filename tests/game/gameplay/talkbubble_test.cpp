@@ -252,13 +252,10 @@ TEST_F(TalkBubbleClosedByTheHarness, PlayStartsWhenLoadingEnds) {
 class TutorialIntro : public TalkBubbleBase {
  protected:
   TutorialIntro() {
-    mOverlay = jxTestMakeTempDir("jxtutorialintro");
+    MakeOverlay("jxtutorialintro");
     const std::string level = SampleAsset("scripts/game1.1.lua");
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", level + "\nlevelSetting.tutorial = {}\n");
-    mOptions.overlay = mOverlay;
   }
-  ~TutorialIntro() override { jxTestRemoveTree(mOverlay); }
-  std::string mOverlay;
 };
 
 TEST_F(TutorialIntro, TheHintBoxShowsTheIntroAtLoading) {

@@ -42,7 +42,7 @@ class VisitsLevel : public LevelPlayTest {
 
   // `extra` is Lua run after the sample level's file.
   explicit VisitsLevel(const std::string& extra = "") {
-    mOverlay = jxTestMakeTempDir("visits");
+    MakeOverlay("visits");
     // The effects the visits start: a short white square each.
     const std::string effect =
         "sfx_list = { { type = \"sprite\", texture_name = \"fx/flash.png\", position = { x = 0, y = 0 }, "
@@ -53,9 +53,7 @@ class VisitsLevel : public LevelPlayTest {
       std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
   }
-  ~VisitsLevel() override { jxTestRemoveTree(mOverlay); }
 
   // The level in play, past the planner's opening talk, with every guest
   // come forward.
@@ -174,7 +172,6 @@ class VisitsLevel : public LevelPlayTest {
     return {level->GetScoreTable().GetScore(), level->mStatusWidget ? level->mStatusWidget->GetScore() : -1};
   }
 
-  std::string mOverlay;
 };
 
 }  // namespace visitstest

@@ -27,6 +27,19 @@ namespace leveltest {
 
 class LevelPlayTest : public LevelHarness {
  protected:
+  ~LevelPlayTest() override {
+    if (!mOverlay.empty()) jxTestRemoveTree(mOverlay);
+  }
+
+  // Makes this test's folder laid over the sample content (a fresh temp
+  // folder named after `prefix`, removed with the fixture) and gives it to
+  // the harness; called from a constructor, before SetUp lays it over.
+  const std::string& MakeOverlay(const char* prefix) {
+    mOverlay = jxTestMakeTempDir(prefix);
+    mOptions.overlay = mOverlay;
+    return mOverlay;
+  }
+
   void SetUp() override {
     LevelHarness::SetUp();
     if (HasFatalFailure()) return;
@@ -101,6 +114,9 @@ class LevelPlayTest : public LevelHarness {
     std::ifstream in(SampleContentDir() / "assets" / path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
+
+  // The folder MakeOverlay made; empty when the test lays none.
+  std::string mOverlay;
 };
 
 }  // namespace leveltest
