@@ -3,7 +3,9 @@
 // the gameplay boosts made for the test and dropped after it, the process
 // state a level leaves behind (the last loss pop-up's time) as a fresh
 // process has it, and the level opened as the front end does and ticked
-// until it is in play.
+// until it is in play. Beside that, what several of these tests do alike:
+// a folder laid over the content, the player's drag on the floor, the
+// count of sounds started, a sample file read for a changed copy.
 //
 // A test that needs other harness options sets them in its constructor, as
 // with the harness itself; one that needs more set-up overrides SetUp and
