@@ -22,7 +22,7 @@
 
 #include "../tests/support/mode_display.h"
 #include "bench_main.h"
-#include "bench_scratch.h"
+#include "level_bench_world.h"
 #include "core/asset.h"
 #include "core/config.h"
 #include "core/file/file.h"
@@ -55,34 +55,10 @@ struct SResult {
   double p50 = 0, p99 = 0, guests = 0, particles = 0, effects = 0;
 };
 
-class TWorld {
+class TWorld : public jxbench::TLevelBenchWorld {
  public:
-  TWorld() {
-    mRoot = jxbench::EnterScratchFolder("jxbench-leveltick");
-    if (mkdir("assets", 0700) != 0) std::abort();
-    // The sample content's guest animation: every state of every guest.
-    const std::filesystem::path guests = std::filesystem::path(JX_SAMPLE_CONTENT) / "assets" / "characters" / "guests";
-    std::filesystem::create_directories("assets/characters/guests");
-    for (const char* name : {"type0.png", "type0.xml"})
-      std::filesystem::copy_file(guests / name, std::filesystem::path("assets/characters/guests") / name);
-    TEngineServices::Reset();
-    TFile::ScanForResources();
-    // Pictures load through a renderer over the recording GL table.
-    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
-    TAssetManager::SetInstance(&mAssets);
-    TRenderer::GetInstance();
-    TRenderer::OnDisplayChange(kWidth, kHeight, kWidth, kHeight);
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str("iPhone5"));
-    TIPhoneDisplay::mDeviceScale = 1.0f;
-  }
-  ~TWorld() {
-    TEngineServices::Reset();
-    TAssetManager::SetInstance(nullptr);
-    TGlStateCache::DestroyCurrent();
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str(""));
-    TFile::ShutDownFileSystem();
-    jxbench::RemoveTree(mRoot);
-  }
+  // The sample content's guest animation: every state of every guest.
+  TWorld() : TLevelBenchWorld("jxbench-leveltick", {"characters/guests/type0.png", "characters/guests/type0.xml"}) {}
 
   // A level in play with `n` guests.
   SResult Run(int n) {
@@ -161,12 +137,6 @@ class TWorld {
     level.HandlePlayUpdate(kStepMs);
     level.GetEffects().Update(kStepMs / 1000.0f);
   }
-
-  static constexpr uint32_t kWidth = 1136;
-  static constexpr uint32_t kHeight = 640;
-  TGlRecorder mRecorder{TGlRecorder::kNoContext, kWidth, kHeight};
-  std::string mRoot;
-  TAssetManager mAssets;
 };
 
 TWorld& World() {

@@ -28,7 +28,7 @@
 #include "../tests/support/mode_display.h"
 #include "bench_alloc.h"
 #include "bench_main.h"
-#include "bench_scratch.h"
+#include "level_bench_world.h"
 #include "core/asset.h"
 #include "core/config.h"
 #include "core/file/file.h"
@@ -63,38 +63,17 @@ constexpr int kCountedMoves = 1000;
 
 bool InRect(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-class TWorld {
+class TWorld : public jxbench::TLevelBenchWorld {
  public:
-  TWorld() {
-    mRoot = jxbench::EnterScratchFolder("jxbench-leveltouch");
-    if (mkdir("assets", 0700) != 0) std::abort();
-    const std::filesystem::path content = std::filesystem::path(JX_SAMPLE_CONTENT) / "assets";
-    std::filesystem::create_directories("assets/characters/guests");
-    std::filesystem::create_directories("assets/tables");
-    for (const char* name : {"characters/guests/type0.png", "characters/guests/type0.xml", "tables/table_red.png",
-                             "tables/chair.png"})
-      std::filesystem::copy_file(content / name, std::filesystem::path("assets") / name);
-    TEngineServices::Reset();
-    TFile::ScanForResources();
-    // Pictures load through a renderer over the recording GL table.
-    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
-    TAssetManager::SetInstance(&mAssets);
-    TRenderer::GetInstance();
-    TRenderer::OnDisplayChange(kWidth, kHeight, kWidth, kHeight);
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str("iPhone5"));
-    TIPhoneDisplay::mDeviceScale = 1.0f;
+  TWorld()
+      : TLevelBenchWorld("jxbench-leveltouch", {"characters/guests/type0.png", "characters/guests/type0.xml",
+                                                "tables/table_red.png", "tables/chair.png"}) {
     Build();
   }
   ~TWorld() {
     mLevel.reset();
     mGuests.clear();
     mTables.clear();
-    TEngineServices::Reset();
-    TAssetManager::SetInstance(nullptr);
-    TGlStateCache::DestroyCurrent();
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str(""));
-    TFile::ShutDownFileSystem();
-    jxbench::RemoveTree(mRoot);
   }
 
   TGameLevel& Level() { return *mLevel; }
@@ -207,11 +186,6 @@ class TWorld {
     }
   }
 
-  static constexpr uint32_t kWidth = 1136;
-  static constexpr uint32_t kHeight = 640;
-  TGlRecorder mRecorder{TGlRecorder::kNoContext, kWidth, kHeight};
-  std::string mRoot;
-  TAssetManager mAssets;
   std::unique_ptr<TGameLevel> mLevel;
   std::vector<std::shared_ptr<TWeddingTable>> mTables;
   std::vector<std::shared_ptr<TWeddingGuest>> mGuests;

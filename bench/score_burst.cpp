@@ -27,7 +27,7 @@
 
 #include "../tests/support/mode_display.h"
 #include "bench_main.h"
-#include "bench_scratch.h"
+#include "level_bench_world.h"
 #include "core/asset.h"
 #include "core/config.h"
 #include "core/file/file.h"
@@ -52,44 +52,9 @@ const bool kGoals = jxbench::Goal("ScoreBurst50", 1.5, "50 score changes against
 
 constexpr int kChanges = 50;
 
-class TWorld {
- public:
-  TWorld() {
-    mRoot = jxbench::EnterScratchFolder("jxbench-scoreburst");
-    if (mkdir("assets", 0700) != 0) std::abort();
-    // The fonts the panel and the pop-ups use, and the pop-ups' effects.
-    const std::filesystem::path assets = std::filesystem::path(JX_SAMPLE_CONTENT) / "assets";
-    for (const char* folder : {"fonts", "fx"})
-      std::filesystem::copy(assets / folder, std::filesystem::path("assets") / folder,
-                            std::filesystem::copy_options::recursive);
-    TEngineServices::Reset();
-    TFile::ScanForResources();
-    TEngineServices::Get().mDisplay.Own(std::make_unique<jxtest::TModeDisplay>(kWidth, kHeight));
-    TAssetManager::SetInstance(&mAssets);
-    TRenderer::GetInstance();
-    TRenderer::OnDisplayChange(kWidth, kHeight, kWidth, kHeight);
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str("iPhone5"));
-    TIPhoneDisplay::mDeviceScale = 1.0f;
-  }
-  ~TWorld() {
-    TEngineServices::Reset();
-    TAssetManager::SetInstance(nullptr);
-    TGlStateCache::DestroyCurrent();
-    TConfig::Set(str(TConfig::kGameDisplayTechnique), str(""));
-    TFile::ShutDownFileSystem();
-    jxbench::RemoveTree(mRoot);
-  }
-
- private:
-  static constexpr uint32_t kWidth = 1136;
-  static constexpr uint32_t kHeight = 640;
-  TGlRecorder mRecorder{TGlRecorder::kNoContext, kWidth, kHeight};
-  std::string mRoot;
-  TAssetManager mAssets;
-};
-
-TWorld& World() {
-  static TWorld sWorld;
+// The fonts the panel and the pop-ups use, and the pop-ups' effects.
+jxbench::TLevelBenchWorld& World() {
+  static jxbench::TLevelBenchWorld sWorld("jxbench-scoreburst", {"fonts", "fx"});
   return sWorld;
 }
 

@@ -11,7 +11,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "compat/cv40/animated_texture40.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
@@ -167,26 +167,13 @@ TEST_F(Boxes, TheMenuHasThreeBareSlotsOnLayerOne) {
 
 // ---------------------------------------------------------------- in a level
 
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 // The panel's colour in the sample content (tools/make-sample-level.py).
 constexpr uint32_t kPanelColour = 0xDC78B4;
 
-class LevelBoxes : public LevelHarness {
+class LevelBoxes : public LevelPlayTest {
  protected:
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-  TGameLevel* Level() { return TWindow::GetCast<TGameLevel>(FindWindow("GameWindow")); }
   // Opens level 1.1 and ticks until the level window exists.
   TGameLevel* Open() {
     if (!StartContent()) return nullptr;

@@ -12,7 +12,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/gamelevel.h"
@@ -26,62 +26,31 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class BriselEvents : public LevelHarness {
+class BriselEvents : public LevelPlayTest {
  protected:
   // With `scripted`, the first sample level's file gains two scripted
   // events: one at once, the chef's table fire after 1000 ms.
   explicit BriselEvents(bool scripted) {
     mOptions.deviceScale = 1.0f;
     if (!scripted) return;
-    mOverlay = jxTestMakeTempDir("briselevents");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MakeOverlay("briselevents");
+    std::string text = SampleAsset("scripts/game1.1.lua");
     text +=
         "\ngameObject.briselEvents = {\n"
         "  { effectsPath = 'fx/fx_kiss.lua', x = 300, y = 400, delay = 0 },\n"
         "  { effectsPath = 'fx/fx_chef_table_fire.lua', x = 500, y = 300, delay = 1000 },\n"
         "}\n";
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
-    mOptions.overlay = mOverlay;
   }
-  ~BriselEvents() override {
-    if (!mOverlay.empty()) jxTestRemoveTree(mOverlay);
-  }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }
 
-  size_t Sounds(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& s : mSounds) n += s.name.find(name) != std::string::npos ? 1 : 0;
-    return n;
-  }
   bool Logged(const std::string& line) const {
     for (const auto& l : LogLines())
       if (l.line.find(line) != std::string::npos) return true;
@@ -93,7 +62,6 @@ class BriselEvents : public LevelHarness {
     return nullptr;
   }
 
-  std::string mOverlay;
 };
 
 class ScriptedBriselEvents : public BriselEvents {
@@ -110,7 +78,7 @@ TEST_F(ScriptedBriselEvents, TheLevelFilesEventsLoadWithTheirKeysPointsAndDelays
   ASSERT_NE(level, nullptr);
   const auto& events = level->mBriselEvents.GetEvents();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 0u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 0u);
   // The first play ticks (past the planner's opening talk) trigger the
   // event of delay 0.
   ASSERT_TRUE(TickUntil([&] { return events[0]->on; }, 400));
@@ -149,10 +117,10 @@ TEST_F(ScriptedBriselEvents, TheLevelFilesEventsLoadWithTheirKeysPointsAndDelays
     EXPECT_EQ(e.checkBubble->mParent == level->mRootSprite.get(), c.on);
   }
   EXPECT_NE(events[0]->effectGroup, -1) << "the effect started";
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 1u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 1u);
   // The fire's delay runs out in play.
   EXPECT_TRUE(TickUntil([&] { return events[1]->on; }, 100));
-  EXPECT_EQ(Sounds("brisel_problem.caf"), 2u);
+  EXPECT_EQ(SoundCount("brisel_problem.caf"), 2u);
   // The planner's arrival fixes a scripted event: 100 points, gone.
   const int before = level->GetScoreTable().GetScore();
   level->mBriselEvents.FixDynamicBriselEvent(2001);
@@ -264,9 +232,9 @@ TEST_F(PlainBriselEvents, OnlyScriptedBubblesAnswerATapInTheirSquare) {
   EXPECT_FALSE(m.ContainsEventByKey(TPoint(r.left, r.top + side), scripted));
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + side, r.top + 5)), 0);
   EXPECT_TRUE(m.IsBriselEventOnNow(1005)) << "codes below 2000 ignore the tap";
-  const size_t clicks = Sounds("game_click.caf");
+  const size_t clicks = SoundCount("game_click.caf");
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + side - 1, r.top + side - 1)), scripted);
-  EXPECT_EQ(Sounds("game_click.caf"), clicks + 1);
+  EXPECT_EQ(SoundCount("game_click.caf"), clicks + 1);
   EXPECT_FALSE(m.IsBriselEventByKeyOnNow(scripted));
   EXPECT_TRUE(Find(m, scripted)->checkBubble->mVisible);
   EXPECT_EQ(m.OnMouseDown(TPoint(r.left + 1, r.top + 1)), 0) << "answered already";

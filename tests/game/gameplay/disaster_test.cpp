@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/disasterevent.h"
 #include "gameplay/gamelevel.h"
@@ -21,53 +21,24 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class DisasterLevel : public LevelHarness {
+class DisasterLevel : public LevelPlayTest {
  protected:
   DisasterLevel() {
     mOptions.deviceScale = 1.0f;
-    mOverlay = jxTestMakeTempDir("disaster");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MakeOverlay("disaster");
+    std::string text = SampleAsset("scripts/game1.1.lua");
     text += "\nlevelSetting.disasterType = 'dog'\nlevelSetting.disasterChance = 100\n"
             "levelSetting.disasterDelay = 1000\n";
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
-    mOptions.overlay = mOverlay;
-  }
-  ~DisasterLevel() override { jxTestRemoveTree(mOverlay); }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
   }
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }
-  size_t Sounds(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& s : mSounds) n += s.name.find(name) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  std::string mOverlay;
 };
 
 TEST_F(DisasterLevel, TheDogComesIsSentAwayByThePlannerAndLeaves) {
@@ -78,16 +49,16 @@ TEST_F(DisasterLevel, TheDogComesIsSentAwayByThePlannerAndLeaves) {
   EXPECT_TRUE(dog->UseDog());
   EXPECT_EQ(dog->mStates.size(), 3u) << "loaded at stage 6";
   ASSERT_TRUE(TickUntil([&] { return dog->mParent != nullptr; }, 200));
-  EXPECT_EQ(Sounds("dog_bark.caf"), 1u);
+  EXPECT_EQ(SoundCount("dog_bark.caf"), 1u);
   ASSERT_TRUE(TickUntil([&] { return level->mBriselEvents.IsBriselEventOnNow(1001); }, 5));
   // The entrance gives way to the loop.
   EXPECT_TRUE(TickUntil([&] { return dog->GetCurState() == 1; }, 200));
   // A tap on the dog sends the planner to the event's object.
   CV52::TRect r;
   dog->GetSpriteRect(&r, -1);
-  const size_t clicks = Sounds("game_click.caf");
+  const size_t clicks = SoundCount("game_click.caf");
   Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  EXPECT_GT(Sounds("game_click.caf"), clicks);
+  EXPECT_GT(SoundCount("game_click.caf"), clicks);
   EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1001)) << "the bubble answered";
   ASSERT_TRUE(level->mPlanner->HasCurrentDest());
   EXPECT_EQ(level->mPlanner->GetCurrentDest().mSprite, level->mBriselEvents.GetEventWeddingObject(1001).get());

@@ -12,7 +12,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/sprite/sprite.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
@@ -24,7 +24,7 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 constexpr uint32_t kPlannerColour = 0x40C0A0;
 constexpr uint32_t kServerColour = 0xE070B0;
@@ -34,34 +34,13 @@ std::string Show(const TRect& r) {
          std::to_string(r.bottom) + ")";
 }
 
-class DrawLevel : public LevelHarness {
+class DrawLevel : public LevelPlayTest {
  protected:
   explicit DrawLevel(float scale) { mOptions.deviceScale = scale; }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // The first sample level, playing; it keeps playing without guests done.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mGuestCount = 1000;
     return game;
   }

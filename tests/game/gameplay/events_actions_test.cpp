@@ -21,14 +21,14 @@
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
-#include "weddingguest_fixture.h"
+#include "staffed_guest_fixture.h"
 
 namespace {
 
 using namespace CV52;
 using G = TWeddingGuest;
 
-class LevelEvents : public guesttest::GuestTest {
+class LevelEvents : public guesttest::StaffedGuestTest {
  protected:
   void WriteFiles() override {
     GuestTest::WriteFiles();
@@ -49,25 +49,11 @@ class LevelEvents : public guesttest::GuestTest {
     GuestTest::SetUp();
     if (HasFatalFailure()) return;
     mLevel->LoadSoundEffects();
-    mPlanner = TWeddingWaitress::Create(10510);
-    mPlanner->mLevel = mLevel;
-    mPlanner->SetType(TWeddingWaitress::kPlanner);
-    mLevel->mRootSprite->AddChild(mPlanner);
-    mPlanner->SetSpritePos(200.0f, 400.0f, -1);
-    mLevel->mPlanner = mPlanner;
-    mServer = TWeddingWaitress::Create(506);
-    mServer->mLevel = mLevel;
-    mServer->SetType(TWeddingWaitress::kServer);
-    mLevel->mActiveWaitress = mServer;
-    mLevel->mWaitresses = {mPlanner, mServer};
+    AddStaff();
     mLevel->GetScoreTable().SetScore(1000);
   }
   void TearDown() override {
-    mLevel->mWaitresses.clear();
-    mLevel->mActiveWaitress.reset();
-    mLevel->mPlanner.reset();
-    mPlanner.reset();
-    mServer.reset();
+    DropStaff();
     GuestTest::TearDown();
   }
 
@@ -99,7 +85,6 @@ class LevelEvents : public guesttest::GuestTest {
     return *mLevel->mDisasterEvent;
   }
 
-  std::shared_ptr<TWeddingWaitress> mPlanner, mServer;
 };
 
 TEST_F(LevelEvents, ADisasterStartsByItsChanceAtItsDelayOncePerLevel) {

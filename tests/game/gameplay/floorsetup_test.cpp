@@ -15,7 +15,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
@@ -32,6 +32,7 @@ namespace {
 
 using namespace CV52;
 using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
 bool Inside(const TPoint& p, const TRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -40,48 +41,22 @@ std::string Show(const TRect& r) {
          std::to_string(r.bottom) + ")";
 }
 
-class FloorSetup : public LevelHarness {
+class FloorSetup : public LevelPlayTest {
  protected:
   explicit FloorSetup(float scale) {
     mOptions.deviceScale = scale;
     // Pictures for a planning table style: the style, an underscore and the
     // last letter of the level file's picture.
-    mOverlay = jxTestMakeTempDir("floorsetup");
+    MakeOverlay("floorsetup");
     jxTestWriteFile(mOverlay + "/tables/style_e.png", jxtestimg::SolidPng(100, 100, 0x102030FF));
     jxTestWriteFile(mOverlay + "/tables/style_d.png", jxtestimg::SolidPng(100, 100, 0x302010FF));
-    mOptions.overlay = mOverlay;
   }
-  ~FloorSetup() override { jxTestRemoveTree(mOverlay); }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // Opens the level (counted from 0) of venue 1 and ticks until it plays;
   // the level keeps playing without guests.
   TGameLevel* Play(int level) {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, level);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (game && game->GetGameMode() == TGameLevel::GM_PLAY) {
-      game->mGuestCount = 1;
-      return game;
-    }
-    return nullptr;
+    TGameLevel* game = PlayLevel(1, level);
+    if (game) game->mGuestCount = 1;
+    return game;
   }
 
  public:
@@ -94,7 +69,6 @@ class FloorSetup : public LevelHarness {
 
  protected:
 
-  std::string mOverlay;
 };
 
 class FloorSetupScale1 : public FloorSetup {

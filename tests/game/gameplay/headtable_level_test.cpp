@@ -16,7 +16,7 @@
 #include "app/settings.h"
 #include "core/prefs.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
@@ -34,73 +34,49 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
 int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
 std::string Text(const str& s) { return s.get_utf8(); }
 
-class CoupleLevel : public LevelHarness {
+class CoupleLevel : public LevelPlayTest {
  protected:
   // The first sample level with `extra` Lua run after its file; the end
   // of level fireworks get effect files so that their start is counted.
   explicit CoupleLevel(const std::string& extra) {
-    mOverlay = jxTestMakeTempDir("couple");
-    std::ifstream kiss(leveltest::SampleContentDir() / "assets" / "fx" / "fx_kiss.lua", std::ios::binary);
-    const std::string effect((std::istreambuf_iterator<char>(kiss)), std::istreambuf_iterator<char>());
+    MakeOverlay("couple");
+    const std::string effect = SampleAsset("fx/fx_kiss.lua");
     for (const char* name : {"fx_end_of_level_1", "fx_end_of_level_1_fullscreen"})
       jxTestWriteFile(mOverlay + "/fx/" + name + ".lua", effect);
     if (!extra.empty()) {
-      std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
   }
-  ~CoupleLevel() override { jxTestRemoveTree(mOverlay); }
   void SetUp() override {
-    LevelHarness::SetUp();
+    LevelPlayTest::SetUp();
     if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
     TScoreTable::TIME_TO_NEXT_REQUEST() = 10000;
   }
   void TearDown() override {
     TScoreTable::TIME_TO_NEXT_REQUEST() = 10000;
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
+    LevelPlayTest::TearDown();
   }
 
   // The level in play, past the planner's opening talk.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mTalkBubbleShown = false;
     return game;
-  }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
   }
   static bool HasObstacle(TGameLevel* level, const TRect& r) {
     return std::any_of(level->mObstacleRects.begin(), level->mObstacleRects.end(),
                        [&](const TRect& o) { return Edges(o) == Edges(r); });
   }
 
-  std::string mOverlay;
 };
 
 class SampleCouple : public CoupleLevel {
@@ -403,20 +379,6 @@ class SampleSeating : public CoupleLevel {
  protected:
   SampleSeating() : CoupleLevel("") {}
 
-  // The player's drag as the level's touch handlers hand it on: the tap
-  // routing first, the seating drag when the tap left the touch to it.
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
-    Tick();
-  }
   // The guest first in line onto `seat` of `table`; the guest dragged.
   TWeddingGuest* SeatFirstInLine(TGameLevel* level, TWeddingTable* table, int seat) {
     TWeddingGuest* guest = level->mWaitingSlots[0];
@@ -436,7 +398,7 @@ class SampleSeating : public CoupleLevel {
 TEST_F(SampleSeating, DraggedGuestsAreJudgedAgainstTheirWishesAndTheirNeighbours) {
   TGameLevel* level = Play();
   ASSERT_NE(level, nullptr);
-  ASSERT_TRUE(TickUntil([&] { return level->mActiveGuests.size() == level->mGuests.size(); }, 400));
+  ASSERT_TRUE(WaitForAllGuests(level, 400));
   ASSERT_EQ(level->mTables.size(), 2u);
   TWeddingTable* blue = level->mTables[0].get();
   TWeddingTable* red = level->mTables[1].get();

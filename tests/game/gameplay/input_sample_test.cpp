@@ -9,7 +9,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/touch/touchmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
@@ -25,39 +25,17 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class SampleInput : public LevelHarness {
+class SampleInput : public LevelPlayTest {
  public:
   void TestBody() override {}
 
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // The first sample level, in play, with every guest come forward.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
-    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 200);
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
+    WaitForAllGuests(game);
     return game;
   }
 
@@ -65,30 +43,12 @@ class SampleInput : public LevelHarness {
   static std::string P(const TVec2& v) {
     return std::to_string(static_cast<int>(v.x)) + "," + std::to_string(static_cast<int>(v.y));
   }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
 
   // Most of the sample floor lies beyond the harness's screen, so the
-  // scripted run hands its points to the level as its touch handlers do,
-  // in their order: the tap routing first, the seating drag when the tap
-  // left the touch to it.
+  // scripted run hands its points to the level as its touch handlers do
+  // (a drag: the fixture's DragOnFloor).
   void TapOnFloor(TGameLevel* level, const TPoint& p) {
     level->OnGameTouchDown(p);
-    Tick();
-  }
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
     Tick();
   }
 

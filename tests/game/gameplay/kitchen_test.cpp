@@ -19,7 +19,7 @@
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "compat/cv40/animated_texture40.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/itemtable.h"
@@ -33,39 +33,21 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
 int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
 
-class Kitchen : public LevelHarness {
+class Kitchen : public LevelPlayTest {
  protected:
   Kitchen() {
     mOptions.deviceScale = 2.0f;
     // The third level of the first venue as a copy of the first: its two
     // upgrade slots are the level's to use.
-    mOverlay = jxTestMakeTempDir("kitchen");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    jxTestWriteFile(mOverlay + "/scripts/game1.3.lua",
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    mOptions.overlay = mOverlay;
+    MakeOverlay("kitchen");
+    jxTestWriteFile(mOverlay + "/scripts/game1.3.lua", SampleAsset("scripts/game1.1.lua"));
   }
-  ~Kitchen() override { jxTestRemoveTree(mOverlay); }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
-  TGameLevel* Level() { return TWindow::GetCast<TGameLevel>(FindWindow("GameWindow")); }
   // The level in play: the first level without upgrades, else the copy
   // with these two upgrades taken.
   TGameLevel* Play(std::array<int32_t, 2> upgrades = {0, 0}) {
@@ -79,22 +61,10 @@ class Kitchen : public LevelHarness {
       TSettings* settings = TSettings::GetInstance();
       settings->GetPreferences()->SetBinary(str("levelUpgrade1"), slots.data(), 40, settings->GetCurrentUser(), true);
     }
-    OpenLevel(1, upgraded ? 2 : 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = Level();
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayOpenedLevel(1, upgraded ? 2 : 0);
+    if (!game) return nullptr;
     game->mTalkBubbleShown = false;
     return game;
-  }
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
   }
   static TPoint StackCentre(TGameLevel* level, int course) {
     TRect r;
@@ -108,7 +78,6 @@ class Kitchen : public LevelHarness {
   }
   static TWeddingWaitress* Server(TGameLevel* level) { return level->mWaitresses.back().get(); }
 
-  std::string mOverlay;
 };
 
 TEST_F(Kitchen, TheCounterStandsAtStageSixWithACourseOrderedForEachPlate) {

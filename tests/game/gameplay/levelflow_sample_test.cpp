@@ -13,7 +13,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/game_state.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/fx/effectsmanager.h"
 #include "gameplay/gamelevel.h"
@@ -23,36 +23,13 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class SampleLevelFlow : public LevelHarness {
+class SampleLevelFlow : public LevelPlayTest {
  protected:
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // The first sample level, in play.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    return game && game->GetGameMode() == TGameLevel::GM_PLAY ? game : nullptr;
+    return PlayLevel(1, 0);
   }
 
   size_t RanCount(const std::string& fragment) const {

@@ -17,14 +17,14 @@
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingwaitress.h"
 #include "mobile/profiles/profilesmodule.h"
-#include "weddingguest_fixture.h"
+#include "staffed_guest_fixture.h"
 
 namespace {
 
 using namespace CV52;
 using G = TWeddingGuest;
 
-class LoveMatch : public guesttest::GuestTest {
+class LoveMatch : public guesttest::StaffedGuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
@@ -34,17 +34,7 @@ class LoveMatch : public guesttest::GuestTest {
     mOther = TWeddingTable::Create(0);
     ASSERT_TRUE(mOther->LoadTable(str("tables/table"), 4, 500, 200, str("tables/chair")));
     mLevel->mTables.push_back(mOther);
-    mPlanner = TWeddingWaitress::Create(10510);
-    mPlanner->mLevel = mLevel;
-    mPlanner->SetType(TWeddingWaitress::kPlanner);
-    mLevel->mRootSprite->AddChild(mPlanner);
-    mPlanner->SetSpritePos(200.0f, 400.0f, -1);
-    mLevel->mPlanner = mPlanner;
-    mServer = TWeddingWaitress::Create(506);
-    mServer->mLevel = mLevel;
-    mServer->SetType(TWeddingWaitress::kServer);
-    mLevel->mActiveWaitress = mServer;
-    mLevel->mWaitresses = {mPlanner, mServer};
+    AddStaff();
     mLevel->mMatchGameLength = 10000;
     for (auto* burst : {&mLevel->mHeartBurst1, &mLevel->mHeartBurst2}) {
       *burst = TWeddingStateAnim::Create(10506);
@@ -54,11 +44,7 @@ class LoveMatch : public guesttest::GuestTest {
     }
   }
   void TearDown() override {
-    mLevel->mWaitresses.clear();
-    mLevel->mActiveWaitress.reset();
-    mLevel->mPlanner.reset();
-    mPlanner.reset();
-    mServer.reset();
+    DropStaff();
     mOther.reset();
     TSettings::DeleteSettings();
     TProfilesModule::Destroy();
@@ -90,7 +76,6 @@ class LoveMatch : public guesttest::GuestTest {
   }
 
   std::shared_ptr<TWeddingTable> mOther;
-  std::shared_ptr<TWeddingWaitress> mPlanner, mServer;
 };
 
 TEST_F(LoveMatch, OnlySeatedEatingWomenAndMenApartAreOffered) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/movingparticle.h"
@@ -24,38 +24,17 @@ namespace {
 
 using namespace CV52;
 using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class SampleGuests : public LevelHarness {
+class SampleGuests : public LevelPlayTest {
  public:
   void TestBody() override {}
-
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
 
   // Opens the first sample level and ticks until it plays; every pop-up
   // the level makes from then on is recorded with its tick and text.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     mTickHooks.push_back([this, game](int tick) {
       for (const auto* list : {&game->mParticles->GetPending(), &game->mParticles->GetActive()})
         for (const auto& p : *list) {

@@ -18,7 +18,7 @@
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/lua/script.h"
 #include "core/texture/texture.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
@@ -43,66 +43,36 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 TPoint Centre(const TRect& r) { return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
 int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
 
-class StationsLevel : public LevelHarness {
+class StationsLevel : public LevelPlayTest {
  protected:
   // The first sample level with `extra` Lua run after its file, and the
   // pictures of the favours' table, the wrapping station and its cards.
   explicit StationsLevel(const std::string& extra, float deviceScale = 2.0f) {
     mOptions.deviceScale = deviceScale;
-    mOverlay = jxTestMakeTempDir("stations");
+    MakeOverlay("stations");
     jxTestWriteFile(mOverlay + "/tables/table_cards.png", jxtestimg::SolidPng(130, 70, 0xB48C64FF));
     jxTestWriteFile(mOverlay + "/objects/card_box.png", jxtestimg::SolidPng(60, 40, 0xDCC8A0FF));
     jxTestWriteFile(mOverlay + "/objects/card.png", jxtestimg::SolidPng(20, 14, 0xFFFFFFFF));
     if (!extra.empty()) {
-      std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
   }
-  ~StationsLevel() override { jxTestRemoveTree(mOverlay); }
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   // The level in play, past the planner's opening talk.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mTalkBubbleShown = false;
     return game;
   }
 
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   // The pop-ups waiting or moving whose text holds `fragment`.
   static size_t PopUps(TGameLevel* level, const std::string& fragment) {
     size_t n = 0;
@@ -127,7 +97,6 @@ class StationsLevel : public LevelHarness {
     return item;
   }
 
-  std::string mOverlay;
 };
 
 class SampleStations : public StationsLevel {

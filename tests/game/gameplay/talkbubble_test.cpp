@@ -14,7 +14,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "app/settings.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
@@ -28,32 +28,13 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class TalkBubbleBase : public LevelHarness {
+class TalkBubbleBase : public LevelPlayTest {
  protected:
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
-  TGameLevel* Level() { return TWindow::GetCast<TGameLevel>(FindWindow("GameWindow")); }
   // Level `level` (from 0) of venue 1, loaded and in play.
   TGameLevel* Play(int level = 0) {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, level);
-    TickUntil([&] { return Level() && Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 100);
-    TGameLevel* game = Level();
-    return game && game->GetGameMode() == TGameLevel::GM_PLAY ? game : nullptr;
+    return PlayLevel(1, level);
   }
   std::string Text(const std::string& id) { return Eval("GetString('" + id + "')"); }
   static float X(int units) { return static_cast<float>(TUnit(units) + THandheldPlatform::GetDevicePaddingX()); }
@@ -271,14 +252,10 @@ TEST_F(TalkBubbleClosedByTheHarness, PlayStartsWhenLoadingEnds) {
 class TutorialIntro : public TalkBubbleBase {
  protected:
   TutorialIntro() {
-    mOverlay = jxTestMakeTempDir("jxtutorialintro");
-    std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-    const std::string level((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MakeOverlay("jxtutorialintro");
+    const std::string level = SampleAsset("scripts/game1.1.lua");
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", level + "\nlevelSetting.tutorial = {}\n");
-    mOptions.overlay = mOverlay;
   }
-  ~TutorialIntro() override { jxTestRemoveTree(mOverlay); }
-  std::string mOverlay;
 };
 
 TEST_F(TutorialIntro, TheHintBoxShowsTheIntroAtLoading) {

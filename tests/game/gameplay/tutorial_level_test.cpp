@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/dishbin.h"
@@ -25,41 +25,17 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
-class TutorialLevel : public LevelHarness {
+class TutorialLevel : public LevelPlayTest {
  public:
   // The planner's talk bubble stays up: its closing is one of the
   // tutorial's triggers.
   TutorialLevel() { mOptions.closeTalkBubble = false; }
   void TestBody() override {}
 
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
-  }
-
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 3);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
-    return game;
+    return PlayLevel(1, 3);
   }
 
   static std::string State(TGameLevel* level) { return level->mTutorial.GetStateName().get_utf8(); }
@@ -67,21 +43,6 @@ class TutorialLevel : public LevelHarness {
 
   bool TickUntilState(TGameLevel* level, const std::string& state, int maxTicks) {
     return TickUntil([&] { return State(level) == state; }, maxTicks);
-  }
-
-  // As the level's touch handlers hand a drag over: the tap routing, then
-  // the seating drag.
-  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
-    const bool tapped = level->OnGameTouchDown(from);
-    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
-    level->OnSeatingTouchDown(from);
-    Tick();
-    for (int i = 1; i <= 5; ++i) {
-      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-      Tick();
-    }
-    level->OnSeatingTouchUp(to);
-    Tick();
   }
 
   // The run; what it saw as text lines (each state with the tick it was
@@ -145,7 +106,7 @@ std::vector<std::string> TutorialLevel::Run() {
   note("hand glides");
   EXPECT_TRUE(TickUntil([&] { return hand->mPos.x == handStart.x; }, 400));
   note("hand back");
-  EXPECT_TRUE(TickUntil([&] { return level->mActiveGuests.size() == level->mGuests.size(); }, 300));
+  EXPECT_TRUE(WaitForAllGuests(level, 300));
 
   // Only chair 0 of table 1 takes a guest.
   TWeddingTable* table = nullptr;
@@ -230,18 +191,9 @@ class TutorialSwitches : public TutorialLevel {
  protected:
   TutorialSwitches() { mOptions.closeTalkBubble = true; }
   TGameLevel* PlaySample() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
-    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 300);
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
+    WaitForAllGuests(game, 300);
     return game;
   }
   static bool Queued(const TWeddingWaitress* w, const CV52::TSprite* sprite) {

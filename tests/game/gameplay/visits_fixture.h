@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
-#include "game/support/level_harness.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/movingparticle.h"
@@ -32,17 +32,17 @@
 namespace visitstest {
 
 using namespace CV52;
-using leveltest::LevelHarness;
+using leveltest::LevelPlayTest;
 
 inline TPoint Centre(const TRect& r) { return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-class VisitsLevel : public LevelHarness {
+class VisitsLevel : public LevelPlayTest {
  protected:
   static constexpr int kLongPatience = 30000000;
 
   // `extra` is Lua run after the sample level's file.
   explicit VisitsLevel(const std::string& extra = "") {
-    mOverlay = jxTestMakeTempDir("visits");
+    MakeOverlay("visits");
     // The effects the visits start: a short white square each.
     const std::string effect =
         "sfx_list = { { type = \"sprite\", texture_name = \"fx/flash.png\", position = { x = 0, y = 0 }, "
@@ -50,43 +50,18 @@ class VisitsLevel : public LevelHarness {
     for (const char* name : {"fx_champagne_mood_boost", "fx_guest_is_happier"})
       jxTestWriteFile(mOverlay + "/fx/" + name + ".lua", effect);
     if (!extra.empty()) {
-      std::ifstream in(leveltest::SampleContentDir() / "assets" / "scripts" / "game1.1.lua", std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string text = SampleAsset("scripts/game1.1.lua");
       jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text + "\n" + extra + "\n");
     }
-    mOptions.overlay = mOverlay;
-  }
-  ~VisitsLevel() override { jxTestRemoveTree(mOverlay); }
-
-  void SetUp() override {
-    LevelHarness::SetUp();
-    if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
-  }
-  void TearDown() override {
-    TGameplayBoostManager::Destroy();
-    LevelHarness::TearDown();
   }
 
   // The level in play, past the planner's opening talk, with every guest
   // come forward.
   TGameLevel* Play() {
-    if (!StartContent()) return nullptr;
-    Ticks(3);
-    OpenLevel(1, 0);
-    TGameLevel* game = nullptr;
-    TickUntil(
-        [&] {
-          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
-          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
-        },
-        100);
-    if (!game || game->GetGameMode() != TGameLevel::GM_PLAY) return nullptr;
+    TGameLevel* game = PlayLevel(1, 0);
+    if (!game) return nullptr;
     game->mTalkBubbleShown = false;
-    TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, 200);
+    WaitForAllGuests(game);
     // Patience that lasts the whole test: no guest runs out and costs
     // points while a case is measured.
     for (TWeddingGuest* guest : game->mGuests) guest->mPatience = guest->mMaxPatience = kLongPatience;
@@ -169,11 +144,6 @@ class VisitsLevel : public LevelHarness {
     return TapAndArrive(level, TapPoint(level, guest), Server(level));
   }
 
-  size_t SoundCount(const std::string& fragment) const {
-    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
-      return s.name.find(fragment) != std::string::npos;
-    }));
-  }
   // The texts of the free pop-ups waiting or moving.
   static std::vector<std::string> PopUpTexts(TGameLevel* level) {
     std::vector<std::string> out;
@@ -202,7 +172,6 @@ class VisitsLevel : public LevelHarness {
     return {level->GetScoreTable().GetScore(), level->mStatusWidget ? level->mStatusWidget->GetScore() : -1};
   }
 
-  std::string mOverlay;
 };
 
 }  // namespace visitstest

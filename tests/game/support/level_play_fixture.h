@@ -1,0 +1,124 @@
+// The fixture of the tests that play a level of the sample content through
+// the level harness: the level's window type known to the window script,
+// the gameplay boosts made for the test and dropped after it, the process
+// state a level leaves behind (the last loss pop-up's time) as a fresh
+// process has it, and the level opened as the front end does and ticked
+// until it is in play. Beside that, what several of these tests do alike:
+// a folder laid over the content, the player's drag on the floor, the
+// count of sounds started, a sample file read for a changed copy.
+//
+// A test that needs other harness options sets them in its constructor, as
+// with the harness itself; one that needs more set-up overrides SetUp and
+// calls this one first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/gameplayboosts/gameplayboostmanager.h"
+#include "game/support/level_harness.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gameplaystate.h"
+
+namespace leveltest {
+
+class LevelPlayTest : public LevelHarness {
+ protected:
+  ~LevelPlayTest() override {
+    if (!mOverlay.empty()) jxTestRemoveTree(mOverlay);
+  }
+
+  // Makes this test's folder laid over the sample content (a fresh temp
+  // folder named after `prefix`, removed with the fixture) and gives it to
+  // the harness; called from a constructor, before SetUp lays it over.
+  const std::string& MakeOverlay(const char* prefix) {
+    mOverlay = jxTestMakeTempDir(prefix);
+    mOptions.overlay = mOverlay;
+    return mOverlay;
+  }
+
+  void SetUp() override {
+    LevelHarness::SetUp();
+    if (HasFatalFailure()) return;
+    TGameLevel::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+    TGameplayBoostManager::Create();
+    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+  }
+  void TearDown() override {
+    TGameplayBoostManager::Destroy();
+    LevelHarness::TearDown();
+  }
+
+  // The level window, once the level's screen has made it.
+  TGameLevel* Level() { return TWindow::GetCast<TGameLevel>(FindWindow("GameWindow")); }
+
+  // Starts the content's screen flow, opens the level (`level` counted from
+  // 0) of the venue and ticks, at most `maxTicks` times, until the level is
+  // in play; the level, or null when it never got there.
+  TGameLevel* PlayLevel(int venue, int level, int maxTicks = 100) {
+    if (!StartContent()) return nullptr;
+    Ticks(3);
+    return PlayOpenedLevel(venue, level, maxTicks);
+  }
+
+  // The same for a test that has started the content itself and changed
+  // what the level reads (preferences, settings) before opening it.
+  TGameLevel* PlayOpenedLevel(int venue, int level, int maxTicks = 100) {
+    OpenLevel(venue, level);
+    TGameLevel* game = nullptr;
+    TickUntil(
+        [&] {
+          game = Level();
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        maxTicks);
+    return game && game->GetGameMode() == TGameLevel::GM_PLAY ? game : nullptr;
+  }
+
+  // Ticks, at most `maxTicks` times, until every guest of the level has
+  // come forward; whether they all did.
+  bool WaitForAllGuests(TGameLevel* game, int maxTicks = 200) {
+    return TickUntil([&] { return game->mActiveGuests.size() == game->mGuests.size(); }, maxTicks);
+  }
+
+  // How many sounds started so far have `fragment` in their name.
+  size_t SoundCount(const std::string& fragment) const {
+    return static_cast<size_t>(std::count_if(mSounds.begin(), mSounds.end(), [&](const SSound& s) {
+      return s.name.find(fragment) != std::string::npos;
+    }));
+  }
+
+  // The player's drag from `from` to `to` on the floor as the level's touch
+  // handlers hand it on: the tap routing first, then, when the tap left the
+  // touch to it, the seating drag in five moves, a tick after each step.
+  void DragOnFloor(TGameLevel* level, const TPoint& from, const TPoint& to) {
+    const bool tapped = level->OnGameTouchDown(from);
+    if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) return;
+    level->OnSeatingTouchDown(from);
+    Tick();
+    for (int i = 1; i <= 5; ++i) {
+      level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
+      Tick();
+    }
+    level->OnSeatingTouchUp(to);
+    Tick();
+  }
+
+  // A file of the sample content's assets as it stands, for a test that
+  // lays a changed copy of it over the content.
+  static std::string SampleAsset(const std::string& path) {
+    std::ifstream in(SampleContentDir() / "assets" / path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // The folder MakeOverlay made; empty when the test lays none.
+  std::string mOverlay;
+};
+
+}  // namespace leveltest
