@@ -66,6 +66,9 @@ class TLevelBenchWorld {
   TLevelBenchWorld(const TLevelBenchWorld&) = delete;
   TLevelBenchWorld& operator=(const TLevelBenchWorld&) = delete;
 
+  // The recording GL table every GL call of the world goes through.
+  CV52::TGlRecorder& Recorder() { return mRecorder; }
+
  private:
   CV52::TGlRecorder mRecorder{CV52::TGlRecorder::kNoContext, kWidth, kHeight};
   std::string mRoot;
