@@ -4,20 +4,29 @@
 //
 // The level: a copy of the sample level's file, written into the run's
 // folder laid over the content, with four more tables of four chairs (six
-// in all) and its guest list filled up to 24 guests of the four types, each
-// patient enough that nobody leaves within the run. Every guest is dragged
-// to a chair through the level's touch functions, the chef cooks until the
-// counter is full, and then the rush: every few ticks a tap through
-// TGameLevel::OnGameTouchDown, in turn on a stack of the counter, on a
-// seated guest with a request and on the dish bin, so the characters search
-// paths and walk while the guests eat and ask.
+// in all), its guest list filled up to 24 guests of the four types, each
+// patient enough that nobody leaves within the run, and three mood boosts.
+// Every guest is dragged to a chair through the level's touch functions,
+// the chef cooks until the counter is full, and then the rush: every few
+// ticks a tap through TGameLevel::OnGameTouchDown, in turn on a stack of
+// the counter, a seated guest with a request, the gift table (or the head
+// table), another guest, the dish bin and the planner's table, so the
+// characters search paths and walk while the guests eat and ask.
 //
-// "ServingRush": the 99th percentile of a rush tick (the harness's tick,
-// with the tap that falls in it) against the 20 ms step, so the ratio is
-// the tick's share of its step. The worst tick, the expansions the path
-// finders made in it and the share of the worst tick they make are
-// counters. An expansion's cost is measured in the same process: copies of
-// the characters' own finders, on the rush's floor, searching across it.
+// The rush runs twice over: first as frames (the harness's tick: the run
+// loop and the window manager's update, which runs the level's task), then
+// as play ticks alone (TGameLevel::HandlePlayUpdate(20) and the effects'
+// update, as the level's task runs them in play), each with the tap that
+// falls in it.
+//
+// "ServingRush": the 99th percentile of a play tick against the 20 ms step
+// (the reference run reports the step itself), so the ratio is the tick's
+// share of its step. Counters: the worst play tick and the worst frame,
+// the path finders' expansions in each and the share of it they make, the
+// frames' 99th percentile, and what the rush did (guests seated, taps,
+// ticks in which each character had a path to walk, guests past their
+// appetizer). An expansion's cost is measured in the same process: a copy
+// of the server's own finder, on the rush's floor, searching across it.
 //
 // Expansions per tick are read from each character's finder: a change of
 // its count or of her target marks a new search (which ends within the
@@ -61,7 +70,7 @@ const bool kGoals =
 
 constexpr int kStepMs = 20;
 constexpr int kGuests = 24;
-constexpr int kRushTicks = 3000;
+constexpr int kRushTicks = 2000;
 constexpr int kTapEvery = 4;
 
 using Clock = std::chrono::steady_clock;
@@ -71,7 +80,8 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 // Appended to the sample level's file: the floor and the guest list grown
 // to the rush's size, in the file's own terms.
 const char* const kScaleUp = R"(
--- Scaled up for the serving rush: six tables of four, 24 guests.
+-- Scaled up for the serving rush: six tables of four, 24 guests, three
+-- mood boosts for the planner to fetch.
 do
   local tables = gameObject.availableTables
   local more = { { 300, 180, "blue" }, { 560, 180, "red" }, { 300, 480, "blue" }, { 560, 480, "red" } }
@@ -82,15 +92,21 @@ do
   local guests = gameObject.guestList
   while #guests < 24 do guests[#guests + 1] = Guest { type = #guests % 4, comment = "plain" } end
   for _, g in ipairs(guests) do g.tolerance = 100000000 end
+  numMoodBoosts = 3
 end
 )";
+
+struct SPhase {
+  double p50 = 0, p99 = 0, worst = 0;
+  uint64_t worstExpansions = 0;
+};
 
 struct SResult {
   bool ok = false;
   int seated = 0, taps = 0, served = 0;
-  int plannerWalkTicks = 0, serverWalkTicks = 0;
-  double p50 = 0, p99 = 0, worst = 0;
-  uint64_t worstExpansions = 0, totalExpansions = 0;
+  int plannerPathTicks = 0, serverPathTicks = 0;
+  SPhase frame, play;
+  uint64_t totalExpansions = 0;
   double usPerExpansion = 0;
 };
 
@@ -155,13 +171,14 @@ class TRush : public leveltest::LevelPlayTest {
 
   // The next tap of the rush, in turn: a stack of the counter, a seated
   // guest with a request, the gift table or, without one, the head table
-  // (the gifts taken from the guests go there), another guest, the dish bin.
+  // (the gifts taken from the guests go there), another guest, the dish bin,
+  // the planner's table (she walks to it while she has mood boosts).
   bool NextTap(TGameLevel* level, int n, TPoint* out) {
-    switch (n % 5) {
+    switch (n % 6) {
       case 0: {
         if (!level->mItemTable) return false;
         TRect r(0, 0, 0, 0);
-        level->mItemTable->GetObstacleRect((n / 5) % TItemTable::kCourses, &r);
+        level->mItemTable->GetObstacleRect((n / 6) % TItemTable::kCourses, &r);
         if (r.right <= r.left) return false;
         *out = Centre(r);
         return true;
@@ -183,7 +200,8 @@ class TRush : public leveltest::LevelPlayTest {
         // Without a gift table the gifts go to the head table.
         *out = TPoint(TUnit(600) + THandheldPlatform::GetDevicePaddingX(), TUnit(60) + THandheldPlatform::GetDevicePaddingY());
         return true;
-      default: return BinCentre(level->mDishBin, out);
+      case 4: return BinCentre(level->mDishBin, out);
+      default: return BinCentre(level->mBriselTable, out);
     }
   }
 
@@ -206,40 +224,54 @@ class TRush : public leveltest::LevelPlayTest {
     ticks.reserve(kRushTicks);
     expansions.reserve(kRushTicks);
     int tapN = 0;
-    for (int t = 0; t < kRushTicks; ++t) {
-      TPoint tap;
-      const bool tapping = t % kTapEvery == 0 && NextTap(level, tapN++, &tap);
-      const auto begin = Clock::now();
-      if (tapping) level->OnGameTouchDown(tap);
-      Tick();
-      ticks.push_back(Micros(Clock::now() - begin));
-      r.taps += tapping ? 1 : 0;
-      uint64_t e = 0;
-      for (size_t i = 0; i < chars.size(); ++i) {
-        const uint64_t count = chars[i]->GetPathfinding().GetExpansions();
-        const TPoint target = chars[i]->mTarget;
-        const bool retargeted = target.x != lastTarget[i].x || target.y != lastTarget[i].y;
-        if (count != lastCount[i] || retargeted) e += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
-        lastCount[i] = count;
-        lastTarget[i] = target;
-        if (!chars[i]->GetPath().empty()) {
-          if (chars[i]->GetType() == TWeddingWaitress::kPlanner)
-            ++r.plannerWalkTicks;
-          else
-            ++r.serverWalkTicks;
+    // Phase 1, the frames: each tick the harness's (the run loop, the window
+    // manager's update running the level's task), with the tap in it.
+    // Phase 2, the play ticks alone, as the level's task runs them in play:
+    // the tap, TGameLevel::HandlePlayUpdate and the effects' update.
+    for (int phase = 0; phase < 2; ++phase) {
+      ticks.clear();
+      expansions.clear();
+      for (int t = 0; t < kRushTicks; ++t) {
+        TPoint tap;
+        const bool tapping = t % kTapEvery == 0 && NextTap(level, tapN++, &tap);
+        const auto begin = Clock::now();
+        if (tapping) level->OnGameTouchDown(tap);
+        if (phase == 0) {
+          Tick();
+        } else {
+          level->HandlePlayUpdate(kStepMs);
+          level->GetEffects().Update(kStepMs / 1000.0f);
         }
+        ticks.push_back(Micros(Clock::now() - begin));
+        r.taps += tapping ? 1 : 0;
+        uint64_t e = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+          const uint64_t count = chars[i]->GetPathfinding().GetExpansions();
+          const TPoint target = chars[i]->mTarget;
+          const bool retargeted = target.x != lastTarget[i].x || target.y != lastTarget[i].y;
+          if (count != lastCount[i] || retargeted) e += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
+          lastCount[i] = count;
+          lastTarget[i] = target;
+          if (!chars[i]->GetPath().empty()) {
+            if (chars[i]->GetType() == TWeddingWaitress::kPlanner)
+              ++r.plannerPathTicks;
+            else
+              ++r.serverPathTicks;
+          }
+        }
+        expansions.push_back(e);
+        r.totalExpansions += e;
       }
-      expansions.push_back(e);
-      r.totalExpansions += e;
+      const size_t worst = size_t(std::max_element(ticks.begin(), ticks.end()) - ticks.begin());
+      SPhase& out = phase == 0 ? r.frame : r.play;
+      out.worst = ticks[worst];
+      out.worstExpansions = expansions[worst];
+      std::sort(ticks.begin(), ticks.end());
+      out.p50 = ticks[ticks.size() / 2];
+      out.p99 = ticks[ticks.size() * 99 / 100];
     }
-    const size_t worst = size_t(std::max_element(ticks.begin(), ticks.end()) - ticks.begin());
-    r.worst = ticks[worst];
-    r.worstExpansions = expansions[worst];
     for (TWeddingGuest* guest : level->mGuests)
       if (guest->GetCurrentTable() && guest->GetCurrentNeed() > TWeddingGuest::kNeedAppetizer) ++r.served;
-    std::sort(ticks.begin(), ticks.end());
-    r.p50 = ticks[ticks.size() / 2];
-    r.p99 = ticks[ticks.size() * 99 / 100];
     r.usPerExpansion = ExpansionCost(chars);
     r.ok = r.seated == kGuests;
     return r;
@@ -271,26 +303,34 @@ class TRush : public leveltest::LevelPlayTest {
   }
 };
 
+double SearchShare(const SPhase& p, double usPerExpansion) {
+  return p.worst > 0 ? 100.0 * double(p.worstExpansions) * usPerExpansion / p.worst : 0;
+}
+
 void Ours(benchmark::State& state) {
   SResult r;
   for (auto _ : state) {
     TRush rush;
     r = rush.Run();
-    state.SetIterationTime(r.p99 * 1e-6);
+    state.SetIterationTime(r.play.p99 * 1e-6);
   }
   if (!r.ok) state.SkipWithError("the rush did not start: a guest not seated or the level not in play");
   state.counters["seated"] = r.seated;
   state.counters["taps"] = r.taps;
   state.counters["guests_past_appetizer"] = r.served;
-  state.counters["planner_walk_ticks"] = r.plannerWalkTicks;
-  state.counters["server_walk_ticks"] = r.serverWalkTicks;
-  state.counters["p50_us"] = r.p50;
-  state.counters["p99_us"] = r.p99;
-  state.counters["worst_us"] = r.worst;
-  state.counters["worst_expansions"] = double(r.worstExpansions);
+  state.counters["planner_path_ticks"] = r.plannerPathTicks;
+  state.counters["server_path_ticks"] = r.serverPathTicks;
   state.counters["expansions"] = double(r.totalExpansions);
   state.counters["us_per_expansion"] = r.usPerExpansion;
-  state.counters["worst_search_share_%"] = r.worst > 0 ? 100.0 * r.worstExpansions * r.usPerExpansion / r.worst : 0;
+  state.counters["play_p50_us"] = r.play.p50;
+  state.counters["play_p99_us"] = r.play.p99;
+  state.counters["play_worst_us"] = r.play.worst;
+  state.counters["play_worst_expansions"] = double(r.play.worstExpansions);
+  state.counters["play_worst_search_%"] = SearchShare(r.play, r.usPerExpansion);
+  state.counters["frame_p99_us"] = r.frame.p99;
+  state.counters["frame_worst_us"] = r.frame.worst;
+  state.counters["frame_worst_expansions"] = double(r.frame.worstExpansions);
+  state.counters["frame_worst_search_%"] = SearchShare(r.frame, r.usPerExpansion);
 }
 
 void Step(benchmark::State& state) {
