@@ -24,7 +24,7 @@
 // share of its step. Counters: the worst play tick and the worst frame,
 // the path finders' expansions in each and the share of it they make, the
 // frames' 99th percentile, and what the rush did (guests seated, taps,
-// ticks in which each character had a path to walk, guests past their
+// ticks in which each character moved, guests past their
 // appetizer). An expansion's cost is measured in the same process: a copy
 // of the server's own finder, on the rush's floor, searching across it.
 //
@@ -104,7 +104,7 @@ struct SPhase {
 struct SResult {
   bool ok = false;
   int seated = 0, taps = 0, served = 0;
-  int plannerPathTicks = 0, serverPathTicks = 0;
+  int plannerWalkTicks = 0, serverWalkTicks = 0;
   SPhase frame, play;
   uint64_t totalExpansions = 0;
   double usPerExpansion = 0;
@@ -214,10 +214,11 @@ class TRush : public leveltest::LevelPlayTest {
     std::vector<TWeddingWaitress*> chars;
     for (const auto& w : level->mWaitresses) chars.push_back(w.get());
     std::vector<uint64_t> lastCount(chars.size());
-    std::vector<TPoint> lastTarget(chars.size());
+    std::vector<TPoint> lastTarget(chars.size()), lastAt(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
       lastCount[i] = chars[i]->GetPathfinding().GetExpansions();
       lastTarget[i] = chars[i]->mTarget;
+      lastAt[i] = chars[i]->GetPosition();
     }
     std::vector<double> ticks;
     std::vector<uint64_t> expansions;
@@ -252,12 +253,14 @@ class TRush : public leveltest::LevelPlayTest {
           if (count != lastCount[i] || retargeted) e += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
           lastCount[i] = count;
           lastTarget[i] = target;
-          if (!chars[i]->GetPath().empty()) {
+          const TPoint at = chars[i]->GetPosition();
+          if (at.x != lastAt[i].x || at.y != lastAt[i].y) {
             if (chars[i]->GetType() == TWeddingWaitress::kPlanner)
-              ++r.plannerPathTicks;
+              ++r.plannerWalkTicks;
             else
-              ++r.serverPathTicks;
+              ++r.serverWalkTicks;
           }
+          lastAt[i] = at;
         }
         expansions.push_back(e);
         r.totalExpansions += e;
@@ -318,8 +321,8 @@ void Ours(benchmark::State& state) {
   state.counters["seated"] = r.seated;
   state.counters["taps"] = r.taps;
   state.counters["guests_past_appetizer"] = r.served;
-  state.counters["planner_path_ticks"] = r.plannerPathTicks;
-  state.counters["server_path_ticks"] = r.serverPathTicks;
+  state.counters["planner_walk_ticks"] = r.plannerWalkTicks;
+  state.counters["server_walk_ticks"] = r.serverWalkTicks;
   state.counters["expansions"] = double(r.totalExpansions);
   state.counters["us_per_expansion"] = r.usPerExpansion;
   state.counters["play_p50_us"] = r.play.p50;
