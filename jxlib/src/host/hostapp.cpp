@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/debug.h"
 #include "host/bundle.h"
@@ -56,12 +57,28 @@ int THostScreen::LandscapePixelHeight() const {
 
 THostScreen jxMainScreen() {
   if (sShared) return sShared->Screen();
+  // Without a host application (tests, tools) the screen comes from the
+  // device settings. The game asks for it at every design-unit conversion,
+  // so the whole profile (system names, host name) is read again only when
+  // one of the settings changed; the key's buffer keeps its capacity.
+  thread_local std::string sKey, sReadKey;
+  thread_local THostScreen sScreen;
+  thread_local bool sRead = false;
+  sKey.clear();
+  for (const char* name : {"JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE", "JX_DEVICE_MODEL"}) {
+    const char* value = std::getenv(name);
+    sKey += value ? '=' : '-';
+    if (value) sKey += value;
+    sKey += '\n';
+  }
+  if (sRead && sKey == sReadKey) return sScreen;
   const TDeviceProfile profile = jxGetDeviceProfile();
-  THostScreen screen;
-  screen.widthPoints = static_cast<float>(profile.mScreenWidthPoints);
-  screen.heightPoints = static_cast<float>(profile.mScreenHeightPoints);
-  screen.scale = profile.mScreenScale;
-  return screen;
+  sScreen.widthPoints = static_cast<float>(profile.mScreenWidthPoints);
+  sScreen.heightPoints = static_cast<float>(profile.mScreenHeightPoints);
+  sScreen.scale = profile.mScreenScale;
+  sReadKey = sKey;
+  sRead = true;
+  return sScreen;
 }
 
 uint32_t THostTouchIds::Issue(uint64_t finger) {
