@@ -82,8 +82,9 @@ class TWorld : public jxbench::TLevelBenchWorld {
   TWeddingGuest* Standing() const { return mStanding; }
   bool Ok() const { return mOk; }
 
-  // The plain loop: the same rectangles in the same order.
-  bool PlainTap(const TPoint& p) {
+  // The plain loop: the same rectangles in the same order. The chairs'
+  // widened rectangles come first in both a tap and a move.
+  bool PlainChairHit(const TPoint& p) {
     for (const auto& table : mLevel->mTables) {
       TRect t;
       table->GetSpriteRect(&t, 0);
@@ -96,6 +97,10 @@ class TWorld : public jxbench::TLevelBenchWorld {
           return true;
       }
     }
+    return false;
+  }
+  bool PlainTap(const TPoint& p) {
+    if (PlainChairHit(p)) return true;
     for (auto it = mSorted.rbegin(); it != mSorted.rend(); ++it)
       if (InRect((*it)->GetTappingRect(), p) || InRect((*it)->GetRequestIconRect(), p)) return true;
     for (const auto& sprite : mLevel->mObjects) {
@@ -103,21 +108,7 @@ class TWorld : public jxbench::TLevelBenchWorld {
     }
     return false;
   }
-  bool PlainMove(const TPoint& p) {
-    for (const auto& table : mLevel->mTables) {
-      TRect t;
-      table->GetSpriteRect(&t, 0);
-      for (int seat = 0; seat < table->mNumSeats; ++seat) {
-        TRect c;
-        table->mChairs[static_cast<size_t>(seat)]->GetSpriteRect(&c, -1);
-        if (InRect(TRect(c.left + t.left - mSide, c.top + t.top - mUp, c.right + t.left + mSide,
-                         c.bottom + t.top + mDown),
-                   p))
-          return true;
-      }
-    }
-    return false;
-  }
+  bool PlainMove(const TPoint& p) { return PlainChairHit(p); }
 
  private:
   // Into the scene, the object list and the depth order, as the level adds
