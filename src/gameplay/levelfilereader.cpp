@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 #include <string>
@@ -230,7 +231,9 @@ SLevelSetting TLevelFileReader::ReadLevelSetting(lua_State* L) const {
     percent = 0;
     if (PushGlobalTable(L, "guestRequestTablePercent")) {
       lua_rawgeti(L, -1, mVenue);
-      if (lua_type(L, -1) == LUA_TNUMBER) percent = Truncate(lua_tonumber(L, -1), 0);
+      // A chance below nothing is no chance: the level reads the percent as
+      // 0 or more.
+      if (lua_type(L, -1) == LUA_TNUMBER) percent = std::max(0, Truncate(lua_tonumber(L, -1), 0));
       lua_pop(L, 2);
     }
   }

@@ -217,6 +217,7 @@ TEST_F(LevelFileReaderTest, ANegativeRequestPercentTakesTheVenuesEntry) {
       {"levelSetting = { guestRequestTablePercent = -1 } guestRequestTablePercent = { 11, 22 }", 3, 0},
       {"levelSetting = { guestRequestTablePercent = -1 } guestRequestTablePercent = { 11, 'x' }", 2, 0},
       {"levelSetting = { guestRequestTablePercent = -1 }", 1, 0},
+      {"levelSetting = { } guestRequestTablePercent = { 10 - 20, 30 }", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
