@@ -5,13 +5,17 @@
 // exists, reseat times in pairs, and the Lua stack as it found it.
 //
 // The input runs in a bare Lua state (no libraries, so it reaches no file or
-// process), with a bound on its instructions and its memory.
+// process), with a bound on its instructions, its memory and its CPU time:
+// strings longer than 32 bytes that differ only where Lua's string hash does
+// not look all land in one bucket, so a few thousand instructions can cost
+// seconds of comparisons.
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #include "gameplay/levelfilereader.h"
 
@@ -20,13 +24,15 @@ using namespace CV52;
 namespace {
 
 constexpr size_t kMemoryLimit = 64u << 20;
-constexpr int kInstructionSteps = 1000;
-constexpr int kMaxSteps = 2000;
+constexpr int kInstructionSteps = 100;
+constexpr int kMaxSteps = 20000;
+constexpr std::clock_t kMaxCpu = CLOCKS_PER_SEC / 5;
 
 struct SBudget {
   size_t mUsed = 0;
   size_t mLimit = kMemoryLimit;
   int mSteps = 0;
+  std::clock_t mStart = std::clock();
 };
 
 void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
@@ -46,6 +52,7 @@ SBudget* sBudget = nullptr;
 
 void CountSteps(lua_State* L, lua_Debug*) {
   if (++sBudget->mSteps > kMaxSteps) luaL_error(L, "instruction budget spent");
+  if (std::clock() - sBudget->mStart > kMaxCpu) luaL_error(L, "time budget spent");
 }
 
 void Check(bool holds) {
