@@ -16,6 +16,7 @@
 #include "gameplay/itemtable.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/tutorialmanager.h"
+#include "gameplay/weddingcrasher.h"
 #include "shell/handheldplatform.h"
 #include "visits_fixture.h"
 
@@ -446,6 +447,40 @@ TEST_F(TutorialWiring, TheWindowSoundPlaysOnEachTextBox) {
   // Shown after the delay, without another sound.
   EXPECT_TRUE(TickUntil([&] { return level->mTutorial.GetTextBox()->mVisible; }, 60));
   EXPECT_EQ(SoundCount("tutorial_window"), before + 3);
+}
+
+TEST_F(TutorialWiring, TheGiftHighlightShowsOnAWaitingGuestOnceAsked) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
+  ASSERT_EQ(seated.size(), 1u);
+  TWeddingGuest* guest = seated.front();
+  ASSERT_NE(guest->mGiftGlow, nullptr);
+  Want(level, guest, G::kNeedGift);
+  Ticks(5);
+  EXPECT_FALSE(guest->mGiftGlow->mVisible);
+  EXPECT_FALSE(guest->mGiftGlowShown);
+  ASSERT_TRUE(RunLua("SetShowGiftBoxHighlight(true)"));
+  EXPECT_TRUE(TickUntil([&] { return guest->mGiftGlow->mVisible; }, 5));
+  EXPECT_TRUE(guest->mGiftGlowShown);
+}
+
+// A crasher waiting to be thrown out loses patience only while the
+// tutorial lets guests lose it.
+TEST_F(TutorialWiring, PausedPatienceHoldsACrashersToo) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  auto crasher = TWeddingCrasher::Create(507);
+  crasher->mLevel = level;
+  crasher->mMaxPatience = 3000;
+  crasher->mPatience = 2500;
+  crasher->SetCurrentAction(G::kActionWaiting);
+  ASSERT_TRUE(RunLua("PauseGuestTolerance()"));
+  EXPECT_EQ(crasher->UpdateGuest(100), G::kCodeNothing);
+  EXPECT_EQ(crasher->mPatience, 2500);
+  ASSERT_TRUE(RunLua("UnpauseGuestTolerance()"));
+  EXPECT_EQ(crasher->UpdateGuest(100), G::kCodeNothing);
+  EXPECT_EQ(crasher->mPatience, 2400);
 }
 
 // ---------------------------------------------------------------- the couple
