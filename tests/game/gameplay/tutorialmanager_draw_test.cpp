@@ -86,7 +86,9 @@ TEST_F(TutorialDraw, TheTextBoxIsAHintBoxInEitherLookAndKeepsItsPictureForAnUnkn
   const auto bubblePicture = TTexture::Get(str("ui/tutorial_box_2"));
   ASSERT_NE(boxPicture, nullptr);
   ASSERT_NE(bubblePicture, nullptr);
-  auto textBox = [&] { return P(static_cast<int>(box->mHint->mTextSize.x), static_cast<int>(box->mHint->mTextSize.y)); };
+  auto textBox = [&] {
+    return P(static_cast<int>(box->mHint->mTextSize.x), static_cast<int>(box->mHint->mTextSize.y));
+  };
   // As made: the box's look with a fixed height.
   EXPECT_EQ(box->mTexture, boxPicture);
   EXPECT_EQ(textBox(), P(TUnit(520), TUnit(124)));
