@@ -17,6 +17,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/hintbox.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
@@ -100,12 +101,10 @@ TTutorialManager::~TTutorialManager() = default;
 void TTutorialManager::Initialize(TGameLevel* level) {
   mLevel = level;
   // 1. The text box, hidden.
-  mTextBox = TWeddingSprite::Create(kTextBoxLayer);
+  mTextBox = THintBox::Create(kTextBoxLayer);
   mTextBox->mLevel = level;
-  mTextBox->SetTexture(CV52::TTexture::Get(str("ui/tutorial_box_1")));
-  mTextBoxText = TWeddingText::Create(kTextBoxLayer);
-  mTextBoxText->mLevel = level;
-  mTextBox->AddChild(mTextBoxText);
+  mTextBox->mHint->mLevel = level;
+  mTextBox->SetBackground(CV52::TTexture::Get(str("ui/tutorial_box_1")));
   CreateHint(TUnit(40), TUnit(12), TUnit(520), TUnit(124), TUnit(32));
   mTextBox->SetVisible(false);
   // 2.
@@ -233,10 +232,12 @@ void TTutorialManager::NotifyOfEvent(const str& event, int value, const std::sha
 
 // ---------------------------------------------------------------- the text box
 
+std::shared_ptr<TWeddingText> TTutorialManager::GetTextBoxText() const {
+  return mTextBox ? mTextBox->mHint : nullptr;
+}
+
 void TTutorialManager::CreateHint(int x, int y, int w, int h, int size) {
-  if (!mTextBoxText) return;
-  mTextBoxText->CreateText(str(), w, h, kTextFlags, kFont, size, TextColour());
-  mTextBoxText->SetSpritePos(static_cast<float>(x), static_cast<float>(y), -1);
+  if (mTextBox) mTextBox->CreateHint(x, y, w, h, kTextFlags, kFont, size, TextColour());
 }
 
 void TTutorialManager::TextBox(int x, int y, str id, int duration) {
@@ -247,7 +248,7 @@ void TTutorialManager::TextBox(int x, int y, str id, int duration) {
   const str size(std::to_string(static_cast<int>(TUnit(26))).c_str());
   const str text = strings ? strings->GetString(id, size) : id;
   // 2.
-  mTextBoxText->SetText(text);
+  mTextBox->SetHint(text);
   mTextBox->SetSpritePos(static_cast<float>(x + PadX()), static_cast<float>(y + PadY()), 0);
   // 3.
   mTextBoxElapsed = 0;
@@ -265,10 +266,10 @@ void TTutorialManager::TextBoxWithDelay(int x, int y, str id, int duration, int 
 void TTutorialManager::SetTextBoxType(str type) {
   if (!mTextBox) return;
   if (type == str("speechBubble")) {
-    mTextBox->SetTexture(CV52::TTexture::Get(str("ui/tutorial_box_2")));
+    mTextBox->SetBackground(CV52::TTexture::Get(str("ui/tutorial_box_2")));
     CreateHint(TUnit(10), TUnit(-15), mTextBox->GetSpriteWidth() - TUnit(32), mTextBox->GetSpriteHeight(), TUnit(26));
   } else if (type == str("textBox")) {
-    mTextBox->SetTexture(CV52::TTexture::Get(str("ui/tutorial_box_1")));
+    mTextBox->SetBackground(CV52::TTexture::Get(str("ui/tutorial_box_1")));
     CreateHint(TUnit(40), TUnit(12), TUnit(520), mTextBox->GetSpriteHeight(), TUnit(32));
   } else {
     CreateHint(1, 1, 1, 1, 1);

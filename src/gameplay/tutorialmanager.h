@@ -29,6 +29,7 @@
 #include "core/lua/binding.h"
 #include "core/math.h"
 #include "core/str.h"
+#include "gameplay/hintbox.h"
 
 struct lua_State;
 
@@ -224,8 +225,9 @@ class TTutorialManager {
   const std::list<TUTORIAL_TRIGGER>& GetTriggers() const { return mTriggers; }
   const CV52::str& GetStateName() const { return mStateName; }
   bool IsSeatingPausePending() const { return mSeatingPausePending; }
-  const std::shared_ptr<TWeddingSprite>& GetTextBox() const { return mTextBox; }
-  const std::shared_ptr<TWeddingText>& GetTextBoxText() const { return mTextBoxText; }
+  const std::shared_ptr<THintBox>& GetTextBox() const { return mTextBox; }
+  // The box's text; null before Initialize.
+  std::shared_ptr<TWeddingText> GetTextBoxText() const;
   const std::vector<std::shared_ptr<TWeddingSprite>>& GetArrows() const { return mArrows; }
   const std::shared_ptr<TWeddingStateAnim>& GetHand() const { return mHand; }
   CV52::TVec2 GetHandStart() const { return mHandStart; }
@@ -265,9 +267,7 @@ class TTutorialManager {
   int32_t mRestrictedTable = -1;
   int32_t mServerPickupType = -1;
 
-  // The text box: a background with its text as a child.
-  std::shared_ptr<TWeddingSprite> mTextBox;
-  std::shared_ptr<TWeddingText> mTextBoxText;
+  std::shared_ptr<THintBox> mTextBox;
   int32_t mTextBoxElapsed = 0;
   int32_t mTextBoxDuration = 0;
   int32_t mTextBoxDelay = 0;

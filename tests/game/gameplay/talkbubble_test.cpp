@@ -229,6 +229,25 @@ TEST_F(TalkBubble, TheOlderHintBoxTutorialTakesTheActionOfThePlanner) {
   EXPECT_EQ(level->mTutorialStep, 27);
 }
 
+// Left alone, the bubble reports its closing to the tutorial once: a
+// machine that counts the closings and waits for another sees one.
+TEST_F(TalkBubble, ClosedByItsTimerItTellsTheTutorialOnce) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(level->mTalkBubbleShown);
+  ASSERT_TRUE(RunLua("gCloses = 0 local close = { { condition = 'CLOSE_BRISEL_TALK_BUBBLE', next = 'closed' } } "
+                     "TutorialSteps = { start = { triggers = close }, "
+                     "closed = { action = function() gCloses = gCloses + 1 end, triggers = close } }"));
+  level->mTutorial.ReadNewState(str("start"));
+  ASSERT_TRUE(TickUntil([&] { return !level->mTalkBubbleShown; }, 700));
+  EXPECT_EQ(Eval("gCloses"), "1");
+  EXPECT_EQ(level->GetLevelClock(), 0);
+  Tick();
+  EXPECT_GT(level->GetLevelClock(), 0) << "play begins on the next tick";
+  Ticks(20);
+  EXPECT_EQ(Eval("gCloses"), "1");
+}
+
 // The harness closes the bubble for tests about play.
 class TalkBubbleClosedByTheHarness : public TalkBubbleBase {};
 

@@ -16,6 +16,7 @@
 #include "gameplay/itemtable.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/tutorialmanager.h"
+#include "gameplay/weddingcrasher.h"
 #include "shell/handheldplatform.h"
 #include "visits_fixture.h"
 
@@ -381,6 +382,105 @@ TEST_F(TutorialWiring, AnExpiredCoffeeRequestLeavesTheTablesCountOnlyOnATutorial
     EXPECT_EQ(table->mOpenTissueRequests, c.tissueAfter);
   }
   level->mTutorialLevel = false;
+}
+
+TEST_F(TutorialWiring, PausedRequestsHoldADueRequestAndItsEventButNotTheMood) {
+  TGameLevel* level = PlayWaitingFor("REQUEST_DESIRE", "");
+  ASSERT_NE(level, nullptr);
+  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
+  ASSERT_EQ(seated.size(), 1u);
+  TWeddingGuest* guest = seated.front();
+  ASSERT_TRUE(guest->IsOnSeat());
+  ASSERT_TRUE(RunLua("PauseRequests()"));
+  // Its next need is due now.
+  guest->RemoveIcon();
+  guest->SetCurrentNeed(G::kNeedGift);
+  guest->mNextNeed = G::kNeedAppetizer;
+  guest->SetCurrentAction(G::kActionIdle);
+  guest->mNeedTimer = 0;
+  guest->PlayStateInfinite(G::kStateIdle);
+  const int need = guest->GetCurrentNeed();
+  // Out of patience: the mood turns to anger while the request waits.
+  guest->mPatience = 0;
+  Ticks(25);
+  EXPECT_EQ(State(level), "start") << "no event";
+  EXPECT_EQ(guest->GetCurrentNeed(), need) << "no request";
+  EXPECT_EQ(guest->GetCurrentAction(), G::kActionIdle);
+  EXPECT_TRUE(guest->mCurIcon == nullptr || !guest->mCurIcon->mVisible);
+  EXPECT_EQ(guest->mCurState, G::kStateAngry) << "the mood still runs";
+  ASSERT_TRUE(RunLua("UnpauseRequests()"));
+  EXPECT_TRUE(TickUntil([&] { return State(level) == "hit"; }, 5));
+  EXPECT_NE(guest->GetCurrentAction(), G::kActionIdle);
+}
+
+TEST_F(TutorialWiring, PausedSeatingGivesAStandingGuestNoCodeButItsMoodRuns) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  TWeddingGuest* waiting = level->mWaitingSlots[0];
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_FALSE(waiting->IsOnSeat());
+  TScoreTable& head = level->GetScoreTable();
+  head.SetScore(1000);
+  ASSERT_TRUE(RunLua("PauseSeating()"));
+  // One millisecond of patience left: the next update runs it out.
+  waiting->mPatience = 1;
+  Ticks(25);
+  EXPECT_EQ(waiting->mPatience, 1);
+  EXPECT_EQ(head.GetScore(), 1000) << "no penalty";
+  EXPECT_EQ(waiting->mCurState, G::kStateImpatient) << "the mood still runs";
+  EXPECT_EQ(level->mWaitingSlots[0], waiting);
+  ASSERT_TRUE(RunLua("UnpauseSeating()"));
+  EXPECT_TRUE(TickUntil([&] { return head.GetScore() == 950; }, 5));
+  EXPECT_EQ(waiting->mPatience, 0);
+}
+
+// The window sound starts with each box, a delayed one at the call.
+TEST_F(TutorialWiring, TheWindowSoundPlaysOnEachTextBox) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  const size_t before = SoundCount("tutorial_window");
+  ASSERT_TRUE(RunLua("TextBox(10, 10, 'tipText', 0)"));
+  EXPECT_EQ(SoundCount("tutorial_window"), before + 1);
+  ASSERT_TRUE(RunLua("TextBox(10, 10, 'tipText', 0) TextBoxWithDelay(10, 10, 'tipText', 4000, 1000)"));
+  EXPECT_EQ(SoundCount("tutorial_window"), before + 3);
+  EXPECT_FALSE(level->mTutorial.GetTextBox()->mVisible);
+  // Shown after the delay, without another sound.
+  EXPECT_TRUE(TickUntil([&] { return level->mTutorial.GetTextBox()->mVisible; }, 60));
+  EXPECT_EQ(SoundCount("tutorial_window"), before + 3);
+}
+
+TEST_F(TutorialWiring, TheGiftHighlightShowsOnAWaitingGuestOnceAsked) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
+  ASSERT_EQ(seated.size(), 1u);
+  TWeddingGuest* guest = seated.front();
+  ASSERT_NE(guest->mGiftGlow, nullptr);
+  Want(level, guest, G::kNeedGift);
+  Ticks(5);
+  EXPECT_FALSE(guest->mGiftGlow->mVisible);
+  EXPECT_FALSE(guest->mGiftGlowShown);
+  ASSERT_TRUE(RunLua("SetShowGiftBoxHighlight(true)"));
+  EXPECT_TRUE(TickUntil([&] { return guest->mGiftGlow->mVisible; }, 5));
+  EXPECT_TRUE(guest->mGiftGlowShown);
+}
+
+// A crasher waiting to be thrown out loses patience only while the
+// tutorial lets guests lose it.
+TEST_F(TutorialWiring, PausedPatienceHoldsACrashersToo) {
+  TGameLevel* level = PlayWaitingFor("", "");
+  ASSERT_NE(level, nullptr);
+  auto crasher = TWeddingCrasher::Create(507);
+  crasher->mLevel = level;
+  crasher->mMaxPatience = 3000;
+  crasher->mPatience = 2500;
+  crasher->SetCurrentAction(G::kActionWaiting);
+  ASSERT_TRUE(RunLua("PauseGuestTolerance()"));
+  EXPECT_EQ(crasher->UpdateGuest(100), G::kCodeNothing);
+  EXPECT_EQ(crasher->mPatience, 2500);
+  ASSERT_TRUE(RunLua("UnpauseGuestTolerance()"));
+  EXPECT_EQ(crasher->UpdateGuest(100), G::kCodeNothing);
+  EXPECT_EQ(crasher->mPatience, 2400);
 }
 
 // ---------------------------------------------------------------- the couple

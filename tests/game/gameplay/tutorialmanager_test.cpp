@@ -181,6 +181,7 @@ TutorialSteps = {
   EXPECT_EQ(State(*m), "broken");
   EXPECT_TRUE(m->IsSeatingPaused());
   EXPECT_TRUE(log.Contains("boom"));
+  EXPECT_TRUE(log.Contains("]:4: boom")) << "the chunk and the line of the error";
   EXPECT_TRUE(log.Contains("traceback"));
   EXPECT_TRUE(log.Contains("broken"));
   ASSERT_EQ(m->GetTriggers().size(), 1u);
@@ -464,6 +465,81 @@ TEST_F(TutorialManagerTest, TheHandGlidesThreePercentAStepAndJumpsBackNearItsEnd
   EXPECT_EQ(m->GetHand(), nullptr);
 }
 
+// One trigger waiting for one event: whether the event's value, by its
+// name, fires it.
+TEST_F(TutorialManagerTest, ANamedValueFiresOnlyATriggerOfItsName) {
+  struct Case {
+    const char* condition;
+    const char* parameter;
+    const char* event;
+    int value;
+    bool fires;
+  };
+  const Case cases[] = {
+      // 7 answers to both of its names, and to no other.
+      {"REQUEST_DESIRE", "WANT_MATCH", "REQUEST_DESIRE", 7, true},
+      {"REQUEST_DESIRE", "WANT_RESIT", "REQUEST_DESIRE", 7, true},
+      {"REQUEST_DESIRE", "WANT_DRINK", "REQUEST_DESIRE", 7, false},
+      // 10 has no name: every trigger of the event passes.
+      {"REQUEST_DESIRE", "WANT_DANCE", "REQUEST_DESIRE", 10, true},
+      {"REQUEST_DESIRE", "", "REQUEST_DESIRE", 10, true},
+      // A delivery of 5 has no name; 4 is only the gift.
+      {"ITEM_DELIVERED", "BONUS_DRINK", "ITEM_DELIVERED", 5, true},
+      {"ITEM_DELIVERED", "BONUS_GIFT", "ITEM_DELIVERED", 4, true},
+      {"ITEM_DELIVERED", "BONUS_APPETIZER", "ITEM_DELIVERED", 4, false},
+      {"ITEM_DELIVERED", "", "ITEM_DELIVERED", 4, false},
+      // Events and conditions compare case-sensitively.
+      {"GUEST_CLICKED", "X", "GUEST_CLICKED", 0, true},
+      {"GUEST_CLICKED", "", "Guest_Clicked", 0, false},
+      {"request_desire", "", "REQUEST_DESIRE", 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.condition) + "/" + c.parameter + " <- " + c.event + " " + std::to_string(c.value));
+    auto m = Make(std::string("TutorialSteps = { start = { triggers = { { condition = '") + c.condition +
+                  "', parameter = '" + c.parameter +
+                  "', next = 'hit' } } }, hit = { action = function() table.insert(gTestLog, 'hit') end } }");
+    m->NotifyOfEvent(str(c.event), c.value);
+    EXPECT_EQ(State(*m), c.fires ? "hit" : "start");
+    EXPECT_EQ(Log(), c.fires ? "hit" : "");
+  }
+}
+
+TEST_F(TutorialManagerTest, TriggersStopAtTheFirstHole) {
+  auto m = Make(R"(
+TutorialSteps = { start = { triggers = {
+  { condition = 'A', next = 'a' },
+  nil,
+  { condition = 'C', next = 'c' },
+} }, c = {} }
+)");
+  ASSERT_EQ(m->GetTriggers().size(), 1u);
+  EXPECT_STREQ(m->GetTriggers().front().condition.get_utf8(), "A");
+  m->NotifyOfEvent(str("C"), 0);
+  EXPECT_EQ(State(*m), "start");
+}
+
+TEST_F(TutorialManagerTest, AnArrowAtASeatedGuestStandsLower) {
+  auto m = Make("");
+  auto guest = TWeddingGuest::Create(507);
+  guest->mPos = TVec2(200.75f, 310.5f);
+  m->NotifyOfEvent(str("GUEST_CLICKED"), 0, guest.get());
+  struct Case {
+    int state;
+    int up;
+  };
+  // Standing in the line, then seated (idle, eating, happy, special).
+  const Case cases[] = {{TWeddingGuest::kStateStand, 170}, {TWeddingGuest::kStateIdle, 90},
+                        {TWeddingGuest::kStateEating, 90}, {TWeddingGuest::kStateHappy, 90},
+                        {TWeddingGuest::kStateSpecial, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    guest->mCurState = c.state;
+    Lua("HideArrows() PlaceArrowEntity('GUEST')");
+    ASSERT_EQ(m->GetArrows().size(), 1u);
+    EXPECT_EQ(P(m->GetArrows()[0]->GetSpritePos()), P(TPoint(200 + TUnit(50) + PadX(), 310 - TUnit(c.up) + PadY())));
+  }
+}
+
 TEST_F(TutorialManagerTest, GlobalsOutlivingTheirManagerDoNothing) {
   auto m = Make("");
   Lua("PauseSeating()");
@@ -472,6 +548,8 @@ TEST_F(TutorialManagerTest, GlobalsOutlivingTheirManagerDoNothing) {
   TDbgCapture log;
   Lua("PauseSeating() TextBox(0, 0, 'x', 10) PlaceArrow(1, 1)");
   EXPECT_GE(log.Lines().size(), 3u);
+  for (const char* global : {"PauseSeating", "TextBox", "PlaceArrow"})
+    EXPECT_TRUE(log.Contains(std::string("global ") + global + ": its object is gone")) << global;
 }
 
 }  // namespace
