@@ -2,7 +2,17 @@
 
 #include <climits>
 
-#if defined(__GLIBC__)
+// Under a sanitizer the heap is the sanitizer's own, which has no such
+// settings: nothing to set and nothing to report.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define JX_OWN_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define JX_OWN_HEAP 0
+#endif
+#endif
+#if !defined(JX_OWN_HEAP) && defined(__GLIBC__)
+#define JX_OWN_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -11,7 +21,7 @@
 namespace CV52 {
 
 void jxKeepDriverHeap() {
-#if defined(__GLIBC__)
+#if defined(JX_OWN_HEAP) && JX_OWN_HEAP
   // Static initialisation runs once even when two threads get here together.
   static const bool kSet = [] {
     // Setting either ends the library's own threshold moves (which follow the

@@ -1,11 +1,12 @@
 // The process heap as the GL driver needs it. A software GL (and the user-space
 // part of many hardware ones) bins every draw into memory it takes from the C
-// library's heap and hands back once the frame is rasterised: with one texture
-// change a sprite that is tens of megabytes a frame at 20,000 sprites. The C
-// library returns a freed top of its heap to the system as soon as a few hundred
-// kilobytes lie free there, so every frame took the same memory back page by
-// page, each first touch a page fault (thousands a frame). Kept instead, the
-// driver finds the pages it used last frame.
+// library's heap and frees once the batch of draws is rasterised: with a
+// texture change every sprite Mesa's software renderer takes a 64 KiB block a
+// draw, tens of megabytes in flight at 20,000 sprites. The C library returns a
+// freed top of its heap to the system as soon as more than 128 KiB lie free
+// there, so the next batch took the same memory back page by page, each first
+// touch a page fault (thousands a frame). Kept instead, the driver finds the
+// pages it used before.
 #pragma once
 
 #include <cstddef>
