@@ -19,7 +19,15 @@
 // for pixel; a case whose pictures differ reports an error instead of a
 // time.
 //
-//   Scene/S<k>/ours|ref/N    median ms per frame (wall time through Mesa)
+//   Scene/S<k>/ours|ref/N    median ms per frame (wall time through Mesa),
+//                            after warm-up frames; counters: the page faults
+//                            of the whole process (driver threads included)
+//                            per frame, mean and median over those frames
+//   Faults/S<k>/ours|ref/N   the median page faults per frame of the Scene
+//                            case against the reference's (S2 goal: none
+//                            beyond the reference's); the mean beside it,
+//                            which the rare frame in which the driver still
+//                            grows its memory decides
 //   Calls/S<k>/ours|ref/N    GL draw calls per frame (recorder over Mesa);
 //                            ours adds redundant state calls per frame and
 //                            heap allocations per sprite (both goal 0)
@@ -28,10 +36,17 @@
 //                            engine's own work against the reference's
 //   Allocs/AtPoint|ProxyCells heap allocations per sprite drawn at a point
 //                            and through proxy textures of atlas cells
+//   DrawCost/S2/ours/N       ours' S2 frame time per draw call over its S1
+//                            frame time per draw call (goal at most 1), from
+//                            the Scene and Calls cases of the same run
+// Both sides run with the heap set up as the engine's start-up sets it for
+// the GL driver (jxKeepDriverHeap): the driver's per-draw memory is kept
+// between frames instead of going back to the system.
 // Counted cases report their count as the "time" (manual time, 1 ns a unit)
 // so the ratio table compares counts.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +66,7 @@
 #include "core/platformservices.h"
 #include "core/render/effect.h"
 #include "core/render/glapi.h"
+#include "core/render/gles/driverheap.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/renderer.h"
@@ -67,7 +84,9 @@ const bool kGoals = jxbench::Goal("Scene/S1", 1.2, "median frame time") &&
                     jxbench::Goal("Calls/S2", 1.0, "draw calls") &&
                     jxbench::Goal("Instr/S1", 3.0, "instructions per sprite") &&
                     jxbench::Goal("Instr/S2", 2.0, "instructions per sprite") &&
-                    jxbench::Goal("Instr/S3", 3.0, "instructions per sprite");
+                    jxbench::Goal("Instr/S3", 3.0, "instructions per sprite") &&
+                    jxbench::Goal("Faults/S2", 1.0, "median page faults per frame") &&
+                    jxbench::AtMost("DrawCost/S2", "vs S1", 1.0, "S2 frame time per draw call over S1's");
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -384,32 +403,91 @@ long ComparePictures(EScene scene, int n) {
   return differ;
 }
 
-// Median of the frame times, frames run until about half a second has passed
-// (at least 7, at most 400).
-template <class F>
-double MedianFrameMs(F frame) {
-  std::vector<double> times;
-  double total = 0;
-  while (times.size() < 7 || (total < 0.5 && times.size() < 400)) {
-    const auto t0 = std::chrono::steady_clock::now();
-    frame();
-    glFinish();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    times.push_back(s * 1e3);
-    total += s;
-  }
-  std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
-  return times[times.size() / 2];
-}
-
 long MinorFaults() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_minflt;
 }
 
+struct TFrameStats {
+  double medianMs = 0;
+  double faultsMean = 0;    // page faults per frame
+  double faultsMedian = 0;
+};
+
+template <class T>
+T Median(std::vector<T> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Warm-up frames first, until the GL driver's memory has stopped growing:
+// its first frames of a scene take memory (the C library's heap, grown a
+// scene's worth at a time) that later frames use again, and a page first
+// touched is a fault once. Warm means the heap has not grown for 5 frames
+// running and at least a second has passed; at most 100 frames or 30 s. Then
+// frames until about half a second has passed (at least 15, at most 400):
+// the median frame time, and the page faults of each frame, counted outside
+// the timed part.
+template <class F>
+TFrameStats MeasureFrames(F frame) {
+  {
+    const auto start = std::chrono::steady_clock::now();
+    size_t heap = mallinfo2().arena;
+    int steady = 0;
+    for (int warm = 0; warm < 100 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++warm) {
+      frame();
+      glFinish();
+      const size_t now = mallinfo2().arena;
+      steady = now > heap ? 0 : steady + 1;
+      heap = std::max(heap, now);
+      if (steady >= 5 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) break;
+    }
+  }
+  std::vector<double> times;
+  std::vector<long> faults;
+  double total = 0;
+  while (times.size() < 15 || (total < 0.5 && times.size() < 400)) {
+    const long before = MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    glFinish();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    faults.push_back(MinorFaults() - before);
+    times.push_back(s * 1e3);
+    total += s;
+  }
+  TFrameStats stats;
+  stats.medianMs = Median(times);
+  stats.faultsMedian = static_cast<double>(Median(faults));
+  for (long f : faults) stats.faultsMean += static_cast<double>(f);
+  stats.faultsMean /= static_cast<double>(faults.size());
+  return stats;
+}
+
+// What the Scene and Calls cases measured, for the cases that compare them
+// later in the same run: by "S<k>/ours|ref/N".
+std::map<std::string, double>& Measured() {
+  static std::map<std::string, double> measured;
+  return measured;
+}
+
+std::string Key(EScene scene, bool ours, int n) {
+  return "S" + std::to_string(scene) + (ours ? "/ours/" : "/ref/") + std::to_string(n);
+}
+
 void Report(benchmark::State& state, double value) {
   for (auto _ : state) state.SetIterationTime(value * 1e-9);
+}
+
+void ReportFrames(benchmark::State& state, const TFrameStats& stats, EScene scene, bool ours, int n) {
+  state.counters["faults/frame"] = stats.faultsMean;
+  state.counters["faults median"] = stats.faultsMedian;
+  state.counters["ms"] = stats.medianMs;
+  Measured()["ms " + Key(scene, ours, n)] = stats.medianMs;
+  Measured()["faults " + Key(scene, ours, n)] = stats.faultsMedian;
+  Measured()["faults mean " + Key(scene, ours, n)] = stats.faultsMean;
+  Report(state, stats.medianMs * 1e6);
 }
 
 // Checked once per scene and size, before the first timing of either side.
@@ -428,17 +506,8 @@ void SceneOurs(benchmark::State& state, EScene scene) {
   TRenderer* r = SetUpRenderer();
   TOurs o;
   if (!o.Make(scene, n)) return state.SkipWithError("atlases could not be made");
-  OursFrame(r, o);
-  glFinish();
-  const long faults = MinorFaults();
-  double frames = 0;
-  const double ms = MedianFrameMs([&] {
-    OursFrame(r, o);
-    ++frames;
-  });
-  state.counters["faults/frame"] = static_cast<double>(MinorFaults() - faults) / frames;
-  state.counters["ms"] = ms;
-  Report(state, ms * 1e6);
+  const TFrameStats stats = MeasureFrames([&] { OursFrame(r, o); });
+  ReportFrames(state, stats, scene, true, n);
 }
 
 void SceneRef(benchmark::State& state, EScene scene) {
@@ -447,17 +516,8 @@ void SceneRef(benchmark::State& state, EScene scene) {
   if (!env.ok) return state.SkipWithError("no headless GL context");
   TRef s;
   s.Make(scene, n);
-  RefFrame(s);
-  glFinish();
-  const long faults = MinorFaults();
-  double frames = 0;
-  const double ms = MedianFrameMs([&] {
-    RefFrame(s);
-    ++frames;
-  });
-  state.counters["faults/frame"] = static_cast<double>(MinorFaults() - faults) / frames;
-  state.counters["ms"] = ms;
-  Report(state, ms * 1e6);
+  const TFrameStats stats = MeasureFrames([&] { RefFrame(s); });
+  ReportFrames(state, stats, scene, false, n);
   s.Release();
 }
 
@@ -486,6 +546,7 @@ void CallsOurs(benchmark::State& state, EScene scene) {
     allocations = static_cast<double>(jxbench::StopCountingAllocations()) / (kCountedFrames * static_cast<double>(n));
     TRenderer::ShutDown();
   }
+  Measured()["calls " + Key(scene, true, n)] = calls;
   Report(state, calls);
   state.counters["calls/frame"] = calls;
   state.counters["redundant/frame"] = redundant;
@@ -503,6 +564,7 @@ void CallsRef(benchmark::State& state, EScene scene) {
   rec.Reset();
   for (int f = 0; f < kCountedFrames; ++f) RefFrame(s);
   const double calls = static_cast<double>(rec.Counts().mDrawCalls) / kCountedFrames;
+  Measured()["calls " + Key(scene, false, n)] = calls;
   Report(state, calls);
   state.counters["calls/frame"] = calls;
   s.Release();
@@ -552,6 +614,36 @@ void Allocs(benchmark::State& state, int path) {
   if (perSprite < 0) return state.SkipWithError("atlases could not be made");
   Report(state, perSprite);
   state.counters["allocs/sprite"] = perSprite;
+}
+
+// The page faults per frame a Scene case measured earlier in this run.
+void Faults(benchmark::State& state, EScene scene, bool ours) {
+  const std::string key = Key(scene, ours, static_cast<int>(state.range(0)));
+  const auto found = Measured().find("faults " + key);
+  if (found == Measured().end()) return state.SkipWithError("its Scene case did not run (or failed)");
+  Report(state, found->second);
+  state.counters["median"] = found->second;
+  state.counters["mean"] = Measured()["faults mean " + key];
+}
+
+// Ours' S2 frame time per draw call against its S1 frame time per draw call,
+// from the Scene and Calls cases earlier in this run.
+void DrawCost(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double v[4] = {};
+  const std::string keys[4] = {"ms " + Key(kS2, true, n), "calls " + Key(kS2, true, n), "ms " + Key(kS1, true, n),
+                               "calls " + Key(kS1, true, n)};
+  for (int i = 0; i < 4; ++i) {
+    const auto found = Measured().find(keys[i]);
+    if (found == Measured().end() || found->second <= 0)
+      return state.SkipWithError("the S1 and S2 Scene and Calls cases did not all run");
+    v[i] = found->second;
+  }
+  const double s2 = v[0] / v[1], s1 = v[2] / v[3];
+  Report(state, s2 / s1);
+  state.counters["S2 ms/draw"] = s2;
+  state.counters["S1 ms/draw"] = s1;
+  state.counters["vs S1"] = s2 / s1;
 }
 
 constexpr int kProbeFrames = 3;
@@ -620,6 +712,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 const bool kRegistered = [] {
+  // The engine's start-up (jxCVInit) sets the heap up for the GL driver;
+  // this program starts no engine, so it takes that step itself, for both
+  // sides alike.
+  jxKeepDriverHeap();
   if (std::getenv("JX_SCENE_PROBE")) {
     benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);
     return true;
@@ -633,11 +729,19 @@ const bool kRegistered = [] {
   }
   for (EScene scene : {kS1, kS2, kS3}) {
     const std::string s = "S" + std::to_string(scene);
+    benchmark::RegisterBenchmark(("Faults/" + s + "/ours").c_str(), Faults, scene, true)
+        ->Apply(Sizes)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark(("Faults/" + s + "/ref").c_str(), Faults, scene, false)
+        ->Apply(Sizes)->Iterations(1)->UseManualTime();
+  }
+  for (EScene scene : {kS1, kS2, kS3}) {
+    const std::string s = "S" + std::to_string(scene);
     benchmark::RegisterBenchmark(("Calls/" + s + "/ours").c_str(), CallsOurs, scene)
         ->Apply(Sizes)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark(("Calls/" + s + "/ref").c_str(), CallsRef, scene)
         ->Apply(Sizes)->Iterations(1)->UseManualTime();
   }
+  benchmark::RegisterBenchmark("DrawCost/S2/ours", DrawCost)->Apply(Sizes)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Allocs/AtPoint", Allocs, 0)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Allocs/ProxyCells", Allocs, 1)->Iterations(1)->UseManualTime();
   for (EScene scene : {kS1, kS2, kS3}) {

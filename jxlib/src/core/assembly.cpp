@@ -23,6 +23,7 @@
 #include "core/metrics/metrics.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/render/gles/driverheap.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/sound/ima4.h"
@@ -161,6 +162,7 @@ void jxCVInit() {
   // one line, and the host refuses to run.
   if (!TBundle::Main().IsOpen()) return;
   jxPlatformEarlySetup();
+  jxKeepDriverHeap();
   str version("5, 2, 18, 0");
   version.replace(", ", ".", str::kAllMatches);
   jxWriteDbg(str::getFormatted("Corvane build version %s", version));
