@@ -46,11 +46,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/itemtable.h"
+#include "gameplay/levelprofile.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/waitresspathfinding.h"
@@ -225,6 +227,18 @@ class TRush : public leveltest::LevelPlayTest {
     ticks.reserve(kRushTicks);
     expansions.reserve(kRushTicks);
     int tapN = 0;
+    SLevelProfile profile;
+    level->mProfile = &profile;
+    struct SDetail {
+      double us;
+      int phase, tick, tapKind;
+      uint64_t allocs;
+      size_t sounds;
+      long effects;
+      SLevelProfile parts;
+    };
+    std::vector<SDetail> detail;
+    detail.reserve(2 * kRushTicks);
     // Phase 1, the frames: each tick the harness's (the run loop, the window
     // manager's update running the level's task), with the tap in it.
     // Phase 2, the play ticks alone, as the level's task runs them in play:
@@ -235,15 +249,28 @@ class TRush : public leveltest::LevelPlayTest {
       for (int t = 0; t < kRushTicks; ++t) {
         TPoint tap;
         const bool tapping = t % kTapEvery == 0 && NextTap(level, tapN++, &tap);
+        profile.Clear();
+        const size_t soundsBefore = mSounds.size();
+        const size_t effectsBefore = level->GetEffects().GetCount();
+        jxbench::StartCountingAllocations();
         const auto begin = Clock::now();
-        if (tapping) level->OnGameTouchDown(tap);
+        if (tapping) {
+          TLevelProfileScope timed(&profile, SLevelProfile::kInput);
+          level->OnGameTouchDown(tap);
+        }
         if (phase == 0) {
           Tick();
         } else {
           level->HandlePlayUpdate(kStepMs);
+          TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
           level->GetEffects().Update(kStepMs / 1000.0f);
         }
         ticks.push_back(Micros(Clock::now() - begin));
+        const uint64_t allocs = jxbench::StopCountingAllocations();
+        if (getenv("JX_RUSH_DETAIL"))
+          detail.push_back({ticks.back(), phase, t, tapping ? (tapN - 1) % 6 : -1, allocs,
+                            mSounds.size() - soundsBefore,
+                            long(level->GetEffects().GetCount()) - long(effectsBefore), profile});
         r.taps += tapping ? 1 : 0;
         uint64_t e = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
@@ -272,6 +299,26 @@ class TRush : public leveltest::LevelPlayTest {
       std::sort(ticks.begin(), ticks.end());
       out.p50 = ticks[ticks.size() / 2];
       out.p99 = ticks[ticks.size() * 99 / 100];
+    }
+    level->mProfile = nullptr;
+    if (!detail.empty()) {
+      for (int phase = 0; phase < 2; ++phase) {
+        std::vector<SDetail*> d;
+        for (auto& x : detail)
+          if (x.phase == phase) d.push_back(&x);
+        std::sort(d.begin(), d.end(), [](auto* a, auto* b) { return a->us > b->us; });
+        fprintf(stderr, "phase %d slowest ticks\n", phase);
+        for (size_t i = 0; i < d.size() && i < 60; ++i) {
+          fprintf(stderr, "%8.1fus t=%4d tap=%2d allocs=%5lu snd=%zu fx=%+ld |", d[i]->us, d[i]->tick, d[i]->tapKind,
+                  (unsigned long)d[i]->allocs, d[i]->sounds, d[i]->effects);
+          for (int p = 0; p < SLevelProfile::kParts; ++p)
+            fprintf(stderr, " %s=%.0f", SLevelProfile::PartName(p), d[i]->parts.mNs[p] / 1000.0);
+          fprintf(stderr, "\n");
+        }
+        uint64_t allocTicks = 0;
+        for (auto* x : d) allocTicks += x->allocs ? 1 : 0;
+        fprintf(stderr, "ticks with allocations: %lu of %zu\n", (unsigned long)allocTicks, d.size());
+      }
     }
     for (TWeddingGuest* guest : level->mGuests)
       if (guest->GetCurrentTable() && guest->GetCurrentNeed() > TWeddingGuest::kNeedAppetizer) ++r.served;
