@@ -28,6 +28,16 @@
 // appetizer). An expansion's cost is measured in the same process: a copy
 // of the server's own finder, on the rush's floor, searching across it.
 //
+// Where the worst tick went: the level fills a tick profile (the loop, the
+// events, the kitchen, the pop-ups, the characters, the guests, the
+// stations, the depth sort, the effects; the tap is timed as "input"), and
+// the bench prints each part's share of the worst play tick and of the
+// worst frame in one line apiece ("other" is what the level did not time:
+// the harness, the window manager), with the count of play ticks that made
+// no heap allocation. With JX_RUSH_DETAIL set in the environment it also
+// lists every tick at or above the 99th percentile with its tap, heap
+// allocations, sounds, expansions and parts.
+//
 // Expansions per tick are read from each character's finder: a change of
 // its count or of her target marks a new search (which ends within the
 // call on this floor). A second search in one tick by the same character,
@@ -38,6 +48,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -98,9 +109,22 @@ do
 end
 )";
 
+// One tick of the rush: its time, the tap in it (its kind, -1 for none),
+// the heap allocations and sounds it made, the path finders' expansions and
+// the level's own account of its parts.
+struct STick {
+  double us = 0;
+  int tap = -1;
+  uint64_t allocations = 0;
+  size_t sounds = 0;
+  uint64_t expansions = 0;
+  SLevelProfile parts;
+};
+
 struct SPhase {
-  double p50 = 0, p99 = 0, worst = 0;
-  uint64_t worstExpansions = 0;
+  double p50 = 0, p99 = 0;
+  STick worst;
+  uint64_t ticksWithoutAllocation = 0;
 };
 
 struct SResult {
@@ -222,62 +246,51 @@ class TRush : public leveltest::LevelPlayTest {
       lastTarget[i] = chars[i]->mTarget;
       lastAt[i] = chars[i]->GetPosition();
     }
-    std::vector<double> ticks;
-    std::vector<uint64_t> expansions;
+    std::vector<STick> ticks;
+    std::vector<double> sorted;
     ticks.reserve(kRushTicks);
-    expansions.reserve(kRushTicks);
-    int tapN = 0;
+    sorted.reserve(kRushTicks);
+    const bool detail = getenv("JX_RUSH_DETAIL") != nullptr;
     SLevelProfile profile;
     level->mProfile = &profile;
-    struct SDetail {
-      double us;
-      int phase, tick, tapKind;
-      uint64_t allocs;
-      size_t sounds;
-      long effects;
-      SLevelProfile parts;
-    };
-    std::vector<SDetail> detail;
-    detail.reserve(2 * kRushTicks);
+    int tapN = 0;
     // Phase 1, the frames: each tick the harness's (the run loop, the window
     // manager's update running the level's task), with the tap in it.
     // Phase 2, the play ticks alone, as the level's task runs them in play:
     // the tap, TGameLevel::HandlePlayUpdate and the effects' update.
     for (int phase = 0; phase < 2; ++phase) {
       ticks.clear();
-      expansions.clear();
       for (int t = 0; t < kRushTicks; ++t) {
         TPoint tap;
         const bool tapping = t % kTapEvery == 0 && NextTap(level, tapN++, &tap);
-        profile.Clear();
+        STick tick;
+        tick.tap = tapping ? (tapN - 1) % 6 : -1;
         const size_t soundsBefore = mSounds.size();
-        const size_t effectsBefore = level->GetEffects().GetCount();
+        profile.Clear();
         jxbench::StartCountingAllocations();
         const auto begin = Clock::now();
         if (tapping) {
-          TLevelProfileScope timed(&profile, SLevelProfile::kInput);
+          const TLevelProfileScope timed(&profile, SLevelProfile::kInput);
           level->OnGameTouchDown(tap);
         }
         if (phase == 0) {
           Tick();
         } else {
           level->HandlePlayUpdate(kStepMs);
-          TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
+          const TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
           level->GetEffects().Update(kStepMs / 1000.0f);
         }
-        ticks.push_back(Micros(Clock::now() - begin));
-        const uint64_t allocs = jxbench::StopCountingAllocations();
-        if (getenv("JX_RUSH_DETAIL"))
-          detail.push_back({ticks.back(), phase, t, tapping ? (tapN - 1) % 6 : -1, allocs,
-                            mSounds.size() - soundsBefore,
-                            long(level->GetEffects().GetCount()) - long(effectsBefore), profile});
+        tick.us = Micros(Clock::now() - begin);
+        tick.allocations = jxbench::StopCountingAllocations();
+        tick.sounds = mSounds.size() - soundsBefore;
+        tick.parts = profile;
         r.taps += tapping ? 1 : 0;
-        uint64_t e = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
           const uint64_t count = chars[i]->GetPathfinding().GetExpansions();
           const TPoint target = chars[i]->mTarget;
           const bool retargeted = target.x != lastTarget[i].x || target.y != lastTarget[i].y;
-          if (count != lastCount[i] || retargeted) e += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
+          if (count != lastCount[i] || retargeted)
+            tick.expansions += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
           lastCount[i] = count;
           lastTarget[i] = target;
           const TPoint at = chars[i]->GetPosition();
@@ -289,42 +302,48 @@ class TRush : public leveltest::LevelPlayTest {
           }
           lastAt[i] = at;
         }
-        expansions.push_back(e);
-        r.totalExpansions += e;
+        r.totalExpansions += tick.expansions;
+        ticks.push_back(tick);
       }
-      const size_t worst = size_t(std::max_element(ticks.begin(), ticks.end()) - ticks.begin());
       SPhase& out = phase == 0 ? r.frame : r.play;
-      out.worst = ticks[worst];
-      out.worstExpansions = expansions[worst];
-      std::sort(ticks.begin(), ticks.end());
-      out.p50 = ticks[ticks.size() / 2];
-      out.p99 = ticks[ticks.size() * 99 / 100];
+      const auto worst = std::max_element(ticks.begin(), ticks.end(),
+                                          [](const STick& a, const STick& b) { return a.us < b.us; });
+      out.worst = *worst;
+      sorted.clear();
+      uint64_t quiet = 0;
+      for (const STick& tick : ticks) {
+        sorted.push_back(tick.us);
+        quiet += tick.allocations == 0 ? 1 : 0;
+      }
+      out.ticksWithoutAllocation = quiet;
+      std::sort(sorted.begin(), sorted.end());
+      out.p50 = sorted[sorted.size() / 2];
+      out.p99 = sorted[sorted.size() * 99 / 100];
+      if (detail) PrintSlowest(phase == 0 ? "frames" : "play ticks", ticks, out.p99);
     }
     level->mProfile = nullptr;
-    if (!detail.empty()) {
-      for (int phase = 0; phase < 2; ++phase) {
-        std::vector<SDetail*> d;
-        for (auto& x : detail)
-          if (x.phase == phase) d.push_back(&x);
-        std::sort(d.begin(), d.end(), [](auto* a, auto* b) { return a->us > b->us; });
-        fprintf(stderr, "phase %d slowest ticks\n", phase);
-        for (size_t i = 0; i < d.size() && i < 60; ++i) {
-          fprintf(stderr, "%8.1fus t=%4d tap=%2d allocs=%5lu snd=%zu fx=%+ld |", d[i]->us, d[i]->tick, d[i]->tapKind,
-                  (unsigned long)d[i]->allocs, d[i]->sounds, d[i]->effects);
-          for (int p = 0; p < SLevelProfile::kParts; ++p)
-            fprintf(stderr, " %s=%.0f", SLevelProfile::PartName(p), d[i]->parts.mNs[p] / 1000.0);
-          fprintf(stderr, "\n");
-        }
-        uint64_t allocTicks = 0;
-        for (auto* x : d) allocTicks += x->allocs ? 1 : 0;
-        fprintf(stderr, "ticks with allocations: %lu of %zu\n", (unsigned long)allocTicks, d.size());
-      }
-    }
     for (TWeddingGuest* guest : level->mGuests)
       if (guest->GetCurrentTable() && guest->GetCurrentNeed() > TWeddingGuest::kNeedAppetizer) ++r.served;
     r.usPerExpansion = ExpansionCost(chars);
     r.ok = r.seated == kGuests;
     return r;
+  }
+
+  // With JX_RUSH_DETAIL set: every tick at or above the 99th percentile,
+  // slowest first, with what happened in it and its parts in microseconds.
+  static void PrintSlowest(const char* what, std::vector<STick> ticks, double p99) {
+    std::sort(ticks.begin(), ticks.end(), [](const STick& a, const STick& b) { return a.us > b.us; });
+    std::fprintf(stderr, "%s at or above the 99th percentile (%.1f us):\n", what, p99);
+    for (const STick& tick : ticks) {
+      if (tick.us < p99) break;
+      std::fprintf(stderr, "%8.1f us  tap %2d  allocations %5llu  sounds %zu  expansions %4llu |", tick.us, tick.tap,
+                   static_cast<unsigned long long>(tick.allocations), tick.sounds,
+                   static_cast<unsigned long long>(tick.expansions));
+      for (int part = 0; part < SLevelProfile::kParts; ++part)
+        if (tick.parts.mNs[part] >= 1000)
+          std::fprintf(stderr, " %s %.0f", SLevelProfile::PartName(part), tick.parts.mNs[part] / 1000.0);
+      std::fprintf(stderr, "\n");
+    }
   }
 
   // Microseconds an expansion costs: copies of the characters' finders
@@ -354,7 +373,27 @@ class TRush : public leveltest::LevelPlayTest {
 };
 
 double SearchShare(const SPhase& p, double usPerExpansion) {
-  return p.worst > 0 ? 100.0 * double(p.worstExpansions) * usPerExpansion / p.worst : 0;
+  return p.worst.us > 0 ? 100.0 * double(p.worst.expansions) * usPerExpansion / p.worst.us : 0;
+}
+
+// A part's share of the worst tick, in percent.
+double PartShare(const SPhase& p, int part) {
+  return p.worst.us > 0 ? 100.0 * (double(p.worst.parts.mNs[size_t(part)]) / 1000.0) / p.worst.us : 0;
+}
+
+// The worst tick in one line: its time, the path search's share and each
+// part's; what the level did not time (the harness, the window manager,
+// the clock reads) is "other".
+void PrintWorst(const char* what, const SPhase& p, double usPerExpansion) {
+  std::printf("ServingRush worst %s: %.0f us (p99 %.0f us, p50 %.1f us), path search %.1f %%; parts:", what,
+              p.worst.us, p.p99, p.p50, SearchShare(p, usPerExpansion));
+  double timed = 0;
+  for (int part = 0; part < SLevelProfile::kParts; ++part) {
+    const double share = PartShare(p, part);
+    timed += share;
+    if (share >= 0.05) std::printf(" %s %.1f %%", SLevelProfile::PartName(part), share);
+  }
+  std::printf(", other %.1f %%\n", std::max(0.0, 100.0 - timed));
 }
 
 void Ours(benchmark::State& state) {
@@ -374,13 +413,18 @@ void Ours(benchmark::State& state) {
   state.counters["us_per_expansion"] = r.usPerExpansion;
   state.counters["play_p50_us"] = r.play.p50;
   state.counters["play_p99_us"] = r.play.p99;
-  state.counters["play_worst_us"] = r.play.worst;
-  state.counters["play_worst_expansions"] = double(r.play.worstExpansions);
+  state.counters["play_worst_us"] = r.play.worst.us;
+  state.counters["play_worst_expansions"] = double(r.play.worst.expansions);
   state.counters["play_worst_search_%"] = SearchShare(r.play, r.usPerExpansion);
+  for (int part = 0; part < SLevelProfile::kParts; ++part)
+    state.counters[std::string("play_worst_") + SLevelProfile::PartName(part) + "_%"] = PartShare(r.play, part);
+  state.counters["play_ticks_without_allocation"] = double(r.play.ticksWithoutAllocation);
   state.counters["frame_p99_us"] = r.frame.p99;
-  state.counters["frame_worst_us"] = r.frame.worst;
-  state.counters["frame_worst_expansions"] = double(r.frame.worstExpansions);
+  state.counters["frame_worst_us"] = r.frame.worst.us;
+  state.counters["frame_worst_expansions"] = double(r.frame.worst.expansions);
   state.counters["frame_worst_search_%"] = SearchShare(r.frame, r.usPerExpansion);
+  PrintWorst("play tick", r.play, r.usPerExpansion);
+  PrintWorst("frame", r.frame, r.usPerExpansion);
 }
 
 void Step(benchmark::State& state) {

@@ -328,12 +328,16 @@ void TGameLevel::UpdateGame() {
   mPlayTime += delta;
   mLastUpdateTime = now;
   // 3.
+  // The names every tick passes, made once: a name made from its text
+  // allocates.
+  static const str sArcadePlayTime("ArcadeModePlayTime"), sStoryPlayTime("StoryModePlayTime"),
+      sArcadeSessionTime("ArcadeModeSessionTime"), sStorySessionTime("StoryModeSessionTime"), sPlayTime("PlayTime");
   if (TMetricsManager_BW* metrics = TMetricsManager_BW::GetInstance()) {
     const float seconds = static_cast<float>(delta) / 1000.0f;
-    metrics->IncrementValue(str(mArcade ? "ArcadeModePlayTime" : "StoryModePlayTime"), seconds);
-    metrics->IncrementValue(str(mArcade ? "ArcadeModeSessionTime" : "StoryModeSessionTime"), seconds);
+    metrics->IncrementValue(mArcade ? sArcadePlayTime : sStoryPlayTime, seconds);
+    metrics->IncrementValue(mArcade ? sArcadeSessionTime : sStorySessionTime, seconds);
   }
-  mLevelMetrics.IncrementValue(str("PlayTime"), static_cast<float>(delta) / 1000.0f);
+  mLevelMetrics.IncrementValue(sPlayTime, static_cast<float>(delta) / 1000.0f);
   laps.Mark(SLevelProfile::kLoop);
   const bool playTick = mGameMode == GM_PLAY;
   // 4.
@@ -377,9 +381,11 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   TLevelProfileLaps laps(mProfile);
   // 1.
   mBalloonSoundPlayed = false;
-  // 2. The boost arrow slides left and starts again.
+  // 2. The boost arrow slides left and starts again. Its name is made once:
+  // a name made from its text allocates.
+  static const str sBoostArrow("boostArrow");
   if (CV52::TWindow* parent = GetParent())
-    if (CV52::TWindow* arrow = parent->GetChildWindow(str("boostArrow"), -1); arrow && arrow->IsActive()) {
+    if (CV52::TWindow* arrow = parent->GetChildWindow(sBoostArrow, -1); arrow && arrow->IsActive()) {
       const CV52::TRect rect = arrow->GetLocalRect();
       int x = rect.left - 1;
       if (x < TUnit(60)) x = TUnit(85);
