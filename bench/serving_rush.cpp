@@ -36,7 +36,9 @@
 // the harness, the window manager), with the count of play ticks that made
 // no heap allocation. With JX_RUSH_DETAIL set in the environment it also
 // lists every tick at or above the 99th percentile with its tap, heap
-// allocations, sounds, expansions and parts.
+// allocations, sounds, expansions, its span on the steady clock (to pick a
+// profiler's samples of the slow ticks, recorded with the monotonic clock)
+// and its parts.
 //
 // Expansions per tick are read from each character's finder: a change of
 // its count or of her target marks a new search (which ends within the
@@ -119,6 +121,9 @@ struct STick {
   size_t sounds = 0;
   uint64_t expansions = 0;
   SLevelProfile parts;
+  // The steady clock at its start and end, for matching a profiler's
+  // samples (recorded with the same monotonic clock) to the tick.
+  uint64_t beginNs = 0, endNs = 0;
 };
 
 struct SPhase {
@@ -280,7 +285,10 @@ class TRush : public leveltest::LevelPlayTest {
           const TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
           level->GetEffects().Update(kStepMs / 1000.0f);
         }
-        tick.us = Micros(Clock::now() - begin);
+        const auto end = Clock::now();
+        tick.us = Micros(end - begin);
+        tick.beginNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count());
+        tick.endNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count());
         tick.allocations = jxbench::StopCountingAllocations();
         tick.sounds = mSounds.size() - soundsBefore;
         tick.parts = profile;
@@ -336,9 +344,10 @@ class TRush : public leveltest::LevelPlayTest {
     std::fprintf(stderr, "%s at or above the 99th percentile (%.1f us):\n", what, p99);
     for (const STick& tick : ticks) {
       if (tick.us < p99) break;
-      std::fprintf(stderr, "%8.1f us  tap %2d  allocations %5llu  sounds %zu  expansions %4llu |", tick.us, tick.tap,
-                   static_cast<unsigned long long>(tick.allocations), tick.sounds,
-                   static_cast<unsigned long long>(tick.expansions));
+      std::fprintf(stderr, "%8.1f us  tap %2d  allocations %5llu  sounds %zu  expansions %4llu  clock %llu-%llu |",
+                   tick.us, tick.tap, static_cast<unsigned long long>(tick.allocations), tick.sounds,
+                   static_cast<unsigned long long>(tick.expansions), static_cast<unsigned long long>(tick.beginNs),
+                   static_cast<unsigned long long>(tick.endNs));
       for (int part = 0; part < SLevelProfile::kParts; ++part)
         if (tick.parts.mNs[part] >= 1000)
           std::fprintf(stderr, " %s %.0f", SLevelProfile::PartName(part), tick.parts.mNs[part] / 1000.0);
