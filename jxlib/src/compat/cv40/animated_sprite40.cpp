@@ -4,6 +4,7 @@
 
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
+#include "core/lua/compiled_chunk.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
 #include "core/random.h"
@@ -26,6 +27,12 @@ class TReleaseLater : public TTask {
  private:
   std::shared_ptr<TSprite> mHeld;
 };
+
+// The animation library, compiled once: every state a sprite starts runs it.
+int LoadAnimationLibrary(lua_State* L) {
+  static const TCompiledChunk sLibrary(kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript");
+  return sLibrary.Load(L);
+}
 
 }  // namespace
 
@@ -93,8 +100,7 @@ void TAnimatedSprite40::NewScript() {
   lua_State* L = script->GetOwnState();
   if (!L) return;
   const int height = lua_gettop(L);
-  if (luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript") != 0 ||
-      lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+  if (LoadAnimationLibrary(L) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     jxWriteDbg(str::getFormatted("TAnimatedSprite40[%p]: the animation library failed: %s", static_cast<void*>(this),
                                  str(message ? message : "?")));
