@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/support/level_play_fixture.h"
 #include "game/support/scripted_player.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/unit.h"
 #include "gameplay/weddingwaitress.h"
 #include "support/scratch.h"
 
@@ -55,17 +57,17 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
     MakeOverlay("wholelevel");
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua",
                     SampleAsset("scripts/game1.1.lua") + "\nlevelSetting.mode = \"endless\"\n");
-    // The upgrade button lies in the level's window, left below the HUD,
-    // where the floor has nothing to tap.
+    // The button that opens the upgrade pick, beside the HUD's, left below
+    // them, where the floor has nothing to tap.
     std::string screen = SampleAsset("scripts/maingamewindow.lua");
     const std::string window = "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax }";
     const size_t at = screen.find(window);
     if (at == std::string::npos) return;
     screen.replace(at, window.size(),
-                   "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax,\n"
+                   "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax },\n"
                    "    Button { name = \"upgrade\", x = 10, y = 170,\n"
                    "             graphics = { \"ui/hud_boosts\", \"ui/hud_boosts\", \"ui/hud_boosts\" },\n"
-                   "             command = function() OpenArcadeUpgrade() end } }");
+                   "             command = function() OpenArcadeUpgrade() end }");
     jxTestWriteFile(mOverlay + "/scripts/maingamewindow.lua", screen);
   }
   void TestBody() override {}
@@ -125,6 +127,8 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
   std::vector<std::string> mStates;
   using LevelHarness::LastWrite;
   using LevelHarness::RanText;
+  using LevelHarness::mTickHooks;
+  using LevelPlayTest::Level;
 
  private:
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
@@ -146,8 +150,9 @@ int TickOf(const SScriptedRunResult& run, const std::string& fragment) {
 
 // Both runs' logs and frames alike, line by line.
 void ExpectAlike(const SScriptedRunResult& first, const SScriptedRunResult& second) {
+  for (size_t i = 0; i < std::min(first.log.size(), second.log.size()); ++i)
+    ASSERT_EQ(first.log[i], second.log[i]) << "log line " << i;
   ASSERT_EQ(first.log.size(), second.log.size());
-  for (size_t i = 0; i < first.log.size(); ++i) ASSERT_EQ(first.log[i], second.log[i]) << "log line " << i;
   EXPECT_EQ(first.frameHashes, second.frameHashes);
   // One hash every 50 ticks, and the frames do change.
   EXPECT_EQ(first.frameHashes.size(), static_cast<size_t>(first.ticks / 50));
@@ -227,6 +232,111 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     EXPECT_EQ(result.lastScreen, "invitation");
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 1);
+    run.Stop();
+  }
+  ExpectAlike(runs[0], runs[1]);
+}
+
+// ---------------------------------------------------------------- lost
+
+TEST(WholeLevel, AnArcadeCopyWithNobodySeatedIsLostAndOfferedAgainAlikeTwice) {
+  SScriptedRunResult runs[2];
+  for (SScriptedRunResult& result : runs) {
+    WholeLevelRun run(true);
+    ASSERT_TRUE(run.Start());
+    SScriptOptions options;
+    options.seatGuests = false;
+    result = run.Play(options);
+    ASSERT_TRUE(result.finished) << result.failure;
+    SCOPED_TRACE(result.log.back());
+    EXPECT_EQ(result.seatings, 0);
+    EXPECT_TRUE(Lines(result, "drag").empty());
+    // Nobody seated, the couple grows upset; upset for six seconds in all,
+    // the arcade level is lost, without a wind-down.
+    EXPECT_EQ(Lines(result, " mode "), (std::vector<std::string>{"mode 10", "mode 2", "mode 4"}));
+    const int upset = TickOf(result, "sound audio/sfx/bridezilla");
+    ASSERT_GE(upset, 0);
+    EXPECT_GE(TickOf(result, " mode 4") - upset, 6001 / leveltest::LevelHarness::kTickMs);
+    EXPECT_EQ(result.lastScore, 0);
+
+    // The records of a loss: the result block, the loss count, no stored
+    // best in arcade; then, after the outro, the level is offered again.
+    EXPECT_EQ(run.mStates,
+              (std::vector<std::string>{"begin-status=Complete_Level", "add-value=1", "add-value=1", "add-value=no",
+                                        "add-value=0", "add-value=0", "end-status=Complete_Level",
+                                        "begin-status=Replay_Level", "add-value=1", "end-status=Replay_Level"}));
+    ASSERT_NE(run.LastWrite("lossCount"), nullptr);
+    EXPECT_EQ(run.LastWrite("lossCount")->value, "1");
+    EXPECT_EQ(run.LastWrite("winCount"), nullptr);
+    EXPECT_EQ(run.LastWrite("Score1.1"), nullptr);
+    EXPECT_TRUE(run.RanText("DoModal('scripts/outro.lua')"));
+    EXPECT_TRUE(run.RanText("SwapToModal('scripts/invitation.lua');"));
+    EXPECT_EQ(result.lastScreen, "invitation");
+    EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
+    EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 0) << "the same level again";
+    run.Stop();
+  }
+  ExpectAlike(runs[0], runs[1]);
+}
+
+// ---------------------------------------------------------------- arcade upgrade
+
+TEST(WholeLevel, AnArcadeCopyPlayedThroughAnUpgradePickAppliesThePickAlikeTwice) {
+  SScriptedRunResult runs[2];
+  for (SScriptedRunResult& result : runs) {
+    WholeLevelRun run(true);
+    ASSERT_TRUE(run.Start());
+    // The server's speed while the level waits for the pick.
+    float waitingSpeed = -1.0f;
+    int32_t waitingPlayTime = -1;
+    run.mTickHooks.push_back([&](int) {
+      TGameLevel* level = run.Level();
+      if (!level || level->GetGameMode() != TGameLevel::GM_WAITING_UPGRADE) return;
+      if (waitingSpeed < 0.0f) waitingPlayTime = level->GetPlayTime();
+      waitingSpeed = level->mWaitresses.back()->mSpeed;
+      EXPECT_EQ(level->GetPlayTime(), waitingPlayTime) << "no play while the level waits";
+    });
+    SScriptOptions options;
+    options.upgradeAtPlayMs = 20000;
+    options.upgradeButton = "upgradeServer";
+    result = run.Play(options);
+    ASSERT_TRUE(result.finished) << result.failure;
+    SCOPED_TRACE(result.log.back());
+    run.mTickHooks.clear();
+
+    // The level waits in mode 15 from the button until the stand-in's
+    // answer, then plays on.
+    EXPECT_EQ(Lines(result, " mode "), (std::vector<std::string>{"mode 10", "mode 2", "mode 15", "mode 2"}));
+    const int opened = TickOf(result, "tap window upgrade ");
+    const int waiting = TickOf(result, " mode 15");
+    const int picked = TickOf(result, "tap window upgradeServer");
+    const int answered = TickOf(result, "pref waitingUpgrade=0");
+    const int resumed = TickOf(result, "upgrade picked");
+    ASSERT_GE(opened, 0);
+    EXPECT_LE(opened, waiting);
+    EXPECT_LE(waiting, picked);
+    EXPECT_LE(picked, answered);
+    EXPECT_LT(answered, resumed);
+    EXPECT_GE(TickOf(result, "pref waitingUpgrade=1"), opened);
+    EXPECT_GT(Lines(result, "serve guest").size(), 0u) << "served before the pick";
+
+    // The pick, a faster server, is applied, stored and counted.
+    TGameLevel* level = run.Level();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_PLAY);
+    EXPECT_EQ(level->mArcadeUpgradesTaken, 1);
+    EXPECT_EQ(level->mVenueUpgrades[0], 24);
+    EXPECT_EQ(waitingSpeed, static_cast<float>(TUnit(level->mWaitressSpeeds[0])));
+    EXPECT_EQ(level->mWaitresses.back()->mSpeed, static_cast<float>(TUnit(level->mWaitressSpeeds[1])));
+    ASSERT_NE(run.LastWrite("arcadeUpgradeFlag"), nullptr);
+    const std::string& flags = run.LastWrite("arcadeUpgradeFlag")->value;
+    ASSERT_GE(flags.size(), 4u);
+    int32_t first = 0;
+    std::memcpy(&first, flags.data(), sizeof(first));
+    EXPECT_EQ(first, 24);
+    ASSERT_NE(run.LastWrite("arcadeUpgrade"), nullptr);
+    EXPECT_EQ(run.LastWrite("arcadeUpgrade")->value, "-1") << "the answer is taken once";
+    EXPECT_EQ(result.lastScreen, "maingamewindow");
     run.Stop();
   }
   ExpectAlike(runs[0], runs[1]);
