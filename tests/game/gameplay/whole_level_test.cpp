@@ -186,6 +186,8 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     EXPECT_NE(notices[0].find("Planning bonus: 300 points!"), std::string::npos);
     EXPECT_NE(notices[1].find("Goal reached!"), std::string::npos);
     EXPECT_EQ(TickOf(result, "Goal reached!"), goal) << "announced when reached";
+    EXPECT_NE(notices[2].find("Expert goal reached!"), std::string::npos);
+    EXPECT_EQ(TickOf(result, "Expert goal reached!"), TickOf(result, "expert goal reached"));
     EXPECT_LT(goal, TickOf(result, "expert goal reached"));
     EXPECT_LT(TickOf(result, "expert goal reached"), TickOf(result, " mode 5"));
     // All six guests ate their three courses and a gift each reached the

@@ -105,8 +105,7 @@ struct SScriptedRunResult {
   // The level's last game mode and score seen.
   int lastMode = 0;
   int lastScore = 0;
-  // Guests seated and items delivered by the run's taps, as the level
-  // showed them.
+  // Guests the run's drags seated where they were dropped.
   int seatings = 0;
 };
 
@@ -164,14 +163,16 @@ class TPlayer {
       mResult.lastMode = mode;
       mResult.lastScore = score;
       if (level->mGoalReached != mGoal) Note(level->mGoalReached ? "goal reached" : "goal lost");
-      if (level->mExpertGoalReached != mExpert) Note(level->mExpertGoalReached ? "expert goal reached" : "expert goal lost");
+      if (level->mExpertGoalReached != mExpert)
+        Note(level->mExpertGoalReached ? "expert goal reached" : "expert goal lost");
       mGoal = level->mGoalReached;
       mExpert = level->mExpertGoalReached;
+      // By its text: a new notification's graphic may take the old one's
+      // memory.
       const CV52::TTextGraphic* notice = level->GetNotificationText();
       const std::string text = notice ? notice->GetText().get_utf8() : std::string();
-      if (notice != mNotice || text != mNoticeText) {
+      if (text != mNoticeText) {
         if (notice) Note("notification " + text);
-        mNotice = notice;
         mNoticeText = text;
       }
     }
@@ -475,18 +476,20 @@ class TPlayer {
     }
     if (server->HasCurrentDest() || !server->GetQueue().empty()) return false;
     for (const auto* hand : {&server->mRightItem, &server->mLeftItem})
-      if (*hand && Deliver(level, server, **hand)) return true;
+      if (*hand && Deliver(level, **hand)) return true;
     if (server->mRightItem && server->mLeftItem) {
       // Both hands full and nobody wants either: the bin frees one.
       if (!level->mDishBin) return false;
       TapFloor(level, SpriteCentre(level->mDishBin.get()), "dish bin");
       return true;
     }
-    return Fetch(level, server);
+    return Fetch(level);
   }
 
-  bool Deliver(TGameLevel* level, TWeddingWaitress* server, const TRequestItem& item) {
-    (void)server;
+  // A tap that takes the held item where it goes: a gift to the head
+  // table, a song list to the disc jockey, a dish or a glass to the guest
+  // that wants it; false when nobody wants it now.
+  bool Deliver(TGameLevel* level, const TRequestItem& item) {
     const int kind = item.mObjectType;
     if (kind == TGameLevel::kItemGift) {
       const int padX = CV52::THandheldPlatform::GetDevicePaddingX();
@@ -510,9 +513,10 @@ class TPlayer {
     return true;
   }
 
-  bool Fetch(TGameLevel* level, TWeddingWaitress* server) {
-    (void)server;
-    // The guests in the order of their patience, least first.
+  // One errand for the guest with the least patience the server can help
+  // now: a ready plate claimed and the guest tapped, the guest's gift or
+  // song list fetched, a glass fetched and the guest tapped.
+  bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
       if (g && g->GetCurrentTable() && g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0)
@@ -561,7 +565,6 @@ class TPlayer {
   int mUpgradeDoneTick = 0;
   bool mGoal = false;
   bool mExpert = false;
-  const CV52::TTextGraphic* mNotice = nullptr;
   std::string mNoticeText;
 };
 
