@@ -449,9 +449,12 @@ class TPlayer {
     return Centre(r);
   }
 
+  // Seated, waiting for `need`, not yet on the server's way, and not
+  // eating: an eating guest takes nothing.
   static bool Waiting(const TWeddingGuest* g, int need) {
     return g && g->GetCurrentTable() && g->GetCurrentNeed() == need &&
-           g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0;
+           g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0 &&
+           g->GetCurState() != TWeddingGuest::kStateEating;
   }
 
   // The seated guest waiting for `need` longest gone without, by its
@@ -519,8 +522,7 @@ class TPlayer {
   bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
-      if (g && g->GetCurrentTable() && g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0)
-        order.push_back(g);
+      if (g && Waiting(g, g->GetCurrentNeed())) order.push_back(g);
     std::stable_sort(order.begin(), order.end(),
                      [](const TWeddingGuest* a, const TWeddingGuest* b) { return a->mPatience < b->mPatience; });
     for (TWeddingGuest* guest : order) {
