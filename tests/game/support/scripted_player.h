@@ -8,7 +8,10 @@
 // wine table for thirsty guests, and taps guests with a problem so the
 // planner goes to them. When the level ends it taps through the outro to
 // the next screen; on an arcade level it can open the upgrade pick and tap
-// one of its buttons.
+// one of its buttons. The level's floor reaches beyond the headless screen,
+// so points on it go to the level's routines as its touch handlers hand
+// them on; the windows of the screens (the outro's button, the upgrade
+// pick) are tapped through the engine's touch events.
 //
 // Deterministic: no wall clock, no random draw, every choice made in a
 // fixed order (guests by their place in the level's list, tables and seats
