@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "compat/cv40/shims.h"
+#include "core/color.h"
 #include "core/lua/lua_table.h"
 #include "core/platform.h"
 #include "core/sound/sound.h"
@@ -12,12 +13,12 @@
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/hintbox.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
-#include "gameplay/weddingtext.h"
 #include "mobile/utilities/uiutilities.h"
 #include "shell/handheldplatform.h"
 
@@ -45,8 +46,7 @@ void TakeOut(const std::shared_ptr<CV52::TSprite>& sprite) {
 
 TScoreTable::TScoreTable(int layer)
     : TWeddingTable(layer),
-      mBubble(TWeddingSprite::Create(10516)),
-      mBubbleText(TWeddingText::Create(0)),
+      mBubble(THintBox::Create(10516)),
       mBride(TWeddingGuest::Create(1)),
       mGroom(TWeddingGuest::Create(1)),
       mDancers(TWeddingStateAnim::Create(10506)),
@@ -56,7 +56,6 @@ TScoreTable::TScoreTable(int layer)
       mGroomY(TUnit(-40)),
       mCoupleChair(TWeddingSprite::Create(-1)),
       mNextRequestTimer(TIME_TO_NEXT_REQUEST()) {
-  mBubble->AddChild(mBubbleText);
   for (TWeddingGuest* guest : {mBride.get(), mGroom.get()}) {
     guest->mPatience = mRequestTolerance;
     guest->mMaxPatience = mRequestTolerance;
@@ -87,12 +86,9 @@ void TScoreTable::LoadTable(const str& image) {
   mGoalScore = 0;
   if (std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(image)) SetTexture(texture);
 
-  mBubble->SetTexture(CV52::TTexture::Get(str("ui/thoughtballoon")));
-  const int bubbleWidth = mBubble->GetSpriteWidth();
-  const int bubbleHeight = mBubble->GetSpriteHeight();
-  mBubbleText->CreateText(str(), bubbleWidth - TUnit(32), bubbleHeight, 5, "fonts/vagrounded.mvec", TUnit(26),
-                          CV52::TColor(0, 0, 0, 1));
-  mBubbleText->SetSpritePos(static_cast<float>(TUnit(12)), static_cast<float>(TUnit(-12)), -1);
+  mBubble->SetBackground(CV52::TTexture::Get(str("ui/thoughtballoon")));
+  mBubble->CreateHint(TUnit(12), TUnit(-12), mBubble->GetSpriteWidth() - TUnit(32), mBubble->GetSpriteHeight(), 5,
+                      "fonts/vagrounded.mvec", TUnit(26), CV52::TColor(0, 0, 0, 1));
   if (mLevel && mLevel->mRootSprite) mLevel->mRootSprite->AddChild(mBubble);
   mBubble->SetSpritePos(static_cast<float>(TUnit(234) + CV52::THandheldPlatform::GetDevicePaddingX()),
                         static_cast<float>(TUnit(0) + CV52::THandheldPlatform::GetDevicePaddingY()), -1);
@@ -494,7 +490,7 @@ str TScoreTable::GetRandomMadString() { return GetRandomString("bgMad%.2d", 20);
 
 // --- Helpers -----------------------------------------------------------------------
 
-void TScoreTable::ShowBubble(const str& text) { mBubbleText->SetText(text); }
+void TScoreTable::ShowBubble(const str& text) { mBubble->SetHint(text); }
 
 void TScoreTable::HideBubble() { mBubble->SetVisible(false); }
 

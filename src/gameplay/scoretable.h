@@ -29,10 +29,10 @@ class TSound;
 class TSprite;
 }  // namespace CV52
 
+class THintBox;
 class TWeddingGuest;
 class TWeddingSprite;
 class TWeddingStateAnim;
-class TWeddingText;
 
 class TScoreTable : public TWeddingTable {
  public:
@@ -141,9 +141,8 @@ class TScoreTable : public TWeddingTable {
   // Set while the bride is bridezilla: the level's arcade loss counts it.
   bool mBridePanic = false;
   CV52::str mComments[kCommentCount];
-  // The thought bubble: its background and its text.
-  std::shared_ptr<TWeddingSprite> mBubble;
-  std::shared_ptr<TWeddingText> mBubbleText;
+  // The thought bubble: a hint box whose text is its own child.
+  std::shared_ptr<THintBox> mBubble;
   std::shared_ptr<TWeddingGuest> mBride;
   std::shared_ptr<TWeddingGuest> mGroom;
   int32_t mBrideNumber = 0;

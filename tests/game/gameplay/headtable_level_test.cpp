@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/hintbox.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
@@ -27,8 +29,10 @@
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingtable.h"
+#include "gameplay/weddingtext.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
+#include "support/image_encoders.h"
 #include "support/scratch.h"
 
 namespace {
@@ -96,6 +100,37 @@ class CoupleAsGuests : public CoupleLevel {
             "tableImage = \"tables/bridaltable_03_x4\", markImage = \"tables/mark_blue\", bridalTable = 1 })\n"
             "gameObject.coupleData = { requestWine = 1, percentRequestDrink = 100, requestMusic = 0, "
             "requestTolerance = 9000, timeToNextRequest = 400 }") {}
+};
+
+// The sample with the thought bubble's picture a plain block of one colour,
+// so that the picture and the black text on it can be told apart.
+class CoupleBubble : public CoupleLevel {
+ protected:
+  CoupleBubble() : CoupleLevel("") {
+    jxTestWriteFile(mOverlay + "/ui/thoughtballoon.png", jxtestimg::SolidPng(kWidth, kHeight, kColour << 8 | 0xFF));
+  }
+  static constexpr int kWidth = 300, kHeight = 120;
+  static constexpr uint32_t kColour = 0x30A060;
+
+  // The box around every pixel for which `differs(before, after)` holds;
+  // empty (right <= left) when none does.
+  template <typename Differs>
+  TRect Box(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, Differs differs) const {
+    TRect box(mWidth, mHeight, 0, 0);
+    for (int y = 0; y < mHeight; ++y)
+      for (int x = 0; x < mWidth; ++x) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4;
+        if (!differs(Rgb(before, i), Rgb(after, i))) continue;
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+    return box;
+  }
+  static uint32_t Rgb(const std::vector<uint8_t>& frame, size_t i) {
+    return uint32_t{frame[i]} << 16 | uint32_t{frame[i + 1]} << 8 | frame[i + 2];
+  }
 };
 
 // The sample with wishes given to some of its guests.
@@ -243,6 +278,53 @@ TEST_F(SampleCouple, TheCoupleDanceAfterTheLastGuestWithTheMarchAndFireworksAtTh
   level->mArcade = false;
   ASSERT_EQ(started.size(), 3u);
   EXPECT_GT(started[2], started[1]) << "the fireworks at the goal";
+}
+
+TEST_F(CoupleBubble, TheThoughtBubbleShowsItsPictureAndTheCommentAtItsPlaceOverTheLevel) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  THintBox& bubble = *head.mBubble;
+  EXPECT_EQ(bubble.mParent, level->mRootSprite.get());
+  EXPECT_EQ(bubble.mLayer, 10516);
+  EXPECT_EQ(bubble.mHint->mLayer, 10516) << "the text shares the bubble's layer";
+  ASSERT_EQ(bubble.GetSpriteWidth(), kWidth);
+  ASSERT_EQ(bubble.GetSpriteHeight(), kHeight);
+  Draw();
+  const std::vector<uint8_t> hidden = ReadFrame();
+
+  // The couple's first comment, then the picture alone.
+  head.PanicCouple(0);
+  ASSERT_TRUE(bubble.mVisible);
+  ASSERT_NE(bubble.GetHint(), str());
+  Draw();
+  const std::vector<uint8_t> comment = ReadFrame();
+  bubble.SetHint(str());
+  Draw();
+  const std::vector<uint8_t> picture = ReadFrame();
+
+  // The picture: a block of its colour with its top-left corner at its
+  // place, and nothing else changed on the screen.
+  const TRect place(X(234), Y(0), X(234) + kWidth, Y(0) + kHeight);
+  const auto is = [](uint32_t colour) { return [colour](uint32_t, uint32_t after) { return after == colour; }; };
+  EXPECT_EQ(Edges(Box(hidden, picture, is(kColour))), Edges(place));
+  EXPECT_EQ(Edges(Box(hidden, picture, std::not_equal_to<uint32_t>())), Edges(place));
+
+  // The text: dark strokes on the picture, inside its area (12u right of
+  // and 12u above the picture's corner, 32u narrower and as high).
+  const TRect area(place.left + TUnit(12), place.top + TUnit(-12), place.left + TUnit(12) + kWidth - TUnit(32),
+                   place.top + TUnit(-12) + kHeight);
+  const TRect strokes = Box(picture, comment, [](uint32_t before, uint32_t after) {
+    return before == kColour && (after >> 16) < 0x30 && ((after >> 8) & 0xFF) < 0x30 && (after & 0xFF) < 0x30;
+  });
+  ASSERT_GT(strokes.right, strokes.left) << "no text drawn";
+  EXPECT_GE(strokes.left, area.left);
+  EXPECT_GE(strokes.top, std::max(area.top, place.top));
+  EXPECT_LE(strokes.right, area.right);
+  EXPECT_LE(strokes.bottom, area.bottom);
+  const TRect changed = Box(picture, comment, std::not_equal_to<uint32_t>());
+  EXPECT_TRUE(changed.left >= area.left && changed.right <= area.right && changed.bottom <= area.bottom)
+      << "the text drawn outside its area";
 }
 
 // ---------------------------------------------------------------- wishes of guests coming in

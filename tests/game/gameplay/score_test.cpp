@@ -346,6 +346,6 @@ TEST_F(LevelScore, ACombosCountCheersTheCoupleAndAPlannerRequestMakesThemComplai
     head.mBubble->SetVisible(false);
     mLevel->AddParticle(0, TPoint(300, 400), c.kind, &guest, str(), false);
     EXPECT_TRUE(head.mBubble->mVisible) << c.kind << " " << c.guestType;
-    EXPECT_EQ(head.mBubbleText->GetText(), str(c.shown)) << c.kind << " " << c.guestType;
+    EXPECT_EQ(head.mBubble->GetHint(), str(c.shown)) << c.kind << " " << c.guestType;
   }
 }

@@ -96,7 +96,7 @@ class HeadTableTest : public guesttest::GuestTest {
     mTables.emplace_back(std::make_unique<TLuaTable>(mLua));
     return mTables.back().get();
   }
-  str Bubble() const { return mHead->mBubbleText->GetText(); }
+  str Bubble() const { return mHead->mBubble->GetHint(); }
   static bool IsText(const str& text, const std::string& prefix, int count) {
     for (int i = 1; i <= count; ++i) {
       char id[32];

@@ -18,6 +18,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/scoretable.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtext.h"
@@ -180,10 +181,13 @@ TEST_F(TalkBubble, ThePictureNarrowsTheTextAndArcadeLevelsTakeTheirOwnNote) {
     EXPECT_EQ(bubble->GetHint(), str(Text(c.note).c_str())) << c.note;
     level->CloseBriselTalkBubble();
   }
-  // Each bubble replaced the one before in the tree.
+  // Each bubble replaced the one before in the tree (the head table's
+  // thought bubble is a hint box of its own).
   size_t bubbles = 0;
   for (const auto& child : level->mRootSprite->mChildren)
-    if (child->IsKindOf(THintBox::ClassId()) && child != level->mHintBox) ++bubbles;
+    if (child->IsKindOf(THintBox::ClassId()) && child != level->mHintBox &&
+        child != level->GetScoreTable().mBubble)
+      ++bubbles;
   EXPECT_EQ(bubbles, 1u);
 }
 
