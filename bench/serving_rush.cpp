@@ -28,6 +28,16 @@
 // appetizer). An expansion's cost is measured in the same process: a copy
 // of the server's own finder, on the rush's floor, searching across it.
 //
+// Where the worst tick went: the level fills a tick profile (the loop, the
+// events, the kitchen, the pop-ups, the characters, the guests, the
+// stations, the depth sort, the effects; the tap is timed as "input"), and
+// the bench prints each part's share of the worst play tick and of the
+// worst frame in one line apiece ("other" is what the level did not time:
+// the harness, the window manager), with the count of play ticks that made
+// no heap allocation. With JX_RUSH_DETAIL set in the environment it also
+// lists every tick at or above the 99th percentile with its tap, heap
+// allocations, sounds, expansions and parts.
+//
 // Expansions per tick are read from each character's finder: a change of
 // its count or of her target marks a new search (which ends within the
 // call on this floor). A second search in one tick by the same character,
@@ -38,6 +48,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -46,11 +57,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_alloc.h"
 #include "bench_main.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/itemtable.h"
+#include "gameplay/levelprofile.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/waitresspathfinding.h"
@@ -96,9 +109,22 @@ do
 end
 )";
 
+// One tick of the rush: its time, the tap in it (its kind, -1 for none),
+// the heap allocations and sounds it made, the path finders' expansions and
+// the level's own account of its parts.
+struct STick {
+  double us = 0;
+  int tap = -1;
+  uint64_t allocations = 0;
+  size_t sounds = 0;
+  uint64_t expansions = 0;
+  SLevelProfile parts;
+};
+
 struct SPhase {
-  double p50 = 0, p99 = 0, worst = 0;
-  uint64_t worstExpansions = 0;
+  double p50 = 0, p99 = 0;
+  STick worst;
+  uint64_t ticksWithoutAllocation = 0;
 };
 
 struct SResult {
@@ -220,10 +246,13 @@ class TRush : public leveltest::LevelPlayTest {
       lastTarget[i] = chars[i]->mTarget;
       lastAt[i] = chars[i]->GetPosition();
     }
-    std::vector<double> ticks;
-    std::vector<uint64_t> expansions;
+    std::vector<STick> ticks;
+    std::vector<double> sorted;
     ticks.reserve(kRushTicks);
-    expansions.reserve(kRushTicks);
+    sorted.reserve(kRushTicks);
+    const bool detail = getenv("JX_RUSH_DETAIL") != nullptr;
+    SLevelProfile profile;
+    level->mProfile = &profile;
     int tapN = 0;
     // Phase 1, the frames: each tick the harness's (the run loop, the window
     // manager's update running the level's task), with the tap in it.
@@ -231,26 +260,37 @@ class TRush : public leveltest::LevelPlayTest {
     // the tap, TGameLevel::HandlePlayUpdate and the effects' update.
     for (int phase = 0; phase < 2; ++phase) {
       ticks.clear();
-      expansions.clear();
       for (int t = 0; t < kRushTicks; ++t) {
         TPoint tap;
         const bool tapping = t % kTapEvery == 0 && NextTap(level, tapN++, &tap);
+        STick tick;
+        tick.tap = tapping ? (tapN - 1) % 6 : -1;
+        const size_t soundsBefore = mSounds.size();
+        profile.Clear();
+        jxbench::StartCountingAllocations();
         const auto begin = Clock::now();
-        if (tapping) level->OnGameTouchDown(tap);
+        if (tapping) {
+          const TLevelProfileScope timed(&profile, SLevelProfile::kInput);
+          level->OnGameTouchDown(tap);
+        }
         if (phase == 0) {
           Tick();
         } else {
           level->HandlePlayUpdate(kStepMs);
+          const TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
           level->GetEffects().Update(kStepMs / 1000.0f);
         }
-        ticks.push_back(Micros(Clock::now() - begin));
+        tick.us = Micros(Clock::now() - begin);
+        tick.allocations = jxbench::StopCountingAllocations();
+        tick.sounds = mSounds.size() - soundsBefore;
+        tick.parts = profile;
         r.taps += tapping ? 1 : 0;
-        uint64_t e = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
           const uint64_t count = chars[i]->GetPathfinding().GetExpansions();
           const TPoint target = chars[i]->mTarget;
           const bool retargeted = target.x != lastTarget[i].x || target.y != lastTarget[i].y;
-          if (count != lastCount[i] || retargeted) e += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
+          if (count != lastCount[i] || retargeted)
+            tick.expansions += count >= lastCount[i] && !retargeted ? count - lastCount[i] : count;
           lastCount[i] = count;
           lastTarget[i] = target;
           const TPoint at = chars[i]->GetPosition();
@@ -262,22 +302,48 @@ class TRush : public leveltest::LevelPlayTest {
           }
           lastAt[i] = at;
         }
-        expansions.push_back(e);
-        r.totalExpansions += e;
+        r.totalExpansions += tick.expansions;
+        ticks.push_back(tick);
       }
-      const size_t worst = size_t(std::max_element(ticks.begin(), ticks.end()) - ticks.begin());
       SPhase& out = phase == 0 ? r.frame : r.play;
-      out.worst = ticks[worst];
-      out.worstExpansions = expansions[worst];
-      std::sort(ticks.begin(), ticks.end());
-      out.p50 = ticks[ticks.size() / 2];
-      out.p99 = ticks[ticks.size() * 99 / 100];
+      const auto worst = std::max_element(ticks.begin(), ticks.end(),
+                                          [](const STick& a, const STick& b) { return a.us < b.us; });
+      out.worst = *worst;
+      sorted.clear();
+      uint64_t quiet = 0;
+      for (const STick& tick : ticks) {
+        sorted.push_back(tick.us);
+        quiet += tick.allocations == 0 ? 1 : 0;
+      }
+      out.ticksWithoutAllocation = quiet;
+      std::sort(sorted.begin(), sorted.end());
+      out.p50 = sorted[sorted.size() / 2];
+      out.p99 = sorted[sorted.size() * 99 / 100];
+      if (detail) PrintSlowest(phase == 0 ? "frames" : "play ticks", ticks, out.p99);
     }
+    level->mProfile = nullptr;
     for (TWeddingGuest* guest : level->mGuests)
       if (guest->GetCurrentTable() && guest->GetCurrentNeed() > TWeddingGuest::kNeedAppetizer) ++r.served;
     r.usPerExpansion = ExpansionCost(chars);
     r.ok = r.seated == kGuests;
     return r;
+  }
+
+  // With JX_RUSH_DETAIL set: every tick at or above the 99th percentile,
+  // slowest first, with what happened in it and its parts in microseconds.
+  static void PrintSlowest(const char* what, std::vector<STick> ticks, double p99) {
+    std::sort(ticks.begin(), ticks.end(), [](const STick& a, const STick& b) { return a.us > b.us; });
+    std::fprintf(stderr, "%s at or above the 99th percentile (%.1f us):\n", what, p99);
+    for (const STick& tick : ticks) {
+      if (tick.us < p99) break;
+      std::fprintf(stderr, "%8.1f us  tap %2d  allocations %5llu  sounds %zu  expansions %4llu |", tick.us, tick.tap,
+                   static_cast<unsigned long long>(tick.allocations), tick.sounds,
+                   static_cast<unsigned long long>(tick.expansions));
+      for (int part = 0; part < SLevelProfile::kParts; ++part)
+        if (tick.parts.mNs[part] >= 1000)
+          std::fprintf(stderr, " %s %.0f", SLevelProfile::PartName(part), tick.parts.mNs[part] / 1000.0);
+      std::fprintf(stderr, "\n");
+    }
   }
 
   // Microseconds an expansion costs: copies of the characters' finders
@@ -307,7 +373,27 @@ class TRush : public leveltest::LevelPlayTest {
 };
 
 double SearchShare(const SPhase& p, double usPerExpansion) {
-  return p.worst > 0 ? 100.0 * double(p.worstExpansions) * usPerExpansion / p.worst : 0;
+  return p.worst.us > 0 ? 100.0 * double(p.worst.expansions) * usPerExpansion / p.worst.us : 0;
+}
+
+// A part's share of the worst tick, in percent.
+double PartShare(const SPhase& p, int part) {
+  return p.worst.us > 0 ? 100.0 * (double(p.worst.parts.mNs[size_t(part)]) / 1000.0) / p.worst.us : 0;
+}
+
+// The worst tick in one line: its time, the path search's share and each
+// part's; what the level did not time (the harness, the window manager,
+// the clock reads) is "other".
+void PrintWorst(const char* what, const SPhase& p, double usPerExpansion) {
+  std::printf("ServingRush worst %s: %.0f us (p99 %.0f us, p50 %.1f us), path search %.1f %%; parts:", what,
+              p.worst.us, p.p99, p.p50, SearchShare(p, usPerExpansion));
+  double timed = 0;
+  for (int part = 0; part < SLevelProfile::kParts; ++part) {
+    const double share = PartShare(p, part);
+    timed += share;
+    if (share >= 0.05) std::printf(" %s %.1f %%", SLevelProfile::PartName(part), share);
+  }
+  std::printf(", other %.1f %%\n", std::max(0.0, 100.0 - timed));
 }
 
 void Ours(benchmark::State& state) {
@@ -327,13 +413,18 @@ void Ours(benchmark::State& state) {
   state.counters["us_per_expansion"] = r.usPerExpansion;
   state.counters["play_p50_us"] = r.play.p50;
   state.counters["play_p99_us"] = r.play.p99;
-  state.counters["play_worst_us"] = r.play.worst;
-  state.counters["play_worst_expansions"] = double(r.play.worstExpansions);
+  state.counters["play_worst_us"] = r.play.worst.us;
+  state.counters["play_worst_expansions"] = double(r.play.worst.expansions);
   state.counters["play_worst_search_%"] = SearchShare(r.play, r.usPerExpansion);
+  for (int part = 0; part < SLevelProfile::kParts; ++part)
+    state.counters[std::string("play_worst_") + SLevelProfile::PartName(part) + "_%"] = PartShare(r.play, part);
+  state.counters["play_ticks_without_allocation"] = double(r.play.ticksWithoutAllocation);
   state.counters["frame_p99_us"] = r.frame.p99;
-  state.counters["frame_worst_us"] = r.frame.worst;
-  state.counters["frame_worst_expansions"] = double(r.frame.worstExpansions);
+  state.counters["frame_worst_us"] = r.frame.worst.us;
+  state.counters["frame_worst_expansions"] = double(r.frame.worst.expansions);
   state.counters["frame_worst_search_%"] = SearchShare(r.frame, r.usPerExpansion);
+  PrintWorst("play tick", r.play, r.usPerExpansion);
+  PrintWorst("frame", r.frame, r.usPerExpansion);
 }
 
 void Step(benchmark::State& state) {

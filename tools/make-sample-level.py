@@ -678,6 +678,31 @@ def write_head_table(root):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * (first + i), 0.1)
 
 
+# The texts the level shows as it scores and announces: the seating
+# pop-ups and the expert goal's notification.
+SCORING_TEXTS = [
+    ("expertGoalReached", "Expert goal reached!"),
+    ("scoreSeating", "Seated "),
+    ("seatingCombo", "Seatings x %1%"),
+]
+
+
+def write_scoring_texts(root):
+    """The scoring texts added to the string table (rows already there are
+    kept as they are)."""
+    strings = os.path.join(root, "strings.xml")
+    with open(strings) as f:
+        text = f.read()
+    rows = "".join(
+        '   <Row>\n    <Cell><Data ss:Type="String">%s</Data></Cell>\n'
+        '    <Cell><Data ss:Type="String">%s</Data></Cell>\n   </Row>\n' % (key, value)
+        for key, value in SCORING_TEXTS if ">%s<" % key not in text)
+    if rows:
+        text = text.replace("  </Table>\n", rows + "  </Table>\n", 1)
+        with open(strings, "w") as f:
+            f.write(text)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -710,6 +735,7 @@ def main():
     write_food_counter(root)
     write_tutorial_level(content)
     write_head_table(root)
+    write_scoring_texts(root)
 
 
 if __name__ == "__main__":

@@ -76,6 +76,7 @@ class TWeddingTable;
 class TWeddingWaitress;
 class TWeddingSprite;
 class TWeddingStateAnim;
+struct SLevelProfile;
 // The level's boxes and menu (gamelevel_talkbubble.cpp).
 class THintBox;
 class TLoadingBox;
@@ -353,6 +354,18 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   bool mMusicStopped = false;
   bool mAnimsPaused = false;
   bool mMusicPaused = false;
+
+  // --- Tick cost (gamelevel_preload.cpp): the loop's per-part profile and
+  // the animations loaded ahead of play ---
+  // Where the loop's time goes, per part; set by a measuring caller (a
+  // benchmark), null in the game.
+  SLevelProfile* mProfile = nullptr;
+  // Loads every state animation of the level's figures (the sprites under
+  // the root and the listed objects) and keeps it for the level's life, so
+  // a figure that changes state during play finds its animation loaded
+  // instead of reading and decoding it again. A state that does not load
+  // is left to its figure's own start (which logs it).
+  void PreloadStateAnimations();
 
   int32_t mLoadStage = 0;
   bool mPauseAllowed = true;

@@ -7,6 +7,7 @@
 #include "core/sprite/draw_state.h"
 #include "core/text/text_graphic.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/levelprofile.h"
 #include "gameplay/loadingbox.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
@@ -19,6 +20,7 @@
 using CV52::str;
 
 void TGameLevel::Draw() {
+  const TLevelProfileScope timed(mProfile, SLevelProfile::kDraw);
   const CV52::TDrawSpec screen(
       CV52::TVec2(static_cast<float>(mDeviceWidth / 2), static_cast<float>(mDeviceHeight / 2)), 1.0f, 1.0f, 0);
   const int32_t padX = CV52::THandheldPlatform::GetDevicePaddingX();

@@ -163,6 +163,9 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
     if (code == TWeddingGuest::kNeedReseat && !AssignReseatRequest(guest)) code = guest->ResetNeed();
     // 9.
     DoNewItem(code, guest);
+    // A guest that came in on this update is on the floor too: without
+    // this the first arrival of a level would read as the floor emptied.
+    if (guest->mVisible && guest->GetCurrentAction() != TWeddingGuest::kActionDancing) anyOnFloor = true;
   }
   // 12. Only once a guest has come in: before that nobody is on the floor
   // because nobody arrived yet.

@@ -15,6 +15,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/levelprofile.h"
 #include "gameplay/unit.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
@@ -300,6 +301,7 @@ void TGameLevel::LoadLevelSetting() {
         if (mCakeTable) mCakeTable->SetCake(planning->mCakeImage);
       }
       SetPlayModeFromWeddingPlanning();
+      PreloadStateAnimations();
       if (mRootSprite) mRootSprite->SetVisible(true);
       if (mLoadingBox) mLoadingBox->SetVisible(false);
       mLoadStage = 10;
@@ -315,6 +317,7 @@ void TGameLevel::LoadLevelSetting() {
 void TGameLevel::UpdateGame() {
   // 1.
   if (mGameMode == GM_ENDED) return;
+  TLevelProfileLaps laps(mProfile);
   // 2. The clock: compared unsigned, so a step back also counts 250.
   const uint32_t now = PlatformTime();
   int32_t delta = 0;
@@ -325,12 +328,18 @@ void TGameLevel::UpdateGame() {
   mPlayTime += delta;
   mLastUpdateTime = now;
   // 3.
+  // The names every tick passes, made once: a name made from its text
+  // allocates.
+  static const str sArcadePlayTime("ArcadeModePlayTime"), sStoryPlayTime("StoryModePlayTime"),
+      sArcadeSessionTime("ArcadeModeSessionTime"), sStorySessionTime("StoryModeSessionTime"), sPlayTime("PlayTime");
   if (TMetricsManager_BW* metrics = TMetricsManager_BW::GetInstance()) {
     const float seconds = static_cast<float>(delta) / 1000.0f;
-    metrics->IncrementValue(str(mArcade ? "ArcadeModePlayTime" : "StoryModePlayTime"), seconds);
-    metrics->IncrementValue(str(mArcade ? "ArcadeModeSessionTime" : "StoryModeSessionTime"), seconds);
+    metrics->IncrementValue(mArcade ? sArcadePlayTime : sStoryPlayTime, seconds);
+    metrics->IncrementValue(mArcade ? sArcadeSessionTime : sStorySessionTime, seconds);
   }
-  mLevelMetrics.IncrementValue(str("PlayTime"), static_cast<float>(delta) / 1000.0f);
+  mLevelMetrics.IncrementValue(sPlayTime, static_cast<float>(delta) / 1000.0f);
+  laps.Mark(SLevelProfile::kLoop);
+  const bool playTick = mGameMode == GM_PLAY;
   // 4.
   switch (mGameMode) {
     case GM_PLAY:
@@ -358,16 +367,25 @@ void TGameLevel::UpdateGame() {
     default:
       break;
   }
+  // The play tick marked its own parts.
+  if (playTick)
+    laps.Skip();
+  else
+    laps.Mark(SLevelProfile::kLoop);
   // 5.
   if (mGameMode != GM_ENDED) mEffects.Update(static_cast<float>(delta) / 1000.0f);
+  laps.Mark(SLevelProfile::kEffects);
 }
 
 void TGameLevel::HandlePlayUpdate(int elapsed) {
+  TLevelProfileLaps laps(mProfile);
   // 1.
   mBalloonSoundPlayed = false;
-  // 2. The boost arrow slides left and starts again.
+  // 2. The boost arrow slides left and starts again. Its name is made once:
+  // a name made from its text allocates.
+  static const str sBoostArrow("boostArrow");
   if (CV52::TWindow* parent = GetParent())
-    if (CV52::TWindow* arrow = parent->GetChildWindow(str("boostArrow"), -1); arrow && arrow->IsActive()) {
+    if (CV52::TWindow* arrow = parent->GetChildWindow(sBoostArrow, -1); arrow && arrow->IsActive()) {
       const CV52::TRect rect = arrow->GetLocalRect();
       int x = rect.left - 1;
       if (x < TUnit(60)) x = TUnit(85);
@@ -380,7 +398,9 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
       mPrecacheLineWritten = true;
     }
     UpdateBriselTalkBubble(elapsed);
+    laps.Mark(SLevelProfile::kLoop);
     ResetAllDepth(false);
+    laps.Mark(SLevelProfile::kDepthSort);
     return;
   }
   // 4. The planning's points.
@@ -398,6 +418,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   if (mMusicFadeActive) HandleMusicFadeUpdate();
   // 6.
   mLevelClock += elapsed;
+  laps.Mark(SLevelProfile::kLoop);
   // 7.
   HandleLoveStuffUpdate(elapsed);
   HandlePeriodicAmbientDancingSoundEffectsUpdate(elapsed);
@@ -412,25 +433,35 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   }
   // 9.
   mTutorial.UpdateTime(elapsed);
+  laps.Mark(SLevelProfile::kEvents);
   UpdateQueueItem(elapsed);
   GetScoreTable().UpdateCouple(static_cast<unsigned>(std::max(0, elapsed)));
   CheckScoreForGoalAndExpertGoal();
+  laps.Mark(SLevelProfile::kKitchen);
   // 10.
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance())
     if (wm->GetFocus() != this) wm->SetFocus(this);
+  laps.Mark(SLevelProfile::kLoop);
   // 11.
   UpdateParticle(elapsed);
+  laps.Mark(SLevelProfile::kPopups);
   // 12.
   UpdateBoostMeter(elapsed);
   // 13.
   if (mArcade) HandleArcadeModeUpdate(elapsed);
+  laps.Mark(SLevelProfile::kLoop);
   // 14.
   mBriselEvents.Update(elapsed);
+  laps.Mark(SLevelProfile::kEvents);
   UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
+  laps.Mark(SLevelProfile::kCharacters);
   HandleGuestUpdate(elapsed);
+  laps.Mark(SLevelProfile::kGuests);
   if (mWrappingStation) mWrappingStation->Update(elapsed);
+  laps.Mark(SLevelProfile::kStations);
   // The figures moved: restack them.
   ResetAllDepth(false);
+  laps.Mark(SLevelProfile::kDepthSort);
   // 15. The end of play.
   if (!mArcade && mGuestsDone >= mGuestCount) {
     mPendingResult = GetScoreTable().GetScore() < GetScoreTable().mGoalScore ? GM_LOST : GM_WON;
@@ -449,6 +480,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
       SendAllGuestsToDance();
     }
   }
+  laps.Mark(SLevelProfile::kLoop);
 }
 
 void TGameLevel::SendAllGuestsToDance() {

@@ -253,9 +253,22 @@ str TPlatformData::GetProductName() const {
 
 str TPlatformData::GetPreferredLocalization() { return TBundle::Main().GetPreferredLocalization(); }
 
+namespace {
+// Every design-unit conversion of the game asks for the device type, so the
+// answer is kept for the configuration's generation (which starts at 1):
+// the usual case is one compare, not a string read under the lock.
+thread_local uint32_t sDeviceTypeReadAt = 0;
+thread_local int sDeviceType = 2;
+}  // namespace
+
 int TPlatformData::GetDeviceType() {
-  const str model = TConfig::Get(TConfig::kDeviceModel);
-  return (model == "iPad" || model == "iPad Simulator") ? 3 : 2;
+  const uint32_t generation = TConfig::GetGeneration();
+  if (generation != sDeviceTypeReadAt) {
+    const str model = TConfig::Get(TConfig::kDeviceModel);
+    sDeviceType = (model == "iPad" || model == "iPad Simulator") ? 3 : 2;
+    sDeviceTypeReadAt = generation;
+  }
+  return sDeviceType;
 }
 
 void TPlatformData::Init() { TPlatform::ScanLocalizationOverlay(); }

@@ -2,6 +2,8 @@
 
 #include <lua5.1/lauxlib.h>
 
+#include <string>
+
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
 #include "core/lua/script.h"
@@ -26,6 +28,36 @@ class TReleaseLater : public TTask {
  private:
   std::shared_ptr<TSprite> mHeld;
 };
+
+int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
+  static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+  return 0;
+}
+
+// The animation library as bytecode, compiled once for the process: every
+// state a sprite starts loads it without parsing its text again, which
+// would otherwise cost as much as making the state. The chunk keeps its name
+// and line information, so its errors read as the text's. Empty when the
+// text did not compile; the text is loaded then, and its error reported.
+const std::string& AnimationLibraryChunk() {
+  static const std::string sChunk = [] {
+    std::string chunk;
+    if (lua_State* L = luaL_newstate()) {
+      if (luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript") != 0 ||
+          lua_dump(L, AppendChunk, &chunk) != 0)
+        chunk.clear();
+      lua_close(L);
+    }
+    return chunk;
+  }();
+  return sChunk;
+}
+
+int LoadAnimationLibrary(lua_State* L) {
+  const std::string& chunk = AnimationLibraryChunk();
+  if (!chunk.empty()) return luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
+  return luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript");
+}
 
 }  // namespace
 
@@ -93,8 +125,7 @@ void TAnimatedSprite40::NewScript() {
   lua_State* L = script->GetOwnState();
   if (!L) return;
   const int height = lua_gettop(L);
-  if (luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript") != 0 ||
-      lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+  if (LoadAnimationLibrary(L) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     jxWriteDbg(str::getFormatted("TAnimatedSprite40[%p]: the animation library failed: %s", static_cast<void*>(this),
                                  str(message ? message : "?")));
