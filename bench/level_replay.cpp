@@ -17,14 +17,20 @@
 // tick from the level's opening to the invitation), the wall time and the
 // process's CPU time of the replay (the harness's set-up left out), the
 // ratio simulated play time / wall time against 200, and where the wall
-// time went: the level's own account of its ticks (SLevelProfile: the loop,
-// the events, the kitchen, the pop-ups, the characters, the guests, the
-// stations, the depth sort, the effects, the level window's drawing), the
-// drawing of the whole window stack with its glFinish as this bench times
-// it (the level window's drawing is inside it, so it is not added twice),
-// the read-backs, and "other": what nothing here splits further (the
-// harness's tick, the run loop, the window manager and its Lua screens, the
-// HUD's update, the scripted player's choices and its log).
+// time went:
+//   - the level's own account of its ticks once loaded (SLevelProfile: the
+//     loop, which holds the wind-down and the outro too, the events, the
+//     kitchen, the pop-ups, the characters, the guests, the stations, the
+//     depth sort, the effects);
+//   - the level's ticks while it loads, timed into a second profile;
+//   - the rest of the harness's ticks: the run loop, the window manager and
+//     its Lua screens, the HUD, the screen flow before and after the level;
+//   - the drawing of the whole window stack with its glFinish (the level
+//     window's own drawing, SLevelProfile's "draw", is inside it and shown
+//     beside it, not added twice), and the read-backs;
+//   - the rest of the wall time: the scripted player's choices, its touches
+//     (it calls the level's touch routines itself, so the profile's "input"
+//     stays empty and is not shown) and its log.
 //
 // The run must end won, at the next level's invitation; when it does not
 // the case prints what it waited for and sets "won" to 0, which misses the
@@ -84,7 +90,10 @@ struct SReplay {
   double wallS = 0, cpuS = 0;
   int32_t playMs = 0;
   int64_t runMs = 0;
-  SLevelProfile parts;
+  // The level's ticks once loaded, and while loading.
+  SLevelProfile parts, loadingParts;
+  // The harness's ticks, all they ran; the drawing after them.
+  uint64_t tickNs = 0;
   uint64_t drawNs = 0, readbackNs = 0;
   int frames = 0;
 };
@@ -118,6 +127,8 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
     r.won = r.run.finished && r.run.lastMode == TGameLevel::GM_WON && r.run.lastScreen == "invitation";
     r.playMs = mPlayMs;
     r.parts = mParts;
+    r.loadingParts = mLoadingParts;
+    r.tickNs = mTickNs;
     r.drawNs = mDrawNs;
     r.readbackNs = mReadbackNs;
     r.frames = mFrames;
@@ -127,18 +138,21 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
 
   // --- the world ---
   void Tick() override {
+    // The level times the tick into one of the profiles, by its mode; its
+    // window is found again every tick, as a new level (or none) may stand
+    // there after the last one. A level made within a tick is timed from
+    // its next.
+    if (TGameLevel* level = Level())
+      level->mProfile = level->GetGameMode() == TGameLevel::GM_LOADING ? &mLoadingParts : &mParts;
+    const auto begin = Clock::now();
     LevelHarness::Tick();
-    // The level times its next ticks into the profile; its window is found
-    // again every tick, as a new level (or none) may stand there now.
-    if (TGameLevel* level = Level()) {
-      level->mProfile = &mParts;
-      mPlayMs = level->GetPlayTime();
-    }
+    mTickNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count());
+    if (TGameLevel* level = Level()) mPlayMs = level->GetPlayTime();
     if (mDraw) {
-      const auto begin = Clock::now();
+      const auto drawBegin = Clock::now();
       LevelHarness::Draw();
       glFinish();
-      mDrawNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count());
+      mDrawNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - drawBegin).count());
       ++mFrames;
     }
   }
@@ -169,9 +183,9 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
 
  private:
   const bool mDraw;
-  SLevelProfile mParts;
+  SLevelProfile mParts, mLoadingParts;
   int32_t mPlayMs = 0;
-  uint64_t mDrawNs = 0, mReadbackNs = 0;
+  uint64_t mTickNs = 0, mDrawNs = 0, mReadbackNs = 0;
   int mFrames = 0;
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0;
 };
@@ -198,18 +212,27 @@ void Print(const char* name, const SReplay& r) {
               "play/wall %.0fx, play/cpu %.0fx; against %.0fx: %s\n",
               name, r.run.lastScore, r.playMs, static_cast<long long>(r.runMs), r.run.ticks, r.wallS, r.cpuS, ratio,
               r.cpuS > 0 ? double(r.playMs) * 1e-3 / r.cpuS : 0.0, kGoalRatio, ratio >= kGoalRatio ? "ok" : "MISSED");
+  // The level's parts once loaded; its loading; the rest of the
+  // harness's ticks; the drawing and read-backs after them; the rest of the
+  // replay (the scripted player).
   std::printf("%s: share of wall time:", name);
-  uint64_t tickNs = 0;
+  uint64_t levelNs = 0;
   for (int part = 0; part < SLevelProfile::kParts; ++part) {
-    if (part == SLevelProfile::kDraw) continue;
-    tickNs += r.parts.mNs[size_t(part)];
+    if (part == SLevelProfile::kDraw || part == SLevelProfile::kInput) continue;
+    levelNs += r.parts.mNs[size_t(part)];
     std::printf(" %s %.1f %%", SLevelProfile::PartName(part), Share(r.parts.mNs[size_t(part)], r.wallS));
   }
-  const uint64_t drawNs = r.drawNs > 0 ? r.drawNs : r.parts.mNs[SLevelProfile::kDraw];
-  std::printf(" | level tick %.1f %%", Share(tickNs, r.wallS));
-  std::printf(" | drawing %.1f %% (%d frames; the level window's own %.1f %%), read-back %.1f %%", Share(drawNs, r.wallS),
-              r.frames, Share(r.parts.mNs[SLevelProfile::kDraw], r.wallS), Share(r.readbackNs, r.wallS));
-  std::printf(" | other %.1f %%\n", std::max(0.0, 100.0 - Share(tickNs + drawNs + r.readbackNs, r.wallS)));
+  const uint64_t loadingNs = r.loadingParts.Total() - r.loadingParts.mNs[SLevelProfile::kDraw];
+  const uint64_t harnessNs = r.tickNs > levelNs + loadingNs ? r.tickNs - levelNs - loadingNs : 0;
+  const uint64_t drawNs = r.drawNs + r.readbackNs;
+  const uint64_t timedNs = r.tickNs + drawNs;
+  const uint64_t wallNs = uint64_t(r.wallS * 1e9);
+  std::printf(" | level ticks %.1f %%, its loading %.1f %%, the rest of the harness's ticks %.1f %%", Share(levelNs, r.wallS),
+              Share(loadingNs, r.wallS), Share(harnessNs, r.wallS));
+  std::printf(" | drawing %.1f %% (%d frames; the level window's own %.1f %%), read-back %.1f %%", Share(r.drawNs, r.wallS),
+              r.frames, Share(r.parts.mNs[SLevelProfile::kDraw] + r.loadingParts.mNs[SLevelProfile::kDraw], r.wallS),
+              Share(r.readbackNs, r.wallS));
+  std::printf(" | the player and the rest %.1f %%\n", Share(wallNs > timedNs ? wallNs - timedNs : 0, r.wallS));
 }
 
 void SetCounters(benchmark::State& state, const SReplay& r) {
