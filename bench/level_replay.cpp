@@ -18,11 +18,11 @@
 // process's CPU time of the replay (the harness's set-up left out), the
 // ratio simulated play time / wall time against 200, and where the wall
 // time went:
-//   - the level's own account of its ticks once loaded (SLevelProfile: the
-//     loop, which holds the wind-down and the outro too, the events, the
-//     kitchen, the pop-ups, the characters, the guests, the stations, the
-//     depth sort, the effects);
-//   - the level's ticks while it loads, timed into a second profile;
+//   - the level's own account of its play ticks (SLevelProfile: the loop,
+//     the events, the kitchen, the pop-ups, the characters, the guests, the
+//     stations, the depth sort, the effects);
+//   - the level's ticks while it loads, and from the end of play on (the
+//     wind-down and the outro), each timed into a profile of its own;
 //   - the rest of the harness's ticks: the run loop, the window manager and
 //     its Lua screens, the HUD, the screen flow before and after the level;
 //   - the drawing of the whole window stack with its glFinish (the level
@@ -90,8 +90,9 @@ struct SReplay {
   double wallS = 0, cpuS = 0;
   int32_t playMs = 0;
   int64_t runMs = 0;
-  // The level's ticks once loaded, and while loading.
-  SLevelProfile parts, loadingParts;
+  // The level's ticks in play, while loading, and from the end of play on
+  // (the wind-down, the outro).
+  SLevelProfile parts, loadingParts, endParts;
   // The harness's ticks, all they ran; the drawing after them.
   uint64_t tickNs = 0;
   uint64_t drawNs = 0, readbackNs = 0;
@@ -128,6 +129,7 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
     r.playMs = mPlayMs;
     r.parts = mParts;
     r.loadingParts = mLoadingParts;
+    r.endParts = mEndParts;
     r.tickNs = mTickNs;
     r.drawNs = mDrawNs;
     r.readbackNs = mReadbackNs;
@@ -142,8 +144,12 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
     // window is found again every tick, as a new level (or none) may stand
     // there after the last one. A level made within a tick is timed from
     // its next.
-    if (TGameLevel* level = Level())
-      level->mProfile = level->GetGameMode() == TGameLevel::GM_LOADING ? &mLoadingParts : &mParts;
+    if (TGameLevel* level = Level()) {
+      const int mode = level->GetGameMode();
+      level->mProfile = mode == TGameLevel::GM_LOADING                                           ? &mLoadingParts
+                        : mode == TGameLevel::GM_PLAY || mode == TGameLevel::GM_WAITING_UPGRADE ? &mParts
+                                                                                                 : &mEndParts;
+    }
     const auto begin = Clock::now();
     LevelHarness::Tick();
     mTickNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count());
@@ -183,7 +189,7 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
 
  private:
   const bool mDraw;
-  SLevelProfile mParts, mLoadingParts;
+  SLevelProfile mParts, mLoadingParts, mEndParts;
   int32_t mPlayMs = 0;
   uint64_t mTickNs = 0, mDrawNs = 0, mReadbackNs = 0;
   int mFrames = 0;
@@ -209,7 +215,7 @@ void Print(const char* name, const SReplay& r) {
   }
   const double ratio = r.wallS > 0 ? double(r.playMs) * 1e-3 / r.wallS : 0;
   std::printf("%s: won, score %d; play time %d ms (run clock %lld ms, %d ticks); wall %.3f s, cpu %.3f s; "
-              "play/wall %.0fx, play/cpu %.0fx; against %.0fx: %s\n",
+              "play/wall %.1fx, play/cpu %.1fx; against %.0fx: %s\n",
               name, r.run.lastScore, r.playMs, static_cast<long long>(r.runMs), r.run.ticks, r.wallS, r.cpuS, ratio,
               r.cpuS > 0 ? double(r.playMs) * 1e-3 / r.cpuS : 0.0, kGoalRatio, ratio >= kGoalRatio ? "ok" : "MISSED");
   // The level's parts once loaded; its loading; the rest of the
@@ -223,14 +229,24 @@ void Print(const char* name, const SReplay& r) {
     std::printf(" %s %.1f %%", SLevelProfile::PartName(part), Share(r.parts.mNs[size_t(part)], r.wallS));
   }
   const uint64_t loadingNs = r.loadingParts.Total() - r.loadingParts.mNs[SLevelProfile::kDraw];
-  const uint64_t harnessNs = r.tickNs > levelNs + loadingNs ? r.tickNs - levelNs - loadingNs : 0;
+  const uint64_t endNs = r.endParts.Total() - r.endParts.mNs[SLevelProfile::kDraw];
+  const uint64_t ownNs = levelNs + loadingNs + endNs;
+  const uint64_t harnessNs = r.tickNs > ownNs ? r.tickNs - ownNs : 0;
   const uint64_t drawNs = r.drawNs + r.readbackNs;
   const uint64_t timedNs = r.tickNs + drawNs;
   const uint64_t wallNs = uint64_t(r.wallS * 1e9);
-  std::printf(" | level ticks %.1f %%, its loading %.1f %%, the rest of the harness's ticks %.1f %%", Share(levelNs, r.wallS),
-              Share(loadingNs, r.wallS), Share(harnessNs, r.wallS));
+  std::printf(" | the level's play ticks %.1f %%, its loading %.1f %%, its wind-down and outro %.1f %% (",
+              Share(levelNs, r.wallS), Share(loadingNs, r.wallS), Share(endNs, r.wallS));
+  // The end's parts that weigh anything.
+  const char* sep = "";
+  for (int part = 0; part < SLevelProfile::kParts; ++part) {
+    if (part == SLevelProfile::kDraw || Share(r.endParts.mNs[size_t(part)], r.wallS) < 0.5) continue;
+    std::printf("%s%s %.1f %%", sep, SLevelProfile::PartName(part), Share(r.endParts.mNs[size_t(part)], r.wallS));
+    sep = ", ";
+  }
+  std::printf("), the rest of the harness's ticks %.1f %%", Share(harnessNs, r.wallS));
   std::printf(" | drawing %.1f %% (%d frames; the level window's own %.1f %%), read-back %.1f %%", Share(r.drawNs, r.wallS),
-              r.frames, Share(r.parts.mNs[SLevelProfile::kDraw] + r.loadingParts.mNs[SLevelProfile::kDraw], r.wallS),
+              r.frames, Share(r.parts.mNs[SLevelProfile::kDraw] + r.loadingParts.mNs[SLevelProfile::kDraw] + r.endParts.mNs[SLevelProfile::kDraw], r.wallS),
               Share(r.readbackNs, r.wallS));
   std::printf(" | the player and the rest %.1f %%\n", Share(wallNs > timedNs ? wallNs - timedNs : 0, r.wallS));
 }
