@@ -235,16 +235,16 @@ void Print(const char* name, const SReplay& r) {
   const uint64_t drawNs = r.drawNs + r.readbackNs;
   const uint64_t timedNs = r.tickNs + drawNs;
   const uint64_t wallNs = uint64_t(r.wallS * 1e9);
-  std::printf(" | the level's play ticks %.1f %%, its loading %.1f %%, its wind-down and outro %.1f %% (",
+  std::printf(" | the level's play ticks %.1f %%, its loading %.1f %%, its wind-down and outro %.1f %%",
               Share(levelNs, r.wallS), Share(loadingNs, r.wallS), Share(endNs, r.wallS));
   // The end's parts that weigh anything.
-  const char* sep = "";
+  const char* sep = " (";
   for (int part = 0; part < SLevelProfile::kParts; ++part) {
     if (part == SLevelProfile::kDraw || Share(r.endParts.mNs[size_t(part)], r.wallS) < 0.5) continue;
     std::printf("%s%s %.1f %%", sep, SLevelProfile::PartName(part), Share(r.endParts.mNs[size_t(part)], r.wallS));
     sep = ", ";
   }
-  std::printf("), the rest of the harness's ticks %.1f %%", Share(harnessNs, r.wallS));
+  std::printf("%s, the rest of the harness's ticks %.1f %%", *sep == ',' ? ")" : "", Share(harnessNs, r.wallS));
   std::printf(" | drawing %.1f %% (%d frames; the level window's own %.1f %%), read-back %.1f %%", Share(r.drawNs, r.wallS),
               r.frames, Share(r.parts.mNs[SLevelProfile::kDraw] + r.loadingParts.mNs[SLevelProfile::kDraw] + r.endParts.mNs[SLevelProfile::kDraw], r.wallS),
               Share(r.readbackNs, r.wallS));
