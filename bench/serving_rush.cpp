@@ -34,9 +34,13 @@
 // the bench prints each part's share of the worst play tick and of the
 // worst frame in one line apiece ("other" is what the level did not time:
 // the harness, the window manager), with the count of play ticks that made
-// no heap allocation. With JX_RUSH_DETAIL set in the environment it also
+// no heap allocation. Beside each wall time stands the thread's own CPU
+// time (the 99th percentile and the worst tick's): on a loaded machine the
+// difference is what other processes took of the core. With JX_RUSH_DETAIL set in the environment it also
 // lists every tick at or above the 99th percentile with its tap, heap
-// allocations, sounds, expansions and parts.
+// allocations, sounds, expansions, its span on the steady clock (to pick a
+// profiler's samples of the slow ticks, recorded with the monotonic clock)
+// and its parts.
 //
 // Expansions per tick are read from each character's finder: a change of
 // its count or of her target marks a new search (which ends within the
@@ -46,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +95,12 @@ using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // Appended to the sample level's file: the floor and the guest list grown
 // to the rush's size, in the file's own terms.
 const char* const kScaleUp = R"(
@@ -114,15 +125,21 @@ end
 // the level's own account of its parts.
 struct STick {
   double us = 0;
+  // The thread's own CPU time in the tick: the wall time less what others
+  // took of the core (a loaded machine preempts the rush now and then).
+  double cpuUs = 0;
   int tap = -1;
   uint64_t allocations = 0;
   size_t sounds = 0;
   uint64_t expansions = 0;
   SLevelProfile parts;
+  // The steady clock at its start and end, for matching a profiler's
+  // samples (recorded with the same monotonic clock) to the tick.
+  uint64_t beginNs = 0, endNs = 0;
 };
 
 struct SPhase {
-  double p50 = 0, p99 = 0;
+  double p50 = 0, p99 = 0, cpuP99 = 0;
   STick worst;
   uint64_t ticksWithoutAllocation = 0;
 };
@@ -268,6 +285,7 @@ class TRush : public leveltest::LevelPlayTest {
         const size_t soundsBefore = mSounds.size();
         profile.Clear();
         jxbench::StartCountingAllocations();
+        const double cpuBegin = ThreadCpuMicros();
         const auto begin = Clock::now();
         if (tapping) {
           const TLevelProfileScope timed(&profile, SLevelProfile::kInput);
@@ -280,7 +298,11 @@ class TRush : public leveltest::LevelPlayTest {
           const TLevelProfileScope timed(&profile, SLevelProfile::kEffects);
           level->GetEffects().Update(kStepMs / 1000.0f);
         }
-        tick.us = Micros(Clock::now() - begin);
+        const auto end = Clock::now();
+        tick.cpuUs = ThreadCpuMicros() - cpuBegin;
+        tick.us = Micros(end - begin);
+        tick.beginNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count());
+        tick.endNs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(end.time_since_epoch()).count());
         tick.allocations = jxbench::StopCountingAllocations();
         tick.sounds = mSounds.size() - soundsBefore;
         tick.parts = profile;
@@ -319,6 +341,10 @@ class TRush : public leveltest::LevelPlayTest {
       std::sort(sorted.begin(), sorted.end());
       out.p50 = sorted[sorted.size() / 2];
       out.p99 = sorted[sorted.size() * 99 / 100];
+      sorted.clear();
+      for (const STick& tick : ticks) sorted.push_back(tick.cpuUs);
+      std::sort(sorted.begin(), sorted.end());
+      out.cpuP99 = sorted[sorted.size() * 99 / 100];
       if (detail) PrintSlowest(phase == 0 ? "frames" : "play ticks", ticks, out.p99);
     }
     level->mProfile = nullptr;
@@ -336,9 +362,10 @@ class TRush : public leveltest::LevelPlayTest {
     std::fprintf(stderr, "%s at or above the 99th percentile (%.1f us):\n", what, p99);
     for (const STick& tick : ticks) {
       if (tick.us < p99) break;
-      std::fprintf(stderr, "%8.1f us  tap %2d  allocations %5llu  sounds %zu  expansions %4llu |", tick.us, tick.tap,
-                   static_cast<unsigned long long>(tick.allocations), tick.sounds,
-                   static_cast<unsigned long long>(tick.expansions));
+      std::fprintf(stderr, "%8.1f us (cpu %8.1f)  tap %2d  allocations %5llu  sounds %zu  expansions %4llu  clock %llu-%llu |",
+                   tick.us, tick.cpuUs, tick.tap, static_cast<unsigned long long>(tick.allocations), tick.sounds,
+                   static_cast<unsigned long long>(tick.expansions), static_cast<unsigned long long>(tick.beginNs),
+                   static_cast<unsigned long long>(tick.endNs));
       for (int part = 0; part < SLevelProfile::kParts; ++part)
         if (tick.parts.mNs[part] >= 1000)
           std::fprintf(stderr, " %s %.0f", SLevelProfile::PartName(part), tick.parts.mNs[part] / 1000.0);
@@ -385,8 +412,8 @@ double PartShare(const SPhase& p, int part) {
 // part's; what the level did not time (the harness, the window manager,
 // the clock reads) is "other".
 void PrintWorst(const char* what, const SPhase& p, double usPerExpansion) {
-  std::printf("ServingRush worst %s: %.0f us (p99 %.0f us, p50 %.1f us), path search %.1f %%; parts:", what,
-              p.worst.us, p.p99, p.p50, SearchShare(p, usPerExpansion));
+  std::printf("ServingRush worst %s: %.0f us (cpu %.0f us; p99 %.0f us, cpu p99 %.0f us, p50 %.1f us), path search %.1f %%; parts:",
+              what, p.worst.us, p.worst.cpuUs, p.p99, p.cpuP99, p.p50, SearchShare(p, usPerExpansion));
   double timed = 0;
   for (int part = 0; part < SLevelProfile::kParts; ++part) {
     const double share = PartShare(p, part);
@@ -413,6 +440,7 @@ void Ours(benchmark::State& state) {
   state.counters["us_per_expansion"] = r.usPerExpansion;
   state.counters["play_p50_us"] = r.play.p50;
   state.counters["play_p99_us"] = r.play.p99;
+  state.counters["play_cpu_p99_us"] = r.play.cpuP99;
   state.counters["play_worst_us"] = r.play.worst.us;
   state.counters["play_worst_expansions"] = double(r.play.worst.expansions);
   state.counters["play_worst_search_%"] = SearchShare(r.play, r.usPerExpansion);

@@ -70,6 +70,7 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
                    "             command = function() OpenArcadeUpgrade() end }");
     jxTestWriteFile(mOverlay + "/scripts/maingamewindow.lua", screen);
   }
+  ~WholeLevelRun() override { Stop(); }
   void TestBody() override {}
 
   // --- the world ---
@@ -94,15 +95,20 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
       const SPrefWrite& w = mPrefWrites[mWritesTaken];
       out->push_back(std::to_string(w.tick) + " pref " + w.key + "=" + w.value);
     }
+    // Not the voices' own lines: voices are freed as real playback ends
+    // (the streaming thread follows the real clock), so whether a sound
+    // finds a free voice, and what its voice writes, is the machine's.
     const std::vector<SLogLine> lines = LogLines();
     for (; mLinesTaken < lines.size(); ++mLinesTaken)
-      out->push_back(std::to_string(lines[mLinesTaken].tick) + " log " + lines[mLinesTaken].line);
+      if (lines[mLinesTaken].line.rfind("TSoundInstance", 0) != 0)
+        out->push_back(std::to_string(lines[mLinesTaken].tick) + " log " + lines[mLinesTaken].line);
   }
 
   // The engine made, the content's screen flow started, the game state
   // recorded; the player's profile has played as the other heroine, which
   // earns a medal at the level's end.
   bool Start() {
+    mStarted = true;
     SetUp();
     if (HasFatalFailure()) return false;
     // Dates in the records come from the wall clock: one date for every run.
@@ -114,7 +120,11 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
     prefs->SetInt(str("played_as_pemma"), 1, prefs->GetInt(str("curuser"), -1, -1), true);
     return true;
   }
-  void Stop() { TearDown(); }
+  // Made once, also when a failed check leaves the run early.
+  void Stop() {
+    if (mStarted) TearDown();
+    mStarted = false;
+  }
 
   // The sample level (venue 1, level 1) opened as the front end does and
   // played by the script.
@@ -131,6 +141,7 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
   using LevelPlayTest::Level;
 
  private:
+  bool mStarted = false;
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
 };
 
@@ -168,6 +179,9 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
   for (SScriptedRunResult& result : runs) {
     WholeLevelRun run(false);
     ASSERT_TRUE(run.Start());
+    TJxHiscores* hiscores = TSettings::GetInstance()->GetHiscores();
+    ASSERT_NE(hiscores, nullptr);
+    ASSERT_EQ(hiscores->GetNumMedalsEarned(), 0);
     result = run.Play(SScriptOptions());
     ASSERT_TRUE(result.finished) << result.failure;
     SCOPED_TRACE(result.log.back());
@@ -175,7 +189,6 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     // Every guest seated where it wished, every course served: the goal is
     // announced, the guests finish and the level winds down to a win.
     EXPECT_EQ(result.seatings, 6);
-    EXPECT_EQ(Lines(result, " mode ").size(), 4u);
     EXPECT_EQ(Lines(result, " mode "), (std::vector<std::string>{"mode 10", "mode 2", "mode 5", "mode 3"}));
     const int goal = TickOf(result, "goal reached");
     ASSERT_GE(goal, 0);
@@ -220,13 +233,11 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     }
     // The score service was given the total with the medal the profile
     // earned.
-    TJxHiscores* hiscores = TSettings::GetInstance()->GetHiscores();
-    ASSERT_NE(hiscores, nullptr);
     int32_t kept = 0, rank = 0;
     str data;
     EXPECT_TRUE(hiscores->GetUserScore(false, &kept, &rank, &data));
     EXPECT_EQ(kept, score);
-    EXPECT_EQ(hiscores->GetNumMedalsEarned(), 1);
+    EXPECT_EQ(hiscores->GetNumMedalsEarned(), 1) << "the medal of playing as the other heroine";
 
     // The hand-over: the next level's invitation.
     EXPECT_TRUE(run.RanText("DoModal('scripts/outro.lua')"));

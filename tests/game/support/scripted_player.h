@@ -8,7 +8,10 @@
 // wine table for thirsty guests, and taps guests with a problem so the
 // planner goes to them. When the level ends it taps through the outro to
 // the next screen; on an arcade level it can open the upgrade pick and tap
-// one of its buttons.
+// one of its buttons. The level's floor reaches beyond the headless screen,
+// so points on it go to the level's routines as its touch handlers hand
+// them on; the windows of the screens (the outro's button, the upgrade
+// pick) are tapped through the engine's touch events.
 //
 // Deterministic: no wall clock, no random draw, every choice made in a
 // fixed order (guests by their place in the level's list, tables and seats
@@ -449,9 +452,12 @@ class TPlayer {
     return Centre(r);
   }
 
+  // Seated, waiting for `need`, not yet on the server's way, and not
+  // eating: an eating guest takes nothing.
   static bool Waiting(const TWeddingGuest* g, int need) {
     return g && g->GetCurrentTable() && g->GetCurrentNeed() == need &&
-           g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0;
+           g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0 &&
+           g->GetCurState() != TWeddingGuest::kStateEating;
   }
 
   // The seated guest waiting for `need` longest gone without, by its
@@ -519,8 +525,7 @@ class TPlayer {
   bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
-      if (g && g->GetCurrentTable() && g->GetCurrentAction() == TWeddingGuest::kActionWaiting && g->GetClick() == 0)
-        order.push_back(g);
+      if (g && Waiting(g, g->GetCurrentNeed())) order.push_back(g);
     std::stable_sort(order.begin(), order.end(),
                      [](const TWeddingGuest* a, const TWeddingGuest* b) { return a->mPatience < b->mPatience; });
     for (TWeddingGuest* guest : order) {

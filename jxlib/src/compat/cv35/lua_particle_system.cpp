@@ -16,6 +16,7 @@
 #include "core/debug.h"
 #include "core/file/file.h"
 #include "core/guid.h"
+#include "core/lua/compiled_chunk.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 #include "core/lua/script_code.h"
@@ -165,8 +166,9 @@ void TLuaParticleSystem::NewScript() {
   for (int i = 0; i < static_cast<int>(std::size(kProcessKinds)); ++i) mFactories[str(kProcessKinds[i].mName)] = i;
   RegisterNatives();
   const int height = lua_gettop(L);
-  if (luaL_loadbuffer(L, kParticlesLua, sizeof kParticlesLua - 1, "particles.lua") != 0 ||
-      lua_pcall(L, 0, 0, 0) != 0) {
+  // Compiled once: every effect's new state runs the library.
+  static const TCompiledChunk sLibrary(kParticlesLua, sizeof kParticlesLua - 1, "particles.lua");
+  if (sLibrary.Load(L) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     jxWriteDbg(str::getFormatted("TLuaParticleSystem: particles.lua failed: %s", message ? message : "?"));
   }

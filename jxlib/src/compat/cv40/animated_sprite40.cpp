@@ -2,10 +2,9 @@
 
 #include <lua5.1/lauxlib.h>
 
-#include <string>
-
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
+#include "core/lua/compiled_chunk.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
 #include "core/random.h"
@@ -29,34 +28,10 @@ class TReleaseLater : public TTask {
   std::shared_ptr<TSprite> mHeld;
 };
 
-int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
-  static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
-  return 0;
-}
-
-// The animation library as bytecode, compiled once for the process: every
-// state a sprite starts loads it without parsing its text again, which
-// would otherwise cost as much as making the state. The chunk keeps its name
-// and line information, so its errors read as the text's. Empty when the
-// text did not compile; the text is loaded then, and its error reported.
-const std::string& AnimationLibraryChunk() {
-  static const std::string sChunk = [] {
-    std::string chunk;
-    if (lua_State* L = luaL_newstate()) {
-      if (luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript") != 0 ||
-          lua_dump(L, AppendChunk, &chunk) != 0)
-        chunk.clear();
-      lua_close(L);
-    }
-    return chunk;
-  }();
-  return sChunk;
-}
-
+// The animation library, compiled once: every state a sprite starts runs it.
 int LoadAnimationLibrary(lua_State* L) {
-  const std::string& chunk = AnimationLibraryChunk();
-  if (!chunk.empty()) return luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
-  return luaL_loadbuffer(L, kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript");
+  static const TCompiledChunk sLibrary(kAnimationScriptLua, sizeof kAnimationScriptLua - 1, "ganimationscript");
+  return sLibrary.Load(L);
 }
 
 }  // namespace
