@@ -111,7 +111,10 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
   SReplay Run() {
     SReplay r;
     SetUp();
-    if (HasFatalFailure()) return r;
+    if (HasFatalFailure()) {
+      r.run.failure = "the harness did not set up (a headless OpenGL ES context, the sample content)";
+      return r;
+    }
     // Dates in the records come from the wall clock: one date for every run.
     mClock->SetWallSeconds(1767225600);
     if (StartContent()) {
@@ -124,6 +127,8 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
       r.wallS = Seconds(Clock::now() - begin);
       r.cpuS = ProcessCpuSeconds() - cpuBegin;
       r.runMs = int64_t(mTick - firstTick) * kTickMs;
+    } else {
+      r.run.failure = "the content's screen flow scripts/mainloop.lua did not start";
     }
     r.won = r.run.finished && r.run.lastMode == TGameLevel::GM_WON && r.run.lastScreen == "invitation";
     r.playMs = mPlayMs;
