@@ -48,6 +48,9 @@ TEST(DebugOutput, TextIsWrittenUnchangedWithOneNewlineAfterIt) {
   // A captured line is the text as written, newlines inside it included.
   EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"first\nsecond", "ends in a newline\n", "", "",
                                                        "caf\xC3\xA9 %d %s"}));
+  EXPECT_EQ(capture.Size(), 5u);
+  capture.Clear();
+  EXPECT_EQ(capture.Size(), 0u);
   jxTestRemoveTree(dir);
 }
 

@@ -69,6 +69,11 @@ std::vector<std::string> TDbgCapture::Lines() const {
   return mImpl->mLines;
 }
 
+size_t TDbgCapture::Size() const {
+  std::lock_guard<std::mutex> lock(CaptureLock());
+  return mImpl->mLines.size();
+}
+
 bool TDbgCapture::Contains(const std::string& fragment) const { return Count(fragment) > 0; }
 
 size_t TDbgCapture::Count(const std::string& fragment) const {

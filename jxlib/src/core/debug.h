@@ -34,6 +34,8 @@ class TDbgCapture {
 
   // The lines captured so far, without their newlines.
   std::vector<std::string> Lines() const;
+  // How many lines were captured, without copying them.
+  size_t Size() const;
   bool Contains(const std::string& fragment) const;
   size_t Count(const std::string& fragment) const;
   void Clear();

@@ -433,7 +433,7 @@ class LevelHarness : public ::testing::Test {
   }
   // Lines written since the last stamp belong to the current tick.
   void StampLog() {
-    if (mLog) mLogTicks.resize(mLog->Lines().size(), mTick);
+    if (mLog) mLogTicks.resize(mLog->Size(), mTick);
   }
   void StopRecording() {
     if (mScript) mScript->SetTextObserver(nullptr);
