@@ -112,7 +112,13 @@ void TWeddingGuest::SetPlate(int plate, bool done) {
         mPlate->SetVisible(true);
       }
       break;
-    case 6: mPlate->SetVisible(false); break;
+    case 6:
+      // A drink asked for in the pause after a course: the guest puts the
+      // plate aside and stops eating, as for a song list, since a server
+      // turns an eating guest away and the glass could never be handed over.
+      if (!done && mCurState == kStateEating) PlayStateInfinite(kStateIdle);
+      mPlate->SetVisible(false);
+      break;
     default: break;
   }
   mPlate->SetSpritePos(static_cast<float>(offsetX), static_cast<float>(offsetY), 6);

@@ -121,6 +121,16 @@ TEST_F(WeddingGuestLooks, AFinishedPlateEndsTheMealAndTheGiftGlow) {
   guest.PlayStateInfinite(G::kStateEating);
   guest.SetPlate(5, false);
   EXPECT_EQ(guest.GetCurState(), G::kStateIdle);
+
+  // So does a drink asked for: a server turns an eating guest away. A guest
+  // that is not eating keeps its mood.
+  guest.PlayStateInfinite(G::kStateEating);
+  guest.SetPlate(6, false);
+  EXPECT_EQ(guest.GetCurState(), G::kStateIdle);
+  EXPECT_TRUE(guest.mLoop);
+  guest.PlayStateInfinite(G::kStateHappy);
+  guest.SetPlate(6, false);
+  EXPECT_EQ(guest.GetCurState(), G::kStateHappy);
 }
 
 TEST_F(WeddingGuestLooks, PlatesFollowTheNeed) {
