@@ -469,3 +469,34 @@ TEST_F(LevelEvents, TheDepthResetKeepsThePanelAt505AndAHeldGuestOnTop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelEvents, TheCoupleIsStackedAsIfStandingFortyUnitsLower) {
+  TScoreTable& head = mLevel->GetScoreTable();
+  G& guest = SeatedGuest(2, 0);
+  for (TWeddingGuest* one : {head.mBride.get(), head.mGroom.get()}) {
+    one->mLevel = mLevel;
+    const struct {
+      const char* what;
+      int below;  // how far the guest's foot line is below the bride's or groom's
+      bool guestInFront;
+    } cases[] = {
+        {"just below: still behind", TUnit(30), false},
+        {"below the forty units and the line's width: in front", TUnit(40) + TUnit(10), true},
+        {"above: behind", -TUnit(30), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(one == head.mBride.get() ? "bride, " : "groom, ") + c.what);
+      one->SetSpritePos(300.0f, 300.0f, -1);
+      // The guest stands left of them: on one line it would come first.
+      guest.SetSpritePos(200.0f, 300.0f + static_cast<float>(c.below), -1);
+      mLevel->mDepthSprites = {&guest, one};
+      mLevel->ResetAllDepth(true);
+      EXPECT_EQ(guest.mLayer > one->mLayer, c.guestInFront);
+    }
+  }
+  mLevel->mDepthSprites.clear();
+}
+
+}  // namespace
