@@ -500,3 +500,43 @@ TEST_F(LevelEvents, TheCoupleIsStackedAsIfStandingFortyUnitsLower) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelEvents, EachUnansweredPenaltySpreadsTheRowdinessTableByTableAndSeatBySeat) {
+  auto other = TWeddingTable::Create(0);
+  ASSERT_TRUE(other->LoadTable(str("tables/table"), 4, 500, 200, str("tables/chair")));
+  mLevel->mTables.push_back(other);
+  G& leader = SeatedGuest(6, 0, G::kNeedRowdy);
+  G& plain = SeatedGuest(2, 1);
+  G& thirdSeat = SeatedGuest(8, 2);
+  G& lastSeat = SeatedGuest(7, 3);
+  G& nextTable = MakeGuest(6, 30000);
+  nextTable.SetCurrentTable(other.get(), 0);
+  nextTable.SetCurrentNeed(G::kNeedDinner);
+  leader.mRowdy = true;
+  leader.PlayStateInfinite(G::kStateSpecial);
+  leader.RegisterBriselEvent(1007, 10);
+  mLevel->mActiveGuests = {&leader, &plain, &thirdSeat, &lastSeat, &nextTable};
+  mLevel->mBriselEvents.Update(20);
+  ASSERT_TRUE(mLevel->mBriselEvents.IsBriselEventByKeyOnNow(leader.mBriselEventId));
+  // One penalty each: the bridesmaids of the first table in seat order, then
+  // the next table's; never a guest of another kind.
+  for (G* next : {&thirdSeat, &lastSeat, &nextTable}) {
+    mLevel->mBriselEvents.Update(8001);
+    EXPECT_EQ(next->GetCurrentNeed(), G::kNeedRowdy) << next->GetSeatIndex();
+  }
+  EXPECT_EQ(plain.GetCurrentNeed(), G::kNeedDinner);
+  for (G* g : {&thirdSeat, &lastSeat, &nextTable}) g->SetCurrentNeed(G::kNeedDinner);
+  // Answered, the leader spreads nothing more, though the penalty runs on.
+  mLevel->OnSpriteAction(&leader, 1500);
+  const int score = Score();
+  mLevel->mBriselEvents.Update(8001);
+  EXPECT_EQ(Score(), score - 50);
+  EXPECT_EQ(thirdSeat.GetCurrentNeed(), G::kNeedDinner);
+  nextTable.SetCurrentTable(nullptr, -1);
+  mLevel->mActiveGuests.clear();
+  mLevel->mTables.pop_back();
+}
+
+}  // namespace
