@@ -2,7 +2,8 @@
 // through the level harness: a copy whose speaker always blows when the
 // first guest is sent to dance, a left-alone problem's penalty on the head
 // table, the panel and a pop-up at its score position, and the chef at
-// work while the kitchen queue holds a course.
+// work while the kitchen queue holds a course, and the mood-boost meter of a
+// copy with the blaster filling in a minute of play.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "game/gameplay/visits_fixture.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/scoretable.h"
+#include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingstateanim.h"
 
@@ -118,6 +120,37 @@ TEST_F(ProblemLevel, TheChefCooksWhileTheQueueHoldsACourseAndIdlesWhenItEmpties)
       },
       3000));
   EXPECT_TRUE(TickUntil([&] { return level->mChef->GetCurState() == 0; }, 500));
+}
+
+class BlasterLevel : public VisitsLevel {
+ protected:
+  BlasterLevel() : VisitsLevel("levelSetting.blaster = 1") {}
+};
+
+TEST_F(BlasterLevel, TheMeterFillsInAMinuteOfPlayAndATapOnItWhenFullCheersEverySeatedGuest) {
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  const auto& [level, guests, server] = start;
+  ASSERT_NE(level->mBoostMeter, nullptr);
+  ASSERT_TRUE(level->mBoostMeterActive);
+  // A frame every ten seconds of play; frame 6 at 60 000 ms and no further.
+  ASSERT_TRUE(TickUntil([&] { return level->mBoostMeter->GetCurrentFrame() == 6; }, 60000 / kTickMs + 5));
+  EXPECT_EQ(level->mBoostMeterTime, 60000);
+  Ticks(50);
+  EXPECT_EQ(level->mBoostMeterTime, 60000);
+  EXPECT_EQ(level->mBoostMeter->GetCurrentFrame(), 6);
+  // The tap on the full meter spends it and goes on through the routing.
+  TWeddingGuest* seated = guests[0];
+  seated->mPatience = seated->mMaxPatience / 3 - 1;
+  const int before = seated->mPatience;
+  TRect r;
+  level->mBoostMeter->GetSpriteRect(&r, -1);
+  level->OnGameTouchDown(Centre(r));
+  EXPECT_EQ(SoundCount("confetti_blaster"), 1u);
+  EXPECT_EQ(level->mBoostMeterTime, 0);
+  EXPECT_EQ(level->mBoostMeter->GetCurrentFrame(), 0);
+  EXPECT_GT(seated->mPatience, before) << "one patience level up";
+  EXPECT_EQ(level->mPlanner->mCurAnim, kWaitressHappy) << "the planner is happy";
 }
 
 }  // namespace
