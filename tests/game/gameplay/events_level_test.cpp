@@ -11,6 +11,7 @@
 #include "app/gamemetrics/gamemetricsmanager.h"
 #include "game/gameplay/visits_fixture.h"
 #include "gameplay/briseleventmanager.h"
+#include "gameplay/caketable.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingobject.h"
@@ -102,6 +103,41 @@ TEST_F(ProblemLevel, ALeftAloneProblemCostsTheHeadTableAndThePanelWithAPopUpAtIt
   const auto& popUp = active.empty() ? pending.front() : active.front();
   EXPECT_EQ(popUp->GetTarget().x, score.x);
   EXPECT_EQ(popUp->GetTarget().y, score.y - TUnit(54)) << "a points pop-up rises from above its point";
+}
+
+TEST_F(ProblemLevel, AScriptedProblemFixedBeforeItCameOnStillScoresItsFix) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(UntilNoPopUps(level));
+  const TPoint at(300, 300);
+  const int key = level->mBriselEvents.AddBriselEvent(TBriselEventManager::kDynamicType, at, at, at, str(), 100000);
+  const SScore before = Score(level);
+  level->mBriselEvents.RemoveAllDynamicBriselEvents();
+  EXPECT_EQ(Score(level).head, before.head) << "the sweep leaves what is not on";
+  level->mBriselEvents.FixDynamicBriselEvent(key);
+  EXPECT_EQ(Score(level).head - before.head, 100);
+  EXPECT_EQ(Score(level).panel - before.panel, 100);
+  EXPECT_EQ(PopUps(level, "Fixed +100"), 1u);
+  EXPECT_FALSE(level->mBriselEvents.GetEventWeddingObjectByKey(key));
+}
+
+TEST_F(ProblemLevel, ATapOnTheTippedCakeItselfSendsThePlanner) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->mCakeTable, nullptr);
+  level->mCakeTable->SetOptions(0, 100, level);
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 50; ++i)
+      if (level->mCakeTable->Update(20) == 1) return true;
+    return false;
+  }());
+  ASSERT_TRUE(TickUntil([&] { return level->mBriselEvents.IsBriselEventOnNow(1002); }, 5));
+  TRect r;
+  level->mCakeTable->GetSpriteRect(&r, -1);
+  ASSERT_TRUE(level->OnGameTouchDown(Centre(r)));
+  ASSERT_TRUE(level->mPlanner->HasCurrentDest());
+  EXPECT_EQ(level->mPlanner->GetCurrentDest().mSprite, level->mBriselEvents.GetEventWeddingObject(1002).get());
+  EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1002)) << "answered";
 }
 
 TEST_F(ProblemLevel, TheChefCooksWhileTheQueueHoldsACourseAndIdlesWhenItEmpties) {
