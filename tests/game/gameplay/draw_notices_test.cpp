@@ -1,7 +1,7 @@
 // What the sample level draws beside its scene: the last-guest sign and
 // its text once the notice was given, a notification opaque for its first
-// second and fading after, and the effects still drawn while the level
-// loads, when the scene is not.
+// second and fading after, and the loading box and the effects still drawn
+// while the level loads, when the scene is not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "game/support/level_play_fixture.h"
 #include "gameplay/fx/effectsmanager.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/loadingbox.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingsprite.h"
 #include "shell/handheldplatform.h"
@@ -121,6 +122,19 @@ TEST_F(DrawNotices, WhileLoadingTheEffectsAreDrawnButNotTheScene) {
   const SChange effect = Change(plain, withEffect, TRect(at.x - 40, at.y - 40, at.x + 40, at.y + 40));
   EXPECT_GT(effect.pixels, 100) << "the effect drawn while loading";
   EXPECT_EQ(Change(plain, withEffect, Screen()).pixels, effect.pixels) << "and nothing else";
+  // The loading box, when the level has one, is drawn while loading.
+  const std::shared_ptr<TLoadingBox> box = level->mLoadingBox;
+  ASSERT_NE(box, nullptr);
+  box->SetVisible(true);
+  level->mGameMode = TGameLevel::GM_LOADING;
+  Draw();
+  const std::vector<uint8_t> withBox = ReadFrame();
+  level->mLoadingBox.reset();
+  Draw();
+  const std::vector<uint8_t> withoutBox = ReadFrame();
+  level->mLoadingBox = box;
+  level->mGameMode = TGameLevel::GM_PLAY;
+  EXPECT_GT(Change(withoutBox, withBox, Screen()).pixels, 100);
 }
 
 }  // namespace
