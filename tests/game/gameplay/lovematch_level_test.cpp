@@ -102,13 +102,18 @@ class LoveMatchLevel : public VisitsLevel {
     ASSERT_TRUE(TickUntil([&] { return EatingCourse(*woman) && EatingCourse(*man); }, 1000));
     EXPECT_EQ(game->mLoveGuest1, nullptr);
     int ticks = 0;
+    int idleBefore = -1;
     ASSERT_TRUE(TickUntil(
         [&] {
           ++ticks;
-          return game->mLoveGuest1 != nullptr;
+          if (game->mLoveGuest1) return true;
+          idleBefore = game->mLoveIdleTime;
+          return false;
         },
         kDelayMs / kTickMs + 5));
     *offeredAfter = (ticks - 1) * kTickMs;
+    EXPECT_EQ(idleBefore, kDelayMs - kTickMs) << "offered in the tick the idle time reached the delay";
+    EXPECT_EQ(game->mLoveIdleTime, 0);
   }
   // A tap on the planner, then a tick.
   void TapPlanner(TGameLevel* level) {
