@@ -339,7 +339,7 @@ TEST_F(LevelEvents, TheMeterFillsInSevenFramesAndASpendRaisesEverySeatedGuest) {
   G& standing = MakeGuest(3, 30000);
   standing.mPatience = 3000;
   mLevel->mBoostMeter->SetSpritePos(150.0f, 470.0f, -1);
-  const int32_t firstGroup = TSpecialEffectsManager::GetID() / 100 * 100 + 100;
+  const int32_t lastId = TSpecialEffectsManager::GetID();
   mLevel->UseBriselMoodBoostMeter();
   EXPECT_EQ(SoundCount("confetti_blaster"), 1u);
   EXPECT_EQ(mLevel->mBoostMeterTime, 0);
@@ -349,8 +349,8 @@ TEST_F(LevelEvents, TheMeterFillsInSevenFramesAndASpendRaisesEverySeatedGuest) {
   // The confetti at the meter's right edge, then one cheer over each seated
   // guest, 20 units above its real position and halfway across it.
   std::vector<TVec2> started;
-  for (int32_t group = firstGroup; group <= TSpecialEffectsManager::GetID(); group += 100)
-    if (const TSpecialEffect* effect = mLevel->GetEffects().GetSpecialEffect(group)) started.push_back(effect->mPos);
+  for (int32_t id = lastId + 1; id <= TSpecialEffectsManager::GetID(); ++id)
+    if (const TSpecialEffect* effect = mLevel->GetEffects().GetSpecialEffect(id)) started.push_back(effect->mPos);
   const TPoint real = seated.GetRealPos();
   const std::vector<TVec2> expected = {
       TVec2(150.0f + static_cast<float>(mLevel->mBoostMeter->GetSpriteWidth()), 470.0f),
