@@ -1,9 +1,10 @@
 // The planner's problems and the side events on the sample level played
 // through the level harness: a copy whose speaker always blows when the
-// first guest is sent to dance, a left-alone problem's penalty on the head
-// table, the panel and a pop-up at its score position, and the chef at
-// work while the kitchen queue holds a course, and the mood-boost meter of a
-// copy with the blaster filling in a minute of play.
+// first guest is sent to dance; a left-alone problem's penalty on the head
+// table, the panel and a pop-up at its score position; a scripted problem
+// fixed before it came on; a tap on the tipped cake itself; the chef at
+// work while the kitchen queue holds a course; and the mood-boost meter of a
+// copy with the blaster, filling in a minute of play.
 #include <gtest/gtest.h>
 
 #include <string>
