@@ -192,12 +192,6 @@ class TFrameWorld : public jxbench::TLevelBenchWorld {
   }
 
  private:
-  void Adopt(const std::shared_ptr<TSprite>& sprite) {
-    mLevel->mRootSprite->AddChild(sprite);
-    mLevel->mObjects.push_back(sprite);
-    mLevel->mDepthSprites.push_back(sprite.get());
-  }
-
   void Build() {
     using CV52::str;
     mLevel = std::make_unique<TGameLevel>();
@@ -213,7 +207,7 @@ class TFrameWorld : public jxbench::TLevelBenchWorld {
       if (!table->LoadTable(str(i % 2 ? "tables/table_blue" : "tables/table_red"), kSeats, x, y,
                             str("tables/chair")))
         return;
-      Adopt(table);
+      Adopt(level, table);
       level.mTables.push_back(table);
       mTables.push_back(table);
     }
@@ -226,7 +220,7 @@ class TFrameWorld : public jxbench::TLevelBenchWorld {
       for (auto& f : files) f = str::getFormatted("characters/guests/type%d", type);
       guest->LoadImage(files, type);
       guest->mPatienceFrozen = true;
-      Adopt(guest);
+      Adopt(level, guest);
       level.mGuests.push_back(guest.get());
       if (i < seated) {
         guest->SetCurrentTable(mTables[static_cast<size_t>(i / 2 % kTables)].get(), i % 2 * 2);

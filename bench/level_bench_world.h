@@ -3,7 +3,8 @@
 // sample content, the file system scanned over it, pictures loading through
 // a renderer over the recording GL table at the default device's size
 // (1136 x 640) with the device scale at 1. Made once per process (the
-// engine's services are one for the process) and undone at exit.
+// engine's services are one for the process) and undone at exit. Beside
+// it, how a benchmark puts a sprite of its own into a level.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,6 +25,8 @@
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
+#include "core/sprite/sprite.h"
+#include "gameplay/gamelevel.h"
 #include "shell/iphonedisplay.h"
 
 namespace jxbench {
@@ -68,6 +71,14 @@ class TLevelBenchWorld {
 
   // The recording GL table every GL call of the world goes through.
   CV52::TGlRecorder& Recorder() { return mRecorder; }
+
+  // Into the level's scene, its object list and its depth order, as the
+  // level adds its objects.
+  static void Adopt(TGameLevel& level, const std::shared_ptr<CV52::TSprite>& sprite) {
+    level.mRootSprite->AddChild(sprite);
+    level.mObjects.push_back(sprite);
+    level.mDepthSprites.push_back(sprite.get());
+  }
 
  private:
   CV52::TGlRecorder mRecorder{CV52::TGlRecorder::kNoContext, kWidth, kHeight};

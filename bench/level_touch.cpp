@@ -111,14 +111,6 @@ class TWorld : public jxbench::TLevelBenchWorld {
   bool PlainMove(const TPoint& p) { return PlainChairHit(p); }
 
  private:
-  // Into the scene, the object list and the depth order, as the level adds
-  // its objects.
-  void Adopt(const std::shared_ptr<TSprite>& sprite) {
-    mLevel->mRootSprite->AddChild(sprite);
-    mLevel->mObjects.push_back(sprite);
-    mLevel->mDepthSprites.push_back(sprite.get());
-  }
-
   void Build() {
     mLevel = std::make_unique<TGameLevel>();
     TGameLevel& level = *mLevel;
@@ -133,7 +125,7 @@ class TWorld : public jxbench::TLevelBenchWorld {
       const int x = 40 + (i % 4) * 220;
       const int y = 140 + (i / 4) * 120;
       if (!table->LoadTable(str("tables/table_red"), kSeats, TUnit(x), TUnit(y), str("tables/chair"))) return;
-      Adopt(table);
+      Adopt(level, table);
       level.mTables.push_back(table);
       mTables.push_back(table);
     }
@@ -149,7 +141,7 @@ class TWorld : public jxbench::TLevelBenchWorld {
       for (auto& f : files) f = str("characters/guests/type0");
       guest->LoadImage(files, i % 4);
       guest->mPatienceFrozen = true;
-      Adopt(guest);
+      Adopt(level, guest);
       level.mGuests.push_back(guest.get());
       const int table = i / kSeatedPerTable;
       if (table < kTables) {

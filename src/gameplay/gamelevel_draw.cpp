@@ -9,6 +9,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/levelprofile.h"
 #include "gameplay/loadingbox.h"
+#include "gameplay/scoretable.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
@@ -102,6 +103,9 @@ void TGameLevel::ResetAllDepth(bool force) {
   mDepthSprites.swap(mDepthScratch);
   for (TWeddingGuest* guest : mGuests)
     if (guest) guest->UpdateIconPosition(false);
+  // The bride or groom asking for something is the head table's, not in
+  // the guest list.
+  if (TWeddingGuest* asking = GetScoreTable().mRequester.get()) asking->UpdateIconPosition(false);
   if (mStatusWidget && mStatusWidget->mLayer != kStatusPanelLayer) mStatusWidget->SetLayer(kStatusPanelLayer);
   if (mHeldGuest) {
     if (mHeldGuest->mLayer != kHeldGuestLayer) mHeldGuest->SetLayer(kHeldGuestLayer);

@@ -107,6 +107,8 @@ void TGameLevel::FixDisasterEvent() {
   if (!mDisasterEvent || (!mBriselEvents.GetEventWeddingObject(kDogEvent) &&
                           !mBriselEvents.GetEventWeddingObject(kPigeonsEvent)))
     return;
+  // She cheers: the busy flag plays her fixing animation on her next update.
+  if (mPlanner) mPlanner->mBusy = true;
   const std::shared_ptr<TDisasterEvent> disaster = mDisasterEvent;
   disaster->Finish();
   AddParticle(kFixPoints, GetTopCenterPoint(disaster.get()), 20, nullptr, str("scoreFix"), true);
@@ -134,6 +136,7 @@ void TGameLevel::FixSpeaker() {
   // A planner still on her way when the boost fixed it finds nothing to do.
   if (!mBriselEvents.GetEventWeddingObject(kSpeakerEvent)) return;
   mBriselEvents.RemoveBriselEvent(kSpeakerEvent);
+  if (mPlanner) mPlanner->mBusy = true;
   PauseMusic(false);
   if (mFire) AddParticle(kFixPoints, GetTopCenterPoint(mFire.get()), 20, nullptr, str("scoreFix"), true);
   AddLevelScore(kFixPoints);

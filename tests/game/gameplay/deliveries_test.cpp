@@ -26,11 +26,9 @@ class Deliveries : public VisitsLevel {};
 // ---------------------------------------------------------------- courses and drinks
 
 TEST_F(Deliveries, TheSameCourseInARowRaisesTheComboWithoutCapAndADrinkKeepsTheRun) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 4);
-  ASSERT_EQ(guests.size(), 4u);
-  TWeddingWaitress* server = Server(level);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(4, &start));
+  const auto& [level, guests, server] = start;
   const struct {
     const char* name;
     size_t guest;
@@ -82,12 +80,10 @@ TEST_F(Deliveries, TheSameCourseInARowRaisesTheComboWithoutCapAndADrinkKeepsTheR
 }
 
 TEST_F(Deliveries, OneItemAVisitRightHandFirstAndBusyGuestsTakeNothing) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 1);
-  ASSERT_EQ(guests.size(), 1u);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  const auto& [level, guests, server] = start;
   TWeddingGuest* guest = guests[0];
-  TWeddingWaitress* server = Server(level);
   const struct {
     const char* name;
     int need;
@@ -131,12 +127,10 @@ TEST_F(Deliveries, OneItemAVisitRightHandFirstAndBusyGuestsTakeNothing) {
 }
 
 TEST_F(Deliveries, GiftsAndSongListsAreTakenIntoTheFirstFreeHand) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 1);
-  ASSERT_EQ(guests.size(), 1u);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  const auto& [level, guests, server] = start;
   TWeddingGuest* guest = guests[0];
-  TWeddingWaitress* server = Server(level);
   const struct {
     const char* name;
     int need;
@@ -187,12 +181,10 @@ TEST_F(Deliveries, GiftsAndSongListsAreTakenIntoTheFirstFreeHand) {
 }
 
 TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 2);
-  ASSERT_EQ(guests.size(), 2u);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(2, &start));
+  const auto& [level, guests, server] = start;
   ASSERT_EQ(level->mLastRequest, TWeddingGuest::kNeedCake);
-  TWeddingWaitress* server = Server(level);
   // The second guest still has a cake serving to come.
   guests[1]->mCakeCount = 1;
   guests[0]->mCakeCount = 0;
@@ -221,11 +213,9 @@ TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
 }
 
 TEST_F(Deliveries, TheGuestBookShowsTheServedGuestsItemsAfterEachDelivery) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 2);
-  ASSERT_EQ(guests.size(), 2u);
-  TWeddingWaitress* server = Server(level);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(2, &start));
+  const auto& [level, guests, server] = start;
   const std::shared_ptr<TGuestBook>& book = level->mGuestBook;
   ASSERT_NE(book, nullptr);
   const struct {
@@ -251,9 +241,10 @@ TEST_F(Deliveries, TheGuestBookShowsTheServedGuestsItemsAfterEachDelivery) {
 // ---------------------------------------------------------------- gifts at the tables
 
 TEST_F(Deliveries, GiftsAtTheGiftTableAndTheHeadTableAreDeliveriesOfTheCombo) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  TWeddingWaitress* server = Server(level);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(0, &start));
+  TGameLevel* const level = start.level;
+  TWeddingWaitress* const server = start.server;
   const struct {
     const char* name;
     bool giftTable;
@@ -343,10 +334,11 @@ TEST_F(Deliveries, ThePlannerCalmsThePanickedBrideAtTheHeadTable) {
 // ---------------------------------------------------------------- the wine table and the bin
 
 TEST_F(Deliveries, TheWineTableGivesAGlassOnlyWhileSomebodyWantsADrink) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(0, &start));
+  TGameLevel* const level = start.level;
+  TWeddingWaitress* const server = start.server;
   ASSERT_NE(level->mWineTable, nullptr);
-  TWeddingWaitress* server = Server(level);
   TRect table;
   level->mWineTable->GetSpriteRect(&table, -1);
   TWeddingGuest* thirsty = level->mGuests[0];
@@ -388,9 +380,10 @@ TEST_F(Deliveries, TheWineTableGivesAGlassOnlyWhileSomebodyWantsADrink) {
 }
 
 TEST_F(Deliveries, TheDishBinTakesDishesAndDrinksAtFiftyPointsEach) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  TWeddingWaitress* server = Server(level);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(0, &start));
+  TGameLevel* const level = start.level;
+  TWeddingWaitress* const server = start.server;
   TRect bin;
   level->mDishBin->GetSpriteRect(&bin, -1);
   // Points to lose: the score never goes below 0.

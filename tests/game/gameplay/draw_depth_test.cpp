@@ -2,18 +2,24 @@
 // units count as one line (left before right), farther apart the higher
 // foot line stands behind; the lengths follow the device scale the sorter
 // was made under; the sort finishes in its list and repeats its order
-// whatever the comparison answers.
+// whatever the comparison answers; and on the sample level, two overlapping
+// figures of distinct colours show on the screen in that order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/services.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/depthsorter.h"
 #include "gameplay/unit.h"
+#include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
+#include "gameplay/weddingwaitress.h"
 #include "gameplay_fixture.h"
+#include "shell/handheldplatform.h"
 
 namespace {
 
@@ -125,6 +131,56 @@ TEST_F(DepthSorterTest, ACycleSortsWithinItsListAndTheSameEachTime) {
       results.push_back(list);
     }
   } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// ---------------------------------------------------------------- on the screen
+
+constexpr uint32_t kPlannerColour = 0x40C0A0;
+constexpr uint32_t kServerColour = 0xE070B0;
+
+class DepthOnScreen : public leveltest::LevelPlayTest {};
+
+TEST_F(DepthOnScreen, OverlappingFiguresShowInDepthOrder) {
+  TGameLevel* level = PlayLevel(1, 0);
+  ASSERT_NE(level, nullptr);
+  level->mGuestCount = 1000;
+  ASSERT_EQ(level->mWaitresses.size(), 2u);
+  TWeddingWaitress& planner = *level->mWaitresses[0];
+  TWeddingWaitress& server = *level->mWaitresses[1];
+  const int t = TUnit(10);
+  // The planner on the bare background left of the sample's title; the
+  // server half her width to the left or right, her foot line `dy` lower.
+  const float x = static_cast<float>(TUnit(60) + CV52::THandheldPlatform::GetDevicePaddingX());
+  const float y = static_cast<float>(TUnit(300) + CV52::THandheldPlatform::GetDevicePaddingY());
+  planner.SetSpritePos(x, y, -1);
+  const int half = (TWeddingSprite::ScaledRect(planner, 0).right - TWeddingSprite::ScaledRect(planner, 0).left) / 2;
+  const struct {
+    const char* what;
+    int side;  // -1: the server left of the planner, 1: right
+    int dy;
+    uint32_t front;
+  } cases[] = {
+      {"one line (just under the threshold apart): the right one in front", 1, t - 1, kServerColour},
+      {"one line, the lower one on the left: still the right one", -1, t - 1, kPlannerColour},
+      {"exactly the threshold apart: the lower one in front, wherever", -1, t, kServerColour},
+      {"the server higher by the threshold and right: behind", 1, -t, kPlannerColour},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.SetSpritePos(x + static_cast<float>(c.side * half), y + static_cast<float>(c.dy), -1);
+    level->ResetAllDepth(false);
+    Draw();
+    const CV52::TRect a = TWeddingSprite::ScaledRect(planner, 0);
+    const CV52::TRect b = TWeddingSprite::ScaledRect(server, 0);
+    const int left = std::max(a.left, b.left), right = std::min(a.right, b.right);
+    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+    ASSERT_LT(left + 4, right);
+    ASSERT_LT(top + 4, bottom);
+    ASSERT_TRUE(right < mWidth && bottom < mHeight && left > 0 && top > 0);
+    // The lower half of the overlap, clear of the pictures' labels.
+    const int px = (left + right) / 2, py = (top + 3 * bottom) / 4;
+    EXPECT_EQ(Pixel(px, py), c.front) << "at " << px << "," << py;
+  }
 }
 
 }  // namespace

@@ -15,10 +15,15 @@
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/disasterevent.h"
+#include "gameplay/fx/effect.h"
+#include "gameplay/fx/effectsmanager.h"
+#include "gameplay/movingparticle.h"
+#include "gameplay/scoretable.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingobject.h"
+#include "gameplay/weddingtext.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
 #include "staffed_guest_fixture.h"
@@ -37,6 +42,10 @@ class LevelEvents : public guesttest::StaffedGuestTest {
     for (const char* name : {"birds_idle", "dog_bark", "speakerwire_flap", "dancing_guest_01", "dancing_guest_02",
                              "confetti_blaster", "game_click"})
       Put(std::string("audio/sfx/") + name + ".caf", bytes);
+    // The meter's effects: a sprite each, where the level starts it.
+    for (const char* name : {"fx_brisel_boost_meter", "fx_guest_is_happier"})
+      Put(std::string("fx/") + name + ".lua",
+          "sfx_list = { { type = \"sprite\", position = \"fromgame\", duration = 10 } }\n");
     // The sample's meter: seven frames.
     const auto objects = guesttest::SampleSoundDir().parent_path().parent_path() / "objects";
     for (const char* name : {"boostmeter.png", "boostmeter.xml"}) {
@@ -137,8 +146,11 @@ TEST_F(LevelEvents, ADisasterStartsByItsChanceAtItsDelayOncePerLevel) {
     mSounds.clear();
     for (int t = 0; t < 9020; t += 20) ASSERT_EQ(d.Update(20), 0);
     EXPECT_EQ(SoundCount("dog_bark"), c.dog ? 2u : 0u);
-    // Fixed: the spot hides, the event goes, the pigeons stop.
+    // Fixed: the spot hides, the event goes, the pigeons stop; the planner
+    // cheers.
+    mPlanner->mBusy = false;
     mLevel->FixDisasterEvent();
+    EXPECT_TRUE(mPlanner->mBusy);
     EXPECT_FALSE(d.GetTarget()->mVisible);
     EXPECT_FALSE(mLevel->mBriselEvents.GetEventWeddingObject(type));
     EXPECT_EQ(d.GetCurState(), 2) << "the exit plays";
@@ -188,14 +200,19 @@ TEST_F(LevelEvents, TheFirstDancerBlowsTheSpeakerOncePerLevelAndNeverAfterABoost
     mLevel->mBoostUsed = boosted;
     G& dancer = SeatedGuest(2, 0);
     G& first = SeatedGuest(3, 1);
-    mLevel->GetScoreTable().mBubble->SetVisible(false);
+    TScoreTable& head = mLevel->GetScoreTable();
+    head.mBubble->SetVisible(false);
+    // The bubble's text as the head table lays it out on a level.
+    head.mBubbleText->CreateText(str(), 300, 100, 5, "fonts/vagrounded.mvec", 26, TColor(0, 0, 0, 1));
+    for (int i = 0; i < TScoreTable::kCommentCount; ++i) head.mComments[i] = str::getFormatted(str("comment %d"), i);
     mLevel->SendToDance(&first);
     EXPECT_EQ(mLevel->mBriselEvents.GetEventWeddingObject(1003) != nullptr, !boosted);
     EXPECT_EQ(mLevel->mFire->mVisible, !boosted);
     EXPECT_EQ(SoundCount("speakerwire_flap"), boosted ? 0u : 1u);
     EXPECT_EQ(mLevel->mMusicPaused, !boosted);
     EXPECT_EQ(mLevel->mSpeakerChance, boosted ? 100 : 0);
-    EXPECT_EQ(mLevel->GetScoreTable().mBubble->mVisible, !boosted) << "the couple complains";
+    EXPECT_EQ(head.mBubble->mVisible, !boosted) << "the couple complains";
+    EXPECT_EQ(std::string(head.mBubbleText->GetText().get_utf8()), boosted ? "" : "comment 20");
     if (boosted) continue;
     EXPECT_EQ(first.GetCurState(), 1) << "the dancers stand and look mad";
     // A second dancer: the speaker stays as it is.
@@ -214,10 +231,15 @@ TEST_F(LevelEvents, TheFirstDancerBlowsTheSpeakerOncePerLevelAndNeverAfterABoost
     EXPECT_GT(SoundCount("game_click"), clicks);
     EXPECT_EQ(PlannerTargets(), (std::vector<const TSprite*>{fire->object.get()}));
     EXPECT_FALSE(mLevel->mBriselEvents.IsBriselEventOnNow(1003)) << "answered: the check shows";
-    // The planner's fix: 100 points, the fire out, the dancers dance again.
+    // The planner's fix: 100 points, the fire out, the dancers dance again,
+    // and she cheers: her fixing animation on her next update.
     const int before = Score();
+    mPlanner->mBusy = false;
     mLevel->FixSpeaker();
     EXPECT_EQ(Score(), before + 100);
+    EXPECT_TRUE(mPlanner->mBusy);
+    mPlanner->UpdateAnimation(20, false);
+    EXPECT_EQ(mPlanner->mCurAnim, kWaitressFixing);
     EXPECT_FALSE(mLevel->mFire->mVisible);
     EXPECT_FALSE(mLevel->mMusicPaused);
     EXPECT_EQ(dancer.GetCurState(), 3);
@@ -316,12 +338,28 @@ TEST_F(LevelEvents, TheMeterFillsInSevenFramesAndASpendRaisesEverySeatedGuest) {
   seated.mPatience = 3000;
   G& standing = MakeGuest(3, 30000);
   standing.mPatience = 3000;
+  mLevel->mBoostMeter->SetSpritePos(150.0f, 470.0f, -1);
+  const int32_t lastId = TSpecialEffectsManager::GetID();
   mLevel->UseBriselMoodBoostMeter();
   EXPECT_EQ(SoundCount("confetti_blaster"), 1u);
   EXPECT_EQ(mLevel->mBoostMeterTime, 0);
   EXPECT_EQ(mLevel->mBoostMeter->GetCurrentFrame(), 0);
   EXPECT_GT(seated.mPatience, 3000) << "one patience level up";
   EXPECT_EQ(standing.mPatience, 3000) << "only seated guests";
+  // The confetti at the meter's right edge, then one cheer over each seated
+  // guest, 20 units above its real position and halfway across it.
+  std::vector<TVec2> started;
+  for (int32_t id = lastId + 1; id <= TSpecialEffectsManager::GetID(); ++id)
+    if (const TSpecialEffect* effect = mLevel->GetEffects().GetSpecialEffect(id)) started.push_back(effect->mPos);
+  const TPoint real = seated.GetRealPos();
+  const std::vector<TVec2> expected = {
+      TVec2(150.0f + static_cast<float>(mLevel->mBoostMeter->GetSpriteWidth()), 470.0f),
+      TVec2(static_cast<float>(real.x + seated.GetSpriteWidth() / 2), static_cast<float>(real.y - TUnit(20)))};
+  ASSERT_EQ(started.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_FLOAT_EQ(started[i].x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(started[i].y, expected[i].y) << i;
+  }
 }
 
 TEST_F(LevelEvents, TheBoostFixesScriptedEventsAndTheSpeaker) {
@@ -397,10 +435,29 @@ TEST_F(LevelEvents, TheDepthResetKeepsThePanelAt505AndAHeldGuestOnTop) {
   EXPECT_EQ(back.mLayer, 506);
   EXPECT_EQ(front.mLayer, 556);
   EXPECT_EQ(mLevel->mStatusWidget->mLayer, 505);
-  // Unchanged order: no layer written.
+  // Unchanged order: no layer written, but every icon is put back over its
+  // guest, the head table's asking guest's too.
+  TScoreTable& head = mLevel->GetScoreTable();
+  head.mRequester = head.mBride;
+  head.mBride->mPatience = head.mBride->mMaxPatience = 30000;
+  G* const withIcons[] = {&front, &back, head.mBride.get()};
+  std::vector<TVec2> placed;
+  for (G* g : withIcons) {
+    g->SetCurIcon(TMovingParticle::Create(10515));
+    g->UpdateIconPosition(false);
+    placed.push_back(g->mCurIcon->mPos);
+    g->mCurIcon->SetSpritePos(placed.back().x - 40.0f, placed.back().y - 40.0f, -1);
+  }
   back.SetLayer(1);
   mLevel->ResetAllDepth(false);
   EXPECT_EQ(back.mLayer, 1);
+  EXPECT_EQ(front.mLayer, 556);
+  for (size_t i = 0; i < std::size(withIcons); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(withIcons[i]->mCurIcon->mPos.x, placed[i].x);
+    EXPECT_FLOAT_EQ(withIcons[i]->mCurIcon->mPos.y, placed[i].y);
+  }
+  head.mRequester.reset();
   // A held guest is lifted over everything.
   mLevel->mHeldGuest = &front;
   mLevel->ResetAllDepth(false);
@@ -409,6 +466,77 @@ TEST_F(LevelEvents, TheDepthResetKeepsThePanelAt505AndAHeldGuestOnTop) {
   mLevel->ResetAllDepth(true);
   EXPECT_EQ(back.mLayer, 506);
   EXPECT_EQ(front.mLayer, 556);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelEvents, TheCoupleIsStackedAsIfStandingFortyUnitsLower) {
+  TScoreTable& head = mLevel->GetScoreTable();
+  G& guest = SeatedGuest(2, 0);
+  for (TWeddingGuest* one : {head.mBride.get(), head.mGroom.get()}) {
+    one->mLevel = mLevel;
+    const struct {
+      const char* what;
+      int below;  // how far the guest's foot line is below the bride's or groom's
+      bool guestInFront;
+    } cases[] = {
+        {"just below: still behind", TUnit(30), false},
+        {"below the forty units and the line's width: in front", TUnit(40) + TUnit(10), true},
+        {"above: behind", -TUnit(30), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(one == head.mBride.get() ? "bride, " : "groom, ") + c.what);
+      one->SetSpritePos(300.0f, 300.0f, -1);
+      // The guest stands left of them: on one line it would come first.
+      guest.SetSpritePos(200.0f, 300.0f + static_cast<float>(c.below), -1);
+      mLevel->mDepthSprites = {&guest, one};
+      mLevel->ResetAllDepth(true);
+      EXPECT_EQ(guest.mLayer > one->mLayer, c.guestInFront);
+    }
+  }
+  mLevel->mDepthSprites.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelEvents, EachUnansweredPenaltySpreadsTheRowdinessTableByTableAndSeatBySeat) {
+  auto other = TWeddingTable::Create(0);
+  ASSERT_TRUE(other->LoadTable(str("tables/table"), 4, 500, 200, str("tables/chair")));
+  mLevel->mTables.push_back(other);
+  G& leader = SeatedGuest(6, 0, G::kNeedRowdy);
+  G& plain = SeatedGuest(2, 1);
+  G& thirdSeat = SeatedGuest(8, 2);
+  G& lastSeat = SeatedGuest(7, 3);
+  G& nextTable = MakeGuest(6, 30000);
+  nextTable.SetCurrentTable(other.get(), 0);
+  nextTable.SetCurrentNeed(G::kNeedDinner);
+  leader.mRowdy = true;
+  leader.PlayStateInfinite(G::kStateSpecial);
+  leader.RegisterBriselEvent(1007, 10);
+  mLevel->mActiveGuests = {&leader, &plain, &thirdSeat, &lastSeat, &nextTable};
+  mLevel->mBriselEvents.Update(20);
+  ASSERT_TRUE(mLevel->mBriselEvents.IsBriselEventByKeyOnNow(leader.mBriselEventId));
+  // One penalty each: the bridesmaids of the first table in seat order, then
+  // the next table's; never a guest of another kind.
+  for (G* next : {&thirdSeat, &lastSeat, &nextTable}) {
+    mLevel->mBriselEvents.Update(8001);
+    EXPECT_EQ(next->GetCurrentNeed(), G::kNeedRowdy) << next->GetSeatIndex();
+  }
+  EXPECT_EQ(plain.GetCurrentNeed(), G::kNeedDinner);
+  for (G* g : {&thirdSeat, &lastSeat, &nextTable}) g->SetCurrentNeed(G::kNeedDinner);
+  // Answered, the leader spreads nothing more, though the penalty runs on.
+  mLevel->OnSpriteAction(&leader, 1500);
+  const int score = Score();
+  mLevel->mBriselEvents.Update(8001);
+  EXPECT_EQ(Score(), score - 50);
+  EXPECT_EQ(thirdSeat.GetCurrentNeed(), G::kNeedDinner);
+  nextTable.SetCurrentTable(nullptr, -1);
+  mLevel->mActiveGuests.clear();
+  mLevel->mTables.pop_back();
 }
 
 }  // namespace

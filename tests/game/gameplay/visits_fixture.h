@@ -79,21 +79,29 @@ class VisitsLevel : public LevelPlayTest {
       if (!guest) break;
       TRect chair;
       table->GetChair(seat)->GetChairRect(&chair);
-      const TPoint from = Centre(guest->GetTappingRect());
       // The chairs' zones overlap; the right end of this chair's is its own.
-      const TPoint to(chair.right + TUnit(20) - 1, Centre(chair).y);
-      if (level->OnGameTouchDown(from) && !level->mHeldGuest) break;
-      level->OnSeatingTouchDown(from);
-      Tick();
-      for (int i = 1; i <= 5; ++i) {
-        level->OnSeatingTouchMove(TPoint(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5));
-        Tick();
-      }
-      level->OnSeatingTouchUp(to);
-      Tick();
-      if (guest->GetCurrentTable() == table) seated.push_back(guest);
+      DragOnFloor(level, Centre(guest->GetTappingRect()), TPoint(chair.right + TUnit(20) - 1, Centre(chair).y));
+      if (guest->GetCurrentTable() != table) break;
+      seated.push_back(guest);
     }
     return seated;
+  }
+
+  // Where most of these tests start: the level in play, the first `count`
+  // guests of the line seated at the first table, the server at hand.
+  struct SSeatedLevel {
+    TGameLevel* level = nullptr;
+    std::vector<TWeddingGuest*> guests;
+    TWeddingWaitress* server = nullptr;
+  };
+  // Fails the test when the level does not play or fewer guests sit; call
+  // it inside ASSERT_NO_FATAL_FAILURE.
+  void PlaySeated(size_t count, SSeatedLevel* out) {
+    out->level = Play();
+    ASSERT_NE(out->level, nullptr);
+    out->guests = Seat(out->level, static_cast<int>(count));
+    ASSERT_EQ(out->guests.size(), count);
+    out->server = Server(out->level);
   }
 
   // The guest waits for `need` to be served, its balloon showing.

@@ -120,10 +120,10 @@ TEST_F(PlannerVisits, AGuestsProblemIsSolvedByTheGuestsKind) {
 }
 
 TEST_F(PlannerVisits, ASolvedCoffeeOrTissueRequestNoLongerWearsOnTheTable) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> guests = Seat(level, 1);
-  ASSERT_EQ(guests.size(), 1u);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
   TWeddingGuest* guest = guests[0];
   TWeddingTable* table = guest->GetCurrentTable();
   for (const int need : {TWeddingGuest::kNeedCoffee, TWeddingGuest::kNeedTissue}) {
@@ -141,11 +141,10 @@ TEST_F(PlannerVisits, ASolvedCoffeeOrTissueRequestNoLongerWearsOnTheTable) {
 // ---------------------------------------------------------------- champagne
 
 TEST_F(PlannerVisits, ChampagneRemovesTheLastGlassAndCheersUpTheStandingGuests) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  TGameLevel* const level = start.level;
   ASSERT_EQ(level->mNumMoodBoosts, 1);
-  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
-  ASSERT_EQ(seated.size(), 1u);
   // Every guest low on patience: the standing ones gain a level, the
   // seated one does not.
   for (TWeddingGuest* guest : level->mGuests) guest->mPatience = guest->mMaxPatience / 3 - 1;
@@ -260,11 +259,9 @@ TEST_F(PlannerVisits, TheBoostFixesTheBrideAndTheCakeOncePerLevel) {
 // ---------------------------------------------------------------- the arrival dispatch
 
 TEST_F(PlannerVisits, EachArrivalRunsItsOwnVisitAndTakesOneTapOff) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  const std::vector<TWeddingGuest*> seated = Seat(level, 1);
-  ASSERT_EQ(seated.size(), 1u);
-  TWeddingWaitress* server = Server(level);
+  SSeatedLevel start;
+  ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
+  const auto& [level, seated, server] = start;
   TWeddingWaitress* planner = level->mPlanner.get();
   // A scripted event for rule 1.
   level->mBriselEvents.AddBriselEvent(TBriselEventManager::kDynamicType, TPoint(300, 400), TPoint(200, 200),
