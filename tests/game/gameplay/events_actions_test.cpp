@@ -203,7 +203,7 @@ TEST_F(LevelEvents, TheFirstDancerBlowsTheSpeakerOncePerLevelAndNeverAfterABoost
     TScoreTable& head = mLevel->GetScoreTable();
     head.mBubble->SetVisible(false);
     // The bubble's text as the head table lays it out on a level.
-    head.mBubbleText->CreateText(str(), 300, 100, 5, "fonts/vagrounded.mvec", 26, TColor(0, 0, 0, 1));
+    head.mBubble->CreateHint(0, 0, 300, 100, 5, "fonts/vagrounded.mvec", 26, TColor(0, 0, 0, 1));
     for (int i = 0; i < TScoreTable::kCommentCount; ++i) head.mComments[i] = str::getFormatted(str("comment %d"), i);
     mLevel->SendToDance(&first);
     EXPECT_EQ(mLevel->mBriselEvents.GetEventWeddingObject(1003) != nullptr, !boosted);
@@ -212,7 +212,7 @@ TEST_F(LevelEvents, TheFirstDancerBlowsTheSpeakerOncePerLevelAndNeverAfterABoost
     EXPECT_EQ(mLevel->mMusicPaused, !boosted);
     EXPECT_EQ(mLevel->mSpeakerChance, boosted ? 100 : 0);
     EXPECT_EQ(head.mBubble->mVisible, !boosted) << "the couple complains";
-    EXPECT_EQ(std::string(head.mBubbleText->GetText().get_utf8()), boosted ? "" : "comment 20");
+    EXPECT_EQ(std::string(head.mBubble->GetHint().get_utf8()), boosted ? "" : "comment 20");
     if (boosted) continue;
     EXPECT_EQ(first.GetCurState(), 1) << "the dancers stand and look mad";
     // A second dancer: the speaker stays as it is.
