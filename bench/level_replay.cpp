@@ -57,8 +57,7 @@
 #include <vector>
 
 #include "bench_main.h"
-#include "game/support/level_play_fixture.h"
-#include "game/support/scripted_player.h"
+#include "game/support/harness_script_world.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/levelprofile.h"
 
@@ -100,13 +99,13 @@ struct SReplay {
 };
 
 // One replay: the level harness as the scripted player's world.
-class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld {
+class TReplay : public leveltest::THarnessScriptWorld {
  public:
   explicit TReplay(bool draw) : mDraw(draw) {
     // The harness finds the sample content by the tests' data folder.
     setenv("JX_TEST_DATA", JX_SOURCE_DIR "/tests/data", 0);
+    mRecordLogLines = false;
   }
-  void TestBody() override {}
 
   SReplay Run() {
     SReplay r;
@@ -167,11 +166,6 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
       ++mFrames;
     }
   }
-  int TickNumber() const override { return mTick; }
-  TGameLevel* Level() override { return LevelPlayTest::Level(); }
-  bool WindowCentre(const std::string& name, TPoint* at) override { return CentreOf(name, &at->x, &at->y); }
-  void TouchScreen(int phase, const TPoint& at) override { Touch(phase, at.x, at.y); }
-  std::string TopModalName() override { return LevelHarness::TopModalName(); }
   // The frame the tick drew, read back; nothing without drawing.
   bool HashFrame(uint64_t* hash) override {
     if (!mDraw) return false;
@@ -181,16 +175,6 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
     mReadbackNs += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count());
     return true;
   }
-  void TakeRecords(std::vector<std::string>* out) override {
-    for (; mSoundsTaken < mSounds.size(); ++mSoundsTaken)
-      out->push_back(std::to_string(mSounds[mSoundsTaken].tick) + " sound " + mSounds[mSoundsTaken].name);
-    for (; mTextsTaken < mLuaTexts.size(); ++mTextsTaken)
-      out->push_back(std::to_string(mLuaTexts[mTextsTaken].tick) + " lua " + mLuaTexts[mTextsTaken].text);
-    for (; mWritesTaken < mPrefWrites.size(); ++mWritesTaken) {
-      const SPrefWrite& w = mPrefWrites[mWritesTaken];
-      out->push_back(std::to_string(w.tick) + " pref " + w.key + "=" + w.value);
-    }
-  }
 
  private:
   const bool mDraw;
@@ -198,7 +182,6 @@ class TReplay : public leveltest::LevelPlayTest, public leveltest::TScriptWorld 
   int32_t mPlayMs = 0;
   uint64_t mTickNs = 0, mDrawNs = 0, mReadbackNs = 0;
   int mFrames = 0;
-  size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0;
 };
 
 // The undrawn run's log, for the drawn run to be compared with.

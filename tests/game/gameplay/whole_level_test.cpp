@@ -17,8 +17,7 @@
 #include "core/game_state.h"
 #include "core/hiscores/jxhiscores.h"
 #include "core/prefs.h"
-#include "game/support/level_play_fixture.h"
-#include "game/support/scripted_player.h"
+#include "game/support/harness_script_world.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingwaitress.h"
@@ -27,7 +26,6 @@
 namespace {
 
 using namespace CV52;
-using leveltest::LevelPlayTest;
 using leveltest::RunScripted;
 using leveltest::SScriptedRunResult;
 using leveltest::SScriptOptions;
@@ -48,7 +46,7 @@ class TRecordingHandler : public TGameStateHandler {
 // One run: the level harness as the scripted player's world. A run is made
 // outside the test's own fixture, so that two of them, one after the
 // other, each start from a fresh engine.
-class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
+class WholeLevelRun : public leveltest::THarnessScriptWorld {
  public:
   // `arcade`: the sample level as an arcade level, with the level's button
   // that opens the upgrade pick.
@@ -71,38 +69,6 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
     jxTestWriteFile(mOverlay + "/scripts/maingamewindow.lua", screen);
   }
   ~WholeLevelRun() override { Stop(); }
-  void TestBody() override {}
-
-  // --- the world ---
-  void Tick() override { LevelHarness::Tick(); }
-  int TickNumber() const override { return mTick; }
-  TGameLevel* Level() override { return LevelPlayTest::Level(); }
-  bool WindowCentre(const std::string& name, TPoint* at) override { return CentreOf(name, &at->x, &at->y); }
-  void TouchScreen(int phase, const TPoint& at) override { Touch(phase, at.x, at.y); }
-  std::string TopModalName() override { return LevelHarness::TopModalName(); }
-  bool HashFrame(uint64_t* hash) override {
-    Draw();
-    const std::vector<uint8_t> frame = ReadFrame();
-    *hash = leveltest::scripted::HashBytes(frame.data(), frame.size());
-    return true;
-  }
-  void TakeRecords(std::vector<std::string>* out) override {
-    for (; mSoundsTaken < mSounds.size(); ++mSoundsTaken)
-      out->push_back(std::to_string(mSounds[mSoundsTaken].tick) + " sound " + mSounds[mSoundsTaken].name);
-    for (; mTextsTaken < mLuaTexts.size(); ++mTextsTaken)
-      out->push_back(std::to_string(mLuaTexts[mTextsTaken].tick) + " lua " + mLuaTexts[mTextsTaken].text);
-    for (; mWritesTaken < mPrefWrites.size(); ++mWritesTaken) {
-      const SPrefWrite& w = mPrefWrites[mWritesTaken];
-      out->push_back(std::to_string(w.tick) + " pref " + w.key + "=" + w.value);
-    }
-    // Not the voices' own lines: voices are freed as real playback ends
-    // (the streaming thread follows the real clock), so whether a sound
-    // finds a free voice, and what its voice writes, is the machine's.
-    const std::vector<SLogLine> lines = LogLines();
-    for (; mLinesTaken < lines.size(); ++mLinesTaken)
-      if (lines[mLinesTaken].line.rfind("TSoundInstance", 0) != 0)
-        out->push_back(std::to_string(lines[mLinesTaken].tick) + " log " + lines[mLinesTaken].line);
-  }
 
   // The engine made, the content's screen flow started, the game state
   // recorded; the player's profile has played as the other heroine, which
@@ -138,11 +104,9 @@ class WholeLevelRun : public LevelPlayTest, public leveltest::TScriptWorld {
   using LevelHarness::LastWrite;
   using LevelHarness::RanText;
   using LevelHarness::mTickHooks;
-  using LevelPlayTest::Level;
 
  private:
   bool mStarted = false;
-  size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
 };
 
 // Lines of the log that hold `fragment`, in order, without their ticks.

@@ -1,0 +1,61 @@
+// The level harness as the scripted player's world: one fresh engine per
+// object, touched through the engine's touch events, its frames drawn and
+// read back, its records (sounds, Lua texts, preference writes and, unless
+// switched off, log lines) handed to the player's log with their ticks.
+// A whole-level test plays in it as it is; a benchmark overrides the tick
+// and the frame to time them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/support/level_play_fixture.h"
+#include "game/support/scripted_player.h"
+
+namespace leveltest {
+
+class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
+ public:
+  void TestBody() override {}
+
+  void Tick() override { LevelHarness::Tick(); }
+  int TickNumber() const override { return mTick; }
+  TGameLevel* Level() override { return LevelPlayTest::Level(); }
+  bool WindowCentre(const std::string& name, CV52::TPoint* at) override { return CentreOf(name, &at->x, &at->y); }
+  void TouchScreen(int phase, const CV52::TPoint& at) override { Touch(phase, at.x, at.y); }
+  std::string TopModalName() override { return LevelHarness::TopModalName(); }
+  bool HashFrame(uint64_t* hash) override {
+    Draw();
+    const std::vector<uint8_t> frame = ReadFrame();
+    *hash = scripted::HashBytes(frame.data(), frame.size());
+    return true;
+  }
+  void TakeRecords(std::vector<std::string>* out) override {
+    for (; mSoundsTaken < mSounds.size(); ++mSoundsTaken)
+      out->push_back(std::to_string(mSounds[mSoundsTaken].tick) + " sound " + mSounds[mSoundsTaken].name);
+    for (; mTextsTaken < mLuaTexts.size(); ++mTextsTaken)
+      out->push_back(std::to_string(mLuaTexts[mTextsTaken].tick) + " lua " + mLuaTexts[mTextsTaken].text);
+    for (; mWritesTaken < mPrefWrites.size(); ++mWritesTaken) {
+      const SPrefWrite& w = mPrefWrites[mWritesTaken];
+      out->push_back(std::to_string(w.tick) + " pref " + w.key + "=" + w.value);
+    }
+    if (!mRecordLogLines) return;
+    // Not the voices' own lines: voices are freed as real playback ends
+    // (the streaming thread follows the real clock), so whether a sound
+    // finds a free voice, and what its voice writes, is the machine's.
+    const std::vector<SLogLine> lines = LogLines();
+    for (; mLinesTaken < lines.size(); ++mLinesTaken)
+      if (lines[mLinesTaken].line.rfind("TSoundInstance", 0) != 0)
+        out->push_back(std::to_string(lines[mLinesTaken].tick) + " log " + lines[mLinesTaken].line);
+  }
+
+ protected:
+  // The log lines come as a copy of all of them: a benchmark leaves them out.
+  bool mRecordLogLines = true;
+
+ private:
+  size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
+};
+
+}  // namespace leveltest
