@@ -87,10 +87,10 @@ void DrawLevel::ExpectCharactersAtTheirPlaces() {
   ASSERT_EQ(level->mWaitresses.size(), 2u);
   TWeddingWaitress& planner = *level->mWaitresses[0];
   TWeddingWaitress& server = *level->mWaitresses[1];
-  // The sample floor is laid out larger than the device, so both stand
-  // where the screen shows them, on the bare background left of the title.
+  // Both stand on the bare background left of the title, clear of the
+  // floor's tables at either scale.
   planner.SetSpritePos(static_cast<float>(X(40)), static_cast<float>(Y(300)), -1);
-  server.SetSpritePos(static_cast<float>(X(120)), static_cast<float>(Y(300)), -1);
+  server.SetSpritePos(static_cast<float>(X(200)), static_cast<float>(Y(300)), -1);
   Draw();
   const TPoint p = Middle(planner);
   const TPoint s = Middle(server);

@@ -100,7 +100,8 @@ struct SLevelHarnessOptions {
   // (replacing files of the same name); empty for none.
   std::string overlay;
   // 2 is the default device (1136 x 640), which the sample content's
-  // screens are laid out for; 1 halves it (568 x 320).
+  // screens are laid out for, a design unit a pixel; 1 halves it
+  // (568 x 320, half a pixel a design unit).
   float deviceScale = 2.0f;
   unsigned seed = 1234;
   // Draw the window stack on every tick, as the device does, instead of
@@ -173,6 +174,17 @@ class LevelHarness : public ::testing::Test {
     // manual clock starts at the real time, unless the configuration names
     // a seed: name the harness's, so that two runs draw the same numbers.
     TConfig::Set(str("gameplayseed"), str(std::to_string(mOptions.seed).c_str()));
+    // The game's display scales, as its start sets them up: the
+    // fixed-display technique over a 960 x 640 design area, so a design unit
+    // is one pixel at scale 2 (half of one at scale 1). Without it every
+    // design position would be scaled by the screen scale alone and the
+    // level would stand partly off the screen. The harness makes no display
+    // object, so the device padding stays 0: the area starts at the left.
+    mSavedDisplay = SSavedDisplay::Take();
+    TConfig::Set(str(TPlatform::kGameDisplayTechnique), str("iPhone5"));
+    const uint32_t screenScale = mOptions.deviceScale >= 2.0f ? 2 : 1;
+    TIPhoneDisplay::SetFixedDisplay(static_cast<uint32_t>(mWidth), static_cast<uint32_t>(mHeight), 960, 640, 1280,
+                                    640, screenScale);
     // The game's settings and their Lua globals, as at the game's start.
     ASSERT_NE(TProfilesModule::Create(), nullptr);
     ASSERT_NE(TSettings::CreateSettings(), nullptr);
@@ -207,6 +219,8 @@ class LevelHarness : public ::testing::Test {
     mWm = nullptr;
     TSettings::DeleteSettings();
     TProfilesModule::Destroy();
+    TConfig::Set(str(TPlatform::kGameDisplayTechnique), str(""));
+    mSavedDisplay.Restore();
     mBoot.DestroyServices();
     TRenderer::ShutDown();
     TGlStateCache::DestroyCurrent();
@@ -399,6 +413,33 @@ class LevelHarness : public ::testing::Test {
 
   int mTick = 0;
   int mWidth = 0, mHeight = 0;
+  // The display's process-wide scales as they were before the harness fixed
+  // its display, put back after the test.
+  struct SSavedDisplay {
+    float deviceScale = 1.0f, drawScale = 1.0f, scaleFactor = 1.0f, gameWidth = 960.0f, gameHeight = 640.0f;
+    uint32_t dimensions[2] = {0, 0};
+    static SSavedDisplay Take() {
+      SSavedDisplay d;
+      d.deviceScale = TIPhoneDisplay::mDeviceScale;
+      d.drawScale = TIPhoneDisplay::mDrawScale;
+      d.scaleFactor = TIPhoneDisplay::mScaleFactor;
+      d.gameWidth = TIPhoneDisplay::mGameWidth;
+      d.gameHeight = TIPhoneDisplay::mGameHeight;
+      d.dimensions[0] = TIPhoneDisplay::mDeviceDimensions[0];
+      d.dimensions[1] = TIPhoneDisplay::mDeviceDimensions[1];
+      return d;
+    }
+    void Restore() const {
+      TIPhoneDisplay::mDeviceScale = deviceScale;
+      TIPhoneDisplay::mDrawScale = drawScale;
+      TIPhoneDisplay::mScaleFactor = scaleFactor;
+      TIPhoneDisplay::mGameWidth = gameWidth;
+      TIPhoneDisplay::mGameHeight = gameHeight;
+      TIPhoneDisplay::mDeviceDimensions[0] = dimensions[0];
+      TIPhoneDisplay::mDeviceDimensions[1] = dimensions[1];
+    }
+  };
+  SSavedDisplay mSavedDisplay;
   TWindowManager* mWm = nullptr;
   TWindowScript* mScript = nullptr;
   TScreen* mScreen = nullptr;
