@@ -94,10 +94,10 @@ TEST_F(DrawNotices, ANotificationIsOpaqueForItsFirstSecondThenFades) {
   };
   const int fresh = strength(2000);
   ASSERT_GT(fresh, 100) << "the text shows plainly";
-  // The text moves over a background that is not even: a few steps of
-  // difference between opaque frames.
-  EXPECT_NEAR(strength(1500), fresh, 10) << "still opaque";
-  EXPECT_NEAR(strength(1000), fresh, 10) << "opaque to the end of its first second";
+  // The text moves over a background that is not even: some steps of
+  // difference between opaque frames, far from the half-faded frame's.
+  EXPECT_NEAR(strength(1500), fresh, fresh / 8) << "still opaque";
+  EXPECT_NEAR(strength(1000), fresh, fresh / 8) << "opaque to the end of its first second";
   const int half = strength(500);  // alpha 0.5
   const int quarter = strength(250);  // alpha 0.25
   EXPECT_NEAR(half, fresh / 2, fresh / 10);

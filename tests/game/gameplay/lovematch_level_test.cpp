@@ -65,9 +65,8 @@ class LoveMatchLevel : public VisitsLevel {
     level->mTables[table]->GetChair(seat)->GetChairRect(&chair);
     return TPoint(chair.right + TUnit(20) - 1, Centre(chair).y);
   }
-  // The player drags the guest to the chair (the line's front lies below
-  // the screen's edge on the sample level, so the drag goes to the level's
-  // touch handlers as they hand it on); whether it sits there.
+  // The player drags the guest to the chair, through the level's touch
+  // handlers as they hand it on; whether it sits there.
   bool DragToChair(TGameLevel* level, G* guest, size_t table, int seat) {
     DragOnFloor(level, TapPoint(level, guest), ChairPoint(level, table, seat));
     return guest->GetCurrentTable() == level->mTables[table].get() && guest->GetSeatIndex() == seat;
@@ -115,11 +114,13 @@ class LoveMatchLevel : public VisitsLevel {
     EXPECT_EQ(idleBefore, kDelayMs - kTickMs) << "offered in the tick the idle time reached the delay";
     EXPECT_EQ(game->mLoveIdleTime, 0);
   }
-  // A tap on the planner, then a tick.
+  // A tap on the planner's head: lower down, what she stands in front of
+  // on the sample floor comes before the characters in the tap's routing.
+  // Then a tick.
   void TapPlanner(TGameLevel* level) {
     TRect r;
     level->mPlanner->GetSpriteRect(&r, -1);
-    level->OnGameTouchDown(Centre(r));
+    level->OnGameTouchDown(TPoint(Centre(r).x, r.top + (r.bottom - r.top) / 8));
     Tick();
   }
 };
