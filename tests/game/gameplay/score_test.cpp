@@ -16,25 +16,13 @@
 #include "gameplay/statuswidget.h"
 #include "gameplay/weddingtext.h"
 #include "mobile/profiles/profilesmodule.h"
+#include "support/game_state_recorder.h"
 #include "weddingguest_fixture.h"
 
 namespace {
 
 using namespace CV52;
 using G = TWeddingGuest;
-
-// Records every change the game state is told of.
-class TRecordingHandler : public TGameStateHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 class LevelScore : public guesttest::GuestTest {
  protected:
@@ -285,7 +273,7 @@ TEST_F(LevelScore, MedalsFollowTheVenuesDoneThePemmaFlagAndEveryExpertFlag) {
 
 TEST_F(LevelScore, TheLevelEndWritesItsBlockWithTheResultAndStars) {
   ASSERT_NE(TGameState::GetInstance(), nullptr);
-  TGameState::RegisterHandler(new TRecordingHandler(&mStates));
+  TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mStates));
   Settings().SetCurrentVenue(2);
   Settings().SetCurrentLevel(3);
   const int global = Settings().GetCurrentLevelGlobal();

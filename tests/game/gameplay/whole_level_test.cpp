@@ -21,6 +21,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingwaitress.h"
+#include "support/game_state_recorder.h"
 #include "support/scratch.h"
 
 namespace {
@@ -29,19 +30,6 @@ using namespace CV52;
 using leveltest::RunScripted;
 using leveltest::SScriptedRunResult;
 using leveltest::SScriptOptions;
-
-// Records every change the game state is told of.
-class TRecordingHandler : public TGameStateHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 // One run: the level harness as the scripted player's world. A run is made
 // outside the test's own fixture, so that two of them, one after the
@@ -79,7 +67,7 @@ class WholeLevelRun : public leveltest::THarnessScriptWorld {
     if (HasFatalFailure()) return false;
     // Dates in the records come from the wall clock: one date for every run.
     mClock->SetWallSeconds(1767225600);
-    TGameState::RegisterHandler(new TRecordingHandler(&mStates));
+    TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mStates));
     if (!StartContent()) return false;
     Ticks(3);
     TPrefsBase* prefs = TSettings::GetInstance()->GetPreferences();

@@ -19,24 +19,13 @@
 #include "mobile/coreservices/promotemplates.h"
 #include "mobile/coreservices/promotionalnetwork.h"
 #include "mobile/utilities/uiutilities.h"
+#include "support/game_state_recorder.h"
 #include "support/scratch.h"
 #include "support/time_zone_scope.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {
-
-class TRecordingHandler : public TGameStateHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 // 2023-11-14 22:13:20 UTC.
 constexpr int64_t kNow = 1700000000;
@@ -67,7 +56,7 @@ class AdvertisementTest : public WindowScriptFixture {
     UIUtilities::RegisterUtilities();
     mNetwork = TPromotionalNetwork::Create(nullptr, false);
     ASSERT_NE(TGameState::GetInstance(), nullptr);
-    TGameState::RegisterHandler(new TRecordingHandler(&mMetrics));
+    TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mMetrics));
   }
   void TearDown() override {
     TPromotionalNetwork::Destroy();

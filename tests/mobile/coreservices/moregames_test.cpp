@@ -35,6 +35,7 @@
 #include "mobile/coreservices/promotionalnetwork.h"
 #include "mobile/coreservices/tapswipegesture.h"
 #include "mobile/utilities/uiutilities.h"
+#include "support/game_state_recorder.h"
 #include "support/image_encoders.h"
 #include "support/mode_display.h"
 #include "support/time_zone_scope.h"
@@ -45,18 +46,6 @@ namespace {
 
 // 2023-11-14 22:13:20 UTC.
 constexpr int64_t kNow = 1700000000;
-
-class TMetricsRecorder : public TGameStateHandler {
- public:
-  explicit TMetricsRecorder(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 struct TPicture {
   const char* name;
@@ -130,7 +119,7 @@ class MoreGamesTest : public WindowScriptFixture {
     TConfig::Set(str("portraitorientation"), str("1"));
     UIUtilities::RegisterUtilities();
     mNetwork = TPromotionalNetwork::Create(nullptr, false);
-    TGameState::RegisterHandler(new TMetricsRecorder(&mMetrics));
+    TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mMetrics));
   }
   void TearDown() override {
     TPromotionalNetwork::Destroy();

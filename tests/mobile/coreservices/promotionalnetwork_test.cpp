@@ -26,6 +26,7 @@
 #include "mobile/coreservices/manifestdownloader.h"
 #include "mobile/utilities/uiutilities.h"
 #include "support/empty_prefs.h"
+#include "support/game_state_recorder.h"
 #include "support/http_server.h"
 #include "support/scratch.h"
 #include "support/time_zone_scope.h"
@@ -34,19 +35,6 @@
 
 namespace jxtest {
 namespace {
-
-// Records every change the game state is told of.
-class TRecordingHandler : public TGameStateHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 class PromotionalNetworkThreaded : public WindowScriptFixture {
  protected:
@@ -190,7 +178,7 @@ TEST_F(PromotionalNetworkThreaded, TheFirstApplyingCampaignIsChosen) {
 TEST_F(PromotionalNetworkThreaded, EachMoreGamesFaultRecordsItsBlock) {
   std::vector<std::string> seen;
   ASSERT_NE(TGameState::GetInstance(), nullptr);
-  TGameState::RegisterHandler(new TRecordingHandler(&seen));
+  TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&seen));
   TPromotionalNetwork* network = TPromotionalNetwork::Create(nullptr, false);
   const std::string row = R"({"headline":"h","gamename":"g","subline":"s",
       "icon":{"up":"u","down":"d","link":"l","type":"t"},

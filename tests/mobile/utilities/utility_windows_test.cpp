@@ -12,23 +12,11 @@
 #include "core/config.h"
 #include "core/game_state.h"
 #include "mobile/utilities/uiutilities.h"
+#include "support/game_state_recorder.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
 namespace {
-
-// Records every change the game state is told of.
-class TRecordingHandler : public TGameStateHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* seen) : mSeen(seen) {}
-  bool SetState(const char* key, const char* value) override {
-    mSeen->push_back(std::string(key) + "=" + value);
-    return true;
-  }
-
- private:
-  std::vector<std::string>* mSeen;
-};
 
 class UtilityWindows : public WindowScriptFixture {
  protected:
@@ -197,7 +185,7 @@ TEST_F(UtilityWindows, SettingsMetricsTimeAndVersionGlobals) {
 
   std::vector<std::string> seen;
   ASSERT_NE(TGameState::GetInstance(), nullptr);
-  TGameState::RegisterHandler(new TRecordingHandler(&seen));
+  TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&seen));
   Lua("StartMetric('level') SetMetricInt(12) SetMetricStr('won, 3 stars') EndMetric('level')");
   const std::vector<std::string> expected{"begin-status=level", "add-value=12", "add-value=won, 3 stars",
                                           "end-status=level"};
