@@ -28,7 +28,9 @@ class Deliveries : public VisitsLevel {};
 TEST_F(Deliveries, TheSameCourseInARowRaisesTheComboWithoutCapAndADrinkKeepsTheRun) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(4, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
+  TWeddingWaitress* const server = start.server;
   const struct {
     const char* name;
     size_t guest;
@@ -82,7 +84,9 @@ TEST_F(Deliveries, TheSameCourseInARowRaisesTheComboWithoutCapAndADrinkKeepsTheR
 TEST_F(Deliveries, OneItemAVisitRightHandFirstAndBusyGuestsTakeNothing) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
+  TWeddingWaitress* const server = start.server;
   TWeddingGuest* guest = guests[0];
   const struct {
     const char* name;
@@ -129,7 +133,9 @@ TEST_F(Deliveries, OneItemAVisitRightHandFirstAndBusyGuestsTakeNothing) {
 TEST_F(Deliveries, GiftsAndSongListsAreTakenIntoTheFirstFreeHand) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
+  TWeddingWaitress* const server = start.server;
   TWeddingGuest* guest = guests[0];
   const struct {
     const char* name;
@@ -183,7 +189,9 @@ TEST_F(Deliveries, GiftsAndSongListsAreTakenIntoTheFirstFreeHand) {
 TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(2, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
+  TWeddingWaitress* const server = start.server;
   ASSERT_EQ(level->mLastRequest, TWeddingGuest::kNeedCake);
   // The second guest still has a cake serving to come.
   guests[1]->mCakeCount = 1;
@@ -215,7 +223,9 @@ TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
 TEST_F(Deliveries, TheGuestBookShowsTheServedGuestsItemsAfterEachDelivery) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(2, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
+  TWeddingWaitress* const server = start.server;
   const std::shared_ptr<TGuestBook>& book = level->mGuestBook;
   ASSERT_NE(book, nullptr);
   const struct {

@@ -34,7 +34,8 @@ class SpeakerLevel : public VisitsLevel {
 TEST_F(SpeakerLevel, TheFirstDancerBlowsTheSpeakerOnceAndATapOnTheFireSendsThePlanner) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(2, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
   ASSERT_EQ(level->mSpeakerChance, 100);
   ASSERT_NE(level->mFire, nullptr);
   ASSERT_FALSE(level->mFire->mVisible);
@@ -167,7 +168,8 @@ class BlasterLevel : public VisitsLevel {
 TEST_F(BlasterLevel, TheMeterFillsInAMinuteOfPlayAndATapOnItWhenFullCheersEverySeatedGuest) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
-  const auto& [level, guests, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& guests = start.guests;
   ASSERT_NE(level->mBoostMeter, nullptr);
   ASSERT_TRUE(level->mBoostMeterActive);
   // A frame every ten seconds of play; frame 6 at 60 000 ms and no further.

@@ -261,7 +261,9 @@ TEST_F(PlannerVisits, TheBoostFixesTheBrideAndTheCakeOncePerLevel) {
 TEST_F(PlannerVisits, EachArrivalRunsItsOwnVisitAndTakesOneTapOff) {
   SSeatedLevel start;
   ASSERT_NO_FATAL_FAILURE(PlaySeated(1, &start));
-  const auto& [level, seated, server] = start;
+  TGameLevel* const level = start.level;
+  const std::vector<TWeddingGuest*>& seated = start.guests;
+  TWeddingWaitress* const server = start.server;
   TWeddingWaitress* planner = level->mPlanner.get();
   // A scripted event for rule 1.
   level->mBriselEvents.AddBriselEvent(TBriselEventManager::kDynamicType, TPoint(300, 400), TPoint(200, 200),
