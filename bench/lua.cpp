@@ -1,21 +1,31 @@
 // A bound native called from a Lua loop against a hand-written lua_CFunction
 // that does the same work, registered in the same state: the binding's cost
 // per call. Numbers in and out must allocate nothing.
+//
+// A state's life, as a figure's animation change has it: a new state, the
+// engine's four libraries, a script that defines functions and builds a few
+// tables and strings; the state then lives on while 31 others are made
+// (a level's figures each hold one), and is collected and closed. On the
+// engine's state (its own arena) against one over the C library's realloc
+// and free.
 #include <benchmark/benchmark.h>
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
+#include <lua5.1/lualib.h>
 
 #include <cstdlib>
 
 #include "bench_alloc.h"
 #include "bench_main.h"
 #include "core/lua/binding.h"
+#include "core/lua/lua_loader.h"
 #include "core/lua/script.h"
 
 namespace {
 
 const bool kGoals = jxbench::Goal("LuaBindNumbers", 1.5, "two numbers in, one out, 10^6 calls") &&
-                    jxbench::Goal("LuaBindStrings", 2.0, "one string in, one out, 10^6 calls");
+                    jxbench::Goal("LuaBindStrings", 2.0, "one string in, one out, 10^6 calls") &&
+                    jxbench::Goal("LuaStateLife", 0.8, "new state, 4 libraries, a script, 32 alive, close; 1,000 states");
 
 constexpr int kCalls = 1000000;
 
@@ -69,7 +79,61 @@ void Run(benchmark::State& state, bool ours, bool strings) {
       static_cast<double>(allocations) / static_cast<double>(state.iterations() * kCalls);
 }
 
+void* CAllocate(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
+const char kLifeScript[] = R"lua(
+local frames = {}
+for i = 1, 24 do frames[i] = "frame" .. i end
+function DoAnim() for _, f in ipairs(frames) do local x = f .. "!" end end
+function Other(a, b) return { a = a, b = b, sum = a + b } end
+local t = {}
+for i = 1, 40 do t["key" .. i] = Other(i, i * 2) end
+DoAnim()
+)lua";
+
+void Life(benchmark::State& state, bool ours) {
+  constexpr int kStates = 1000;
+  const lua_CFunction libraries[] = {luaopen_base, luaopen_package, luaopen_table, luaopen_string};
+  const char* names[] = {"", "package", "table", "string"};
+  constexpr int kLive = 32;
+  lua_State* live[kLive] = {};
+  auto close = [](lua_State*& L) {
+    if (!L) return;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_close(L);
+    L = nullptr;
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < kStates; ++i) {
+      lua_State*& slot = live[i % kLive];
+      close(slot);
+      lua_State* L = ours ? CV52::jxLuaNewState() : lua_newstate(CAllocate, nullptr);
+      if (!L) std::abort();
+      for (int l = 0; l < 4; ++l) {
+        lua_pushcfunction(L, libraries[l]);
+        lua_pushstring(L, names[l]);
+        lua_call(L, 1, 0);
+      }
+      if (luaL_loadbuffer(L, kLifeScript, sizeof kLifeScript - 1, "life") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        std::abort();
+      slot = L;
+    }
+  }
+  for (lua_State*& L : live) close(L);
+  state.SetItemsProcessed(state.iterations() * kStates);
+}
+
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("LuaStateLife/ours", [](benchmark::State& s) { Life(s, true); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LuaStateLife/ref", [](benchmark::State& s) { Life(s, false); })
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LuaBindNumbers/ours", [](benchmark::State& s) { Run(s, true, false); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LuaBindNumbers/ref", [](benchmark::State& s) { Run(s, false, false); })

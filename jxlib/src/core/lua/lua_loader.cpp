@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/file/file.h"
+#include "core/lua/state_arena.h"
 #include "core/str.h"
 
 namespace CV52 {
@@ -20,14 +21,6 @@ namespace CV52 {
 const char* const kLuaNoDynamicLibraries = "dynamic libraries not enabled; check your Lua installation";
 
 namespace {
-
-void* Allocate(void*, void* block, size_t, size_t size) {
-  if (size == 0) {
-    std::free(block);
-    return nullptr;
-  }
-  return std::realloc(block, size);
-}
 
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
@@ -190,7 +183,7 @@ int Load(lua_State* L) {
 }  // namespace
 
 lua_State* jxLuaNewState() {
-  lua_State* L = lua_newstate(Allocate, nullptr);
+  lua_State* L = TLuaStateArena::NewState();
   if (L) lua_atpanic(L, Panic);
   return L;
 }

@@ -20,7 +20,7 @@ namespace CV52 {
 // The text of a native-module refusal.
 extern const char* const kLuaNoDynamicLibraries;
 
-// A new Lua state with the C library's realloc/free as its allocator and a
+// A new Lua state over its own arena (core/lua/state_arena.h) and a
 // panic function that writes "PANIC: unprotected error in call to Lua API
 // (%s)" to standard error. Null when no memory is left.
 lua_State* jxLuaNewState();
