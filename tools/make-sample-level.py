@@ -643,17 +643,7 @@ def write_tutorial_level(content):
     write_caf(os.path.join(root, "audio/sfx/tutorial_window.caf"), 880, 0.1)
     with open(os.path.join(root, "scripts/game1.4.lua"), "w") as f:
         f.write(TUTORIAL_LEVEL)
-    strings = os.path.join(root, "strings.xml")
-    with open(strings) as f:
-        text = f.read()
-    rows = "".join(
-        '   <Row>\n    <Cell><Data ss:Type="String">%s</Data></Cell>\n'
-        '    <Cell><Data ss:Type="String">%s</Data></Cell>\n   </Row>\n' % (key, value)
-        for key, value in TUTORIAL_TEXTS if ">%s<" % key not in text)
-    if rows:
-        text = text.replace("  </Table>\n", rows + "  </Table>\n", 1)
-        with open(strings, "w") as f:
-            f.write(text)
+    add_strings(root, TUTORIAL_TEXTS)
 
 
 # The head table and its couple: the planning's default head table and its
@@ -687,20 +677,25 @@ SCORING_TEXTS = [
 ]
 
 
-def write_scoring_texts(root):
-    """The scoring texts added to the string table (rows already there are
-    kept as they are)."""
+def add_strings(root, texts):
+    """Adds the (key, text) rows to the string table; rows already there are
+    kept as they are."""
     strings = os.path.join(root, "strings.xml")
     with open(strings) as f:
         text = f.read()
     rows = "".join(
         '   <Row>\n    <Cell><Data ss:Type="String">%s</Data></Cell>\n'
         '    <Cell><Data ss:Type="String">%s</Data></Cell>\n   </Row>\n' % (key, value)
-        for key, value in SCORING_TEXTS if ">%s<" % key not in text)
+        for key, value in texts if ">%s<" % key not in text)
     if rows:
         text = text.replace("  </Table>\n", rows + "  </Table>\n", 1)
         with open(strings, "w") as f:
             f.write(text)
+
+
+def write_scoring_texts(root):
+    """The scoring texts added to the string table."""
+    add_strings(root, SCORING_TEXTS)
 
 
 def main():
