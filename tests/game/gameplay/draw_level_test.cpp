@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ class DrawLevel : public LevelPlayTest {
         box.bottom = std::max(box.bottom, y + 1);
       }
     return box;
+  }
+
+  // The largest difference in any colour channel of any pixel.
+  int Strongest(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+    int most = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+      for (size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(int{a[i + k]} - int{b[i + k]}));
+    return most;
   }
 
   void ExpectCharactersAtTheirPlaces();
@@ -148,7 +157,7 @@ TEST_F(DrawLevelScale1, EveryTickRestacksTheFiguresByFootLine) {
   EXPECT_LT(server.mLayer, planner.mLayer);
 }
 
-TEST_F(DrawLevelScale1, ANotificationRisesInItsBoxAndFadesAway) {
+TEST_F(DrawLevelScale1, ANotificationRisesInItsBoxOpaqueForASecondThenFades) {
   TGameLevel* level = Play();
   ASSERT_NE(level, nullptr);
   level->SpawnNotification(str("WWWW"), false);
@@ -156,25 +165,41 @@ TEST_F(DrawLevelScale1, ANotificationRisesInItsBoxAndFadesAway) {
   Draw();
   const std::vector<uint8_t> without = ReadFrame();
   const int halfW = TUnit(500) / 2, halfH = TUnit(280) / 2;
+  // The timer counts down from 2000 ms; the text rises 100 units over it and
+  // fades over its last second.
   const struct {
     int timer;
-    float a;
-  } cases[] = {{2000, 0.0f}, {1000, 0.5f}, {500, 0.75f}};
+    float opacity;
+  } cases[] = {{2000, 1.0f}, {1500, 1.0f}, {1000, 1.0f}, {500, 0.5f}, {250, 0.25f}};
   int lastTop = mHeight;
+  int fresh = 0;
   for (const auto& c : cases) {
     level->mNotificationTime = c.timer;
     Draw();
+    const std::vector<uint8_t> frame = ReadFrame();
+    const float risen = 1.0f - static_cast<float>(c.timer) / 2000.0f;
     const TRect box(mWidth / 2 - halfW,
-                    static_cast<int>(static_cast<float>(mHeight / 2 - halfH) - c.a * TUnit(100) + TUnit(60)),
+                    static_cast<int>(static_cast<float>(mHeight / 2 - halfH) - risen * TUnit(100) + TUnit(60)),
                     mWidth / 2 + halfW,
-                    static_cast<int>(static_cast<float>(mHeight / 2 + halfH) - c.a * TUnit(100) + TUnit(60)));
-    const TRect drawn = Difference(without, ReadFrame());
+                    static_cast<int>(static_cast<float>(mHeight / 2 + halfH) - risen * TUnit(100) + TUnit(60)));
+    const TRect drawn = Difference(without, frame);
     ASSERT_GT(drawn.right, drawn.left) << "nothing drawn at " << c.timer;
     EXPECT_TRUE(drawn.left >= box.left && drawn.right <= box.right && drawn.top >= box.top &&
                 drawn.bottom <= box.bottom)
         << "at " << c.timer << " ms drawn " << Show(drawn) << " outside " << Show(box);
     EXPECT_LT(drawn.top, lastTop) << "the text rises";
     lastTop = drawn.top;
+    const int strength = Strongest(without, frame);
+    if (c.timer == 2000) {
+      fresh = strength;
+      ASSERT_GT(fresh, 100) << "the text shows plainly";
+    } else if (c.opacity == 1.0f) {
+      // The text moves over a background that is not even: some steps of
+      // difference between opaque frames, far from a half-faded frame's.
+      EXPECT_NEAR(strength, fresh, fresh / 8) << "still opaque at " << c.timer;
+    } else {
+      EXPECT_NEAR(strength, static_cast<float>(fresh) * c.opacity, fresh / 10) << "at " << c.timer;
+    }
   }
   // A timer of 0 draws nothing.
   level->mNotificationTime = 0;

@@ -1,7 +1,7 @@
 // What the sample level draws beside its scene: the last-guest sign and
-// its text once the notice was given, a notification opaque for its first
-// second and fading after, and the loading box and the effects still drawn
-// while the level loads, when the scene is not.
+// its text once the notice was given, and the loading box and the effects
+// still drawn while the level loads, when the scene is not (the
+// notification's rise and fade are in draw_level_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,31 +78,6 @@ TEST_F(DrawNotices, TheLastGuestSignAndItsTextShowOnceTheNoticeIsGiven) {
   const SChange inside = Change(before, after, both);
   EXPECT_GT(inside.pixels, 0) << "the sign or its text drawn";
   EXPECT_EQ(Change(before, after, Screen()).pixels, inside.pixels) << "nothing drawn elsewhere";
-}
-
-TEST_F(DrawNotices, ANotificationIsOpaqueForItsFirstSecondThenFades) {
-  TGameLevel* level = Play();
-  ASSERT_NE(level, nullptr);
-  level->SpawnNotification(str("WWWW"), false);
-  level->mNotificationTime = 0;
-  Draw();
-  const std::vector<uint8_t> without = ReadFrame();
-  auto strength = [&](int timer) {
-    level->mNotificationTime = timer;
-    Draw();
-    return Change(without, ReadFrame(), Screen()).most;
-  };
-  const int fresh = strength(2000);
-  ASSERT_GT(fresh, 100) << "the text shows plainly";
-  // The text moves over a background that is not even: some steps of
-  // difference between opaque frames, far from the half-faded frame's.
-  EXPECT_NEAR(strength(1500), fresh, fresh / 8) << "still opaque";
-  EXPECT_NEAR(strength(1000), fresh, fresh / 8) << "opaque to the end of its first second";
-  const int half = strength(500);  // alpha 0.5
-  const int quarter = strength(250);  // alpha 0.25
-  EXPECT_NEAR(half, fresh / 2, fresh / 10);
-  EXPECT_NEAR(quarter, fresh / 4, fresh / 10);
-  EXPECT_EQ(strength(0), 0);
 }
 
 TEST_F(DrawNotices, WhileLoadingTheEffectsAreDrawnButNotTheScene) {
