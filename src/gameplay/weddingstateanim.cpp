@@ -83,7 +83,8 @@ void TWeddingStateAnim::PlayState(int state, int times) {
 }
 
 void TWeddingStateAnim::Start() {
-  NewScript();
+  RenewScript(mOnlyGeneratedScripts);
+  mOnlyGeneratedScripts = true;
   if (mCurState < 0 || mCurState >= static_cast<int32_t>(mStates.size())) {
     jxWriteDbg(str::getFormatted("TWeddingStateAnim::Start: state %d of %d states added; nothing plays", mCurState,
                                  static_cast<int>(mStates.size())));
@@ -93,10 +94,12 @@ void TWeddingStateAnim::Start() {
   SetTexture(mCurRef);
   // The animation did not load: the sprite stays idle.
   if (!mTexture) return;
-  if (mUseAnimScript)
+  if (mUseAnimScript) {
+    if (!mCurRef->HasDefaultScript()) mOnlyGeneratedScripts = false;
     GetScript()->DoLuaString(mCurRef->GetScript());
-  else
+  } else {
     SetAnimScript();
+  }
   Play(str("DoAnim"));
 }
 
@@ -128,6 +131,9 @@ str TWeddingStateAnim::SetAnimScript() {
 
 int TWeddingStateAnim::GetNumFrames(int) { return mCurRef ? mCurRef->GetNumFrames() : 0; }
 
-void TWeddingStateAnim::Stop() { NewScript(); }
+void TWeddingStateAnim::Stop() {
+  RenewScript(mOnlyGeneratedScripts);
+  mOnlyGeneratedScripts = true;
+}
 
 bool TWeddingStateAnim::IsDone() { return !IsPlaying(-1); }

@@ -10,6 +10,12 @@
 // and by a small random amount, so neighbouring sprites do not animate in
 // step.
 //
+// A new animation keeps the script's Lua state while nothing but DoAnim
+// definitions (generated ones and the textures' default scripts) ran in it:
+// a new state would hold the same, and making and closing one is most of
+// what an animation change costs. The sprite's script is its own: nothing
+// else runs Lua in it.
+//
 // Main thread only. Configuration read: none.
 #pragma once
 
@@ -78,4 +84,7 @@ class TWeddingStateAnim : public TWeddingAnimSprite {
 
  private:
   CV52::str mAnimScriptText;
+  // Since the script's state was made, only DoAnim definitions (generated
+  // ones and the textures' default scripts) and their coroutines ran in it.
+  bool mOnlyGeneratedScripts = true;
 };

@@ -114,14 +114,15 @@ TEST(LuaStateArenaTest, StatesMadeAndClosedOneAfterAnotherStayApart) {
 // Resizes through the allocator itself, as Lua makes them: each case fills
 // the block, resizes it and checks that the shorter length's bytes survived.
 TEST(LuaStateArenaTest, AResizeKeepsTheBytesWhereverTheBlockGoes) {
+  enum EWhere { kStays, kMoves, kCLibrarysChoice };
   struct SCase {
     size_t from, to;
-    bool sameBlock;  // stays where it is
+    EWhere where;
   };
   const SCase cases[] = {
-      {16, 16, true},      {24, 17, true},      {24, 300, false},     {300, 24, true},
-      {100, 2000, false},  {2000, 100, false},  {2000, 4000, false},  {512, 513, false},
-      {513, 512, false},   {1, 512, false},
+      {16, 16, kStays},    {24, 17, kStays},    {24, 300, kMoves},          {300, 24, kStays},
+      {100, 2000, kMoves}, {2000, 100, kMoves}, {2000, 4000, kCLibrarysChoice}, {512, 513, kMoves},
+      {513, 512, kMoves},  {1, 512, kMoves},
   };
   auto* arena = new TLuaStateArena;
   // The first block stands for the state's own, which a state frees last.
@@ -134,7 +135,7 @@ TEST(LuaStateArenaTest, AResizeKeepsTheBytesWhereverTheBlockGoes) {
     for (size_t i = 0; i < c.from; ++i) block[i] = static_cast<unsigned char>(i * 31 + 7);
     auto* resized = static_cast<unsigned char*>(TLuaStateArena::Allocate(arena, block, c.from, c.to));
     ASSERT_NE(resized, nullptr);
-    EXPECT_EQ(resized == block, c.sameBlock);
+    if (c.where != kCLibrarysChoice) EXPECT_EQ(resized == block, c.where == kStays);
     for (size_t i = 0; i < std::min(c.from, c.to); ++i)
       ASSERT_EQ(resized[i], static_cast<unsigned char>(i * 31 + 7)) << "byte " << i;
     // The whole new size is writable.

@@ -1,9 +1,11 @@
 // State animations: the generated "DoAnim" text compared whole under a
 // seeded platform generator (frame lists, the endless form, the shared
 // fudge), plays that end or run on under the stepped task list, an
-// animation that cannot load, the animation's own script, and rectangles
-// and drawing about the registration point.
+// animation that cannot load, the animation's own script, the Lua state
+// kept across animation changes, and rectangles and drawing about the
+// registration point.
 #include <gtest/gtest.h>
+#include <lua5.1/lua.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "core/debug.h"
+#include "core/lua/script.h"
 #include "core/task.h"
 #include "gameplay/weddingstateanim.h"
 #include "gameplay_fixture.h"
@@ -42,6 +45,19 @@ class WeddingStateAnim : public GameplayTest {
       TEngineServices::Get().GetTaskList()->DoAll(TTask::kUpdateContext);
     }
     return done();
+  }
+  // Marks the figure's Lua state; a new state has no mark.
+  static void Mark(TWeddingStateAnim& anim) {
+    lua_State* L = anim.GetData().mScript->GetOwnState();
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "stateMark");
+  }
+  static bool Marked(TWeddingStateAnim& anim) {
+    lua_State* L = anim.GetData().mScript->GetOwnState();
+    lua_getglobal(L, "stateMark");
+    const bool marked = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return marked;
   }
   std::shared_ptr<TWeddingStateAnim> Three() {
     auto anim = TWeddingStateAnim::Create(0);
@@ -116,6 +132,55 @@ TEST_F(WeddingStateAnim, AFinitePlayEndsOnItsLastFrameAndAnEndlessOneRunsUntilSt
   EXPECT_FALSE(parent->IsDone());
   anim->Stop();
   EXPECT_TRUE(parent->IsDone());
+}
+
+// Generated scripts and a texture's default script only define DoAnim, so
+// an animation change keeps the state they ran in; a texture's own script
+// could leave anything behind, so the change after one makes a new state.
+TEST_F(WeddingStateAnim, AnAnimationChangeKeepsTheLuaStateUntilAScriptOfItsOwnRan) {
+  auto anim = TWeddingStateAnim::Create(0);
+  anim->AddState(str("anims/three.xml"));
+  anim->AddState(str("anims/scripted.xml"));
+  anim->PlayState(0, 1);
+  Mark(*anim);
+  anim->PlayStateInfinite(0);
+  EXPECT_TRUE(Marked(*anim));
+  anim->Stop();
+  EXPECT_TRUE(anim->IsDone()) << "stopped on the state kept";
+  EXPECT_TRUE(Marked(*anim));
+  anim->PlayState(0, 2);
+  EXPECT_TRUE(Marked(*anim));
+  std::vector<int> frames;
+  EXPECT_TRUE(RunUntil([&] {
+    if (frames.empty() || frames.back() != anim->GetCurrentFrame()) frames.push_back(anim->GetCurrentFrame());
+    return anim->IsDone();
+  }));
+  EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 0, 1, 2})) << "the kept state plays the new animation whole";
+
+  // To the scripted texture: its script is not run yet (a new state runs
+  // the texture the sprite had before the change).
+  anim->PlayState(1, 1);
+  EXPECT_TRUE(Marked(*anim));
+  // Away from it: the new state runs its script...
+  anim->PlayState(0, 1);
+  EXPECT_FALSE(Marked(*anim));
+  Mark(*anim);
+  // ...so the next change makes a new state again, after which the plain
+  // texture's state is kept.
+  anim->PlayState(0, 1);
+  EXPECT_FALSE(Marked(*anim));
+  Mark(*anim);
+  anim->PlayState(0, 1);
+  EXPECT_TRUE(Marked(*anim));
+
+  // The animation's own script, when asked for, taints the state too.
+  anim->mUseAnimScript = true;
+  anim->PlayState(1, 1);
+  EXPECT_TRUE(Marked(*anim));
+  anim->PlayState(1, 1);
+  EXPECT_FALSE(Marked(*anim));
+  EXPECT_TRUE(RunUntil([&] { return anim->IsDone(); }));
+  EXPECT_EQ(anim->GetCurrentFrame(), 1) << "its own DoAnim shows frame 2 only";
 }
 
 TEST_F(WeddingStateAnim, AnAnimationThatCannotLoadLeavesTheSpriteIdle) {

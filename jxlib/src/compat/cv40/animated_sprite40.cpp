@@ -96,6 +96,7 @@ void TAnimatedSprite40::NewScript() {
   auto* script = new TScript(nullptr);
   if (mData->mClock) script->SetClock(mData->mClock);
   mData->mScript = script;
+  mData->mScriptRanOwnTextureScript = false;
   mScriptOwned = !Adopt(script);
   lua_State* L = script->GetOwnState();
   if (!L) return;
@@ -107,11 +108,39 @@ void TAnimatedSprite40::NewScript() {
   }
   lua_settop(L, height);
   RegisterNatives(L);
-  if (mData->mTexture) {
-    const str folder = mData->mTexture->GetPath();
-    script->SetLuaPath(str::getFormatted("?;?.lua;scripts/?;scripts/?.lua;%s?;%s?.lua", folder, folder));
-    script->DoLuaString(mData->mTexture->GetScript());
+  if (mData->mTexture) SetTexturePath(*script);
+  RunTextureScript(*script);
+}
+
+void TAnimatedSprite40::SetTexturePath(TScript& script) {
+  const str folder = mData->mTexture->GetPath();
+  script.SetLuaPath(str::getFormatted("?;?.lua;scripts/?;scripts/?.lua;%s?;%s?.lua", folder, folder));
+}
+
+void TAnimatedSprite40::RunTextureScript(TScript& script) {
+  if (!mData->mTexture) return;
+  const str& text = mData->mTexture->GetScript();
+  // The default script only defines DoAnim, which every texture's script
+  // run here defines again; any other script could leave anything behind.
+  if (!text.empty() && !mData->mTexture->HasDefaultScript()) mData->mScriptRanOwnTextureScript = true;
+  script.DoLuaString(text);
+}
+
+void TAnimatedSprite40::RenewScript(bool untouched) {
+  const bool ownTextureScript =
+      mData->mTexture && !mData->mTexture->GetScript().empty() && !mData->mTexture->HasDefaultScript();
+  if (!untouched || !mData->mScript || !mData->mScript->GetOwnState() || mData->mScriptRanOwnTextureScript ||
+      ownTextureScript) {
+    NewScript();
+    return;
   }
+  // What NewScript does after the state is made, on the state kept.
+  ResetThread();
+  if (mData->mTexture)
+    SetTexturePath(*mData->mScript);
+  else
+    mData->mScript->SetLuaPath(TScript::mDefaultLuaPath);
+  RunTextureScript(*mData->mScript);
 }
 
 void TAnimatedSprite40::RegisterNatives(lua_State* L) {

@@ -40,6 +40,8 @@ struct TAnimatedSpriteData40 {
   CV52::TScript* mRetiredScript = nullptr;
   CV52::TScript* mRetiredThread = nullptr;
   float mSpeed = 1.0f;
+  // The script's state ran a texture's script other than the default one.
+  bool mScriptRanOwnTextureScript = false;
 };
 
 // The play-time timers' clock holder of the older interface.
@@ -95,6 +97,15 @@ class TAnimatedSprite40 : public CV52::TSprite {
   uint32_t Random(uint32_t min, uint32_t max);
   void RemoveSprite();
   void NewScript();
+  // NewScript, or the state kept with only its coroutine ended when a new
+  // one would hold what it holds: the library, the natives and the
+  // texture's script, run again. The caller vouches with `untouched` that
+  // no Lua ran in the state since it was made but definitions of DoAnim and
+  // coroutines of those; a texture script other than the default one, run
+  // then or due now (it could leave anything behind), makes a new state. A
+  // state costs hundreds of microseconds to make and close, and a figure
+  // can change animation every few frames.
+  void RenewScript(bool untouched);
   void NewThread();
   // From the coroutine: with a number, due again after that many ms, else
   // paused until resumed; then it yields.
@@ -111,6 +122,10 @@ class TAnimatedSprite40 : public CV52::TSprite {
   void ResetScript();
   void Reset();
   void RegisterNatives(lua_State* L);
+  // The package path of a state made for the sprite's texture.
+  void SetTexturePath(CV52::TScript& script);
+  // Runs the texture's script, if there is a texture, in `script`.
+  void RunTextureScript(CV52::TScript& script);
   CV52::str ScriptText() { return mData->mTexture ? mData->mTexture->GetScript() : CV52::str(); }
   void SetLayerNative(int layer, bool noResort) { SetLayer(layer, noResort); }
 

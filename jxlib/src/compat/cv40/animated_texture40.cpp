@@ -135,6 +135,9 @@ bool TAnimatedTexture40::ParseAnimation(const str& image, const str& mask) {
   d.mImageFolder = slash == std::string::npos ? str() : Str(asset.substr(0, slash + 1));
   if (!image.empty()) d.mImage = image;
   if (!mask.empty()) d.mMask = mask;
+  // A description's own script with the very text of the default one counts
+  // as the default too: it does the same.
+  d.mDefaultScript = d.mScript == jxDefaultScript40(d.mFrames.size());
   return true;
 }
 

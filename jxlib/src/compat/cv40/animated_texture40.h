@@ -54,6 +54,8 @@ struct TAnimatedTextureData40 : public CV52::TAnimationDescription {
   int32_t mCacheSize = 0;
   std::vector<SCacheEntry> mFrameCache;
   int32_t mSplit = 0;
+  // mScript is the default one for the frames (it only defines DoAnim).
+  bool mDefaultScript = false;
 };
 
 class TAnimatedTexture40 : public CV52::TTexture {
@@ -83,6 +85,8 @@ class TAnimatedTexture40 : public CV52::TTexture {
   // (-regx, -regy, width - regx, height - regy); (0, 0, 0, 0) outside.
   CV52::TRect GetBoundingBox(int frame) const;
   const CV52::str& GetScript() const { return mData->mScript; }
+  // The script is the default one: DoAnim showing every frame.
+  bool HasDefaultScript() const { return mData->mDefaultScript; }
   const CV52::str& GetPath() const { return mData->mImageFolder; }
 
   // Reads the description (the asset name, else with ".xml", else ".anm").

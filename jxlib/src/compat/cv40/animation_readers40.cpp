@@ -26,19 +26,21 @@ void jxSetScriptStr40(TAnimationDescription& out, const str& script) {
   out.mScript = str(text.data(), static_cast<unsigned long>(text.size()));
 }
 
-void jxSetDefaultScript40(TAnimationDescription& out) {
+str jxDefaultScript40(size_t frames) {
   std::string s = "function DoAnim() delay(60); ";
-  if (!out.mFrames.empty()) {
+  if (frames > 0) {
     s += "    frames{";
-    for (size_t i = 1; i <= out.mFrames.size(); ++i) {
+    for (size_t i = 1; i <= frames; ++i) {
       if (i > 1) s += ",";
       s += std::to_string(i);
     }
     s += "};\n";
   }
   s += "end\n";
-  out.mScript = str(s.c_str());
+  return str(s.c_str());
 }
+
+void jxSetDefaultScript40(TAnimationDescription& out) { out.mScript = jxDefaultScript40(out.mFrames.size()); }
 
 namespace {
 

@@ -30,5 +30,7 @@ bool jxParseAnimationAnm40(const uint8_t* data, size_t size, TAnimationDescripti
 void jxSetScriptStr40(TAnimationDescription& out, const str& script);
 // "function DoAnim() delay(60); " then the frame list, then "end".
 void jxSetDefaultScript40(TAnimationDescription& out);
+// That script for a description of `frames` frames.
+str jxDefaultScript40(size_t frames);
 
 }  // namespace CV40
