@@ -325,4 +325,24 @@ TEST_F(MiniVecDraw, StopAsksTheWindowManagerToRedrawTheScreen) {
   EXPECT_TRUE(windows->NeedsRedraw());
 }
 
+// Release frees the rasteriser as making it and deleting it would, with or
+// without one in use: none left, and the screen redrawn.
+TEST_F(MiniVecDraw, ReleaseLeavesNoRasteriserAndTheScreenToRedraw) {
+  TWindowManager* windows = TEngineServices::Get().mWindowManager.Own(std::make_unique<TWindowManager>());
+  windows->SetScreen(new TScreen());
+  windows->GetScreen()->SetWindowSize(jxtest::kScreenW, jxtest::kScreenH);
+  Renderer();
+  for (const bool inUse : {true, false}) {
+    SCOPED_TRACE(inUse ? "one in use" : "none made");
+    if (!inUse) TJxMiniVecDraw::DestroyInstance();
+    ASSERT_EQ(TJxMiniVecDraw::Peek() != nullptr, inUse);
+    windows->DrawStack();
+    ASSERT_FALSE(windows->NeedsRedraw());
+    TJxMiniVecDraw::Release();
+    EXPECT_EQ(TJxMiniVecDraw::Peek(), nullptr);
+    EXPECT_TRUE(windows->NeedsRedraw());
+  }
+  mDraw = nullptr;
+}
+
 }  // namespace

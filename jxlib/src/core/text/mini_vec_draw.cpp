@@ -60,6 +60,16 @@ TJxMiniVecDraw* TJxMiniVecDraw::Peek() { return TEngineServices::Get().mMiniVecD
 
 void TJxMiniVecDraw::DestroyInstance() { TEngineServices::Get().mMiniVecDraw.Destroy(); }
 
+void TJxMiniVecDraw::Release() {
+  if (Peek()) {
+    DestroyInstance();
+    return;
+  }
+  // A new rasteriser has nothing to flush and nothing locked: its end only
+  // invalidates the screen.
+  if (TWindowManager* windows = TWindowManager::GetInstance()) windows->InvalidateScreen();
+}
+
 TJxMiniVecDraw::TJxMiniVecDraw() {
   mEdges.reserve(512);
   mBuckets.assign(4096, -1);

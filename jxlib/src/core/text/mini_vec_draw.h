@@ -56,6 +56,11 @@ class TJxMiniVecDraw {
   static TJxMiniVecDraw* Peek();
   // Deletes the instance and all its buffers.
   static void DestroyInstance();
+  // What GetInstance then DestroyInstance does (the buffers freed, the
+  // screen invalidated as the ended draw leaves it), without first making
+  // buffers when there is no rasteriser: a text made while none is drawn
+  // would otherwise build and free some 80 KB.
+  static void Release();
 
   TJxMiniVecDraw();
   virtual ~TJxMiniVecDraw();

@@ -226,8 +226,7 @@ TTextGraphic::TTextGraphic(const str& text, uint32_t width, uint32_t height, uin
       mNoLayout(noLayout) {
   // Kept from the engine this one follows: every new text frees the
   // rasteriser's buffers and glyph cache, made again at the next draw.
-  TJxMiniVecDraw::GetInstance();
-  TJxMiniVecDraw::DestroyInstance();
+  TJxMiniVecDraw::Release();
   if (!noLayout) SetFont(font);
   mRequestedLineHeight = mLineHeight = lineHeight;
   mColor = colour;
