@@ -30,17 +30,60 @@ namespace CV52 {
 
 static_assert(sizeof(void*) <= TLuaStateArena::kGrain, "a free block holds its link");
 
+namespace {
+
+// Pages of closed states, kept for the next state the thread makes: states
+// come and go every few frames, and a page from the C library is often
+// fresh memory the system has to map on first touch. At most kPooled pages
+// (1 MB) a thread; freed when the thread ends.
+struct SPagePool {
+  static constexpr size_t kPooled = 64;
+  void* mHead = nullptr;  // each page's first word links the next
+  size_t mCount = 0;
+
+  ~SPagePool() {
+    while (mHead) {
+      void* next = *static_cast<void**>(mHead);
+      JX_ARENA_UNPOISON(mHead, TLuaStateArena::kPageBytes);
+      std::free(mHead);
+      mHead = next;
+    }
+  }
+  void* Take() {
+    if (!mHead) return std::malloc(TLuaStateArena::kPageBytes);
+    void* page = mHead;
+    mHead = *static_cast<void**>(page);
+    --mCount;
+    return page;
+  }
+  void Give(void* page) {
+    if (mCount >= kPooled) {
+      std::free(page);
+      return;
+    }
+    // Only the link is readable while the page waits.
+    JX_ARENA_POISON(static_cast<char*>(page) + sizeof(void*), TLuaStateArena::kPageBytes - sizeof(void*));
+    *static_cast<void**>(page) = mHead;
+    mHead = page;
+    ++mCount;
+  }
+};
+
+thread_local SPagePool tPagePool;
+
+}  // namespace
+
 TLuaStateArena::~TLuaStateArena() {
   while (mPages) {
     SPage* next = mPages->mNext;
     JX_ARENA_UNPOISON(mPages, kPageBytes);
-    std::free(mPages);
+    tPagePool.Give(mPages);
     mPages = next;
   }
 }
 
 bool TLuaStateArena::AddPage() {
-  void* memory = std::malloc(kPageBytes);
+  void* memory = tPagePool.Take();
   if (!memory) return false;
   SPage* page = static_cast<SPage*>(memory);
   page->mNext = mPages;

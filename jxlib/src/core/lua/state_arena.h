@@ -14,9 +14,10 @@ namespace CV52 {
 // library. Lua 5.1 gives the allocator every block's size when it frees or
 // resizes it, which is what lets the arena keep no size of its own.
 //
-// The arena goes with its state: it frees its pages when Lua frees the
-// state's first block, the state itself, which lua_close does last. A state
-// is used by one thread at a time, and so is its arena.
+// The arena goes with its state: it gives its pages up when Lua frees the
+// state's first block, the state itself, which lua_close does last; the
+// thread keeps up to 1 MB of them for its next states. A state is used by
+// one thread at a time, and so is its arena.
 class TLuaStateArena {
  public:
   static constexpr size_t kGrain = 16;
