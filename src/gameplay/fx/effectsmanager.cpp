@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "compat/cv35/lua_particle_system.h"
 #include "compat/cv40/shims.h"
 #include "core/debug.h"
 #include "core/logonce.h"
 #include "core/lua/script.h"
+#include "core/lua/script_code.h"
 #include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/stringtable.h"
@@ -291,6 +293,9 @@ int32_t TSpecialEffectsManager::AddSpecialEffectScript(const str& path, const SS
 
   auto host = std::make_unique<TScript>(nullptr);
   host->SetGlobalNumber(str("kDeviceScale"), THandheldPlatform::GetDeviceScale());
+  // Compiled (and cached) now and kept, RunScript finds it; a script that
+  // does not compile fails there with the host's report.
+  KeepCode(TScriptCode::Get(path, host->GetLuaPath(), nullptr));
   // The host logs a script's Lua error with its file, line and traceback.
   if (!host->RunScript(path)) {
     jxWriteDbg(str::getFormatted("TSpecialEffectsManager: effect script %s did not run; group %d has no effects",
@@ -321,6 +326,8 @@ int32_t TSpecialEffectsManager::AddSpecialEffectScript(const str& path, const SS
         else if (type == str("particles") &&
                  (privileged || TParticleSpecialEffect::GetNumActive() < kMaxParticleEffects))
           effect = MakeParticles(entry, params, caller);
+        if (auto* particles = dynamic_cast<TParticleSpecialEffect*>(effect); particles && particles->mParticles)
+          KeepCode(particles->mParticles->GetScriptCode());
         if (effect) AddSpecialEffect(effect, false);
       }
       lua_pop(L, 1);
@@ -358,6 +365,13 @@ TSpecialEffect* TSpecialEffectsManager::GetSpecialEffect(int32_t id) const {
 void TSpecialEffectsManager::KillSpecialEffectsGroup(int32_t group, float delay) {
   for (auto it = mEffects.lower_bound(group); it != mEffects.end() && it->first < group + 100; ++it)
     it->second->Kill(delay);
+}
+
+void TSpecialEffectsManager::KeepCode(std::shared_ptr<TScriptCode> code) {
+  if (!code) return;
+  for (const auto& kept : mKeptCode)
+    if (kept == code) return;
+  mKeptCode.push_back(std::move(code));
 }
 
 void TSpecialEffectsManager::Clear() {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/color.h"
 #include "core/math.h"
@@ -59,6 +60,10 @@ struct SSpecialEffectScriptParams {
   CV52::str mParticleScript;
 };
 
+namespace CV52 {
+class TScriptCode;
+}
+
 class TSpecialEffectsManager {
  public:
   // At this many living particle effects, only privileged scripts add more.
@@ -81,7 +86,7 @@ class TSpecialEffectsManager {
   // `delay` seconds and then goes, whether or not its neighbours are gone.
   void KillSpecialEffectsGroup(int32_t group, float delay);
   // Deletes every effect; the count of living particle effects falls by
-  // those deleted here only.
+  // those deleted here only. The compiled scripts stay kept.
   void Clear();
   size_t GetCount() const { return mEffects.size(); }
 
@@ -91,5 +96,13 @@ class TSpecialEffectsManager {
   static int32_t GetID();
 
  private:
+  // Holds a compiled script for the manager's life.
+  void KeepCode(std::shared_ptr<CV52::TScriptCode> code);
+
   std::map<int32_t, std::unique_ptr<TSpecialEffect>> mEffects;
+  // The effect and particle scripts run so far, compiled: a script's code
+  // is cached only while something holds it, and every effect runs its
+  // script in a new state that goes when the effect is made or ends, so
+  // without these each effect would read and compile its files again.
+  std::vector<std::shared_ptr<CV52::TScriptCode>> mKeptCode;
 };

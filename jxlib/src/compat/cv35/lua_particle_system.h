@@ -82,6 +82,9 @@ class TLuaParticleSystem : public TParticleSystem {
   // 3 position, 4 frame, 5 scale, 6 extra1, 7 colour, 8 specular), or null.
   TProcessValue* GetCreationProcess(int slot) const;
 
+  // The compiled particle script Init loaded; null for Lua text or before.
+  const std::shared_ptr<CV52::TScriptCode>& GetScriptCode() const { return mScriptCode; }
+
  private:
   static constexpr int kSlots = 9;
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "compat/cv40/shims.h"
+#include "core/asset.h"
 #include "core/debug.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_test_support.h"
@@ -281,6 +282,28 @@ TEST_F(SpecialEffects, RandomizedRotationSpeedsAreWholeDegreesWithinTheSpeed) {
     mManager.Clear();
   }
   EXPECT_GT(seen.size(), 20u);
+}
+
+// A script's compiled code is cached only while held: the manager holds the
+// effect and particle scripts it ran, so their effects, made and ended every
+// few frames, compile each file once; the code goes with the manager.
+TEST_F(SpecialEffects, TheManagerKeepsTheScriptsItRanCompiled) {
+  TAssetManager* assets = TAssetManager::GetInstance();
+  ASSERT_NE(assets, nullptr);
+  {
+    TSpecialEffectsManager manager;
+    const int group = manager.AddSpecialEffectScript(str("fx/placed.lua"), nullptr);
+    ASSERT_NE(manager.GetSpecialEffect(group + 1), nullptr) << "the particle effect";
+    manager.Clear();
+    EXPECT_NE(assets->GetAsset(str("fx/placed.lua")), nullptr) << "the effect script, after its effects";
+    EXPECT_NE(assets->GetAsset(str("fx/particles_idle.lua")), nullptr) << "the particle script";
+    // Run again, it finds them.
+    const int again = manager.AddSpecialEffectScript(str("fx/placed.lua"), nullptr);
+    EXPECT_NE(manager.GetSpecialEffect(again + 1), nullptr);
+    manager.Clear();
+  }
+  EXPECT_EQ(assets->GetAsset(str("fx/placed.lua")), nullptr) << "gone with the manager";
+  EXPECT_EQ(assets->GetAsset(str("fx/particles_idle.lua")), nullptr);
 }
 
 TEST_F(SpecialEffects, AtTwentyParticleEffectsOnlyPrivilegedScriptsAddMore) {
