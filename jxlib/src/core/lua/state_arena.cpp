@@ -35,41 +35,57 @@ namespace {
 // Pages of closed states, kept for the next state the thread makes: states
 // come and go every few frames, and a page from the C library is often
 // fresh memory the system has to map on first touch. At most kPooled pages
-// (1 MB) a thread; freed when the thread ends.
+// (1 MB) a thread; freed when the thread ends. The list itself is trivially
+// destructible, so that a state closed later in the thread's exit (by a
+// static's destructor) still finds it, closed, and frees its pages at once.
 struct SPagePool {
   static constexpr size_t kPooled = 64;
-  void* mHead = nullptr;  // each page's first word links the next
-  size_t mCount = 0;
+  void* mHead;  // each page's first word links the next
+  size_t mCount;
+  bool mClosed;
+};
 
-  ~SPagePool() {
-    while (mHead) {
-      void* next = *static_cast<void**>(mHead);
-      JX_ARENA_UNPOISON(mHead, TLuaStateArena::kPageBytes);
-      std::free(mHead);
-      mHead = next;
+thread_local SPagePool tPagePool;  // zero-initialised
+
+// Frees the thread's kept pages as the thread ends.
+struct SPagePoolCloser {
+  ~SPagePoolCloser() {
+    while (tPagePool.mHead) {
+      void* next = *static_cast<void**>(tPagePool.mHead);
+      JX_ARENA_UNPOISON(tPagePool.mHead, TLuaStateArena::kPageBytes);
+      std::free(tPagePool.mHead);
+      tPagePool.mHead = next;
     }
-  }
-  void* Take() {
-    if (!mHead) return std::malloc(TLuaStateArena::kPageBytes);
-    void* page = mHead;
-    mHead = *static_cast<void**>(page);
-    --mCount;
-    return page;
-  }
-  void Give(void* page) {
-    if (mCount >= kPooled) {
-      std::free(page);
-      return;
-    }
-    // Only the link is readable while the page waits.
-    JX_ARENA_POISON(static_cast<char*>(page) + sizeof(void*), TLuaStateArena::kPageBytes - sizeof(void*));
-    *static_cast<void**>(page) = mHead;
-    mHead = page;
-    ++mCount;
+    tPagePool.mCount = 0;
+    tPagePool.mClosed = true;
   }
 };
 
-thread_local SPagePool tPagePool;
+thread_local SPagePoolCloser tPagePoolCloser;
+
+void* TakePage() {
+  SPagePool& pool = tPagePool;
+  if (!pool.mHead) return std::malloc(TLuaStateArena::kPageBytes);
+  void* page = pool.mHead;
+  pool.mHead = *static_cast<void**>(page);
+  --pool.mCount;
+  return page;
+}
+
+void GivePage(void* page) {
+  SPagePool& pool = tPagePool;
+  if (pool.mClosed || pool.mCount >= SPagePool::kPooled) {
+    std::free(page);
+    return;
+  }
+  // The closer exists from the thread's first kept page on.
+  (void)&tPagePoolCloser;
+  // Only the link is readable while the page waits.
+  JX_ARENA_POISON(static_cast<char*>(page) + sizeof(void*), TLuaStateArena::kPageBytes - sizeof(void*));
+  *static_cast<void**>(page) = pool.mHead;
+  pool.mHead = page;
+  ++pool.mCount;
+}
 
 }  // namespace
 
@@ -77,13 +93,13 @@ TLuaStateArena::~TLuaStateArena() {
   while (mPages) {
     SPage* next = mPages->mNext;
     JX_ARENA_UNPOISON(mPages, kPageBytes);
-    tPagePool.Give(mPages);
+    GivePage(mPages);
     mPages = next;
   }
 }
 
 bool TLuaStateArena::AddPage() {
-  void* memory = tPagePool.Take();
+  void* memory = TakePage();
   if (!memory) return false;
   SPage* page = static_cast<SPage*>(memory);
   page->mNext = mPages;
