@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/lua/lua_loader.h"
@@ -109,6 +110,34 @@ TEST(LuaStateArenaTest, StatesMadeAndClosedOneAfterAnotherStayApart) {
     EXPECT_EQ(lua_tointeger(states[i], -1), static_cast<lua_Integer>(i * 11));
     lua_close(states[i]);
   }
+}
+
+// A thread keeps the pages of its closed states for its next ones and frees
+// them as it ends, even those of a state closed after that (here by a
+// thread-local holder made before the thread's first state).
+TEST(LuaStateArenaTest, AThreadsKeptPagesGoWithTheThread) {
+  struct SHolder {
+    lua_State* L = nullptr;
+    ~SHolder() {
+      if (L) lua_close(L);
+    }
+  };
+  const size_t before = TLuaStateArena::PagesHeld();
+  double total = 0;
+  std::thread([&total] {
+    static thread_local SHolder holder;
+    holder.L = jxLuaNewState();
+    if (!holder.L) return;
+    luaL_openlibs(holder.L);
+    total = RunChurn(holder.L);
+    // Closed now, its pages kept by the thread.
+    lua_State* other = jxLuaNewState();
+    if (!other) return;
+    luaL_openlibs(other);
+    lua_close(other);
+  }).join();
+  EXPECT_EQ(total, ExpectedChurnTotal());
+  EXPECT_EQ(TLuaStateArena::PagesHeld(), before);
 }
 
 // Resizes through the allocator itself, as Lua makes them: each case fills

@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -47,13 +48,21 @@ struct SPagePool {
 
 thread_local SPagePool tPagePool;  // zero-initialised
 
+// Pages taken from the C library and not yet given back, in every thread.
+std::atomic<size_t> gPagesHeld{0};
+
+void FreePage(void* page) {
+  std::free(page);
+  gPagesHeld.fetch_sub(1, std::memory_order_relaxed);
+}
+
 // Frees the thread's kept pages as the thread ends.
 struct SPagePoolCloser {
   ~SPagePoolCloser() {
     while (tPagePool.mHead) {
       void* next = *static_cast<void**>(tPagePool.mHead);
       JX_ARENA_UNPOISON(tPagePool.mHead, TLuaStateArena::kPageBytes);
-      std::free(tPagePool.mHead);
+      FreePage(tPagePool.mHead);
       tPagePool.mHead = next;
     }
     tPagePool.mCount = 0;
@@ -65,7 +74,11 @@ thread_local SPagePoolCloser tPagePoolCloser;
 
 void* TakePage() {
   SPagePool& pool = tPagePool;
-  if (!pool.mHead) return std::malloc(TLuaStateArena::kPageBytes);
+  if (!pool.mHead) {
+    void* page = std::malloc(TLuaStateArena::kPageBytes);
+    if (page) gPagesHeld.fetch_add(1, std::memory_order_relaxed);
+    return page;
+  }
   void* page = pool.mHead;
   pool.mHead = *static_cast<void**>(page);
   --pool.mCount;
@@ -75,7 +88,7 @@ void* TakePage() {
 void GivePage(void* page) {
   SPagePool& pool = tPagePool;
   if (pool.mClosed || pool.mCount >= SPagePool::kPooled) {
-    std::free(page);
+    FreePage(page);
     return;
   }
   // The closer exists from the thread's first kept page on.
@@ -88,6 +101,8 @@ void GivePage(void* page) {
 }
 
 }  // namespace
+
+size_t TLuaStateArena::PagesHeld() { return gPagesHeld.load(std::memory_order_relaxed); }
 
 TLuaStateArena::~TLuaStateArena() {
   while (mPages) {

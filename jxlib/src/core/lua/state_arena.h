@@ -32,6 +32,9 @@ class TLuaStateArena {
 
   // Pages the arena holds (for tests: pages are its only memory).
   size_t PageCount() const { return mPageCount; }
+  // Pages taken from the C library and not given back, by every arena and
+  // every thread's kept pages together (for tests).
+  static size_t PagesHeld();
 
   ~TLuaStateArena();
 
