@@ -115,7 +115,7 @@ TEST(LuaStateArenaTest, StatesMadeAndClosedOneAfterAnotherStayApart) {
 // A thread keeps the pages of its closed states for its next ones and frees
 // them as it ends, even those of a state closed after that (here by a
 // thread-local holder made before the thread's first state).
-TEST(LuaStateArenaTest, AThreadsKeptPagesGoWithTheThread) {
+TEST(LuaStateArenaThreaded, AThreadsKeptPagesGoWithTheThread) {
   struct SHolder {
     lua_State* L = nullptr;
     ~SHolder() {
