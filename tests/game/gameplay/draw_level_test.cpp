@@ -30,11 +30,7 @@ using leveltest::LevelPlayTest;
 constexpr uint32_t kPlannerColour = 0x40C0A0;
 constexpr uint32_t kServerColour = 0xE070B0;
 
-std::string Show(const TRect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + ")";
-}
-
+using leveltest::Show;
 class DrawLevel : public LevelPlayTest {
  protected:
   explicit DrawLevel(float scale) { mOptions.deviceScale = scale; }

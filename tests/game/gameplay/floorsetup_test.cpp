@@ -36,11 +36,7 @@ using leveltest::LevelPlayTest;
 
 bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
 bool Inside(const TPoint& p, const TRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-std::string Show(const TRect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + ")";
-}
-
+using leveltest::Show;
 class FloorSetup : public LevelPlayTest {
  protected:
   explicit FloorSetup(float scale) {

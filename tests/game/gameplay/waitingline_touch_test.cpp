@@ -18,11 +18,6 @@ namespace {
 
 using namespace leveltest;
 
-std::string Show(const TRect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom) + ")";
-}
-
 class WaitingLineTouch : public LevelPlayTest {
  protected:
   explicit WaitingLineTouch(float scale) { mOptions.deviceScale = scale; }

@@ -27,6 +27,12 @@
 
 namespace leveltest {
 
+// A rectangle as "(left, top, right, bottom)", for failure messages.
+inline std::string Show(const CV52::TRect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
 class LevelPlayTest : public LevelHarness {
  protected:
   ~LevelPlayTest() override {
