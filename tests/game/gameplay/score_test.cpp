@@ -268,7 +268,7 @@ TEST_F(LevelScore, MedalsFollowTheVenuesDoneThePemmaFlagAndEveryExpertFlag) {
   Prefs().SetInt(str("played_as_pemma"), 0, user, false);
   EXPECT_EQ(mLevel->CreateMedalsStr().get_utf8(), medal("bellwyn_expert"));
   Store("Expert", 5, 10, 0, user);
-  EXPECT_EQ(mLevel->CreateMedalsStr().get_utf8(), "");
+  EXPECT_STREQ(mLevel->CreateMedalsStr().get_utf8(), "");
 }
 
 TEST_F(LevelScore, TheLevelEndWritesItsBlockWithTheResultAndStars) {
