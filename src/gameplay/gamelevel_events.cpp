@@ -36,7 +36,6 @@ constexpr int kPigeonsEvent = 1000;
 constexpr int kDogEvent = 1001;
 constexpr int kCakeEvent = 1002;
 constexpr int kSpeakerEvent = 1003;
-constexpr int kFixPoints = 100;
 constexpr int kBoostMeterFrameMs = 10000;
 constexpr int kDanceSound1Ms = 30000;
 constexpr int kDanceSound2Ms = 54000;

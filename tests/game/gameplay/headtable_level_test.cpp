@@ -363,8 +363,9 @@ TEST_F(GuestWishes, AGuestComingInGetsTheFirstGuestOfTheWantedTypeAsPartner) {
         3000))
         << "the guest never came in";
     EXPECT_EQ(guest->mMatchType, c.code);
-    if (c.partner != static_cast<size_t>(-1))
+    if (c.partner != static_cast<size_t>(-1)) {
       EXPECT_EQ(Text(guest->mMatchIcon), Text(guests[c.partner]->mImageName));
+    }
   }
 }
 

@@ -101,7 +101,9 @@ TEST_F(TutorialManagerTest, TheFirstMatchingTriggerOfTheStateIsTaken) {
     EXPECT_EQ(Log(), "start");
     m->NotifyOfEvent(str(c.event), c.value);
     EXPECT_EQ(State(*m), c.state);
-    if (std::string(c.state) != "start") EXPECT_EQ(Log(), std::string("start|") + c.state);
+    if (std::string(c.state) != "start") {
+      EXPECT_EQ(Log(), std::string("start|") + c.state);
+    }
   }
 }
 

@@ -150,7 +150,7 @@ void TAnimatedSprite40::RegisterNatives(lua_State* L) {
   jxLuaBind(L, "Die", this, &T::Die, token);
   jxLuaBind(L, "Pause", this, &T::Pause, token);
   jxLuaBind(L, "IsPlaying", this, &T::IsPlaying, token);
-  jxLuaBind(L, "Load", this, &T::Init, token);
+  jxLuaBind(L, "Load", this, static_cast<bool (T::*)(const str&, const str&, const str&)>(&T::Init), token);
   jxLuaBind(L, "GetScript", this, &T::ScriptText, token);
   jxLuaBind(L, "SetAlpha", this, &T::SetAlpha, token);
   jxLuaBind(L, "SetLayer", this, &T::SetLayerNative, token);

@@ -92,6 +92,7 @@ class TAnimatedSprite40 : public CV52::TSprite {
   // The animation's texture becomes that of (name, image, mask); the drawn
   // texture stays. False when it does not load.
   bool Init(const CV52::str& name, const CV52::str& image, const CV52::str& mask);
+  using CV52::TSprite::Init;
   void SetAlpha(float alpha) { mDrawSpec.mAlpha = alpha; }
   // min + a platform random number modulo (max - min); min when max is min.
   uint32_t Random(uint32_t min, uint32_t max);
