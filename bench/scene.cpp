@@ -20,9 +20,11 @@
 // time.
 //
 //   Scene/S<k>/ours|ref/N    median ms per frame (wall time through Mesa),
-//                            after warm-up frames; counters: the page faults
-//                            of the whole process (driver threads included)
-//                            per frame, mean and median over those frames
+//                            after warm-up frames (until the driver's memory
+//                            has settled, see MeasureFrames); counters: the
+//                            page faults of the whole process (driver
+//                            threads included) per frame, mean and median
+//                            over those frames, and the warm-up's length
 //   Faults/S<k>/ours|ref/N   the median page faults per frame of the Scene
 //                            case against the reference's (S2 goal: none
 //                            beyond the reference's); the mean beside it,
@@ -413,6 +415,7 @@ struct TFrameStats {
   double medianMs = 0;
   double faultsMean = 0;    // page faults per frame
   double faultsMedian = 0;
+  int warmUpFrames = 0;
 };
 
 template <class T>
@@ -421,28 +424,37 @@ T Median(std::vector<T> v) {
   return v[v.size() / 2];
 }
 
-// Warm-up frames first, until the GL driver's memory has stopped growing:
-// its first frames of a scene take memory (the C library's heap, grown a
-// scene's worth at a time) that later frames use again, and a page first
-// touched is a fault once. Warm means the heap has not grown for 5 frames
-// running and at least a second has passed; at most 100 frames or 30 s. Then
-// frames until about half a second has passed (at least 15, at most 400):
-// the median frame time, and the page faults of each frame, counted outside
-// the timed part.
+// Warm-up frames first, until the GL driver's memory has settled: its first
+// frames of a scene take memory (the C library's heap, grown a scene's worth
+// at a time) and, as its blocks move about in that heap from frame to frame,
+// touch pages of it for the first time, each a fault once (at 20k sprites
+// with a texture change every sprite the driver holds about a gigabyte, and
+// both sides take a few faults a frame for some 150 frames). Warm means five
+// frames running with no page fault and no growth of the heap, and at least
+// a second in all; at most 300 frames or 60 s, so a frame loop that faults
+// every frame never gets warm and its faults show in the frames measured
+// next. Then frames until about half a second has passed (at least 15, at
+// most 400): the median frame time, and the page faults of each frame,
+// counted outside the timed part.
 template <class F>
 TFrameStats MeasureFrames(F frame) {
+  TFrameStats stats;
   {
     const auto start = std::chrono::steady_clock::now();
     size_t heap = mallinfo2().arena;
-    int steady = 0;
-    for (int warm = 0; warm < 100 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++warm) {
+    int settled = 0;
+    int warm = 0;
+    while (warm < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      const long before = MinorFaults();
       frame();
       glFinish();
+      ++warm;
       const size_t now = mallinfo2().arena;
-      steady = now > heap ? 0 : steady + 1;
+      settled = now > heap || MinorFaults() != before ? 0 : settled + 1;
       heap = std::max(heap, now);
-      if (steady >= 5 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) break;
+      if (settled >= 5 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) break;
     }
+    stats.warmUpFrames = warm;
   }
   std::vector<double> times;
   std::vector<long> faults;
@@ -457,7 +469,6 @@ TFrameStats MeasureFrames(F frame) {
     times.push_back(s * 1e3);
     total += s;
   }
-  TFrameStats stats;
   stats.medianMs = Median(times);
   stats.faultsMedian = static_cast<double>(Median(faults));
   for (long f : faults) stats.faultsMean += static_cast<double>(f);
@@ -483,6 +494,7 @@ void Report(benchmark::State& state, double value) {
 void ReportFrames(benchmark::State& state, const TFrameStats& stats, EScene scene, bool ours, int n) {
   state.counters["faults/frame"] = stats.faultsMean;
   state.counters["faults median"] = stats.faultsMedian;
+  state.counters["warm-up frames"] = stats.warmUpFrames;
   state.counters["ms"] = stats.medianMs;
   Measured()["ms " + Key(scene, ours, n)] = stats.medianMs;
   Measured()["faults " + Key(scene, ours, n)] = stats.faultsMedian;
