@@ -429,13 +429,14 @@ T Median(std::vector<T> v) {
 // at a time) and, as its blocks move about in that heap from frame to frame,
 // touch pages of it for the first time, each a fault once (at 20k sprites
 // with a texture change every sprite the driver holds about a gigabyte, and
-// both sides take a few faults a frame for some 150 frames). Warm means five
-// frames running with no page fault and no growth of the heap, and at least
-// a second in all; at most 300 frames or 60 s, so a frame loop that faults
-// every frame never gets warm and its faults show in the frames measured
-// next. Then frames until about half a second has passed (at least 15, at
-// most 400): the median frame time, and the page faults of each frame,
-// counted outside the timed part.
+// both sides take a few faults a frame for tens to hundreds of frames; ours
+// may not settle within the limit). Warm means five frames running with no
+// page fault and no growth of the heap, and at least a second in all; at
+// most 300 frames or 60 s, so a frame loop that faults every frame never
+// gets warm and its faults show in the frames measured next. Then frames
+// until about half a second has passed (at least 15, at most 400): the
+// median frame time, and the page faults of each frame, counted outside the
+// timed part.
 template <class F>
 TFrameStats MeasureFrames(F frame) {
   TFrameStats stats;
