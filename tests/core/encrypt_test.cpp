@@ -15,10 +15,10 @@ using namespace CV52;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using TBytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string& hex) {
-  Bytes out;
+TBytes Hex(const std::string& hex) {
+  TBytes out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
@@ -33,18 +33,18 @@ std::string ToHex(const uint8_t* p, size_t n) {
   return s;
 }
 
-std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
+std::string ToHex(const TBytes& b) { return ToHex(b.data(), b.size()); }
 
 uint32_t Big(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
 
-std::string B64(const Bytes& b) {
+std::string B64(const TBytes& b) {
   std::string s(Base64EncodeGetLength(b.size()), '?');
   s.resize(Base64Encode(s.data(), b.data(), b.size()));
   return s;
 }
 
-Bytes Unb64(const std::string& s, size_t* count = nullptr) {
-  Bytes out(Base64DecodeGetLength(s.size()));
+TBytes Unb64(const std::string& s, size_t* count = nullptr) {
+  TBytes out(Base64DecodeGetLength(s.size()));
   const size_t n = Base64Decode(out.data(), s.data(), s.size());
   if (count) *count = n;
   out.resize(n);
@@ -64,9 +64,9 @@ class EncryptTest : public testing::Test {
   static void WholeKeys() { TPlatform::SetConfig("encryption", "nvhvkxsz08"); }
 
   // The binary form of plain under a key text.
-  static Bytes Enc(TEncrypt& e, const Bytes& plain) {
+  static TBytes Enc(TEncrypt& e, const TBytes& plain) {
     const unsigned need = e.EncryptBinary(plain.data(), static_cast<unsigned>(plain.size()), nullptr, 0, false);
-    Bytes out(need);
+    TBytes out(need);
     if (need == 0 || e.EncryptBinary(plain.data(), static_cast<unsigned>(plain.size()), out.data(), need, false) != 0)
       return {};
     return out;
@@ -74,7 +74,7 @@ class EncryptTest : public testing::Test {
 
   // Deciphers into a buffer of exactly the size asked for, so a write past
   // it is caught by AddressSanitizer. Returns false for a failed call.
-  static bool Dec(TEncrypt& e, const void* src, size_t n, bool armour, Bytes* plain) {
+  static bool Dec(TEncrypt& e, const void* src, size_t n, bool armour, TBytes* plain) {
     const unsigned need = e.DecryptBinary(src, static_cast<unsigned>(n), nullptr, 0, armour);
     plain->clear();
     if (need == 0) return e.GetLastSize() == 0;
@@ -137,7 +137,7 @@ const TVector kEcbVectors[] = {
 TEST(Blowfish, PublishedVectorsOnHalvesAndBlocks) {
   for (const TVector& v : kEcbVectors) {
     SCOPED_TRACE(v.key);
-    const Bytes key = Hex(v.key), plain = Hex(v.plain), cipher = Hex(v.cipher);
+    const TBytes key = Hex(v.key), plain = Hex(v.plain), cipher = Hex(v.cipher);
     TBlowfish bf;
     ASSERT_TRUE(bf.Init(key.data(), key.size()));
     uint32_t left = Big(plain.data()), right = Big(plain.data() + 4);
@@ -148,7 +148,7 @@ TEST(Blowfish, PublishedVectorsOnHalvesAndBlocks) {
     EXPECT_EQ(left, Big(plain.data()));
     EXPECT_EQ(right, Big(plain.data() + 4));
     // The stored byte order: left half first, most significant byte first.
-    Bytes block = plain;
+    TBytes block = plain;
     bf.EncryptBlocks(block.data(), block.data(), block.size());
     EXPECT_EQ(ToHex(block), v.cipher);
   }
@@ -163,19 +163,19 @@ TEST(Blowfish, PublishedVectorsForEveryKeyLength) {
       "3A833C9AFFC537F6", "9409DA87A90F6BF2", "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F",
       "93142887EE3BE15C", "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
       "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080"};
-  const Bytes key = Hex("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
+  const TBytes key = Hex("F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677");
   for (size_t n = 1; n <= key.size(); ++n) {
     SCOPED_TRACE(n);
     TBlowfish bf;
     ASSERT_TRUE(bf.Init(key.data(), n));
-    Bytes block = Hex("FEDCBA9876543210");
+    TBytes block = Hex("FEDCBA9876543210");
     bf.EncryptBlocks(block.data(), block.data(), 8);
     EXPECT_EQ(ToHex(block), expected[n - 1]);
   }
 }
 
 TEST(Blowfish, LongKeysUseTheFirst72BytesAndEmptyKeysAreRefused) {
-  Bytes key(100);
+  TBytes key(100);
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i * 37 + 11);
   auto first = [&](size_t n) {
     TBlowfish bf;
@@ -203,21 +203,21 @@ TEST(Blowfish, LongKeysUseTheFirst72BytesAndEmptyKeysAreRefused) {
 
 TEST(Blowfish, StringFormPadsAndChecksPadding) {
   TBlowfish bf;
-  const Bytes key = Hex("0123456789ABCDEF");
+  const TBytes key = Hex("0123456789ABCDEF");
   ASSERT_TRUE(bf.Init(key.data(), key.size()));
   for (size_t n : {0u, 1u, 7u, 8u, 9u, 100u}) {
     const std::string plain(n, 'q');
-    const Bytes enc = bf.EncryptString(plain.data(), n);
+    const TBytes enc = bf.EncryptString(plain.data(), n);
     EXPECT_EQ(enc.size(), (n / 8 + 1) * 8);
-    Bytes raw = enc;
+    TBytes raw = enc;
     bf.DecryptBlocks(raw.data(), raw.data(), raw.size());
     const size_t pad = raw.size() - n;
-    EXPECT_EQ(Bytes(raw.begin() + n, raw.end()), Bytes(pad, static_cast<uint8_t>(pad)));
-    const Bytes dec = bf.DecryptString(enc.data(), enc.size());
+    EXPECT_EQ(TBytes(raw.begin() + n, raw.end()), TBytes(pad, static_cast<uint8_t>(pad)));
+    const TBytes dec = bf.DecryptString(enc.data(), enc.size());
     EXPECT_EQ(std::string(dec.begin(), dec.end()), plain);
   }
   TDbgCapture log;
-  const Bytes enc = bf.EncryptString("0123456789", 10);
+  const TBytes enc = bf.EncryptString("0123456789", 10);
   EXPECT_TRUE(bf.DecryptString(enc.data(), 15).empty());
   EXPECT_TRUE(log.Contains("not whole blocks"));
 }
@@ -231,12 +231,12 @@ TEST_F(EncryptTest, WeakKeyStillWorks) {
   EXPECT_TRUE(e.IsKeyed());
   EXPECT_TRUE(log.Contains("weak"));
   for (const auto& line : log.Lines()) EXPECT_EQ(line.find("ArhI63EYgAAA"), std::string::npos);
-  const Bytes enc = Enc(e, Bytes(8, 0));
+  const TBytes enc = Enc(e, TBytes(8, 0));
   ASSERT_EQ(enc.size(), 16u);
   EXPECT_EQ(ToHex(enc.data(), 8), "2DF32B7F2B067012");
-  Bytes plain;
+  TBytes plain;
   ASSERT_TRUE(Dec(e, enc.data(), enc.size(), false, &plain));
-  EXPECT_EQ(plain, Bytes(8, 0));
+  EXPECT_EQ(plain, TBytes(8, 0));
 }
 
 // ---------------------------------------------------------------- TEncrypt
@@ -249,18 +249,18 @@ TEST_F(EncryptTest, PublishedVectorsThroughTheStoredForm) {
   WholeKeys();
   for (const TVector& v : kEcbVectors) {
     SCOPED_TRACE(v.key);
-    const Bytes eight = Hex(v.key);
-    Bytes key;
+    const TBytes eight = Hex(v.key);
+    TBytes key;
     for (int copy = 0; copy < 3; ++copy) key.insert(key.end(), eight.begin(), eight.end());
     TEncrypt e(str(B64(key).c_str()));
-    const Bytes enc = Enc(e, Hex(v.plain));
+    const TBytes enc = Enc(e, Hex(v.plain));
     ASSERT_EQ(enc.size(), 16u);
     EXPECT_EQ(ToHex(enc.data(), 8), v.cipher);
     TBlowfish bf;
     bf.Init(key.data(), 8);
-    Bytes padBlock(8, 8);
+    TBytes padBlock(8, 8);
     bf.EncryptBlocks(padBlock.data(), padBlock.data(), 8);
-    EXPECT_EQ(Bytes(enc.begin() + 8, enc.end()), padBlock);
+    EXPECT_EQ(TBytes(enc.begin() + 8, enc.end()), padBlock);
   }
   // Key texts of 4 and 8 digits give 3- and 6-byte keys, shorter than the
   // cipher library takes, and 12 digits a 9-byte key.
@@ -270,7 +270,7 @@ TEST_F(EncryptTest, PublishedVectorsThroughTheStoredForm) {
   } shortKeys[] = {{"8OHS", "E9C2B70A1BC65CF3"}, {"8OHSw7Sl", "9457AA83B1928C0D"}, {"8OHSw7Sllod4", "15750E7A4F4EC577"}};
   for (const auto& k : shortKeys) {
     TEncrypt e(k.text);
-    const Bytes enc = Enc(e, Hex("FEDCBA9876543210"));
+    const TBytes enc = Enc(e, Hex("FEDCBA9876543210"));
     ASSERT_EQ(enc.size(), 16u) << k.text;
     EXPECT_EQ(ToHex(enc.data(), 8), k.cipher) << k.text;
   }
@@ -297,7 +297,7 @@ TEST_F(EncryptTest, SizesAndTheTwoCallProtocol) {
     EXPECT_EQ(dest[c.need], 0xEE);
     if (c.armour) {
       EXPECT_EQ(dest[c.need - 1], 0);
-      const Bytes binary = Enc(e, Bytes(plain.begin(), plain.begin() + c.length));
+      const TBytes binary = Enc(e, TBytes(plain.begin(), plain.begin() + c.length));
       EXPECT_EQ(std::string(dest.begin(), dest.begin() + c.need - 1), B64(binary));
     }
   }
@@ -305,15 +305,15 @@ TEST_F(EncryptTest, SizesAndTheTwoCallProtocol) {
 
 TEST_F(EncryptTest, EmptyInputs) {
   TEncrypt e("abcdefghijkl");
-  const Bytes enc = Enc(e, {});
+  const TBytes enc = Enc(e, {});
   ASSERT_EQ(enc.size(), 8u);
   TBlowfish bf;
-  const Bytes key = Unb64("abcdefghiAAA");
+  const TBytes key = Unb64("abcdefghiAAA");
   bf.Init(key.data(), key.size());
-  Bytes raw = enc;
+  TBytes raw = enc;
   bf.DecryptBlocks(raw.data(), raw.data(), 8);
-  EXPECT_EQ(raw, Bytes(8, 8));
-  Bytes plain{1};
+  EXPECT_EQ(raw, TBytes(8, 8));
+  TBytes plain{1};
   EXPECT_TRUE(Dec(e, enc.data(), enc.size(), false, &plain));
   EXPECT_TRUE(plain.empty());
   EXPECT_EQ(e.DecryptBinary(nullptr, 0, nullptr, 0, false), 0u);
@@ -341,19 +341,19 @@ TEST_F(EncryptTest, KeyNormalisation) {
       {true, "abcdefghijklmnop", "69B71D79F8218A39259A7A29"},
       {true, "abcd=", "69B71D000000"},
   };
-  const Bytes plain = Hex("0011223344556677");
+  const TBytes plain = Hex("0011223344556677");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     TConfig::mConfigMap.erase(str("encryption"));
     if (c.whole) WholeKeys();
     TEncrypt e(c.text);
     ASSERT_TRUE(e.IsKeyed());
-    const Bytes key = Hex(c.keyHex);
+    const TBytes key = Hex(c.keyHex);
     TBlowfish bf;
     bf.Init(key.data(), key.size());
-    Bytes block = plain;
+    TBytes block = plain;
     bf.EncryptBlocks(block.data(), block.data(), 8);
-    const Bytes enc = Enc(e, plain);
+    const TBytes enc = Enc(e, plain);
     ASSERT_EQ(enc.size(), 16u);
     EXPECT_EQ(ToHex(enc.data(), 8), ToHex(block));
   }
@@ -366,7 +366,7 @@ TEST_F(EncryptTest, KeyNormalisation) {
 TEST_F(EncryptTest, KeyComesFromConfiguration) {
   TPlatform::SetConfig(TPlatform::kEncryptionKey, "Zm9vYmFyYmF6");
   TEncrypt fromConfig, fromText("Zm9vYmFyYmF6"), sameNine("Zm9vYmFyYAAA"), other("Zm9vYmFyxmF6");
-  const Bytes plain(20, 'p');
+  const TBytes plain(20, 'p');
   EXPECT_EQ(Enc(fromConfig, plain), Enc(fromText, plain));
   EXPECT_EQ(Enc(fromConfig, plain), Enc(sameNine, plain));
   EXPECT_NE(Enc(fromConfig, plain), Enc(other, plain));
@@ -410,7 +410,7 @@ TEST_F(EncryptTest, RoundTripOverLengthsWithRandomKeys) {
     for (size_t i = 0; i < digits; ++i) k += BASE64_TABLE[rng() % 64];
     return k;
   };
-  Bytes data(4100);
+  TBytes data(4100);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   for (unsigned n = 0; n <= 4100; ++n) {
     const bool whole = n % 7 == 0;
@@ -418,10 +418,10 @@ TEST_F(EncryptTest, RoundTripOverLengthsWithRandomKeys) {
     if (whole) WholeKeys();
     const std::string key = randomKey(whole ? 1 + rng() % 80 : 12);
     TEncrypt e(str(key.c_str()));
-    const Bytes plain(data.begin(), data.begin() + n);
-    const Bytes enc = Enc(e, plain);
+    const TBytes plain(data.begin(), data.begin() + n);
+    const TBytes enc = Enc(e, plain);
     ASSERT_EQ(enc.size(), (n / 8 + 1) * 8u) << n;
-    Bytes back;
+    TBytes back;
     ASSERT_TRUE(Dec(e, enc.data(), enc.size(), false, &back)) << n;
     ASSERT_EQ(back, plain) << n << " key " << key;
     if (n % 10 == 0) {  // the armoured form, terminator handed over too
@@ -441,7 +441,7 @@ TEST_F(EncryptTest, InPlaceAndOverlappingBuffers) {
   const std::string text = "the quick brown fox jumps over the lazy dog";
   const unsigned n = static_cast<unsigned>(text.size());
   const unsigned need = e.EncryptBinary(text.data(), n, nullptr, 0, false);
-  const Bytes reference = Enc(e, Bytes(text.begin(), text.end()));
+  const TBytes reference = Enc(e, TBytes(text.begin(), text.end()));
   // Encrypt in place, then decrypt in place as the preference store does.
   std::vector<uint8_t> buf(need);
   std::memcpy(buf.data(), text.data(), n);
@@ -458,7 +458,7 @@ TEST_F(EncryptTest, InPlaceAndOverlappingBuffers) {
     EXPECT_EQ(std::string(src + shift, src + shift + n), text) << shift;
     std::memcpy(src, text.data(), n);
     ASSERT_EQ(e.EncryptBinary(src, n, src + shift, need, false), 0u) << shift;
-    EXPECT_EQ(Bytes(src + shift, src + shift + need), reference) << shift;
+    EXPECT_EQ(TBytes(src + shift, src + shift + need), reference) << shift;
   }
 }
 
@@ -468,13 +468,13 @@ TEST_F(EncryptTest, InPlaceAndOverlappingBuffers) {
 TEST_F(EncryptTest, WrongKeysAndTruncatedInputGiveDefinedResults) {
   TEncrypt right("cmlnaHRrZXk="), wrong("d3JvbmdrZXk=");
   const std::string text(50, 'x');
-  const Bytes enc = Enc(right, Bytes(text.begin(), text.end()));
+  const TBytes enc = Enc(right, TBytes(text.begin(), text.end()));
   ASSERT_EQ(enc.size(), 56u);
-  Bytes plain;
+  TBytes plain;
   TDbgCapture log;
   const bool ok = Dec(wrong, enc.data(), enc.size(), false, &plain);
   EXPECT_TRUE(ok);  // a defined result ...
-  EXPECT_NE(plain, Bytes(text.begin(), text.end()));
+  EXPECT_NE(plain, TBytes(text.begin(), text.end()));
   EXPECT_LT(plain.size(), enc.size());  // ... that is never the plaintext
   for (int k = 0; k < 200; ++k) {
     const std::string key = "key" + std::to_string(k);
@@ -509,7 +509,7 @@ TEST_F(EncryptTest, WrongKeysAndTruncatedInputGiveDefinedResults) {
 TEST_F(EncryptTest, BrokenPaddingIsRefused) {
   TEncrypt e("cGFkZGluZ2s=");
   TBlowfish bf;
-  const Bytes key = Unb64("cGFkZGluZAAA");  // the key text as normalised
+  const TBytes key = Unb64("cGFkZGluZAAA");  // the key text as normalised
   ASSERT_EQ(key.size(), 9u);
   bf.Init(key.data(), key.size());
   const struct {
@@ -522,12 +522,12 @@ TEST_F(EncryptTest, BrokenPaddingIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lastBlock);
-    Bytes data = Hex("30313233343536373031323334353637");
-    const Bytes last = Hex(c.lastBlock);
+    TBytes data = Hex("30313233343536373031323334353637");
+    const TBytes last = Hex(c.lastBlock);
     std::memcpy(data.data() + 8, last.data(), 8);
     bf.EncryptBlocks(data.data(), data.data(), data.size());
     TDbgCapture log;
-    Bytes plain;
+    TBytes plain;
     ASSERT_TRUE(Dec(e, data.data(), data.size(), false, &plain));
     if (c.result < 0) {
       EXPECT_TRUE(plain.empty());
@@ -583,10 +583,10 @@ TEST(Base64, Rfc4648Vectors) {
     SCOPED_TRACE(c.plain);
     const size_t n = std::strlen(c.plain), m = std::strlen(c.encoded);
     EXPECT_EQ(Base64EncodeGetLength(n), m);
-    EXPECT_EQ(B64(Bytes(c.plain, c.plain + n)), c.encoded);
+    EXPECT_EQ(B64(TBytes(c.plain, c.plain + n)), c.encoded);
     EXPECT_EQ(Base64DecodeGetLength(m), m / 4 * 3);
     size_t count = 0;
-    const Bytes back = Unb64(c.encoded, &count);
+    const TBytes back = Unb64(c.encoded, &count);
     EXPECT_EQ(count, n);
     EXPECT_EQ(std::string(back.begin(), back.end()), c.plain);
   }
@@ -608,10 +608,10 @@ TEST(Base64, ConstantsAndTables) {
 
 TEST(Base64, BytesAboveSevenBitsRoundTrip) {
   EXPECT_EQ(B64(Hex("FFFE80007F")), "//6AAH8=");
-  Bytes all(256);
+  TBytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(255 - i);
   for (size_t n = 0; n <= all.size(); ++n) {
-    const Bytes part(all.begin(), all.begin() + n);
+    const TBytes part(all.begin(), all.begin() + n);
     ASSERT_EQ(Unb64(B64(part)), part) << n;
   }
 }
@@ -635,7 +635,7 @@ TEST(Base64, LenientDecoding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytesHex);
-    Bytes out(Base64DecodeGetLength(c.length));  // exactly what is written
+    TBytes out(Base64DecodeGetLength(c.length));  // exactly what is written
     EXPECT_EQ(Base64Decode(out.data(), c.text, c.length), c.count);
     EXPECT_EQ(ToHex(out), c.bytesHex);
   }

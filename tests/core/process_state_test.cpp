@@ -36,24 +36,24 @@ using namespace CV52;
 
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gProcessLog;
 
 // Objects that note their making and their end; the third finds the first
 // while it dies.
 struct TFirst {
-  TFirst() { gLog.push_back("make first"); }
-  ~TFirst() { gLog.push_back("end first"); }
+  TFirst() { gProcessLog.push_back("make first"); }
+  ~TFirst() { gProcessLog.push_back("end first"); }
   int mValue = 0;
 };
 struct TSecond {
-  TSecond() { gLog.push_back("make second"); }
-  ~TSecond() { gLog.push_back("end second"); }
+  TSecond() { gProcessLog.push_back("make second"); }
+  ~TSecond() { gProcessLog.push_back("end second"); }
 };
 struct TFindsFirstWhileDying {
   explicit TFindsFirstWhileDying(TServiceRegistry& registry) : mRegistry(registry) {}
   ~TFindsFirstWhileDying() {
-    gLog.push_back(mRegistry.Find<TFindsFirstWhileDying>() == this ? "end third (found)" : "end third (lost)");
-    gLog.push_back(mRegistry.Find<TFirst>() ? "first still there" : "first gone");
+    gProcessLog.push_back(mRegistry.Find<TFindsFirstWhileDying>() == this ? "end third (found)" : "end third (lost)");
+    gProcessLog.push_back(mRegistry.Find<TFirst>() ? "first still there" : "first gone");
     // Made while the registry is being cleared: cleared too.
     mRegistry.Get<TSecond>();
   }
@@ -61,7 +61,7 @@ struct TFindsFirstWhileDying {
 };
 
 TEST(ServiceRegistry, KeepsOneObjectPerTypeAndDestroysTheLastMadeFirst) {
-  gLog.clear();
+  gProcessLog.clear();
   TServiceRegistry registry;
   EXPECT_EQ(registry.Find<TFirst>(), nullptr) << "a look-up makes nothing";
   EXPECT_TRUE(registry.IsEmpty());
@@ -86,9 +86,9 @@ TEST(ServiceRegistry, KeepsOneObjectPerTypeAndDestroysTheLastMadeFirst) {
   registry.Install(std::move(replacement));
   EXPECT_EQ(registry.Find<TFirst>(), second);
 
-  gLog.clear();
+  gProcessLog.clear();
   registry.Clear();
-  EXPECT_EQ(gLog, (std::vector<std::string>{"end first", "end third (found)", "first gone", "make second",
+  EXPECT_EQ(gProcessLog, (std::vector<std::string>{"end first", "end third (found)", "first gone", "make second",
                                             "end second"}));
   EXPECT_TRUE(registry.IsEmpty());
   EXPECT_EQ(registry.Find<TFirst>(), nullptr);
@@ -98,7 +98,7 @@ TEST(ServiceRegistry, KeepsOneObjectPerTypeAndDestroysTheLastMadeFirst) {
 // --- The game's services in the context ------------------------------------------------
 
 // Which engine services answer right now.
-std::string Alive() {
+std::string GameServicesAlive() {
   std::string out;
   auto add = [&out](bool alive, const char* name) {
     if (!alive) return;
@@ -116,12 +116,12 @@ std::string Alive() {
 // What a game keeps instead of a static instance.
 class TGameLevels {
  public:
-  ~TGameLevels() { gLog.push_back("levels: " + Alive()); }
+  ~TGameLevels() { gProcessLog.push_back("levels: " + GameServicesAlive()); }
 };
 
 class TNotingScript : public TWindowScript {
  public:
-  ~TNotingScript() override { gLog.push_back("windows: " + Alive()); }
+  ~TNotingScript() override { gProcessLog.push_back("windows: " + GameServicesAlive()); }
 };
 
 TEST(GameServices, GoBeforeTheShutdownPhaseWhileEveryEngineServiceExists) {
@@ -133,24 +133,24 @@ TEST(GameServices, GoBeforeTheShutdownPhaseWhileEveryEngineServiceExists) {
   TBootstrapper boot;
   jxCVInit();
   boot.AssembleServices();
-  const std::string all = Alive();
+  const std::string all = GameServicesAlive();
   ASSERT_EQ(all, "windows,assets,platform,sound,renderer");
   TEngineServices& services = TEngineServices::Get();
   TGameLevels* levels = services.mGameServices.Install(std::make_unique<TGameLevels>());
   EXPECT_EQ(services.mGameServices.Find<TGameLevels>(), levels);
   TPlatform::GetInstance()->GetWindowManager()->AttachWindowScript(new TNotingScript());
 
-  gLog.clear();
+  gProcessLog.clear();
   boot.DestroyServices();
   // The game's object first, then the windows of the shutdown phase.
-  EXPECT_EQ(gLog, (std::vector<std::string>{"levels: " + all, "windows: " + all}));
+  EXPECT_EQ(gProcessLog, (std::vector<std::string>{"levels: " + all, "windows: " + all}));
   EXPECT_EQ(services.mGameServices.Find<TGameLevels>(), nullptr);
 
   // Without an assembly, a reset destroys them too.
   services.mGameServices.Install(std::make_unique<TGameLevels>());
-  gLog.clear();
+  gProcessLog.clear();
   TEngineServices::Reset();
-  EXPECT_EQ(gLog, std::vector<std::string>{"levels: "});
+  EXPECT_EQ(gProcessLog, std::vector<std::string>{"levels: "});
   EXPECT_TRUE(services.mGameServices.IsEmpty());
   sandbox.reset();
 }

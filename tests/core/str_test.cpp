@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/locale_guard.h"
+#include "support/str_text.h"
 
 #include <clocale>
 #include <limits>
@@ -18,7 +19,7 @@ namespace {
 // a, e-acute, euro sign, grinning face: 1 + 2 + 3 + 4 bytes.
 const char kFour[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
 
-std::string S(const str& s) { return s.get_utf8(); }
+using jxtest::S;
 
 }  // namespace
 

@@ -8,20 +8,21 @@
 #include "core/str.h"
 #include "core/strformat.h"
 #include "support/locale_guard.h"
+#include "support/str_text.h"
 
 using CV52::str;
 
 namespace {
 
-std::string S(const str& s) { return s.get_utf8(); }
+using jxtest::S;
 
-struct TTexture;  // any object type stands for the engine's object pointers
+struct TAnyObject;  // any object type stands for the engine's object pointers
 enum ERequest { kGet = 3 };
 
 }  // namespace
 
 TEST(StrFormat, Table) {
-  const TTexture* noTexture = nullptr;
+  const TAnyObject* noTexture = nullptr;
   const char* noText = nullptr;
   struct {
     str got;

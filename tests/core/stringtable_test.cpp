@@ -30,7 +30,7 @@ std::string Sheet(const TRows& rows) {
   return s + "  </Table>\n </Worksheet>\n</Workbook>\n";
 }
 
-std::string Zxml(const std::string& text, int64_t unpackedDelta = 0) {
+std::string TableZxml(const std::string& text, int64_t unpackedDelta = 0) {
   uLongf packedSize = compressBound(text.size());
   std::string packed(packedSize, '\0');
   compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
@@ -158,9 +158,9 @@ TEST_F(StringTable, MergeReplacesAndLoadEmpties) {
 TEST_F(StringTable, PackedTablesReadAsPlainOnes) {
   const TRows rows = {{"one", "first &amp; only"}, {"two", "%1% second"}, {"three", ""}};
   Put("assets/plain.xml", Sheet(rows));
-  Put("assets/packed.xml", Zxml(Sheet(rows)));
-  Put("assets/lying.xml", Zxml(Sheet(rows), +5));
-  Put("assets/cut.xml", Zxml(Sheet(rows)).substr(0, 40));
+  Put("assets/packed.xml", TableZxml(Sheet(rows)));
+  Put("assets/lying.xml", TableZxml(Sheet(rows), +5));
+  Put("assets/cut.xml", TableZxml(Sheet(rows)).substr(0, 40));
   TFile::ScanForResources();
   TStringTable plain, packed;
   ASSERT_TRUE(plain.LoadStringTable("plain.xml"));

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "core/str.h"
+#include "support/str_text.h"
 
 using CV52::str;
 using F = str::EStrFlags;
 
 namespace {
 
-std::string S(const str& s) { return s.get_utf8(); }
+using jxtest::S;
 
 str::StrFlag Flags(int f) { return str::StrFlag(static_cast<F>(f)); }
 

@@ -23,6 +23,7 @@
 #include "core/texture/surfacetexture.h"
 #include "core/render/vertexset.h"
 #include "host/headless_gl.h"
+#include "support/pixel_colours.h"
 #include "support/test_platform_services.h"
 
 namespace jxtest {

@@ -53,6 +53,7 @@
 #include "support/image_encoders.h"
 #include "support/input_events.h"
 #include "support/scratch.h"
+#include "support/pixel_colours.h"
 #include "support/test_platform_services.h"
 
 namespace jxtest {
@@ -123,11 +124,6 @@ inline std::string Picture(uint32_t w, uint32_t h, const std::vector<uint32_t>& 
 }
 
 // Pixels as GlTest::Pixel answers them.
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlue = 0x0000FFFF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // The engine assembled over a sandboxed content folder; the window manager
 // and its script are the platform's.

@@ -13,6 +13,7 @@
 #include "core/debug.h"
 #include "support/image_encoders.h"
 #include "support/texture_files_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ class PalettedTexture : public TextureFilesTest {
   }
 };
 
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+using jxtest::kArgbRed;
+using jxtest::kArgbGreen;
+using jxtest::kArgbBlue;
+using jxtest::kArgbWhite;
 
 TEST_F(PalettedTexture, BothNameFormsLoadThePictureRecolouredByThePalette) {
   Add("dress.png", Dress());
@@ -79,7 +83,7 @@ TEST_F(PalettedTexture, BothNameFormsLoadThePictureRecolouredByThePalette) {
   auto b = TPalettedTexture::Get(str("dress?palette=blue.pal"));
   ASSERT_EQ(a->GetWidth(), 4u);
   EXPECT_NE(a.get(), b.get()) << "paletted textures are not shared by name";
-  const std::vector<uint32_t> expected = {kBlue, 0xFF000080u, kBlue, kWhite, kWhite, kBlue, 0xFF000080u, kBlue};
+  const std::vector<uint32_t> expected = {kArgbBlue, 0xFF000080u, kArgbBlue, kArgbWhite, kArgbWhite, kArgbBlue, 0xFF000080u, kArgbBlue};
   EXPECT_EQ(Pixels(*a), expected);
   EXPECT_EQ(Pixels(*b), expected);
   EXPECT_EQ(a->GetSubtexture().mPictureName, str("dress.png"));
@@ -96,7 +100,7 @@ TEST_F(PalettedTexture, BothNameFormsLoadThePictureRecolouredByThePalette) {
   // Without a palette file, or with one that is missing, the picture's own.
   Add("plain.png", Dress());
   auto own = TPalettedTexture::Get(str("plain.png?palette=nosuch.pal"));
-  EXPECT_EQ(Pixels(*own), (std::vector<uint32_t>{kRed, kGreen, kBlue, kWhite, kWhite, kBlue, kGreen, kRed}));
+  EXPECT_EQ(Pixels(*own), (std::vector<uint32_t>{kArgbRed, kArgbGreen, kArgbBlue, kArgbWhite, kArgbWhite, kArgbBlue, kArgbGreen, kArgbRed}));
 }
 
 TEST_F(PalettedTexture, TransparencyBelow255GivesAlphaFromTheOrdinaryTexture) {
@@ -105,9 +109,9 @@ TEST_F(PalettedTexture, TransparencyBelow255GivesAlphaFromTheOrdinaryTexture) {
     bool alpha;
     uint32_t first;
   } cases[] = {
-      {{}, false, kRed},
-      {{255, 255, 255, 255}, false, kRed},
-      {{255, 255, 64, 255}, true, kRed},
+      {{}, false, kArgbRed},
+      {{255, 255, 255, 255}, false, kArgbRed},
+      {{255, 255, 64, 255}, true, kArgbRed},
       {{16}, true, 0x10FF0000u},
   };
   int n = 0;
@@ -148,7 +152,7 @@ TEST_F(PalettedTexture, SwappingThePaletteAndGrabbingRecolours) {
   EXPECT_EQ(Pixel(101, 101), 0x140000FFu);
   t->GetSubtexture().SetPalette(nullptr);
   t->GetSubtexture().GrabTexture(t->GetGeneratedTexture());
-  EXPECT_EQ(Pixels(*t)[0], kRed);
+  EXPECT_EQ(Pixels(*t)[0], kArgbRed);
 }
 
 TEST_F(PalettedTexture, ALostTextureIsWrittenAgainByTheListener) {
@@ -202,11 +206,11 @@ TEST_F(PalettedTexture, SectionsAreCopiedWithinBothTextures) {
   ASSERT_TRUE(sub.LoadTexture(str("dress.png")));
   auto target = TTexture::Create(2, 2, false, TTexture::kTypePlain, str());
   sub.GrabTextureSection(1, 0, 3, 2, target);
-  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kGreen, kBlue, kBlue, kGreen}));
+  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kArgbGreen, kArgbBlue, kArgbBlue, kArgbGreen}));
   sub.GrabTextureSection(0, 0, 4, 2, target);  // larger than the texture: nothing
-  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kGreen, kBlue, kBlue, kGreen}));
+  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kArgbGreen, kArgbBlue, kArgbBlue, kArgbGreen}));
   sub.GrabTextureSectionInPlace(-5, -5, 50, 50, target);  // clipped to both
-  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kRed, kGreen, kWhite, kBlue}));
+  EXPECT_EQ(Pixels(*target), (std::vector<uint32_t>{kArgbRed, kArgbGreen, kArgbWhite, kArgbBlue}));
 }
 
 TEST_F(PalettedTexture, RecutFoldsTheRightColumnsIntoALowerBand) {

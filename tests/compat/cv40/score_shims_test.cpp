@@ -9,13 +9,14 @@
 #include "core/debug.h"
 #include "core/hiscores/jxhiscores.h"
 #include "support/hiscores_fixture.h"
+#include "support/str_text.h"
 
 using namespace CV52;
 using namespace hiscores_test;
 
 namespace {
 
-std::string S(const str& s) { return std::string(s.get_utf8(), static_cast<size_t>(s.bytes())); }
+using jxtest::S;
 
 // "name/type/mode" per medal of the current profile.
 std::vector<std::string> Medals(const TJxHiscores& h) {

@@ -17,18 +17,21 @@
 #include "core/texture/tileatlas.h"
 #include "host/timesource.h"
 #include "support/texture_files_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
+using jxtest::kGreen;
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlack = 0x000000FFu;
 
-void I16(std::string& s, int v) {
+void AppendI16(std::string& s, int v) {
   s.push_back(static_cast<char>(v & 0xFF));
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
-void U32(std::string& s, uint32_t v) {
+void AppendU32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 void Name(std::string& s, const std::string& n) {
@@ -41,26 +44,26 @@ void Name(std::string& s, const std::string& n) {
 // i, at (0, 0) of page i.
 std::string TwoImageCoords() {
   std::string s;
-  I16(s, 2);  // images
-  I16(s, 1);  // rows
-  I16(s, 1);  // columns
+  AppendI16(s, 2);  // images
+  AppendI16(s, 1);  // rows
+  AppendI16(s, 1);  // columns
   Name(s, "tile0.png");
   Name(s, "tile1.png");
-  U32(s, 0);
-  U32(s, 1);
-  I16(s, 2);  // pages
-  for (int k = 0; k < 2; ++k) I16(s, 512);  // not read
-  for (int k = 0; k < 2; ++k) I16(s, 512);  // sizes
+  AppendU32(s, 0);
+  AppendU32(s, 1);
+  AppendI16(s, 2);  // pages
+  for (int k = 0; k < 2; ++k) AppendI16(s, 512);  // not read
+  for (int k = 0; k < 2; ++k) AppendI16(s, 512);  // sizes
   Name(s, "pagea.png");
   Name(s, "pageb.png");
-  U32(s, 2);  // tiles
+  AppendU32(s, 2);  // tiles
   for (int page = 0; page < 2; ++page) {
-    U32(s, 0);
-    for (int v : {0, 0, 20, 16}) I16(s, v);  // position, whole image
-    I16(s, 0);
-    I16(s, 0);
-    for (int v : {0, 0, 20, 16, page}) I16(s, v);  // offset, size, page
-    I16(s, 0);
+    AppendU32(s, 0);
+    for (int v : {0, 0, 20, 16}) AppendI16(s, v);  // position, whole image
+    AppendI16(s, 0);
+    AppendI16(s, 0);
+    for (int v : {0, 0, 20, 16, page}) AppendI16(s, v);  // offset, size, page
+    AppendI16(s, 0);
   }
   s += std::string(64, '\0');
   return s;

@@ -22,7 +22,7 @@ namespace {
 
 using namespace CV52;
 
-lua_State* sState = nullptr;
+lua_State* sKeyframeState = nullptr;
 
 // A timeline of keyframes {kind, frame, time, name, argument}.
 std::shared_ptr<TKeyFramedAnimation> Timeline(const char* name, std::vector<T2dKeyFrame> keys,
@@ -44,14 +44,14 @@ class KeyframedAnimation : public ::testing::Test {
  protected:
   void SetUp() override {
     TEngineServices::Reset();
-    sState = luaL_newstate();
-    luaL_openlibs(sState);
-    TEngineServices::Get().GetLifecycleHooks().windowScriptState = [] { return sState; };
+    sKeyframeState = luaL_newstate();
+    luaL_openlibs(sKeyframeState);
+    TEngineServices::Get().GetLifecycleHooks().windowScriptState = [] { return sKeyframeState; };
   }
   void TearDown() override {
     TEngineServices::Get().GetLifecycleHooks().windowScriptState = nullptr;
-    lua_close(sState);
-    sState = nullptr;
+    lua_close(sKeyframeState);
+    sKeyframeState = nullptr;
     TEngineServices::Reset();
   }
 
@@ -67,9 +67,9 @@ class KeyframedAnimation : public ::testing::Test {
   }
 
   std::string Global(const char* expression) {
-    luaL_dostring(sState, (std::string("return tostring(") + expression + ")").c_str());
-    std::string v = lua_tostring(sState, -1) ? lua_tostring(sState, -1) : "";
-    lua_pop(sState, 1);
+    luaL_dostring(sKeyframeState, (std::string("return tostring(") + expression + ")").c_str());
+    std::string v = lua_tostring(sKeyframeState, -1) ? lua_tostring(sKeyframeState, -1) : "";
+    lua_pop(sKeyframeState, 1);
     return v;
   }
 

@@ -60,12 +60,12 @@ class AssetLoaderTest : public TLuaTest {
   }
 };
 
-using Names = std::vector<std::string>;
+using TNames = std::vector<std::string>;
 
 TEST_F(AssetLoaderTest, AFolderMaskLessAnExcludedPrefix) {
   TAssetLoader loader;
   ASSERT_TRUE(loader.LoadSpec("assets_screen.lua", "screen"));
-  EXPECT_EQ(Pending(loader), (Names{"ui/a.png", "ui/sub/b.png", "ui/sub/c.png"}));
+  EXPECT_EQ(Pending(loader), (TNames{"ui/a.png", "ui/sub/b.png", "ui/sub/c.png"}));
   loader.StartLoading();
   EXPECT_TRUE(loader.GetData().mPending.empty());
   ASSERT_EQ(loader.GetData().mLoaded.size(), 3u);
@@ -81,7 +81,7 @@ TEST_F(AssetLoaderTest, AFolderMaskLessAnExcludedPrefix) {
 TEST_F(AssetLoaderTest, FlagsOfNestedPrefixesLongestFirst) {
   TAssetLoader loader;
   ASSERT_TRUE(loader.LoadSpec("assets_screen.lua", "flagged"));
-  EXPECT_EQ(Pending(loader), (Names{"deep/inner/y.png?group=2,mask=1", "deep/x.png?mask=1"}));
+  EXPECT_EQ(Pending(loader), (TNames{"deep/inner/y.png?group=2,mask=1", "deep/x.png?mask=1"}));
   loader.StartLoading();
   ASSERT_EQ(loader.GetData().mLoaded.size(), 2u);
   EXPECT_EQ(mManager->GetAsset("deep/x.png?mask=1"), loader.GetData().mLoaded[1]);
@@ -139,7 +139,7 @@ TEST_F(AssetLoaderTest, AFailingAssetListKeepsWhatItAdded) {
   TAssetLoader loader;
   EXPECT_FALSE(loader.LoadSpec("assets_fail.lua", "any"));
   EXPECT_TRUE(mLog.Contains("assets_fail.lua:3: the list stops here"));
-  EXPECT_EQ(Pending(loader), (Names{"ui/a.png"}));
+  EXPECT_EQ(Pending(loader), (TNames{"ui/a.png"}));
   loader.StartLoading();
   EXPECT_EQ(loader.GetData().mLoaded.size(), 1u);
   mLog.Clear();
@@ -171,7 +171,7 @@ TEST_F(AssetLoaderTest, AsAtlasNeedsTheListsHooks) {
 
   mLog.Clear();
   EXPECT_TRUE(loader.LoadSpec("assets_atlas_hooks.lua", "atlas"));
-  EXPECT_EQ(Pending(loader), (Names{"atlas/end.png", "atlas/sheet.png", "ui/a.png"}));
+  EXPECT_EQ(Pending(loader), (TNames{"atlas/end.png", "atlas/sheet.png", "ui/a.png"}));
   EXPECT_TRUE(mLog.Lines().empty());
 }
 
@@ -180,7 +180,7 @@ TEST_F(AssetLoaderTest, AssetListsRunAsSourceOnlyFromWritableFolders) {
   Rescan();
   TAssetLoader loader;
   EXPECT_TRUE(loader.LoadSpec("user:assets.lua", "screen"));
-  EXPECT_EQ(Pending(loader), (Names{"ui/a.png"}));
+  EXPECT_EQ(Pending(loader), (TNames{"ui/a.png"}));
 }
 
 }  // namespace

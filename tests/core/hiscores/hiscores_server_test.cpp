@@ -18,6 +18,7 @@
 #include "host/httptransport.h"
 #include "host/timesource.h"
 #include "support/http_server.h"
+#include "support/str_text.h"
 
 using namespace CV52;
 using namespace hiscores_test;
@@ -26,7 +27,7 @@ namespace {
 
 using TFields = std::vector<std::pair<std::string, std::string>>;
 
-std::string S(const str& s) { return std::string(s.get_utf8(), static_cast<size_t>(s.bytes())); }
+using jxtest::S;
 
 // name=value per attribute, in order.
 TFields Attributes(const TiXmlElement* e) {

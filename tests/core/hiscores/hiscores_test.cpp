@@ -18,13 +18,14 @@
 #include "core/hiscores/jxmedalstable.h"
 #include "support/hiscores_fixture.h"
 #include "host/safewrite.h"
+#include "support/str_text.h"
 
 using namespace CV52;
 using namespace hiscores_test;
 
 namespace {
 
-std::string S(const str& s) { return std::string(s.get_utf8(), static_cast<size_t>(s.bytes())); }
+using jxtest::S;
 
 // "rank score name" per row of a local table.
 std::vector<std::string> Rows(const TJxHiscores& h, const char* table) {

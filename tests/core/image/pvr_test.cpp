@@ -11,6 +11,7 @@
 #include "support/image_encoders.h"
 #include "core/platform.h"
 #include "support/fs_fixture.h"
+#include "support/pixel_colours.h"
 
 using namespace CV52;
 
@@ -22,7 +23,9 @@ using jxtestimg::PvrtcBlock;
 using jxtestimg::Put32;
 using jxtestimg::SevenZip;
 
-constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+using jxtest::kArgbRed;
+using jxtest::kArgbBlue;
+
 // Colour A opaque red (5:5:4), colour B opaque blue (5:5:5), modulation mode 0.
 constexpr uint32_t kRedBlue = 0x801F0000u | 0xFC00u;
 
@@ -111,12 +114,12 @@ TEST_F(PvrFiles, PvrtcBlocksDecodeInSoftware) {
       {"4bpp layout", 25, 8, 8,
        {PvrtcBlock(0, kRedBlue), PvrtcBlock(3u << 18, kRedBlue), PvrtcBlock(0xFFFFFFFF, kRedBlue), PvrtcBlock(0, kRedBlue)},
        [] {
-         std::vector<std::tuple<int, int, uint32_t>> s{{1, 6, kBlue}};
+         std::vector<std::tuple<int, int, uint32_t>> s{{1, 6, kArgbBlue}};
          for (int y = 0; y < 4; ++y)
-           for (int x = 4; x < 8; ++x) s.emplace_back(x, y, kBlue);
+           for (int x = 4; x < 8; ++x) s.emplace_back(x, y, kArgbBlue);
          return s;
        }(),
-       kRed},
+       kArgbRed},
       // weight 3 of 8: red 255 * 5 / 8, blue 255 * 3 / 8
       {"4bpp weights", 25, 8, 8, std::vector<std::string>(4, PvrtcBlock(0x55555555, kRedBlue)), {}, 0xFF9F005Fu},
       // mode 1, value 2: half way, punched through
@@ -125,10 +128,10 @@ TEST_F(PvrFiles, PvrtcBlocksDecodeInSoftware) {
       {"4bpp translucent", 25, 8, 8, std::vector<std::string>(4, PvrtcBlock(0, 0x801F0000u | 0x7F8A)), {}, 0xEEFF8CB5u},
       {"2bpp direct", 24, 16, 8,
        {PvrtcBlock(0, kRedBlue), PvrtcBlock(0, kRedBlue), PvrtcBlock(0, kRedBlue), PvrtcBlock(1u << 13, kRedBlue)},
-       {{13, 5, kBlue}},
-       kRed},
+       {{13, 5, kArgbBlue}},
+       kArgbRed},
       // interpolated mode with every stored value 3: the others average to 8 too
-      {"2bpp interpolated", 24, 16, 8, std::vector<std::string>(4, PvrtcBlock(0xFFFFFFFE, kRedBlue | 1)), {}, kBlue},
+      {"2bpp interpolated", 24, 16, 8, std::vector<std::string>(4, PvrtcBlock(0xFFFFFFFE, kRedBlue | 1)), {}, kArgbBlue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

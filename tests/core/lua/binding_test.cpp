@@ -95,14 +95,14 @@ TEST_F(BindingTest, ArgumentsFollowTheConversionRules) {
 str Echo(const str& s) { return s + "!"; }
 double Add(double a, double b) { return a + b; }
 bool Not(bool b) { return !b; }
-std::unique_ptr<TLuaTable> Table(TLuaTable* t) { return t ? std::make_unique<TLuaTable>(*t) : nullptr; }
+std::unique_ptr<TLuaTable> CopyTable(TLuaTable* t) { return t ? std::make_unique<TLuaTable>(*t) : nullptr; }
 void Nothing() {}
 
 TEST_F(BindingTest, ResultsArePushedByTheSameRules) {
   jxLuaBind(L(), "Echo", &Echo);
   jxLuaBind(L(), "Add", &Add);
   jxLuaBind(L(), "Not", &Not);
-  jxLuaBind(L(), "Table", &Table);
+  jxLuaBind(L(), "Table", &CopyTable);
   jxLuaBind(L(), "Nothing", &Nothing);
   ASSERT_EQ(mScript.DoLuaString("e = Echo('a\\0b'); n = Add(1.5, '2'); b = tostring(Not(0))\n"
                                 "local t = { 1 }; same = Table(t) == t; empty = type(Table(nil)) .. #Table(nil)\n"

@@ -164,7 +164,9 @@ TEST(LuaStateArenaTest, AResizeKeepsTheBytesWhereverTheBlockGoes) {
     for (size_t i = 0; i < c.from; ++i) block[i] = static_cast<unsigned char>(i * 31 + 7);
     auto* resized = static_cast<unsigned char*>(TLuaStateArena::Allocate(arena, block, c.from, c.to));
     ASSERT_NE(resized, nullptr);
-    if (c.where != kCLibrarysChoice) EXPECT_EQ(resized == block, c.where == kStays);
+    if (c.where != kCLibrarysChoice) {
+      EXPECT_EQ(resized == block, c.where == kStays);
+    }
     for (size_t i = 0; i < std::min(c.from, c.to); ++i)
       ASSERT_EQ(resized[i], static_cast<unsigned char>(i * 31 + 7)) << "byte " << i;
     // The whole new size is writable.

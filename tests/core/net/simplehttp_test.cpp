@@ -21,25 +21,13 @@
 #include "host/httptransport.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
+#include "pump.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
 
 using namespace CV52;
 
 namespace {
-
-// Turns the main run loop until the condition holds; false after 20 s of
-// real time, a bound that only a broken transfer reaches.
-template <typename F>
-bool PumpUntil(F done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    TRunLoop::Main().RunTurn();
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 bool Settled(TSimpleHttp& http) {
   return PumpUntil([&] { return http.GetStatus() != 0; });
@@ -492,7 +480,7 @@ TEST(SimpleHttpThreaded, NoAnswerIsLeftToTheRequestTimeOut) {
 
 namespace {
 
-class TRecorder : public THttpConnectionDelegate {
+class THttpRecorder : public THttpConnectionDelegate {
  public:
   void ConnectionDidReceiveResponse(int32_t status, int64_t length) override {
     mEvents.push_back("response " + std::to_string(status) + " " + std::to_string(length));
@@ -539,7 +527,7 @@ TEST(HttpTransportThreaded, OneResponsePerRequestAfterRedirects) {
       {"/open", {"response 200 -1", "data", "finish"}, "until the end"},
   };
   for (const auto& c : kCases) {
-    TRecorder recorder;
+    THttpRecorder recorder;
     THttpRequest request;
     request.mUrl = server.Url(c.path).c_str();
     auto connection = THttpConnection::Start(request, &recorder);
@@ -562,7 +550,7 @@ TEST(HttpTransportThreaded, CancelFromInsideACallback) {
     return r;
   });
   ASSERT_TRUE(server.Ok());
-  TRecorder first, second;
+  THttpRecorder first, second;
   THttpRequest request;
   request.mUrl = server.Url("/big").c_str();
   auto a = THttpConnection::Start(request, &first);
@@ -578,7 +566,7 @@ TEST(HttpTransportThreaded, CancelFromInsideACallback) {
   TRunLoop::Main().RunUntilIdle();
   const size_t total = first.mEvents.size() + second.mEvents.size();
   EXPECT_GE(total, 2u);  // one response and one chunk at least
-  for (const TRecorder* r : {&first, &second}) {
+  for (const THttpRecorder* r : {&first, &second}) {
     for (const std::string& e : r->mEvents) EXPECT_TRUE(e != "finish" && e != "fail") << e;
     EXPECT_LT(r->mData.size(), big->size());
   }
@@ -588,7 +576,7 @@ namespace {
 
 // Also records redirects and challenges; a redirect is answered by the hook
 // when one is set.
-class TFullRecorder : public TRecorder {
+class TFullRecorder : public THttpRecorder {
  public:
   str ConnectionWillSendRequest(const THttpRedirect& r) override {
     mEvents.push_back("redirect " + std::to_string(r.mStatusCode) + " " + Path(r.mFromUrl) + " " + Path(r.mToUrl));

@@ -30,7 +30,7 @@ using namespace CV52;
 namespace {
 
 // Every delegate call, in order; runs of data collapse into one "data".
-class TRecorder : public JXURLDownloadDelegate {
+class TDownloadRecorder : public JXURLDownloadDelegate {
  public:
   void DidReceiveResponse(JXURLDownload*, int32_t status, int64_t) override {
     mEvents.push_back("response " + std::to_string(status));
@@ -91,7 +91,7 @@ class UrlDownloadThreaded : public TFsFixture {
   }
 
   TManualTimeScope mClock{1000};
-  TRecorder mRecorder;
+  TDownloadRecorder mRecorder;
   std::string mBig = std::string(300000, 'd') + "end";
   TTestHttpServer mServer{[this](const THttpCapture& r) {
     if (r.target == "/empty") return THttpReply::Text("");
@@ -144,7 +144,7 @@ TEST_F(UrlDownloadThreaded, EmptyAnswerWritesNoFileAndStillFinishes) {
   EXPECT_EQ(mRecorder.mEvents, (TEvents{"response 200", "finish"}));
   EXPECT_FALSE(Exists("home/user/new"));
 
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   download = Run("/empty", "user:kept.bin");
   EXPECT_EQ(mRecorder.mEvents, (TEvents{"response 200", "finish"}));
   EXPECT_EQ(Read("home/user/kept.bin"), "earlier");
@@ -167,7 +167,7 @@ TEST_F(UrlDownloadThreaded, NamesOutsideTheWritableFoldersAreRefused) {
   ASSERT_TRUE(mServer.Ok());
   TDbgCapture log;
   for (const char* name : {"user:../escape.bin", "cache:/etc/x", "/tmp/x.bin", "nosuchroot:x"}) {
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     auto download = JXURLDownload::Create(Request("/small"), &mRecorder);
     ASSERT_NE(download, nullptr);
     EXPECT_FALSE(download->SetDestination(name, true)) << name;
@@ -190,7 +190,7 @@ TEST_F(UrlDownloadThreaded, FailedTransferLeavesTheEarlierFile) {
   EXPECT_EQ(Listing("home/cache"), std::set<std::string>{"keep.bin"});
 
   // Nor does a download that may not overwrite leave its claimed name.
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   download = Run("/cut", "cache:keep.bin", false);
   EXPECT_EQ(mRecorder.mEvents.back(), "fail");
   EXPECT_EQ(Listing("home/cache"), std::set<std::string>{"keep.bin"});
@@ -211,7 +211,7 @@ TEST_F(UrlDownloadThreaded, WriteFailingOrStoppedBeforeTheReplaceLeavesTheEarlie
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     Put("home/cache/keep.bin", "earlier");
     size_t written = 0;
     bool reached = false;
@@ -256,7 +256,7 @@ TEST_F(UrlDownloadThreaded, DownloadKilledHalfwayLeavesNothingAtTheFinalName) {
   for (const bool overwrite : {false, true}) {
     SCOPED_TRACE(overwrite ? "may overwrite" : "may not overwrite");
     // A process killed for real between the written answer and the rename.
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     const std::string temp = jxTestKillBeforeReplace([&] { Run("/data", "cache:keep.bin", overwrite); });
     EXPECT_EQ(temp.rfind(mRoot + "/home/cache/keep.bin.tmp-", 0), 0u) << temp;
     EXPECT_EQ(Listing("home/cache"), (std::set<std::string>{"keep.bin", temp.substr(temp.rfind('/') + 1)}))
@@ -265,7 +265,7 @@ TEST_F(UrlDownloadThreaded, DownloadKilledHalfwayLeavesNothingAtTheFinalName) {
 
     // The next download of that destination removes what the killed one
     // left.
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     auto download = Run("/data", "cache:keep.bin", overwrite);
     EXPECT_EQ(mRecorder.mEvents.back(), "finish");
     const char* used = overwrite ? "keep.bin" : "keep-0.bin";
@@ -301,14 +301,14 @@ TEST_F(UrlDownloadThreaded, RedirectToAnotherSchemeIsRefused) {
   EXPECT_TRUE(Listing("home/user").empty());
 
   // Not even a connection for another protocol, here to this very server.
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   download = Run("/to-ftp", "user:listing.txt");
   EXPECT_EQ(mRecorder.mEvents, (TEvents{"redirect 302", "fail"}));
   EXPECT_EQ(mServer.AcceptedConnections(), 2u);
   EXPECT_TRUE(Listing("home/user").empty());
 
   // Nor when the delegate itself asks for one.
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   mRecorder.mOnRedirect = [](JXURLDownload*, const str&) { return str("file:///etc/passwd"); };
   download = Run("/to-small", "user:small.txt");
   EXPECT_EQ(mRecorder.mEvents, (TEvents{"redirect 302", "fail"}));
@@ -329,7 +329,7 @@ TEST_F(UrlDownloadThreaded, RedirectsAreOfferedToTheDelegate) {
       {"", {"redirect 302", "response 302", "create user:out.txt", "data", "finish"}, "moving on"},
   };
   for (const auto& c : kCases) {
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     std::remove("home/user/out.txt");
     if (c.answer) {
       const std::string answer = *c.answer ? mServer.Url(c.answer) : "";
@@ -353,7 +353,7 @@ TEST_F(UrlDownloadThreaded, AuthenticationChallengesAreReported) {
 
   // The challenged answer breaks off: the challenge is withdrawn, then the
   // download fails.
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   download = Run("/auth-cut", "user:cut.txt");
   ASSERT_GE(mRecorder.mEvents.size(), 4u);
   EXPECT_EQ(mRecorder.mEvents[0], "challenge 401 Basic realm=\"games\"");
@@ -384,7 +384,7 @@ TEST_F(UrlDownloadThreaded, OverwriteNotAllowedNumbersTheName) {
       {"user:a.bin", true, "user:a.bin", "home/user/a.bin"},
   };
   for (const auto& c : kCases) {
-    mRecorder = TRecorder();
+    mRecorder = TDownloadRecorder();
     auto download = Run("/small", c.name, c.overwrite);
     EXPECT_EQ(mRecorder.mEvents, (TEvents{"response 200", std::string("create ") + c.used, "data", "finish"}))
         << c.name;
@@ -411,7 +411,7 @@ TEST_F(UrlDownloadThreaded, CancellingOrDestroyingStopsEverything) {
   EXPECT_EQ(THttpTransport::Main().RunningCount(), 0u);
 
   // Destroyed by its delegate as the file is made: nothing is left behind.
-  mRecorder = TRecorder();
+  mRecorder = TDownloadRecorder();
   download = JXURLDownload::Create(Request("/data"), &mRecorder);
   ASSERT_NE(download, nullptr);
   download->SetDestination("user:gone.bin", false);

@@ -12,9 +12,6 @@
 namespace jxtest {
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlack = 0x000000FF;
 
 class BatchTest : public GlTest {
  protected:

@@ -13,10 +13,6 @@
 namespace jxtest {
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 using RendererStateTest = GlTest;
 using RendererDrawTest = GlTest;

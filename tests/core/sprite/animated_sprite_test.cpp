@@ -32,7 +32,7 @@ namespace {
 
 using namespace CV52;
 
-std::string Description(const std::string& timelines = "") {
+std::string SpriteDescription(const std::string& timelines = "") {
   std::string frames;
   for (int i = 0; i < 8; ++i)
     frames += "<frame x=\"" + std::to_string((i % 4) * 16) + "\" y=\"" + std::to_string((i / 4) * 16) +
@@ -47,11 +47,11 @@ class AnimatedSpriteTest : public TextureFilesTest {
   void SetUp() override {
     TextureFilesTest::SetUp();
     Add("walk.png", jxtestimg::GradientPng());
-    Add("walk.xml", Description("<timeline name=\"walk\" frametime=\"50\"><keyframe frame=\"1\"/>"
+    Add("walk.xml", SpriteDescription("<timeline name=\"walk\" frametime=\"50\"><keyframe frame=\"1\"/>"
                                 "<keyframe frame=\"2\"/><keyframe frame=\"3\"/></timeline>"
                                 "<timeline name=\"go\" frametime=\"50\"><keyframe frame=\"2\"/>"
                                 "<keyframe switchtotimeline=\"other.xml&lt;run&gt;\"/></timeline>"));
-    Add("other.xml", Description("<timeline name=\"run\"><keyframe frame=\"7\" time=\"500\"/></timeline>"));
+    Add("other.xml", SpriteDescription("<timeline name=\"run\"><keyframe frame=\"7\" time=\"500\"/></timeline>"));
     mWalk = TAnimatedTexture::Get(str("walk"), true);
     ASSERT_NE(mWalk, nullptr);
     ASSERT_EQ(mWalk->GetNumFrames(), 8);

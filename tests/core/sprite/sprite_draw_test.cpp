@@ -11,10 +11,13 @@
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
+using jxtest::kGreen;
+using jxtest::kBlue;
+using jxtest::kYellow;
 using jxtest::GlTest;
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kYellow = 0xFFFF00FFu,
-                   kBlack = 0x000000FFu;
 
 // A display that only answers its draw scale.
 class TScaleDisplay : public TDisplay {

@@ -86,7 +86,7 @@ std::shared_ptr<TSprite> Named(const char* name, int layer = 0) {
   return s;
 }
 
-std::string Names(const TSprite& parent) {
+std::string ChildNames(const TSprite& parent) {
   std::string out;
   for (const auto& c : parent.mChildren) out += std::string(c->mName.get_utf8()) + " ";
   return out;
@@ -220,7 +220,7 @@ TEST_F(SpriteTree, AddChildMovesASpriteThroughItsOldParentsRemoveChild) {
 TEST_F(SpriteTree, ChildrenSortByLayerAndEqualLayersKeepInsertionOrder) {
   auto parent = Named("p");
   for (const char* n : {"two", "minus3", "zero"}) parent->AddChild(Named(n, n[0] == 't' ? 2 : n[0] == 'm' ? -3 : 0));
-  EXPECT_EQ(Names(*parent), "minus3 zero two ");
+  EXPECT_EQ(ChildNames(*parent), "minus3 zero two ");
 
   // 40 siblings on one layer among others, well beyond the size where an
   // unstable sort would shuffle them.
@@ -483,10 +483,10 @@ TEST_F(SpriteInit, LayerReSortsTheParent) {
   auto b = Named("b", 5);
   parent->AddChild(a);
   parent->AddChild(b);
-  ASSERT_EQ(Names(*parent), "a b ");
+  ASSERT_EQ(ChildNames(*parent), "a b ");
   Init(*a, "{name = 'a', layer = 10.7}");
   EXPECT_EQ(a->mLayer, 10);
-  EXPECT_EQ(Names(*parent), "b a ");
+  EXPECT_EQ(ChildNames(*parent), "b a ");
 }
 
 // Style numbers are outside data: each hostile value of each numeric key is

@@ -17,13 +17,14 @@
 #include "core/text/text_state.h"
 #include "core/texture/surfacetexture.h"
 #include "core/text/text_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
 using jxtest::TextTest;
 
-constexpr uint32_t kRed = 0xFFFF0000u;  // TColor32 packing: A R G B
+using jxtest::kArgbRed;
 
 class TextLayout : public TextTest {
  protected:
@@ -369,12 +370,12 @@ TEST_F(TextLayout, FontColoursLinkColoursAndRollover) {
 
   // The link's box (x 10 .. 26 on the texture) turns green under the pointer.
   const uint32_t before = Render(*g)[10 * 64 + 14];
-  EXPECT_EQ(before, kRed);
+  EXPECT_EQ(before, kArgbRed);
   const TPoint inside(15, 10);
   EXPECT_TRUE(g->Rollover(&inside));
   EXPECT_FALSE(g->Rollover(&inside)) << "no change";
   EXPECT_EQ(Render(*g)[10 * 64 + 14], 0xFF00FF00u);
-  EXPECT_EQ(Render(*g)[10 * 64 + 4], kRed) << "outside the link";
+  EXPECT_EQ(Render(*g)[10 * 64 + 4], kArgbRed) << "outside the link";
   EXPECT_TRUE(g->Rollover(nullptr));
   EXPECT_FALSE(g->Rollover(nullptr));
 }
@@ -406,7 +407,7 @@ TEST_F(TextLayout, OutlineTrackingAndTabs) {
   TColor32* px = nullptr;
   uint32_t pitch = 0;
   ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockReadOnly));
-  EXPECT_EQ(px[10 * pitch + 55].mColor, kRed);
+  EXPECT_EQ(px[10 * pitch + 55].mColor, kArgbRed);
   EXPECT_EQ(px[10 * pitch + 30].Alpha(), 0);
   t->Unlock();
 }

@@ -12,15 +12,19 @@
 #include "core/text/text_graphic.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/surfacetexture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
+using jxtest::kGreen;
+using jxtest::kBlue;
 using jxtest::kScreenH;
 using jxtest::kScreenW;
 using jxtest::TextTest;
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kBlack = 0x000000FFu;
 constexpr uint32_t kCentred = TTextGraphic::kHAlignCenter | TTextGraphic::kVAlignCenter;
 constexpr float kPi = 3.14159265358979f;
 

@@ -24,6 +24,9 @@
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
+using jxtest::kGreen;
 
 // Builds the bytes of a coordinate file.
 struct TCoordsFile {
@@ -96,7 +99,6 @@ TCoordsFile GridOfSix() {
   return f;
 }
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlack = 0x000000FFu;
 
 class TileAtlasTest : public TextureFilesTest {
  protected:

@@ -3,6 +3,7 @@
 #include "core/touch/swipe.h"
 #include "core/touch/swipepositiongesture.h"
 #include "support/app_sandbox.h"
+#include "support/input_events.h"
 
 #include <gtest/gtest.h>
 #include <ftw.h>
@@ -33,28 +34,6 @@ namespace {
 
 using TInfo = TEvent::TTouchInfo;
 constexpr float kNoLimit = TSwipeGesture::kNoStepLimit;
-
-bool Process(const std::vector<TInfo>& infos) {
-  TEvent::TTouchList list;
-  for (const TInfo& info : infos) list.Add(info);
-  return TTouchManager::GetInstance()->ProcessTouches(list);
-}
-
-bool Touch(uintptr_t id, uint8_t phase, int32_t x, int32_t y) {
-  TInfo info;
-  info.touch = id;
-  info.phase = phase;
-  info.x = x;
-  info.y = y;
-  info.time = jxGetMsSinceStart();
-  return Process({info});
-}
-
-void ResetManager() {
-  TTouchManager::GetInstance()->InvalidateAllTouches();
-  Process({});
-  TTouchManager::GetInstance()->UpdateRegisteredTouchHandlers();
-}
 
 // The scroll kept as a plain value, as a content window would keep it.
 class TFakeSwipe : public TSwipeGesture {
@@ -101,11 +80,11 @@ class Swipe : public testing::Test {
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
     TEventManager::Create()->RegisterEventHandler(&mEnds, TSwipeGesture::kSwipeEndedEvent);
-    ResetManager();
+    jxTestResetTouches();
   }
 
   void TearDown() override {
-    ResetManager();
+    jxTestResetTouches();
     mBoot.DestroyServices();
     TEventManager::Destroy();
     mSandbox.reset();
@@ -120,13 +99,13 @@ class Swipe : public testing::Test {
   // A finger that lands at (x, y), moves by (dx, dy) in four 10 ms steps and
   // lifts 10 ms later where it stopped: a velocity of (dx, dy) / 100.
   void Flick(uintptr_t id, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    Touch(id, 0, x, y);
+    jxTestSendTouchNow(id, 0, x, y);
     for (int i = 1; i <= 4; ++i) {
       mClock.AdvanceMs(10);
-      Touch(id, 1, x + dx * i / 4, y + dy * i / 4);
+      jxTestSendTouchNow(id, 1, x + dx * i / 4, y + dy * i / 4);
     }
     mClock.AdvanceMs(10);
-    Touch(id, 2, x + dx, y + dy);
+    jxTestSendTouchNow(id, 2, x + dx, y + dy);
   }
 
   TManualTimeScope mClock{50000};
@@ -139,18 +118,18 @@ class Swipe : public testing::Test {
 
 TEST_F(Swipe, DragFollowsTheFingerAndStopsAtBothEnds) {
   auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.0f, TVec2(kNoLimit, kNoLimit), TVec2(0.5f, 0.5f));
-  EXPECT_TRUE(Touch(1, 0, 100, 100));
+  EXPECT_TRUE(jxTestSendTouchNow(1, 0, 100, 100));
   EXPECT_TRUE(swipe->IsTracking());
-  EXPECT_TRUE(Touch(1, 1, 70, 110));  // content follows: left 30 scrolls on, down 10 scrolls back
+  EXPECT_TRUE(jxTestSendTouchNow(1, 1, 70, 110));  // content follows: left 30 scrolls on, down 10 scrolls back
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.8f);
   EXPECT_FLOAT_EQ(swipe->mScroll.y, 0.4f);
-  Touch(1, 1, 0, 200);
+  jxTestSendTouchNow(1, 1, 0, 200);
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 1.0f);
   EXPECT_FLOAT_EQ(swipe->mScroll.y, 0.0f);
-  Touch(1, 1, 50, 190);  // back from the ends at once
+  jxTestSendTouchNow(1, 1, 50, 190);  // back from the ends at once
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.5f);
   EXPECT_FLOAT_EQ(swipe->mScroll.y, 0.1f);
-  Touch(1, 2, 50, 190);
+  jxTestSendTouchNow(1, 2, 50, 190);
   EXPECT_FALSE(swipe->IsTracking());
   EXPECT_EQ(mEnds.mCount, 0);  // decay 0: no inertia and no event
 }
@@ -168,11 +147,11 @@ TEST_F(Swipe, AxisWithoutScrollSpeedNeverMoves) {
 
 TEST_F(Swipe, MaximumStepLimitsOnlyUpwardChanges) {
   auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.0f, TVec2(0.05f, kNoLimit), TVec2(0.5f, 0.5f));
-  Touch(1, 0, 100, 100);
-  Touch(1, 1, 70, 70);  // +0.3 on both axes: x capped
+  jxTestSendTouchNow(1, 0, 100, 100);
+  jxTestSendTouchNow(1, 1, 70, 70);  // +0.3 on both axes: x capped
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.55f);
   EXPECT_FLOAT_EQ(swipe->mScroll.y, 0.8f);
-  Touch(1, 1, 100, 100);  // -0.3 on both: no cap downward
+  jxTestSendTouchNow(1, 1, 100, 100);  // -0.3 on both: no cap downward
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.25f);
   EXPECT_FLOAT_EQ(swipe->mScroll.y, 0.5f);
 }
@@ -232,28 +211,28 @@ TEST_F(Swipe, InertiaHeldAtTheEndWhileItsVelocityDecays) {
 TEST_F(Swipe, SecondFingerIsRefusedWhileTheFirstIsTracked) {
   auto older = std::make_shared<TGreedy>();
   auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.0f, TVec2(kNoLimit, kNoLimit), TVec2(0.5f, 0.5f));
-  EXPECT_TRUE(Touch(1, 0, 100, 100));
-  EXPECT_TRUE(Touch(2, 0, 300, 300));  // refused by the gesture, taken by the older handler
+  EXPECT_TRUE(jxTestSendTouchNow(1, 0, 100, 100));
+  EXPECT_TRUE(jxTestSendTouchNow(2, 0, 300, 300));  // refused by the gesture, taken by the older handler
   EXPECT_EQ(older->mTaken, (std::vector<uintptr_t>{2}));
-  Touch(2, 1, 200, 200);
+  jxTestSendTouchNow(2, 1, 200, 200);
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.5f);
-  Touch(1, 1, 90, 100);
+  jxTestSendTouchNow(1, 1, 90, 100);
   EXPECT_FLOAT_EQ(swipe->mScroll.x, 0.6f);
-  Touch(1, 2, 90, 100);
-  Touch(2, 2, 200, 200);
-  EXPECT_TRUE(Touch(3, 0, 0, 0));  // free again
+  jxTestSendTouchNow(1, 2, 90, 100);
+  jxTestSendTouchNow(2, 2, 200, 200);
+  EXPECT_TRUE(jxTestSendTouchNow(3, 0, 0, 0));  // free again
   EXPECT_EQ(older->mTaken, (std::vector<uintptr_t>{2}));
 }
 
 TEST_F(Swipe, FingerRestingOverTheWindowLiftsWithoutInertia) {
   auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.01f, TVec2(kNoLimit, kNoLimit), TVec2(0.5f, 0.5f));
-  Touch(1, 0, 100, 100);
+  jxTestSendTouchNow(1, 0, 100, 100);
   mClock.AdvanceMs(10);
-  Touch(1, 1, 60, 100);
+  jxTestSendTouchNow(1, 1, 60, 100);
   mClock.AdvanceMs(101);
-  Touch(1, 1, 60, 100);
+  jxTestSendTouchNow(1, 1, 60, 100);
   mClock.AdvanceMs(5);
-  Touch(1, 2, 60, 100);
+  jxTestSendTouchNow(1, 2, 60, 100);
   EXPECT_EQ(mEnds.mCount, 1);  // at once, at the lift
   const float lifted = swipe->mScroll.x;
   EXPECT_FLOAT_EQ(lifted, 0.9f);
@@ -268,12 +247,12 @@ TEST_F(Swipe, NewFingerStopsTheInertiaAtOnce) {
   Frame();
   const float caught = swipe->mScroll.x;
   EXPECT_GT(caught, 0.7f);
-  EXPECT_TRUE(Touch(2, 0, 10, 10));
+  EXPECT_TRUE(jxTestSendTouchNow(2, 0, 10, 10));
   for (int i = 0; i < 20; ++i) Frame();
   EXPECT_EQ(swipe->mScroll.x, caught);
   EXPECT_EQ(mEnds.mCount, 0);  // the stopped inertia does not report
   mClock.AdvanceMs(200);
-  Touch(2, 2, 10, 10);
+  jxTestSendTouchNow(2, 2, 10, 10);
   EXPECT_EQ(mEnds.mCount, 1);
 }
 
@@ -292,19 +271,19 @@ TEST_F(Swipe, CancelledFingerEndsTheSwipe) {
     SCOPED_TRACE(resign ? "all touches cancelled" : "platform cancel");
     mEnds.mCount = 0;
     auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.01f, TVec2(kNoLimit, kNoLimit), TVec2(0.5f, 0.5f));
-    Touch(1, 0, 100, 100);
+    jxTestSendTouchNow(1, 0, 100, 100);
     mClock.AdvanceMs(10);
-    Touch(1, 1, 80, 100);
+    jxTestSendTouchNow(1, 1, 80, 100);
     mClock.AdvanceMs(10);
     if (resign) TTouchManager::GetInstance()->InvalidateAllTouches();
-    else Touch(1, 3, 60, 100);
+    else jxTestSendTouchNow(1, 3, 60, 100);
     EXPECT_FALSE(swipe->IsTracking());
     EXPECT_EQ(mEnds.mCount, 1);
     const float cancelledAt = swipe->mScroll.x;
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(swipe->mScroll.x, cancelledAt);  // no inertia from a cancel
-    EXPECT_TRUE(Touch(2, 0, 0, 0));            // the gesture takes fingers again
-    Touch(2, 3, 0, 0);
+    EXPECT_TRUE(jxTestSendTouchNow(2, 0, 0, 0));            // the gesture takes fingers again
+    jxTestSendTouchNow(2, 3, 0, 0);
   }
 }
 
@@ -414,7 +393,7 @@ TEST_F(SwipePosition, DraggingMovesTheContentWithTheFingerWithinItsEnds) {
   };
   for (const auto& s : kSteps) {
     mClock.AdvanceMs(10);
-    Touch(1, static_cast<uint8_t>(s.phase), s.x, s.y);
+    jxTestSendTouchNow(1, static_cast<uint8_t>(s.phase), s.x, s.y);
     EXPECT_EQ(Pos(), s.pos) << s.x;
     EXPECT_EQ(swipe->GetScroll().x, s.scroll) << s.x;
     EXPECT_EQ(swipe->GetScroll().y, 0.0f) << s.x;
@@ -451,8 +430,8 @@ TEST_F(SwipePosition, WithoutAContentWindowNothingScrolls) {
     Frame();
     EXPECT_EQ(swipe->GetScroll().x, 0.0f);
     EXPECT_EQ(orphan.GetLocalRect().left, 0);
-    Touch(2, 0, 0, 0);
-    Touch(2, 2, 0, 0);
+    jxTestSendTouchNow(2, 0, 0, 0);
+    jxTestSendTouchNow(2, 2, 0, 0);
   }
 }
 
@@ -515,22 +494,22 @@ TEST(SwipeGesture, TypeAndKind) {
 TEST(SwipeGesture, WithoutPlatformOrBus) {
   TManualTimeScope clock(1000);
   ASSERT_EQ(TPlatform::GetInstance(), nullptr);
-  ResetManager();
+  jxTestResetTouches();
   for (bool bus : {true, false}) {
     SCOPED_TRACE(bus ? "bus" : "no bus");
     TEndCounter ends;
     if (bus) TEventManager::Create()->RegisterEventHandler(&ends, TSwipeGesture::kSwipeEndedEvent);
     TDbgCapture log;
     auto swipe = std::make_shared<TFakeSwipe>(TVec2(0.01f, 0.01f), 0.01f, TVec2(kNoLimit, kNoLimit), TVec2(0.5f, 0.5f));
-    Touch(1, 0, 100, 100);
+    jxTestSendTouchNow(1, 0, 100, 100);
     clock.AdvanceMs(10);
-    Touch(1, 1, 80, 100);
+    jxTestSendTouchNow(1, 1, 80, 100);
     clock.AdvanceMs(10);
-    Touch(1, 2, 80, 100);
+    jxTestSendTouchNow(1, 2, 80, 100);
     EXPECT_TRUE(log.Contains("no platform task list"));
     EXPECT_EQ(ends.mCount, bus ? 1 : 0);
     swipe.reset();
     TEventManager::Destroy();
-    ResetManager();
+    jxTestResetTouches();
   }
 }

@@ -13,6 +13,7 @@
 
 #include "core/display.h"
 #include "support/test_platform_services.h"
+#include "support/input_events.h"
 
 using namespace CV52;
 
@@ -28,20 +29,6 @@ TInfo Info(uintptr_t id, uint8_t phase, int32_t x = 0, int32_t y = 0, uint32_t t
   info.y = y;
   info.time = time;
   return info;
-}
-
-bool Process(const std::vector<TInfo>& infos) {
-  TEvent::TTouchList list;
-  for (const TInfo& info : infos) list.Add(info);
-  return TTouchManager::GetInstance()->ProcessTouches(list);
-}
-
-// Leaves the shared manager with no fingers and no handlers.
-void ResetManager() {
-  TTouchManager* manager = TTouchManager::GetInstance();
-  manager->InvalidateAllTouches();
-  Process({});
-  manager->UpdateRegisteredTouchHandlers();
 }
 
 class TRig;
@@ -86,7 +73,7 @@ class TRig {
   void SendAll(const std::vector<TInfo>& infos) {
     std::string what = "send";
     for (const TInfo& info : infos) what += " " + std::to_string(info.touch) + "/" + std::to_string(info.phase);
-    const bool took = Process(infos);
+    const bool took = jxTestSendTouches(infos);
     mLog.push_back(what + " -> " + (took ? "1" : "0"));
   }
 
@@ -123,8 +110,8 @@ TProbe::TAnswer OnPhase(int32_t phase) {
 
 class TouchRouting : public testing::Test {
  protected:
-  void SetUp() override { ResetManager(); }
-  void TearDown() override { ResetManager(); }
+  void SetUp() override { jxTestResetTouches(); }
+  void TearDown() override { jxTestResetTouches(); }
 };
 
 struct TRoutingCase {
@@ -343,7 +330,7 @@ const TRoutingCase kRoutingCases[] = {
 TEST_F(TouchRouting, Cases) {
   for (const TRoutingCase& c : kRoutingCases) {
     SCOPED_TRACE(c.name);
-    ResetManager();
+    jxTestResetTouches();
     TRig rig;
     c.script(rig);
     EXPECT_EQ(rig.mLog, c.expected);
@@ -353,9 +340,9 @@ TEST_F(TouchRouting, Cases) {
 TEST_F(TouchRouting, TouchRecordsPreviousStartAndTime) {
   TRig rig;
   TProbe& a = rig.Add("A", Always(true), Always(true));
-  EXPECT_TRUE(Process({Info(5, 0, 10, 20, 1000)}));
-  EXPECT_TRUE(Process({Info(5, 1, 15, 18, 1016)}));
-  EXPECT_TRUE(Process({Info(5, 2, 30, 40, 1040)}));
+  EXPECT_TRUE(jxTestSendTouches({Info(5, 0, 10, 20, 1000)}));
+  EXPECT_TRUE(jxTestSendTouches({Info(5, 1, 15, 18, 1016)}));
+  EXPECT_TRUE(jxTestSendTouches({Info(5, 2, 30, 40, 1040)}));
   ASSERT_EQ(a.mSeen.size(), 3u);
   const TTouch& down = a.mSeen[0];
   EXPECT_EQ(down.mId, 5u);
@@ -382,7 +369,7 @@ TEST_F(TouchRouting, CaptureRequests) {
   TRig rig;
   TProbe& a = rig.Add("A", Always(false), Always(true));
   TProbe& b = rig.Add("B", Always(false), Always(true));
-  Process({Info(1, 0)});  // nobody takes it
+  jxTestSendTouches({Info(1, 0)});  // nobody takes it
 
   EXPECT_FALSE(manager->CaptureTouch(1, nullptr, true));
   EXPECT_FALSE(manager->CaptureTouch(42, &a, true));
@@ -393,7 +380,7 @@ TEST_F(TouchRouting, CaptureRequests) {
   EXPECT_TRUE(manager->CaptureTouch(1, &b, true));
 
   rig.mLog.clear();
-  EXPECT_TRUE(Process({Info(1, 1)}));
+  EXPECT_TRUE(jxTestSendTouches({Info(1, 1)}));
   EXPECT_EQ(rig.mLog, (std::vector<std::string>{"B.c(1,1)"}));
 
   // A handler that has been unregistered may be freed before the next event.
@@ -401,20 +388,20 @@ TEST_F(TouchRouting, CaptureRequests) {
   manager->UnregisterTouchHandler(&a);
   EXPECT_FALSE(manager->CaptureTouch(1, &a, true));
   manager->RegisterTouchHandler(&a);  // cancels finger 1
-  EXPECT_FALSE(Process({Info(1, 1)}));
+  EXPECT_FALSE(jxTestSendTouches({Info(1, 1)}));
 }
 
 TEST_F(TouchRouting, RegisteringAgainBeforeTheRemovalIsAppliedKeepsTheHandler) {
   TTouchManager* manager = TTouchManager::GetInstance();
   TRig rig;
   rig.Add("A", Always(true), Always(true));
-  Process({});
+  jxTestSendTouches({});
   manager->UpdateRegisteredTouchHandlers();
   TProbe* a = rig.Get("A");
   manager->UnregisterTouchHandler(a);
   manager->RegisterTouchHandler(a);
   manager->UpdateRegisteredTouchHandlers();
-  EXPECT_TRUE(Process({Info(1, 0)}));
+  EXPECT_TRUE(jxTestSendTouches({Info(1, 0)}));
   EXPECT_EQ(rig.mLog, (std::vector<std::string>{"A.u(1,0)"}));
 }
 

@@ -21,7 +21,7 @@ namespace jxtest {
 namespace {
 
 // Logs every message the flow receives as "msg:<type>:<name>".
-constexpr const char* kFlow =
+constexpr const char* kButtonFlow =
     "return function() while true do local m = WaitForMessage() "
     "if m then table.insert(gTestLog, 'msg:' .. m.type .. ':' .. m.name) end end end";
 
@@ -34,7 +34,7 @@ class Buttons : public WidgetTest {
     AddFile("down.png", jxtestimg::SolidPng(40, 30, 0, 255, 0));
     AddFile("over.png", jxtestimg::SolidPng(40, 30, 0, 0, 255));
     AddFile("downover.png", jxtestimg::SolidPng(40, 30, 255, 255, 255));
-    ASSERT_EQ(mScript->DoLuaString(str(kFlow)), 0);
+    ASSERT_EQ(mScript->DoLuaString(str(kButtonFlow)), 0);
   }
   TButton* Find(const char* name) { return TWindow::GetCast<TButton>(mScreen->GetChildWindow(str(name), -1)); }
 };

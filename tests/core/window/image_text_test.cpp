@@ -69,9 +69,9 @@ TEST_F(ImageWindows, SizeFollowsScaleAndRotate) {
 }
 
 // A display of a given mode and draw scale, for "autoscale".
-class TModeDisplay : public TDisplay {
+class TScaledModeDisplay : public TDisplay {
  public:
-  TModeDisplay(uint32_t w, uint32_t h, float drawScale) : mDrawScale(drawScale) {
+  TScaledModeDisplay(uint32_t w, uint32_t h, float drawScale) : mDrawScale(drawScale) {
     mMode.width = mMode.deviceWidth = w;
     mMode.height = mMode.deviceHeight = h;
   }
@@ -107,7 +107,7 @@ TEST_F(ImageWindows, AutoscaleFitsThePictureToTheDisplayOnlyAtScaleOne) {
   for (const auto& c : cases) {
     const std::string what = std::string(c.style) + " on " + std::to_string(c.displayW) + " x " +
                              std::to_string(c.displayH) + " at draw scale " + std::to_string(c.drawScale);
-    TEngineServices::Get().mDisplay.Own(std::make_unique<TModeDisplay>(c.displayW, c.displayH, c.drawScale));
+    TEngineServices::Get().mDisplay.Own(std::make_unique<TScaledModeDisplay>(c.displayW, c.displayH, c.drawScale));
     ASSERT_TRUE(Build(std::string("Bitmap { name = 'i', ") + c.style + " }")) << what;
     TImage* image = TWindow::GetCast<TImage>(mScreen->GetChild(0));
     ASSERT_NE(image, nullptr) << what;

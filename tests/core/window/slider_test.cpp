@@ -399,12 +399,6 @@ TEST(SliderScript, TheWindowScriptMakesSlidersByName) {
 
 // --- On Mesa ---------------------------------------------------------------------------
 
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlue = 0x0000FFFF;
-constexpr uint32_t kYellow = 0xFFFF00FF;
-constexpr uint32_t kCyan = 0x00FFFFFF;
 
 class SliderDraw : public TextureFilesTest {
  protected:

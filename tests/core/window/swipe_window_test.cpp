@@ -23,30 +23,12 @@
 #include "core/window/window_style.h"
 #include "host/timesource.h"
 #include "support/app_sandbox.h"
+#include "support/input_events.h"
 
 namespace jxtest {
 namespace {
 
 using namespace CV52;
-
-bool Touch(uintptr_t id, uint8_t phase, int32_t x, int32_t y) {
-  TEvent::TTouchInfo info;
-  info.touch = id;
-  info.phase = phase;
-  info.x = x;
-  info.y = y;
-  info.time = jxGetMsSinceStart();
-  TEvent::TTouchList list;
-  list.Add(info);
-  return TTouchManager::GetInstance()->ProcessTouches(list);
-}
-
-void ResetTouches() {
-  TTouchManager::GetInstance()->InvalidateAllTouches();
-  TEvent::TTouchList none;
-  TTouchManager::GetInstance()->ProcessTouches(none);
-  TTouchManager::GetInstance()->UpdateRegisteredTouchHandlers();
-}
 
 class SwipeWindow : public testing::Test {
  protected:
@@ -56,14 +38,14 @@ class SwipeWindow : public testing::Test {
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
     TEventManager::Create();
-    ResetTouches();
+    jxTestResetTouches();
     mLua = luaL_newstate();
     mViewport.SetWindowSize(400, 300);
   }
   void TearDown() override {
     Destroy();
     lua_close(mLua);
-    ResetTouches();
+    jxTestResetTouches();
     mBoot.DestroyServices();
     TEventManager::Destroy();
     mSandbox.reset();
@@ -101,13 +83,13 @@ class SwipeWindow : public testing::Test {
   // A finger that lands at (x, y), moves by (dx, dy) in four 10 ms steps and
   // lifts 10 ms later where it stopped.
   void Flick(uintptr_t id, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    Touch(id, 0, x, y);
+    jxTestSendTouchNow(id, 0, x, y);
     for (int i = 1; i <= 4; ++i) {
       mClock.AdvanceMs(10);
-      Touch(id, 1, x + dx * i / 4, y + dy * i / 4);
+      jxTestSendTouchNow(id, 1, x + dx * i / 4, y + dy * i / 4);
     }
     mClock.AdvanceMs(10);
-    Touch(id, 2, x + dx, y + dy);
+    jxTestSendTouchNow(id, 2, x + dx, y + dy);
   }
 
   std::string Pos() const {
@@ -142,14 +124,14 @@ TEST_F(SwipeWindow, ItFollowsTheFingerOnlyOnAxesWhereItIsLargerThanItsParent) {
     ASSERT_NE(mWindow->GetGesture(), nullptr);
     EXPECT_EQ(mWindow->GetGesture()->GetContent(), mWindow);
     EXPECT_EQ(mWindow->GetGesture()->GetViewport(), &mViewport);
-    Touch(1, 0, 300, 200);
+    jxTestSendTouchNow(1, 0, 300, 200);
     mClock.AdvanceMs(10);
-    Touch(1, 1, 200, 140);
+    jxTestSendTouchNow(1, 1, 200, 140);
     EXPECT_EQ(Pos(), c.after);
     mClock.AdvanceMs(10);
-    Touch(1, 1, -2000, -2000);
+    jxTestSendTouchNow(1, 1, -2000, -2000);
     mClock.AdvanceMs(10);
-    Touch(1, 2, -2000, -2000);
+    jxTestSendTouchNow(1, 2, -2000, -2000);
     EXPECT_EQ(Pos(), c.far);
     Frame();
     EXPECT_EQ(Pos(), c.far) << "no decay: no coasting";
@@ -193,12 +175,12 @@ TEST_F(SwipeWindow, ResizingAfterwardsKeepsTheScrollSpeedOfItsMaking) {
   // in, as the sizes at its making say.
   mWindow->SetWindowSize(600, 300);
   mViewport.SetWindowSize(500, 300);
-  Touch(1, 0, 300, 100);
+  jxTestSendTouchNow(1, 0, 300, 100);
   mClock.AdvanceMs(10);
-  Touch(1, 1, 200, 100);
+  jxTestSendTouchNow(1, 1, 200, 100);
   EXPECT_EQ(Pos(), "-100,0");
   mClock.AdvanceMs(10);
-  Touch(1, 2, -3000, 100);
+  jxTestSendTouchNow(1, 2, -3000, 100);
   EXPECT_EQ(Pos(), "-512,0");
 }
 
@@ -210,8 +192,8 @@ TEST_F(SwipeWindow, DestroyedWhileItCoastsTheGestureGoesWithIt) {
   // The inertia no longer moves anything, and a new finger finds no gesture.
   Frame();
   Frame();
-  EXPECT_FALSE(Touch(2, 0, 100, 100));
-  Touch(2, 2, 100, 100);
+  EXPECT_FALSE(jxTestSendTouchNow(2, 0, 100, 100));
+  jxTestSendTouchNow(2, 2, 100, 100);
 }
 
 TEST_F(SwipeWindow, RegisterAddsTheScrollingWindowTypeToTheScript) {

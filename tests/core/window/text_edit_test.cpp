@@ -21,7 +21,7 @@ namespace jxtest {
 namespace {
 
 // Logs every message the flow receives as "msg:<type>:<name>".
-constexpr const char* kFlow =
+constexpr const char* kEditFlow =
     "return function() while true do local m = WaitForMessage() "
     "if m then table.insert(gTestLog, 'msg:' .. m.type .. ':' .. m.name) end end end";
 
@@ -47,7 +47,7 @@ class TextEdits : public WidgetTest {
     WidgetTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(mWm->AddWindowType(str("RecordingEdit"), TRecordingEdit::ClassId()));
-    ASSERT_EQ(mScript->DoLuaString(str(kFlow)), 0);
+    ASSERT_EQ(mScript->DoLuaString(str(kEditFlow)), 0);
   }
 
   TTextEdit* Field(const char* name) { return TWindow::GetCast<TTextEdit>(mScreen->GetChildWindow(str(name), -1)); }

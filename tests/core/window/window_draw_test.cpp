@@ -29,13 +29,7 @@
 namespace jxtest {
 namespace {
 
-constexpr uint32_t kBlue = 0x0000FFFF;
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kYellow = 0xFFFF00FF;
-constexpr uint32_t kCyan = 0x00FFFFFF;
 constexpr uint32_t kMagenta = 0xFF00FFFF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 struct SProbe {
   int x, y;

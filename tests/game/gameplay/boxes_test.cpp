@@ -23,15 +23,16 @@
 #include "gameplay/weddingtext.h"
 #include "gameplay_fixture.h"
 #include "shell/handheldplatform.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
+using jxtest::kWhite;
 using gameplaytest::GameplayTest;
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlack = 0x000000FF;
 
 class Boxes : public GameplayTest {
  protected:

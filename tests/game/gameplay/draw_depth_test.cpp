@@ -135,8 +135,8 @@ TEST_F(DepthSorterTest, ACycleSortsWithinItsListAndTheSameEachTime) {
 
 // ---------------------------------------------------------------- on the screen
 
-constexpr uint32_t kPlannerColour = 0x40C0A0;
-constexpr uint32_t kServerColour = 0xE070B0;
+using leveltest::kPlannerColour;
+using leveltest::kServerColour;
 
 class DepthOnScreen : public leveltest::LevelPlayTest {};
 

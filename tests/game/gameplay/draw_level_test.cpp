@@ -27,8 +27,8 @@ namespace {
 using namespace CV52;
 using leveltest::LevelPlayTest;
 
-constexpr uint32_t kPlannerColour = 0x40C0A0;
-constexpr uint32_t kServerColour = 0xE070B0;
+using leveltest::kPlannerColour;
+using leveltest::kServerColour;
 
 using leveltest::Show;
 class DrawLevel : public LevelPlayTest {

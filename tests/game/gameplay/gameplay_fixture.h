@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,22 @@
 namespace gameplaytest {
 
 using namespace CV52;
+
+// One row of a string table as the game's spreadsheet files hold it.
+inline std::string StringRow(const std::string& id, const std::string& text) {
+  return "<Row><Cell><Data>" + id + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
+}
+
+// A clock that moves 30 ms every time it is read.
+class TTickingSource : public CV52::TTimeSource {
+ public:
+  int64_t NowNs() const override { return mNow.fetch_add(30'000'000) + 30'000'000; }
+  int64_t WallNs() const override { return NowNs(); }
+  bool IsManual() const override { return true; }
+
+ private:
+  mutable std::atomic<int64_t> mNow{0};
+};
 
 inline std::filesystem::path FixtureDir() {
   if (const char* dir = std::getenv("JX_TEST_DATA"))

@@ -34,16 +34,18 @@
 #include "shell/handheldplatform.h"
 #include "support/image_encoders.h"
 #include "support/scratch.h"
+#include "support/rects.h"
+#include "support/str_text.h"
 
 namespace {
 
 using namespace CV52;
 using leveltest::LevelPlayTest;
 
-std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
-int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
-std::string Text(const str& s) { return s.get_utf8(); }
+using jxtest::Edges;
+using leveltest::X;
+using leveltest::Y;
+using jxtest::S;
 
 class CoupleLevel : public LevelPlayTest {
  protected:
@@ -183,10 +185,10 @@ TEST_F(SampleCouple, TheHeadTableStandsAtItsPlaceWithTheLevelsGoalsItsCoupleAndT
   EXPECT_EQ(head.mGroomNumber, 0);
   // The states keep the files' names without their ".xml".
   ASSERT_EQ(head.mBride->mStates.size(), 5u);
-  EXPECT_EQ(Text(head.mBride->mStates[0]), "characters/couples/bride12/bride12_1");
-  EXPECT_EQ(Text(head.mBride->mStates[4]), "characters/couples/bridezilla/bridezilla");
+  EXPECT_EQ(S(head.mBride->mStates[0]), "characters/couples/bride12/bride12_1");
+  EXPECT_EQ(S(head.mBride->mStates[4]), "characters/couples/bridezilla/bridezilla");
   ASSERT_EQ(head.mGroom->mStates.size(), 4u);
-  EXPECT_EQ(Text(head.mGroom->mStates[3]), "characters/couples/groom00/groom00_4");
+  EXPECT_EQ(S(head.mGroom->mStates[3]), "characters/couples/groom00/groom00_4");
   EXPECT_NE(head.mGroom->GetCurRef(), nullptr) << "the sample's groom loads";
 
   // Without a marked table: no guest seats, no gift table, not a guest table.
@@ -272,7 +274,7 @@ TEST_F(SampleCouple, TheCoupleDanceAfterTheLastGuestWithTheMarchAndFireworksAtTh
       EXPECT_FALSE(head.mBride->mVisible);
       EXPECT_EQ(head.mBride->mParent, level->mRootSprite.get());
       ASSERT_FALSE(head.mDancers->mStates.empty());
-      EXPECT_EQ(Text(head.mDancers->mStates[0]), "characters/couples/couple_dance/couple_dance");
+      EXPECT_EQ(S(head.mDancers->mStates[0]), "characters/couples/couple_dance/couple_dance");
     }
   }
   level->mArcade = false;
@@ -364,7 +366,7 @@ TEST_F(GuestWishes, AGuestComingInGetsTheFirstGuestOfTheWantedTypeAsPartner) {
         << "the guest never came in";
     EXPECT_EQ(guest->mMatchType, c.code);
     if (c.partner != static_cast<size_t>(-1)) {
-      EXPECT_EQ(Text(guest->mMatchIcon), Text(guests[c.partner]->mImageName));
+      EXPECT_EQ(S(guest->mMatchIcon), S(guests[c.partner]->mImageName));
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "gameplay/weddingwaitress.h"
 #include "gameplay_fixture.h"
 #include "support/image_encoders.h"
+#include "support/rects.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr uint32_t kCounterColour = 0xFFFF00FF;
 constexpr int kFrameW = 80;
 constexpr int kFrameH = 100;
 
-std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+using jxtest::Edges;
 
 // A strip of the four frames, each frame's registration point at its
 // top-left corner.

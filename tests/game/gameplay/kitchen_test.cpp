@@ -29,15 +29,16 @@
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
 #include "support/scratch.h"
+#include "support/rects.h"
 
 namespace {
 
 using namespace CV52;
 using leveltest::LevelPlayTest;
 
-std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
-int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
+using jxtest::Edges;
+using leveltest::X;
+using leveltest::Y;
 
 class Kitchen : public LevelPlayTest {
  protected:

@@ -17,6 +17,7 @@
 #include "gameplay_fixture.h"
 #include "shell/handheldplatform.h"
 #include "support/image_encoders.h"
+#include "support/rects.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr uint32_t kDjGreen = 0x00FF00FF;
 constexpr uint32_t kConsoleRed = 0xFF0000FF;
 constexpr uint32_t kTableBlue = 0x0000FFFF;
 
-std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+using jxtest::Edges;
 
 class MusicTable : public GameplayTest {
  protected:

@@ -9,13 +9,14 @@
 #include "gameplay/gameplaystate.h"
 #include "gameplay/pickingmanager.h"
 #include "gameplay_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
 using gameplaytest::GameplayTest;
 
-constexpr uint32_t kBlack = 0x000000FF;
 
 class PickingOutlines : public GameplayTest {};
 

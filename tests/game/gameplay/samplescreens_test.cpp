@@ -15,9 +15,9 @@ namespace {
 using namespace CV52;
 using leveltest::LevelHarness;
 
-class TLevelStandIn : public TWindow {
+class TScreenLevelStandIn : public TWindow {
  public:
-  JX_CLASS_IDENTITY(TLevelStandIn, TWindow)
+  JX_CLASS_IDENTITY(TScreenLevelStandIn, TWindow)
 };
 
 class SampleScreens : public LevelHarness {
@@ -26,7 +26,7 @@ class SampleScreens : public LevelHarness {
     LevelHarness::SetUp();
     if (HasFatalFailure()) return;
     if (!mScript->GetWindowType(str("GameWindow"))) {
-      ASSERT_TRUE(mScript->AddWindowType(str("GameWindow"), TLevelStandIn::ClassId()));
+      ASSERT_TRUE(mScript->AddWindowType(str("GameWindow"), TScreenLevelStandIn::ClassId()));
     }
     ASSERT_TRUE(StartContent());
     ASSERT_TRUE(TickUntil([this] { return TopModalName() == "firstscreen"; }, 50));

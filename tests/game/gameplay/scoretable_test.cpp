@@ -24,10 +24,7 @@ namespace {
 
 using namespace CV52;
 
-// A string table row.
-std::string Row(const std::string& id, const std::string& text) {
-  return "<Row><Cell><Data>" + id + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
-}
+using gameplaytest::StringRow;
 
 class HeadTableTest : public guesttest::GuestTest {
  protected:
@@ -48,12 +45,12 @@ class HeadTableTest : public guesttest::GuestTest {
     guesttest::GuestTest::SetUp();
     if (HasFatalFailure()) return;
     std::string rows;
-    for (int i = 0; i < TScoreTable::kCommentCount; ++i) rows += Row("couple" + std::to_string(i), "C" + std::to_string(i));
+    for (int i = 0; i < TScoreTable::kCommentCount; ++i) rows += StringRow("couple" + std::to_string(i), "C" + std::to_string(i));
     for (const auto& [prefix, count] : {std::pair<std::string, int>{"bgHappy", 30}, {"bgNeutral", 20}, {"bgMad", 20}})
       for (int i = 1; i <= count; ++i) {
         char id[32];
         std::snprintf(id, sizeof id, "%s%02d", prefix.c_str(), i);
-        rows += Row(id, std::string(id) + "!");
+        rows += StringRow(id, std::string(id) + "!");
       }
     const std::string xml = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>" + rows + "</Table></Worksheet></Workbook>";
     TStringTable* strings = TPlatform::GetInstance()->GetStringTable();

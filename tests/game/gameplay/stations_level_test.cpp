@@ -39,16 +39,17 @@
 #include "shell/handheldplatform.h"
 #include "support/image_encoders.h"
 #include "support/scratch.h"
+#include "support/rects.h"
 
 namespace {
 
 using namespace CV52;
 using leveltest::LevelPlayTest;
 
-std::vector<int> Edges(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-TPoint Centre(const TRect& r) { return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-int X(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingX(); }
-int Y(int design) { return TUnit(design) + THandheldPlatform::GetDevicePaddingY(); }
+using jxtest::Edges;
+using jxtest::Centre;
+using leveltest::X;
+using leveltest::Y;
 
 class StationsLevel : public LevelPlayTest {
  protected:

@@ -17,16 +17,15 @@
 #include "gameplay_fixture.h"
 #include "support/image_encoders.h"
 #include "support/mvec_writer.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
 
-constexpr uint32_t kBlack = 0x000000FF;
 
-std::string Row(const std::string& id, const std::string& text) {
-  return "<Row><Cell><Data>" + id + "</Data></Cell><Cell><Data>" + text + "</Data></Cell></Row>";
-}
+using gameplaytest::StringRow;
 
 class StatusPanel : public gameplaytest::GameplayTest {
  protected:
@@ -46,8 +45,8 @@ class StatusPanel : public gameplaytest::GameplayTest {
   void SetUp() override {
     gameplaytest::GameplayTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::string xml = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>" + Row("current_level", "Level") +
-                            Row("scoreDisplay", "Score %%d") + Row("goal", "Goal ") + Row("expertgoal", "Expert ") +
+    const std::string xml = "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>" + StringRow("current_level", "Level") +
+                            StringRow("scoreDisplay", "Score %%d") + StringRow("goal", "Goal ") + StringRow("expertgoal", "Expert ") +
                             "</Table></Worksheet></Workbook>";
     TStringTable* strings = TPlatform::GetInstance()->GetStringTable();
     ASSERT_NE(strings, nullptr);

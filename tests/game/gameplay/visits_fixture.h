@@ -27,6 +27,7 @@
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingtext.h"
 #include "gameplay/weddingwaitress.h"
+#include "support/rects.h"
 #include "support/scratch.h"
 
 namespace visitstest {
@@ -34,7 +35,7 @@ namespace visitstest {
 using namespace CV52;
 using leveltest::LevelPlayTest;
 
-inline TPoint Centre(const TRect& r) { return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+using jxtest::Centre;
 
 class VisitsLevel : public LevelPlayTest {
  protected:

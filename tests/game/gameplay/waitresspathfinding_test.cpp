@@ -309,16 +309,7 @@ TEST_F(PathFloorTest, RandomFloorsGiveTheSamePathsAsThePlainSearch) {
 
 // ---- the time budget --------------------------------------------------------
 
-// A clock that moves 30 ms every time it is read.
-class TTickingSource : public CV52::TTimeSource {
- public:
-  int64_t NowNs() const override { return mNow.fetch_add(30'000'000) + 30'000'000; }
-  int64_t WallNs() const override { return NowNs(); }
-  bool IsManual() const override { return true; }
-
- private:
-  mutable std::atomic<int64_t> mNow{0};
-};
+using gameplaytest::TTickingSource;
 
 class PathBudgetTest : public gameplaytest::GameplayTest {};
 

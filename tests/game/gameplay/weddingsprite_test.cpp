@@ -11,14 +11,15 @@
 #include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingtext.h"
 #include "gameplay_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kRed;
 using gameplaytest::GameplayTest;
 
-constexpr uint32_t kRed = 0xFF0000FF;
-constexpr uint32_t kBlack = 0x000000FF;
 
 class WeddingSprite : public GameplayTest {
  protected:

@@ -17,14 +17,15 @@
 #include "core/task.h"
 #include "gameplay/weddingstateanim.h"
 #include "gameplay_fixture.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kGreen;
 using gameplaytest::GameplayTest;
 
-constexpr uint32_t kGreen = 0x00FF00FF;
-constexpr uint32_t kBlack = 0x000000FF;
 
 class WeddingStateAnim : public GameplayTest {
  protected:

@@ -34,16 +34,7 @@ namespace {
 using namespace CV52;
 using gameplaytest::GameplayTest;
 
-// A clock that moves 30 ms every time it is read.
-class TTickingSource : public TTimeSource {
- public:
-  int64_t NowNs() const override { return mNow.fetch_add(30'000'000) + 30'000'000; }
-  int64_t WallNs() const override { return NowNs(); }
-  bool IsManual() const override { return true; }
-
- private:
-  mutable std::atomic<int64_t> mNow{0};
-};
+using gameplaytest::TTickingSource;
 
 // A strip of `frames` frames of w x h, each registered at its bottom centre.
 std::string AnimXml(const std::string& png, int frames, int w, int h) {
@@ -55,7 +46,7 @@ std::string AnimXml(const std::string& png, int frames, int w, int h) {
   return xml + "</framelist></sequence>";
 }
 
-bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
+bool SamePoint(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
 
 // An object of no kind of its own: it counts no taps.
 constexpr int kBare = 1305;
@@ -297,7 +288,7 @@ TEST_F(WeddingWaitress, EachKindOfDestinationHasItsPlace) {
   auto w = Server(900, 650);
   auto bare = Object(kBare, 55, 66, false);
   ASSERT_TRUE(w->AddDest(bare.get()));
-  EXPECT_TRUE(Same(w->mTarget, TPoint(55, 66)));
+  EXPECT_TRUE(SamePoint(w->mTarget, TPoint(55, 66)));
 }
 
 TEST_F(WeddingWaitress, AGuestIsServedFromBelowItsFeetUnlessItDances) {
@@ -306,10 +297,10 @@ TEST_F(WeddingWaitress, AGuestIsServedFromBelowItsFeetUnlessItDances) {
   auto dancer = Guest(600, 300);
   dancer->SetCurrentAction(12);
   ASSERT_TRUE(w->AddDest(g.get()));
-  EXPECT_TRUE(Same(w->mTarget, TPoint(300, 200 + TUnit(10))));
+  EXPECT_TRUE(SamePoint(w->mTarget, TPoint(300, 200 + TUnit(10))));
   ASSERT_TRUE(w->AddDest(dancer.get()));
   w->MoveToNextDest();
-  EXPECT_TRUE(Same(w->mTarget, TPoint(900, 650))) << "she waits where she stands";
+  EXPECT_TRUE(SamePoint(w->mTarget, TPoint(900, 650))) << "she waits where she stands";
 }
 
 TEST_F(WeddingWaitress, ATargetInsideObstaclesEndsJustBelowTheLowestItFallsInto) {
@@ -331,9 +322,9 @@ TEST_F(WeddingWaitress, ATargetInsideObstaclesEndsJustBelowTheLowestItFallsInto)
     w->SetObsRect(c.obstacles);
     w->mTarget = c.target;
     w->CalcDest();
-    EXPECT_TRUE(Same(w->mTarget, c.expected)) << c.what << ": " << w->mTarget.x << ", " << w->mTarget.y;
+    EXPECT_TRUE(SamePoint(w->mTarget, c.expected)) << c.what << ": " << w->mTarget.x << ", " << w->mTarget.y;
     ASSERT_FALSE(w->GetPath().empty()) << c.what;
-    EXPECT_TRUE(Same(w->GetPath().back(), c.expected)) << c.what;
+    EXPECT_TRUE(SamePoint(w->GetPath().back(), c.expected)) << c.what;
   }
 }
 
@@ -366,7 +357,7 @@ TEST_F(WeddingWaitress, SheCoversHerSpeedEachTickAndArrivesOnTime) {
     }
     EXPECT_TRUE(arrived);
     EXPECT_EQ(ticks, distance / c.perTick) << c.scale;
-    EXPECT_TRUE(Same(w->GetPosition(), TPoint(TUnit(400), TUnit(300))));
+    EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(TUnit(400), TUnit(300))));
     EXPECT_EQ(w->mCurAnim, kWaitressIdle) << "stopped";
   }
 }
@@ -399,7 +390,7 @@ TEST_F(WeddingWaitress, WithoutSpeedSheNeverMoves) {
   auto there = Object(kBare, 100, 300, false);
   ASSERT_TRUE(w->AddDest(there.get()));
   for (int i = 0; i < 100; ++i) ASSERT_FALSE(Tick(*w)) << i;
-  EXPECT_TRUE(Same(w->GetPosition(), TPoint(500, 300)));
+  EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(500, 300)));
   EXPECT_TRUE(std::isfinite(w->mPrecisePos.x) && std::isfinite(w->mPrecisePos.y));
   EXPECT_FLOAT_EQ(w->mPrecisePos.x, 500.0f);
 }
@@ -419,14 +410,14 @@ TEST_F(WeddingWaitress, SheStandsStillWhileALongSearchGoesOn) {
   int searching = 0;
   while (w->GetPathfinding().IsSearching() && searching < 10000) {
     EXPECT_FALSE(w->UpdatePos(20));
-    EXPECT_TRUE(Same(w->GetPosition(), TPoint(500, 100))) << "call " << searching;
+    EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(500, 100))) << "call " << searching;
     ++searching;
   }
   EXPECT_GT(searching, 1);
   ASSERT_FALSE(w->GetPath().empty());
-  EXPECT_TRUE(Same(w->GetPath().back(), TPoint(505, 500)));
+  EXPECT_TRUE(SamePoint(w->GetPath().back(), TPoint(505, 500)));
   w->UpdatePos(20);
-  EXPECT_FALSE(Same(w->GetPosition(), TPoint(500, 100))) << "she walks once the path is whole";
+  EXPECT_FALSE(SamePoint(w->GetPosition(), TPoint(500, 100))) << "she walks once the path is whole";
 }
 
 TEST_F(WeddingWaitress, AnUnreachableTargetCountsAsReachedWhereSheStands) {
@@ -438,7 +429,7 @@ TEST_F(WeddingWaitress, AnUnreachableTargetCountsAsReachedWhereSheStands) {
   ASSERT_TRUE(w->AddDest(there.get()));
   EXPECT_TRUE(w->GetPath().empty());
   EXPECT_TRUE(Tick(*w));
-  EXPECT_TRUE(Same(w->GetPosition(), TPoint(500, 100)));
+  EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(500, 100)));
 }
 
 // ---- items ------------------------------------------------------------------
@@ -547,16 +538,16 @@ TEST_F(WeddingWaitress, WithNothingQueuedTheServerStepsAsideAfterHalfASecond) {
     }
     w->SetPlaceToGoWhenIdle(guest.get());
     const TPoint idle(250 + 100 + TUnit(30), 400 + TUnit(10));
-    EXPECT_TRUE(Same(w->mIdlePlace, idle)) << c.what;
+    EXPECT_TRUE(SamePoint(w->mIdlePlace, idle)) << c.what;
     const TPoint before = w->mTarget;
     for (int i = 0; i < 25; ++i) w->MoveOutOfTheWayAfterSomeTime(20);
-    EXPECT_TRUE(Same(w->mTarget, before)) << c.what << ": 500 ms are not more than 500";
+    EXPECT_TRUE(SamePoint(w->mTarget, before)) << c.what << ": 500 ms are not more than 500";
     w->MoveOutOfTheWayAfterSomeTime(20);
-    EXPECT_EQ(Same(w->mTarget, idle), c.steps) << c.what;
+    EXPECT_EQ(SamePoint(w->mTarget, idle), c.steps) << c.what;
     EXPECT_EQ(w->mGoToIdlePlace, !c.steps) << c.what;
     if (c.steps) {
       ASSERT_FALSE(w->GetPath().empty());
-      EXPECT_TRUE(Same(w->GetPath().back(), idle));
+      EXPECT_TRUE(SamePoint(w->GetPath().back(), idle));
       EXPECT_FALSE(w->HasCurrentDest());
     }
   }
@@ -595,7 +586,7 @@ TEST_F(WeddingWaitress, ThePlannerFixesThenWalksHome) {
   int ticks = 0;
   while (!Tick(*w) && ticks < 500) ++ticks;
   ASSERT_LT(ticks, 500);
-  EXPECT_TRUE(Same(w->GetPosition(), TPoint(400, 600)));
+  EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(400, 600)));
   EXPECT_TRUE(w->mBusy) << "arrived";
   w->MoveToNextDest();  // the level's visit: nothing else queued
   EXPECT_FALSE(w->HasCurrentDest());
@@ -606,16 +597,16 @@ TEST_F(WeddingWaitress, ThePlannerFixesThenWalksHome) {
   EXPECT_EQ(w->GetCurState(), 13);
   int fixing = 0;
   while (w->mBusy && fixing < 500) {
-    EXPECT_TRUE(Same(w->GetPosition(), TPoint(400, 600)));
+    EXPECT_TRUE(SamePoint(w->GetPosition(), TPoint(400, 600)));
     EXPECT_EQ(w->mCurAnim, kWaitressFixing);
     Tick(*w);
     ++fixing;
   }
   ASSERT_LT(fixing, 500);
   EXPECT_GT(fixing, 1) << "the waving plays out first";
-  EXPECT_TRUE(Same(w->mTarget, TPoint(200, 600)));
+  EXPECT_TRUE(SamePoint(w->mTarget, TPoint(200, 600)));
   int back = 0;
-  while (!Same(w->GetPosition(), TPoint(200, 600)) && back < 500) {
+  while (!SamePoint(w->GetPosition(), TPoint(200, 600)) && back < 500) {
     Tick(*w);
     ++back;
   }

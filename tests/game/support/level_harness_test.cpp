@@ -31,7 +31,7 @@ class TLevelStandIn : public TWindow {
 };
 
 // The six windows of the level's screen beside the level.
-const char* const kHud[] = {"pause", "gameplayboostsmenubutton", "boostCountImage", "boostCount", "boostGlow",
+const char* const kHudWindows[] = {"pause", "gameplayboostsmenubutton", "boostCountImage", "boostCount", "boostGlow",
                             "boostArrow"};
 
 class LevelHarnessTest : public LevelHarness {
@@ -54,7 +54,7 @@ class LevelHarnessTest : public LevelHarness {
 
   void ExpectLevelScreen(const std::string& passScore) {
     ASSERT_TRUE(TickUntil([this] { return LevelScreenUp(); }, 50)) << "top modal: " << TopModalName() << AllLog();
-    for (const char* name : kHud) EXPECT_NE(FindWindow(name), nullptr) << name;
+    for (const char* name : kHudWindows) EXPECT_NE(FindWindow(name), nullptr) << name;
     EXPECT_EQ(Eval("levelSetting.passScore"), passScore) << "the level's file ran in the window script";
   }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,8 +25,20 @@
 #include "game/support/level_harness.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/unit.h"
+#include "shell/handheldplatform.h"
 
 namespace leveltest {
+
+// The sample level's planner and server are boxes of one colour each
+// (tools/make-sample-level.py), as 0xRRGGBB.
+constexpr uint32_t kPlannerColour = 0x40C0A0;
+constexpr uint32_t kServerColour = 0xE070B0;
+
+// A point of the level's design space on the screen: in units, past the
+// device's padding.
+inline int X(int design) { return ::TUnit(design) + CV52::THandheldPlatform::GetDevicePaddingX(); }
+inline int Y(int design) { return ::TUnit(design) + CV52::THandheldPlatform::GetDevicePaddingY(); }
 
 // A rectangle as "(left, top, right, bottom)", for failure messages.
 inline std::string Show(const CV52::TRect& r) {

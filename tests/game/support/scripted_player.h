@@ -48,6 +48,7 @@
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
+#include "support/rects.h"
 
 namespace leveltest {
 
@@ -123,9 +124,7 @@ inline uint64_t HashBytes(const uint8_t* data, size_t size) {
   return h;
 }
 
-inline CV52::TPoint Centre(const CV52::TRect& r) {
-  return CV52::TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
+using jxtest::Centre;
 inline bool Inside(const CV52::TRect& r, const CV52::TPoint& p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }

@@ -45,7 +45,7 @@ namespace jxtest {
 namespace {
 
 // 2023-11-14 22:13:20 UTC.
-constexpr int64_t kNow = 1700000000;
+constexpr int64_t kMoreGamesNow = 1700000000;
 
 struct TPicture {
   const char* name;
@@ -106,7 +106,7 @@ class MoreGamesTest : public WindowScriptFixture {
     WindowScriptFixture::SetUp();
     if (HasFatalFailure()) return;
     mZone.emplace("UTC");
-    mClock->SetWallSeconds(kNow);
+    mClock->SetWallSeconds(kMoreGamesNow);
     mServices->displayFacts = [this] { return mFacts; };
     mServices->openUrl = [this](const str& url) {
       mOpened.push_back(url.get_utf8());
@@ -211,14 +211,14 @@ TEST_F(MoreGamesTest, EntryChoice) {
     int64_t now;
     const char* campaign;
   } cases[] = {
-      {"no conditions first", R"([{"campaign": "a"}, {"campaign": "b", "conditions": [{"date": {"startdate": "2023", "enddate": "2023"}}]}])", kNow, "a"},
-      {"empty array never", R"([{"campaign": "a", "conditions": []}, {"campaign": "b"}])", kNow, "b"},
-      {"empty array alone", R"([{"campaign": "a", "conditions": []}])", kNow, ""},
-      {"same day holds", R"([{"campaign": "a", "conditions": [{"date": {"startdate": "20231114", "enddate": "20231114"}}]}])", kNow, "a"},
+      {"no conditions first", R"([{"campaign": "a"}, {"campaign": "b", "conditions": [{"date": {"startdate": "2023", "enddate": "2023"}}]}])", kMoreGamesNow, "a"},
+      {"empty array never", R"([{"campaign": "a", "conditions": []}, {"campaign": "b"}])", kMoreGamesNow, "b"},
+      {"empty array alone", R"([{"campaign": "a", "conditions": []}])", kMoreGamesNow, ""},
+      {"same day holds", R"([{"campaign": "a", "conditions": [{"date": {"startdate": "20231114", "enddate": "20231114"}}]}])", kMoreGamesNow, "a"},
       {"same day, day start", R"([{"campaign": "a", "conditions": [{"date": {"startdate": "20231114", "enddate": "20231114"}}]}])", 1699920000, "a"},
       {"same day, next day", R"([{"campaign": "a", "conditions": [{"date": {"startdate": "20231114", "enddate": "20231114"}}]}])", 1699920000 + 86400, ""},
-      {"condition without date skipped", R"([{"campaign": "a", "conditions": [{"when": 1}, {"date": {"startdate": "2023", "enddate": "2023"}}]}])", kNow, "a"},
-      {"date not an object skipped", R"([{"campaign": "a", "conditions": [{"date": 5}, {"date": {"startdate": "2024", "enddate": "2025"}}]}, {"campaign": "b"}])", kNow, "b"},
+      {"condition without date skipped", R"([{"campaign": "a", "conditions": [{"when": 1}, {"date": {"startdate": "2023", "enddate": "2023"}}]}])", kMoreGamesNow, "a"},
+      {"date not an object skipped", R"([{"campaign": "a", "conditions": [{"date": 5}, {"date": {"startdate": "2024", "enddate": "2025"}}]}, {"campaign": "b"}])", kMoreGamesNow, "b"},
   };
   for (const TCase& c : cases) {
     mClock->SetWallSeconds(c.now);

@@ -19,7 +19,7 @@ constexpr uint32_t kTexW = 40, kTexH = 24;  // stored padded to 64 x 32
 
 // A picture whose neighbouring texels differ a lot in every channel, so any
 // blend of two texels shows; with `alpha`, its alpha varies as much.
-std::shared_ptr<TSurfaceTexture> Picture(bool alpha, uint32_t seed) {
+std::shared_ptr<TSurfaceTexture> RandomPicture(bool alpha, uint32_t seed) {
   auto t = TSurfaceTexture::Create(kTexW, kTexH, alpha, TTexture::kTypePlain, true, false, str());
   std::vector<TColor32> px(size_t{kTexW} * kTexH);
   for (uint32_t y = 0; y < kTexH; ++y)
@@ -117,8 +117,8 @@ TEST_F(DrawShortcutsTest, ShortcutsDrawTheSamePixelsAsThePlainPath) {
   TRenderer* r = Renderer();
   for (const TCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    auto t = Picture(c.alphaTexture, 1);
-    auto other = Picture(false, 2);
+    auto t = RandomPicture(c.alphaTexture, 1);
+    auto other = RandomPicture(false, 2);
     auto frame = [&](bool shortcuts) {
       TShortcutsScope scope(shortcuts);
       ClearScreen(0.2f, 0.4f, 0.6f, 1.0f);
@@ -158,8 +158,8 @@ TEST_F(DrawShortcutsTest, ShortcutsAreTakenOnlyWhereTheyGiveTheSamePixels) {
   TRenderer* r = Renderer();
   for (const TCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    auto t = Picture(c.alphaTexture, 1);
-    auto other = Picture(false, 2);
+    auto t = RandomPicture(c.alphaTexture, 1);
+    auto other = RandomPicture(false, 2);
     ASSERT_TRUE(r->BeginDraw());
     ASSERT_TRUE(r->Begin2d());
     c.draw(r, t, other);
@@ -184,8 +184,8 @@ TEST_F(DrawShortcutsTest, AnExactBatchLeavesTheWantedSamplingAlone) {
   TGlRecorder rec(TGlRecorder::kNoContext, kScreenW, kScreenH);
   TGlStateCache::DestroyCurrent();
   TRenderer* r = Renderer();
-  auto t = Picture(false, 1);
-  auto other = Picture(false, 2);
+  auto t = RandomPicture(false, 1);
+  auto other = RandomPicture(false, 2);
   TGLESTextureData* data = t->GetTextureData();
   const TGlApi& gl = jxGl();
   auto boundMag = [&] {

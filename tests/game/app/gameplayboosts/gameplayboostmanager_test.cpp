@@ -14,12 +14,13 @@
 #include "core/file/file.h"
 #include "core/prefs.h"
 #include "game/app/settings_fixture.h"
+#include "support/str_text.h"
 
 using CV52::str;
 
 namespace {
 
-std::string S(const str& s) { return std::string(s.get_utf8(), static_cast<size_t>(s.bytes())); }
+using jxtest::S;
 
 const char* const kReadFailure = "TGameplayBoostManager: Failed to read boost definitions JSON!";
 const char* const kParseFailure = "TGameplayBoostManager: Failed to parse boost definitions!";

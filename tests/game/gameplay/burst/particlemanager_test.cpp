@@ -18,7 +18,7 @@
 namespace {
 
 using namespace CV52;
-using KQParticle::TParticleManager;
+using TBurstManager = KQParticle::TParticleManager;
 
 // Writes its number into the shared journal on every update and draw, and
 // dies on its update when told to.
@@ -49,7 +49,7 @@ class BurstParticleManager : public ::testing::Test {
   void SetUp() override { TEngineServices::Reset(); }
   void TearDown() override { TEngineServices::Reset(); }
 
-  static std::string Order(const TParticleManager& manager) {
+  static std::string Order(const TBurstManager& manager) {
     std::string ids;
     for (const auto& p : manager.mParticles) ids += std::to_string(static_cast<TJournalParticle&>(*p).mId);
     return ids;
@@ -75,7 +75,7 @@ TEST_F(BurstParticleManager, ADeadParticleIsReplacedByTheLastWhichIsUpdatedNext)
     for (int id : c.dying) dying += std::to_string(id);
     SCOPED_TRACE("dying: " + dying);
     std::string journal;
-    TParticleManager manager;
+    TBurstManager manager;
     for (int id = 1; id <= 5; ++id)
       manager.AddParticle(std::make_shared<TJournalParticle>(id, &journal, c.dying.count(id) > 0));
     manager.Update(0.02f);
@@ -90,7 +90,7 @@ TEST_F(BurstParticleManager, ADeadParticleIsReplacedByTheLastWhichIsUpdatedNext)
 
 TEST_F(BurstParticleManager, DrawsEveryParticleInListOrderUnderTheSameParent) {
   std::string journal;
-  TParticleManager manager;
+  TBurstManager manager;
   std::vector<std::shared_ptr<TJournalParticle>> particles;
   for (int id = 1; id <= 4; ++id) {
     particles.push_back(std::make_shared<TJournalParticle>(id, &journal, id == 1));
@@ -120,7 +120,7 @@ TEST_F(BurstParticleManager, ABurstLeavesTheListAsItsParticlesDie) {
   TRandom random;
   random.Seed(99);
   const std::shared_ptr<TSprite> sprite = TSprite::Create(0);
-  TParticleManager manager;
+  TBurstManager manager;
   KQParticle::TSpriteParticle::CreateBurst(manager, random, sprite, s);
   ASSERT_EQ(manager.mParticles.size(), 24u);
   size_t left = 24;

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace CV52;
-using KQParticle::TParticleManager;
+using TBurstManager = KQParticle::TParticleManager;
 using KQParticle::TSpriteParticle;
 
 constexpr float kTurn = 6.28318530717958647692f;
@@ -29,7 +29,7 @@ class BurstParticle : public ::testing::Test {
   void SetUp() override { TEngineServices::Reset(); }
   void TearDown() override { TEngineServices::Reset(); }
 
-  static TSpriteParticle& At(TParticleManager& manager, size_t i) {
+  static TSpriteParticle& At(TBurstManager& manager, size_t i) {
     return static_cast<TSpriteParticle&>(*manager.mParticles.at(i));
   }
   // A particle at (10, 20) with the given timing, velocity (4, -8),
@@ -55,7 +55,7 @@ TEST_F(BurstParticle, CountIsDrawnInclusivelyFromTheGenerator) {
       TRandom random;
       random.Seed(seed);
       TRandom replay = random;
-      TParticleManager manager;
+      TBurstManager manager;
       TSpriteParticle::CreateBurst(manager, random, TSprite::Create(0), settings);
       const int n = static_cast<int>(manager.mParticles.size());
       EXPECT_EQ(n, replay.RandRange(c.min, c.max)) << c.min << ".." << c.max << " seed " << seed;
@@ -98,7 +98,7 @@ TEST_F(BurstParticle, ThirteenDrawsPerParticleInOrder) {
   random.Seed(20240611);
   TRandom replay = random;
   const std::shared_ptr<TSprite> sprite = TSprite::Create(0);
-  TParticleManager manager;
+  TBurstManager manager;
   TSpriteParticle::CreateBurst(manager, random, sprite, s);
   ASSERT_EQ(manager.mParticles.size(), 3u);
 
@@ -156,7 +156,7 @@ TEST_F(BurstParticle, AnEmptySpriteAddsNothingAndDrawsNothing) {
   TRandom random;
   random.Seed(7);
   TRandom untouched = random;
-  TParticleManager manager;
+  TBurstManager manager;
   TSpriteParticle::CreateBurst(manager, random, nullptr, s);
   EXPECT_TRUE(manager.mParticles.empty());
   EXPECT_EQ(random.Rand32(), untouched.Rand32());
@@ -164,7 +164,7 @@ TEST_F(BurstParticle, AnEmptySpriteAddsNothingAndDrawsNothing) {
 
 TEST_F(BurstParticle, DefaultSettingsMakeOneTransparentParticleOfOneSecondPhases) {
   TRandom random;
-  TParticleManager manager;
+  TBurstManager manager;
   TSpriteParticle::CreateBurst(manager, random, TSprite::Create(0), TSpriteParticle::BurstSettings());
   ASSERT_EQ(manager.mParticles.size(), 1u);
   const TSpriteParticle& p = At(manager, 0);

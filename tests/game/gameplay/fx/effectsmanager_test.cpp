@@ -29,15 +29,16 @@
 #include "shell/glview.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
+#include "support/pixel_colours.h"
 
 namespace {
 
 using namespace CV52;
+using jxtest::kBlack;
+using jxtest::kWhite;
 using gameplaytest::GameplayTest;
 using gameplaytest::Red;
 
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 class SpecialEffects : public GameplayTest {
  protected:
