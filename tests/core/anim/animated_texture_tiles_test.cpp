@@ -26,7 +26,6 @@ using jxtest::kBlack;
 using jxtest::kRed;
 using jxtest::kGreen;
 
-
 void AppendI16(std::string& s, int v) {
   s.push_back(static_cast<char>(v & 0xFF));
   s.push_back(static_cast<char>((v >> 8) & 0xFF));

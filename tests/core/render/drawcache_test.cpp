@@ -12,7 +12,6 @@
 namespace jxtest {
 namespace {
 
-
 class BatchTest : public GlTest {
  protected:
   // Renderer, recorder and an open 2D pass on a black screen.

@@ -13,7 +13,6 @@
 namespace jxtest {
 namespace {
 
-
 using RendererStateTest = GlTest;
 using RendererDrawTest = GlTest;
 
@@ -421,7 +420,6 @@ TEST_F(RendererStateTest, CaptureTextureMustMatchTheScreenWindow) {
   r->SetCaptureTexture(nullptr);
 }
 
-
 TEST_F(RendererDrawTest, PreScaledVerticesIgnoreTheViewport) {
   TRenderer* r = Renderer();
   r->GetDefault2dEffect()->SetTexture(nullptr);
@@ -488,7 +486,6 @@ TEST_F(RendererStateTest, TextureSwitchesAreLoggedWhenAsked) {
   r->EndDraw(true);
   EXPECT_FALSE(log.Contains("NEW FRAME"));
 }
-
 
 TEST_F(RendererStateTest, DisplayChangeReplacesTheClipAndReadiesTheCache) {
   TRenderer* r = TRenderer::GetInstance();

@@ -18,7 +18,6 @@ using jxtest::kBlue;
 using jxtest::kYellow;
 using jxtest::GlTest;
 
-
 // A display that only answers its draw scale.
 class TScaleDisplay : public TDisplay {
  public:

@@ -54,7 +54,6 @@ class TFakeTexture : public TTexture {
   TDrawSpec mLast;
 };
 
-
 // A sprite class of the tests' own, made by number, that counts what its
 // parent role is asked.
 class TTestSprite : public TSprite {

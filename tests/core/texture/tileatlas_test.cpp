@@ -99,7 +99,6 @@ TCoordsFile GridOfSix() {
   return f;
 }
 
-
 class TileAtlasTest : public TextureFilesTest {
  protected:
   void TearDown() override {

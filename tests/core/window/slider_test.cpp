@@ -399,7 +399,6 @@ TEST(SliderScript, TheWindowScriptMakesSlidersByName) {
 
 // --- On Mesa ---------------------------------------------------------------------------
 
-
 class SliderDraw : public TextureFilesTest {
  protected:
   void SetUp() override {

@@ -33,7 +33,6 @@ using jxtest::kRed;
 using jxtest::kWhite;
 using gameplaytest::GameplayTest;
 
-
 class Boxes : public GameplayTest {
  protected:
   void WriteFiles() override {

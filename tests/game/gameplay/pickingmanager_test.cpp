@@ -17,7 +17,6 @@ using namespace CV52;
 using jxtest::kBlack;
 using gameplaytest::GameplayTest;
 
-
 class PickingOutlines : public GameplayTest {};
 
 TEST_F(PickingOutlines, EdgesAreTwoRowsHighAndOneColumnWide) {

@@ -24,7 +24,6 @@ namespace {
 using namespace CV52;
 using jxtest::kBlack;
 
-
 using gameplaytest::StringRow;
 
 class StatusPanel : public gameplaytest::GameplayTest {

@@ -20,7 +20,6 @@ using jxtest::kBlack;
 using jxtest::kRed;
 using gameplaytest::GameplayTest;
 
-
 class WeddingSprite : public GameplayTest {
  protected:
   std::shared_ptr<TTexture> Sized(uint32_t w, uint32_t h) { return Solid(w, h, kRed); }

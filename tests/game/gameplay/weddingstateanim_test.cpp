@@ -26,7 +26,6 @@ using jxtest::kBlack;
 using jxtest::kGreen;
 using gameplaytest::GameplayTest;
 
-
 class WeddingStateAnim : public GameplayTest {
  protected:
   // The delay the next generated script uses with this fudge: the platform

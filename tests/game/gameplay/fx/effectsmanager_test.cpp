@@ -39,7 +39,6 @@ using jxtest::kWhite;
 using gameplaytest::GameplayTest;
 using gameplaytest::Red;
 
-
 class SpecialEffects : public GameplayTest {
  protected:
   void WriteFiles() override {
