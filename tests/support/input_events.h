@@ -18,12 +18,13 @@ inline void jxTestSendMouse(CV52::TWindowManager* wm, int type, int x, int y) {
   wm->HandleEvent(&event);
 }
 
-inline bool jxTestSendTouch(uintptr_t id, int phase, int x, int y) {
+inline bool jxTestSendTouch(uintptr_t id, int phase, int x, int y, uint32_t time = 0) {
   CV52::TEvent::TTouchInfo info;
   info.touch = id;
   info.phase = static_cast<uint8_t>(phase);
   info.x = x;
   info.y = y;
+  info.time = time;
   CV52::TEvent::TTouchList list;
   list.Add(info);
   return CV52::TTouchManager::GetInstance()->ProcessTouches(list);
@@ -38,13 +39,7 @@ inline bool jxTestSendTouches(const std::vector<CV52::TEvent::TTouchInfo>& infos
 
 // One finger, stamped with the time since start as the host stamps it.
 inline bool jxTestSendTouchNow(uintptr_t id, uint8_t phase, int32_t x, int32_t y) {
-  CV52::TEvent::TTouchInfo info;
-  info.touch = id;
-  info.phase = phase;
-  info.x = x;
-  info.y = y;
-  info.time = CV52::jxGetMsSinceStart();
-  return jxTestSendTouches({info});
+  return jxTestSendTouch(id, phase, x, y, CV52::jxGetMsSinceStart());
 }
 
 // Leaves the shared touch manager with no fingers and no handlers.
