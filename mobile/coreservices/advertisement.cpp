@@ -12,14 +12,14 @@
 #include "core/window/window_types.h"
 #include "host/timesource.h"
 #include "mobile/coreservices/promoscript.h"
+#include "mobile/coreservices/promostr.h"
 #include "mobile/coreservices/promotemplates.h"
 #include "mobile/coreservices/promotionalnetwork.h"
 
 using CV52::str;
+using promo::Str;
 
 namespace {
-
-str Str(const std::string& s) { return str(s.data(), static_cast<unsigned long>(s.size())); }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   for (size_t i = 0; prefix[i]; ++i) {

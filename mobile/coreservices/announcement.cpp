@@ -9,13 +9,6 @@
 
 using CV52::str;
 
-namespace {
-str JsonStr(const Json::Value& object, const char* key) {
-  const Json::Value& v = object[key];
-  return v.isString() ? str(v.asCString()) : str();
-}
-}  // namespace
-
 TAnnouncement::TAnnouncement(int layer) : CV52::TSprite(layer) { CreateAnnoucement(); }
 
 TAnnouncement::~TAnnouncement() = default;
@@ -31,13 +24,13 @@ void TAnnouncement::CreateAnnoucement() {
       TPromotionalNetwork::CheckDateCondition(root.isObject() ? root["annoucement"] : Json::Value());
   str headline, subline, image, link;
   if (entry.isObject()) {
-    headline = JsonStr(entry, "headline");
-    subline = JsonStr(entry, "subline");
-    image = JsonStr(entry, "image");
-    link = JsonStr(entry, "link");
-    mCampaign = JsonStr(entry, "campaign");
-    mGameName = JsonStr(entry, "gamename");
-    mType = JsonStr(entry, "type");
+    headline = moregames::JsonStr(entry, "headline");
+    subline = moregames::JsonStr(entry, "subline");
+    image = moregames::JsonStr(entry, "image");
+    link = moregames::JsonStr(entry, "link");
+    mCampaign = moregames::JsonStr(entry, "campaign");
+    mGameName = moregames::JsonStr(entry, "gamename");
+    mType = moregames::JsonStr(entry, "type");
   }
   mBackgroundDown = moregames::MakeSprite(str(promo::kButtonAnnounceDown));
   AddChild(mBackgroundDown);

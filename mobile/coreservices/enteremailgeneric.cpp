@@ -10,14 +10,14 @@
 #include "core/window/window_types.h"
 #include "mobile/coreservices/advertisement.h"
 #include "mobile/coreservices/promoscript.h"
+#include "mobile/coreservices/promostr.h"
 #include "mobile/coreservices/promotemplates.h"
 #include "mobile/coreservices/promotionalnetwork.h"
 
 using CV52::str;
+using promo::Str;
 
 namespace {
-
-str Str(const std::string& s) { return str(s.data(), static_cast<unsigned long>(s.size())); }
 
 // The data file when it may be used: a store, the folder, a valid list.
 Json::Value UsableData() {

@@ -10,12 +10,12 @@
 #include "core/file/file.h"
 #include "host/safewrite.h"
 #include "mobile/coreservices/md5.h"
+#include "mobile/coreservices/promostr.h"
 
 using namespace CV52;
+using promo::Str;
 
 namespace {
-
-str Str(const std::string& s) { return str(s.data(), static_cast<unsigned long>(s.size())); }
 
 str WithoutSlash(const str& folder) {
   const int n = folder.bytes();

@@ -12,13 +12,13 @@
 using CV52::str;
 
 namespace {
-uint32_t Now() {
+uint32_t PlatformTimeMs() {
   CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
   return platform ? platform->GetTime() : 0;
 }
 }  // namespace
 
-TMoreGames::TMoreGames() : mLastAnimationTime(Now()) { SetConstructionFlags(kDeviceRelative); }
+TMoreGames::TMoreGames() : mLastAnimationTime(PlatformTimeMs()) { SetConstructionFlags(kDeviceRelative); }
 
 TMoreGames::~TMoreGames() = default;
 
@@ -55,7 +55,7 @@ void TMoreGames::Initialize() {
 }
 
 bool TMoreGames::OnTaskAnimate() {
-  const uint32_t now = Now();
+  const uint32_t now = PlatformTimeMs();
   const uint32_t elapsed = now - mLastAnimationTime;
   mLastAnimationTime = now;
   bool finished = false;
@@ -93,7 +93,7 @@ void TMoreGames::CloseMoreGames() {
   if (mClosingRequested) return;
   mSlideDuration = kSlideSeconds;
   mRemaining = kSlideSeconds;
-  mLastAnimationTime = Now();
+  mLastAnimationTime = PlatformTimeMs();
   mSlideState = kClosing;
   StartWindowAnimation(30, CV52::TAnimTask::kRepeatFromNow);
   mClosingRequested = true;

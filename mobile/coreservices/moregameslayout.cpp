@@ -1,5 +1,7 @@
 #include "mobile/coreservices/moregameslayout.h"
 
+#include <json/json.h>
+
 #include "core/config.h"
 #include "core/display.h"
 #include "core/platformservices.h"
@@ -61,6 +63,13 @@ bool PictureSize(const CV52::TSprite* sprite, float* width, float* height) {
   *width = static_cast<float>(sprite->mTexture->GetWidth());
   *height = static_cast<float>(sprite->mTexture->GetHeight());
   return *width > 0.0f && *height > 0.0f;
+}
+
+void Hide(CV52::TWindow* window) { window->SetFlags(window->GetFlags() & ~CV52::TWindow::kVisible); }
+
+str JsonStr(const Json::Value& object, const char* key) {
+  const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
+  return v.isString() ? str(v.asCString()) : str();
 }
 
 void OpenDialog(const char* script, bool deviceRelative) {

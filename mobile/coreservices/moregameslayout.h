@@ -1,6 +1,7 @@
 // What the more-games windows share: the display facts their layouts read,
-// placing a sprite, a picture's size, the view and click status blocks and
-// opening a link from the downloaded data.
+// placing a sprite, a picture's size, the draw state they draw their sprites
+// under, hiding a window, reading a text of the downloaded data, the view
+// and click status blocks and opening a link from the downloaded data.
 //
 // Display width and height are the platform's display mode; a tablet screen
 // is one whose largest device dimension is 1024 or 2048; portrait is the
@@ -12,12 +13,18 @@
 
 #include <memory>
 
+#include "core/sprite/draw_state.h"
 #include "core/str.h"
 
 namespace CV52 {
 class TSprite;
 class TTexture;
+class TWindow;
 }  // namespace CV52
+
+namespace Json {
+class Value;
+}  // namespace Json
 
 namespace moregames {
 
@@ -39,6 +46,16 @@ std::shared_ptr<CV52::TSprite> MakeSprite(const CV52::str& name, int layer = 0);
 // The picture's size; false when the sprite has no picture or one of no
 // size (a layout must not divide by it).
 bool PictureSize(const CV52::TSprite* sprite, float* width, float* height);
+
+// The draw state the windows draw and hit-test their sprites under: it
+// leaves each sprite's own placement, alpha and flags as they are.
+inline const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
+
+// Clears the window's visible flag.
+void Hide(CV52::TWindow* window);
+// The text of the object's member when it is a string; empty when it is
+// not, or when `object` is no object.
+CV52::str JsonStr(const Json::Value& object, const char* key);
 
 // Pushes a new modal window (device relative when asked) named
 // "xselldialog" and runs the dialog's description in it.

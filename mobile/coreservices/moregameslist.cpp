@@ -21,8 +21,6 @@
 using CV52::str;
 
 namespace {
-const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
-
 // "kludgedoublescaling" as first read for each orientation; kept in the
 // services context's process state, so a reset reads it again.
 struct SListHalving {
@@ -100,7 +98,7 @@ void TMoreGamesList::PostChildrenInit(CV52::TWindowStyle& style) {
 void TMoreGamesList::Draw() {
   CV52::TBegin2d pass;
   if (!pass.IsStarted()) return;
-  for (const auto& row : mRows) row->Draw(kIdentity, -1);
+  for (const auto& row : mRows) row->Draw(moregames::kIdentity, -1);
 }
 
 CV52::TPoint TMoreGamesList::ListPoint(const CV52::TPoint& screen) const {
@@ -112,7 +110,7 @@ CV52::TPoint TMoreGamesList::ListPoint(const CV52::TPoint& screen) const {
 
 TMoreGamesRow* TMoreGamesList::RowAt(const CV52::TPoint& point) const {
   for (const auto& row : mRows)
-    if (row->HitTest(point, kIdentity, -1, -1)) return row.get();
+    if (row->HitTest(point, moregames::kIdentity, -1, -1)) return row.get();
   return nullptr;
 }
 

@@ -12,14 +12,6 @@
 
 using CV52::str;
 
-namespace {
-str JsonStr(const Json::Value& object, const char* key) {
-  const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
-  return v.isString() ? str(v.asCString()) : str();
-}
-const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
-}  // namespace
-
 TMoreGamesRow::TMoreGamesRow(int layer) : CV52::TSprite(layer) {}
 
 TMoreGamesRow::~TMoreGamesRow() = default;
@@ -29,9 +21,9 @@ std::shared_ptr<TMoreGamesRow> TMoreGamesRow::Create(int layer) { return std::ma
 bool TMoreGamesRow::CreateChildren(unsigned index, const Json::Value& row, CV52::TWindow* owner) {
   mOwner = owner;
   mIndex = index;
-  const str headline = JsonStr(row, "headline");
-  const str subline = JsonStr(row, "subline");
-  mGameName = JsonStr(row, "gamename");
+  const str headline = moregames::JsonStr(row, "headline");
+  const str subline = moregames::JsonStr(row, "subline");
+  mGameName = moregames::JsonStr(row, "gamename");
   const bool portrait = moregames::IsPortrait();
   str background;
   float headlineLine, sublineLine, widthFactor;
@@ -71,13 +63,13 @@ bool TMoreGamesRow::CreateChildren(unsigned index, const Json::Value& row, CV52:
 }
 
 void TMoreGamesRow::ProcessButtonData(const Json::Value& button) {
-  auto up = moregames::MakeSprite(JsonStr(button, "up"));
-  auto down = moregames::MakeSprite(JsonStr(button, "down"));
+  auto up = moregames::MakeSprite(moregames::JsonStr(button, "up"));
+  auto down = moregames::MakeSprite(moregames::JsonStr(button, "down"));
   AddChild(up);
   AddChild(down);
   mUp.push_back(std::move(up));
   mDown.push_back(std::move(down));
-  mButtons.push_back(TButtonData{JsonStr(button, "link"), JsonStr(button, "type")});
+  mButtons.push_back(TButtonData{moregames::JsonStr(button, "link"), moregames::JsonStr(button, "type")});
 }
 
 void TMoreGamesRow::AdjustLayout(const CV52::TPoint& position) {
@@ -125,7 +117,7 @@ CV52::TPoint TMoreGamesRow::ListPoint(const CV52::TPoint& point) const {
 
 bool TMoreGamesRow::OnMouseDown(const CV52::TPoint& point) {
   const CV52::TPoint p = ListPoint(point);
-  const CV52::TDrawSpec parent = mDrawSpec.GetRelative(kIdentity);
+  const CV52::TDrawSpec parent = mDrawSpec.GetRelative(moregames::kIdentity);
   size_t hit = mUp.size();
   for (size_t i = 0; i < mUp.size(); ++i) {
     if (mUp[i]->HitTest(p, parent, -1, -1)) {
@@ -143,7 +135,7 @@ bool TMoreGamesRow::OnMouseMove(const CV52::TPoint&) { return true; }
 
 bool TMoreGamesRow::OnMouseUp(const CV52::TPoint& point) {
   const CV52::TPoint p = ListPoint(point);
-  const CV52::TDrawSpec parent = mDrawSpec.GetRelative(kIdentity);
+  const CV52::TDrawSpec parent = mDrawSpec.GetRelative(moregames::kIdentity);
   for (size_t i = 0; i < mUp.size(); ++i) {
     mUp[i]->SetVisible(true);
     if (mUp[i]->HitTest(p, parent, -1, -1) && i < mButtons.size()) Click(mButtons[i]);

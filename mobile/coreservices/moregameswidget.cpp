@@ -17,14 +17,6 @@
 
 using CV52::str;
 
-namespace {
-
-const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
-
-void Hide(CV52::TWindow* window) { window->SetFlags(window->GetFlags() & ~CV52::TWindow::kVisible); }
-
-}  // namespace
-
 const char* const TMoreGamesWidget::kDialogScript =
     "MakeDialog{\tname='xselldialog',\tcoordframe=kDeviceRelative,\tMoreGames{\t\tcoordframe=kDeviceRelative,"
     "\t\tMoreGamesWidget{\t\t\tname='moregameswidget',\t\t\tcoordframe=kDeviceRelative,\t\t\tismodal=true,\t\t},"
@@ -45,17 +37,17 @@ bool TMoreGamesWidget::Register() {
 void TMoreGamesWidget::PostChildrenInit(CV52::TWindowStyle& style) {
   TPromotionalNetwork* network = TPromotionalNetwork::GetInstance();
   if (!network) {
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   network->mWidgetsMayReopen = false;
   if (!TPromotionalNetwork::CheckIfFolderExist(str("assets/") + str(promo::kCommonFolder))) {
     network->mPendingLateWidget = 0;
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   if (!network->ValidateMoreGamesJson()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
     return;
   }
@@ -63,7 +55,7 @@ void TMoreGamesWidget::PostChildrenInit(CV52::TWindowStyle& style) {
   mModal = style.GetBool(str("ismodal"), false);
   CreateWidget();
   if (mAnnouncement->mLink.empty() || !AdjustLayout()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
   }
 }
@@ -142,19 +134,20 @@ bool TMoreGamesWidget::AdjustLayout() {
 void TMoreGamesWidget::Draw() {
   CV52::TBegin2d pass;
   if (!pass.IsStarted()) return;
-  if (mRoot) mRoot->Draw(kIdentity, -1);
-  if (mAnnouncement) mAnnouncement->Draw(kIdentity, -1);
+  if (mRoot) mRoot->Draw(moregames::kIdentity, -1);
+  if (mAnnouncement) mAnnouncement->Draw(moregames::kIdentity, -1);
 }
 
 bool TMoreGamesWidget::OnMouseDown(const CV52::TPoint& point) {
-  if (mAnnouncement) mAnnouncement->SetBackgroundVisibility(mAnnouncement->HitTest(point, kIdentity, -1, -1));
+  if (mAnnouncement)
+    mAnnouncement->SetBackgroundVisibility(mAnnouncement->HitTest(point, moregames::kIdentity, -1, -1));
   return true;
 }
 
 bool TMoreGamesWidget::OnMouseMove(const CV52::TPoint& point) { return OnMouseDown(point); }
 
 bool TMoreGamesWidget::OnMouseUp(const CV52::TPoint& point) {
-  if (mAnnouncement && mAnnouncement->HitTest(point, kIdentity, -1, -1)) {
+  if (mAnnouncement && mAnnouncement->HitTest(point, moregames::kIdentity, -1, -1)) {
     const str name("Click_Annoucement_Slot");
     UIUtilities::StartMetric(name);
     UIUtilities::SetMetricStr(UIUtilities::GetCurrentTimeStamp());
@@ -165,7 +158,7 @@ bool TMoreGamesWidget::OnMouseUp(const CV52::TPoint& point) {
     moregames::OpenLink(mAnnouncement->mLink);
     return true;
   }
-  if (mRoot && mRoot->HitTest(point, kIdentity, -1, -1)) {
+  if (mRoot && mRoot->HitTest(point, moregames::kIdentity, -1, -1)) {
     if (mModal) {
       if (auto* dialog = TWindow::GetCast<TMoreGames>(GetParent())) dialog->CloseMoreGames();
     } else {

@@ -16,14 +16,6 @@
 
 using CV52::str;
 
-namespace {
-
-const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
-
-void Hide(CV52::TWindow* window) { window->SetFlags(window->GetFlags() & ~CV52::TWindow::kVisible); }
-
-}  // namespace
-
 const char* const TMoreGamesWidgetFreemium::kDialogScript =
     "MakeDialog{\tname='xselldialog',\tcoordframe=kDeviceRelative,\tMoreGames{\t\tcoordframe=kDeviceRelative,"
     "\t\tMoreGamesWidgetFreemium{\t\t\tname='moregameswidgetfreemium',\t\t\tismodal=true,"
@@ -45,16 +37,16 @@ bool TMoreGamesWidgetFreemium::Register() {
 void TMoreGamesWidgetFreemium::PostChildrenInit(CV52::TWindowStyle& style) {
   TPromotionalNetwork* network = TPromotionalNetwork::GetInstance();
   if (!network) {
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   if (!TPromotionalNetwork::CheckIfFolderExist(str("assets/") + str(promo::kCommonFolder))) {
     network->mPendingLateWidget = 1;
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   if (!network->ValidateMoreGamesJson()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
     return;
   }
@@ -62,7 +54,7 @@ void TMoreGamesWidgetFreemium::PostChildrenInit(CV52::TWindowStyle& style) {
   mModal = style.GetBool(str("ismodal"), false);
   CreateWidget();
   if (!AdjustLayout()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
   }
 }
@@ -169,17 +161,17 @@ void TMoreGamesWidgetFreemium::AnimateMoreGamesFreemiumButton(float angleStep, b
 void TMoreGamesWidgetFreemium::Draw() {
   CV52::TBegin2d pass;
   if (!pass.IsStarted()) return;
-  if (mButton) mButton->Draw(kIdentity, -1);
-  if (mAnimBackground && mAnimBackground->mTexture) mAnimBackground->Draw(kIdentity, -1);
-  if (mCross && mCross->mTexture) mCross->Draw(kIdentity, -1);
-  if (mHeader) mHeader->Draw(kIdentity, -1);
+  if (mButton) mButton->Draw(moregames::kIdentity, -1);
+  if (mAnimBackground && mAnimBackground->mTexture) mAnimBackground->Draw(moregames::kIdentity, -1);
+  if (mCross && mCross->mTexture) mCross->Draw(moregames::kIdentity, -1);
+  if (mHeader) mHeader->Draw(moregames::kIdentity, -1);
 }
 
 bool TMoreGamesWidgetFreemium::OnMouseDown(const CV52::TPoint&) { return true; }
 bool TMoreGamesWidgetFreemium::OnMouseMove(const CV52::TPoint&) { return true; }
 
 bool TMoreGamesWidgetFreemium::OnMouseUp(const CV52::TPoint& point) {
-  if (mHeader && mHeader->HitTest(point, kIdentity, -1, -1)) return true;
+  if (mHeader && mHeader->HitTest(point, moregames::kIdentity, -1, -1)) return true;
   if (mModal) {
     if (auto* dialog = TWindow::GetCast<TMoreGames>(GetParent())) dialog->CloseMoreGames();
   } else {

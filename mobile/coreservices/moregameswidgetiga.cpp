@@ -17,10 +17,6 @@ using CV52::str;
 
 namespace {
 
-const CV52::TDrawSpec kIdentity(CV52::TVec2(0, 0), 1, 1, 0);
-
-void Hide(CV52::TWindow* window) { window->SetFlags(window->GetFlags() & ~CV52::TWindow::kVisible); }
-
 struct TIgaPictures {
   const char* label;
   const char* arrowDown;
@@ -80,22 +76,22 @@ bool TMoreGamesWidgetIGA::CheckifAssetIsAvailable() {
 void TMoreGamesWidgetIGA::PostChildrenInit(CV52::TWindowStyle& style) {
   TPromotionalNetwork* network = TPromotionalNetwork::GetInstance();
   if (!network) {
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   if (!TPromotionalNetwork::CheckIfFolderExist(str("assets/") + str(promo::kCommonFolder))) {
     network->mPendingLateWidget = 2;
-    Hide(this);
+    moregames::Hide(this);
     return;
   }
   if (!CheckifAssetIsAvailable()) {
     network->mPendingLateWidget = 2;
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
     return;
   }
   if (!network->ValidateMoreGamesJson()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
     return;
   }
@@ -103,7 +99,7 @@ void TMoreGamesWidgetIGA::PostChildrenInit(CV52::TWindowStyle& style) {
   mModal = style.GetBool(str("ismodal"), false);
   CreateWidget();
   if (!AdjustLayout()) {
-    Hide(this);
+    moregames::Hide(this);
     network->DeleteMoreGamesJsonBuffer();
   }
 }
@@ -183,13 +179,13 @@ void TMoreGamesWidgetIGA::Draw() {
   CV52::TBegin2d pass;
   if (!pass.IsStarted()) return;
   for (const auto* sprite : {&mBackgroundDown, &mBackgroundUp, &mLabel, &mArrow, &mHeader})
-    if (*sprite) (*sprite)->Draw(kIdentity, -1);
+    if (*sprite) (*sprite)->Draw(moregames::kIdentity, -1);
 }
 
 bool TMoreGamesWidgetIGA::OnMouseDown(const CV52::TPoint& point) {
   bool hit = false;
   for (const auto* sprite : {&mBackgroundUp, &mBackgroundDown, &mLabel, &mArrow})
-    if (*sprite && (*sprite)->mTexture && (*sprite)->HitTest(point, kIdentity, -1, -1)) hit = true;
+    if (*sprite && (*sprite)->mTexture && (*sprite)->HitTest(point, moregames::kIdentity, -1, -1)) hit = true;
   if (mBackgroundDown) mBackgroundDown->SetVisible(hit);
   if (mBackgroundUp) mBackgroundUp->SetVisible(!hit);
   return true;
@@ -200,7 +196,7 @@ bool TMoreGamesWidgetIGA::OnMouseMove(const CV52::TPoint& point) { return OnMous
 bool TMoreGamesWidgetIGA::OnMouseUp(const CV52::TPoint& point) {
   if (mBackgroundUp) mBackgroundUp->SetVisible(true);
   if (mBackgroundDown) mBackgroundDown->SetVisible(false);
-  if (mHeader && mHeader->HitTest(point, kIdentity, -1, -1)) return true;
+  if (mHeader && mHeader->HitTest(point, moregames::kIdentity, -1, -1)) return true;
   if (mModal) {
     if (auto* dialog = TWindow::GetCast<TMoreGames>(GetParent())) dialog->CloseMoreGames();
   } else {

@@ -30,7 +30,7 @@ using CV52::TConfig;
 
 namespace {
 
-const char* const kLuaModule = "promo";
+const char* const kPromoLuaModule = "promo";
 
 void BindPromoGlobals(CV52::TWindowScript& script) {
   lua_State* L = script.GetOwnState();
@@ -96,12 +96,12 @@ TPromotionalNetwork::TPromotionalNetwork(CV52::TPrefsBase* prefs, bool downloadA
   TMoreGamesWidgetIGA::Register();
   // The Lua globals, bound on every window script (the one of the moment at
   // once) in their order.
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindPromoGlobals);
+  CV52::TLuaModules::Get().Register(str(kPromoLuaModule), &BindPromoGlobals);
   if (mDownloadAutomatically) mDownloader->Start();
 }
 
 TPromotionalNetwork::~TPromotionalNetwork() {
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kPromoLuaModule));
 }
 
 str TPromotionalNetwork::FillManifestTemplate(const str& pattern, const str& handle, const str& version) {

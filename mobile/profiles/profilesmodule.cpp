@@ -19,7 +19,7 @@ const char* const kName = "name";
 const char* const kProfileId = "profileid";
 const char* const kMapShownAlready = "mapShownAlready";
 constexpr int kGlobal = -1;
-const char* const kLuaModule = "profiles";
+const char* const kProfilesLuaModule = "profiles";
 
 // The "profiles" Lua module: the globals of the module of the moment.
 void BindProfileGlobals(CV52::TWindowScript& script) {
@@ -37,7 +37,7 @@ TProfilesModule* TProfilesModule::Create() {
     return module;
   }
   TProfilesModule* module = GameServices().Install(std::unique_ptr<TProfilesModule>(new TProfilesModule(nullptr)));
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindProfileGlobals);
+  CV52::TLuaModules::Get().Register(str(kProfilesLuaModule), &BindProfileGlobals);
   return module;
 }
 
@@ -63,7 +63,7 @@ TProfilesModule::TProfilesModule(CV52::TPrefsBase* prefs) : mPrefs(prefs) {
 TProfilesModule::~TProfilesModule() {
   // Deleted by its owner's hand rather than Destroy: no longer answered.
   if (GetInstance() == this) GameServices().Remove<TProfilesModule>().release();
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kProfilesLuaModule));
   if (mOwnsPrefs) delete mPrefs;
 }
 

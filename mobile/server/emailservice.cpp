@@ -14,17 +14,16 @@ using CV52::str;
 
 namespace {
 
-CV52::TUserDefaults& Defaults() { return CV52::TUserDefaults::Standard(); }
-
-std::map<str, str> Dictionary(const char* key) { return Defaults().GetDictionary(str(key)); }
+std::map<str, str> Dictionary(const char* key) { return CV52::TUserDefaults::Standard().GetDictionary(str(key)); }
 
 void Store(const char* key, const std::map<str, str>& entries) {
-  Defaults().SetDictionary(str(key), entries);
-  Defaults().Synchronize();
+  CV52::TUserDefaults& defaults = CV52::TUserDefaults::Standard();
+  defaults.SetDictionary(str(key), entries);
+  defaults.Synchronize();
 }
 
 // The date as the store keeps it: UTC, "YYYY-MM-DD HH:MM:SS +0000".
-str Now() {
+str StoreDateNow() {
   const time_t seconds = static_cast<time_t>(CV52::jxGetWallSeconds());
   tm parts{};
   gmtime_r(&seconds, &parts);
@@ -81,7 +80,7 @@ void EmailService::postEmailsIfUnsent() {
 
 void EmailService::setEmailSent(const str& profile) {
   std::map<str, str> sent = Dictionary(kAlreadySent);
-  sent[profile] = Now();
+  sent[profile] = StoreDateNow();
   Store(kAlreadySent, sent);
 }
 

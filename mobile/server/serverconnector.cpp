@@ -21,7 +21,7 @@ using CV52::TConfig;
 
 namespace {
 
-const char* const kLuaModule = "server";
+const char* const kServerLuaModule = "server";
 // Nine lower-case letters and digits, then four capitals.
 const char* const kDefaultDeviceHashSalt = "q7k2m9x4tBVNR";
 
@@ -30,8 +30,6 @@ void BindServerGlobals(CV52::TWindowScript& script) {
     connector->RegisterLuaGlobals(script.GetOwnState());
 }
 
-CV52::TUserDefaults& Defaults() { return CV52::TUserDefaults::Standard(); }
-
 }  // namespace
 
 TServerConnector* TServerConnector::Create() {
@@ -39,7 +37,7 @@ TServerConnector* TServerConnector::Create() {
   TServerConnector* connector = services.Find<TServerConnector>();
   if (!connector) {
     connector = services.Install(std::make_unique<TServerConnector>());
-    CV52::TLuaModules::Get().Register(str(kLuaModule), &BindServerGlobals);
+    CV52::TLuaModules::Get().Register(str(kServerLuaModule), &BindServerGlobals);
   }
   EmailService::getInstance();
   return connector;
@@ -52,7 +50,7 @@ TServerConnector* TServerConnector::GetInstance() {
 }
 
 TServerConnector::~TServerConnector() {
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kServerLuaModule));
 }
 
 void TServerConnector::RegisterLuaGlobals(lua_State* L) {
@@ -83,21 +81,23 @@ str TServerConnector::GetServerHostname() { return TConfig::Get(ServerAddressKey
 str TServerConnector::GetGameHandle() { return TConfig::Get(kGameHandleKey); }
 
 str TServerConnector::RetrieveAppUUID() {
-  str uuid = Defaults().GetString(kInstallUuidDefault);
+  CV52::TUserDefaults& defaults = CV52::TUserDefaults::Standard();
+  str uuid = defaults.GetString(kInstallUuidDefault);
   if (!uuid.empty()) return uuid;
   uuid = CV52::jxCreateUUIDString();
   if (uuid.empty()) return uuid;
-  Defaults().SetString(kInstallUuidDefault, uuid);
-  Defaults().Synchronize();
+  defaults.SetString(kInstallUuidDefault, uuid);
+  defaults.Synchronize();
   return uuid;
 }
 
 str TServerConnector::RetrieveDeviceHash() {
-  str hash = Defaults().GetString(kDeviceHashDefault);
+  CV52::TUserDefaults& defaults = CV52::TUserDefaults::Standard();
+  str hash = defaults.GetString(kDeviceHashDefault);
   if (!hash.empty()) return hash;
   hash = ReturnMD5Hash(TConfig::Get(TConfig::kDeviceSecureUDID) + TConfig::Get(kDeviceHashSaltKey, kDefaultDeviceHashSalt));
-  Defaults().SetString(kDeviceHashDefault, hash);
-  Defaults().Synchronize();
+  defaults.SetString(kDeviceHashDefault, hash);
+  defaults.Synchronize();
   return hash;
 }
 

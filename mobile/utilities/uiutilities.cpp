@@ -34,7 +34,7 @@ using CV52::jxWriteDbg;
 
 namespace {
 
-const char* const kLuaModule = "utilities";
+const char* const kUtilitiesLuaModule = "utilities";
 const char* const kScalingDisabled = "scaling_disabled";
 const char* const kDoubleScaling = "kludgedoublescaling";
 
@@ -159,7 +159,9 @@ int Utilities::ScaleCoordinate(int v) {
 
 // --- UIUtilities: registration -------------------------------------------------------
 
-void UIUtilities::RegisterUtilities() { CV52::TLuaModules::Get().Register(str(kLuaModule), &BindUtilityGlobals); }
+void UIUtilities::RegisterUtilities() {
+  CV52::TLuaModules::Get().Register(str(kUtilitiesLuaModule), &BindUtilityGlobals);
+}
 
 // --- Windows ---------------------------------------------------------------------------
 

@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kMusicSoundType = 1;
 constexpr int32_t kGlobalSlot = -1;
-constexpr float kMusicVolume = 0.64f;
 constexpr const char* kUpdatePromoListener = "UpdatePromoListener()";
 
 // The listener's call, compiled once per window script and kept in its
@@ -114,9 +113,9 @@ float ActivatedMusicVolume() {
   if (CV52::THandheldPlatform::IsOtherAudioPlaying()) return 0.0f;
   TSettings* settings = TSettings::GetInstance();
   CV52::TPrefsBase* prefs = settings ? settings->GetPreferences() : nullptr;
-  if (!prefs) return kMusicVolume;
+  if (!prefs) return TSettings::kMusicVolume;
   const int32_t user = prefs->GetInt(str("curuser"), -1, kGlobalSlot);
-  return prefs->GetInt(str("musicmute"), 0, user) == 1 ? 0.0f : kMusicVolume;
+  return prefs->GetInt(str("musicmute"), 0, user) == 1 ? 0.0f : TSettings::kMusicVolume;
 }
 
 void Activate(CV52::TWindowManager* windows) {

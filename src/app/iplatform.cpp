@@ -13,7 +13,7 @@ using CV52::str;
 
 namespace {
 
-constexpr const char* kLuaModule = "iplatform";
+constexpr const char* kIPlatformLuaModule = "iplatform";
 
 void BindPlatformGlobals(CV52::TWindowScript& script) {
   CV52::jxLuaBind(script.GetOwnState(), "GetMajorSystemVersion", &TIPlatform::GetMajorSystemVersion);
@@ -25,7 +25,7 @@ void TIPlatform::Create() {
   CV52::TServiceRegistry& services = CV52::TEngineServices::Get().mGameServices;
   if (services.Find<TIPlatform>()) return;
   services.Install(std::make_unique<TIPlatform>());
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindPlatformGlobals);
+  CV52::TLuaModules::Get().Register(str(kIPlatformLuaModule), &BindPlatformGlobals);
 }
 
 TIPlatform* TIPlatform::GetInstance() { return CV52::TEngineServices::Get().mGameServices.Find<TIPlatform>(); }

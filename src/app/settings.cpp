@@ -28,7 +28,7 @@ using CV52::str;
 namespace {
 
 constexpr int32_t kGlobal = -1;
-const char* const kLuaModule = "settings";
+const char* const kSettingsLuaModule = "settings";
 
 const char* const kCurUser = "curuser";
 const char* const kName = "name";
@@ -59,14 +59,11 @@ const char* const kConvertedProgress = "convertedUserLevelProgressFromPreviousVe
 
 constexpr uint32_t kSecondsPerDay = 86400;
 constexpr float kEffectsVolume = 0.75f;
-constexpr float kMusicVolume = 0.64f;
 
 // The process-wide anonymous flag, in the context's process state.
 struct SAnonymousScores {
   bool mAnonymous = false;
 };
-
-CV52::TServiceRegistry& GameServices() { return CV52::TEngineServices::Get().mGameServices; }
 
 // The "settings" Lua module: the globals of the settings of the moment.
 void BindSettingsGlobals(CV52::TWindowScript& script) {
@@ -82,16 +79,16 @@ str VenueKey(const char* format, int venue) { return str::getFormatted(format, v
 
 TSettings* TSettings::CreateSettings() {
   DeleteSettings();
-  TSettings* settings = GameServices().Install(std::unique_ptr<TSettings>(new TSettings()));
+  TSettings* settings = CV52::TEngineServices::Get().mGameServices.Install(std::unique_ptr<TSettings>(new TSettings()));
   // The module binds the globals on every live window script now and on
   // each later one, to this instance.
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindSettingsGlobals);
+  CV52::TLuaModules::Get().Register(str(kSettingsLuaModule), &BindSettingsGlobals);
   return settings;
 }
 
-TSettings* TSettings::GetInstance() { return GameServices().Find<TSettings>(); }
+TSettings* TSettings::GetInstance() { return CV52::TEngineServices::Get().mGameServices.Find<TSettings>(); }
 
-void TSettings::DeleteSettings() { GameServices().Remove<TSettings>().reset(); }
+void TSettings::DeleteSettings() { CV52::TEngineServices::Get().mGameServices.Remove<TSettings>().reset(); }
 
 void TSettings::SetAnonymous(bool anonymous) {
   CV52::TEngineServices::Get().mProcessState.Get<SAnonymousScores>().mAnonymous = anonymous;
@@ -118,8 +115,8 @@ TSettings::TSettings() {
 TSettings::~TSettings() {
   // Deleted by its owner's hand rather than DeleteSettings: no longer
   // answered.
-  if (GetInstance() == this) GameServices().Remove<TSettings>().release();
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (GetInstance() == this) CV52::TEngineServices::Get().mGameServices.Remove<TSettings>().release();
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kSettingsLuaModule));
 }
 
 void TSettings::RegisterLuaGlobals(lua_State* L) {

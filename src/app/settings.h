@@ -53,6 +53,8 @@ class TSettings {
   static constexpr int kNumVenues = 15;
   static constexpr int kNumNormalVenues = 5;
   static constexpr int kLevelsPerVenue = 10;
+  // The music's volume while the current profile has not muted it.
+  static constexpr float kMusicVolume = 0.64f;
 
   // Deletes the instance there is, makes a new one and answers it.
   static TSettings* CreateSettings();

@@ -2,50 +2,52 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <string>
 
 #include "app/gamemetrics/gamemetricsmanager.h"
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "app/settings.h"
 #include "compat/cv35/particle_processes.h"
 #include "compat/cv40/animated_sprite40.h"
-#include "core/debug.h"
+#include "compat/cv40/animated_texture40.h"
+#include "compat/cv40/shims.h"
 #include "core/config.h"
+#include "core/debug.h"
 #include "core/game_state.h"
 #include "core/platform.h"
 #include "core/prefs.h"
 #include "core/random.h"
 #include "core/services.h"
+#include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
 #include "core/text/text_graphic.h"
+#include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/text_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_types.h"
+#include "gameplay/caketable.h"
 #include "gameplay/disasterevent.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
 #include "gameplay/loadingbox.h"
-#include "gameplay/smenu.h"
+#include "gameplay/lookups.h"
 #include "gameplay/musictable.h"
 #include "gameplay/particlemanager.h"
+#include "gameplay/smenu.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/weddingstateanim.h"
-#include "gameplay/caketable.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
 #include "mobile/coreservices/promotionalnetwork.h"
-#include "compat/cv40/animated_texture40.h"
-#include "compat/cv40/shims.h"
-#include "core/sound/sound.h"
-#include "core/window/message.h"
 #include "mobile/utilities/uiutilities.h"
 #include "shell/handheldplatform.h"
 
@@ -53,19 +55,8 @@ using CV52::str;
 
 namespace {
 
-// The music's sound group.
-constexpr int kMusicGroup = 1;
+// Every sound group at once.
 constexpr int kAllGroups = -1;
-
-CV52::TPrefsBase* Prefs() {
-  TSettings* settings = TSettings::GetInstance();
-  return settings ? settings->GetPreferences() : nullptr;
-}
-
-int32_t PrefInt(const char* key, int32_t fallback, int32_t profile) {
-  CV52::TPrefsBase* prefs = Prefs();
-  return prefs ? prefs->GetInt(str(key), fallback, profile) : fallback;
-}
 
 void SetPrefInt(const char* key, int32_t value, int32_t profile) {
   if (CV52::TPrefsBase* prefs = Prefs()) prefs->SetInt(str(key), value, profile, true);
@@ -95,16 +86,6 @@ void WriteUpgradeSlots(const str& key, int32_t profile, const std::array<int32_t
     for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
   }
   prefs->SetBinary(key, bytes, sizeof(bytes), profile, true);
-}
-
-uint32_t PlatformTime() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetTime() : 0;
-}
-
-CV52::TStringTable* Strings() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetStringTable() : nullptr;
 }
 
 // The text window of `window`, when it is one.

@@ -40,10 +40,6 @@ constexpr int kBoostMeterFrameMs = 10000;
 constexpr int kDanceSound1Ms = 30000;
 constexpr int kDanceSound2Ms = 54000;
 
-bool InRect(const TRect& r, const TPoint& p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 TPoint Padded(int x, int y) {
   return TPoint(TUnit(x) + CV52::THandheldPlatform::GetDevicePaddingX(),
                 TUnit(y) + CV52::THandheldPlatform::GetDevicePaddingY());
@@ -160,7 +156,7 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
   if (mBoostMeterActive && mBoostMeterTime >= kBoostMeterFull && mBoostMeter) {
     TRect r;
     mBoostMeter->GetSpriteRect(&r, -1);
-    if (InRect(r, p)) UseBriselMoodBoostMeter();
+    if (r.Contains(p)) UseBriselMoodBoostMeter();
   }
   // 7. A scripted event's bubble.
   if (const int key = mBriselEvents.OnMouseDown(p); key >= 1) {
@@ -172,7 +168,7 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
   if (mDisasterEvent) {
     TRect r;
     mDisasterEvent->GetSpriteRect(&r, -1);
-    const bool hit = InRect(r, p) || mBriselEvents.Contains(p, kDogEvent) || mBriselEvents.Contains(p, kPigeonsEvent);
+    const bool hit = r.Contains(p) || mBriselEvents.Contains(p, kDogEvent) || mBriselEvents.Contains(p, kPigeonsEvent);
     const bool on = mBriselEvents.IsBriselEventActive(kDogEvent) || mBriselEvents.IsBriselEventActive(kPigeonsEvent);
     if (hit && on) {
       PlayGameClickSound();
@@ -188,7 +184,7 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
   if (mCakeTable) {
     TRect r;
     mCakeTable->GetSpriteRect(&r, -1);
-    if ((InRect(r, p) || mBriselEvents.Contains(p, kCakeEvent)) && mBriselEvents.IsBriselEventActive(kCakeEvent) &&
+    if ((r.Contains(p) || mBriselEvents.Contains(p, kCakeEvent)) && mBriselEvents.IsBriselEventActive(kCakeEvent) &&
         mCakeTable->GetCurState() != 0) {
       PlayGameClickSound();
       mBriselEvents.RemoveBriselEventIconByEventType(kCakeEvent);
@@ -202,12 +198,12 @@ bool TGameLevel::OnEventTouchDown(const TPoint& p) {
   if (mFire && !onSpeaker) {
     TRect r;
     mFire->GetDeviceSpriteRect(&r, -1);
-    onSpeaker = InRect(r, p);
+    onSpeaker = r.Contains(p);
   }
   if (mMusicTable && !onSpeaker) {
     TRect r;
     mMusicTable->GetAbsoluteRect(&r, -1);
-    onSpeaker = InRect(r, p);
+    onSpeaker = r.Contains(p);
   }
   if (onSpeaker && mBriselEvents.IsBriselEventActive(kSpeakerEvent)) {
     PlayGameClickSound();

@@ -8,6 +8,7 @@
 #include "core/platform.h"
 #include "core/sound/sound.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/movingparticle.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/unit.h"
@@ -16,16 +17,6 @@
 #include "shell/handheldplatform.h"
 
 using CV52::str;
-
-namespace {
-
-bool IsCrasher(const TWeddingGuest& guest) { return guest.mGuestType == 19 || guest.mGuestType == 20; }
-
-void PlayOnce(const std::shared_ptr<CV52::TSound>& sound) {
-  if (sound) sound->Play(false, 0);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- loading
 

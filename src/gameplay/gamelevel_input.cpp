@@ -9,13 +9,14 @@
 #include "gameplay/disasterevent.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/gametouchhandler.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/seatingtouchhandler.h"
 #include "gameplay/unit.h"
-#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingchair.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingobject.h"
 #include "gameplay/weddingsprite.h"
@@ -33,12 +34,6 @@ namespace {
 constexpr int kFavourItem = 10;
 constexpr int kDesignWidthUnits = 960;
 constexpr int kLineSpotWidth = 64;
-
-bool InRect(const TRect& r, const TPoint& p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-bool IsCrasher(const TWeddingGuest* guest) { return guest->mGuestType == 19 || guest->mGuestType == 20; }
 
 bool IsSeated(const TWeddingGuest* guest) { return guest->GetCurrentTable() != nullptr; }
 
@@ -66,7 +61,7 @@ void TGameLevel::FindChairUnderPoint(const TPoint& p, bool forDrag) {
       chair->GetSpriteRect(&r, -1);
       r = TRect(r.left + tableRect.left - side, r.top + tableRect.top - up, r.right + tableRect.left + side,
                 r.bottom + tableRect.top + down);
-      if (InRect(r, p)) {
+      if (r.Contains(p)) {
         mHoveredChair = chair.get();
         return;
       }
@@ -85,7 +80,7 @@ void TGameLevel::GuestsHitAt(const TPoint& p, std::vector<TWeddingGuest*>* out) 
     const int need = guest->GetCurrentNeed();
     const bool onEventIcon = need >= TWeddingGuest::kNeedTissue && need <= TWeddingGuest::kNeedRowdy &&
                              mBriselEvents.ContainsEventByKey(p, guest->mBriselEventId);
-    if (onEventIcon || InRect(guest->GetTappingRect(), p) || InRect(guest->GetRequestIconRect(), p))
+    if (onEventIcon || guest->GetTappingRect().Contains(p) || guest->GetRequestIconRect().Contains(p))
       out->push_back(guest);
   }
 }
@@ -190,7 +185,8 @@ void TGameLevel::OnSeatingTouchMove(const TPoint& p) {
   FindChairUnderPoint(p, true);
   if (!mHeldGuest) return;
   TWeddingGuest* held = mHeldGuest;
-  if (mHoveredChair && ((IsCrasher(held) && held->GetCurrentTable()) || GetGuest(mHoveredChair->mTable, mHoveredChair->mSeat)))
+  if (mHoveredChair &&
+      ((IsCrasher(*held) && held->GetCurrentTable()) || GetGuest(mHoveredChair->mTable, mHoveredChair->mSeat)))
     mHoveredChair = nullptr;
   if (mHoveredChair) {
     TRect chair;
@@ -200,11 +196,11 @@ void TGameLevel::OnSeatingTouchMove(const TPoint& p) {
     mTutorial.NotifyOfEvent(CV52::str("GUEST_OVER_CHAIR"), 0, held);
   } else {
     held->SetSpritePos(static_cast<float>(p.x), static_cast<float>(p.y + TUnit(100)), -1);
-    if (IsCrasher(held) && mExitSign) {
+    if (IsCrasher(*held) && mExitSign) {
       TRect sign;
       mExitSign->GetSpriteRect(&sign, -1);
       sign = TRect(sign.left - TUnit(20), sign.top - TUnit(40), sign.right + TUnit(20), sign.bottom + TUnit(20));
-      if (InRect(sign, p)) {
+      if (sign.Contains(p)) {
         if (mExitSign->GetCurState() != 2) mExitSign->PlayStateInfinite(2);
       } else if (mExitSign->GetCurState() == 2) {
         mExitSign->PlayStateInfinite(1);
@@ -283,7 +279,7 @@ void TGameLevel::HandleGuestClickedAction(TWeddingGuest* guest) {
   if (!guest) return;
   const int need = guest->GetCurrentNeed();
   if (!mActiveWaitress || !guest->GetCurrentTable() || need == TWeddingGuest::kNeedReseat ||
-      need == TWeddingGuest::kNeedLoveMatch || IsCrasher(guest)) {
+      need == TWeddingGuest::kNeedLoveMatch || IsCrasher(*guest)) {
     if (mHeldGuest) return;
     mHeldGuestHome = guest->mPos;
     mOriginChair = nullptr;
@@ -291,7 +287,7 @@ void TGameLevel::HandleGuestClickedAction(TWeddingGuest* guest) {
       mOriginChair = table->GetChair(guest->GetSeatIndex()).get();
       guest->SetCurrentTable(nullptr, -1, -1);
       guest->HideMeter();
-      if (IsCrasher(guest)) guest->SaveStateBeforeReseat();
+      if (IsCrasher(*guest)) guest->SaveStateBeforeReseat();
     }
     mHeldGuest = guest;
     if (const auto& sound = mSoundEffects[kSndPickupGuest]) sound->Play(false, 0);
@@ -326,7 +322,7 @@ void TGameLevel::HandleGuestMouseUpAction() {
     if (drop && !mOriginChair && GetGuest(drop->mTable, drop->mSeat)) drop = nullptr;
     const bool ownSeat = drop && mOriginChair && drop->mTable == mOriginChair->mTable && drop->mSeat == mOriginChair->mSeat;
     if (!drop || ownSeat || mTutorial.IsLockedDropInChairs()) {
-      if (IsCrasher(guest) && mExitSign && mExitSign->GetCurState() == 2) {
+      if (IsCrasher(*guest) && mExitSign && mExitSign->GetCurState() == 2) {
         mExitSign->PlayStateInfinite(0);
         if (auto* crasher = dynamic_cast<TWeddingCrasher*>(guest)) crasher->OnKickedOut();
         ++mGuestsDone;

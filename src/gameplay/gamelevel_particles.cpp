@@ -10,6 +10,7 @@
 #include "core/stringtable.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/lookups.h"
 #include "gameplay/movingparticle.h"
 #include "gameplay/particlemanager.h"
 #include "gameplay/planningselections.h"
@@ -26,18 +27,8 @@ namespace {
 constexpr int kPopupDepth = 10515;
 constexpr uint32_t kLossThrottleMs = 1000;
 
-uint32_t Now() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetTime() : 0;
-}
-
-CV52::TStringTable* StringTable() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetStringTable() : nullptr;
-}
-
 str Lookup(const str& key) {
-  CV52::TStringTable* strings = StringTable();
+  CV52::TStringTable* strings = Strings();
   return strings ? strings->GetString(key) : str();
 }
 
@@ -78,7 +69,7 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
     if (value < 1) {
       if (const auto& sound = mSoundEffects[kSndLostPoints]) sound->Play(false, 0);
       SGameplayProcessState& state = SGameplayProcessState::Get();
-      const uint32_t now = Now();
+      const uint32_t now = PlatformTime();
       if (throttle && state.mLastLossEffectTime != 0 && now - state.mLastLossEffectTime <= kLossThrottleMs) return;
       mEffects.AddSpecialEffectScript(str("fx/fx_lost_points.lua"), &params);
       state.mLastLossEffectTime = now;
@@ -153,7 +144,7 @@ void TGameLevel::AddParticle(int value, TPoint point, int kind, TWeddingGuest* g
       if (TGameMetricsManager* metrics = Metrics()) metrics->AddBriselEvent();
       break;
     case 18: {
-      CV52::TStringTable* strings = StringTable();
+      CV52::TStringTable* strings = Strings();
       if (!strings) break;
       str text;
       if (textKey.empty()) {

@@ -11,6 +11,7 @@
 #include "core/prefs.h"
 #include "core/sound/sound.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/lookups.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
@@ -24,16 +25,6 @@ constexpr int kVenues = 5;
 constexpr int kLevelsPerVenue = 10;
 // A combo multiplies the points by its count up to this.
 constexpr int kComboCap = 10;
-
-CV52::TPrefsBase* Prefs() {
-  TSettings* settings = TSettings::GetInstance();
-  return settings ? settings->GetPreferences() : nullptr;
-}
-
-int32_t PrefInt(const str& key, int32_t fallback, int32_t profile) {
-  CV52::TPrefsBase* prefs = Prefs();
-  return prefs ? prefs->GetInt(key, fallback, profile) : fallback;
-}
 
 str LevelKey(const char* name, int venue, int level) { return str::getFormatted("%s%d.%d", name, venue, level); }
 

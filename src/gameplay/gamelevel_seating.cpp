@@ -7,6 +7,7 @@
 #include "app/gamemetrics/gamemetricsmanager.h"
 #include "core/sound/sound.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/puzzlebuilder.h"
 #include "gameplay/statuswidget.h"
 #include "gameplay/weddingguest.h"
@@ -17,16 +18,10 @@ using CV52::str;
 
 namespace {
 
-constexpr int kCrasherFirst = 19;
-constexpr int kCrasherLast = 20;
 constexpr int kCrasherCost = 50;
 constexpr int kSeatWishWait = 5000;
 // What a seated crasher waits for next: being sent away.
 constexpr int kCrasherNextNeed = 15;
-
-bool IsCrasher(const TWeddingGuest& guest) {
-  return guest.mGuestType >= kCrasherFirst && guest.mGuestType <= kCrasherLast;
-}
 
 bool IsDislike(int wish) { return wish >= 20 && wish <= 99; }
 

@@ -8,6 +8,7 @@
 #include "core/sound/sound.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/guestbook.h"
 #include "gameplay/musictable.h"
 #include "gameplay/requestitem.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr int kSongListItem = 6;
 constexpr int kFavourCardItem = 10;
-
-bool InRect(const TRect& r, const TPoint& p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-// One tap less waits on the object the character reached.
-void DropOneClick(CV52::TSprite* sprite) {
-  if (auto* object = dynamic_cast<TWeddingObject*>(sprite)) object->SetClick(object->mClickCount - 1);
-}
 
 }  // namespace
 
@@ -74,7 +66,7 @@ bool TGameLevel::OnMusicTableTouch(const TPoint& p) {
   if (!mMusicTable) return false;
   TRect r;
   mMusicTable->GetAbsoluteRect(&r, -1);
-  if (!InRect(r, p)) return false;
+  if (!r.Contains(p)) return false;
   if (mActiveWaitress && mActiveWaitress->GetType() == TWeddingWaitress::kServer)
     OnSpriteAction(mMusicTable.get(), mMusicTable->mObjectType);
   else if (const auto& sound = mSoundEffects[kSndPlanningWrongChoice])

@@ -10,6 +10,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/hintbox.h"
 #include "gameplay/loadingbox.h"
+#include "gameplay/lookups.h"
 #include "gameplay/smenu.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingsprite.h"
@@ -21,11 +22,6 @@ namespace {
 
 // What the string table answers for a label it does not hold.
 constexpr const char* kMissingText = "#####";
-
-CV52::TStringTable* Strings() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetStringTable() : nullptr;
-}
 
 str Text(const str& id) {
   CV52::TStringTable* strings = Strings();

@@ -4,6 +4,8 @@
 
 #include "app/gamemetrics/metricsmanager_bw.h"
 #include "app/settings.h"
+#include "compat/cv40/animated_texture40.h"
+#include "compat/cv40/shims.h"
 #include "core/debug.h"
 #include "core/game_state.h"
 #include "core/platform.h"
@@ -11,24 +13,24 @@
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/stringtable.h"
+#include "core/texture/texture.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
-#include "gameplay/gamelevel.h"
-#include "gameplay/levelprofile.h"
-#include "gameplay/unit.h"
-#include "compat/cv40/animated_texture40.h"
-#include "compat/cv40/shims.h"
-#include "core/texture/texture.h"
-#include "gameplay/planningselections.h"
-#include "gameplay/weddinganimsprite.h"
-#include "gameplay/weddingsprite.h"
-#include "gameplay/weddingstateanim.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/levelprofile.h"
 #include "gameplay/loadingbox.h"
+#include "gameplay/lookups.h"
+#include "gameplay/planningselections.h"
+#include "gameplay/unit.h"
+#include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingguest.h"
+#include "gameplay/weddingsprite.h"
+#include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingwaitress.h"
 #include "gameplay/wrappingstation.h"
 #include "shell/handheldplatform.h"
@@ -36,8 +38,6 @@
 using CV52::str;
 
 namespace {
-
-constexpr int kMusicGroup = 1;
 
 constexpr const char* kHudButtons[] = {"pause", "gameplayboostsmenubutton", "boostCountImage", "boostGlow",
                                        "boostArrow"};
@@ -65,16 +65,6 @@ constexpr const char* kPrecachedAssets[] = {
     "fx/pedal",
     "ui/cross?mipmap",
 };
-
-uint32_t PlatformTime() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetTime() : 0;
-}
-
-CV52::TPrefsBase* Prefs() {
-  TSettings* settings = TSettings::GetInstance();
-  return settings ? settings->GetPreferences() : nullptr;
-}
 
 constexpr int32_t kDishBinType = 1311;
 constexpr int32_t kWineTableType = 1312;

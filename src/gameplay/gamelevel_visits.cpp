@@ -12,6 +12,7 @@
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/guestbook.h"
 #include "gameplay/movingparticle.h"
 #include "gameplay/requestitem.h"
@@ -31,15 +32,6 @@ namespace {
 // After the last course the guest goes to the dance floor this much later;
 // a guest with a cake serving still due waits as long for it.
 constexpr int32_t kAfterLastCourseMs = 5000;
-
-void PlayOnce(const std::shared_ptr<CV52::TSound>& sound) {
-  if (sound) sound->Play(false, 0);
-}
-
-// One tap less waits on the object the character reached.
-void DropOneClick(CV52::TSprite* sprite) {
-  if (auto* object = dynamic_cast<TWeddingObject*>(sprite)) object->SetClick(object->mClickCount - 1);
-}
 
 // The need a carried item of `kind` serves; -1 for none.
 int NeedServedBy(int kind) {

@@ -5,14 +5,6 @@
 #include "core/window/window_manager.h"
 #include "gameplay/gamelevel.h"
 
-namespace {
-
-bool InRect(const CV52::TRect& r, const CV52::TPoint& p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-}  // namespace
-
 bool jxLevelAcceptsTouch(TGameLevel* level, const CV52::TTouch& touch, bool clientRect, CV52::TPoint* client) {
   if (!level || touch.mPhase != CV52::TTouch::kBegan) return false;
   if (level->GetGameMode() == TGameLevel::GM_PAUSED) return false;
@@ -29,7 +21,7 @@ bool jxLevelAcceptsTouch(TGameLevel* level, const CV52::TTouch& touch, bool clie
     level->ScreenToClient(&bottomRight);
     rect = CV52::TRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
   }
-  if (!InRect(rect, p)) return false;
+  if (!rect.Contains(p)) return false;
   *client = p;
   return true;
 }

@@ -16,8 +16,8 @@ using CV52::str;
 
 namespace {
 
-float PadX(int units) { return static_cast<float>(TUnit(units) + CV52::THandheldPlatform::GetDevicePaddingX()); }
-float PadY(int units) { return static_cast<float>(TUnit(units) + CV52::THandheldPlatform::GetDevicePaddingY()); }
+float PaddedX(int units) { return static_cast<float>(TUnit(units) + CV52::THandheldPlatform::GetDevicePaddingX()); }
+float PaddedY(int units) { return static_cast<float>(TUnit(units) + CV52::THandheldPlatform::GetDevicePaddingY()); }
 
 }  // namespace
 
@@ -32,25 +32,25 @@ void TLoadingBox::InitLoading() {
   // 1. The panel.
   mPanel->SetTexture(CV52::TTexture::Get(str("ui/bkgd_submenu")));
   AddChild(mPanel);
-  mPanel->SetSpritePos(PadX(104), PadY(80), -1);
+  mPanel->SetSpritePos(PaddedX(104), PaddedY(80), -1);
   // 2. The loading animation: only NextFrame moves it.
   auto anim = TWeddingAnimSprite::Create(kAnimationLayer);
   anim->SetTexture(CV40::TAnimatedTexture40::Get(str("ui/loading"), str(), str()));
-  SetLoadingAnim(anim, CV52::TPoint(static_cast<int32_t>(PadX(248)), static_cast<int32_t>(PadY(316))));
+  SetLoadingAnim(anim, CV52::TPoint(static_cast<int32_t>(PaddedX(248)), static_cast<int32_t>(PaddedY(316))));
   // 3. The heroine, looping.
   mHeroine = TWeddingStateAnim::Create(kAnimationLayer);
   mHeroine->AddState(str("ui/loading_brisel"));
   mHeroine->mFrameTime = 55;
   mHeroine->PlayStateInfinite(0);
   AddChild(mHeroine);
-  mHeroine->SetSpritePos(PadX(480), PadY(465), -1);
+  mHeroine->SetSpritePos(PaddedX(480), PaddedY(465), -1);
   // 4. The caption.
   AddChild(mCaption);
   CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
   CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
   mCaption->CreateText(strings ? strings->GetString(str("loading")) : str(), TUnit(480), TUnit(96), 5,
                        "fonts/berkeleyblackitalic.mvec", TUnit(44), CV52::TColor(0, 0, 0, 1));
-  mCaption->SetSpritePos(PadX(240), PadY(74), -1);
+  mCaption->SetSpritePos(PaddedX(240), PaddedY(74), -1);
 }
 
 void TLoadingBox::SetLoadingAnim(std::shared_ptr<TWeddingAnimSprite> anim, CV52::TPoint p) {

@@ -2,6 +2,7 @@
 
 #include "compat/cv40/shims.h"
 #include "core/texture/texture.h"
+#include "gameplay/points.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingtext.h"
 
@@ -11,8 +12,6 @@ namespace {
 constexpr const char* kParticleFont = "fonts/vagrounded.mvec";
 constexpr uint32_t kMipmap = 1;
 constexpr int kCentreAnchor = 8;
-
-bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
 
 // One axis of a step: towards the target by `step`, never past it.
 int32_t StepTowards(int32_t at, int32_t target, int32_t step) {

@@ -10,7 +10,7 @@
 using namespace CV52;
 
 namespace {
-TPoint Centre(TMovingParticle& particle) {
+TPoint ParticleCentre(TMovingParticle& particle) {
   TRect r;
   particle.GetSpriteRect(&r, -1);
   return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -30,10 +30,10 @@ void TParticleManager::AddParticle(std::shared_ptr<TMovingParticle> particle) {
 }
 
 bool TParticleManager::IsAnyParticleInRange(TMovingParticle& particle) {
-  const TPoint centre = Centre(particle);
+  const TPoint centre = ParticleCentre(particle);
   const double height = particle.GetSpriteHeight();
   for (const auto& active : mActive) {
-    const TPoint other = Centre(*active);
+    const TPoint other = ParticleCentre(*active);
     const double dx = other.x - centre.x;
     const double dy = other.y - centre.y;
     if (std::sqrt(dx * dx + dy * dy) < height) return true;

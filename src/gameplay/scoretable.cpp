@@ -14,6 +14,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/lookups.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingguest.h"
@@ -27,11 +28,6 @@ using CV52::str;
 int32_t& TScoreTable::TIME_TO_NEXT_REQUEST() { return SGameplayProcessState::Get().mTimeToNextRequest; }
 
 namespace {
-
-CV52::TStringTable* Strings() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetStringTable() : nullptr;
-}
 
 str LookUp(const str& id) {
   CV52::TStringTable* strings = Strings();

@@ -8,6 +8,7 @@
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "gameplay/leveldisplay.h"
+#include "gameplay/lookups.h"
 #include "gameplay/scoreboard.h"
 #include "gameplay/scoremeter.h"
 #include "gameplay/unit.h"
@@ -17,11 +18,6 @@
 using CV52::str;
 
 namespace {
-
-CV52::TStringTable* Strings() {
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  return platform ? platform->GetStringTable() : nullptr;
-}
 
 float F(int v) { return static_cast<float>(v); }
 

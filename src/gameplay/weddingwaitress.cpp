@@ -10,6 +10,7 @@
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/movingparticle.h"
+#include "gameplay/points.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddinganimsprite.h"
@@ -100,10 +101,6 @@ int32_t TypeOf(TSprite* s) {
   auto* object = dynamic_cast<TWeddingObject*>(s);
   return object ? object->mObjectType : -1;
 }
-
-bool Same(const TPoint& a, const TPoint& b) { return a.x == b.x && a.y == b.y; }
-
-bool Inside(const TPoint& p, const TRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // The carried items' offsets (design units) per facing: left, towards,
 // away, right, none.
@@ -355,7 +352,7 @@ void TWeddingWaitress::NoteUnreachable() {
 
 void TWeddingWaitress::CalcDest() {
   for (size_t i = 0; i < mObstacles.size();) {
-    if (Inside(mTarget, mObstacles[i])) {
+    if (mObstacles[i].Contains(mTarget)) {
       mTarget.y = mObstacles[i].bottom + 1;
       i = 0;
     } else {

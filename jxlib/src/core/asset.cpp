@@ -28,7 +28,7 @@ std::map<str, TAssetManager::TLoader>& Loaders() {
   return *sLoaders;
 }
 
-std::atomic<int> sNextClassId{1};
+std::atomic<int> sNextAssetClassId{1};
 
 // Byte position of the first `c` among the first `n` bytes, or -1. Every
 // separator of an asset name is ASCII, so byte positions are safe in UTF-8.
@@ -39,7 +39,7 @@ int FindByte(const char* bytes, int n, char c) {
 
 // Position of the "." that starts the extension of the last path segment,
 // or -1. A dot in a folder name is not an extension.
-int ExtensionDot(const char* bytes, int n) {
+int NameExtensionDot(const char* bytes, int n) {
   for (int i = n - 1; i >= 0; --i) {
     if (bytes[i] == '.') return i;
     if (bytes[i] == '/' || bytes[i] == '\\') break;
@@ -62,7 +62,7 @@ void SplitFlags(const char* bytes, size_t n, std::set<std::string>* out) {
 
 // --- TAsset ------------------------------------------------------------------
 
-int TAsset::NewClassId() { return sNextClassId.fetch_add(1, std::memory_order_relaxed); }
+int TAsset::NewClassId() { return sNextAssetClassId.fetch_add(1, std::memory_order_relaxed); }
 
 void TAsset::QueueToLoad(bool now) {
   SetLoadState(kNotLoaded);
@@ -154,7 +154,7 @@ void TAssetManager::AddAsset(const str& name, const std::shared_ptr<TAsset>& ass
   const int plain = q < 0 ? name.bytes() : q;
   if (q >= 0) mAssets[str(bytes, static_cast<unsigned long>(plain))] = asset;
   if (plain > 0 && bytes[plain - 1] == ']') return;
-  const int dot = ExtensionDot(bytes, plain);
+  const int dot = NameExtensionDot(bytes, plain);
   mAssets[str(bytes, static_cast<unsigned long>(dot < 0 ? plain : dot))] = asset;
 }
 
@@ -203,7 +203,7 @@ std::shared_ptr<TAsset> TAssetManager::LoadAsset(const str& name, bool loadNow, 
           name));
     return nullptr;
   }
-  const int dot = ExtensionDot(found.get_utf8(), found.bytes());
+  const int dot = NameExtensionDot(found.get_utf8(), found.bytes());
   const str extension = dot < 0 ? str() : str(found.get_utf8() + dot + 1, static_cast<unsigned long>(found.bytes() - dot - 1));
 
   TLoader loader;

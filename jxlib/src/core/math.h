@@ -39,6 +39,8 @@ struct TRect {
   void Intersect(const TRect& a, const TRect& b);
   // Edges count: rectangles that only touch overlap.
   bool Overlaps(const TRect& other) const;
+  // The left and top edges are inside, the right and bottom ones are not.
+  constexpr bool Contains(const TPoint& p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   bool operator==(const TRect& other) const = default;
 };
 

@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "core/byteorder.h"
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/config.h"
 #include "core/xml.h"
 #include "host/safewrite.h"
 
@@ -27,7 +28,7 @@ constexpr char kEndTag[] = "ENDS";
 // n in a value chunk is 16 bits and counts the name's zero byte.
 constexpr size_t kMaxNameBytes = 0xFFFE;
 
-str Lower(const str& s) {
+str LowerKey(const str& s) {
   str r = s;
   r.downcase();
   return r;
@@ -40,17 +41,6 @@ str TextOf(const char* bytes, size_t n) {
   const void* zero = std::memchr(bytes, 0, n);
   const size_t end = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : n;
   return str(bytes, static_cast<unsigned long>(end));
-}
-
-uint32_t ReadLe32(const char* p) {
-  const auto* b = reinterpret_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
-}
-
-uint32_t ReadLe16(const char* p) {
-  const auto* b = reinterpret_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8);
 }
 
 void PutLe32(char* p, uint32_t v) {
@@ -145,7 +135,7 @@ void TPrefs::Load() {
   const bool installExists = ReadInstallText(&installText);
   const bool installFromFile = installExists && installText.empty();
   if (installExists && !installText.empty()) mInstallKey = installText;
-  UseInstallKey(Lower(mInstallKey));
+  UseInstallKey(LowerKey(mInstallKey));
 
   // Missing is normal (a first start); a file that is there but cannot be
   // read whole is damaged and must survive the next save.
@@ -243,7 +233,7 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
     jxWriteDbg(str::getFormatted("TPrefs: %s is damaged (%s); nothing was read from it", mFileName, why.c_str()));
     return ERead::kDamaged;
   }
-  const str fileKey = Lower(TextOf(plain.data(), plain.size()));
+  const str fileKey = LowerKey(TextOf(plain.data(), plain.size()));
   if (installFromFile) UseInstallKey(fileKey);
 
   TSlots* slots = &mData[CText(fileKey)];
@@ -251,7 +241,7 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
   bool ended = false;
   while (readChunk()) {
     if (tag == 'I') {
-      slots = &mData[CText(Lower(TextOf(plain.data(), plain.size())))];
+      slots = &mData[CText(LowerKey(TextOf(plain.data(), plain.size())))];
     } else if (tag == 'U') {
       if (plain.size() < 2) {
         why = "a profile chunk is shorter than its index";
@@ -343,14 +333,14 @@ TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, bool installExists, b
   if (installExists && installFromFile) {
     if (const TiXmlElement* first = doc.FirstChildElement(kInstall)) {
       const char* key = first->Attribute(kKeyAttribute);
-      mInstallKey = Lower(str(key ? key : ""));
+      mInstallKey = LowerKey(str(key ? key : ""));
     }
   }
   size_t dropped = 0;
   for (const TiXmlElement* install = doc.FirstChildElement(kInstall); install;
        install = install->NextSiblingElement(kInstall)) {
     const char* key = install->Attribute(kKeyAttribute);
-    TSlots& slots = mData[CText(Lower(str(key ? key : "")))];
+    TSlots& slots = mData[CText(LowerKey(str(key ? key : "")))];
     size_t slot = 0;
     for (const TiXmlElement* child = install->FirstChildElement(); child; child = child->NextSiblingElement()) {
       if (slot > static_cast<size_t>(kPrefsMaxSlot)) {

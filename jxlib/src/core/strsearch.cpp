@@ -12,7 +12,7 @@ namespace {
 inline unsigned FoldAscii(unsigned c) { return c < 128 ? jx_utf8::to_lower(c) : c; }
 
 // Offset just past the sequence at b, never past the NUL.
-inline uint32_t NextOffset(const char* bytes, uint32_t b) {
+inline uint32_t NextCharOffset(const char* bytes, uint32_t b) {
   return static_cast<uint32_t>(jx_utf8::next_char(bytes + b) - bytes);
 }
 
@@ -32,7 +32,7 @@ int str::find(int codepoint, StrFlag flags, int start) const {
   const int past = flags.Has(kPastMatch) ? 1 : 0;
   const char* bytes = mData->mBytes;
   if (!back) {
-    for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k < len; ++k, b = NextOffset(bytes, b)) {
+    for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k < len; ++k, b = NextCharOffset(bytes, b)) {
       const unsigned c = jx_utf8::to_utf32(bytes + b);
       if (c == 0) break;
       if ((ic ? FoldAscii(c) : c) == want) return k + past;
@@ -74,13 +74,13 @@ int str::find(const str& what, StrFlag flags, int start) const {
       const unsigned cw = jx_utf8::to_utf32(wp);
       if (cw == 0) return true;
       if (FoldAscii(jx_utf8::to_utf32(bytes + sb)) != cw) return false;
-      sb = NextOffset(bytes, sb);
+      sb = NextCharOffset(bytes, sb);
     }
   };
   const int past = flags.Has(kPastMatch) ? n : 0;
 
   if (!back) {
-    for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k <= len - n; ++k, b = NextOffset(bytes, b)) {
+    for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k <= len - n; ++k, b = NextCharOffset(bytes, b)) {
       if (jx_utf8::to_utf32(bytes + b) == 0) return -1;
       if (matches(b)) return k + past;
       if (flags.Has(kAnchored)) return -1;
@@ -103,10 +103,10 @@ int str::find_first_of(const str& set, int start) const {
   if (k >= len) return -1;
   std::vector<unsigned> wanted;
   const char* sp = set.get_utf8();
-  for (uint32_t b = 0; sp[b] != 0; b = NextOffset(sp, b)) wanted.push_back(jx_utf8::to_utf32(sp + b));
+  for (uint32_t b = 0; sp[b] != 0; b = NextCharOffset(sp, b)) wanted.push_back(jx_utf8::to_utf32(sp + b));
   std::sort(wanted.begin(), wanted.end());
   const char* bytes = mData->mBytes;
-  for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k < len; ++k, b = NextOffset(bytes, b))
+  for (uint32_t b = mData->GetBfromU(static_cast<uint32_t>(k)); k < len; ++k, b = NextCharOffset(bytes, b))
     if (std::binary_search(wanted.begin(), wanted.end(), jx_utf8::to_utf32(bytes + b))) return k;
   return -1;
 }
@@ -159,7 +159,7 @@ str& str::erase(int pos, int count) {
   const uint32_t o = mData->GetBfromU(static_cast<uint32_t>(p));
   if (static_cast<int64_t>(p) + count < len) {
     uint32_t e = o;
-    for (int k = 0; k < count; ++k) e = NextOffset(mData->mBytes, e);
+    for (int k = 0; k < count; ++k) e = NextCharOffset(mData->mBytes, e);
     TStringData* d = Writable(static_cast<size_t>(lenB));
     std::memmove(d->mBytes + o, d->mBytes + e, static_cast<size_t>(lenB) - e + 1);
     d->set_length_b(lenB - static_cast<int32_t>(e - o));
@@ -203,7 +203,7 @@ str& str::setchar(int pos, int codepoint) {
   const int n = jx_utf8::to_utf8(static_cast<unsigned>(codepoint), enc);
   if (n == 0) return *this;
   const uint32_t o = mData->GetBfromU(static_cast<uint32_t>(p));
-  const int32_t old = static_cast<int32_t>(NextOffset(mData->mBytes, o) - o);
+  const int32_t old = static_cast<int32_t>(NextCharOffset(mData->mBytes, o) - o);
   const int32_t lenB = mData->GetLength_B();
   TStringData* d = Writable(static_cast<size_t>(lenB - old + n));
   if (old != n) {

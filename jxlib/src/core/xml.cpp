@@ -7,17 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byteorder.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 
 namespace CV52 {
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Deflate cannot expand a byte into more than 1032; a claim beyond that (plus
 // one longest match of slack) is a lie that would only cost an allocation.

@@ -16,13 +16,13 @@ namespace CV52 {
 
 namespace {
 
-std::string Env(const char* name) {
+std::string EnvString(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
 }
 
 std::string HomeDir() {
-  std::string home = Env("HOME");
+  std::string home = EnvString("HOME");
   if (!home.empty()) return home;
   // A service started without HOME still has a password-database entry.
   std::vector<char> buf(16384);
@@ -34,9 +34,9 @@ std::string HomeDir() {
 }
 
 str Home(const char* xdgVariable, const char* rootSub, const char* homeSub) {
-  const std::string root = Env("JX_USER_ROOT");
+  const std::string root = EnvString("JX_USER_ROOT");
   if (!root.empty()) return str((root + "/" + rootSub).c_str());
-  const std::string xdg = Env(xdgVariable);
+  const std::string xdg = EnvString(xdgVariable);
   if (!xdg.empty() && xdg[0] == '/') return str(xdg.c_str());
   const std::string home = HomeDir();
   if (home.empty()) {

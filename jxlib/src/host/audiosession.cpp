@@ -16,7 +16,7 @@ std::atomic<bool> sActive{false};
 std::atomic<uint32_t> sOtherAudioPlaying{0};
 std::atomic<TAudioSessionFaultScope*> sFaults{nullptr};
 
-TAudioSessionFaultScope* Faults() { return sFaults.load(std::memory_order_acquire); }
+TAudioSessionFaultScope* SessionFaults() { return sFaults.load(std::memory_order_acquire); }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void TAudioSession::Initialize(TListener listener, void* userData) {
 bool TAudioSession::SetCategoryAmbient() { return true; }
 
 bool TAudioSession::SetActive(bool active) {
-  if (TAudioSessionFaultScope* faults = Faults(); faults && faults->mSetActive && !faults->mSetActive(active))
+  if (TAudioSessionFaultScope* faults = SessionFaults(); faults && faults->mSetActive && !faults->mSetActive(active))
     return false;
   sActive.store(active);
   return true;
@@ -45,7 +45,7 @@ uint32_t TAudioSession::GetOtherAudioIsPlaying() { return sOtherAudioPlaying.loa
 void TAudioSession::SetOtherAudioPlaying(bool playing) { sOtherAudioPlaying.store(playing ? 1u : 0u); }
 
 void TAudioSession::WaitBeforeRetry(uint32_t ms) {
-  if (TAudioSessionFaultScope* faults = Faults(); faults && faults->mWait) {
+  if (TAudioSessionFaultScope* faults = SessionFaults(); faults && faults->mWait) {
     faults->mWait(ms);
     return;
   }

@@ -31,7 +31,7 @@ void OnSignal(int number) {
   else sTerminateSignal = 1;
 }
 
-const char* Env(const char* name) {
+const char* EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
@@ -39,7 +39,7 @@ const char* Env(const char* name) {
 // The video drivers that show a window, in SDL's own order of preference;
 // Wayland only where a compositor can be reached.
 const char* DisplayDrivers() {
-  return *Env("WAYLAND_DISPLAY") || *Env("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
+  return *EnvOrEmpty("WAYLAND_DISPLAY") || *EnvOrEmpty("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
 }
 
 // The touch device the scenario's fingers are posted on.
@@ -192,9 +192,10 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     // the environment still chooses any driver.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      jxWriteDbg(str::getFormatted("Desktop: no display found (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\": %s); the "
-                                   "headless host (JX_HOST=headless) needs none",
-                                   Env("DISPLAY"), Env("WAYLAND_DISPLAY"), SDL_GetError()));
+      jxWriteDbg(
+          str::getFormatted("Desktop: no display found (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\": %s); the "
+                            "headless host (JX_HOST=headless) needs none",
+                            EnvOrEmpty("DISPLAY"), EnvOrEmpty("WAYLAND_DISPLAY"), SDL_GetError()));
       return false;
     }
     mSdlStarted = true;

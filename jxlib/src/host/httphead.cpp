@@ -6,11 +6,11 @@
 
 namespace CV52 {
 
-namespace {
-
-bool EqualsNoCase(const char* a, size_t n, const char* b) {
+bool HttpFieldNameIs(const char* a, size_t n, const char* b) {
   return std::strlen(b) == n && strncasecmp(a, b, n) == 0;
 }
+
+namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -76,16 +76,16 @@ THttpHead::ELine THttpHead::Feed(const char* line, size_t length) {
   const size_t nameLength = static_cast<size_t>(colon - line);
   const char* value = colon + 1;
   const size_t valueLength = length - nameLength - 1;
-  if (EqualsNoCase(line, nameLength, "location")) {
+  if (HttpFieldNameIs(line, nameLength, "location")) {
     mLocation = true;
-  } else if ((mStatus == 401 && EqualsNoCase(line, nameLength, "www-authenticate")) ||
-             (mStatus == 407 && EqualsNoCase(line, nameLength, "proxy-authenticate"))) {
+  } else if ((mStatus == 401 && HttpFieldNameIs(line, nameLength, "www-authenticate")) ||
+             (mStatus == 407 && HttpFieldNameIs(line, nameLength, "proxy-authenticate"))) {
     if (mAuthenticate.empty()) {
       size_t skip = 0;
       while (skip < valueLength && IsBlank(value[skip])) ++skip;
       mAuthenticate = str(std::string(value + skip, valueLength - skip).c_str());
     }
-  } else if (EqualsNoCase(line, nameLength, "content-length")) {
+  } else if (HttpFieldNameIs(line, nameLength, "content-length")) {
     mLength = ParseLength(value, valueLength);
   }
   return kField;

@@ -15,6 +15,9 @@
 
 namespace CV52 {
 
+// Whether the n bytes at a name an HTTP field named b, case aside.
+bool HttpFieldNameIs(const char* a, size_t n, const char* b);
+
 class THttpHead {
  public:
   enum ELine {

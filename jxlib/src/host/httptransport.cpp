@@ -42,15 +42,11 @@ constexpr size_t kDeliverAt = 1u << 20;
 // The library's own timers (connect phases, retries) run on the real clock:
 // they schedule work inside the transfer, and a manual engine clock that a
 // test never advances would stall them.
-int64_t RealNowNs() { return TRealTimeSource().NowNs(); }
-
-bool EqualsNoCase(const char* a, size_t n, const char* b) {
-  return std::strlen(b) == n && strncasecmp(a, b, n) == 0;
-}
+int64_t TransferNowNs() { return TRealTimeSource().NowNs(); }
 
 bool HasField(const THttpRequest& request, const char* name) {
   for (const auto& [field, value] : request.mHeaders)
-    if (EqualsNoCase(field.get_utf8(), static_cast<size_t>(field.bytes()), name)) return true;
+    if (HttpFieldNameIs(field.get_utf8(), static_cast<size_t>(field.bytes()), name)) return true;
   return false;
 }
 
@@ -356,7 +352,7 @@ int THttpTransport::TImpl::OnSocket(CURL*, curl_socket_t s, int what, void* user
 
 int THttpTransport::TImpl::OnTimer(CURLM*, long timeoutMs, void* user) {
   auto* impl = static_cast<TImpl*>(user);
-  impl->mTimerDueNs = timeoutMs < 0 ? -1 : RealNowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
+  impl->mTimerDueNs = timeoutMs < 0 ? -1 : TransferNowNs() + static_cast<int64_t>(timeoutMs) * 1000000;
   return 0;
 }
 
@@ -375,7 +371,7 @@ bool THttpTransport::TImpl::Poll() {
     if (events[i].events & EPOLLERR) flags |= CURL_CSELECT_ERR;
     curl_multi_socket_action(mMulti, events[i].data.fd, flags, &running);
   }
-  if (mTimerDueNs >= 0 && RealNowNs() >= mTimerDueNs) {
+  if (mTimerDueNs >= 0 && TransferNowNs() >= mTimerDueNs) {
     mTimerDueNs = -1;
     curl_multi_socket_action(mMulti, CURL_SOCKET_TIMEOUT, 0, &running);
   }
@@ -571,7 +567,7 @@ int THttpTransport::WakeDescriptor() const { return mImpl->mBroken ? -1 : mImpl-
 
 int64_t THttpTransport::MaxWaitNs() const {
   int64_t most = -1;
-  if (mImpl->mTimerDueNs >= 0) most = std::max<int64_t>(0, mImpl->mTimerDueNs - RealNowNs());
+  if (mImpl->mTimerDueNs >= 0) most = std::max<int64_t>(0, mImpl->mTimerDueNs - TransferNowNs());
   const uint32_t now = jxGetTimeMs();
   for (const auto& t : mImpl->mTransfers) {
     // Something to hand on already: no wait at all.

@@ -20,7 +20,7 @@ namespace {
 
 std::atomic<TSafeWriteFaultScope*> gFaults{nullptr};
 
-TSafeWriteFaultScope* Faults() { return gFaults.load(std::memory_order_acquire); }
+TSafeWriteFaultScope* WriteFaults() { return gFaults.load(std::memory_order_acquire); }
 
 std::string Folder(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -160,7 +160,7 @@ bool TSafeWrite::Begin(const str& target, const TSafeWriteOptions& options) {
 
 bool TSafeWrite::Append(const void* data, size_t size) {
   if (mFd < 0) return false;
-  TSafeWriteFaultScope* faults = Faults();
+  TSafeWriteFaultScope* faults = WriteFaults();
   const char* bytes = static_cast<const char*>(data);
   for (size_t done = 0; done < size;) {
     const ssize_t n = faults && faults->mWrite ? faults->mWrite(mFd, bytes + done, size - done)
@@ -206,7 +206,7 @@ bool TSafeWrite::Commit() {
 
 bool TSafeWrite::MoveToFreeName() {
   std::string name = mOptions.mFreeName(0);
-  if (TSafeWriteFaultScope* faults = Faults(); faults && faults->mBeforeReplace) {
+  if (TSafeWriteFaultScope* faults = WriteFaults(); faults && faults->mBeforeReplace) {
     if (const int error = faults->mBeforeReplace(mTemp, name)) {
       Fail("stopped before the replace", error, true);
       return false;
@@ -231,7 +231,7 @@ bool TSafeWrite::MoveToFreeName() {
 }
 
 bool TSafeWrite::Replace() {
-  if (TSafeWriteFaultScope* faults = Faults(); faults && faults->mBeforeReplace) {
+  if (TSafeWriteFaultScope* faults = WriteFaults(); faults && faults->mBeforeReplace) {
     if (const int error = faults->mBeforeReplace(mTemp, mTarget)) {
       Fail("stopped before the replace", error, true);
       return false;
@@ -283,7 +283,7 @@ bool jxSafeWriteFile(const str& target, const void* data, size_t size, const TSa
 TSetAside jxSetAsideDamaged(const str& path) {
   const std::string from(path.get_utf8(), static_cast<size_t>(path.bytes()));
   TSetAside result;
-  if (TSafeWriteFaultScope* faults = Faults(); faults && faults->mBeforeSetAside) {
+  if (TSafeWriteFaultScope* faults = WriteFaults(); faults && faults->mBeforeSetAside) {
     if ((result.mError = faults->mBeforeSetAside(from)) != 0) return result;
   }
   const std::string base = from + ".corrupt";

@@ -10,12 +10,6 @@
 
 namespace CV52 {
 
-namespace {
-
-TPlatformData* PlatformData() { return TEngineServices::Get().GetLivePlatformData(); }
-
-}  // namespace
-
 TAppController::TAppController() {
   mTimeOfLastEventInMs = jxGetMsSinceStart();
   mActive = false;
@@ -44,7 +38,7 @@ void TAppController::frameTimerFired() {
     return;
   }
   const uint32_t now = jxGetMsSinceStart();
-  TPlatformData* data = PlatformData();
+  TPlatformData* data = TEngineServices::Get().GetLivePlatformData();
   if (data && data->IsQuitRequested()) {
     jxWriteDbg(
         "The application (or the Corvane engine itself) has requested termination.  This is not permitted by "

@@ -29,7 +29,7 @@ RootViewController* gRootViewController = nullptr;
 
 namespace {
 
-TAppDelegate* sInstance = nullptr;
+TAppDelegate* sAppDelegate = nullptr;
 bool mDidApplicationFinishLaunching = false;
 // When the caches were last freed for a memory warning (platform
 // milliseconds); none yet until the first.
@@ -42,8 +42,6 @@ constexpr double kRetryBeforePlatformInterval = 0.15;
 // The identifier of the touch that stands for every finger when the
 // application resigns.
 constexpr uint32_t kResignTouchId = 0xDADABABA;
-
-TPlatformData* PlatformData() { return TEngineServices::Get().GetLivePlatformData(); }
 
 bool SendToGame(const TEvent& event) { return TEngineServices::Get().SendEvent(event); }
 
@@ -70,7 +68,7 @@ void jxRegisterShellClasses() {
 
 TAppDelegate::TAppDelegate() {
   mShouldProcessAppMessageQueue = true;
-  sInstance = this;
+  sAppDelegate = this;
 }
 
 TAppDelegate::~TAppDelegate() {
@@ -85,7 +83,7 @@ TAppDelegate::~TAppDelegate() {
   delete mBootstrapper;
   mBootstrapper = nullptr;
   mDidApplicationFinishLaunching = false;
-  if (sInstance == this) sInstance = nullptr;
+  if (sAppDelegate == this) sAppDelegate = nullptr;
 }
 
 void TAppDelegate::releaseViews() {
@@ -101,7 +99,7 @@ void TAppDelegate::releaseViews() {
   mGLView = nullptr;
 }
 
-TAppDelegate* TAppDelegate::getInstance() { return sInstance; }
+TAppDelegate* TAppDelegate::getInstance() { return sAppDelegate; }
 
 THostApplicationDelegate* TAppDelegate::Create() { return new TAppDelegate(); }
 
@@ -222,7 +220,7 @@ bool TAppDelegate::continueInitialization() {
         TRenderView view(mView);
         display->PushRenderView(view);
       }
-      if (TPlatformData* data = PlatformData()) data->HandleAppStartup();
+      if (TPlatformData* data = TEngineServices::Get().GetLivePlatformData()) data->HandleAppStartup();
       mDidApplicationFinishLaunching = true;
       SendToGame(TEvent(TEvent::kAppStartedEvent, 1));
       if (THostApp* host = THostApp::Shared()) host->ApplicationStarted();
@@ -280,7 +278,7 @@ void TAppDelegate::applicationWillResignActive() {
 
 void TAppDelegate::applicationDidReceiveMemoryWarning() {
   // Before the services exist there is nothing to free and nobody to tell.
-  if (!PlatformData()) return;
+  if (!TEngineServices::Get().GetLivePlatformData()) return;
   const uint32_t now = jxGetMsSinceStart();
   if (!sMemoryReleased || now - sTimeOfLastMemoryRelease > kMemoryReleaseIntervalMs) {
     sMemoryReleased = true;
@@ -295,8 +293,8 @@ void TAppDelegate::applicationDidReceiveMemoryWarning() {
 
 void TAppDelegate::applicationWillTerminate() {
   CVFacebookAPI::TFacebookIOS::HandleApplicationWillTerminate();
-  if (PlatformData()) {
-    PlatformData()->HandleAppShutdown();
+  if (TEngineServices::Get().GetLivePlatformData()) {
+    TEngineServices::Get().GetLivePlatformData()->HandleAppShutdown();
     if (mBootstrapper) mBootstrapper->DestroyServices();
   }
   TDisplay::DestroyInstance();
@@ -313,7 +311,7 @@ bool TAppDelegate::openURL(const str& url, const str& sourceApplication) {
 }
 
 void TAppDelegate::sendHandleOpenURLEventToApp(const str& url) {
-  if (!PlatformData()) {
+  if (!TEngineServices::Get().GetLivePlatformData()) {
     performAfter(kRetryBeforePlatformInterval, [this, url] { sendHandleOpenURLEventToApp(url); });
     return;
   }
@@ -323,7 +321,7 @@ void TAppDelegate::sendHandleOpenURLEventToApp(const str& url) {
 }
 
 void TAppDelegate::sendOpenURLEventToApp(const str& url) {
-  if (!PlatformData()) {
+  if (!TEngineServices::Get().GetLivePlatformData()) {
     performAfter(kRetryBeforePlatformInterval, [this, url] { sendOpenURLEventToApp(url); });
     return;
   }
@@ -337,7 +335,7 @@ void TAppDelegate::didReceiveLocalNotification(const std::map<str, str>& userInf
 }
 
 void TAppDelegate::sendLaunchedFromLocalNotificationEventToApp(const std::map<str, str>& userInfo) {
-  if (!PlatformData()) {
+  if (!TEngineServices::Get().GetLivePlatformData()) {
     performAfter(kRetryBeforePlatformInterval, [this, userInfo] { sendLaunchedFromLocalNotificationEventToApp(userInfo); });
     return;
   }

@@ -24,7 +24,7 @@ namespace CV52 {
 
 namespace {
 
-TGLView* sInstance = nullptr;
+TGLView* sGLView = nullptr;
 
 // The two screen sides in points, the larger first when the mode is
 // landscape.
@@ -46,12 +46,12 @@ constexpr bool kScreenRespondsToContentScale = true;
 
 }  // namespace
 
-TGLView* TGLView::getInstance() { return sInstance; }
+TGLView* TGLView::getInstance() { return sGLView; }
 
 TGLView::TGLView() = default;
 
 TGLView::~TGLView() {
-  if (sInstance == this) sInstance = nullptr;
+  if (sGLView == this) sGLView = nullptr;
   delete mKeyboardController;
   mKeyboardController = nullptr;
   // The engine's mirror of the context's state ends with the context's use
@@ -78,7 +78,7 @@ bool TGLView::initWithFrame(const TRectF& frame) {
 }
 
 void TGLView::awakeFromNib() {
-  sInstance = this;
+  sGLView = this;
   // The renderer finds its extension entry points (frame-buffer objects)
   // through the GL view's context, which is this one's from now on.
   if (mContext) CV52::jxResolveGlExtensions();

@@ -16,7 +16,7 @@ namespace CV52 {
 
 namespace {
 
-TGLViewController* sInstance = nullptr;
+TGLViewController* sViewController = nullptr;
 
 // The touch clock: touch timestamps run on the input clock, which is moved
 // onto the platform clock by an offset found at the first touch and found
@@ -91,14 +91,14 @@ void SendTouchEvent(TGLView* view, const std::vector<THostTouch>& touches, doubl
   if (!event.touches->IsEmpty()) TEngineServices::Get().SendEvent(event);
 }
 
-TGLViewController* TGLViewController::getInstance() { return sInstance; }
+TGLViewController* TGLViewController::getInstance() { return sViewController; }
 
 TGLViewController::~TGLViewController() {
-  if (sInstance == this) sInstance = nullptr;
+  if (sViewController == this) sViewController = nullptr;
 }
 
 void TGLViewController::awakeFromNib() {
-  sInstance = this;
+  sViewController = this;
   mIgnoreTouchesPriorToTime = -1.0;
 }
 

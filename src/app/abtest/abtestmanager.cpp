@@ -13,7 +13,7 @@ using CV52::str;
 
 namespace {
 
-const char* const kLuaModule = "abtests";
+const char* const kABTestsLuaModule = "abtests";
 
 void BindABTestGlobals(CV52::TWindowScript& script) {
   if (TABTestManager* manager = TABTestManager::GetInstance()) manager->RegisterLuaGlobals(script.GetOwnState());
@@ -23,7 +23,7 @@ void BindABTestGlobals(CV52::TWindowScript& script) {
 
 TABTestManager* TABTestManager::Create() {
   TABTestManager* manager = CV52::TEngineServices::Get().mGameServices.Install(std::make_unique<TABTestManager>());
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindABTestGlobals);
+  CV52::TLuaModules::Get().Register(str(kABTestsLuaModule), &BindABTestGlobals);
   return manager;
 }
 
@@ -39,7 +39,7 @@ TABTestManager::TABTestManager() {
 }
 
 TABTestManager::~TABTestManager() {
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kABTestsLuaModule));
 }
 
 TABTest* TABTestManager::GetTest(const str& name) const {

@@ -14,7 +14,7 @@ using CV52::str;
 
 namespace {
 
-const char* const kLuaModule = "gamemetrics";
+const char* const kGameMetricsLuaModule = "gamemetrics";
 
 void BindGameMetricsGlobals(CV52::TWindowScript& script) {
   if (auto* manager = CV52::TEngineServices::Get().mGameServices.Find<TGameMetricsManager>())
@@ -41,11 +41,11 @@ TGameMetricsManager* TGameMetricsManager::Instance() {
 
 TGameMetricsManager::TGameMetricsManager() {
   mSessionClock.mClock->Start();
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindGameMetricsGlobals);
+  CV52::TLuaModules::Get().Register(str(kGameMetricsLuaModule), &BindGameMetricsGlobals);
 }
 
 TGameMetricsManager::~TGameMetricsManager() {
-  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kLuaModule));
+  if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kGameMetricsLuaModule));
 }
 
 void TGameMetricsManager::RegisterLuaGlobals(lua_State* L) {

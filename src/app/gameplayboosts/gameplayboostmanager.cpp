@@ -21,10 +21,8 @@ using CV52::str;
 
 namespace {
 
-const char* const kLuaModule = "gameplayboosts";
+const char* const kGameplayBoostsLuaModule = "gameplayboosts";
 const char* const kCurrency = "currency";
-
-CV52::TServiceRegistry& GameServices() { return CV52::TEngineServices::Get().mGameServices; }
 
 void BindBoostGlobals(CV52::TWindowScript& script) { TGameplayBoostManager::RegisterLuaGlobals(script.GetOwnState()); }
 
@@ -52,15 +50,19 @@ void LuaAwardFreeBoost(const str& externalId) {
 }  // namespace
 
 TGameplayBoostManager* TGameplayBoostManager::Create() {
-  return GameServices().Install(std::make_unique<TGameplayBoostManager>());
+  return CV52::TEngineServices::Get().mGameServices.Install(std::make_unique<TGameplayBoostManager>());
 }
 
-TGameplayBoostManager* TGameplayBoostManager::GetInstance() { return GameServices().Find<TGameplayBoostManager>(); }
+TGameplayBoostManager* TGameplayBoostManager::GetInstance() {
+  return CV52::TEngineServices::Get().mGameServices.Find<TGameplayBoostManager>();
+}
 
-void TGameplayBoostManager::Destroy() { GameServices().Remove<TGameplayBoostManager>().reset(); }
+void TGameplayBoostManager::Destroy() {
+  CV52::TEngineServices::Get().mGameServices.Remove<TGameplayBoostManager>().reset();
+}
 
 void TGameplayBoostManager::RegisterLuaModule() {
-  CV52::TLuaModules::Get().Register(str(kLuaModule), &BindBoostGlobals);
+  CV52::TLuaModules::Get().Register(str(kGameplayBoostsLuaModule), &BindBoostGlobals);
 }
 
 void TGameplayBoostManager::RegisterLuaGlobals(lua_State* L) {

@@ -9,8 +9,6 @@ using CV52::str;
 
 namespace {
 
-std::string_view Bytes(const str& s) { return std::string_view(s.get_utf8(), static_cast<size_t>(s.bytes())); }
-
 str JudgedName(const str& name) {
   const CV52::TFileLocation location = CV52::TFile::TranslateLocation(name, false);
   if (location.mKind != CV52::TFileLocation::kPath) return name;

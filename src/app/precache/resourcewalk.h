@@ -1,6 +1,6 @@
 // The walk the precache's caches share: every name of the file system's
 // index of resources below a folder, in name order, with the file name its
-// extension is judged by.
+// extension is judged by; and a name's bytes, which both compare in parts.
 //
 // The index keeps its names in lower case, but a file on disk keeps its real
 // name: "fx/X.LUA" is indexed as "fx/x.lua". An extension is a matter of
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "core/str.h"
 
@@ -20,3 +21,8 @@
 // name to judge its extension by.
 void WalkResources(const CV52::str& folder, bool recursive,
                    const std::function<void(const CV52::str& name, const CV52::str& judgedName)>& visit);
+
+// The name's bytes, for comparing its parts without copying them.
+inline std::string_view Bytes(const CV52::str& s) {
+  return std::string_view(s.get_utf8(), static_cast<size_t>(s.bytes()));
+}

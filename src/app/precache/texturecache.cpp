@@ -7,12 +7,6 @@
 
 using CV52::str;
 
-namespace {
-
-std::string_view Bytes(const str& s) { return std::string_view(s.get_utf8(), static_cast<size_t>(s.bytes())); }
-
-}  // namespace
-
 void TTextureCache::CacheTexture(const str& file) {
   std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(file);
   if (!texture) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byteorder.h"
 #include "core/debug.h"
 #include "core/file/file.h"
 
@@ -10,11 +11,6 @@ namespace CV35 {
 using namespace CV52;
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // "RIFF", size, form id, chunk id, chunk size, version and count.
 constexpr size_t kRiffHeaderBytes = 24;
@@ -29,7 +25,7 @@ bool ReadRiffPalette(const uint8_t* data, size_t size, std::vector<TColor32>& ou
   };
   if (!data || size < 4 || std::memcmp(data, "RIFF", 4) != 0) return fail("not a RIFF file");
   if (size < kRiffHeaderBytes) return fail("the header is cut short");
-  const uint32_t chunk = Le32(data + 16);
+  const uint32_t chunk = CV52::ReadLe32(data + 16);
   if (chunk < 8) return fail("the palette chunk is smaller than its header");
   const size_t entries = (size_t{chunk} - 8) / 4;
   if (entries > (size - kRiffHeaderBytes) / 4) return fail("the palette claims more entries than the file holds");

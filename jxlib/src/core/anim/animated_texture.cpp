@@ -23,7 +23,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
+bool BaseEndsWith(const std::string& s, const char* tail) {
   const size_t n = std::char_traits<char>::length(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
@@ -111,7 +111,7 @@ str TAnimatedTexture::Find(const str& name) {
   const size_t q = full.find('?');
   std::string base = Lower(full.substr(0, q));
   const std::string options = q == std::string::npos ? std::string() : full.substr(q);
-  if (!EndsWith(base, ".xml") && !EndsWith(base, ".ani")) base += ".xml";
+  if (!BaseEndsWith(base, ".xml") && !BaseEndsWith(base, ".ani")) base += ".xml";
   if (TFile::Exists(Str(base))) return Str(base + options);
   const size_t xml = base.find(".xml");
   if (xml != std::string::npos) base.replace(xml, 4, ".ani");

@@ -16,12 +16,12 @@ namespace CV52 {
 
 namespace {
 
-bool StartsWith(const str& text, const str& prefix) {
+bool TextStartsWith(const str& text, const str& prefix) {
   return text.bytes() >= prefix.bytes() &&
          std::equal(prefix.get_utf8(), prefix.get_utf8() + prefix.bytes(), text.get_utf8());
 }
 
-bool EndsWith(const str& text, const char* suffix) {
+bool TextEndsWith(const str& text, const char* suffix) {
   const int n = static_cast<int>(std::char_traits<char>::length(suffix));
   return text.bytes() >= n && std::char_traits<char>::compare(text.get_utf8() + text.bytes() - n, suffix, n) == 0;
 }
@@ -87,7 +87,7 @@ str TAssetLoader::AppendFlags(const str& name) const {
   // that does not: "a/b" sorting between "a/" and "a/c" must not hide "a/".
   std::vector<const std::pair<const str, str>*> prefixes;
   for (const auto& entry : mData->mFlags)
-    if (entry.first != name && StartsWith(name, entry.first)) prefixes.push_back(&entry);
+    if (entry.first != name && TextStartsWith(name, entry.first)) prefixes.push_back(&entry);
   std::sort(prefixes.begin(), prefixes.end(),
             [](const auto* a, const auto* b) { return a->first.bytes() > b->first.bytes(); });
   str result = name;
@@ -108,10 +108,10 @@ void TAssetLoaderData::StartLoading() {
   // An animation description covers the pictures named after it.
   const std::vector<str> names(mPending.begin(), mPending.end());
   for (const str& name : names) {
-    if (!EndsWith(name, ".xml") || mPending.find(name) == mPending.end()) continue;
+    if (!TextEndsWith(name, ".xml") || mPending.find(name) == mPending.end()) continue;
     const str stem = name.substr(0, name.length_u() - 4);
     for (auto it = mPending.begin(); it != mPending.end();) {
-      if (*it != name && StartsWith(*it, stem))
+      if (*it != name && TextStartsWith(*it, stem))
         it = mPending.erase(it);
       else
         ++it;

@@ -34,10 +34,8 @@ bool TFile::mGlimmerly = false;
 
 namespace {
 
-
 // Exclusion lists this large are not exclusion lists.
 constexpr long kMaxExclusionListBytes = 100000;
-
 
 bool StartsWith(const str& s, const char* prefix) {
   const size_t n = std::strlen(prefix);
@@ -53,7 +51,7 @@ str ByteTail(const str& s, int bytes) {
   return str(s.get_utf8() + bytes, static_cast<unsigned long>(s.bytes() - bytes));
 }
 
-str Lower(const str& s) {
+str LowerName(const str& s) {
   str r = s;
   r.downcase();
   return r;
@@ -406,12 +404,11 @@ void TFile::AddMemoryFile(const str& name, const void* address, unsigned long le
     mResourceMap.erase(name);
     return;
   }
-  mResourceMap[Lower(name)] = TFileLocation::Memory(address, length);
+  mResourceMap[LowerName(name)] = TFileLocation::Memory(address, length);
 }
 
 // ---------------------------------------------------------------------------
 // Scans
-
 
 size_t TFile::GetResourceCount() {
   CheckMutexes();
@@ -481,9 +478,9 @@ void ScanFolder(const str& folder, const str& prefix, TSeenFolders* seen) {
         break;
       }
     }
-    keyPrefix = sub.empty() ? str() : Lower(sub) + "/";
+    keyPrefix = sub.empty() ? str() : LowerName(sub) + "/";
   } else if (prefix != ".") {
-    keyPrefix = Lower(prefix);
+    keyPrefix = LowerName(prefix);
   }
   const bool writable = BelowWritableRoot(folder);
   // Keys registered without a root prefix from a writable folder would
@@ -498,7 +495,7 @@ void ScanFolder(const str& folder, const str& prefix, TSeenFolders* seen) {
   bool isFolder = false;
   bool isLink = false;
   while (search.GetNextFile(&entry, &isFolder, &isLink)) {
-    const str lower = Lower(entry);
+    const str lower = LowerName(entry);
     const str key = keyPrefix + lower;
     if (!TFile::FileAllowed(key)) continue;
     // Anything in a writable folder may have been put there to point
@@ -566,7 +563,7 @@ bool TFile::InternalAddFileMask(const str& text, bool add) {
     const char* start = p;
     while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
     if (p == start) break;
-    const str token = Lower(str(start, static_cast<unsigned long>(p - start)));
+    const str token = LowerName(str(start, static_cast<unsigned long>(p - start)));
     if (token == "-*") {
       ignored.clear();
       sawReset = true;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/byteorder.h"
 #include "core/debug.h"
 #include "host/thread.h"
 
@@ -30,12 +31,6 @@ struct TArchive {
 std::vector<TArchive>& ArchiveList() {
   static std::vector<TArchive>* sList = new std::vector<TArchive>();
   return *sList;
-}
-
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // An entry name may not escape the resource root or reach another root:
@@ -69,7 +64,7 @@ bool TFlatFile::ReadIndex(TFile& archive, const str& logName, std::vector<TEntry
   const uint64_t size = static_cast<uint64_t>(archive.Size());
   uint8_t head[8];
   if (archive.Read(head, 8) != 8 || std::memcmp(head, "JXPK", 4) != 0) return false;
-  const int32_t count = static_cast<int32_t>(ReadU32(head + 4));
+  const int32_t count = static_cast<int32_t>(ReadLe32(head + 4));
   // Every entry takes at least its header; a count the file cannot hold is a
   // broken table, not a reason to allocate or loop.
   if (count < 0 || static_cast<uint64_t>(count) > (size - 8) / kEntryHeaderBytes) {
@@ -87,8 +82,8 @@ bool TFlatFile::ReadIndex(TFile& archive, const str& logName, std::vector<TEntry
       jxWriteDbg(str::getFormatted("ERROR TFlatFile: archive %s is truncated in entry %d of %d", logName, i, count));
       return !entries->empty();
     }
-    const uint32_t offset = ReadU32(tail);
-    const uint32_t length = ReadU32(tail + 4);
+    const uint32_t offset = ReadLe32(tail);
+    const uint32_t length = ReadLe32(tail + 4);
     if (!SafeEntryName(name, n) || static_cast<uint64_t>(offset) + length > size) {
       ++skipped;
       continue;

@@ -61,7 +61,7 @@ int ZipClose(voidpf, voidpf stream) {
 }
 int ZipError(voidpf, voidpf stream) { return static_cast<TFile*>(stream)->IsValid() ? 0 : 1; }
 
-bool SafeEntryName(const std::string& name) {
+bool SafeZipEntryName(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -115,7 +115,7 @@ bool PlanEntries(unzFile zip, const std::string& destRest, std::vector<SEntry>* 
     }
     SEntry e;
     e.name.assign(nameBuf, info.size_filename);
-    if (!SafeEntryName(e.name) || e.name.find('\0') != std::string::npos ||
+    if (!SafeZipEntryName(e.name) || e.name.find('\0') != std::string::npos ||
         !TBeneathFolder::Split(destRest + e.name, &e.target)) {
       *failure = str::getFormatted("the entry name \"%s\" leaves the destination", e.name.c_str());
       return false;

@@ -8,6 +8,8 @@
 
 namespace CV52 {
 
+inline constexpr char kHiscoresXmlHeader[] = "<?xml version=\"1.0\"?>\n";
+
 // A decimal attribute; 0 when missing or not a number, held to 32 bits.
 inline int32_t jxHiscoreInt(const char* text) {
   if (!text) return 0;

@@ -24,7 +24,6 @@ namespace CV52 {
 
 namespace {
 
-const char* const kXmlHeader = "<?xml version=\"1.0\"?>\n";
 constexpr size_t kCheckBytes = 8;
 // The XML layer's size limit bounds the text; the file adds its padding and
 // check value.
@@ -32,14 +31,14 @@ constexpr int64_t kMaxStoreBytes = static_cast<int64_t>(kZxmlMaxUnpacked) + 2 * 
 
 // ` name="value"`: `lead` is the text before the value, ` name="`.
 template <size_t N>
-void Attribute(std::string* out, const char (&lead)[N], const str& value) {
+void AppendStoreAttribute(std::string* out, const char (&lead)[N], const str& value) {
   out->append(lead, N - 1);
   jxAppendXmlEscaped(out, value.get_utf8(), static_cast<size_t>(value.bytes()));
   out->push_back('"');
 }
 
 template <size_t N>
-void Attribute(std::string* out, const char (&lead)[N], int32_t value) {
+void AppendStoreAttribute(std::string* out, const char (&lead)[N], int32_t value) {
   out->append(lead, N - 1);
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -272,20 +271,20 @@ uint32_t TJxHiscores::StoreCheckValue(const uint8_t* data, size_t size) {
 
 std::string TJxHiscores::BuildStoreText() const {
   const TJxHiscoresData& d = *mData;
-  std::string out = kXmlHeader;
+  std::string out = kHiscoresXmlHeader;
   size_t rows = 0;
   for (const auto& [name, table] : d.mLocalTables) rows += table->mRows.size();
   out.reserve(256 + rows * 160);
   for (const auto& [player, user] : d.mUsers) {
     out += "<user";
-    Attribute(&out, " player=\"", player);
-    Attribute(&out, " name=\"", user->mName);
-    Attribute(&out, " pass=\"", user->mPassword);
+    AppendStoreAttribute(&out, " player=\"", player);
+    AppendStoreAttribute(&out, " name=\"", user->mName);
+    AppendStoreAttribute(&out, " pass=\"", user->mPassword);
     out += " />\n";
   }
   for (const auto& [name, table] : d.mLocalTables) {
     out += "<score";
-    Attribute(&out, " name=\"", name);
+    AppendStoreAttribute(&out, " name=\"", name);
     if (table->mRows.empty()) {
       out += " />\n";
       continue;
@@ -293,20 +292,20 @@ std::string TJxHiscores::BuildStoreText() const {
     out += '>';
     for (const TJxHiscoreRow& row : table->mRows) {
       out += "\n    <row";
-      Attribute(&out, " rank=\"", row.mRank);
-      Attribute(&out, " score=\"", row.mScore);
-      Attribute(&out, " submit=\"", row.mSubmitted ? 1 : 0);
-      if (!row.mGuid.empty()) Attribute(&out, " guid=\"", row.mGuid);
-      if (!row.mName.empty()) Attribute(&out, " name=\"", row.mName);
-      if (!row.mGameData.empty()) Attribute(&out, " gameData=\"", row.mGameData);
-      if (!row.mVersion.empty()) Attribute(&out, " version=\"", row.mVersion);
+      AppendStoreAttribute(&out, " rank=\"", row.mRank);
+      AppendStoreAttribute(&out, " score=\"", row.mScore);
+      AppendStoreAttribute(&out, " submit=\"", row.mSubmitted ? 1 : 0);
+      if (!row.mGuid.empty()) AppendStoreAttribute(&out, " guid=\"", row.mGuid);
+      if (!row.mName.empty()) AppendStoreAttribute(&out, " name=\"", row.mName);
+      if (!row.mGameData.empty()) AppendStoreAttribute(&out, " gameData=\"", row.mGameData);
+      if (!row.mVersion.empty()) AppendStoreAttribute(&out, " version=\"", row.mVersion);
       out += " />";
     }
     out += "\n</score>\n";
   }
   for (const auto& [user, medals] : d.mMedals) {
     out += "<medals";
-    Attribute(&out, " user=\"", user);
+    AppendStoreAttribute(&out, " user=\"", user);
     if (medals->mMedals.empty()) {
       out += " />\n";
       continue;
@@ -314,11 +313,11 @@ std::string TJxHiscores::BuildStoreText() const {
     out += '>';
     for (const TJxMedal& medal : medals->mMedals) {
       out += "\n    <medal";
-      Attribute(&out, " medalname=\"", medal.mName);
-      Attribute(&out, " type=\"", medal.mType);
-      Attribute(&out, " mode=\"", medal.mMode);
-      Attribute(&out, " gameData=\"", medal.mGameData);
-      Attribute(&out, " submit=\"", medal.mSubmitted ? 1 : 0);
+      AppendStoreAttribute(&out, " medalname=\"", medal.mName);
+      AppendStoreAttribute(&out, " type=\"", medal.mType);
+      AppendStoreAttribute(&out, " mode=\"", medal.mMode);
+      AppendStoreAttribute(&out, " gameData=\"", medal.mGameData);
+      AppendStoreAttribute(&out, " submit=\"", medal.mSubmitted ? 1 : 0);
       out += " />";
     }
     out += "\n</medals>\n";

@@ -15,12 +15,11 @@ namespace CV52 {
 
 namespace {
 
-const char* const kXmlHeader = "<?xml version=\"1.0\"?>\n";
 const char* const kProtocolVersion = "1.0";
 const char* const kInvalidCredentials = "hiscore.error.invalidUsernameOrPassword";
 const char* const kMissingType = "Missing required parameter: type";
 
-void Attribute(std::string* out, const char* name, const char* value) {
+void AppendServerAttribute(std::string* out, const char* name, const char* value) {
   *out += ' ';
   *out += name;
   *out += "=\"";
@@ -138,16 +137,16 @@ bool TJxHiscores::SubmitDataToServer(const char* name, const char* password, boo
     return SubmitMedalsToServer(items.get_utf8(), name, password, remember);
   }
   const bool anonymous = !password || !*password;
-  std::string document = kXmlHeader;
+  std::string document = kHiscoresXmlHeader;
   document += "<score";
-  Attribute(&document, "guid", row->mGuid.get_utf8());
-  if (name && *name) Attribute(&document, "name", name);
-  if (!anonymous) Attribute(&document, "password", password);
-  Attribute(&document, "type", d.mTableName.get_utf8());
-  if (!d.mGameHandle.empty()) Attribute(&document, "game", d.mGameHandle.get_utf8());
-  Attribute(&document, "score", std::to_string(row->mScore).c_str());
-  if (!row->mGameData.empty()) Attribute(&document, "data", row->mGameData.get_utf8());
-  if (!row->mVersion.empty()) Attribute(&document, "ver", row->mVersion.get_utf8());
+  AppendServerAttribute(&document, "guid", row->mGuid.get_utf8());
+  if (name && *name) AppendServerAttribute(&document, "name", name);
+  if (!anonymous) AppendServerAttribute(&document, "password", password);
+  AppendServerAttribute(&document, "type", d.mTableName.get_utf8());
+  if (!d.mGameHandle.empty()) AppendServerAttribute(&document, "game", d.mGameHandle.get_utf8());
+  AppendServerAttribute(&document, "score", std::to_string(row->mScore).c_str());
+  if (!row->mGameData.empty()) AppendServerAttribute(&document, "data", row->mGameData.get_utf8());
+  if (!row->mVersion.empty()) AppendServerAttribute(&document, "ver", row->mVersion.get_utf8());
   d.mServerUserName = anonymous ? str() : jxHiscoreText(name);
   str items;
   if (!anonymous && includeMedals) {
@@ -193,11 +192,11 @@ bool TJxHiscores::SubmitMedalsToServer(const char* medalItems, const char* name,
   }
   // A medal answer marks no score.
   d.mSubmitTable = nullptr;
-  std::string document = kXmlHeader;
+  std::string document = kHiscoresXmlHeader;
   document += "<medals";
-  Attribute(&document, "name", name);
-  Attribute(&document, "password", password);
-  if (!d.mGameHandle.empty()) Attribute(&document, "game", d.mGameHandle.get_utf8());
+  AppendServerAttribute(&document, "name", name);
+  AppendServerAttribute(&document, "password", password);
+  if (!d.mGameHandle.empty()) AppendServerAttribute(&document, "game", d.mGameHandle.get_utf8());
   if (*medalItems) {
     document += '>';
     document += medalItems;

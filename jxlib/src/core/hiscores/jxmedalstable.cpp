@@ -8,7 +8,7 @@ namespace CV52 {
 
 namespace {
 
-void Attribute(std::string* out, const char* name, const str& value) {
+void AppendMedalAttribute(std::string* out, const char* name, const str& value) {
   *out += ' ';
   *out += name;
   *out += "=\"";
@@ -22,9 +22,9 @@ str TJxMedalsTable::GenerateServerString(bool includeType) const {
   std::string out;
   for (const TJxMedal& medal : mMedals) {
     out += "<medal";
-    Attribute(&out, "name", medal.mName);
-    Attribute(&out, "per", medal.mType);
-    if (includeType && medal.mType == "type") Attribute(&out, "type", medal.mMode);
+    AppendMedalAttribute(&out, "name", medal.mName);
+    AppendMedalAttribute(&out, "per", medal.mType);
+    if (includeType && medal.mType == "type") AppendMedalAttribute(&out, "type", medal.mMode);
     out += "/>";
   }
   return str(out.data(), static_cast<unsigned long>(out.size()));

@@ -5,22 +5,19 @@
 #include <string>
 #include <utility>
 
+#include "core/byteorder.h"
+#include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
-#include "core/config.h"
 
 namespace CV52 {
 namespace {
 
-inline uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-inline uint32_t U16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 inline bool IsPowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 inline uint8_t Expand6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-bool EndsWith(const std::string& s, const char* tail) {
+bool NameEndsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
@@ -93,11 +90,11 @@ bool MergeAlpha(const str& file, const str& alphaFile, TPvrImage& image) {
   for (uint64_t i = 0; i < count; ++i, src += srcBytes, dst += dstBytes) {
     uint32_t red;
     if (sc == 16)
-      red = U16(src) >> 12;
+      red = ReadLe16(src) >> 12;
     else if (sc == 18)
       red = src[0];
     else
-      red = U16(src) >> 11;
+      red = ReadLe16(src) >> 11;
     const bool full = red / srcMax != 0;
     switch (image.mFormatCode) {
       case 16: dst[0] = static_cast<uint8_t>((dst[0] & 0xF0) | (full ? 0x0F : 0)); break;
@@ -128,7 +125,7 @@ uint64_t jxPvrLevelBytes(uint32_t code, uint32_t width, uint32_t height) {
 bool GetPvrDataFromFile(const str& file, std::vector<uint8_t>& out) {
   out.clear();
   const std::string name = file.get_utf8();
-  if (EndsWith(name, ".pv7")) {
+  if (NameEndsWith(name, ".pv7")) {
     size_t slash = name.find_last_of("/\\");
     std::string entry = slash == std::string::npos ? name : name.substr(slash + 1);
     const size_t dot = entry.rfind('.');
@@ -144,7 +141,7 @@ bool GetPvrDataFromFile(const str& file, std::vector<uint8_t>& out) {
     }
     return true;
   }
-  if (EndsWith(name, ".pvz")) {
+  if (NameEndsWith(name, ".pvz")) {
     std::vector<uint8_t> packed;
     if (!ReadTextureFile(file, packed)) return false;
     if (!DecompressZip(packed.data(), packed.size(), kMaxPvrBytes, out)) {
@@ -169,7 +166,8 @@ bool jxParsePvr(const str& name, std::vector<uint8_t> bytes, TPvrImage& result) 
     jxWriteDbg(str::getFormatted("File %s is not a PVR file", name));
     return false;
   }
-  const uint32_t height = U32(h + 4), width = U32(h + 8), code = U32(h + 16) & 0xFF, dataSize = U32(h + 20);
+  const uint32_t height = ReadLe32(h + 4), width = ReadLe32(h + 8), code = ReadLe32(h + 16) & 0xFF,
+                 dataSize = ReadLe32(h + 20);
   // No side is capped: every level is checked against the bytes present
   // (at most kMaxPvrBytes), and decoding to words against the pixel cap.
   if (width == 0 || height == 0) {
@@ -195,7 +193,7 @@ bool jxParsePvr(const str& name, std::vector<uint8_t> bytes, TPvrImage& result) 
   if (size >= kPvrHeaderSize + kPvrTrailerSize) {
     const uint8_t* t = h + size - kPvrTrailerSize;
     if (std::memcmp(t + 4, "CV_PVR_SIZE", 11) == 0) {
-      const uint32_t tw = U16(t), th = U16(t + 2);
+      const uint32_t tw = ReadLe16(t), th = ReadLe16(t + 2);
       if (tw == 0 || th == 0 || tw > width || th > height) {
         jxWriteDbg(str::getFormatted("PVR file %s: size trailer %u x %u does not fit %u x %u", name, tw, th, width,
                                      height));
@@ -207,7 +205,7 @@ bool jxParsePvr(const str& name, std::vector<uint8_t> bytes, TPvrImage& result) 
   }
   out.mFormatCode = code;
   out.mCompressed = format->mCompressed;
-  out.mAlphaMask = U32(h + 40) != 0;
+  out.mAlphaMask = ReadLe32(h + 40) != 0;
   out.mGLType = format->mGLType;
   out.mGLFormat = format->mGLFormat;
   out.mHasAlpha = format->mAlpha;
@@ -288,13 +286,13 @@ bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out) {
       return true;
     case 16:
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = U16(src + 2 * i);
+        const uint32_t p = ReadLe16(src + 2 * i);
         dst[i] = TColor32(((p >> 12) & 15) * 17, ((p >> 8) & 15) * 17, ((p >> 4) & 15) * 17, (p & 15) * 17);
       }
       return true;
     case 17:
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = U16(src + 2 * i);
+        const uint32_t p = ReadLe16(src + 2 * i);
         dst[i] = TColor32(Expand5(p >> 11), Expand5((p >> 6) & 31), Expand5((p >> 1) & 31), (p & 1) ? 255 : 0);
       }
       return true;
@@ -303,7 +301,7 @@ bool jxDecodePvrLevel(const TPvrImage& image, size_t level, TImagePixels& out) {
       return true;
     case 19:
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = U16(src + 2 * i);
+        const uint32_t p = ReadLe16(src + 2 * i);
         dst[i] = TColor32(Expand5(p >> 11), Expand6((p >> 5) & 63), Expand5(p & 31), 255);
       }
       return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "core/image/pvr.h"
 
 namespace CV52 {
@@ -13,10 +14,6 @@ namespace {
 struct TCol {
   int r, g, b, a;  // 5-bit colour, 4-bit alpha
 };
-
-inline uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 TCol ColourA(uint32_t c) {
   if (c & 0x8000)
@@ -73,8 +70,8 @@ bool jxDecodePvrtc(const uint8_t* data, size_t size, uint32_t width, uint32_t he
   for (uint32_t by = 0; by < bh; ++by)
     for (uint32_t bx = 0; bx < bw; ++bx) {
       const uint8_t* b = block(bx, by);
-      uint32_t mod = U32(b);
-      const bool flag = U32(b + 4) & 1;
+      uint32_t mod = ReadLe32(b);
+      const bool flag = ReadLe32(b + 4) & 1;
       const size_t base = size_t(by) * wh * W + size_t(bx) * ww;
       if (!twoBpp) {
         for (int y = 0; y < 4; ++y)
@@ -121,8 +118,8 @@ bool jxDecodePvrtc(const uint8_t* data, size_t size, uint32_t width, uint32_t he
       const int u = ((static_cast<int>(px) - ww / 2) % W + W) % W;
       const int v = ((static_cast<int>(py) - wh / 2) % H + H) % H;
       const int bx = u / ww, fx = u % ww, by = v / wh, fy = v % wh;
-      const uint32_t cp = U32(block(bx, by) + 4), cq = U32(block(bx + 1, by) + 4);
-      const uint32_t cr = U32(block(bx, by + 1) + 4), cs = U32(block(bx + 1, by + 1) + 4);
+      const uint32_t cp = ReadLe32(block(bx, by) + 4), cq = ReadLe32(block(bx + 1, by) + 4);
+      const uint32_t cr = ReadLe32(block(bx, by + 1) + 4), cs = ReadLe32(block(bx + 1, by + 1) + 4);
       auto blend = [&](TCol p, TCol q, TCol r, TCol s) {
         auto ch = [&](int TCol::*m) {
           return (p.*m * (ww - fx) + q.*m * fx) * (wh - fy) + (r.*m * (ww - fx) + s.*m * fx) * fy;

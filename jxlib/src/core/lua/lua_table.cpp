@@ -18,17 +18,6 @@ int Store(lua_State* L) {
   return 0;
 }
 
-// The value (argument 1) in Lua's string conversion, or nil.
-int ToText(lua_State* L) {
-  lua_settop(L, 1);
-  if (lua_type(L, 1) == LUA_TNUMBER || lua_type(L, 1) == LUA_TSTRING) {
-    lua_tostring(L, 1);
-  } else {
-    lua_pushnil(L);
-  }
-  return 1;
-}
-
 struct SFieldRead {
   const char* key;  // null: by index
   double index;
@@ -108,7 +97,7 @@ str TLuaObjectWrapper::AsString() const {
   const int height = lua_gettop(mState);
   str text;
   Push();
-  if (jxLuaCallProtected(mState, ToText, 1, 1, "TLuaObjectWrapper::AsString") && lua_isstring(mState, -1)) {
+  if (jxLuaCallProtected(mState, jxLuaToText, 1, 1, "TLuaObjectWrapper::AsString") && lua_isstring(mState, -1)) {
     size_t n = 0;
     const char* s = lua_tolstring(mState, -1, &n);
     text = str(s, n);

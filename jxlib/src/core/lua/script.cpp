@@ -285,16 +285,6 @@ int SetGlobal(lua_State* L) {
   return 0;
 }
 
-// The value (argument 1) in Lua's string conversion, or nil.
-int ToText(lua_State* L) {
-  if (lua_type(L, 1) == LUA_TNUMBER || lua_type(L, 1) == LUA_TSTRING)
-    lua_tostring(L, 1);
-  else
-    lua_pushnil(L), lua_replace(L, 1);
-  lua_settop(L, 1);
-  return 1;
-}
-
 struct SAlertCall {
   const char* text;
   size_t length;
@@ -318,6 +308,16 @@ void Alert(lua_State* L, const str& text) {
 }  // namespace
 
 // --- Helpers ----------------------------------------------------------------
+
+int jxLuaToText(lua_State* L) {
+  lua_settop(L, 1);
+  if (lua_type(L, 1) == LUA_TNUMBER || lua_type(L, 1) == LUA_TSTRING) {
+    lua_tostring(L, 1);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
 
 bool jxLuaCallProtectedText(lua_State* L, lua_CFunction fn, int nargs, int nresults, std::string* error) {
   const int base = lua_gettop(L) - nargs;
@@ -710,7 +710,7 @@ str TScript::PopString() {
   const int height = lua_gettop(L) - 1;
   str text;
   lua_pushvalue(L, -1);
-  if (jxLuaCallProtected(L, ToText, 1, 1, "TScript::PopString") && lua_isstring(L, -1)) {
+  if (jxLuaCallProtected(L, jxLuaToText, 1, 1, "TScript::PopString") && lua_isstring(L, -1)) {
     size_t n = 0;
     const char* s = lua_tolstring(L, -1, &n);
     text = str(s, n);

@@ -178,6 +178,10 @@ bool jxLuaCallProtected(lua_State* L, lua_CFunction fn, int nargs, int nresults,
 // for callers that describe the call only when it fails.
 bool jxLuaCallProtectedText(lua_State* L, lua_CFunction fn, int nargs, int nresults, std::string* error);
 
+// A body for those calls: argument 1 in Lua's string conversion, or nil
+// where Lua would not convert it (a table, say).
+int jxLuaToText(lua_State* L);
+
 // Writes "Lua error: <message>" and a traceback of L's stack from `level` on,
 // in one log line. `messageIndex` is the value reported.
 void jxLuaReportError(lua_State* L, int messageIndex, int level);

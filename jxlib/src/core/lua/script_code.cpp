@@ -23,7 +23,7 @@ struct SCompile {
 
 // Opens the package library, sets its path through the API and loads the
 // file; the chunk or the error text is left on the stack.
-int Compile(lua_State* L) {
+int CompileChunk(lua_State* L) {
   SCompile* compile = static_cast<SCompile*>(lua_touserdata(L, 1));
   lua_pushcfunction(L, luaopen_package);
   lua_pushstring(L, LUA_LOADLIBNAME);
@@ -67,7 +67,7 @@ std::shared_ptr<TScriptCode> TScriptCode::Get(const str& name, const str& luaPat
   const str path = luaPath.empty() ? TScript::mDefaultLuaPath : luaPath;
   SCompile compile{file.get_utf8(), &path, LUA_ERRRUN};
   std::shared_ptr<TScriptCode> code;
-  lua_pushcfunction(L, Compile);
+  lua_pushcfunction(L, CompileChunk);
   lua_pushlightuserdata(L, &compile);
   const int status = lua_pcall(L, 1, 1, 0);
   if (status != 0 || compile.status != 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/byteorder.h"
 #include "core/config.h"
 #include "core/debug.h"
 #include "core/file/file.h"
@@ -25,11 +26,6 @@ namespace {
 
 const char* const kLuaModule = "metrics";
 const char* const kSdkVersion = "5, 2, 18, 0";
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // "metricslimit" as an unsigned decimal; anything else (or 0, which would
 // post nothing for ever) gives the default with one line naming the key.

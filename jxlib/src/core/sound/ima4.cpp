@@ -41,7 +41,7 @@ bool ReadAt(TFile& file, int64_t offset, void* buffer, unsigned long count) {
   return file.Read(buffer, count) == count;
 }
 
-bool Fail(str* reason, const str& text) {
+bool RefuseCaf(str* reason, const str& text) {
   *reason = text;
   return false;
 }
@@ -56,45 +56,49 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
 bool jxReadCafInfo(TFile& file, TCafInfo* info, str* reason) {
   const int64_t size = file.Size();
   uint8_t header[8];
-  if (size < 8 || !ReadAt(file, 0, header, sizeof header)) return Fail(reason, "too short for a CAF header");
-  if (Be32(header) != FourCC("caff")) return Fail(reason, "not a CAF file");
-  if (Be16(header + 4) != 1) return Fail(reason, str::getFormatted("CAF version %d", int{Be16(header + 4)}));
+  if (size < 8 || !ReadAt(file, 0, header, sizeof header)) return RefuseCaf(reason, "too short for a CAF header");
+  if (Be32(header) != FourCC("caff")) return RefuseCaf(reason, "not a CAF file");
+  if (Be16(header + 4) != 1) return RefuseCaf(reason, str::getFormatted("CAF version %d", int{Be16(header + 4)}));
 
   bool haveDesc = false, havePakt = false, haveData = false;
   uint8_t desc[32];
   int64_t paktPackets = 0, dataOffset = 0, dataSize = 0;
   int64_t pos = 8;
   for (int chunks = 0; pos < size; ++chunks) {
-    if (chunks == kMaxChunks) return Fail(reason, str::getFormatted("more than %d chunks", kMaxChunks));
+    if (chunks == kMaxChunks) return RefuseCaf(reason, str::getFormatted("more than %d chunks", kMaxChunks));
     uint8_t chunk[12];
     if (size - pos < 12 || !ReadAt(file, pos, chunk, sizeof chunk))
-      return Fail(reason, str::getFormatted("truncated chunk header at byte %lld", static_cast<long long>(pos)));
+      return RefuseCaf(reason, str::getFormatted("truncated chunk header at byte %lld", static_cast<long long>(pos)));
     const uint32_t type = Be32(chunk);
     int64_t chunkSize = static_cast<int64_t>(Be64(chunk + 4));
     const int64_t body = pos + 12;
     if (type == FourCC("data") && chunkSize == -1) chunkSize = size - body;  // runs to the end of the file
-    if (chunkSize < 0) return Fail(reason, str::getFormatted("chunk at byte %lld has a negative size", static_cast<long long>(pos)));
+    if (chunkSize < 0)
+      return RefuseCaf(reason,
+                       str::getFormatted("chunk at byte %lld has a negative size", static_cast<long long>(pos)));
     if (chunkSize > size - body) {
       if (type == FourCC("data"))
-        return Fail(reason, str::getFormatted("truncated data: the data chunk claims %lld bytes, the file holds %lld",
-                                              static_cast<long long>(chunkSize), static_cast<long long>(size - body)));
-      return Fail(reason, str::getFormatted("truncated chunk at byte %lld", static_cast<long long>(pos)));
+        return RefuseCaf(reason,
+                         str::getFormatted("truncated data: the data chunk claims %lld bytes, the file holds %lld",
+                                           static_cast<long long>(chunkSize), static_cast<long long>(size - body)));
+      return RefuseCaf(reason, str::getFormatted("truncated chunk at byte %lld", static_cast<long long>(pos)));
     }
     if (type == FourCC("desc")) {
-      if (haveDesc) return Fail(reason, "two stream descriptions");
+      if (haveDesc) return RefuseCaf(reason, "two stream descriptions");
       if (chunkSize < 32 || !ReadAt(file, body, desc, sizeof desc))
-        return Fail(reason, str::getFormatted("stream description of %lld bytes", static_cast<long long>(chunkSize)));
+        return RefuseCaf(reason,
+                         str::getFormatted("stream description of %lld bytes", static_cast<long long>(chunkSize)));
       haveDesc = true;
     } else if (type == FourCC("pakt")) {
       uint8_t pakt[24];
       if (chunkSize < 24 || !ReadAt(file, body, pakt, sizeof pakt))
-        return Fail(reason, str::getFormatted("packet table of %lld bytes", static_cast<long long>(chunkSize)));
+        return RefuseCaf(reason, str::getFormatted("packet table of %lld bytes", static_cast<long long>(chunkSize)));
       paktPackets = static_cast<int64_t>(Be64(pakt));
-      if (paktPackets < 0) return Fail(reason, "negative packet count");
+      if (paktPackets < 0) return RefuseCaf(reason, "negative packet count");
       havePakt = true;
     } else if (type == FourCC("data")) {
-      if (haveData) return Fail(reason, "two data chunks");
-      if (chunkSize < 4) return Fail(reason, "data chunk without its edit count");
+      if (haveData) return RefuseCaf(reason, "two data chunks");
+      if (chunkSize < 4) return RefuseCaf(reason, "data chunk without its edit count");
       dataOffset = body + 4;
       dataSize = chunkSize - 4;
       haveData = true;
@@ -102,31 +106,32 @@ bool jxReadCafInfo(TFile& file, TCafInfo* info, str* reason) {
     pos = body + chunkSize;
   }
 
-  if (!haveDesc) return Fail(reason, "no stream description");
+  if (!haveDesc) return RefuseCaf(reason, "no stream description");
   const double rate = BeF64(desc);
   const uint32_t format = Be32(desc + 8);
   const uint32_t bytesPerPacket = Be32(desc + 16);
   const uint32_t framesPerPacket = Be32(desc + 20);
   const uint32_t channels = Be32(desc + 24);
-  if (format != FourCC("ima4")) return Fail(reason, str::getFormatted("format 0x%08x is not IMA4", format));
+  if (format != FourCC("ima4")) return RefuseCaf(reason, str::getFormatted("format 0x%08x is not IMA4", format));
   if (framesPerPacket != kIma4FramesPerPacket)
-    return Fail(reason, str::getFormatted("%u frames per packet, IMA4 has 64", framesPerPacket));
+    return RefuseCaf(reason, str::getFormatted("%u frames per packet, IMA4 has 64", framesPerPacket));
   if (channels < 1 || channels > 2)
-    return Fail(reason, str::getFormatted("%u channels; only mono and stereo play", channels));
+    return RefuseCaf(reason, str::getFormatted("%u channels; only mono and stereo play", channels));
   if (bytesPerPacket != kIma4BlockBytes * channels)
-    return Fail(reason, str::getFormatted("%u bytes per packet, IMA4 with %u channels has %u", bytesPerPacket, channels,
-                                          kIma4BlockBytes * channels));
-  if (!(rate >= 1000.0 && rate <= 192000.0)) return Fail(reason, str::getFormatted("sample rate %f", rate));
-  if (!haveData) return Fail(reason, "no audio data");
+    return RefuseCaf(reason, str::getFormatted("%u bytes per packet, IMA4 with %u channels has %u", bytesPerPacket,
+                                               channels, kIma4BlockBytes * channels));
+  if (!(rate >= 1000.0 && rate <= 192000.0)) return RefuseCaf(reason, str::getFormatted("sample rate %f", rate));
+  if (!haveData) return RefuseCaf(reason, "no audio data");
 
   const int64_t available = dataSize / bytesPerPacket;
   if (havePakt && paktPackets > available)
-    return Fail(reason, str::getFormatted("the packet table counts %lld packets, the data holds %lld",
-                                          static_cast<long long>(paktPackets), static_cast<long long>(available)));
+    return RefuseCaf(reason, str::getFormatted("the packet table counts %lld packets, the data holds %lld",
+                                               static_cast<long long>(paktPackets), static_cast<long long>(available)));
   const int64_t packets = havePakt ? paktPackets : available;
   // Byte positions of the decoded stream are 32-bit.
   const int64_t maxPackets = 0xFFFFFFFFll / (kIma4FramesPerPacket * 2 * channels);
-  if (packets > maxPackets) return Fail(reason, str::getFormatted("%lld packets are too many", static_cast<long long>(packets)));
+  if (packets > maxPackets)
+    return RefuseCaf(reason, str::getFormatted("%lld packets are too many", static_cast<long long>(packets)));
 
   info->mSampleRate = rate;
   info->mChannels = channels;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/config.h"
+#include "core/image/image.h"
 #include "core/debug.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
@@ -17,12 +18,6 @@ namespace {
 struct SCachedTextGraphics {
   std::set<TCachedTextGraphic*> mLive;
 };
-
-uint32_t PowerOfTwoAtLeast(uint32_t v) {
-  uint32_t p = 2;
-  while (p < v && p < (1u << 31)) p <<= 1;
-  return p;
-}
 
 }  // namespace
 
@@ -82,7 +77,7 @@ void TCachedTextGraphic::Draw(const TVec2& position, uint32_t visibleHeight, flo
 
 bool TCachedTextGraphic::RenderToCache(uint32_t visibleHeight, float scale) {
   if (!mCache || mCache->GetWidth() < mWidth || mCache->GetHeight() < mHeight) {
-    const uint32_t w = PowerOfTwoAtLeast(mWidth), h = PowerOfTwoAtLeast(mHeight);
+    const uint32_t w = jxPowerOfTwoAtLeast(mWidth), h = jxPowerOfTwoAtLeast(mHeight);
     const int32_t limit = TTexture::GetMaxTextureSize();
     if (limit > 0 && (w > static_cast<uint32_t>(limit) || h > static_cast<uint32_t>(limit))) {
       if (w != mTooLargeWidth || h != mTooLargeHeight) {

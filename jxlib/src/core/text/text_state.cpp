@@ -9,9 +9,11 @@ namespace CV52 {
 namespace {
 
 bool IsHexDigit(uint32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-uint32_t HexValue(uint32_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+uint32_t HexDigitValue(uint32_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool TagStartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 // An attribute's quoted value where it lies in the tag text: [mBegin, mEnd),
 // the closing quote at mEnd.
@@ -75,7 +77,7 @@ TColor ColorValue(const char* p, const char* end, bool allowAlpha) {
   uint32_t number = 0;
   int digits = 0;
   for (; p + digits < end && IsHexDigit(static_cast<unsigned char>(p[digits])); ++digits)
-    number = number << 4 | HexValue(static_cast<unsigned char>(p[digits]));
+    number = number << 4 | HexDigitValue(static_cast<unsigned char>(p[digits]));
   if (allowAlpha && digits == 8)
     return TColor(((number >> 24) & 0xFF) / 255.0f, ((number >> 16) & 0xFF) / 255.0f, ((number >> 8) & 0xFF) / 255.0f,
                   (number & 0xFF) / 255.0f);
@@ -97,19 +99,19 @@ TTextState::ETag TagKind(const char* name) {
     case 'u':
       return TTextState::kTagUnderline;
     case 'c':
-      if (StartsWith(name, "cursor")) return TTextState::kTagCursor;
-      if (StartsWith(name, "center")) return TTextState::kTagCenter;
+      if (TagStartsWith(name, "cursor")) return TTextState::kTagCursor;
+      if (TagStartsWith(name, "center")) return TTextState::kTagCenter;
       return TTextState::kTagUnknown;
     case 'l':
-      return StartsWith(name, "left") ? TTextState::kTagLeft : TTextState::kTagUnknown;
+      return TagStartsWith(name, "left") ? TTextState::kTagLeft : TTextState::kTagUnknown;
     case 'r':
-      return StartsWith(name, "right") ? TTextState::kTagRight : TTextState::kTagUnknown;
+      return TagStartsWith(name, "right") ? TTextState::kTagRight : TTextState::kTagUnknown;
     case 'f':
-      return StartsWith(name, "font") ? TTextState::kTagFont : TTextState::kTagUnknown;
+      return TagStartsWith(name, "font") ? TTextState::kTagFont : TTextState::kTagUnknown;
     case 'o':
-      return StartsWith(name, "outline") ? TTextState::kTagOutline : TTextState::kTagUnknown;
+      return TagStartsWith(name, "outline") ? TTextState::kTagOutline : TTextState::kTagUnknown;
     case 't':
-      return StartsWith(name, "tab") ? TTextState::kTagTab : TTextState::kTagUnknown;
+      return TagStartsWith(name, "tab") ? TTextState::kTagTab : TTextState::kTagUnknown;
     case '/':
       switch (name[1]) {
         case 'p':
@@ -123,15 +125,15 @@ TTextState::ETag TagKind(const char* name) {
         case 'u':
           return TTextState::kTagEndUnderline;
         case 'c':
-          return StartsWith(name, "/center") ? TTextState::kTagEndCenter : TTextState::kTagUnknown;
+          return TagStartsWith(name, "/center") ? TTextState::kTagEndCenter : TTextState::kTagUnknown;
         case 'l':
-          return StartsWith(name, "/left") ? TTextState::kTagEndLeft : TTextState::kTagUnknown;
+          return TagStartsWith(name, "/left") ? TTextState::kTagEndLeft : TTextState::kTagUnknown;
         case 'r':
-          return StartsWith(name, "/right") ? TTextState::kTagEndRight : TTextState::kTagUnknown;
+          return TagStartsWith(name, "/right") ? TTextState::kTagEndRight : TTextState::kTagUnknown;
         case 'f':
-          return StartsWith(name, "/font") ? TTextState::kTagEndFont : TTextState::kTagUnknown;
+          return TagStartsWith(name, "/font") ? TTextState::kTagEndFont : TTextState::kTagUnknown;
         case 'o':
-          return StartsWith(name, "/outline") ? TTextState::kTagEndOutline : TTextState::kTagUnknown;
+          return TagStartsWith(name, "/outline") ? TTextState::kTagEndOutline : TTextState::kTagUnknown;
         default:
           return TTextState::kTagUnknown;
       }

@@ -10,7 +10,7 @@ namespace CV52 {
 
 namespace {
 
-std::atomic<int> sNextClassId{1};
+std::atomic<int> sNextTouchClassId{1};
 
 bool Contains(const std::vector<TTouchHandler*>& list, const TTouchHandler* handler) {
   return std::find(list.begin(), list.end(), handler) != list.end();
@@ -45,7 +45,7 @@ TTouchHandler::TTouchHandler() { TTouchManager::GetInstance()->RegisterTouchHand
 
 TTouchHandler::~TTouchHandler() { TTouchManager::GetInstance()->UnregisterTouchHandler(this); }
 
-int TTouchHandler::NewClassId() { return sNextClassId.fetch_add(1, std::memory_order_relaxed); }
+int TTouchHandler::NewClassId() { return sNextTouchClassId.fetch_add(1, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // The manager.

@@ -11,14 +11,6 @@
 
 namespace CV52 {
 
-namespace {
-
-void Invalidate() {
-  if (TWindowManager* wm = TWindowManager::GetInstance()) wm->InvalidateScreen();
-}
-
-}  // namespace
-
 TImage::TImage(bool opaque) {
   if (opaque) SetFlags(GetFlags() | kOpaque);
 }
@@ -50,12 +42,12 @@ void TImage::Resize() {
 void TImage::SetScale(float scale) {
   mScale = scale;
   Resize();
-  Invalidate();
+  TWindowManager::InvalidateCurrent();
 }
 
 void TImage::SetDrawFlags(uint32_t flags) {
   mDrawFlags = flags;
-  Invalidate();
+  TWindowManager::InvalidateCurrent();
 }
 
 void TImage::SetRotate(bool rotate) {
@@ -63,12 +55,12 @@ void TImage::SetRotate(bool rotate) {
     mRotate = rotate;
     Resize();
   }
-  Invalidate();
+  TWindowManager::InvalidateCurrent();
 }
 
 void TImage::SetAlpha(float alpha) {
   mAlpha = alpha;
-  Invalidate();
+  TWindowManager::InvalidateCurrent();
 }
 
 void TImage::Init(TWindowStyle& style) {

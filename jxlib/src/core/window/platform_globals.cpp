@@ -16,7 +16,7 @@ namespace CV52 {
 
 namespace {
 
-str Lower(const str& text) {
+str AsciiLower(const str& text) {
   std::string s(text.get_utf8(), static_cast<size_t>(text.bytes()));
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return str(s.data(), s.size());
@@ -72,7 +72,7 @@ double TPlatformGlobals::GetTimer() {
 }
 
 bool TPlatformGlobals::IsSecretKey(const str& key) {
-  const str lower = Lower(key);
+  const str lower = AsciiLower(key);
   static const char* const kSecrets[] = {"encryptionkey",     "installkey",         "device.secureudid",
                                          "computerid",        "hasoffersadvertiserkey", "cheatcode",
                                          "chartboostappsignature", "devicehashsalt"};

@@ -16,7 +16,7 @@ namespace CV52 {
 
 namespace {
 
-float Clamp01(float v) {
+float SliderFraction(float v) {
   // NaN counts as 0, so the value always stays a fraction.
   if (!(v > 0.0f)) return 0.0f;
   return v < 1.0f ? v : 1.0f;
@@ -93,7 +93,7 @@ void TSlider::Notify(int type) {
 }
 
 void TSlider::SetValue(float value, bool silent) {
-  mValue = Clamp01(value);
+  mValue = SliderFraction(value);
   if (!mThumb) return;
   UpdateSliderPos();
   if (!silent) Notify(TMessage::kSliderValChanged);
@@ -161,7 +161,7 @@ int TSlider::BuildTexture(const std::shared_ptr<TTexture>& texture, int offset, 
     uv[2] = uv[3] = 1.0f;
   }
   static const float kCorners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
-  const TColor32 colour(255, 255, 255, static_cast<uint8_t>(static_cast<int>(Clamp01(mRailAlpha) * 255.0f)));
+  const TColor32 colour(255, 255, 255, static_cast<uint8_t>(static_cast<int>(SliderFraction(mRailAlpha) * 255.0f)));
   for (int i = 0; i < 6; ++i) {
     const float cx = kCorners[i][0];
     const float cy = kCorners[i][1];

@@ -31,10 +31,6 @@ constexpr unsigned kCommandModifiers = 0xE;
 
 const char kCaretTag[] = "<cursor>";
 
-void Invalidate() {
-  if (TWindowManager* wm = TWindowManager::GetInstance()) wm->InvalidateScreen();
-}
-
 int KeyboardTypeFromName(const str& name) {
   if (name == "email") return TKeyboardKinds::kKeyboardEmail;
   if (name == "url") return TKeyboardKinds::kKeyboardURL;
@@ -49,7 +45,7 @@ int CapitalizationFromName(const str& name) {
   return TKeyboardKinds::kCapitalizeSentences;
 }
 
-bool Contains(const str& set, int32_t character) {
+bool SetContains(const str& set, int32_t character) {
   return character >= 0 && !set.empty() && set.find(static_cast<int>(character)) >= 0;
 }
 
@@ -168,7 +164,7 @@ void TTextEdit::UpdateText() {
   }
   TEngineServices::Get().SetKeyboardText(mShown);
   const bool caret = mClock->GetTime() % kBlinkPeriodMs > kBlinkHalfMs;
-  if (caret != mCaretShown) Invalidate();
+  if (caret != mCaretShown) TWindowManager::InvalidateCurrent();
   // A caret tick that changes nothing builds no string.
   if (!changed && mLastFocused && caret == mCaretShown) return;
   mLastFocused = true;
@@ -265,7 +261,7 @@ bool TTextEdit::HandleCharacter(int32_t c) {
     }
   } else if (c > 31) {
     if (c > 127 && !mUtf8 && !mPassword) return false;
-    if (!Contains(mIgnore, c)) {
+    if (!SetContains(mIgnore, c)) {
       if (!KeyHit(kKeyCharacter, c)) return false;
       mText.insert(mCursor, str(static_cast<int>(c)));
       ++mCursor;
@@ -326,7 +322,7 @@ void TTextEdit::Paste() {
   str kept;
   for (int i = 0; i < cut.length_u(); ++i) {
     const int32_t c = static_cast<int32_t>(cut[i]);
-    if (c < 32 || Contains(mIgnore, c)) continue;
+    if (c < 32 || SetContains(mIgnore, c)) continue;
     kept += static_cast<int>(c);
   }
   const str before = mText;

@@ -19,10 +19,6 @@ namespace CV52 {
 
 namespace {
 
-void Invalidate() {
-  if (TWindowManager* wm = TWindowManager::GetInstance()) wm->InvalidateScreen();
-}
-
 bool IsNumberText(const str& text) {
   const char* s = text.get_utf8();
   for (int i = 0; i < text.bytes(); ++i) {
@@ -118,7 +114,7 @@ bool TText::Create(const str& text, unsigned width, unsigned height, unsigned fl
 
 void TText::SetText(const str& text) {
   if (!mGraphic || text == mGraphic->GetText()) return;
-  if (!mGraphic->GetText().empty()) Invalidate();
+  if (!mGraphic->GetText().empty()) TWindowManager::InvalidateCurrent();
   mGraphic->SetText(text);
 }
 
@@ -131,7 +127,7 @@ void TText::SetScroll(float fraction, float) {
   // equal to the line count is not applied.
   if (v != static_cast<float>(mGraphic->GetLineCount())) {
     mGraphic->mScroll = v;
-    Invalidate();
+    TWindowManager::InvalidateCurrent();
   }
 }
 
@@ -151,7 +147,7 @@ bool TText::OnMouseDown(const TPoint& point) {
 bool TText::OnMouseMove(const TPoint& point) {
   if (!mGraphic) return false;
   const bool changed = mGraphic->Rollover(&point);
-  Invalidate();
+  TWindowManager::InvalidateCurrent();
   SetMouseListen(changed);
   return changed;
 }
@@ -159,7 +155,7 @@ bool TText::OnMouseMove(const TPoint& point) {
 bool TText::OnMouseLeave() {
   if (mGraphic) {
     mGraphic->Rollover(nullptr);
-    Invalidate();
+    TWindowManager::InvalidateCurrent();
   }
   SetMouseListen(false);
   return true;

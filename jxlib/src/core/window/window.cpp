@@ -24,8 +24,6 @@ struct SIgnoreNextChar {
   bool mOn = false;
 };
 
-bool Inside(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 bool IsMouseKind(int32_t type) {
   return type == TEvent::kMouseDownEvent || type == TEvent::kExtendedMouseEvent || type == TEvent::kMouseUpEvent ||
          type == TEvent::kMouseMoveEvent || type == TEvent::kMouseHoverEvent;
@@ -384,7 +382,7 @@ void TWindow::ClientToParent(TPoint* point) const {
 // --- Hit testing --------------------------------------------------------------
 
 bool TWindow::QualifiesAt(const TPoint& point) const {
-  return ChainEnabledAndVisible() && Inside(GetLocalRect(), point);
+  return ChainEnabledAndVisible() && GetLocalRect().Contains(point);
 }
 
 TWindow* TWindow::NextChildWindowFromPoint(const TPoint& point, int index) {
@@ -410,7 +408,7 @@ TWindow* TWindow::ChildWindowFromPoint(const TPoint& point, int depth) {
         GetTypeName(), mName, static_cast<const void*>(this)));
     mFlags &= ~static_cast<uint32_t>(kPostInitPending);
   }
-  if (depth == 0) return Inside(GetLocalRect(), point) ? this : nullptr;
+  if (depth == 0) return GetLocalRect().Contains(point) ? this : nullptr;
   TWindow* child = InternalChildWindowFromPoint(point);
   if (child == this) return this;
   return child->ChildWindowFromPoint(TPoint(point.x - child->mLeft, point.y - child->mTop), depth - 1);

@@ -22,8 +22,6 @@ namespace CV52 {
 
 namespace {
 
-bool Inside(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 bool IsAncestorOrSelf(const TWindow* ancestor, const TWindow* window) {
   for (const TWindow* w = window; w; w = w->GetParent())
     if (w == ancestor) return true;
@@ -125,7 +123,7 @@ void TWindowManager::HandleEvent(const TEvent* event) {
         overlay->GetWindowRect(&area);
         // Only an overlay under the point is asked: its own hit test answers
         // the overlay itself for any point.
-        if (!Inside(area, screenPoint)) continue;
+        if (!area.Contains(screenPoint)) continue;
         TWindow* hit = overlay->ChildWindowFromPoint(TPoint(screenPoint.x - area.left, screenPoint.y - area.top), -1);
         if (!hit) continue;
         TRect hitRect;
@@ -194,7 +192,7 @@ bool TWindowManager::DeliverToListeners(TModalWindow* modal, TEvent& event, cons
     TRect area;
     listener->GetWindowRect(&area);
     bool deliver = true;
-    if (!Inside(area, point) && !cursorMode) {
+    if (!area.Contains(point) && !cursorMode) {
       listener->OnMouseLeave();
       if (GetTopModalWindow() != modal) return true;
       deliver = modal->IsMouseListener(listener);

@@ -42,6 +42,10 @@ class TWindowManager {
 
   // The services context's window manager, or null.
   static TWindowManager* GetInstance();
+  // Asks the services context's window manager, if there is one, to redraw.
+  static void InvalidateCurrent() {
+    if (TWindowManager* wm = GetInstance()) wm->InvalidateScreen();
+  }
 
   // Frame and events.
   bool Update(float elapsed);

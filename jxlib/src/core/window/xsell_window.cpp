@@ -17,7 +17,7 @@ namespace {
 const char kDefaultConfigPath[] = "xsell/xsell.xml";
 const char kDefaultLinkColour[] = "003cff";
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The value of an attribute; an absent one reads as empty.
 str Attribute(const TiXmlElement* element, const char* name) {
@@ -31,7 +31,7 @@ str LinkColour(const str& colour) {
   if (colour.bytes() != 6) return str(kDefaultLinkColour);
   const char* s = colour.get_utf8();
   for (int i = 0; i < 6; ++i)
-    if (!IsHexDigit(s[i])) return str(kDefaultLinkColour);
+    if (!IsHexChar(s[i])) return str(kDefaultLinkColour);
   return colour;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr GLenum kParameterNames[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S,
                                        GL_TEXTURE_WRAP_T};
 
-uint32_t PowerOfTwoAtLeast(uint32_t v) {
+uint32_t TextureEdgeAtLeast(uint32_t v) {
   uint32_t p = 4;  // OpenGL ES drivers of the target devices refuse smaller edges
   while (p < v && p < 0x80000000u) p <<= 1;
   return p;
@@ -111,7 +111,6 @@ int32_t TGLESTextureData::QueryMaxTextureSize() {
   return size;
 }
 
-
 TGLESTextureData::TGLESTextureData() = default;
 
 uint32_t TGLESTextureData::NextSamplingGeneration() {
@@ -191,8 +190,8 @@ bool TGLESTextureData::CreateTexture(uint32_t width, uint32_t height, bool clear
   if (static_cast<int64_t>(width) > limit || static_cast<int64_t>(height) > limit) Set(kSlow, true);
   if (Has(kSlow)) return CreateSlowTexture(width, height, clear);
 
-  mStorageWidth = PowerOfTwoAtLeast(width);
-  mStorageHeight = PowerOfTwoAtLeast(height);
+  mStorageWidth = TextureEdgeAtLeast(width);
+  mStorageHeight = TextureEdgeAtLeast(height);
   mGlType = glType;
   mGlFormat = glFormat;
   // Without alpha only 8-bit storage drops its alpha channel: OpenGL ES has
