@@ -6,13 +6,12 @@
 #include <string>
 
 #include "app/gamemetrics/gamemetricsmanager.h"
-#include "app/settings.h"
 #include "core/lua/lua_table.h"
-#include "core/prefs.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/lookups.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/puzzlebuilder.h"
 #include "gameplay/scoretable.h"
@@ -39,12 +38,6 @@ bool Contains(const str& text, const char* part) {
   return std::string(text.get_utf8()).find(part) != std::string::npos;
 }
 
-int32_t ProfileInt(const char* key, int32_t profile) {
-  TSettings* settings = TSettings::GetInstance();
-  CV52::TPrefsBase* prefs = settings ? settings->GetPreferences() : nullptr;
-  return prefs ? prefs->GetInt(str(key), 0, profile) : 0;
-}
-
 }  // namespace
 
 void TGameLevel::SetUpHeadTable(const SLevelSetting& setting) {
@@ -65,8 +58,8 @@ void TGameLevel::SetUpHeadTable(const SLevelSetting& setting) {
 }
 
 void TGameLevel::PickBrideAndGroom() {
-  GetScoreTable().SetBride(ProfileInt("FutureBride", mUser));
-  GetScoreTable().SetGroom(ProfileInt("FutureGroom", mUser));
+  GetScoreTable().SetBride(PrefInt(str("FutureBride"), 0, mUser));
+  GetScoreTable().SetGroom(PrefInt(str("FutureGroom"), 0, mUser));
 }
 
 str TGameLevel::BridalTableImage(const str& planned, const str& fileImage) {

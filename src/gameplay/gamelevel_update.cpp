@@ -8,7 +8,6 @@
 #include "compat/cv40/shims.h"
 #include "core/debug.h"
 #include "core/game_state.h"
-#include "core/platform.h"
 #include "core/prefs.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
@@ -395,8 +394,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   }
   // 4. The planning's points.
   if (mPlanningBonusPending) {
-    CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-    CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    CV52::TStringTable* strings = Strings();
     const str text = strings ? strings->GetString(str("gotPlanningPoints"), str::getFormatted("%d", mPlanningBonusPoints))
                              : str();
     mEffects.AddSpecialEffectScript(str("fx/fx_planningreward.lua"), nullptr);

@@ -2,10 +2,10 @@
 
 #include "compat/cv40/animated_texture40.h"
 #include "core/color.h"
-#include "core/platform.h"
 #include "core/str.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
+#include "gameplay/lookups.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingstateanim.h"
@@ -46,8 +46,7 @@ void TLoadingBox::InitLoading() {
   mHeroine->SetSpritePos(PaddedX(480), PaddedY(465), -1);
   // 4. The caption.
   AddChild(mCaption);
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+  CV52::TStringTable* strings = Strings();
   mCaption->CreateText(strings ? strings->GetString(str("loading")) : str(), TUnit(480), TUnit(96), 5,
                        "fonts/berkeleyblackitalic.mvec", TUnit(44), CV52::TColor(0, 0, 0, 1));
   mCaption->SetSpritePos(PaddedX(240), PaddedY(74), -1);

@@ -1,8 +1,8 @@
 #include "gameplay/scoreboard.h"
 
 #include "core/color.h"
-#include "core/platform.h"
 #include "core/stringtable.h"
+#include "gameplay/lookups.h"
 #include "gameplay/unit.h"
 
 using CV52::str;
@@ -15,8 +15,7 @@ std::shared_ptr<TScoreBoard> TScoreBoard::Create(int layer) { return std::make_s
 
 void TScoreBoard::LoadObj() {
   CreateText(str("0"), TUnit(120), TUnit(44), 5, "fonts/vagrounded.mvec", TUnit(40), CV52::TColor(0, 0, 0, 1));
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+  CV52::TStringTable* strings = Strings();
   mFormat = strings ? strings->GetString(str("scoreDisplay")) : str();
 }
 

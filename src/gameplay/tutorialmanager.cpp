@@ -9,7 +9,6 @@
 #include "compat/cv40/shims.h"
 #include "core/debug.h"
 #include "core/lua/script.h"
-#include "core/platform.h"
 #include "core/sound/sound.h"
 #include "core/sprite/draw_state.h"
 #include "core/stringtable.h"
@@ -18,6 +17,7 @@
 #include "core/window/window_script.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/lookups.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
@@ -243,8 +243,7 @@ void TTutorialManager::CreateHint(int x, int y, int w, int h, int size) {
 void TTutorialManager::TextBox(int x, int y, str id, int duration) {
   if (!mTextBox) return;
   // 1.
-  CV52::TPlatform* platform = CV52::TPlatform::GetInstance();
-  CV52::TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+  CV52::TStringTable* strings = Strings();
   const str size(std::to_string(static_cast<int>(TUnit(26))).c_str());
   const str text = strings ? strings->GetString(id, size) : id;
   // 2.
