@@ -5,6 +5,8 @@
 // back from Mesa.
 #include <GLES/gl.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "support/gl_test_support.h"
@@ -72,6 +74,66 @@ TEST_F(StreamRingTest, MoreLargeBatchesThanTheRingEachDrawTheirOwnVertices) {
     if (got != want && ++wrong <= 5) ADD_FAILURE() << "batch " << i << ": 0x" << std::hex << got << ", want 0x" << want;
   }
   EXPECT_EQ(wrong, 0u);
+}
+
+// The size of every buffer object GL holds, by name (Mesa names them from 1).
+std::vector<std::pair<GLuint, GLint>> BufferSizes() {
+  GLint bound = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  std::vector<std::pair<GLuint, GLint>> sizes;
+  for (GLuint name = 1; name < 1024; ++name) {
+    if (!glIsBuffer(name)) continue;
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    GLint size = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    sizes.emplace_back(name, size);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+  return sizes;
+}
+
+// A frame drawn again streams the same sizes through the same objects, so
+// the GL can refill their storage instead of allocating it anew: its short
+// last batch must not land on an object that held a full batch the frame
+// before, nor the frame go on to objects it did not use before.
+TEST_F(StreamRingTest, AFrameDrawnAgainUploadsTheSameSizesToTheSameObjects) {
+  TRenderer* r = Renderer();
+  const std::shared_ptr<TTexture> textures[2] = {White(8), White(8)};
+  const uint32_t quads[] = {40, 40, 40, 40, 40, 31};
+  static_assert(31 * 6 * sizeof(TTransformedLitVert) >= 4096, "every set a batch the ring takes");
+  auto frame = [&] {
+    ClearScreen(0, 0, 0, 1);
+    ASSERT_TRUE(r->BeginDraw());
+    ASSERT_TRUE(r->Begin2d());
+    for (uint32_t i = 0; i < std::size(quads); ++i) {
+      std::vector<TTransformedLitVert> set(size_t{quads[i]} * 6);
+      for (uint32_t q = 0; q < quads[i]; ++q) {
+        const TVec2 corners[4] = {TVec2(0, 0), TVec2(8, 0), TVec2(8, 8), TVec2(0, 8)};
+        const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
+        TTransformedLitVert fan[4];
+        CreateVertsFromRect(fan, corners, uv, 1.0f, TColor(1, 1, 1, 1));
+        TTransformedLitVert* out = &set[size_t{q} * 6];
+        out[0] = fan[0], out[1] = fan[1], out[2] = fan[2];
+        out[3] = fan[0], out[4] = fan[2], out[5] = fan[3];
+      }
+      r->GetDefault2dEffect()->SetTexture(textures[i % 2]);
+      r->DrawVertices(TRenderer::kTriangles, TVertexSet(set.data(), static_cast<uint32_t>(set.size())));
+    }
+    r->End2d();
+    r->EndDraw(false);
+  };
+  frame();
+  const auto first = BufferSizes();
+  for (int again = 0; again < 3; ++again) {
+    frame();
+    EXPECT_EQ(BufferSizes(), first) << "after drawing the frame " << again + 2 << " times";
+  }
+  // The frame went through the ring, in more than one batch (the draw cache
+  // joins sets up to its buffer's size), each vertex once.
+  GLint bytes = 0;
+  for (const auto& entry : first) bytes += entry.second;
+  EXPECT_GE(first.size(), 2u);
+  EXPECT_EQ(bytes, static_cast<GLint>((5 * 40 + 31) * 6 * sizeof(TTransformedLitVert)));
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ class TGlStateCache {
   // copied either: its colours are turned in place and GL reads it where it
   // is.
   bool StreamVerts(const TVertexSet& set);
+  // A frame begins: its large sets go round the ring from the start again.
+  void RestartStreamRing() { mNextStreamBuffer = 0; }
   // The orthographic matrix glOrthof makes, as the top of the projection
   // stack / pushed onto it.
   void SetOrtho(float left, float right, float bottom, float top, float near, float far);
@@ -434,8 +436,13 @@ class TGlStateCache {
   // (Mesa's software renderer drew 20,000 sprites in 199-quad batches in
   // half the time with a ring as with a single object); a frame of more
   // batches than the ring holds reuses objects whose earlier storage the GL
-  // still keeps. Smaller sets (a sprite a draw, where the ring measured
-  // slower) share the first object.
+  // still keeps. Each frame starts again at the ring's first object
+  // (RestartStreamRing), so a frame like the last uploads the same sizes to
+  // the same objects and the GL refills their storage in place; going on
+  // round the ring instead handed a frame's short last batch to a different
+  // object every frame, and the GL allocated two objects' storage anew each
+  // time. Smaller sets (a sprite a draw, where the ring measured slower)
+  // share the first object.
   static constexpr uint32_t kStreamBuffers = 128;
   static constexpr size_t kStreamRingBytes = 4096;
   std::array<GLuint, kStreamBuffers> mStreamBuffers{};

@@ -158,6 +158,7 @@ void TRendererImpl::ApplyFrontFace(GLenum face) {
 
 bool TRendererImpl::BeginDraw() {
   TGlStateCache* cache = Cache();
+  cache->RestartStreamRing();
   if (mDepthDisabled) {
     cache->Want(TGlStateCache::kDepthTest, false);
     cache->SynchronizeCvAndGlStates();
