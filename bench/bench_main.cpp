@@ -201,13 +201,18 @@ bool AtLeast(const std::string& caseName, const std::string& counter, double lim
   return true;
 }
 
+std::string SelfPath() {
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return std::string();
+  return std::string(self, static_cast<size_t>(len));
+}
+
 double CallgrindInstructions(const std::string& environment, const std::string& toggle) {
   static const bool sHaveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
   if (!sHaveValgrind) return -1;
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return -1;
-  self[len] = 0;
+  const std::string self = SelfPath();
+  if (self.empty()) return -1;
   char out[] = "/tmp/jxbench_callgrind_XXXXXX";
   const int fd = mkstemp(out);
   if (fd < 0) return -1;

@@ -50,4 +50,7 @@ inline void TimePerItem(benchmark::State& state, const char* counter, double ite
 // total, or -1 when valgrind is missing or the run fails.
 double CallgrindInstructions(const std::string& environment, const std::string& toggle);
 
+// This program's own path, for running it again; empty when it cannot be read.
+std::string SelfPath();
+
 }  // namespace jxbench

@@ -21,10 +21,12 @@
 //
 //   Scene/S<k>/ours|ref/N    median ms per frame (wall time through Mesa),
 //                            after warm-up frames (until the driver's memory
-//                            has settled, see MeasureFrames); counters: the
-//                            page faults of the whole process (driver
-//                            threads included) per frame, mean and median
-//                            over those frames, and the warm-up's length
+//                            has settled, see MeasureFrames), each case in a
+//                            fresh process of this program (MeasureApart);
+//                            counters: the page faults of that process
+//                            (driver threads included) per frame, mean and
+//                            median over those frames, and the warm-up's
+//                            length
 //   Faults/S<k>/ours|ref/N   the median page faults per frame of the Scene
 //                            case against the reference's (S2 goal: none
 //                            beyond the reference's); the mean beside it,
@@ -512,26 +514,72 @@ bool PicturesMatch(benchmark::State& state, EScene scene, int n) {
   return false;
 }
 
-void SceneOurs(benchmark::State& state, EScene scene) {
-  const int n = static_cast<int>(state.range(0));
-  if (!PicturesMatch(state, scene, n)) return;
+// One side's frames, measured in this process; false when it cannot be set up.
+bool MeasureHere(bool ours, EScene scene, int n, TFrameStats* stats) {
   TGlEnv env;
-  TRenderer* r = SetUpRenderer();
-  TOurs o;
-  if (!o.Make(scene, n)) return state.SkipWithError("atlases could not be made");
-  const TFrameStats stats = MeasureFrames([&] { OursFrame(r, o); });
-  ReportFrames(state, stats, scene, true, n);
+  if (!env.ok) return false;
+  if (ours) {
+    TRenderer* r = SetUpRenderer();
+    TOurs o;
+    if (!o.Make(scene, n)) return false;
+    *stats = MeasureFrames([&] { OursFrame(r, o); });
+  } else {
+    TRef s;
+    s.Make(scene, n);
+    *stats = MeasureFrames([&] { RefFrame(s); });
+    s.Release();
+  }
+  return true;
 }
 
-void SceneRef(benchmark::State& state, EScene scene) {
+constexpr char kFramesLine[] = "jxscene-frames";
+
+// The child's side of MeasureApart: measures and prints one line.
+void FramesChild(benchmark::State& state) {
+  const char* what = std::getenv("JX_SCENE_FRAMES");
+  const bool ours = std::strncmp(what, "ours:", 5) == 0;
+  const char* p = std::strchr(what, ':') + 1;
+  const EScene scene = static_cast<EScene>(std::atoi(p));
+  const int n = std::atoi(std::strchr(p, ':') + 1);
+  TFrameStats stats;
+  const bool ok = MeasureHere(ours, scene, n, &stats);
+  for (auto _ : state) {
+  }
+  if (ok)
+    std::printf("%s %.17g %.17g %.17g %d\n", kFramesLine, stats.medianMs, stats.faultsMedian, stats.faultsMean,
+                stats.warmUpFrames);
+  std::fflush(stdout);
+}
+
+// One side's frames, measured in a fresh process of this program. Measured in
+// one process one after the other, the second side started in a heap the
+// first had already grown and touched: at 20,000 interleaved sprites the
+// driver keeps about a gigabyte of per-draw memory, and whichever side ran
+// second took none of the page faults of touching it for the first time.
+bool MeasureApart(bool ours, EScene scene, int n, TFrameStats* stats) {
+  const std::string self = jxbench::SelfPath();
+  if (self.empty()) return false;
+  const std::string cmd = "JX_SCENE_FRAMES=" + std::string(ours ? "ours:" : "ref:") + std::to_string(scene) + ":" +
+                          std::to_string(n) + " '" + self + "' --benchmark_filter=Frames 2>/dev/null";
+  FILE* child = popen(cmd.c_str(), "r");
+  if (!child) return false;
+  char line[512];
+  bool found = false;
+  while (std::fgets(line, sizeof line, child)) {
+    if (std::strncmp(line, kFramesLine, sizeof kFramesLine - 1) != 0) continue;
+    found = std::sscanf(line + sizeof kFramesLine - 1, "%lf %lf %lf %d", &stats->medianMs, &stats->faultsMedian,
+                        &stats->faultsMean, &stats->warmUpFrames) == 4;
+  }
+  return pclose(child) == 0 && found;
+}
+
+void Scene(benchmark::State& state, EScene scene, bool ours) {
   const int n = static_cast<int>(state.range(0));
-  TGlEnv env;
-  if (!env.ok) return state.SkipWithError("no headless GL context");
-  TRef s;
-  s.Make(scene, n);
-  const TFrameStats stats = MeasureFrames([&] { RefFrame(s); });
-  ReportFrames(state, stats, scene, false, n);
-  s.Release();
+  if (ours && !PicturesMatch(state, scene, n)) return;
+  TFrameStats stats;
+  if (!MeasureApart(ours, scene, n, &stats))
+    return state.SkipWithError("the frames could not be measured in a process of their own");
+  ReportFrames(state, stats, scene, ours, n);
 }
 
 constexpr int kCountedFrames = 3;
@@ -733,11 +781,15 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);
     return true;
   }
+  if (std::getenv("JX_SCENE_FRAMES")) {
+    benchmark::RegisterBenchmark("Frames", FramesChild)->Iterations(1);
+    return true;
+  }
   for (EScene scene : {kS1, kS2, kS3}) {
     const std::string s = "S" + std::to_string(scene);
-    benchmark::RegisterBenchmark(("Scene/" + s + "/ours").c_str(), SceneOurs, scene)
+    benchmark::RegisterBenchmark(("Scene/" + s + "/ours").c_str(), Scene, scene, true)
         ->Apply(Sizes)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark(("Scene/" + s + "/ref").c_str(), SceneRef, scene)
+    benchmark::RegisterBenchmark(("Scene/" + s + "/ref").c_str(), Scene, scene, false)
         ->Apply(Sizes)->Iterations(1)->UseManualTime();
   }
   for (EScene scene : {kS1, kS2, kS3}) {
