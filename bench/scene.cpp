@@ -490,6 +490,26 @@ std::string Key(EScene scene, bool ours, int n) {
   return "S" + std::to_string(scene) + (ours ? "/ours/" : "/ref/") + std::to_string(n);
 }
 
+// A case as a child process of this program is told it: "ours|ref:scene:n".
+struct TCase {
+  bool ours = false;
+  EScene scene = kS1;
+  int n = 0;
+};
+
+std::string CaseText(bool ours, EScene scene, int n) {
+  return std::string(ours ? "ours:" : "ref:") + std::to_string(scene) + ":" + std::to_string(n);
+}
+
+TCase ParseCase(const char* text) {
+  TCase c;
+  c.ours = std::strncmp(text, "ours:", 5) == 0;
+  const char* p = std::strchr(text, ':') + 1;
+  c.scene = static_cast<EScene>(std::atoi(p));
+  c.n = std::atoi(std::strchr(p, ':') + 1);
+  return c;
+}
+
 void Report(benchmark::State& state, double value) {
   for (auto _ : state) state.SetIterationTime(value * 1e-9);
 }
@@ -536,13 +556,9 @@ constexpr char kFramesLine[] = "jxscene-frames";
 
 // The child's side of MeasureApart: measures and prints one line.
 void FramesChild(benchmark::State& state) {
-  const char* what = std::getenv("JX_SCENE_FRAMES");
-  const bool ours = std::strncmp(what, "ours:", 5) == 0;
-  const char* p = std::strchr(what, ':') + 1;
-  const EScene scene = static_cast<EScene>(std::atoi(p));
-  const int n = std::atoi(std::strchr(p, ':') + 1);
+  const TCase c = ParseCase(std::getenv("JX_SCENE_FRAMES"));
   TFrameStats stats;
-  const bool ok = MeasureHere(ours, scene, n, &stats);
+  const bool ok = MeasureHere(c.ours, c.scene, c.n, &stats);
   for (auto _ : state) {
   }
   if (ok)
@@ -559,8 +575,8 @@ void FramesChild(benchmark::State& state) {
 bool MeasureApart(bool ours, EScene scene, int n, TFrameStats* stats) {
   const std::string self = jxbench::SelfPath();
   if (self.empty()) return false;
-  const std::string cmd = "JX_SCENE_FRAMES=" + std::string(ours ? "ours:" : "ref:") + std::to_string(scene) + ":" +
-                          std::to_string(n) + " '" + self + "' --benchmark_filter=Frames 2>/dev/null";
+  const std::string cmd =
+      "JX_SCENE_FRAMES=" + CaseText(ours, scene, n) + " '" + self + "' --benchmark_filter=Frames 2>/dev/null";
   FILE* child = popen(cmd.c_str(), "r");
   if (!child) return false;
   char line[512];
@@ -725,17 +741,13 @@ namespace {
 // Runs inside the child that callgrind watches: no GL context, the recording
 // table answers everything. JX_SCENE_PROBE is "ours|ref:scene:n".
 void Probe(benchmark::State& state) {
-  const char* probe = std::getenv("JX_SCENE_PROBE");
-  const bool ours = std::strncmp(probe, "ours:", 5) == 0;
-  const char* p = std::strchr(probe, ':') + 1;
-  const EScene scene = static_cast<EScene>(std::atoi(p));
-  const int n = std::atoi(std::strchr(p, ':') + 1);
+  const TCase c = ParseCase(std::getenv("JX_SCENE_PROBE"));
   for (auto _ : state) {
     TGlRecorder rec(TGlRecorder::kNoContext, kWidth, kHeight);
-    if (ours) {
+    if (c.ours) {
       TRenderer* r = SetUpRenderer();
       TOurs o;
-      if (o.Make(scene, n)) {
+      if (o.Make(c.scene, c.n)) {
         OursFrame(r, o);
         jxbench_scene_ours(r, &o, kProbeFrames);
       }
@@ -743,7 +755,7 @@ void Probe(benchmark::State& state) {
       TRenderer::ShutDown();
     } else {
       TRef s;
-      s.Make(scene, n);
+      s.Make(c.scene, c.n);
       RefFrame(s);
       jxbench_scene_ref(&s, kProbeFrames);
       s.Release();
@@ -756,7 +768,7 @@ void Probe(benchmark::State& state) {
 // again under callgrind; -1 when that cannot be done.
 double InstructionsPerSprite(bool ours, EScene scene, int n) {
   const double total = jxbench::CallgrindInstructions(
-      "JX_SCENE_PROBE=" + std::string(ours ? "ours:" : "ref:") + std::to_string(scene) + ":" + std::to_string(n),
+      "JX_SCENE_PROBE=" + CaseText(ours, scene, n),
       ours ? "jxbench_scene_ours" : "jxbench_scene_ref");
   return total < 0 ? -1 : total / (static_cast<double>(n) * kProbeFrames);
 }

@@ -23,6 +23,15 @@ std::shared_ptr<TSurfaceTexture> White(uint32_t side) {
   return t;
 }
 
+// A quad as the two triangles of a triangle list, written at `out`.
+void QuadTriangles(TTransformedLitVert* out, const TVec2 (&corners)[4], const TColor& tint) {
+  const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
+  TTransformedLitVert fan[4];
+  CreateVertsFromRect(fan, corners, uv, 1.0f, tint);
+  out[0] = fan[0], out[1] = fan[1], out[2] = fan[2];
+  out[3] = fan[0], out[4] = fan[2], out[5] = fan[3];
+}
+
 constexpr uint32_t kCell = 8, kColumns = kScreenW / kCell, kBatches = 300;
 // Quads in each batch: enough bytes for the ring (more than 4 KB of
 // vertices), few enough that the draw cache keeps each set in one batch.
@@ -50,12 +59,7 @@ TEST_F(StreamRingTest, MoreLargeBatchesThanTheRingEachDrawTheirOwnVertices) {
       // covers the whole cell.
       const float s = static_cast<float>(kCell) * static_cast<float>(kQuadsPerBatch - q) / kQuadsPerBatch;
       const TVec2 corners[4] = {TVec2(x, y), TVec2(x + s, y), TVec2(x + s, y + s), TVec2(x, y + s)};
-      const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
-      TTransformedLitVert fan[4];
-      CreateVertsFromRect(fan, corners, uv, 1.0f, tint);
-      TTransformedLitVert* out = &set[size_t{q} * 6];
-      out[0] = fan[0], out[1] = fan[1], out[2] = fan[2];
-      out[3] = fan[0], out[4] = fan[2], out[5] = fan[3];
+      QuadTriangles(&set[size_t{q} * 6], corners, tint);
     }
     r->GetDefault2dEffect()->SetTexture(textures[i % 2]);
     r->DrawVertices(TRenderer::kTriangles, TVertexSet(set.data(), static_cast<uint32_t>(set.size())));
@@ -107,15 +111,8 @@ TEST_F(StreamRingTest, AFrameDrawnAgainUploadsTheSameSizesToTheSameObjects) {
     ASSERT_TRUE(r->Begin2d());
     for (uint32_t i = 0; i < std::size(quads); ++i) {
       std::vector<TTransformedLitVert> set(size_t{quads[i]} * 6);
-      for (uint32_t q = 0; q < quads[i]; ++q) {
-        const TVec2 corners[4] = {TVec2(0, 0), TVec2(8, 0), TVec2(8, 8), TVec2(0, 8)};
-        const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
-        TTransformedLitVert fan[4];
-        CreateVertsFromRect(fan, corners, uv, 1.0f, TColor(1, 1, 1, 1));
-        TTransformedLitVert* out = &set[size_t{q} * 6];
-        out[0] = fan[0], out[1] = fan[1], out[2] = fan[2];
-        out[3] = fan[0], out[4] = fan[2], out[5] = fan[3];
-      }
+      const TVec2 corners[4] = {TVec2(0, 0), TVec2(8, 0), TVec2(8, 8), TVec2(0, 8)};
+      for (uint32_t q = 0; q < quads[i]; ++q) QuadTriangles(&set[size_t{q} * 6], corners, TColor(1, 1, 1, 1));
       r->GetDefault2dEffect()->SetTexture(textures[i % 2]);
       r->DrawVertices(TRenderer::kTriangles, TVertexSet(set.data(), static_cast<uint32_t>(set.size())));
     }
