@@ -127,10 +127,11 @@ TEST_F(StreamRingTest, AFrameDrawnAgainUploadsTheSameSizesToTheSameObjects) {
   }
   // The frame went through the ring, in more than one batch (the draw cache
   // joins sets up to its buffer's size), each vertex once.
-  GLint bytes = 0;
+  GLint bytes = 0, frameBytes = 0;
   for (const auto& entry : first) bytes += entry.second;
+  for (uint32_t n : quads) frameBytes += static_cast<GLint>(n * 6 * sizeof(TTransformedLitVert));
   EXPECT_GE(first.size(), 2u);
-  EXPECT_EQ(bytes, static_cast<GLint>((5 * 40 + 31) * 6 * sizeof(TTransformedLitVert)));
+  EXPECT_EQ(bytes, frameBytes);
 }
 
 }  // namespace
