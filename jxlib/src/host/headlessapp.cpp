@@ -1,7 +1,11 @@
 #include "host/headlessapp.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "core/debug.h"
 #include "host/headless_gl.h"
@@ -28,6 +32,20 @@ class TPacedHeadlessGL : public THeadlessGL {
  private:
   TRefreshPacer mPacer;
 };
+
+// The wall clock's reading at the start of a run, in seconds since 1970.
+int64_t HeadlessStartDateSeconds() {
+  const char* text = std::getenv("JX_HEADLESS_DATE");
+  if (!text) return kDefaultHeadlessDateSeconds;
+  const char* end = text + std::strlen(text);
+  uint32_t seconds = 0;
+  const auto read = std::from_chars(text, end, seconds);
+  if (read.ec == std::errc() && read.ptr == end && end != text) return seconds;
+  jxWriteDbg(str::getFormatted("JX_HEADLESS_DATE \"%s\" is not a date in whole seconds since 1970 (0 to "
+                               "4294967295); the run starts at %lld",
+                               jxLogExcerpt(str(text)), static_cast<long long>(kDefaultHeadlessDateSeconds)));
+  return kDefaultHeadlessDateSeconds;
+}
 
 class THeadlessApp : public THostApp {
  public:
@@ -60,11 +78,12 @@ class THeadlessApp : public THostApp {
       if (&jxTimeSource() != mClock) jxSetTimeSource(mClock);
     } else {
       // The host drives its own clock for the run, from 0 (or from where a
-      // manual clock in place stands); the one in place before comes back
-      // afterwards.
+      // manual clock in place stands), its dates from the run's start date,
+      // not the machine's; the one in place before comes back afterwards.
       mPreviousClock = &jxTimeSource();
       mPreviousClockWasManual = mPreviousClock->IsManual();
       mOwnedClock = std::make_unique<TManualTimeSource>(mPreviousClockWasManual ? mPreviousClock->NowNs() : 0);
+      mOwnedClock->SetWallNs(HeadlessStartDateSeconds() * 1000000000);
       mClock = mOwnedClock.get();
       mOwnClock = true;
       jxSetTimeSource(mClock);

@@ -15,8 +15,17 @@
 // the present has returned.
 //
 // Without a script the run lasts kDefaultHeadlessRunMs and then terminates.
-// The host's own clock starts at 0, so a run depends on nothing but its
-// script (when nothing read the engine's clock before the host started).
+// The host's own clock starts at 0 and its wall clock at a fixed date, so a
+// run depends on nothing but its script (when nothing read the engine's
+// clock before the host started): the dates the engine reads, and what is
+// seeded from them (a level's random numbers), are the same on every run.
+// The date moves with the manual clock. A clock the options hand in is
+// driven as it is, its wall clock included.
+//
+// Environment read: JX_HEADLESS_DATE, the wall clock's reading at the host's
+// start in whole seconds since 1970-01-01 00:00 UTC, 0 to 4294967295
+// (default kDefaultHeadlessDateSeconds); a value that is not such a number is
+// named in one line and the default kept.
 #pragma once
 
 #include <memory>
@@ -29,5 +38,9 @@ std::unique_ptr<THostApp> jxMakeHeadlessApp();
 
 // How long a run without a script lasts.
 inline constexpr int64_t kDefaultHeadlessRunMs = 1000;
+
+// The date a run starts at unless JX_HEADLESS_DATE names another:
+// 2024-01-01 00:00 UTC.
+inline constexpr int64_t kDefaultHeadlessDateSeconds = 1704067200;
 
 }  // namespace CV52

@@ -11,10 +11,11 @@
 //   the window, SIGTERM and SIGINT terminate; SIGUSR1 is a memory warning.
 //   Time is real; the events handed to the game go to a trace when one is
 //   asked for. Without a display it says so and does not start.
-// - headless: an EGL pbuffer of the same size, the manual clock, and a
-//   scenario script (host/scenario.h); every event handed to the game is
-//   written to a trace, and the same script always gives the same trace and
-//   the same screenshots.
+// - headless: an EGL pbuffer of the same size, the manual clock (its dates
+//   too, from a fixed start date: host/headlessapp.h), and a scenario script
+//   (host/scenario.h); every event handed to the game is written to a
+//   trace, and the same script always gives the same trace and the same
+//   screenshots.
 //
 // Everything here runs on the main thread.
 #pragma once
@@ -132,8 +133,8 @@ class THostApp {
     // trace; the desktop one when either is given.
     str tracePath;
     std::function<void(const str& line)> traceSink;
-    // Headless: the manual clock to drive; null makes the host install its
-    // own for the run.
+    // Headless: the manual clock to drive, dates included; null makes the
+    // host install its own for the run, its dates from the run's start date.
     TManualTimeSource* clock = nullptr;
     // Headless: how often the device's display refreshes. Presenting waits
     // for the next refresh on the manual clock, so the frame timer's 1 ms
