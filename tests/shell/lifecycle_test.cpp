@@ -10,6 +10,7 @@
 #include "core/window/message.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "host/headlessapp.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
 #include "core/sound/sound.h"
@@ -615,4 +616,54 @@ TEST_F(Lifecycle, DueLocalNotificationReachesTheGameWithItsUserData) {
   ASSERT_EQ(RunShell("1500 terminate\n"), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"garden"}));
   EXPECT_EQ(TAppDelegate::getInstance(), nullptr);
+}
+
+// A headless run's dates are its manual clock's, from a fixed start date
+// that JX_HEADLESS_DATE moves: what the engine seeds from the date (a
+// level's random numbers) is the same on every run. A value that is not a
+// date in whole seconds is named in one line and the default kept; a clock
+// the test hands in keeps its own dates.
+TEST_F(Lifecycle, HeadlessDatesRunFromTheStartDateOnTheRunsOwnClock) {
+  struct SDateCase {
+    const char* value;  // null: unset
+    int64_t seconds;
+    bool refused;
+  };
+  const SDateCase cases[] = {
+      {nullptr, kDefaultHeadlessDateSeconds, false},
+      {"1500000000", 1500000000, false},
+      {"0", 0, false},
+      {"4294967295", 4294967295, false},
+      {"4294967296", kDefaultHeadlessDateSeconds, true},
+      {"-1", kDefaultHeadlessDateSeconds, true},
+      {"1e9", kDefaultHeadlessDateSeconds, true},
+      {"", kDefaultHeadlessDateSeconds, true},
+      {" 12", kDefaultHeadlessDateSeconds, true},
+      {"12 ", kDefaultHeadlessDateSeconds, true},
+  };
+  mHostClock = true;
+  int64_t wallNs = 0, nowNs = 0;
+  mGame.onInit = [&] {
+    wallNs = jxTimeSource().WallNs();
+    nowNs = jxTimeSource().NowNs();
+  };
+  for (const SDateCase& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value) setenv("JX_HEADLESS_DATE", c.value, 1);
+    else unsetenv("JX_HEADLESS_DATE");
+    TDbgCapture log;
+    wallNs = nowNs = 0;
+    ASSERT_EQ(RunShell("200 terminate\n"), 0);
+    unsetenv("JX_HEADLESS_DATE");
+    ASSERT_GT(nowNs, mLaunchNs) << "the game started after the launch";
+    // The date at the launch, and it moved on with the run's clock.
+    EXPECT_EQ(wallNs - (nowNs - mLaunchNs), c.seconds * 1000000000);
+    EXPECT_EQ(log.Count("JX_HEADLESS_DATE"), c.refused ? 1u : 0u);
+  }
+  // The test's own clock keeps its dates: the real date of its making.
+  mHostClock = false;
+  setenv("JX_HEADLESS_DATE", "1500000000", 1);
+  ASSERT_EQ(RunShell("200 terminate\n"), 0);
+  unsetenv("JX_HEADLESS_DATE");
+  EXPECT_GT(wallNs, int64_t{1600000000} * 1000000000);
 }

@@ -171,7 +171,7 @@ class ShellFixture : public testing::Test {
     options.backEnd = CV52::THostApp::kHeadless;
     options.scriptText = script.c_str();
     options.screenshotPath = screenshot.c_str();
-    options.clock = &clock.Source();
+    options.clock = mHostClock ? nullptr : &clock.Source();
     options.refreshHz = mRefreshHz;
     options.traceSink = [this](const CV52::str& line) { mTrace.push_back(line.get_utf8()); };
     options.tracePath = mTracePath.c_str();
@@ -189,6 +189,10 @@ class ShellFixture : public testing::Test {
   // it). A test that steps the frame timer's own 1 ms cadence sets 0: no
   // display to wait for, a frame every re-arm.
   int mRefreshHz = CV52::TRefreshPacer::kDeviceRefreshHz;
+  // The host drives a clock of its own, as the program's headless run does
+  // (it goes on from the test's, its dates from the run's start date),
+  // instead of the test's.
+  bool mHostClock = false;
 
   // Milliseconds since the launch of the last run, to the microsecond.
   double Ms(int64_t ns) const { return static_cast<double>((ns - mLaunchNs + 500) / 1000) / 1e3; }

@@ -79,7 +79,7 @@ class TAppSandbox {
     CV52::THostPushClient::Shared().SetEnabledRemoteNotificationTypes(0);
     CV52::THostApp::SetOptions(CV52::THostApp::TOptions());
     for (const char* name : {"JX_USER_ROOT", "LANGUAGE", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",
-                             "JX_DEVICE_MODEL"})
+                             "JX_DEVICE_MODEL", "JX_HEADLESS_DATE"})
       unsetenv(name);
   }
 

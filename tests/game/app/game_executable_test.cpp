@@ -79,7 +79,7 @@ class GameExecutable : public testing::Test {
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       vars[name] = proxy;
     for (const char* name : {"no_proxy", "NO_PROXY", "JX_DEVICE_WIDTH", "JX_DEVICE_HEIGHT", "JX_DEVICE_SCALE",
-                             "JX_DEVICE_MODEL"})
+                             "JX_DEVICE_MODEL", "JX_HEADLESS_DATE"})
       vars[name] = "";
     for (const auto& [name, value] : env) vars[name] = value;
     std::vector<std::string> entries;
@@ -171,38 +171,62 @@ constexpr const char* kScenario =
     "1400 screenshot dialog.png\n"
     "1500 touch down 1 568 380\n1550 touch up 1 568 380\n"
     "1700 screenshot closed.png\n"
-    "1800 terminate\n";
+    // "Play" opens level 1.1; a tap on the planner's opening talk closes it
+    // and the guests come in.
+    "1800 touch down 1 568 456\n1850 touch up 1 568 456\n"
+    "2200 screenshot level.png\n"
+    "2250 touch down 1 578 545\n2300 touch up 1 578 545\n"
+    "2600 screenshot play1.png\n"
+    "3000 screenshot play2.png\n"
+    "3050 terminate\n";
+constexpr const char* kScreenFrames[] = {"first.png", "player.png", "dialog.png", "closed.png"};
+constexpr const char* kLevelFrames[] = {"level.png", "play1.png", "play2.png"};
 
 }  // namespace
 
-// Headless, one scenario twice: the same trace and frames; the first
-// screen shows; nothing is asked of a server off the machine; no Lua error.
+// Headless, one scenario twice: the same trace and frames, into a level,
+// whose random numbers are seeded from the run's date; the first screen
+// shows; nothing is asked of a server off the machine; no Lua error. A run
+// on another date plays the same events to the same first screen, and the
+// level's guests differently.
 TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
-  std::string traces[2], frames[2];
-  for (int run = 0; run < 2; ++run) {
+  std::string traces[3], screens[3], levels[3], plays[3];
+  for (int run = 0; run < 3; ++run) {
     const std::string folder = mRoot + "/run" + std::to_string(run);
     mkdir(folder.c_str(), 0700);
     jxTestWriteFile(folder + "/s.txt", kScenario);
-    const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"});
+    std::map<std::string, std::string> env;
+    if (run == 2) env["JX_HEADLESS_DATE"] = "1712345678";
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("Lua error"), 0u) << r.err;
     EXPECT_EQ(r.Count("CorvaneExit"), 1u) << r.err;
+    EXPECT_EQ(r.Count("JX_HEADLESS_DATE"), 0u) << r.err;
     traces[run] = jxTestReadFile(folder + "/trace.txt");
-    for (const char* name : {"first.png", "player.png", "dialog.png", "closed.png"})
-      frames[run] += jxTestReadFile(folder + "/" + name) + "|";
+    for (const char* name : kScreenFrames) screens[run] += jxTestReadFile(folder + "/" + name) + "|";
+    for (const char* name : kLevelFrames) levels[run] += jxTestReadFile(folder + "/" + name) + "|";
+    plays[run] = jxTestReadFile(folder + "/play1.png") + "|" + jxTestReadFile(folder + "/play2.png");
     if (run == 0) {
-      CV52::TRgbaImage first, player, dialog;
+      CV52::TRgbaImage first, player, dialog, closed, play;
       ASSERT_TRUE(CV52::jxReadPng((folder + "/first.png").c_str(), &first));
       ExpectFirstScreen(first, true);
       ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
       ExpectFirstScreen(player, false);
       ASSERT_TRUE(CV52::jxReadPng((folder + "/dialog.png").c_str(), &dialog));
       EXPECT_EQ(Rgb(dialog, 568, 250), Rgb(Picture("dialog.png"), 220, 50)) << "the dialog's panel";
+      // The level is up: its frames are not the first screen's.
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/closed.png").c_str(), &closed));
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/play1.png").c_str(), &play));
+      EXPECT_FALSE(closed.rgba == play.rgba) << "the level did not open";
     }
   }
   EXPECT_NE(traces[0].find("type=14"), std::string::npos);
   EXPECT_EQ(traces[0], traces[1]);
-  EXPECT_TRUE(frames[0] == frames[1]) << "the frames differ between the runs";
+  EXPECT_TRUE(screens[0] == screens[1]) << "the first screen's frames differ between the runs";
+  EXPECT_TRUE(levels[0] == levels[1]) << "the level's frames differ between the runs";
+  EXPECT_EQ(traces[0], traces[2]) << "another date, the same events";
+  EXPECT_TRUE(screens[0] == screens[2]) << "the date reached the first screen";
+  EXPECT_FALSE(plays[0] == plays[2]) << "another date, yet the level played the same";
   EXPECT_EQ(mProxy->RequestCount(), 0u);
 }
 
