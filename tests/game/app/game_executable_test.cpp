@@ -1,7 +1,8 @@
 // The game's executable as the run command starts it on the sample content
 // (a process of its own, with a fresh user folder): headless, one scenario
-// gives the same trace and frames on every run, shows the first screen,
-// and asks no address off the machine; its Quit button ends it with 255;
+// gives the same trace and frames on every run, into level 1.1 (unless the
+// run's date changes), shows the first screen, and asks no address off the
+// machine; its Quit button ends it with 255;
 // under a virtual display the desktop window carries the game's title and
 // shows the same first screen.
 #include <gtest/gtest.h>
