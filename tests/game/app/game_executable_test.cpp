@@ -177,9 +177,9 @@ constexpr const char* kScenario =
     "1800 touch down 1 568 456\n1850 touch up 1 568 456\n"
     "2200 screenshot level.png\n"
     "2250 touch down 1 578 545\n2300 touch up 1 578 545\n"
-    "2600 screenshot play1.png\n"
-    "3000 screenshot play2.png\n"
-    "3050 terminate\n";
+    "2500 screenshot play1.png\n"
+    "2700 screenshot play2.png\n"
+    "2750 terminate\n";
 constexpr const char* kScreenFrames[] = {"first.png", "player.png", "dialog.png", "closed.png"};
 constexpr const char* kLevelFrames[] = {"level.png", "play1.png", "play2.png"};
 
