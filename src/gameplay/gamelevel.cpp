@@ -731,13 +731,13 @@ void TGameLevel::EndByCheat(GameMode result) {
 
 void TGameLevel::CheatWinLevel() {
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(GetScoreTable().mGoalScore);
+  SetLevelScore(GetScoreTable().mGoalScore);
   EndByCheat(GM_WON);
 }
 
 void TGameLevel::CheatWinExpert() {
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(GetScoreTable().mExpertScore);
+  SetLevelScore(GetScoreTable().mExpertScore);
   EndByCheat(GM_WON);
 }
 

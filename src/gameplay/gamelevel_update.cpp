@@ -480,7 +480,7 @@ void TGameLevel::SendAllGuestsToDance() {
     ++sent;
   }
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(std::max(0, GetScoreTable().mGoalScore - sent * mDancePoints));
+  SetLevelScore(std::max(0, GetScoreTable().mGoalScore - sent * mDancePoints));
   mPendingResult = GM_WON;
   mGameMode = GM_TIMEOUT;
   mTimeoutTimer = 5000;
