@@ -22,18 +22,12 @@ namespace {
 
 using namespace CV52;
 using visitstest::Centre;
+using visitstest::kCrasherInPlaceOfTheSixthGuest;
 using visitstest::VisitsLevel;
-
-// The crasher takes the sixth guest's entry; the picture rows reach its
-// type, 19.
-constexpr const char* kCrasherLevel =
-    "for row = #charImg + 1, 20 do charImg[row] = charImg[1] end\n"
-    "for row = #guestHighlightImages + 1, 20 do guestHighlightImages[row] = guestHighlightImages[1] end\n"
-    "gameObject.guestList[6].type = 19\n";
 
 class ScorePaths : public VisitsLevel {
  protected:
-  ScorePaths() : VisitsLevel(kCrasherLevel) {}
+  ScorePaths() : VisitsLevel(kCrasherInPlaceOfTheSixthGuest) {}
 
   // Drags the guest from the line onto that seat of the table (counted
   // from 0), as the player does; whether it sits there.
