@@ -709,9 +709,12 @@ void TGameLevel::RefreshBoostButton() {
 }
 
 bool TGameLevel::BoostButtonAllowed() {
-  // True once a guest of the level is visible and no boost was used; the
-  // level has no guests until their class is built.
-  return false;
+  // Once per level, and only while somebody is in the room to be sent to
+  // the dance floor.
+  if (mBoostUsed) return false;
+  return std::any_of(mGuests.begin(), mGuests.end(), [](const TWeddingGuest* guest) {
+    return guest && guest->mVisible;
+  });
 }
 
 bool TGameLevel::OfferFreeBoost() {
@@ -731,13 +734,13 @@ void TGameLevel::EndByCheat(GameMode result) {
 
 void TGameLevel::CheatWinLevel() {
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(GetScoreTable().mGoalScore);
+  SetLevelScore(GetScoreTable().mGoalScore);
   EndByCheat(GM_WON);
 }
 
 void TGameLevel::CheatWinExpert() {
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(GetScoreTable().mExpertScore);
+  SetLevelScore(GetScoreTable().mExpertScore);
   EndByCheat(GM_WON);
 }
 

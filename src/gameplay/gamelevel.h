@@ -531,6 +531,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   CV52::str CreateMedalsStr();
   // Points to the head table and the status panel together.
   void AddLevelScore(int points);
+  // The score set outright, on the head table and the status panel alike;
+  // the head table's losses to the couple's happiness are not repeated.
+  void SetLevelScore(int score);
   // A new status panel on the root, showing the level counted from 1, the
   // pass score as its goal and the expert score kept for later.
   void SetUpStatusPanel(int expertScore, int passScore);

@@ -37,6 +37,13 @@ void TGameLevel::AddLevelScore(int points) {
   if (mStatusWidget) mStatusWidget->AddPoints(points);
 }
 
+void TGameLevel::SetLevelScore(int score) {
+  GetScoreTable().SetScore(score);
+  // The panel moves by the difference, so its flute and its figure follow
+  // as they do for points added.
+  if (mStatusWidget) mStatusWidget->AddPoints(GetScoreTable().GetScore() - mStatusWidget->GetScore());
+}
+
 void TGameLevel::SetUpStatusPanel(int expertScore, int passScore) {
   if (mStatusWidget && mRootSprite) mRootSprite->RemoveChild(mStatusWidget);
   mStatusWidget = TStatusWidget::Create(1);

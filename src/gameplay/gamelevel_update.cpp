@@ -129,14 +129,21 @@ void TGameLevel::LoadLevelSetting() {
       mUser = settings ? settings->GetCurrentUser() : 0;
       mArcade = mLevelFile.mSetting.mArcade;
       StartPlayTimer();
+      // The level's number across the venues, the first level of the first
+      // venue being 1, as the level end reports it too.
+      const int32_t number = settings ? settings->GetCurrentLevelGlobal() : 1;
       mLevelMetrics.Init(str("scripts/storylevelcomplete_metrics.lua"));
-      mLevelMetrics.SetValue(str("LevelNumber"), venue * 10 + level + 1 - 9, false);
+      mLevelMetrics.SetValue(str("LevelNumber"), number, false);
       mLevelMetrics.SetValue(str("PlayTime"), 0.0f, false);
       mLevelMetrics.SetValue(str("EndState"), 2, false);
       for (const char* key : {"PointsEarned", "ExpertAchived", "PlanningCorrectChoices", "TotalGuests",
                               "GuestPenaltiesSuffered", "ReSeatingRequestsGenerated", "ReSeatingMatchesMade",
                               "SeatingMatchesMade", "BriselEventsGenerated", "BriselEventsCompleted"})
         mLevelMetrics.SetValue(str(key), 0, false);
+      if (TMetricsManager_BW* metrics = TMetricsManager_BW::GetInstance()) {
+        const str latest("LatestLevelStory");
+        metrics->SetValue(latest, std::max(metrics->GetIntValue(latest), number), false);
+      }
       mLevelMetrics.Start();
       LoadSoundEffects();
       break;
@@ -274,6 +281,7 @@ void TGameLevel::LoadLevelSetting() {
       mLovePotion->mTexture = CV52::TTexture::Get(str("images/lovepotion"));
       ShowTutorialIntroHint();
       mLastUpdateTime = PlatformTime();
+      ResetAllDepth(false);
       CV52::jxWriteDbg(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
       break;
     case 9:
@@ -480,7 +488,7 @@ void TGameLevel::SendAllGuestsToDance() {
     ++sent;
   }
   mGuestsDone = mGuestCount;
-  GetScoreTable().SetScore(std::max(0, GetScoreTable().mGoalScore - sent * mDancePoints));
+  SetLevelScore(std::max(0, GetScoreTable().mGoalScore - sent * mDancePoints));
   mPendingResult = GM_WON;
   mGameMode = GM_TIMEOUT;
   mTimeoutTimer = 5000;
@@ -491,18 +499,24 @@ void TGameLevel::HandleTimeoutUpdate(int elapsed) {
   // 1.
   mTimeoutTimer -= elapsed;
   // 2.
-  UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
   UpdateParticle(elapsed);
-  // 3.
+  UpdateWaitress(static_cast<unsigned>(std::max(0, elapsed)));
+  // 3. A crasher thrown out during the wind-down leaves at once.
   for (size_t i = 0; i < mGuests.size(); ++i) {
     TWeddingGuest* guest = mGuests[i];
-    if (!guest || guest->GetCurrentAction() == TWeddingGuest::kActionDancing) continue;
+    if (!guest) continue;
+    if (guest->mRemoveMe) {
+      guest->Hide();
+      continue;
+    }
+    if (guest->GetCurrentAction() == TWeddingGuest::kActionDancing) continue;
     if (guest->GetCurrentNeed() == TWeddingGuest::kNeedWaitToDance)
       guest->WaitToDance(elapsed);
     else if (guest->GetCurrentNeed() == TWeddingGuest::kNeedDance)
       SendToDance(guest);
   }
-  // 4.: the guests marked for removal join with their classes.
+  // 4.
+  RemoveKickedOutGuests();
   // 5.
   CheckScoreForGoalAndExpertGoal();
   // 6.
@@ -510,8 +524,9 @@ void TGameLevel::HandleTimeoutUpdate(int elapsed) {
     mGameMode = mPendingResult;
     if (GetScoreTable().GetScore() >= GetScoreTable().mGoalScore) mGameMode = GM_WON;
   }
-  // 7.
+  // 7. The guests walk to the dance floor: restack them.
   mNotificationTime = std::max(0, mNotificationTime - elapsed);
+  ResetAllDepth(false);
 }
 
 void TGameLevel::HandleArcadeModeUpdate(int elapsed) {

@@ -583,7 +583,7 @@ void TWeddingGuest::SetCurrentTable(TWeddingTable* table, int seat, int) {
         GetSpriteRect(&rect, -1);
         mLevel->AddParticle(100, CV52::TPoint((rect.left + rect.right) / 2, rect.top), 20, nullptr, str("scoreFavor"),
                             true);
-        mLevel->GetScoreTable().AddScore(100);
+        mLevel->AddLevelScore(100);
       }
       chair->RemoveItemFavor();
     }

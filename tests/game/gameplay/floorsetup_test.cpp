@@ -179,8 +179,15 @@ void ExpectSampleFloor(TGameLevel* level) {
   EXPECT_EQ(server.GetType(), TWeddingWaitress::kServer);
   EXPECT_TRUE(Same(planner.GetPosition(), TPoint(FloorSetup::X(124), FloorSetup::Y(620))));
   EXPECT_TRUE(Same(server.GetPosition(), TPoint(FloorSetup::X(800), FloorSetup::Y(400))));
-  EXPECT_EQ(planner.mLayer, 10510);
-  EXPECT_EQ(server.mLayer, 506);
+  // Made on layers 10510 and 506, both are stacked by depth as loading
+  // ends: each one's layer is its place in the depth order.
+  const std::vector<TSprite*>& depth = level->mDepthSprites;
+  for (const TWeddingWaitress* character : {&planner, &server}) {
+    const auto at = std::find(depth.begin(), depth.end(), character);
+    ASSERT_NE(at, depth.end());
+    EXPECT_EQ(character->mLayer,
+              TGameLevel::kFirstDepthLayer + TGameLevel::kDepthLayerStep * static_cast<int>(at - depth.begin()));
+  }
   EXPECT_EQ(planner.mFrameTime, 50);
   EXPECT_EQ(server.mFrameTime, 66);
   ASSERT_EQ(planner.mStates.size(), 15u);

@@ -955,14 +955,22 @@ TEST_F(GameLevelTest, LoadingSetsUpTheSpriteObjects) {
   EXPECT_EQ(mLevel->mChef->mParent, mLevel->mRootSprite.get());
   ASSERT_NE(mLevel->mFire, nullptr);
   EXPECT_FALSE(mLevel->mFire->mVisible);
-  EXPECT_EQ(mLevel->mFire->mLayer, 10514);
   for (const auto& burst : {mLevel->mHeartBurst1, mLevel->mHeartBurst2}) {
     ASSERT_NE(burst, nullptr);
     EXPECT_FALSE(burst->mVisible);
     EXPECT_EQ(burst->mStates, std::vector<str>{str("images/heartburst")});
   }
   ASSERT_NE(mLevel->mBoostMeter, nullptr);
-  EXPECT_EQ(mLevel->mBoostMeter->mLayer, 10513);
+  // Made on layers 10514 and 10513, the fire and the meter are stacked by
+  // depth as loading ends: each one's layer is its place in the depth order.
+  const std::vector<TSprite*>& depth = mLevel->mDepthSprites;
+  const TSprite* const figures[] = {mLevel->mFire.get(), mLevel->mBoostMeter.get()};
+  for (const TSprite* figure : figures) {
+    const auto at = std::find(depth.begin(), depth.end(), figure);
+    ASSERT_NE(at, depth.end());
+    EXPECT_EQ(figure->mLayer,
+              TGameLevel::kFirstDepthLayer + TGameLevel::kDepthLayerStep * static_cast<int>(at - depth.begin()));
+  }
   EXPECT_TRUE(mLevel->mRootSprite->mVisible);
   // Chef, food counter, dish bin, the planner's table and its three
   // glasses, planner, server, fire, the DJ table and the three flowers are

@@ -37,6 +37,13 @@ using leveltest::LevelPlayTest;
 
 using jxtest::Centre;
 
+// Lua after the sample level's file: a wedding crasher (type 19) takes the
+// sixth guest's entry, the picture rows reaching its type.
+constexpr const char* kCrasherInPlaceOfTheSixthGuest =
+    "for row = #charImg + 1, 20 do charImg[row] = charImg[1] end\n"
+    "for row = #guestHighlightImages + 1, 20 do guestHighlightImages[row] = guestHighlightImages[1] end\n"
+    "gameObject.guestList[6].type = 19\n";
+
 class VisitsLevel : public LevelPlayTest {
  protected:
   static constexpr int kLongPatience = 30000000;
