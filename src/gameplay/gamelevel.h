@@ -178,6 +178,7 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void UpdateGame();
   void HandlePlayUpdate(int elapsed);
   void HandleTimeoutUpdate(int elapsed);
+  // The level end; once per level.
   void HandleOutro();
   void HandleFinishOutro();
   void HandleWaitingUpgradeUpdate(int elapsed);
@@ -292,6 +293,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   int32_t mPlayTime = 0;
   GameMode mGameMode = GM_NONE;
   bool mOutroFinished = false;
+  // The level end ran: it counts the result, logs the score and cleans the
+  // level once, even when the outro's window never opens over the level.
+  bool mOutroStarted = false;
   bool mArcade = false;
   bool mTutorialLevel = false;
   bool mGoalReached = false;

@@ -4,7 +4,8 @@
 // icon calls the planner; a wait for neighbours that runs out in the idle
 // step costs a mood level, a dislike held or not; the tutorial's gift glow
 // shows on the updates of an idle guest too; a neighbour's open coffee
-// request wears patience down to none and no further.
+// request wears patience down to none and no further; and the level end
+// runs once even when the outro cannot open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +250,44 @@ TEST_F(GuestRulesLevel, AnOpenCoffeeRequestWearsPatienceDownToNoneAndNoFurther) 
   EXPECT_EQ(guest->GetCurrentNeed(), G::kNeedAppetizer);
   EXPECT_STREQ(guest->GetThoughtBalloon().get_utf8(), "ui/request_appetizer03");
   EXPECT_NE(guest->mCurIcon, nullptr);
+}
+
+// The level's outro screen cannot open (its script does not compile): the
+// level stays on top and keeps ticking in its end mode, but the level end
+// (counting the result, storing the total, logging the score, cleaning the
+// level, asking for the outro) happens once.
+class GuestRulesNoOutro : public GuestRulesLevel {
+ protected:
+  GuestRulesNoOutro() {
+    MakeOverlay("nooutro");
+    jxTestWriteFile(mOverlay + "/scripts/outro.lua", "this is not ( a script\n");
+  }
+
+  // Plays the first level to the end `cheat` gives it (mode `mode`) and
+  // past it; `wins`: the wins it counts.
+  void ExpectOneLevelEnd(const char* cheat, TGameLevel::GameMode mode, int wins) {
+    TGameLevel* level = PlayLevel(1, 0);
+    ASSERT_NE(level, nullptr);
+    const int winsBefore = TSettings::GetInstance()->GetWinCount();
+    ASSERT_TRUE(RunLua(cheat));
+    ASSERT_TRUE(TickUntil([&] { return level->GetGameMode() == mode; }, 50));
+    Ticks(25);
+    EXPECT_EQ(level->GetGameMode(), mode) << "nothing took the level's place";
+    EXPECT_EQ(RanLuaCount("DoModal('scripts/outro.lua')"), 1u);
+    EXPECT_EQ(LoggedCount("LevelCompleteStory"), 1u);
+    EXPECT_EQ(TSettings::GetInstance()->GetWinCount(), winsBefore + wins);
+    EXPECT_EQ(std::count_if(mPrefWrites.begin(), mPrefWrites.end(),
+                            [](const SPrefWrite& w) { return w.key == "totalScore"; }),
+              1);
+  }
+};
+
+TEST_F(GuestRulesNoOutro, ALostLevelEndsOnceWhenTheOutroCannotOpen) {
+  ExpectOneLevelEnd("CheatLoseLevel()", TGameLevel::GM_LOST, 0);
+}
+
+TEST_F(GuestRulesNoOutro, AWonLevelEndsOnceWhenTheOutroCannotOpen) {
+  ExpectOneLevelEnd("CheatWinLevel()", TGameLevel::GM_WON, 1);
 }
 
 }  // namespace
