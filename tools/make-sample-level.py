@@ -129,6 +129,16 @@ The head table and its couple (write_head_table):
     characters/couples/couple_dance/couple_dance animation,  2  96 x 112 ffb4dc box  1..2
     audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
 
+The wedding crashers and the exit sign, and the crasher level game1.5.lua
+itself (write_crasher_level):
+    characters/guests/type19, type20   animations, 2  56 x 104 5a5a5a, 784614 box  1..2
+    characters/guests/type19_highlight, type20_highlight
+                                      64 x 112 the type's colour lightened, box, L19, L20
+    objects/exit_sign/sign_idle       animation, 2  96 x 48  1e6e32 box  1..2
+    objects/exit_sign/sign_moving     animation, 2  96 x 48  32c85a and 96e6aa box  1..2
+    objects/exit_sign/sign_highlight  animation, 2  96 x 48  ffe650 box  1..2
+    (the sign's registration point is its frames' top centre)
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -216,10 +226,6 @@ SOUNDS = [
 ]
 MUSIC = ["big_band_1", "big_band_2", "wedding_march_sting"]
 CHARACTER_SOUNDS = ["brisel_fixing_problem"]
-# Sounds the level names that the sample content leaves out: the repository
-# keeps no file under this name, so the sample level logs the sound missing
-# once and plays nothing for a guest's request. The others keep their tones.
-LEFT_OUT_SOUNDS = {"special_request"}
 
 
 def lighten(rgb):
@@ -284,7 +290,7 @@ def write_png(path, rows):
         f.write(png)
 
 
-def write_animation(root, name, frames, fw, fh, colours, kind):
+def write_animation(root, name, frames, fw, fh, colours, kind, top=False):
     strip = [[None] * (fw * frames) for _ in range(fh)]
     for i in range(frames):
         picture = shape(fw, fh, colours[i % len(colours)], kind, str(i + 1))
@@ -293,7 +299,7 @@ def write_animation(root, name, frames, fw, fh, colours, kind):
     base = os.path.basename(name)
     write_png(os.path.join(root, name + ".png"), strip)
     frame_list = "".join(
-        '<frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' % (i * fw, fw, fh, fw // 2, fh)
+        '<frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' % (i * fw, fw, fh, fw // 2, 0 if top else fh)
         for i in range(frames))
     xml = ('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s</framelist>'
            '</sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
@@ -697,6 +703,69 @@ def write_scoring_texts(root):
     """The scoring texts added to the string table."""
     add_strings(root, SCORING_TEXTS)
 
+# The wedding crashers (guest types 19 and 20) and the exit sign they are
+# thrown out at, and the level that has them (venue 1 level 5): level 2's
+# floor and guests with a crasher in the middle of the line and one at its
+# end. The sign's three states (idle, moving while a crasher is in, lit
+# while one is held over it) each have a colour of their own, so a test
+# reads the state off a frame; the sign hangs from its position (the
+# registration point at the top centre), so at the level's (925, 30) it
+# stands inside the screen.
+CRASHER_COLOURS = {19: 0x5A5A5A, 20: 0x784614}
+EXIT_SIGN_STATES = [("objects/exit_sign/sign_idle", [0x1E6E32]),
+                    ("objects/exit_sign/sign_moving", [0x32C85A, 0x96E6AA]),
+                    ("objects/exit_sign/sign_highlight", [0xFFE650])]
+
+CRASHER_LEVEL = r'''-- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
+-- the second sample level's floor and guests with two wedding crashers in
+-- the line (guest types 19 and 20), one in the middle and one at its end.
+-- A crasher asks for a seat like a guest, costs points while it waits or
+-- sits, and is thrown out by dragging it onto the exit sign at the top
+-- right.
+
+dofile("scripts/game1.2.lua")
+
+local function Crasher(type)
+  return {
+    type = type, comment = "a wedding crasher", tolerance = 30000,
+    waitBeforeSit = 500, waitBeforeGift = 500, waitBeforeAppetizer = 800,
+    waitBeforeDinner = 800, waitBeforeCake = 800,
+    percentRequestMusic = 0, percentRequestDrink = 0, percentRequestResit = 0,
+    percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+  }
+end
+table.insert(gameObject.guestList, 3, Crasher(19))
+table.insert(gameObject.guestList, Crasher(20))
+
+-- The rows of the guest types between (4 to 18) stay empty and their
+-- highlights repeat the first type's: no guest of them comes to this
+-- level, and the lists are read up to their first gap.
+for row = #charImg + 1, 19 do charImg[row] = {} end
+for row = #guestHighlightImages + 1, 19 do guestHighlightImages[row] = guestHighlightImages[1] end
+for type = 19, 20 do
+  local name = "characters/guests/type" .. type
+  local row = {}
+  for i = 1, 9 do row[i] = name end
+  charImg[type + 1] = row
+  guestHighlightImages[type + 1] = name .. "_highlight"
+end
+'''
+
+
+def write_crasher_level(content):
+    """The crashers' and the exit sign's pictures, the level that has them
+    and its note in the string table."""
+    root = os.path.join(content, "assets")
+    for t, rgb in sorted(CRASHER_COLOURS.items()):
+        write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
+        write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
+                  shape(64, 112, lighten(rgb), "box", "L%d" % t))
+    for name, colours in EXIT_SIGN_STATES:
+        write_animation(root, name, 2, 96, 48, colours, "box", top=True)
+    with open(os.path.join(root, "scripts/game1.5.lua"), "w") as f:
+        f.write(CRASHER_LEVEL)
+    add_strings(root, [("noteText1.5", "Wedding crashers! Drag them to the exit sign.")])
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -713,8 +782,6 @@ def main():
     for t, rgb in enumerate(GUEST_COLOURS):
         write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
     for i, name in enumerate(SOUNDS):
-        if name in LEFT_OUT_SOUNDS:
-            continue
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
     for i, name in enumerate(MUSIC):
         write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (len(SOUNDS) + i), 0.5)
@@ -731,6 +798,7 @@ def main():
     write_tutorial_level(content)
     write_head_table(root)
     write_scoring_texts(root)
+    write_crasher_level(content)
 
 
 if __name__ == "__main__":

@@ -178,6 +178,7 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void UpdateGame();
   void HandlePlayUpdate(int elapsed);
   void HandleTimeoutUpdate(int elapsed);
+  // The level end; once per level.
   void HandleOutro();
   void HandleFinishOutro();
   void HandleWaitingUpgradeUpdate(int elapsed);
@@ -292,6 +293,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   int32_t mPlayTime = 0;
   GameMode mGameMode = GM_NONE;
   bool mOutroFinished = false;
+  // The level end ran: it counts the result, logs the score and cleans the
+  // level once, even when the outro's window never opens over the level.
+  bool mOutroStarted = false;
   bool mArcade = false;
   bool mTutorialLevel = false;
   bool mGoalReached = false;
@@ -428,6 +432,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The guests that came in, in the order they did.
   std::vector<TWeddingGuest*> mActiveGuests;
   bool mGuestEntered = false;
+  // Guests came in since the guest update last handed out partners for
+  // the wishes: it does so once, after its loop.
+  bool mGuestMatchPending = false;
   bool mLastGuestNoticeGiven = false;
   // The dance floor: six places, filled in turn, the seventh dancer taking
   // the first dancer's place.
@@ -578,8 +585,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // Each guest come in but not seated gets a partner for its wish: the
   // first guest in file order of the wanted (or liked) type.
   void LoadGuestMatch();
-  // A touch in the zone of an upset bride calls the planner to her; the
-  // touch goes on.
+  // A touch in the zone of an upset bride, or on her event's icon, calls
+  // the planner to her; the touch goes on.
   void CheckBrideZone(const CV52::TPoint& p);
   // A touch on the couple's open request, or in the head table's zone
   // (the gift table's when there is one); true when taken.

@@ -154,7 +154,8 @@ void TGameLevel::CheckBrideZone(const CV52::TPoint& p) {
   head.GetSpriteRect(&rect, 0);
   const int left = (rect.left + rect.right) / 2 - TUnit(70);
   const bool inside = p.x >= left && p.x <= left + TUnit(90) && p.y >= rect.top - TUnit(100) && p.y <= rect.bottom;
-  if (inside) OnSpriteAction(&head, TScoreTable::kObjectType);
+  if (inside || mBriselEvents.Contains(p, TScoreTable::kBridezillaEvent))
+    OnSpriteAction(&head, TScoreTable::kObjectType);
 }
 
 bool TGameLevel::OnHeadTableTouch(const CV52::TPoint& p) {

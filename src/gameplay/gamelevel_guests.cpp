@@ -13,6 +13,7 @@
 #include "gameplay/planningselections.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"
+#include "gameplay/weddingstateanim.h"
 #include "gameplay/weddingtable.h"
 #include "shell/handheldplatform.h"
 
@@ -158,6 +159,12 @@ void TGameLevel::HandleGuestUpdate(int elapsed) {
     // this the first arrival of a level would read as the floor emptied.
     if (guest->mVisible && guest->GetCurrentAction() != TWeddingGuest::kActionDancing) anyOnFloor = true;
   }
+  // Every guest that came in on this update is in mActiveGuests by now: the
+  // wishes are matched once for all of them.
+  if (mGuestMatchPending) {
+    mGuestMatchPending = false;
+    LoadGuestMatch();
+  }
   // 12. Only once a guest has come in: before that nobody is on the floor
   // because nobody arrived yet.
   if (!anyOnFloor && mGuestEntered && !mArcade && !mLastGuestNoticeGiven) {
@@ -254,7 +261,9 @@ void TGameLevel::DoNewItem(int need, TWeddingGuest* guest) {
       guest->SetVisible(true);
       mActiveGuests.push_back(guest);
       mGuestEntered = true;
-      LoadGuestMatch();
+      mGuestMatchPending = true;
+      // A crasher in the room sets the exit sign moving.
+      if (IsCrasher(*guest) && mExitSign) mExitSign->PlayStateInfinite(1);
       return;
     default:
       AddItem(guest, need, true);

@@ -545,6 +545,8 @@ void TGameLevel::UpdateBriselTalkBubble(int elapsed) {
 }
 
 void TGameLevel::HandleOutro() {
+  if (mOutroStarted) return;
+  mOutroStarted = true;
   // 1.
   if (mChef) mChef->PlayStateInfinite(0);
   // 2.

@@ -212,21 +212,23 @@ void TTutorialManager::NotifyOfEvent(const str& event, int value) {
   ReadNewState(next);
 }
 
+// The guest is held weakly: the level drops a guest (a thrown-out crasher)
+// while the tutorial may still point at the last one it heard of.
 void TTutorialManager::NotifyOfEvent(const str& event, int value, TWeddingGuest* guest) {
-  mEventGuest = guest;
+  mEventGuest = guest ? guest->GetCast<TWeddingGuest>() : nullptr;
   NotifyOfEvent(event, value);
 }
 
 void TTutorialManager::NotifyOfEvent(const str& event, int value, const std::shared_ptr<TRequestItem>& item) {
   mEventItem = item;
-  mEventGuest = item ? item->mGuest : nullptr;
+  mEventGuest = item && item->mGuest ? item->mGuest->GetCast<TWeddingGuest>() : nullptr;
   NotifyOfEvent(event, value);
 }
 
 void TTutorialManager::NotifyOfEvent(const str& event, int value, const std::shared_ptr<TWeddingSprite>& sprite,
                                      TWeddingGuest* guest) {
   mEventItem = sprite;
-  mEventGuest = guest;
+  mEventGuest = guest ? guest->GetCast<TWeddingGuest>() : nullptr;
   NotifyOfEvent(event, value);
 }
 
@@ -311,16 +313,18 @@ void TTutorialManager::PlaceArrowEntity(str name) {
     if (!who) return missing();
     point = above(who->mPos, TUnit(170));
   } else if (name == str("GUEST")) {
-    if (!mEventGuest) return missing();
-    point = above(mEventGuest->mPos, mEventGuest->IsOnSeat() ? TUnit(90) : TUnit(170));
+    const std::shared_ptr<TWeddingGuest> guest = mEventGuest.lock();
+    if (!guest) return missing();
+    point = above(guest->mPos, guest->IsOnSeat() ? TUnit(90) : TUnit(170));
   } else if (name == str("ITEM")) {
     if (!mEventItem) return missing();
     const CV52::TPoint p = mEventItem->GetSpritePos();
     point = std::make_pair(p.x, p.y - TUnit(90));
   } else if (name == str("MUSIC") || name == str("GIFT")) {
-    if (!mEventItem || !mEventGuest) return missing();
-    point = std::make_pair(static_cast<int>(mEventGuest->mPos.x + mEventItem->mPos.x) + TUnit(20),
-                           static_cast<int>(mEventGuest->mPos.y + mEventItem->mPos.y) - TUnit(40));
+    const std::shared_ptr<TWeddingGuest> guest = mEventGuest.lock();
+    if (!mEventItem || !guest) return missing();
+    point = std::make_pair(static_cast<int>(guest->mPos.x + mEventItem->mPos.x) + TUnit(20),
+                           static_cast<int>(guest->mPos.y + mEventItem->mPos.y) - TUnit(40));
   } else {
     return;
   }

@@ -234,7 +234,9 @@ class TTutorialManager {
   CV52::TVec2 GetHandEnd() const { return mHandEnd; }
   TWeddingGuest* GetLovesickMan() const { return mLovesickMan; }
   TWeddingGuest* GetLovesickWoman() const { return mLovesickWoman; }
-  TWeddingGuest* GetEventGuest() const { return mEventGuest; }
+  // The guest of the last event while it lives; null once the level has
+  // dropped it (a crasher thrown out goes on the next tick).
+  std::shared_ptr<TWeddingGuest> GetEventGuest() const { return mEventGuest.lock(); }
   std::shared_ptr<const bool> GetLivenessToken() const { return mLiveness.Token(); }
 
  private:
@@ -280,7 +282,7 @@ class TTutorialManager {
   std::shared_ptr<TWeddingWaitress> mBrisel;
   TWeddingGuest* mLovesickMan = nullptr;
   TWeddingGuest* mLovesickWoman = nullptr;
-  TWeddingGuest* mEventGuest = nullptr;
+  std::weak_ptr<TWeddingGuest> mEventGuest;
   std::shared_ptr<TWeddingSprite> mEventItem;
   std::shared_ptr<CV52::TSound> mWindowSound;
 };

@@ -104,23 +104,25 @@ int TWeddingGuest::UpdateGuest(int dt) {
   }
 
   // 4. The idle wait between needs; a neighbour's open coffee or tissue
-  // request wears on the guest at a tenth of the rate.
+  // request wears on the guest at a tenth of the rate, down to none: no
+  // mood lies below angry.
   if (mNeedTimer > 0 && mCurrentAction != kActionWaiting) {
     mNeedTimer -= dt;
     if (mCurrentTable && (mCurrentTable->mOpenCoffeeRequests > 0 || mCurrentTable->mOpenTissueRequests > 0) &&
         !mPatienceFrozen)
-      mPatience -= dt / 10;
-    return kCodeNothing;
+      mPatience = std::max(0, mPatience - dt / 10);
+    return ShowGiftHighlight();
   }
 
   // 5.
   if (mCurrentAction == kActionWaiting) return WaitForService(dt);
-  if (mCurrentAction != kActionIdle) return kCodeNothing;
+  if (mCurrentAction != kActionIdle) return ShowGiftHighlight();
 
-  // 6. The idle wait is over: the next need.
+  // 6. The idle wait is over: the next need. A wait for neighbours that
+  // runs out here costs a mood level whatever the wish.
   if (mNextNeed == kNeedSeatWishWait) {
     int code = kCodeNothing;
-    if (CheckSeatWish(dt, &code)) return code;
+    if (CheckSeatWish(dt, false, &code)) return code;
   } else if (mNextNeed == kNeedSeat) {
     mCurrentNeed = kNeedSeat;
   } else if (mCurrentNeed == kNeedDance || (mCurrentNeed == kNeedReseat && mNextNeed == kNeedDance)) {
@@ -252,7 +254,7 @@ int TWeddingGuest::StartNeed() {
   return mCurrentNeed;
 }
 
-bool TWeddingGuest::CheckSeatWish(int dt, int* code) {
+bool TWeddingGuest::CheckSeatWish(int dt, bool scoreHeldDislike, int* code) {
   mSeatWishTimer -= dt;
   const bool noEmptyNeighbour = !mCurrentTable || mCurrentTable->GetNumEmptySeatsNextToSeat(mSeatIndex) == 0;
   const bool ranOut = mSeatWishTimer < 0;
@@ -266,9 +268,9 @@ bool TWeddingGuest::CheckSeatWish(int dt, int* code) {
   *code = kCodeNothing;
   if (!ranOut) return true;
   // The wait ran out: a dislike that still holds with every neighbour
-  // present scores; otherwise a mood level is lost and the run of seatings
-  // breaks.
-  if (mLevel && mCurrentTable && mMatchType >= 20 && mMatchType <= 99) {
+  // present scores (only for a guest that waited for service); otherwise a
+  // mood level is lost and the run of seatings breaks.
+  if (scoreHeldDislike && mLevel && mCurrentTable && mMatchType >= 20 && mMatchType <= 99) {
     const int matches =
         mLevel->GetNumMatchesForGuestNextToAnotherGuest(this, mLevel->GetGuest(mCurrentTable, mSeatIndex - 1)) +
         mLevel->GetNumMatchesForGuestNextToAnotherGuest(this, mLevel->GetGuest(mCurrentTable, mSeatIndex + 1));
@@ -286,12 +288,21 @@ bool TWeddingGuest::CheckSeatWish(int dt, int* code) {
   return true;
 }
 
+int TWeddingGuest::ShowGiftHighlight() {
+  // 10. The tutorial may point at the gifts.
+  if (mLevel && mLevel->mTutorial.ShowGiftBoxHighlight() && mGiftGlow && !mGiftGlow->mVisible) {
+    mGiftGlowShown = true;
+    mGiftGlow->SetVisible(true);
+  }
+  return kCodeNothing;
+}
+
 int TWeddingGuest::WaitForService(int dt) {
   // 9.
   const int band0 = GetToleranceLevel();
   if (mCurrentNeed == kNeedSeatWishWait) {
     int code = kCodeNothing;
-    if (CheckSeatWish(dt, &code)) return code;
+    if (CheckSeatWish(dt, true, &code)) return code;
   }
   if (!mPatienceFrozen && mCurrentNeed != kNeedRowdy && !(mLevel && mLevel->mTutorial.IsGuestTolerancePaused()))
     mPatience -= dt;
@@ -307,14 +318,7 @@ int TWeddingGuest::WaitForService(int dt) {
   }
   const int need = mCurrentNeed;
   const bool request = (need >= kNeedMusic && need <= kNeedCoffee) || need == kNeedLoveMatch;
-  if (!request || mPatience > mRequestExpiry) {
-    // 10. The tutorial may point at the gifts.
-    if (mLevel && mLevel->mTutorial.ShowGiftBoxHighlight() && mGiftGlow && !mGiftGlow->mVisible) {
-      mGiftGlowShown = true;
-      mGiftGlow->SetVisible(true);
-    }
-    return kCodeNothing;
-  }
+  if (!request || mPatience > mRequestExpiry) return ShowGiftHighlight();
   // The open request expired.
   if (need == kNeedTissue) {
     if (mCrySound) {
@@ -397,9 +401,11 @@ void TWeddingGuest::SetCurrentAction(int action) {
 
 int TWeddingGuest::GetToleranceLevel() const {
   const int third = mMaxPatience / 3;
-  // A largest patience below 3 has no bands: the guest is angry.
+  // A largest patience below 3 has no bands: the guest is angry. The band
+  // indexes three-entry tables, so a patience below none still reads as
+  // angry.
   if (third <= 0) return 0;
-  return std::min(2, mPatience / third);
+  return std::clamp(mPatience / third, 0, 2);
 }
 
 bool TWeddingGuest::IsFullToleranceLevel() const {

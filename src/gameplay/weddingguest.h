@@ -343,9 +343,14 @@ class TWeddingGuest : public TWeddingStateAnim {
   // of them set the need (or a reseat was drawn).
   bool DrawRequests();
   // The wait for neighbours of a seat wish; true with *code when it ended.
-  bool CheckSeatWish(int dt, int* code);
+  // A wait that runs out scores a dislike that still holds only with
+  // `scoreHeldDislike` (the guest was waiting for service).
+  bool CheckSeatWish(int dt, bool scoreHeldDislike, int* code);
   // Step 9: a guest waiting for service.
   int WaitForService(int dt);
+  // Step 10, the end of every update that asks the level for nothing: the
+  // gift glow while the tutorial points at the gifts; -3.
+  int ShowGiftHighlight();
   int WaitTableAt(int index) const;
   void SaveState();
 

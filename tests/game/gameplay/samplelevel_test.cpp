@@ -36,6 +36,8 @@ using namespace CV52;
 using leveltest::LevelHarness;
 
 const char* const kLevels[] = {"scripts/game1.1.lua", "scripts/game1.2.lua", "scripts/game1.3.lua"};
+// Level 1.5: level 1.2 with two wedding crashers (made by the generator).
+const char* const kCrasherLevel = "scripts/game1.5.lua";
 
 // What the level's loading names whatever its file says: the precached
 // effect scripts and textures, the props' pictures and animations, the
@@ -56,7 +58,9 @@ const char* const kTextures[] = {
     "images/character/selectCircle"};
 const char* const kAnimations[] = {"images/heartburst", "characters/chef/cheftolvar_idle",
                                    "characters/chef/cheftolvar_cooking", "problems/fire/fire",
-                                   "objects/boostmeter", "tables/cake_table", "problems/cake/table_tipped"};
+                                   "objects/boostmeter", "tables/cake_table", "problems/cake/table_tipped",
+                                   "objects/exit_sign/sign_idle", "objects/exit_sign/sign_moving",
+                                   "objects/exit_sign/sign_highlight"};
 // The characters' states: the server's, then the planner's.
 const char* const kCharacterStates[] = {
     "characters/pemma/pemma_idle", "characters/pemma/pemma_1trayidle", "characters/pemma/pemma_2trayidle",
@@ -73,7 +77,7 @@ const char* const kCharacterStates[] = {
 const char* const kSounds[] = {
     "bonus_points", "deliver_food", "seat_guest", "switch_waitress", "brisel_problem", "main_click", "bring_drink",
     "deliver_gift", "aunt_sobs", "sleepyhead", "expert_score", "pickup_food", "pickup_up_gift", "pickup_guest",
-    "preparing_food", "ready_to_be_seated", "ready_to_switch_seats", "speakerwire_flap", "guest_elated",
+    "preparing_food", "ready_to_be_seated", "ready_to_switch_seats", "speakerwire_flap", "special_request", "guest_elated",
     "seating_puzzel_ok", "seating_puzzel_perfect", "bride_groom_to_dancefloor", "dancing_guest_01", "dancing_guest_02",
     "crowd_cheer", "planning_wrong_choice", "wasted_item", "confetti_blaster", "lost_points", "champagne_mood_boost",
     "wedding_planning_bonus", "game_click", "food_ready", "brisel_fixing_problem"};
@@ -165,6 +169,32 @@ TEST_F(SampleLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
   EXPECT_GT(level.mBasic.mPlannerSpeeds[0], 0.0f);
 }
 
+// Level 1.5 is level 1.2 with a crasher of each kind among its guests, one
+// in the middle of the line and one at its end; the rows of charImg and
+// guestHighlightImages reach the crashers' types.
+TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
+  TDbgCapture log;
+  const SLevelFile level = Load(kCrasherLevel);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+  const SLevelFile second = Load(kLevels[1]);
+  ASSERT_EQ(level.mCharImages.size(), 21u);
+  ASSERT_GE(level.mGuestHighlightImages.size(), 21u);
+  std::vector<int32_t> types;
+  for (const SLevelGuestEntry& g : level.mObjects.mGuests) {
+    types.push_back(g.mType);
+    EXPECT_TRUE(g.mHasImages) << g.mType;
+  }
+  EXPECT_EQ(types, (std::vector<int32_t>{0, 1, 19, 2, 3, 20}));
+  for (int32_t crasher : {19, 20}) {
+    const std::string name = "characters/guests/type" + std::to_string(crasher);
+    EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)].size(), 9u);
+    EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)][0].get_utf8(), name);
+    EXPECT_EQ(level.mGuestHighlightImages[static_cast<size_t>(crasher)].get_utf8(), name + "_highlight");
+  }
+  EXPECT_EQ(level.mObjects.mTables.size(), second.mObjects.mTables.size());
+  EXPECT_EQ(level.mSetting.mPassScore, second.mSetting.mPassScore);
+}
+
 // Every picture and animation the levels and the loading name loads; every
 // sound decodes to some length.
 TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
@@ -173,7 +203,9 @@ TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
   animations.insert(std::begin(kCharacterStates), std::end(kCharacterStates));
   std::set<std::string> sounds(std::begin(kMusic), std::end(kMusic));
   for (const char* s : kSounds) sounds.insert(std::string("audio/sfx/") + s + ".caf");
-  for (const char* file : kLevels) {
+  std::vector<const char*> files(std::begin(kLevels), std::end(kLevels));
+  files.push_back(kCrasherLevel);
+  for (const char* file : files) {
     const SLevelFile level = Load(file);
     for (const SLevelTableEntry& t : level.mObjects.mTables) {
       textures.insert(t.mTableImage.get_utf8());
@@ -212,9 +244,6 @@ TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
     }
   }
   EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
-  // The one sound the sample content leaves out (the generator's list of
-  // left-out sounds): the level finds it missing and plays nothing for it.
-  EXPECT_FALSE(HasFile("audio/sfx/special_request.caf"));
 }
 
 // Every effect script runs without a log line and adds an effect per entry;
