@@ -686,7 +686,9 @@ TEST_F(PrefsTest, AStoreThatIsNotWholeGivesWayToAWholeBackup) {
     SCOPED_TRACE(c.what);
     const bool folder = std::string(c.what) == "a folder";
     if (c.bytes) Put("home/user/prefs.dat", *c.bytes);
-    if (folder) ASSERT_EQ(mkdir("home/user/prefs.dat", 0700), 0);
+    if (folder) {
+      ASSERT_EQ(mkdir("home/user/prefs.dat", 0700), 0);
+    }
     Put("home/user/prefs.dat.bak", backup);
     {
       TPrefs reader(false);
