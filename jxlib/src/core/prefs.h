@@ -104,9 +104,9 @@ class TPrefs : public TPrefsBase {
   // previous content kept as "user:prefs.dat.bak" (a backup with no store
   // file beside it stays). A store file that cannot be read is first set
   // aside as "user:prefs.dat.corrupt" (or ".corrupt-1", ... when that name
-  // is taken). True when written, or when
-  // the store does not save; false with one log line when anything failed
-  // (the old file is then untouched).
+  // is taken). True when written, or when the store does not save; false
+  // with one log line when anything failed (the old file is then
+  // untouched).
   bool SavePrefs() override;
 
   // Sees every value stored (its name, its bytes as stored, its profile),
