@@ -650,8 +650,8 @@ TEST_F(PrefsTest, EachSaveKeepsThePreviousFileAsBackup) {
   EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
 }
 
-// A store that is not whole (damaged anywhere, cut short, empty, unreadable
-// or missing) gives way to a whole backup beside it: the backup's values
+// A store that is not whole (damaged anywhere, cut short, empty or
+// unreadable) gives way to a whole backup beside it: the backup's values
 // load, one line says so, a damaged file is set aside, and the backup stays
 // until a whole store is there to take its place. A store that never saves
 // reads the backup too and moves nothing.
@@ -680,7 +680,6 @@ TEST_F(PrefsTest, AStoreThatIsNotWholeGivesWayToAWholeBackup) {
       {"cut between two chunks", store("15"), "user:prefs.dat ends at offset"},
       {"an XML store that does not parse", "<data1 unclosed"s, "user:prefs.dat is an XML store that cannot be parsed"},
       {"a folder", std::nullopt, "user:prefs.dat cannot be opened"},
-      {"missing", std::nullopt, "user:prefs.dat is missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -709,7 +708,7 @@ TEST_F(PrefsTest, AStoreThatIsNotWholeGivesWayToAWholeBackup) {
       if (c.bytes) {
         EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), *c.bytes) << "the damaged file is set aside whole";
       }
-      EXPECT_EQ(OnDisk("prefs.dat.corrupt"), c.bytes || folder);
+      EXPECT_TRUE(OnDisk("prefs.dat.corrupt"));
       EXPECT_FALSE(OnDisk("prefs.dat"));
       ASSERT_TRUE(prefs.SetInt("stars", 13, 0, true));
       EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup) << "the fresh file does not replace the backup";

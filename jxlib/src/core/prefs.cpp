@@ -209,10 +209,16 @@ void TPrefs::Load() {
     if (legacy) SavePrefs();
     return;
   }
+  // No store is a first start (or one the player asked for by removing
+  // it): an empty store.
+  if (read == ERead::kMissing) {
+    keyOfMissingFile();
+    return;
+  }
 
-  // The store is missing or not whole: a whole backup (the store as it was
-  // one save before) is worth more than what could be read, and a fresh
-  // store must not replace it.
+  // The store is not whole: a whole backup (the store as it was one save
+  // before) is worth more than what could be read, and a fresh store must
+  // not replace it.
   const str backupName = mFileName + kBackupSuffix;
   std::map<std::string, TSlots> readValues = std::move(mData);
   const str readKey = mInstallKey;
@@ -221,23 +227,14 @@ void TPrefs::Load() {
   std::string backupWhy;
   bool backupLegacy = false;
   if (ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy) == ERead::kWhole) {
-    if (read == ERead::kMissing)
-      jxWriteDbg(str::getFormatted("TPrefs: %s is missing; its backup %s is whole and was loaded", mFileName,
-                                   backupName));
-    else
-      jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
-                                   why.c_str(), backupName));
-    if (read != ERead::kMissing) SetAside();
+    jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
+                                 why.c_str(), backupName));
+    SetAside();
     if (backupLegacy) SavePrefs();
     return;
   }
   mData = std::move(readValues);
   UseInstallKey(readKey);
-
-  if (read == ERead::kMissing) {
-    keyOfMissingFile();
-    return;
-  }
   const bool valuesKept = read == ERead::kPartial || read == ERead::kUnended;
   jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s", mFileName, why.c_str(),
                                valuesKept ? "the values before it are kept" : "nothing was read from it"));

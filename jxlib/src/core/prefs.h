@@ -70,9 +70,10 @@ class TPrefs : public TPrefsBase {
   // decipher is not damaged for that, and is neither read nor touched (one
   // line says so).
   //
-  // A file that is missing or not whole (damaged, or without its end mark)
-  // gives way to a whole "user:prefs.dat.bak", which is loaded instead (one
-  // line says so); a damaged file is then set aside as for any damage.
+  // A file that is there but not whole (damaged, unreadable, or without its
+  // end mark) gives way to a whole "user:prefs.dat.bak", which is loaded
+  // instead (one line says so), and the file is set aside as for any
+  // damage. A missing file is an empty store, whatever backup lies there.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
