@@ -98,9 +98,8 @@ bool TSettings::GetAnonymous() { return CV52::TEngineServices::Get().mProcessSta
 
 TSettings::TSettings() {
   // The key of the encrypted stores is already in the configuration (from
-  // "settings.xml"); it is left as configured.
-  if (CV52::TConfig::Get(str(CV52::TConfig::kEncryptionKey)).empty())
-    jxWriteDbg("TSettings: configuration \"encryptionkey\" is empty; the encrypted stores cannot be read");
+  // "settings.xml"); it is left as configured. Without one each store says
+  // so and leaves its file alone.
   mHiscores = std::make_unique<CV52::TJxHiscores>(true);
   SetCurrentGameMode(0);
   SetCurrentUser(GetCurrentUser());

@@ -650,17 +650,148 @@ TEST_F(PrefsTest, EachSaveKeepsThePreviousFileAsBackup) {
   EXPECT_FALSE(OnDisk("prefs.dat.tmp"));
 }
 
+// A store that is not whole (damaged anywhere, cut short, empty or
+// unreadable) gives way to a whole backup beside it: the backup's values
+// load, one line says so, a damaged file is set aside, and the backup stays
+// until a whole store is there to take its place. A store that never saves
+// reads the backup too and moves nothing.
+TEST_F(PrefsTest, AStoreThatIsNotWholeGivesWayToAWholeBackup) {
+  auto store = [](const char* stars) {
+    TChunkWriter w;
+    w.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("curuser", "0\0"s).User(1).Kvpr("name", "Ann\0"s);
+    w.Kvpr("stars", std::string(stars) + '\0');
+    return w.Bytes();
+  };
+  const std::string backup = Ended(store("12"));
+  const std::string newer = Ended(store("15"));
+  std::string random(newer.size(), '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  random[0] = 'Q';
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;
+    const char* line;
+  } cases[] = {
+      {"random bytes", random, "user:prefs.dat is damaged (the chunk"},
+      {"zeroed", std::string(newer.size(), '\0'), "user:prefs.dat is damaged (the chunk length 0"},
+      {"empty", "", "user:prefs.dat is damaged (the file is empty)"},
+      {"cut inside a chunk", newer.substr(0, newer.size() - 20), "user:prefs.dat is damaged at offset"},
+      {"cut between two chunks", store("15"), "user:prefs.dat ends at offset"},
+      {"an XML store that does not parse", "<data1 unclosed"s, "user:prefs.dat is an XML store that cannot be parsed"},
+      {"a folder", std::nullopt, "user:prefs.dat cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool folder = std::string(c.what) == "a folder";
+    if (c.bytes) Put("home/user/prefs.dat", *c.bytes);
+    if (folder) {
+      ASSERT_EQ(mkdir("home/user/prefs.dat", 0700), 0);
+    }
+    Put("home/user/prefs.dat.bak", backup);
+    {
+      TPrefs reader(false);
+      EXPECT_EQ(reader.GetInt("stars", 0, 0), 12);
+      EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup);
+      if (c.bytes) {
+        EXPECT_EQ(Slurp("user:prefs.dat"), *c.bytes);
+      }
+    }
+    mLog.Clear();
+    std::string firstSave;
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetStr("name", "", 0), "Ann");
+      EXPECT_EQ(prefs.GetInt("stars", 0, 0), 12);
+      EXPECT_EQ(mLog.Count("its backup user:prefs.dat.bak is whole and was loaded"), 1u);
+      EXPECT_EQ(mLog.Count(c.line), 1u);
+      if (c.bytes) {
+        EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), *c.bytes) << "the damaged file is set aside whole";
+      }
+      EXPECT_TRUE(OnDisk("prefs.dat.corrupt"));
+      EXPECT_FALSE(OnDisk("prefs.dat"));
+      ASSERT_TRUE(prefs.SetInt("stars", 13, 0, true));
+      EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup) << "the fresh file does not replace the backup";
+      firstSave = Slurp("user:prefs.dat");
+      ASSERT_TRUE(prefs.SetInt("stars", 14, 0, true));
+      EXPECT_EQ(Slurp("user:prefs.dat.bak"), firstSave) << "a whole store takes the backup's place";
+    }
+    EXPECT_EQ(TPrefs(false).GetInt("stars", 0, 0), 14);
+    if (folder) rmdir("home/user/prefs.dat.corrupt");
+    for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak", "home/user/prefs.dat.corrupt"})
+      unlink(name);
+  }
+}
+
+// A backup that is not whole either is no better: the store's own values
+// are kept as they would be without one.
+TEST_F(PrefsTest, ABackupThatIsNotWholeIsNotLoaded) {
+  TChunkWriter w;
+  w.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("kept", "1\0"s);
+  const std::string cut = w.Bytes() + "KVPR" + Le32(64) + "short";
+  for (const std::string& backup : {"JUNK"s, Ended(w.Bytes()).substr(0, 20), ""s}) {
+    SCOPED_TRACE(backup.size());
+    Put("home/user/prefs.dat", cut);
+    Put("home/user/prefs.dat.bak", backup);
+    mLog.Clear();
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetInt("kept", 0, -1), 1);
+      EXPECT_EQ(mLog.Count("backup"), 0u);
+      EXPECT_EQ(mLog.Count("user:prefs.dat is damaged at offset"), 1u);
+      EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), cut);
+    }
+    unlink("home/user/prefs.dat.corrupt");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
-TEST_F(PrefsTest, EmptyKeyIsReportedAndTheStoreStillWorks) {
-  TPlatform::SetConfig(TPlatform::kEncryptionKey, "");
-  TPrefs prefs(true);
-  EXPECT_EQ(mLog.Count("ERROR: No encryption key set before TPrefs construction!"), 1u);
-  ASSERT_TRUE(prefs.SetStr("name", "Ann", -1, true));
-  TChunkWriter expected(kEmptyKeyBytes, sizeof kEmptyKeyBytes);
-  expected.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("name", "Ann\0"s);
-  EXPECT_EQ(Slurp("user:prefs.dat"), Ended(expected.Bytes()));
+// Without a key (a settings file that did not load) no store can be read,
+// and none is damaged for that: whatever lies there (a good store, its
+// backup, a damaged one, nothing) stays as it is, the values live only in
+// memory, and one line says why. The key's return finds the store whole.
+TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, true));
+    ASSERT_TRUE(prefs.SavePrefs());
+  }
+  const std::string good = Slurp("user:prefs.dat");
+  ASSERT_EQ(Slurp("user:prefs.dat.bak"), good);
+  const struct {
+    const char* what;
+    std::optional<std::string> store;
+  } cases[] = {
+      {"a good store", good},
+      {"a damaged store", "JUNKJUNKJUNK"},
+      {"no store", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("home/user/prefs.dat");
+    if (c.store) Put("home/user/prefs.dat", *c.store);
+    TPlatform::SetConfig(TPlatform::kEncryptionKey, "");
+    mLog.Clear();
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(mLog.Count("ERROR: No encryption key set before TPrefs construction!"), 1u);
+      EXPECT_EQ(mLog.Count("\"encryptionkey\" is empty: user:prefs.dat is left as it is and nothing is saved"), 1u);
+      EXPECT_EQ(mLog.Lines().size(), 1u);
+      EXPECT_EQ(prefs.GetNumUsers(), 0);
+      EXPECT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+      EXPECT_EQ(prefs.GetStr("name", "", 0), "Bob");
+      EXPECT_TRUE(prefs.SavePrefs());
+      EXPECT_EQ(mLog.Lines().size(), 1u);
+    }
+    EXPECT_EQ(Slurp("user:prefs.dat"), c.store.value_or("<missing>"));
+    EXPECT_EQ(Slurp("user:prefs.dat.bak"), good);
+    EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
+  }
+  Put("home/user/prefs.dat", good);
+  TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
+  EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Ann");
 }
 
 TEST_F(PrefsTest, InstallKeyFileDecidesTheInstallKey) {
@@ -730,7 +861,7 @@ TEST_F(PrefsTest, EncipheredXmlStoreIsReadAndRewrittenAsChunks) {
   EXPECT_EQ(TPrefs(false).GetInt("v", 0, -1), 1);
 }
 
-TEST_F(PrefsTest, PlainXmlStoreIsReadWhenNoKeyIsSet) {
+TEST_F(PrefsTest, PlainXmlStoreIsReadWhenNoKeyIsSetButNotRewritten) {
   TPlatform::SetConfig(TPlatform::kEncryptionKey, "");
   Put("home/user/prefs.dat", kInner);
   // The install key comes from the first "install" element: the
@@ -740,7 +871,8 @@ TEST_F(PrefsTest, PlainXmlStoreIsReadWhenNoKeyIsSet) {
     TPrefs prefs(true);
     ExpectLegacyValues(prefs);
   }
-  EXPECT_EQ(Slurp("user:prefs.dat").substr(0, 4), "IKEY");
+  // Rewritten without a key, it could not be read once the key is back.
+  EXPECT_EQ(Slurp("user:prefs.dat"), kInner);
   ExpectLegacyValues(TPrefs(false));
 }
 

@@ -68,6 +68,26 @@ TEST(SafeWrite, EachWriteReplacesTheFileWholeAndKeepsThePreviousOneWhenAsked) {
   }
 }
 
+// A backup with no file beside it (the file was moved aside as damaged, or
+// lost) is all that is left of it: the write that makes the file anew keeps
+// it, and only the next one, which has a file to keep, replaces it.
+TEST(SafeWrite, ABackupWithoutItsFileSurvivesTheWriteThatMakesTheFileAgain) {
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed temporary name" : "unique temporary name");
+    TTempDir dir;
+    const std::string path = dir / "store.dat";
+    PutFile(path + ".bak", "whole older store");
+    TDbgCapture log;
+    ASSERT_TRUE(Write(path, "fresh", Options(fixed, ".bak")));
+    EXPECT_EQ(ReadFile(path), "fresh");
+    EXPECT_EQ(ReadFile(path + ".bak"), "whole older store");
+    ASSERT_TRUE(Write(path, "next", Options(fixed, ".bak")));
+    EXPECT_EQ(ReadFile(path + ".bak"), "fresh");
+    EXPECT_EQ(jxTestListFolder(dir.Path()), (TNames{"store.dat", "store.dat.bak"}));
+    EXPECT_TRUE(log.Lines().empty());
+  }
+}
+
 TEST(SafeWrite, PartsReachTheTargetOnlyOnCommit) {
   TTempDir dir;
   const std::string path = dir / "download.bin";

@@ -38,6 +38,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/xml.h"
+#include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/device.h"
 #include "host/thread.h"
@@ -162,6 +163,12 @@ void jxCVInit() {
   // one line, and the host refuses to run.
   if (!TBundle::Main().IsOpen()) return;
   jxPlatformEarlySetup();
+  // The user's folders are known to the file system before the game's
+  // pre-initialisation, which asks whether its store "user:prefs.dat"
+  // exists; the platform data hands the same folders over again.
+  TAppFolders folders;
+  jxMakeAppFolders(TBundle::Main().GetIdentifier(), TBundle::Main().GetDisplayName(), &folders);
+  TFile::SetUserDataDirs(folders.mUser, folders.mCommon, str(), folders.mCache);
   jxKeepDriverHeap();
   str version("5, 2, 18, 0");
   version.replace(", ", ".", str::kAllMatches);

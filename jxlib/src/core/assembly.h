@@ -5,7 +5,9 @@
 //
 // Start-up, in order:
 // 1. jxCVInit (below): the main thread's id, the platform's early set-up
-//    (device facts, install identifier), the build version, the content's
+//    (device facts, install identifier), the user's folders made and handed
+//    to the file system (the game's pre-initialisation, which follows,
+//    looks for its store there), the build version, the content's
 //    "settings.xml" into the configuration, the texture flags file.
 // 2. TEngineServices::Assemble (core/assembly.cpp): window manager, asset
 //    manager, string table, the game's timer, platform data, the platform

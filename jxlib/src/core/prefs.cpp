@@ -17,6 +17,8 @@ namespace {
 
 const char* const kStoreName = "user:prefs.dat";
 const char* const kInstallFile = "install.txt";
+// The previous content of the store, kept by every save.
+const char* const kBackupSuffix = ".bak";
 const char* const kDefaultInstallKey = "unknown";
 // An install key is a short identifier; a bigger file is not one.
 constexpr int64_t kMaxInstallTextBytes = 4096;
@@ -98,7 +100,15 @@ const char* Reason(int error) { return std::strerror(error); }
 TPrefs::TPrefs(bool save)
     : mKeyText(TConfig::Get(TConfig::kEncryptionKey)), mEncrypt(mKeyText), mFileName(kStoreName),
       mSave(save) {
-  if (mKeyText.empty()) jxWriteDbg("ERROR: No encryption key set before TPrefs construction!");
+  // Without the key the file cannot be read, and a store written with
+  // another key would be unreadable with the right one: the file stays as
+  // it is and nothing is saved.
+  if (mKeyText.empty()) {
+    jxWriteDbg(str::getFormatted("ERROR: No encryption key set before TPrefs construction! (configuration \"%s\" is "
+                                 "empty: %s is left as it is and nothing is saved)",
+                                 TConfig::kEncryptionKey, mFileName));
+    mSave = false;
+  }
   mInstallKey = TConfig::Get(TConfig::kInstallKey);
   if (mInstallKey.empty()) mInstallKey = kDefaultInstallKey;
   Load();
@@ -130,57 +140,112 @@ bool TPrefs::ReadInstallText(str* text) const {
   return true;
 }
 
+TPrefs::EImage TPrefs::ReadImage(const str& name, std::string* image, std::string* why) const {
+  // Missing is normal (a first start); a file that is there but cannot be
+  // read whole is damaged and must survive the next save.
+  const TFileLocation where = TFile::TranslateLocation(name, false);
+  struct stat st;
+  if (where.mKind != TFileLocation::kPath || lstat(where.mPath.get_utf8(), &st) != 0) return EImage::kMissing;
+  TFile file;
+  if (!file.Open(name, kFileRead)) {
+    *why = "cannot be opened";
+    return EImage::kUnreadable;
+  }
+  const int64_t size = file.Size();
+  if (size > kPrefsMaxFileBytes) {
+    *why = str::getFormatted("has %d bytes, more than the %d a store may have", size, kPrefsMaxFileBytes).get_utf8();
+    return EImage::kUnreadable;
+  }
+  image->resize(static_cast<size_t>(size));
+  if (file.Read(image->data(), image->size()) != image->size()) {
+    *why = "could not be read whole";
+    return EImage::kUnreadable;
+  }
+  return EImage::kRead;
+}
+
+TPrefs::ERead TPrefs::ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile,
+                                std::string* why) {
+  std::string image;
+  *legacy = false;
+  switch (ReadImage(name, &image, why)) {
+    case EImage::kMissing: return ERead::kMissing;
+    case EImage::kUnreadable: return ERead::kUnreadable;
+    case EImage::kRead: break;
+  }
+  // A chunk store begins with a tag; only the older XML form begins with
+  // markup.
+  *legacy = !image.empty() && image[0] == '<';
+  if (*legacy) return LoadLegacy(image, name, installExists, installFromFile, why);
+  // Without a key the chunks cannot be deciphered, which says nothing of
+  // the file: it is not read at all.
+  if (mKeyText.empty()) return ERead::kNothing;
+  return LoadChunks(image, installFromFile, why);
+}
+
 void TPrefs::Load() {
   str installText;
   const bool installExists = ReadInstallText(&installText);
   const bool installFromFile = installExists && installText.empty();
   if (installExists && !installText.empty()) mInstallKey = installText;
   UseInstallKey(LowerKey(mInstallKey));
-
-  // Missing is normal (a first start); a file that is there but cannot be
-  // read whole is damaged and must survive the next save.
-  std::string image;
-  bool damaged = false;
-  const TFileLocation where = TFile::TranslateLocation(mFileName, false);
-  struct stat st;
-  const bool present = where.mKind == TFileLocation::kPath && lstat(where.mPath.get_utf8(), &st) == 0;
-  if (present) {
-    TFile file;
-    if (!file.Open(mFileName, kFileRead)) {
-      jxWriteDbg(str::getFormatted("TPrefs: %s cannot be opened", mFileName));
-      damaged = true;
-    } else {
-      const int64_t size = file.Size();
-      if (size > kPrefsMaxFileBytes) {
-        jxWriteDbg(str::getFormatted("TPrefs: %s has %d bytes, more than the %d a store may have", mFileName, size,
-                                     kPrefsMaxFileBytes));
-        damaged = true;
-      } else {
-        image.resize(static_cast<size_t>(size));
-        if (file.Read(image.data(), image.size()) != image.size()) {
-          jxWriteDbg(str::getFormatted("TPrefs: %s could not be read whole", mFileName));
-          damaged = true;
-        }
-      }
-    }
-  }
-  if (!present || damaged) {
-    if (damaged) SetAside();
+  const str startKey = mInstallKey;
+  // A file not found, or found damaged, leaves the install key as
+  // "install.txt" has it.
+  auto keyOfMissingFile = [&] {
     if (installExists && !installText.empty()) UseInstallKey(installText);
+  };
+
+  std::string why;
+  bool legacy = false;
+  const ERead read = ReadStore(mFileName, &legacy, installExists, installFromFile, &why);
+  // Without a key nothing is judged, moved or written: the construction
+  // said why.
+  if (mKeyText.empty()) {
+    if (!legacy) keyOfMissingFile();
+    return;
+  }
+  if (read == ERead::kWhole) {
+    if (legacy) SavePrefs();
+    return;
+  }
+  // No store is a first start (or one the player asked for by removing
+  // it): an empty store.
+  if (read == ERead::kMissing) {
+    keyOfMissingFile();
     return;
   }
 
-  // A chunk store begins with a tag; only the older XML form begins with
-  // markup.
-  if (!image.empty() && image[0] == '<') {
-    if (LoadLegacy(image, installExists, installFromFile) == ERead::kDamaged) SetAside();
-    SavePrefs();
+  // The store is not whole: a whole backup (the store as it was one save
+  // before) is worth more than what could be read, and a fresh store must
+  // not replace it.
+  const str backupName = mFileName + kBackupSuffix;
+  std::map<std::string, TSlots> readValues = std::move(mData);
+  const str readKey = mInstallKey;
+  mData.clear();
+  UseInstallKey(startKey);
+  std::string backupWhy;
+  bool backupLegacy = false;
+  if (ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy) == ERead::kWhole) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
+                                 why.c_str(), backupName));
+    SetAside();
+    if (backupLegacy) SavePrefs();
     return;
   }
-  if (LoadChunks(image, installFromFile) == ERead::kDamaged) SetAside();
+  mData = std::move(readValues);
+  UseInstallKey(readKey);
+  const bool valuesKept = read == ERead::kPartial || read == ERead::kUnended;
+  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s", mFileName, why.c_str(),
+                               valuesKept ? "the values before it are kept" : "nothing was read from it"));
+  // A store cut exactly between two chunks holds nothing damaged: it stays
+  // until the next save replaces it.
+  if (read != ERead::kUnended) SetAside();
+  if (read == ERead::kUnreadable) keyOfMissingFile();
+  if (legacy) SavePrefs();
 }
 
-TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile) {
+TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile, std::string* problem) {
   const char* const base = image.data();
   const size_t size = image.size();
   size_t pos = 0;
@@ -230,8 +295,8 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
 
   if (!readChunk() || tag != 'I') {
     if (why.empty()) why = size == 0 ? "the file is empty" : "the first chunk is not an install key";
-    jxWriteDbg(str::getFormatted("TPrefs: %s is damaged (%s); nothing was read from it", mFileName, why.c_str()));
-    return ERead::kDamaged;
+    *problem = str::getFormatted("is damaged (%s)", why.c_str()).get_utf8();
+    return ERead::kNothing;
   }
   const str fileKey = LowerKey(TextOf(plain.data(), plain.size()));
   if (installFromFile) UseInstallKey(fileKey);
@@ -281,33 +346,33 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile)
     }
   }
   if (why.empty()) {
+    if (ended) return ERead::kWhole;
     // A file cut exactly between two chunks reads cleanly to its end: only
     // the missing end mark tells.
-    if (!ended)
-      jxWriteDbg(str::getFormatted("TPrefs: %s ends at offset %d without its end mark: it was cut short (or written "
-                                   "before stores had one); the values before that are kept",
-                                   mFileName, size));
-    return ERead::kRead;
+    *problem = str::getFormatted("ends at offset %d without its end mark: it was cut short (or written before stores "
+                                 "had one)",
+                                 size)
+                   .get_utf8();
+    return ERead::kUnended;
   }
-  jxWriteDbg(str::getFormatted("TPrefs: %s is damaged at offset %d (%s); the values before it are kept", mFileName,
-                               chunkAt, why.c_str()));
-  return ERead::kDamaged;
+  *problem = str::getFormatted("is damaged at offset %d (%s)", chunkAt, why.c_str()).get_utf8();
+  return ERead::kPartial;
 }
 
-TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, bool installExists, bool installFromFile) {
+TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, const str& name, bool installExists,
+                                 bool installFromFile, std::string* problem) {
   std::string innerText;
   if (!mKeyText.empty()) {
     TXmlDocument outer;
-    if (!outer.LoadBytes(image.data(), image.size(), mFileName)) {
-      jxWriteDbg(str::getFormatted("TPrefs: %s is an XML store that cannot be parsed; nothing was read", mFileName));
-      return ERead::kDamaged;
+    if (!outer.LoadBytes(image.data(), image.size(), name)) {
+      *problem = "is an XML store that cannot be parsed";
+      return ERead::kNothing;
     }
     const TiXmlElement* data1 = outer.FirstChildElement("data1");
     const TiXmlElement* data2 = outer.FirstChildElement("data2");
     if (!data1 || !data2) {
-      jxWriteDbg(str::getFormatted("TPrefs: %s is an XML store without its enciphered data; nothing was read",
-                                   mFileName));
-      return ERead::kDamaged;
+      *problem = "is an XML store without its enciphered data";
+      return ERead::kNothing;
     }
     const char* cipherText = data1->Attribute("data");
     const char* sumText = data2->Attribute("data");
@@ -316,16 +381,16 @@ TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, bool installExists, b
     uint32_t expected = 0;
     if (!ParseChecksum(sumText ? sumText : "", &expected) ||
         LegacyChecksum(innerText.data(), innerText.size()) != expected) {
-      jxWriteDbg(str::getFormatted("TPrefs: %s fails its checksum; nothing was read", mFileName));
-      return ERead::kDamaged;
+      *problem = "fails its checksum";
+      return ERead::kNothing;
     }
   } else {
     innerText = image;
   }
   TXmlDocument doc;
-  if (!doc.LoadBytes(innerText.data(), innerText.size(), mFileName)) {
-    jxWriteDbg(str::getFormatted("TPrefs: %s holds XML that cannot be parsed; nothing was read", mFileName));
-    return ERead::kDamaged;
+  if (!doc.LoadBytes(innerText.data(), innerText.size(), name)) {
+    *problem = "holds XML that cannot be parsed";
+    return ERead::kNothing;
   }
 
   const char* const kInstall = "install";
@@ -364,9 +429,9 @@ TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, bool installExists, b
   }
   if (dropped)
     jxWriteDbg(str::getFormatted("TPrefs: %s: %d profiles or values of the XML store are too large and were dropped",
-                                 mFileName, dropped));
+                                 name, dropped));
   UseInstallKey(mInstallKey);
-  return ERead::kRead;
+  return ERead::kWhole;
 }
 
 bool TPrefs::SetAside() {
@@ -560,7 +625,7 @@ bool TPrefs::WriteImage(const std::string& image) {
   TSafeWriteOptions options;
   options.mLogPrefix = str::getFormatted("TPrefs: %s not saved", mFileName);
   options.mFixedTempName = true;
-  options.mBackupSuffix = ".bak";
+  options.mBackupSuffix = kBackupSuffix;
   return jxSafeWriteFile(where.mPath, image.data(), image.size(), options);
 }
 

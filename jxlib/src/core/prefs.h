@@ -65,7 +65,15 @@ class TPrefs : public TPrefsBase {
  public:
   // Keys the cipher with the configuration value "encryptionkey", takes the
   // install key from "installkey" (or "install.txt") and loads the file.
-  // With `save` clear the store never writes, nor moves, any file.
+  // With `save` clear the store never writes, nor moves, any file. Without
+  // a key it is such a store whatever `save` says: a file it cannot
+  // decipher is not damaged for that, and is neither read nor touched (one
+  // line says so).
+  //
+  // A file that is there but not whole (damaged, unreadable, or without its
+  // end mark) gives way to a whole "user:prefs.dat.bak", which is loaded
+  // instead (one line says so), and the file is set aside as for any
+  // damage. A missing file is an empty store, whatever backup lies there.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
@@ -94,11 +102,12 @@ class TPrefs : public TPrefsBase {
   bool SetBinary(const str& key, const void* data, unsigned length, int32_t profile, bool save) override;
   // Writes the whole store through the host's crash-safe write
   // (host/safewrite.h), with the temporary file "user:prefs.dat.tmp" and the
-  // previous content kept as "user:prefs.dat.bak". A store file that cannot
-  // be read is first set aside as "user:prefs.dat.corrupt" (or
-  // ".corrupt-1", ... when that name is taken). True when written, or when
-  // the store does not save; false with one log line when anything failed
-  // (the old file is then untouched).
+  // previous content kept as "user:prefs.dat.bak" (a backup with no store
+  // file beside it stays). A store file that cannot be read is first set
+  // aside as "user:prefs.dat.corrupt" (or ".corrupt-1", ... when that name
+  // is taken). True when written, or when the store does not save; false
+  // with one log line when anything failed (the old file is then
+  // untouched).
   bool SavePrefs() override;
 
   // Sees every value stored (its name, its bytes as stored, its profile),
@@ -112,11 +121,21 @@ class TPrefs : public TPrefsBase {
   using TSlot = std::map<std::string, std::string>;
   using TSlots = std::vector<TSlot>;
 
-  enum class ERead { kRead, kDamaged };
+  enum class EImage { kMissing, kUnreadable, kRead };
+  // What reading a store file gave: nothing (no file; a file that cannot
+  // be read, or whose start is damaged), the values before a damaged place,
+  // every chunk but no end mark, or the whole store.
+  enum class ERead { kMissing, kUnreadable, kNothing, kPartial, kUnended, kWhole };
 
   void Load();
-  ERead LoadChunks(const std::string& image, bool installFromFile);
-  ERead LoadLegacy(const std::string& image, bool installExists, bool installFromFile);
+  EImage ReadImage(const str& name, std::string* image, std::string* why) const;
+  // Reads the store file `name` into the data; `why` says what is wrong
+  // with a file that is not whole, the way "is damaged (...)" continues its
+  // name.
+  ERead ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile, std::string* why);
+  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
+  ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
+                   std::string* problem);
   bool ReadInstallText(str* text) const;
   void UseInstallKey(const str& key);
   bool SetAside();

@@ -243,7 +243,10 @@ bool TSafeWrite::Replace() {
   // is told only when the write itself succeeds: a failed write says one
   // thing.
   str noBackup;
-  if (!mOptions.mBackupSuffix.empty()) {
+  struct stat old;
+  if (!mOptions.mBackupSuffix.empty() && lstat(mTarget.c_str(), &old) == 0) {
+    // With nothing to replace (a first write, or a damaged file moved aside)
+    // a backup already there stays: it may be all that is left.
     const std::string backup = mTarget + mOptions.mBackupSuffix.get_utf8();
     if (unlink(backup.c_str()) != 0 && errno != ENOENT)
       noBackup = str::getFormatted("no backup of %s kept: the old one cannot be removed (%s)", mTarget.c_str(),

@@ -38,6 +38,7 @@ struct TSafeWriteOptions {
   bool mFixedTempName = false;
   // Not empty: the file being replaced stays reachable as
   // "<target><suffix>". Failing to keep it is logged; the write goes on.
+  // With no file to replace, a backup already there is left as it is.
   str mBackupSuffix;
   // Set: the write never replaces a file, and the target given to Begin
   // names only the temporary file. Commit moves the new file to the first

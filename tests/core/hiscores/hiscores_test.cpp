@@ -276,16 +276,37 @@ TEST_F(Hiscores, TheServerAddressIsTheFirstLineOfTheBundlesFile) {
   }
 }
 
-TEST_F(Hiscores, AnEmptyKeyIsLoggedAndStillKeysTheStore) {
+// Without a key (a settings file that did not load) a good store cannot be
+// read, and is not damaged for that: it is neither read, moved nor written,
+// one line says why, and the key's return finds every score.
+TEST_F(Hiscores, WithoutAKeyTheStoreIsNeitherReadNorTouched) {
+  {
+    auto h = Make();
+    h->RecordScore(10, false, "");
+  }
+  const std::string good = jxTestReadFile(StorePath());
   TConfig::Set(TConfig::kEncryptionKey, "");
   {
     TDbgCapture log;
     auto h = Make();
     EXPECT_EQ(log.Count("ERROR: No encryption key set before TJxHiscores construction!"), 1u);
-    h->RecordScore(10, false, "");
+    EXPECT_EQ(log.Count("\"encryptionkey\" is empty: user:hiscore.dat is left as it is and nothing is saved"), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(h->GetData().mLocalTables.empty());
+    h->RecordScore(20, false, "");
+    h->KeepMedal("Fast", TJxHiscores::kMedalPerGame, "");
+    EXPECT_TRUE(h->SavePreferences());
+    EXPECT_EQ(log.Lines().size(), 1u);
   }
-  auto again = Make();
-  EXPECT_EQ(Rows(*again, "arcade"), (std::vector<std::string>{"1 10 ann"}));
+  EXPECT_EQ(jxTestReadFile(StorePath()), good);
+  EXPECT_EQ(jxTestListFolder(mRoot + "/home/user"), std::set<std::string>{"hiscore.dat"});
+  // Nor is a missing store made.
+  std::remove(StorePath().c_str());
+  Make()->RecordScore(30, false, "");
+  EXPECT_FALSE(jxTestPathExists(StorePath()));
+  jxTestWriteFile(StorePath(), good);
+  TConfig::Set(TConfig::kEncryptionKey, kKeyText);
+  EXPECT_EQ(Rows(*Make(false), "arcade"), (std::vector<std::string>{"1 10 ann"}));
 }
 
 // ---------------------------------------------------------------------------

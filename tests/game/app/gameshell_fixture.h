@@ -126,6 +126,9 @@ class GameShellTest : public ::testing::Test {
       THostOfferWall::Reset();
       THostAnalytics::Reset();
     }
+    // A new process knows no folders until the start-up finds them; the
+    // last run's must not answer for this one.
+    TFile::SetUserDataDirs(str(), str(), str(), str());
     mFrame = 0;
     mEntered = mExited = false;
     // Each run starts an hour after the last one, so the platform's

@@ -63,10 +63,18 @@ const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores:
 TJxHiscores::TJxHiscores(bool saveEnabled) : mData(std::make_unique<TJxHiscoresData>()) {
   TJxHiscoresData& d = *mData;
   d.mEncryptionKey = TConfig::Get(TConfig::kEncryptionKey);
-  if (d.mEncryptionKey.empty()) jxWriteDbg("ERROR: No encryption key set before TJxHiscores construction!");
   d.mEncrypt = std::make_unique<TEncrypt>(d.mEncryptionKey);
   d.mClient = std::make_unique<TSimpleHttp>();
   d.mSaveEnabled = saveEnabled;
+  // Without the key the store cannot be read, and one written with another
+  // key would be unreadable with the right one: the file stays as it is and
+  // nothing is saved.
+  if (d.mEncryptionKey.empty()) {
+    jxWriteDbg(str::getFormatted("ERROR: No encryption key set before TJxHiscores construction! (configuration "
+                                 "\"%s\" is empty: %s is left as it is and nothing is saved)",
+                                 TConfig::kEncryptionKey, kStoreName));
+    d.mSaveEnabled = false;
+  }
   d.mServerAddress = kDefaultServerAddress;
   d.mGameHandle = TConfig::Get(kGameHandleKey);
   if (d.mGameHandle.empty()) d.mGameHandle = TConfig::Get(TConfig::kGameName);
@@ -407,6 +415,8 @@ bool TJxHiscores::SetStoreAside(const str& path) {
 }
 
 void TJxHiscores::LoadPreferences() {
+  // A store no key deciphers is not damaged for that: it is not read.
+  if (mData->mEncryptionKey.empty()) return;
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
   if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
   jxRemoveStaleTemporaries(where.mPath);

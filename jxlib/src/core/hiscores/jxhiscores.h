@@ -88,7 +88,9 @@ class TJxHiscores {
 
   // Reads the key ("encryptionkey"), the game's handle and version, the
   // store, "settings.xml" and the server address. With `saveEnabled` false
-  // the store is read but never written (nor moved aside).
+  // the store is read but never written (nor moved aside). Without a key
+  // the store is neither read nor written nor moved, whatever
+  // `saveEnabled` says (one line says so).
   explicit TJxHiscores(bool saveEnabled);
   // Frees everything without writing the store.
   ~TJxHiscores();

@@ -1,0 +1,148 @@
+// The player's saved data across starts that meet a settings file that
+// cannot be read or a damaged preference store: the whole shell on the
+// sample content, a user folder played once, then one start with the damage
+// and one with good content again, which still shows the player and her
+// progress; no whole file is set aside or lost on the way.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/settings.h"
+#include "core/hiscores/jxhiscores.h"
+#include "gameshell_fixture.h"
+
+namespace gameshelltest {
+namespace {
+
+using PlayerStores = GameShellTest;
+
+// What a start shows of the player.
+struct SStoresPlayerSeen {
+  int users = -1;
+  std::string name;
+  int lastLevel = -1;
+  int wins = -1;
+  int bestScore = -1;
+  bool operator==(const SStoresPlayerSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SStoresPlayerSeen& p) {
+  return out << p.users << " users, \"" << p.name << "\", level " << p.lastLevel << ", " << p.wins << " wins, best "
+             << p.bestScore;
+}
+
+SStoresPlayerSeen StoresSeePlayer() {
+  SStoresPlayerSeen seen;
+  TSettings* settings = TSettings::GetInstance();
+  if (!settings) return seen;
+  seen.users = settings->GetNumUsers();
+  seen.name = settings->GetCurrentUserName().get_utf8();
+  seen.lastLevel = settings->GetLastLevelReachedForVenue(1);
+  seen.wins = settings->GetWinCount();
+  int32_t score = -1, rank = 0;
+  str data;
+  if (settings->GetHiscores() &&
+      settings->GetHiscores()->GetUserBestScore(TJxHiscores::kBestLocal, &score, &rank, &data))
+    seen.bestScore = score;
+  return seen;
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> StoresFolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : jxTestListFolder(folder))
+    if (std::filesystem::is_regular_file(folder + "/" + name)) files[name] = jxTestReadFile(folder + "/" + name);
+  return files;
+}
+
+}  // namespace
+
+// Settings file missing, empty or cut short: no store key, so both stores
+// stay untouched and unsaved, one line each naming the cause. "prefs.dat"
+// random, zeroed, empty or cut short with a whole backup beside it: the
+// backup is loaded (one line), the damaged file set aside. Either way the
+// next start with good content shows the player as she was.
+TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
+  const SStoresPlayerSeen played{1, "Ann", 4, 3, 4321};
+  mOnEnter = [] {
+    TSettings* settings = TSettings::GetInstance();
+    settings->CreateNewUser(str("Ann"));
+    settings->SetLastLevelReachedForVenue(1, 4);
+    settings->SetWinCount(3);
+    settings->GetHiscores()->RecordScore(4321, true, str());
+  };
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  // A second start, so the store has the backup every save keeps.
+  SStoresPlayerSeen seen;
+  mOnEnter = [&] { seen = StoresSeePlayer(); };
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  ASSERT_EQ(seen, played);
+  const std::string user = mUserDir;
+  const std::map<std::string, std::string> playedFiles = StoresFolderBytes(user);
+  ASSERT_TRUE(playedFiles.count("prefs.dat") && playedFiles.count("prefs.dat.bak") &&
+              playedFiles.count("hiscore.dat"));
+  const std::string prefs = playedFiles.at("prefs.dat");
+  const std::string goodSettings = ReadContent("settings.xml");
+
+  std::string random(prefs.size(), '\0');
+  uint32_t seed = 61;
+  for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const struct {
+    const char* what;
+    std::optional<std::string> settings;  // nullopt: the file is removed
+    std::optional<std::string> store;     // nullopt: "prefs.dat" as played
+  } cases[] = {
+      {"settings file missing", std::nullopt, std::nullopt},
+      {"settings file empty", "", std::nullopt},
+      {"settings file cut short", goodSettings.substr(0, goodSettings.size() / 2), std::nullopt},
+      {"store random", goodSettings, random},
+      {"store zeroed", goodSettings, std::string(prefs.size(), '\0')},
+      {"store empty", goodSettings, ""},
+      {"store cut short", goodSettings, prefs.substr(0, prefs.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(user);
+    std::filesystem::create_directories(user);
+    for (const auto& [name, bytes] : playedFiles) jxTestWriteFile(user + "/" + name, bytes);
+    if (c.settings) WriteContent("settings.xml", *c.settings);
+    else std::filesystem::remove(Content("settings.xml"));
+    if (c.store) jxTestWriteFile(user + "/prefs.dat", *c.store);
+
+    TDbgCapture log;
+    mOnEnter = [&] { seen = StoresSeePlayer(); };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    const std::map<std::string, std::string> after = StoresFolderBytes(user);
+    if (!c.store) {
+      // No key: the stores are not judged; they stay as they were, unsaved.
+      EXPECT_EQ(log.Count("No encryption key set before TPrefs construction!"), 1u);
+      EXPECT_EQ(log.Count("No encryption key set before TJxHiscores construction!"), 1u);
+      EXPECT_EQ(log.Count("moved aside"), 0u);
+      EXPECT_EQ(log.Count("Checksum did not match"), 0u);
+      for (const char* name : {"prefs.dat", "prefs.dat.bak", "hiscore.dat"})
+        EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
+    } else {
+      // The damaged start already shows her, from the backup.
+      EXPECT_EQ(seen, played);
+      EXPECT_EQ(log.Count("its backup user:prefs.dat.bak is whole and was loaded instead"), 1u);
+      EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    }
+    // Only the damaged file was set aside, whole.
+    std::set<std::string> aside;
+    for (const auto& [name, bytes] : after)
+      if (name.find(".corrupt") != std::string::npos) {
+        aside.insert(name);
+        EXPECT_TRUE(c.store && bytes == *c.store) << name;
+      }
+    EXPECT_EQ(aside.size(), c.store ? 1u : 0u);
+
+    WriteContent("settings.xml", goodSettings);
+    seen = SStoresPlayerSeen();
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    EXPECT_EQ(seen, played);
+  }
+}
+
+}  // namespace gameshelltest
