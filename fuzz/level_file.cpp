@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/lua/instruction_budget.h"
 #include "gameplay/levelfilereader.h"
 
 using namespace CV52;
@@ -24,35 +25,26 @@ using namespace CV52;
 namespace {
 
 constexpr size_t kMemoryLimit = 64u << 20;
-constexpr int kInstructionSteps = 100;
-constexpr int kMaxSteps = 20000;
+constexpr int kInstructionStep = 100;
+constexpr int64_t kMaxInstructions = 2000000;
 constexpr std::clock_t kMaxCpu = CLOCKS_PER_SEC / 5;
 
-struct SBudget {
+struct SMemory {
   size_t mUsed = 0;
   size_t mLimit = kMemoryLimit;
-  int mSteps = 0;
-  std::clock_t mStart = std::clock();
 };
 
 void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
-  auto* budget = static_cast<SBudget*>(ud);
+  auto* memory = static_cast<SMemory*>(ud);
   if (newSize == 0) {
-    budget->mUsed -= oldSize;
+    memory->mUsed -= oldSize;
     std::free(ptr);
     return nullptr;
   }
-  if (newSize > oldSize && budget->mUsed + (newSize - oldSize) > budget->mLimit) return nullptr;
+  if (newSize > oldSize && memory->mUsed + (newSize - oldSize) > memory->mLimit) return nullptr;
   void* grown = std::realloc(ptr, newSize);
-  if (grown) budget->mUsed = budget->mUsed - oldSize + newSize;
+  if (grown) memory->mUsed = memory->mUsed - oldSize + newSize;
   return grown;
-}
-
-SBudget* sBudget = nullptr;
-
-void CountSteps(lua_State* L, lua_Debug*) {
-  if (++sBudget->mSteps > kMaxSteps) luaL_error(L, "instruction budget spent");
-  if (std::clock() - sBudget->mStart > kMaxCpu) luaL_error(L, "time budget spent");
 }
 
 void Check(bool holds) {
@@ -62,18 +54,17 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SBudget budget;
-  sBudget = &budget;
-  lua_State* L = lua_newstate(&Allocate, &budget);
+  SMemory memory;
+  lua_State* L = lua_newstate(&Allocate, &memory);
   if (!L) return 0;
-  lua_sethook(L, &CountSteps, LUA_MASKCOUNT, kInstructionSteps);
-  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "scripts/game1.1.lua") == 0)
+  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "scripts/game1.1.lua") == 0) {
+    const TLuaInstructionBudget budget(L, kMaxInstructions, "budget spent", kInstructionStep, kMaxCpu);
     lua_pcall(L, 0, 0, 0);
+  }
   lua_settop(L, 0);
-  // Reading runs no Lua code, so the budgets no longer matter; a refused
+  // Reading runs no Lua code, so the limits no longer matter; a refused
   // allocation outside a protected call would end the process.
-  lua_sethook(L, nullptr, 0, 0);
-  budget.mLimit = SIZE_MAX;
+  memory.mLimit = SIZE_MAX;
   const int32_t venue = static_cast<int32_t>(size % 17) - 1;
   const SLevelFile level = TLevelFileReader(str("scripts/game1.1.lua"), venue).Read(L);
   Check(lua_gettop(L) == 0);
@@ -115,6 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(objects.mReseatingList.size() % 2 == 0);
   for (int32_t time : objects.mReseatingList) Check(time != -1000);
   lua_close(L);
-  sBudget = nullptr;
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <lua5.1/lua.h>
 
 #include <algorithm>
-#include <cfloat>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -42,12 +42,21 @@ class TRawTable {
     lua_pop(mL, 1);
     return value;
   }
-  float Float(const char* key, float fallback) const {
+  // A number the level keeps as a float: `fallback` when absent; a value
+  // that is not finite or lies outside [low, high] is refused with one line
+  // naming `file`, `where` and the key, and answers false (`out` then holds
+  // `fallback`).
+  bool Float(const char* key, float fallback, float low, float high, const str& file, const str& where,
+             float& out) const {
     const double value = Number(key, fallback);
-    if (!(value == value)) return fallback;
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
+    out = fallback;
+    if (std::isfinite(value) && value >= low && value <= high) {
+      out = static_cast<float>(value);
+      return true;
+    }
+    jxWriteDbg(str::getFormatted("TLevelFileReader: %s: %s%s is %g (%g to %g); refused", jxLogExcerpt(file),
+                                 where.get_utf8(), key, value, static_cast<double>(low), static_cast<double>(high)));
+    return false;
   }
   str String(const char* key) const {
     PushKey(key);
@@ -168,9 +177,11 @@ SLevelBasicSetting TLevelFileReader::ReadBasicSetting(lua_State* L) const {
   basic.mPresent = true;
   const char* const waitress[] = {"waitressSpeed1", "waitressSpeed2", "waitressSpeed3"};
   const char* const planner[] = {"briselSpeed1", "briselSpeed2", "briselSpeed3"};
+  const str where("basicSetting.");
+  // A refused speed is an absent one.
   for (size_t i = 0; i < 3; ++i) {
-    basic.mWaitressSpeeds[i] = t.Float(waitress[i], 0.0f);
-    basic.mPlannerSpeeds[i] = t.Float(planner[i], 0.0f);
+    t.Float(waitress[i], 0.0f, 0.0f, kMaxSpeed, mFile, where, basic.mWaitressSpeeds[i]);
+    t.Float(planner[i], 0.0f, 0.0f, kMaxSpeed, mFile, where, basic.mPlannerSpeeds[i]);
   }
   lua_pop(L, 1);
   return basic;
@@ -282,14 +293,18 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
       SLevelTableEntry table;
       table.mTableId = t.Int("tableID", 0);
       table.mNumChairs = t.Int("numChairs", 0);
-      table.mX = t.Float("x", 0.0f);
-      table.mY = t.Float("y", 0.0f);
+      // Each coordinate is checked, so that each refused key has its line.
+      const str where = str::getFormatted("availableTables[%d].", i);
+      const bool placed = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mX) &
+                          t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mY);
       table.mTableImage = t.String("tableImage");
       table.mMarkImage = t.String("markImage");
       const str colour = t.String("color");
       table.mBlue = !colour.empty() && (colour.get_utf8()[0] == 'b' || colour.get_utf8()[0] == 'B');
       const bool bridal = t.Int("bridalTable", 0) == 1;
       lua_pop(L, 1);
+      // A table placed nowhere a player could reach is no table.
+      if (!placed) continue;
       if (table.mNumChairs < 1 || table.mNumChairs > kMaxChairs) {
         jxWriteDbg(str::getFormatted("TLevelFileReader: %s: table entry %d has %d chairs (1 to %d); refused",
                                      jxLogExcerpt(mFile), i, static_cast<int>(table.mNumChairs),
@@ -311,6 +326,18 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
     const TRawTable list(L, lua_gettop(L));
     const int32_t tables = static_cast<int32_t>(objects.mTables.size());
     for (int i = 1; list.PushIndex(i, LUA_TTABLE); ++i) {
+      if (i > kMaxGuests) {
+        lua_pop(L, 1);
+        int beyond = 1;
+        while (beyond < std::numeric_limits<int>::max() - i && list.PushIndex(i + beyond, LUA_TTABLE)) {
+          lua_pop(L, 1);
+          ++beyond;
+        }
+        jxWriteDbg(str::getFormatted("TLevelFileReader: %s: guestList names %d guests; a level takes at most %d, "
+                                     "the %d beyond are ignored",
+                                     jxLogExcerpt(mFile), kMaxGuests + beyond, static_cast<int>(kMaxGuests), beyond));
+        break;
+      }
       const TRawTable t(L, lua_gettop(L));
       SLevelGuestEntry guest;
       guest.mType = t.Int("type", 0);
@@ -397,10 +424,11 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
       const TRawTable t(L, lua_gettop(L));
       SLevelEventEntry event;
       event.mEffectsPath = t.String("effectsPath");
-      event.mX = t.Float("x", 0.0f);
-      event.mY = t.Float("y", 0.0f);
+      const str where = str::getFormatted("briselEvents[%d].", i);
+      const bool placed = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mX) &
+                          t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mY);
       event.mDelay = t.Int("delay", 0);
-      objects.mEvents.push_back(event);
+      if (placed) objects.mEvents.push_back(event);
       lua_pop(L, 1);
     }
     lua_pop(L, 1);

@@ -16,7 +16,11 @@
 // place without images); a `matchType` naming a type row or a table element
 // that does not exist (it becomes no wish); a table whose `numChairs` is
 // outside 1..16 (the seats are spaced by the count and flagged in 16 bits);
-// the trailing time of a reseat schedule with an odd count. A missing
+// the trailing time of a reseat schedule with an odd count; guests beyond
+// the first kMaxGuests of `guestList`. A number the level keeps as a float
+// (a walking speed, a table's or an event's position) that is not finite or
+// lies outside its range is refused with one line naming the file and the
+// key: a speed is then absent (0), a table or an event is left out. A missing
 // required global is logged and read as an empty table.
 //
 // Main thread only. Configuration read: none.
@@ -182,6 +186,15 @@ class TLevelFileReader {
  public:
   static constexpr int32_t kMaxChairs = 16;
   static constexpr int32_t kHighestGuestType = 20;
+  // Every guest is updated, drawn and routed around every tick, and a
+  // level's tables seat far fewer than this; a level of thousands plays
+  // slower than real time.
+  static constexpr int32_t kMaxGuests = 256;
+  // Design units per second: crossing the room in a tenth of a second.
+  static constexpr float kMaxSpeed = 10000.0f;
+  // Design units either way: the room is 960 by 640, and positions stay
+  // well inside what the sprites' float coordinates hold exactly.
+  static constexpr float kMaxPosition = 10000.0f;
 
   // `file` names the level in log lines; `venue` (from 1) picks the entry
   // of the global `guestRequestTablePercent`.

@@ -15,7 +15,9 @@ for _, name in ipairs({ "basicSetting", "levelSetting", "gameObject", "charImg",
                         "useWineTable", "useRequestResit", "guestRequestTablePercent", "TutorialSteps" }) do
   _G[name] = nil
 end
-dofile(string.format("scripts/game%d.%d.lua", venue, level + 1))
+-- The level file is data: one that does not end within its instructions
+-- fails as one that does not compile, and the level's screen with it.
+DoDataFile(string.format("scripts/game%d.%d.lua", venue, level + 1))
 
 MakeDialog {
   name = "maingamewindow",

@@ -23,14 +23,6 @@ namespace CV52 {
 
 namespace {
 
-volatile sig_atomic_t sTerminateSignal = 0;
-volatile sig_atomic_t sMemorySignal = 0;
-
-void OnSignal(int number) {
-  if (number == SIGUSR1) sMemorySignal = 1;
-  else sTerminateSignal = 1;
-}
-
 const char* EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -100,11 +92,6 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     mGL.reset();
     if (mWindow) SDL_DestroyWindow(mWindow);
     if (mSdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (mSignalsInstalled) {
-      sigaction(SIGTERM, &mOldTerm, nullptr);
-      sigaction(SIGINT, &mOldInt, nullptr);
-      sigaction(SIGUSR1, &mOldUsr1, nullptr);
-    }
   }
 
   THostGLContext* CreateGLContext() override {
@@ -147,13 +134,11 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       handled = true;
       Handle(e);
     }
-    if (sMemorySignal) {
-      sMemorySignal = 0;
+    if (TakeMemorySignal()) {
       MemoryWarning();
       handled = true;
     }
-    if (sTerminateSignal) {
-      sTerminateSignal = 0;
+    if (TakeTerminationSignal()) {
       RequestTermination();
       handled = true;
     }
@@ -227,16 +212,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     if (!OpenTrace()) return false;
     // The keyboard is hidden until the game shows it.
     SDL_StopTextInput();
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, &mOldTerm);
-    sigaction(SIGINT, &action, &mOldInt);
-    sigaction(SIGUSR1, &action, &mOldUsr1);
-    mSignalsInstalled = true;
-    sTerminateSignal = 0;
-    sMemorySignal = 0;
+    CatchSignals(true);
     return true;
   }
 
@@ -437,8 +413,6 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   TDesktopInput mInput;
   TScenario mScenario;
   bool mSdlStarted = false;
-  bool mSignalsInstalled = false;
-  struct sigaction mOldTerm, mOldInt, mOldUsr1;
   TRefreshPacer mPacer;
   size_t mFirstAction = 0;
   bool mScriptStarted = false;

@@ -93,6 +93,7 @@ class THeadlessApp : public THostApp {
     // GL cannot make ends the run before it starts.
     if (!CreateGLContext()) return false;
     if (!OpenTrace()) return false;
+    CatchSignals(false);
     return true;
   }
 
@@ -108,6 +109,11 @@ class THeadlessApp : public THostApp {
     while (!mTerminated) {
       loop.RunUntilIdle();
       if (mTerminated) break;
+      // A termination signal ends the run as the script's end does.
+      if (TakeTerminationSignal()) {
+        Finish();
+        break;
+      }
       int64_t dueNs = 0;
       const bool havePerform = loop.NextDueNs(&dueNs);
       const bool haveAction = next < actions.size();

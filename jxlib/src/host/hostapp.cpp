@@ -1,6 +1,7 @@
 #include "host/hostapp.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,21 @@ namespace CV52 {
 namespace {
 
 THostApp* sShared = nullptr;
+
+volatile sig_atomic_t sTerminateSignal = 0;
+volatile sig_atomic_t sMemorySignal = 0;
+// The options' interruption, copied where the handler may read it.
+void (*volatile sInterruptScripts)() = nullptr;
+
+void OnSignal(int number) {
+  if (number == SIGUSR1) {
+    sMemorySignal = 1;
+    return;
+  }
+  sTerminateSignal = 1;
+  // A script that never returns would keep the host from ever looking.
+  if (void (*interrupt)() = sInterruptScripts) interrupt();
+}
 
 std::map<str, THostApp::TDelegateFactory>& DelegateClasses() {
   static std::map<str, THostApp::TDelegateFactory> sClasses;
@@ -131,6 +147,43 @@ THostApp::THostApp(EBackEnd backEnd) : mBackEnd(backEnd) {
 
 THostApp::~THostApp() {
   if (mTrace) std::fclose(mTrace);
+  if (mSignalsCaught) {
+    sigaction(SIGTERM, &mOldSignals[0], nullptr);
+    sigaction(SIGINT, &mOldSignals[1], nullptr);
+    if (mMemorySignalCaught) sigaction(SIGUSR1, &mOldSignals[2], nullptr);
+    sInterruptScripts = nullptr;
+  }
+}
+
+void THostApp::CatchSignals(bool memoryWarning) {
+  if (mSignalsCaught) return;
+  sTerminateSignal = 0;
+  sMemorySignal = 0;
+  sInterruptScripts = Options().interruptScripts;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, &mOldSignals[0]);
+  sigaction(SIGINT, &action, &mOldSignals[1]);
+  if (memoryWarning) sigaction(SIGUSR1, &action, &mOldSignals[2]);
+  mSignalsCaught = true;
+  mMemorySignalCaught = memoryWarning;
+}
+
+bool THostApp::TakeTerminationSignal() {
+  if (!sTerminateSignal) return false;
+  sTerminateSignal = 0;
+  // Between frames: what the signal interrupted has ended, and whatever
+  // the termination runs of Lua runs as before.
+  if (void (*end)() = Options().endInterrupt) end();
+  return true;
+}
+
+bool THostApp::TakeMemorySignal() {
+  if (!sMemorySignal) return false;
+  sMemorySignal = 0;
+  return true;
 }
 
 int THostApp::Main(int argc, char** argv, const str& delegateClassName) {

@@ -15,10 +15,16 @@
 //   too, from a fixed start date: host/headlessapp.h), and a scenario script
 //   (host/scenario.h); every event handed to the game is written to a
 //   trace, and the same script always gives the same trace and the same
-//   screenshots.
+//   screenshots. SIGTERM and SIGINT terminate, as the script's end does.
 //
-// Everything here runs on the main thread.
+// On both, a termination signal that comes while a script runs stops the
+// script first (TOptions::interruptScripts), so that a script that never
+// returns cannot keep the program from ending with status 0.
+//
+// Everything here runs on the main thread, but for the signal handlers.
 #pragma once
+
+#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -147,6 +153,12 @@ class THostApp {
     // application shell gives it. Without one no screenshot is written.
     using TImageWriter = bool (*)(const str& path, int width, int height, const uint8_t* rgbaTopDown);
     TImageWriter imageWriter = nullptr;
+    // A termination signal stops running scripts: the host calls the first
+    // from the signal handler (so it must be async-signal-safe) and the
+    // second between frames, when it takes the request in hand. The shell
+    // gives both.
+    void (*interruptScripts)() = nullptr;
+    void (*endInterrupt)() = nullptr;
   };
 
   // The options the next Main uses.
@@ -254,6 +266,14 @@ class THostApp {
   bool CheckSurfaceSize() const;
   // Something the run was asked to do failed: the exit status becomes 1.
   void FailRun() { mRunFailed = true; }
+  // SIGTERM and SIGINT (and SIGUSR1 with `memoryWarning`) are caught from
+  // now until the application goes; a termination signal also interrupts
+  // running scripts (the options' interruptScripts).
+  void CatchSignals(bool memoryWarning);
+  // Whether a termination signal came since the last call; once taken,
+  // scripts run as before (the options' endInterrupt).
+  bool TakeTerminationSignal();
+  bool TakeMemorySignal();
 
   THostApplicationDelegate* mDelegate = nullptr;
   THostInputReceiver* mReceiver = nullptr;
@@ -273,6 +293,9 @@ class THostApp {
   bool CloseTrace();
 
   EBackEnd mBackEnd;
+  bool mSignalsCaught = false;
+  bool mMemorySignalCaught = false;
+  struct sigaction mOldSignals[3];
   FILE* mTrace = nullptr;
   bool mTraceFailed = false;
   bool mRunFailed = false;

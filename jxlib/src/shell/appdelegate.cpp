@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "core/display.h"
 #include "core/event.h"
+#include "core/lua/interrupt.h"
 #include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
@@ -61,6 +62,8 @@ void jxRegisterShellClasses() {
   TEngineServices::Get().InstallPlatformServices(&TShellPlatformServices::Shared());
   THostApp::RegisterDelegateClass(TAppDelegate::kClassName, &TAppDelegate::Create);
   THostApp::Options().imageWriter = &WriteImage;
+  THostApp::Options().interruptScripts = &jxLuaInterruptAll;
+  THostApp::Options().endInterrupt = &jxLuaEndInterrupt;
 }
 
 // ---------------------------------------------------------------------------

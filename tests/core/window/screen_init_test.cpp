@@ -1,6 +1,7 @@
 // The screen-flow chunk: its constants and placeholders, message waiting,
 // the modal flow, styles, layout helpers, delayed unloads, timelines, the
 // splash screen, and the recovery from errors in dialogs and in the flow.
+#include "core/lua/instruction_budget.h"
 #include "core/window/message.h"
 #include "support/window_system_fixture.h"
 
@@ -81,6 +82,48 @@ TEST_F(ScreenInit, ModalDialogsReturnTheirValueAndRunCommandsWhileWaiting) {
   Frames(3);
   EXPECT_EQ(Log(), "ok|command in the wait|nil");
   EXPECT_EQ(mWm->GetTopModalWindow(), mScreen);
+}
+
+// Outside the screen flow (the game's connection-failed event runs DoModal
+// on the main state when the flow is not waiting) every wait gives up at
+// once with one line: a dialog is popped and input is on again, as after a
+// failed dialog.
+TEST_F(ScreenInit, AWaitOutsideTheFlowGivesUpAtOnceWithOneLine) {
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"WaitForMessage()", "nil true"},
+      {"WaitForMessage(100)", "nil true"},
+      {"WaitForCloseMessage('dlg')", "true nil"},
+      {"DoModal('test_dialog.lua')", "nil nil"},
+      {"DoModalString('MakeDialog {}', 'quiet')", "nil nil"},
+      {"DisplayDialog({ 'test_dialog.lua' })", "nil nil"},
+      {"DoMainWindow('test_dialog.lua')", "nil nil"},
+      {"Pause(1000)", "nil nil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    mInput.clear();
+    jxLuaRunMain(mScript, "gTestLog = {}");
+    TDbgCapture log;
+    {
+      // Where the wait would spin, the budget stops it.
+      TLuaInstructionBudget guard(mScript->GetOwnState(), 2000000, "the wait spun");
+      EXPECT_EQ(mScript->DoLuaString(str((std::string("local a, b = ") + c.call +
+                                          " table.insert(gTestLog, tostring(a) .. ' ' .. tostring(b))")
+                                             .c_str())),
+                0);
+      EXPECT_FALSE(guard.Spent());
+    }
+    EXPECT_EQ(Log(), c.result);
+    EXPECT_EQ(log.Count("called outside the screen flow"), 1u);
+    EXPECT_EQ(mWm->GetTopModalWindow(), mScreen);
+    AdvanceMs(300);
+    if (!mInput.empty()) {
+      EXPECT_EQ(mInput.back(), "on");
+    }
+  }
 }
 
 TEST_F(ScreenInit, AClosingAlreadyRecordedEndsTheNextWaitForIt) {

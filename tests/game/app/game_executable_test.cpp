@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <array>
 #include <map>
@@ -65,6 +68,15 @@ class GameExecutable : public testing::Test {
   // minute; `launcher` starts it (its arguments first) when given.
   SRun Run(const std::string& folder, const std::vector<std::string>& args,
            std::map<std::string, std::string> env = {}, std::vector<std::string> launcher = {}) {
+    const pid_t pid = Start(folder, args, std::move(env), std::move(launcher));
+    SRun run;
+    if (pid < 0) return run;
+    return Reap(folder, pid, std::chrono::seconds(60));
+  }
+
+  // Starts the game as Run does; its process, or -1 (a failure added).
+  pid_t Start(const std::string& folder, const std::vector<std::string>& args,
+              std::map<std::string, std::string> env = {}, std::vector<std::string> launcher = {}) {
     mkdir(folder.c_str(), 0700);
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -105,28 +117,47 @@ class GameExecutable : public testing::Test {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    SRun run;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       ADD_FAILURE() << "the game could not be started";
-      return run;
+      return -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    return pid;
+  }
+
+  // Waits at most `limit` for the process Start made to end; what it wrote.
+  SRun Reap(const std::string& folder, pid_t pid, std::chrono::seconds limit) {
+    SRun run;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the game did not end within a minute";
+        ADD_FAILURE() << "the game did not end within " << limit.count() << " s";
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = jxTestReadFile(out);
-    run.err = jxTestReadFile(err);
+    run.out = jxTestReadFile(folder + "/stdout.txt");
+    run.err = jxTestReadFile(folder + "/stderr.txt");
     return run;
+  }
+
+  // Waits at most a minute for `fragment` in what the game wrote; whether
+  // it came.
+  static bool WaitForLine(const std::string& folder, const std::string& fragment) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      // A launcher may send what the game writes to either.
+      if ((jxTestReadFile(folder + "/stderr.txt") + jxTestReadFile(folder + "/stdout.txt")).find(fragment) !=
+          std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 
   static std::array<uint8_t, 3> Rgb(const CV52::TRgbaImage& image, int x, int y) {
@@ -271,6 +302,98 @@ TEST_F(GameExecutable, TheDesktopWindowHasTheGamesTitleAndFirstScreen) {
   ASSERT_TRUE(CV52::jxReadPng((folder + "/desktop.png").c_str(), &b));
   ExpectFirstScreen(b, true);
   EXPECT_TRUE(a.rgba == b.rgba) << "the desktop's first frame is the headless one";
+}
+
+namespace {
+
+// The process of the program `exe` whose parent is `parent`; -1 when none.
+pid_t ChildRunning(pid_t parent, const std::string& exe) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::optional<std::string> stat = jxTestReadFileIfAny(entry.path().string() + "/stat");
+    if (!stat) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks and brackets.
+    const size_t close = stat->rfind(')');
+    if (close == std::string::npos) continue;
+    int ppid = -1;
+    char state = 0;
+    if (std::sscanf(stat->c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent) continue;
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error) == std::filesystem::path(exe))
+      return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A script that never returns, where each kind of script runs: the screen
+// flow itself, a dialog's file (a coroutine of the flow's own), and the
+// listener the game calls every frame. SIGTERM ends the run with status 0
+// and the program's exit steps, headless and, under a virtual display, on
+// the desktop.
+TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
+  const struct {
+    const char* name;
+    const char* file;  // under assets/scripts/ of a copy of the content
+    const char* find;  // what the loop replaces
+    const char* loop;
+  } cases[] = {
+      {"flow", "mainloop.lua", "DoMainWindow(\"scripts/firstscreen.lua\")",
+       "_ALERT('the script loops') while true do end"},
+      {"dialog", "firstscreen.lua", "MakeDialog {", "_ALERT('the script loops') while true do end MakeDialog {"},
+      {"listener", "mainloop.lua", "function UpdatePromoListener()",
+       "function UpdatePromoListener() _ALERT('the script loops') while true do end"},
+  };
+  const bool desktop = access("/usr/bin/xvfb-run", X_OK) == 0 && access("/usr/bin/Xvfb", X_OK) == 0;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const auto& c : cases) {
+    for (const bool onDesktop : {false, true}) {
+      // The desktop with one kind of loop: the signal reaches the same code.
+      if (onDesktop && (!desktop || std::string(c.name) != "dialog")) continue;
+      SCOPED_TRACE(std::string(c.name) + (onDesktop ? " on the desktop" : " headless"));
+      const std::string folder = mRoot + "/loop-" + c.name + (onDesktop ? "-desktop" : "");
+      mkdir(folder.c_str(), 0700);
+      const std::string content = folder + "/content";
+      std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+      const std::string script = content + "/assets/scripts/" + c.file;
+      std::string text = jxTestReadFile(script);
+      const size_t at = text.find(c.find);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::strlen(c.find), c.loop);
+      jxTestWriteFile(script, text);
+      std::map<std::string, std::string> env{{"JX_CONTENT_DIR", content}};
+      std::vector<std::string> launcher;
+      // The run would last a minute of its clock; the signal ends it.
+      jxTestWriteFile(folder + "/s.txt", "60000 terminate\n");
+      std::vector<std::string> args = {"--script", "s.txt"};
+      if (onDesktop) {
+        env["DISPLAY"] = "";
+        env["WAYLAND_DISPLAY"] = "";
+        env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+        launcher = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"};
+        args.insert(args.begin(), "--desktop");
+      } else {
+        args.insert(args.begin(), "--headless");
+      }
+      const pid_t pid = Start(folder, args, env, launcher);
+      ASSERT_GT(pid, 0);
+      const bool looping = WaitForLine(folder, "the script loops");
+      // Under the virtual display the game is the launcher's child.
+      pid_t game = pid;
+      if (onDesktop) game = ChildRunning(pid, JX_GAME);
+      EXPECT_TRUE(looping) << jxTestReadFile(folder + "/stderr.txt");
+      EXPECT_GT(game, 0);
+      if (looping && game > 0) kill(game, SIGTERM);
+      const SRun r = Reap(folder, pid, std::chrono::seconds(looping && game > 0 ? 60 : 1));
+      SRun both = r;
+      both.err += r.out;
+      EXPECT_EQ(r.status, 0) << both.err;
+      EXPECT_EQ(both.Count("CorvaneExit"), 1u) << both.err;
+      EXPECT_GE(both.Count("the program is ending"), 1u) << both.err;
+    }
+  }
 }
 
 #endif  // JX_GAME && JX_CONTENT

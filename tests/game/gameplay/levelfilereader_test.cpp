@@ -421,6 +421,79 @@ TEST_F(LevelFileReaderTest, PlannerEvents) {
   EXPECT_EQ(level.mObjects.mEvents[1].mDelay, 0);
 }
 
+// Every key the level keeps as a float, with a value that is no number, no
+// finite one or out of its range: one line naming the file and the key; a
+// speed is then absent, a table or an event left out. The bounds are kept.
+TEST_F(LevelFileReaderTest, FloatsThatAreNotFiniteOrOutOfRangeAreRefusedWithOneLineEach) {
+  const struct {
+    const char* where;  // the chunk, with %s for the value
+    const char* key;    // as the line names it
+  } keys[] = {
+      {"basicSetting = { waitressSpeed1 = %s }", "basicSetting.waitressSpeed1"},
+      {"basicSetting = { waitressSpeed2 = %s }", "basicSetting.waitressSpeed2"},
+      {"basicSetting = { waitressSpeed3 = %s }", "basicSetting.waitressSpeed3"},
+      {"basicSetting = { briselSpeed1 = %s }", "basicSetting.briselSpeed1"},
+      {"basicSetting = { briselSpeed2 = %s }", "basicSetting.briselSpeed2"},
+      {"basicSetting = { briselSpeed3 = %s }", "basicSetting.briselSpeed3"},
+      {"gameObject = { availableTables = { { numChairs = 4, x = %s } } }", "availableTables[1].x"},
+      {"gameObject = { availableTables = { { numChairs = 4, y = %s } } }", "availableTables[1].y"},
+      {"gameObject = { briselEvents = { { x = %s } } }", "briselEvents[1].x"},
+      {"gameObject = { briselEvents = { { y = %s } } }", "briselEvents[1].y"},
+  };
+  const auto chunk = [](const char* where, const std::string& value) {
+    std::string text = where;
+    text.replace(text.find("%s"), 2, value);
+    return text;
+  };
+  const auto kept = [](const SLevelFile& level) {
+    return level.mBasic.mWaitressSpeeds[0] + level.mBasic.mWaitressSpeeds[1] + level.mBasic.mWaitressSpeeds[2] +
+           level.mBasic.mPlannerSpeeds[0] + level.mBasic.mPlannerSpeeds[1] + level.mBasic.mPlannerSpeeds[2] +
+           static_cast<float>(level.mObjects.mTables.size() + level.mObjects.mEvents.size());
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    const bool speed = std::string(k.key).find("Speed") != std::string::npos;
+    for (const char* value : {"1e30", "-1e30", "0/0", "1/0", "-1/0", speed ? "-1" : "-10001", "10001"}) {
+      SCOPED_TRACE(value);
+      mLog.Clear();
+      const SLevelFile level = ReadText(chunk(k.where, value));
+      EXPECT_EQ(Logged(std::string(k.key) + " is "), 1u);
+      EXPECT_EQ(Logged("refused"), 1u);
+      EXPECT_EQ(kept(level), 0.0f) << "nothing of the refused value is kept";
+    }
+    // The range's own ends are numbers the level takes.
+    for (const char* value : {speed ? "0" : "-10000", "10000"}) {
+      SCOPED_TRACE(value);
+      mLog.Clear();
+      const SLevelFile level = ReadText(chunk(k.where, value));
+      EXPECT_EQ(Logged("refused"), 0u);
+      if (!speed) {
+        EXPECT_EQ(kept(level), 1.0f);
+      }
+    }
+  }
+}
+
+// The guests a file names are read up to the cap; the rest are counted in
+// one line.
+TEST_F(LevelFileReaderTest, GuestsBeyondTheCapAreIgnoredWithOneLine) {
+  const int32_t cap = TLevelFileReader::kMaxGuests;
+  for (int32_t count : {cap, cap + 1, 10000}) {
+    SCOPED_TRACE(count);
+    mLog.Clear();
+    const SLevelFile level = ReadText("gameObject = { guestList = {} } for i = 1, " + std::to_string(count) +
+                                      " do gameObject.guestList[i] = { type = i % 4, tolerance = i } end");
+    ASSERT_EQ(level.mObjects.mGuests.size(), static_cast<size_t>(cap));
+    EXPECT_EQ(level.mObjects.mGuests.back().mTolerance, cap) << "the first ones, in order";
+    EXPECT_EQ(Logged("guestList names"), count > cap ? 1u : 0u);
+    if (count > cap) {
+      EXPECT_EQ(Logged("guestList names " + std::to_string(count) + " guests; a level takes at most " +
+                       std::to_string(cap) + ", the " + std::to_string(count - cap) + " beyond are ignored"),
+                1u);
+    }
+  }
+}
+
 TEST(LevelFileRules, BoostButtonsFromTheSecondLevelOfVenueOneAndEveryLevelLater) {
   const struct {
     int32_t venue, level;

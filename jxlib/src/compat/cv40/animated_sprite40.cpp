@@ -5,6 +5,7 @@
 #include "compat/cv40/animationscript_lua.h"
 #include "core/debug.h"
 #include "core/lua/compiled_chunk.h"
+#include "core/lua/interrupt.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
 #include "core/random.h"
@@ -198,7 +199,7 @@ void TAnimatedSprite40::Play(const str& name) {
                                  static_cast<void*>(this), jxLogExcerpt(name)));
     return;
   }
-  const int status = lua_resume(L, 0);
+  const int status = jxLuaResume(L, 0);
   if (status > LUA_YIELD) {
     const char* message = lua_tostring(L, -1);
     jxWriteDbg(str::getFormatted("TAnimatedSprite40[%p]::Play: lua_resume [%d] error: %s", static_cast<void*>(this),

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/file/file.h"
+#include "core/lua/instruction_budget.h"
 #include "core/lua/state_arena.h"
 #include "core/str.h"
 
@@ -115,6 +116,35 @@ int DoFile(lua_State* L) {
   const int base = lua_gettop(L);
   if (jxLuaLoadFile(L, filename) != 0) return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+// Runs the chunk below the stack's top `nargs` under the data budget; the
+// budget is gone when this returns, so the caller may raise. On failure the
+// error text is on the stack, naming `filename` when the budget ran out.
+int CallData(lua_State* L, const char* filename) {
+  int status;
+  bool spent;
+  {
+    TLuaInstructionBudget budget(L, kLuaDataFileInstructions, "a data file may run no longer");
+    status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    spent = budget.Spent();
+  }
+  if (status != 0 && spent) {
+    const char* where = lua_tostring(L, -1);
+    lua_pushfstring(L, "%s: did not end within %d instructions (%s)", filename,
+                    static_cast<int>(kLuaDataFileInstructions), where ? where : "?");
+    lua_remove(L, -2);
+  }
+  return status;
+}
+
+// DoDataFile(file): dofile for a file that is data.
+int DoDataFile(lua_State* L) {
+  const char* filename = luaL_checkstring(L, 1);
+  const int base = lua_gettop(L);
+  if (jxLuaLoadFile(L, filename) != 0) return lua_error(L);
+  if (CallData(L, filename) != 0) return lua_error(L);
   return lua_gettop(L) - base;
 }
 
@@ -245,6 +275,8 @@ int jxLuaInstallLoaders(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
   lua_pushcfunction(L, DoFile);
   lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  lua_pushcfunction(L, DoDataFile);
+  lua_setfield(L, LUA_GLOBALSINDEX, "DoDataFile");
   lua_pushcfunction(L, LoadString);
   lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
   lua_pushcfunction(L, Load);

@@ -10,8 +10,16 @@
 // chunk corrupts memory. From "user:", "cache:", "common:" and "desktop:",
 // and from any file that lies in those folders, only source is accepted.
 //
+// A file that is data rather than program (a level file) runs through the
+// global DoDataFile(file), which is dofile under a bound on the instructions
+// the file may run (core/lua/instruction_budget.h): a file that never
+// returns fails as one that does not compile does, with the error
+// "<file>: did not end within <n> instructions (<where it was>)".
+//
 // Configuration read: none.
 #pragma once
+
+#include <cstdint>
 
 struct lua_State;
 
@@ -19,6 +27,10 @@ namespace CV52 {
 
 // The text of a native-module refusal.
 extern const char* const kLuaNoDynamicLibraries;
+
+// The instructions DoDataFile lets a file run: a level file defines its
+// globals in some ten thousand; this many take a tenth of a second or so.
+inline constexpr int64_t kLuaDataFileInstructions = 5000000;
 
 // A new Lua state over its own arena (core/lua/state_arena.h) and a
 // panic function that writes "PANIC: unprotected error in call to Lua API
@@ -35,7 +47,7 @@ int jxLuaLoadFile(lua_State* L, const char* filename);
 bool jxLuaBytecodeAllowed(const char* filename);
 
 // Replaces `loadfile`, `dofile`, `package.loaders[2..4]` and
-// `package.loadlib` with the engine's. The base and package libraries must
+// `package.loadlib` with the engine's, and adds `DoDataFile`. The base and package libraries must
 // be open. Raises Lua errors (call it protected).
 int jxLuaInstallLoaders(lua_State* L);
 

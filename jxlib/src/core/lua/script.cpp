@@ -13,6 +13,7 @@
 #include "core/asset.h"
 #include "core/debug.h"
 #include "core/file/file.h"
+#include "core/lua/interrupt.h"
 #include "core/lua/lua_loader.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script_code.h"
@@ -222,6 +223,7 @@ int OpenLibraries(lua_State* L) {
     lua_call(L, 1, 0);
   }
   jxLuaInstallLoaders(L);
+  jxLuaInstallResume(L);
   lua_pushcfunction(L, jxLuaAlert);
   lua_setfield(L, LUA_GLOBALSINDEX, "_ALERT");
   lua_pushcfunction(L, LuaDebugOut);
@@ -617,7 +619,7 @@ int TScript::Resume(int nargs) {
                        lua_gettop(mState) > nargs && lua_isfunction(mState, -nargs - 1);
     if (!fresh) return 0;
   }
-  const int status = lua_resume(mState, nargs);
+  const int status = jxLuaResume(mState, nargs);
   if (status > LUA_YIELD) {
     // The dead coroutine keeps its frames: report from where it failed.
     jxLuaReportError(mState, -1, 0);

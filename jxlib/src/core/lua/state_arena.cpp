@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/lua/interrupt.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define JX_ARENA_ASAN 1
@@ -160,6 +162,8 @@ void* TLuaStateArena::Allocate(void* ud, void* block, size_t oldSize, size_t new
   TLuaStateArena* arena = static_cast<TLuaStateArena*>(ud);
   if (newSize == 0) {
     if (!block) return nullptr;
+    // A signal may interrupt the state until its own block goes.
+    if (block == arena->mRoot && arena->mOpen) jxLuaForgetState(arena->mKnownSlot);
     arena->Give(block, oldSize);
     if (block == arena->mRoot) {
       // lua_close frees the state's own block last.
@@ -197,6 +201,7 @@ lua_State* TLuaStateArena::NewState() {
     return nullptr;
   }
   arena->mOpen = true;
+  arena->mKnownSlot = jxLuaKnowState(L);
   return L;
 }
 

@@ -61,6 +61,7 @@ class TLuaStateArena {
   size_t mPageCount = 0;
   void* mRoot = nullptr;  // the state's own block, its first
   bool mOpen = false;     // lua_newstate returned: freeing the root ends the arena
+  size_t mKnownSlot = 0;  // the state's slot among those a signal can interrupt (core/lua/interrupt.h)
 };
 
 }  // namespace CV52

@@ -350,6 +350,9 @@ end
 -- so that many commands do not grow the stack. The two waits differ only in
 -- the time-out given to HandleGetMessage: declared at the call, the message
 -- and the command stay where the call leaves them, with no copy per message.
+-- Outside the screen flow there is nothing to wait in: HandleGetMessage says
+-- so in one line and answers a third value, and the wait gives up at once,
+-- answering nil and true, so that no loop around it asks again.
 function WaitForMessage(delay, deferQueue)
   while true do
     if deferQueue ~= true then
@@ -359,13 +362,19 @@ function WaitForMessage(delay, deferQueue)
       end
     end
     if delay then
-      local message, command = HandleGetMessage(delay)
+      local message, command, gaveUp = HandleGetMessage(delay)
+      if gaveUp then
+        return nil, true
+      end
       if not command and #gCommandQueue == 0 then
         return message
       end
       RunWaitingCommand(message, command)
     else
-      local message, command = HandleGetMessage()
+      local message, command, gaveUp = HandleGetMessage()
+      if gaveUp then
+        return nil, true
+      end
       if not command and #gCommandQueue == 0 then
         return message
       end
@@ -392,7 +401,10 @@ function Pause(time, waitForKey)
     if now >= finish then
       return
     end
-    local message = WaitForMessage(finish - now, true)
+    local message, gaveUp = WaitForMessage(finish - now, true)
+    if gaveUp then
+      return
+    end
     if message ~= nil then
       if waitForKey and message.type == kPressAnyKey then
         return
@@ -408,10 +420,14 @@ function ReadFile(file)
   return dofile(file)
 end
 
--- A nil message (a time-out, a resume without a message) is skipped.
+-- A nil message (a time-out, a resume without a message) is skipped. Answers
+-- true when the wait gave up (outside the screen flow).
 function WaitForCloseMessage(id)
   while true do
-    local message = WaitForMessage()
+    local message, gaveUp = WaitForMessage()
+    if gaveUp then
+      return true
+    end
     if message ~= nil then
       gLastMessage = message
       if message.type == kModalClosed then
@@ -443,7 +459,10 @@ function DoModal(file)
   end
   DoFitToChildren()
   IgnoreInputEvents(false)
-  WaitForCloseMessage(id)
+  if WaitForCloseMessage(id) then
+    AbandonDialog(id)
+    return nil
+  end
   return TakeReturnValue()
 end
 
@@ -459,7 +478,10 @@ function DoModalString(script, name)
   end
   DoFitToChildren()
   IgnoreInputEvents(false)
-  WaitForCloseMessage(id)
+  if WaitForCloseMessage(id) then
+    AbandonDialog(id)
+    return nil
+  end
   return TakeReturnValue()
 end
 
@@ -472,7 +494,11 @@ function DoMainWindow(file)
   end
   DoFitToChildren()
   while GetWindowDepth() >= depth do
-    local message = WaitForMessage()
+    local message, gaveUp = WaitForMessage()
+    if gaveUp then
+      AbandonDialog(id)
+      return
+    end
     if message ~= nil then
       gLastMessage = message
     end
@@ -491,7 +517,10 @@ function DisplayDialog(t)
     AbandonDialog(id)
     return nil
   end
-  WaitForCloseMessage(id)
+  if WaitForCloseMessage(id) then
+    AbandonDialog(id)
+    return nil
+  end
   return TakeReturnValue()
 end
 
@@ -544,7 +573,10 @@ function DisplaySplash(movie, graphic, time)
   end
   if inMovie or ImageLoaded("splashimage") then
     while true do
-      local message = WaitForMessage(1)
+      local message, gaveUp = WaitForMessage(1)
+      if gaveUp then
+        break
+      end
       if not inMovie and GetTimer() > finish then
         DebugOut("timeout!")
         break

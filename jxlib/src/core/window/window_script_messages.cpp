@@ -152,16 +152,21 @@ int jxWindowScriptHandleGetMessage(lua_State* L) {
   void* box = lua_touserdata(L, lua_upvalueindex(1));
   TWindowScript* script = box ? *static_cast<TWindowScript**>(box) : ScriptOf(L);
   if (!script) return 0;
-  // Only a coroutine can wait: the main state answers nothing at once. The
-  // thread the host drives is a coroutine unless it is the script's own
-  // state; any other caller is asked.
+  // Only a coroutine can wait. On the main state the wait gives up at once:
+  // it answers nil, nil and true, which the screen flow's waits take for a
+  // wait that cannot be, so that no loop of theirs asks again. The thread the
+  // host drives is a coroutine unless it is the script's own state; any other
+  // caller is asked.
   lua_State* driven = script->GetState();
   if (L != driven || driven == script->GetOwnState()) {
     const bool main = lua_pushthread(L) == 1;
     lua_pop(L, 1);
     if (main) {
-      jxWriteDbg("ERROR HandleGetMessage: called outside the screen flow; nothing to wait in");
-      return 0;
+      jxWriteDbg("ERROR HandleGetMessage: called outside the screen flow; nothing to wait in, the wait gives up");
+      lua_pushnil(L);
+      lua_pushnil(L);
+      lua_pushboolean(L, 1);
+      return 3;
     }
   }
   if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {

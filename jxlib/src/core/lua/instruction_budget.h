@@ -1,0 +1,64 @@
+// A bound on the Lua instructions a thread runs, for Lua that is data rather
+// than program (a level file, input a fuzzer makes): once the budget is
+// spent, the running code raises a Lua error at every further instruction,
+// so that a file that never returns fails as one that does not compile does,
+// and a pcall of its own cannot keep it going.
+//
+//   {
+//     TLuaInstructionBudget budget(L, 5000000, "the level file did not end");
+//     status = lua_pcall(L, 0, 0, 0);
+//   }  // the hook that was set before is back
+//
+// The budget counts with a count hook on `L`; a coroutine made on `L` while
+// it counts inherits the hook and counts against the same budget. Budgets
+// nest (the innermost counts). A hook that stands in for the budget's when
+// the budget ends (the termination request's, core/lua/interrupt.h) is left
+// as it is.
+//
+// One thread (the one that made the budget) at a time. Configuration read:
+// none.
+#pragma once
+
+#include <lua5.1/lua.h>
+
+#include <cstdint>
+#include <ctime>
+
+namespace CV52 {
+
+class TLuaInstructionBudget {
+ public:
+  // Counts from now on `L`, checking every `step` instructions. `message`
+  // (kept, not copied) is the error raised once `instructions` have run;
+  // Lua puts the file and line of the running code before it. With
+  // `cpuLimit` above 0 the budget is also spent after that much processor
+  // time: a few instructions on strings that Lua's hash puts in one bucket
+  // can take seconds.
+  TLuaInstructionBudget(lua_State* L, int64_t instructions, const char* message, int step = 1000,
+                        std::clock_t cpuLimit = 0);
+  ~TLuaInstructionBudget();
+  TLuaInstructionBudget(const TLuaInstructionBudget&) = delete;
+  TLuaInstructionBudget& operator=(const TLuaInstructionBudget&) = delete;
+
+  bool Spent() const { return mSpent; }
+  // Instructions counted so far, to the step.
+  int64_t Counted() const { return mCounted; }
+
+ private:
+  static void Hook(lua_State* L, lua_Debug* ar);
+
+  lua_State* mL;
+  int64_t mLimit;
+  int64_t mCounted = 0;
+  const char* mMessage;
+  int mStep;
+  std::clock_t mCpuLimit;
+  std::clock_t mStart;
+  bool mSpent = false;
+  TLuaInstructionBudget* mOuter;
+  lua_Hook mPreviousHook;
+  int mPreviousMask;
+  int mPreviousCount;
+};
+
+}  // namespace CV52
