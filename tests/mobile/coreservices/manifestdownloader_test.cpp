@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -16,9 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/config.h"
+#include "core/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "host/httptransport.h"
+#include "host/safewrite.h"
+#include "host/timesource.h"
 #include "mobile/coreservices/md5.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
@@ -374,6 +379,81 @@ TEST_F(ManifestDownloaderThreaded, StartingAgainAbandonsTheRoundInFlight) {
   EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json", "/p/b.zip"}));
   mServer.Server().Release();
   EXPECT_EQ(Read("staging/b.txt"), "B");
+}
+
+// A package larger than the download cap (a stand-in for a 200 MB body,
+// with the cap set low) is refused while it streams: the bytes written stop
+// at the cap, and nothing of it stays in the cache.
+TEST_F(ManifestDownloaderThreaded, APackageLargerThanTheCapIsRefusedWhileItStreams) {
+  constexpr size_t kCap = 64 * 1024;
+  TConfig::Set(TSimpleHttp::kMaxDownloadKey, std::to_string(kCap).c_str());
+  const std::vector<SPackage> packages = {{"a.zip", "/p/a.zip", Zip({{"a.txt", "A"}})},
+                                          {"huge.zip", "/p/huge.zip", std::string(2 << 20, 'h')}};
+  Serve(packages);
+  THttpReply huge = THttpReply::Text(packages[1].bytes);
+  huge.announceLength = false;
+  mServer.SetReply("/p/huge.zip", huge);
+  mServer.Set("/manifest.json", Manifest(packages));
+  size_t written = 0;
+  TSafeWriteFaultScope faults;
+  faults.mWrite = [&](int fd, const void* data, size_t size) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) written += static_cast<size_t>(n);
+    return n;
+  };
+  TDbgCapture log;
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(RunUntil(d, TManifestDownloader::kStaged));
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("refused: it brings at least"), 1u) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(log.Contains("HTTP download to cache:promo/download/huge.zip refused: ")) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(log.Contains("\"httpmaxdownloadbytes\""));
+  EXPECT_LE(written, packages[0].bytes.size() + kCap);
+  EXPECT_EQ(jxTestListFolder(mCache + "download"), (std::set<std::string>{"a.zip"}));
+  EXPECT_FALSE(Exists("staging"));
+  EXPECT_FALSE(Exists("manifest.json"));
+}
+
+// A package that trickles in a byte at a time ends at the whole-request
+// limit (on the engine's clock), and the round with it.
+TEST_F(ManifestDownloaderThreaded, ATricklingPackageEndsAtTheWholeRequestLimit) {
+  TManualTimeScope clock(1000);
+  TConfig::Set(TSimpleHttp::kMaxRequestSecondsKey, "60");
+  const std::vector<SPackage> packages = {{"slow.zip", "/p/slow.zip", std::string(100000, 's')}};
+  THttpReply slow = THttpReply::Text(packages[0].bytes);
+  slow.trickle = 1;
+  mServer.SetReply("/p/slow.zip", slow);
+  mServer.Set("/manifest.json", Manifest(packages));
+  // The bytes of the package written so far (its temporary file).
+  auto written = [&]() -> size_t {
+    const std::set<std::string> names = jxTestListFolder(mCache + "download");
+    return names.size() == 1 ? jxTestReadFile(mCache + "download/" + *names.begin()).size() : 0;
+  };
+  TDbgCapture log;
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(PumpUntil([&] {
+    d.Update();
+    return written() > 0;
+  }));
+  // Ten seconds at a time, each bringing bytes: neither stall rule fires.
+  for (int seconds = 10; seconds < 60; seconds += 10) {
+    clock.AdvanceMs(10000);
+    const size_t before = written();
+    ASSERT_TRUE(PumpUntil([&] {
+      d.Update();
+      return written() > before;
+    })) << seconds;
+    EXPECT_EQ(d.GetState(), TManifestDownloader::kFileInFlight) << seconds;
+  }
+  clock.AdvanceMs(10000);
+  d.Update();
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("HTTP request for cache:promo/download/slow.zip stopped: it ran for the 60 seconds"), 1u)
+      << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(jxTestListFolder(mCache + "download").empty());
+  EXPECT_FALSE(Exists("staging"));
 }
 
 TEST_F(ManifestDownloaderThreaded, AFailedCommitKeepsTheLiveAssets) {
