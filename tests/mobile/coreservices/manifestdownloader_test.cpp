@@ -456,6 +456,44 @@ TEST_F(ManifestDownloaderThreaded, ATricklingPackageEndsAtTheWholeRequestLimit) 
   EXPECT_FALSE(Exists("staging"));
 }
 
+// Links planted in download/ lead out of the cache: one in a package's place
+// is not read as the package (which would stage whatever it points at), and
+// one among a package's folders is not written through.
+TEST_F(ManifestDownloaderThreaded, ALinkPlantedInTheDownloadFolderIsNeverFollowed) {
+  const std::vector<SPackage> packages = {{"a.zip", "/p/a.zip", Zip({{"a.txt", "A"}})}};
+  Serve(packages);
+  mServer.Set("/manifest.json", Manifest(packages));
+  // The link's target holds the very bytes of the package: followed, it
+  // would pass as downloaded.
+  Put("outside/a.zip", packages[0].bytes);
+  mkdir((mCache).c_str(), 0700);
+  mkdir((mCache + "download").c_str(), 0700);
+  ASSERT_EQ(symlink((mRoot + "/outside/a.zip").c_str(), (mCache + "download/a.zip").c_str()), 0);
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(Stage(d));
+  EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json", "/p/a.zip"}));
+  struct stat st;
+  ASSERT_EQ(lstat((mCache + "download/a.zip").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the download replaces the link";
+  EXPECT_EQ(Read("download/a.zip"), packages[0].bytes);
+  EXPECT_EQ(jxTestReadFile(mRoot + "/outside/a.zip"), packages[0].bytes);
+  EXPECT_EQ(Read("staging/a.txt"), "A");
+
+  // A folder of the way that is a link: the package is not written there.
+  mkdir((mRoot + "/elsewhere").c_str(), 0700);
+  ASSERT_EQ(symlink((mRoot + "/elsewhere").c_str(), (mCache + "download/sub").c_str()), 0);
+  const std::vector<SPackage> next = {{"sub/b.zip", "/p/b.zip", Zip({{"b.txt", "B"}})}};
+  Serve(next);
+  mServer.Set("/manifest.json", Manifest(next));
+  TDbgCapture log;
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(RunUntil(d, TManifestDownloader::kStaged));
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("is a link, which is not followed"), 1u) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(jxTestListFolder(mRoot + "/elsewhere").empty());
+  EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json"}));
+}
+
 TEST_F(ManifestDownloaderThreaded, AFailedCommitKeepsTheLiveAssets) {
   std::vector<SPackage> packages = {{"a.zip", "/p/a.zip", Zip({{"a.txt", "old"}})}};
   Serve(packages);

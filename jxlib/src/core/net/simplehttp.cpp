@@ -316,6 +316,12 @@ void THttpData::DoFileDownloadRequest() {
     mStartFailed = true;
     return;
   }
+  // The transport writes by path: the folders on the way are made here, as
+  // the file system makes them, and a link among them refuses the download.
+  if (!TFile::MakeFoldersFor(mFile)) {
+    mStartFailed = true;
+    return;
+  }
   const THttpRequest request = CreateURLRequest();
   const int64_t most = TSimpleHttp::GetMaxDownloadBytes();
   mDelegate = std::make_unique<TConnectionDelegate>(most, TSimpleHttp::GetMaxRequestMs(), mFile);
