@@ -659,7 +659,16 @@ bool TFile::Rename(const str& oldName, const str& newName) {
   return renameat(fromFolder.Fd(), fromLeaf.c_str(), toFolder.Fd(), toLeaf.c_str()) == 0;
 }
 
-str TFile::GetWritableRoot(const str& path) { return WritableRootOf(path); }
+str TFile::GetWritableRoot(const str& path) {
+  for (const str* dir : {&mUserDir, &mCommonDir, &mCacheDir, &mDesktopDir}) {
+    // The platform may give a folder with its final "/".
+    std::string folder = dir->get_utf8();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const str root(folder.c_str());
+    if (IsBelow(path, root)) return root;
+  }
+  return str();
+}
 
 bool TFile::MakeFoldersFor(const str& name) {
   const TFileLocation loc = TranslateLocation(name, false);

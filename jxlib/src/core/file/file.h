@@ -81,7 +81,7 @@ class TFile {
   // are left alone.
   static bool MakeFoldersFor(const str& name);
   // The user, common, cache or desktop folder a real path lies in, by its
-  // text (the folder itself included); empty when none.
+  // text (the folder itself included), without a final "/"; empty when none.
   static str GetWritableRoot(const str& path);
   static bool Unzip(const str& zipName, const str& destination);
   static void SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache);
