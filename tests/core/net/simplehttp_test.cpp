@@ -24,6 +24,7 @@
 #include "host/safewrite.h"
 #include "host/timesource.h"
 #include "pump.h"
+#include "support/counted_writes.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
 
@@ -942,13 +943,7 @@ TEST_F(SimpleHttpLimitsThreaded, ADownloadStopsWritingAtItsCap) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    size_t written = 0;
-    TSafeWriteFaultScope faults;
-    faults.mWrite = [&](int fd, const void* data, size_t size) {
-      const ssize_t n = ::write(fd, data, size);
-      if (n > 0) written += static_cast<size_t>(n);
-      return n;
-    };
+    TCountedWrites written;
     TDbgCapture log;
     TSimpleHttp http;
     http.Init(server.Url(c.path).c_str(), false, "cache:promo/download/big.zip");
@@ -956,7 +951,10 @@ TEST_F(SimpleHttpLimitsThreaded, ADownloadStopsWritingAtItsCap) {
     ASSERT_TRUE(Settled(http));
     EXPECT_EQ(http.GetStatus(), 2);
     EXPECT_EQ(http.GetBytesReceived(), 0);
-    EXPECT_LE(written, static_cast<size_t>(kCap));
+    EXPECT_LE(written.Bytes(), static_cast<size_t>(kCap));
+    if (std::string(c.path) == "/announced") {
+      EXPECT_EQ(written.Bytes(), 0u);
+    }
     EXPECT_EQ(log.Count("HTTP download to cache:promo/download/big.zip refused: "), 1u)
         << testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Contains(c.line)) << testing::PrintToString(log.Lines());

@@ -25,6 +25,7 @@
 #include "host/safewrite.h"
 #include "host/timesource.h"
 #include "mobile/coreservices/md5.h"
+#include "support/counted_writes.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
 #include "../../core/net/pump.h"
@@ -394,13 +395,7 @@ TEST_F(ManifestDownloaderThreaded, APackageLargerThanTheCapIsRefusedWhileItStrea
   huge.announceLength = false;
   mServer.SetReply("/p/huge.zip", huge);
   mServer.Set("/manifest.json", Manifest(packages));
-  size_t written = 0;
-  TSafeWriteFaultScope faults;
-  faults.mWrite = [&](int fd, const void* data, size_t size) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    return n;
-  };
+  TCountedWrites written;
   TDbgCapture log;
   TManifestDownloader d = Make();
   ASSERT_TRUE(d.Start());
@@ -409,7 +404,7 @@ TEST_F(ManifestDownloaderThreaded, APackageLargerThanTheCapIsRefusedWhileItStrea
   EXPECT_EQ(log.Count("refused: it brings at least"), 1u) << testing::PrintToString(log.Lines());
   EXPECT_TRUE(log.Contains("HTTP download to cache:promo/download/huge.zip refused: ")) << testing::PrintToString(log.Lines());
   EXPECT_TRUE(log.Contains("\"httpmaxdownloadbytes\""));
-  EXPECT_LE(written, packages[0].bytes.size() + kCap);
+  EXPECT_LE(written.Bytes(), packages[0].bytes.size() + kCap);
   EXPECT_EQ(jxTestListFolder(mCache + "download"), (std::set<std::string>{"a.zip"}));
   EXPECT_FALSE(Exists("staging"));
   EXPECT_FALSE(Exists("manifest.json"));
