@@ -34,13 +34,16 @@ bool SameChecksum(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The MD5 of the file behind a virtual name; "" when there is none.
+// The MD5 of the file behind a virtual name; "" when there is none. Read
+// through the file system, so a link planted in the cache is not followed.
 std::string DigestOf(const str& name) {
-  const str path = TFile::TranslateResource(name, false);
-  if (path.empty() || !TFile::Exists(name)) return "";
+  TFile file;
+  if (!file.Open(name, kFileRead)) return "";
   MD5 md5;
-  const char* digest = md5.digestFile(path.get_utf8());
-  return digest ? digest : "";
+  unsigned char block[16384];
+  for (unsigned long n; (n = file.Read(block, sizeof block)) > 0;) md5.Update(block, static_cast<unsigned>(n));
+  md5.Final();
+  return md5.Text();
 }
 
 // A whole file behind a virtual name, at most `cap` bytes; false when it is

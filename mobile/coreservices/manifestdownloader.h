@@ -13,7 +13,11 @@
 // The manifest and the packages are outside data: only a 2xx answer counts,
 // a package name that could leave download/ or staging/ is skipped, a
 // package counts as present only once its bytes match its checksum, and the
-// manifest is read with a size cap and parsed with a depth limit.
+// manifest is read with a size cap and parsed with a depth limit. Nothing in
+// the cache is reached through a link: a package that is a link counts as
+// missing (its download replaces the link), and a link among the folders on
+// a package's way fails its download, so neither reads nor writes leave the
+// cache.
 //
 // Configuration read: "httpmaxanswerbytes" (through core/net/simplehttp.h).
 //

@@ -230,6 +230,7 @@ class TTestHttpServer {
   // Lets every held or silent answer go on, now and from now on.
   void Release() { mReleased = true; }
 
+  // The requests read so far, each counted once its handler has answered.
   std::vector<THttpCapture> Requests() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mRequests;
@@ -372,15 +373,18 @@ class TTestHttpServer {
     }
     if (c.in.size() < end + 4 + length) return false;
     req.body = c.in.substr(end + 4, length);
+    if (RequestCount() >= kMaxRequests) {
+      c.done = true;
+      return false;
+    }
+    // Recorded only once its handler has chosen the answer: a test that
+    // waits for a count may then read what the handler did, and change a
+    // reply without changing the one this request gets.
+    c.reply = mHandler(req);
     {
       std::lock_guard<std::mutex> lock(mMutex);
-      if (mRequests.size() >= kMaxRequests) {
-        c.done = true;
-        return false;
-      }
       mRequests.push_back(req);
     }
-    c.reply = mHandler(req);
     if (c.reply.noAnswer) {
       c.done = true;
       return false;

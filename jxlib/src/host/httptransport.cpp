@@ -842,6 +842,17 @@ void THttpFileDownload::Fail(const str& error) {
   if (d) d->DownloadDidFail(error);
 }
 
+void THttpFileDownload::Refuse(uint64_t bytes, bool announced) {
+  mConnection.reset();
+  Discard();
+  THttpDownloadDelegate* d = mDelegate;
+  mDelegate = nullptr;
+  if (!d) return;
+  d->DownloadDidExceedMaxBytes(bytes, announced);
+  d->DownloadDidFail(str::getFormatted("The answer is larger than the %llu bytes the file may hold.",
+                                       static_cast<unsigned long long>(mMaxBytes)));
+}
+
 str THttpFileDownload::ConnectionWillSendRequest(const THttpRedirect& redirect) {
   return mDelegate ? mDelegate->DownloadWillSendRequest(redirect) : redirect.mToUrl;
 }
@@ -855,10 +866,19 @@ void THttpFileDownload::ConnectionDidCancelAuthenticationChallenge(const THttpAu
 }
 
 void THttpFileDownload::ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
+  if (expectedLength > 0 && static_cast<uint64_t>(expectedLength) > mMaxBytes) {
+    Refuse(static_cast<uint64_t>(expectedLength), true);
+    return;
+  }
   if (mDelegate) mDelegate->DownloadDidReceiveResponse(statusCode, expectedLength);
 }
 
 void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t length) {
+  // Checked before anything is written, the file's first byte included.
+  if (length > mMaxBytes - mWritten) {
+    Refuse(mWritten + length, false);
+    return;
+  }
   if (!mFile.IsOpen()) {
     if (!OpenTemporary()) {
       Fail(str::getFormatted("Unable to open file %s for writing.", mPath));
@@ -877,6 +897,7 @@ void THttpFileDownload::ConnectionDidReceiveData(const uint8_t* bytes, size_t le
     Fail(str::getFormatted("Unable to write file %s.", mTarget));
     return;
   }
+  mWritten += length;
   if (mDelegate) mDelegate->DownloadDidReceiveDataOfLength(length);
 }
 

@@ -132,6 +132,12 @@ class THttpDownloadDelegate {
   virtual void DownloadDidReceiveDataOfLength(uint64_t /*length*/) {}
   virtual void DownloadDidFinish() {}
   virtual void DownloadDidFail(const str& /*error*/) {}
+  // The answer would take the file past the most it may hold (see
+  // THttpFileDownload::SetMaxBytes): `bytes` is the length its head
+  // announces, or, when `announced` is false, what it has brought so far,
+  // the refused part included. Nothing of that part was written; the
+  // failure follows at once.
+  virtual void DownloadDidExceedMaxBytes(uint64_t /*bytes*/, bool /*announced*/) {}
 };
 
 // A request whose answer goes straight into a file. The bytes go through the
@@ -168,6 +174,11 @@ class THttpFileDownload : private THttpConnectionDelegate {
   // next free one, which is announced again before the finish. Nothing
   // changes once the first byte has arrived.
   void SetDestination(const str& path, bool allowOverwrite);
+  // The most the file may hold (no limit unless set). An answer whose head
+  // announces more fails before its first byte; one that brings more fails
+  // before the part that would pass the limit is written, so the temporary
+  // file never holds more, and it is removed. Set it before the first byte.
+  void SetMaxBytes(uint64_t most) { mMaxBytes = most; }
   // No callback arrives after this; the temporary file is removed.
   void Cancel();
   // The destination as set; the path used may differ (see SetDestination).
@@ -187,6 +198,8 @@ class THttpFileDownload : private THttpConnectionDelegate {
   // Drops the transfer and the temporary file, then tells the delegate
   // (which may destroy this download, so nothing follows the call).
   void Fail(const str& error);
+  // The same for an answer larger than the file may hold.
+  void Refuse(uint64_t bytes, bool announced);
 
   std::unique_ptr<THttpConnection> mConnection;
   THttpDownloadDelegate* mDelegate = nullptr;
@@ -195,6 +208,8 @@ class THttpFileDownload : private THttpConnectionDelegate {
   str mTarget;   // the path the file goes to, once opened
   str mClaimed;  // the name announced by a download that may not overwrite, held until the file has one
   TSafeWrite mFile;
+  uint64_t mMaxBytes = UINT64_MAX;
+  uint64_t mWritten = 0;  // bytes of the answer in the temporary file
   bool* mDestroyed = nullptr;  // set while a delegate call may destroy this download
 };
 

@@ -322,7 +322,13 @@ TEST_F(FileSystem, RenameDeleteAndFolders) {
 
   EXPECT_FALSE(TFile::DeleteFolder("assets/"));
   EXPECT_FALSE(TFile::DeleteFolder("cache:../home"));
+  // What goes is counted in the debug log, in one line; nothing reaches
+  // standard output.
+  TDbgCapture log;
+  testing::internal::CaptureStdout();
   EXPECT_TRUE(TFile::DeleteFolder("cache:promo"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TFile: DeleteFolder cache:promo: 4 files and folders removed"}));
   EXPECT_FALSE(TFile::DirectoryExists("cache:promo/"));
   EXPECT_FALSE(TFile::Exists("cache:promo/two.png"));
 }

@@ -81,6 +81,15 @@ TEST_F(FileLinks, WritesRenamesAndRemovalsFollowNoLink) {
   EXPECT_EQ(jxTestListFolder("outside"), (std::set<std::string>{"sub", "victim.txt"}));
   EXPECT_EQ(jxTestReadFile("outside/victim.txt"), "victim");
   EXPECT_EQ(jxTestReadFile("home/user/sub/inside.txt"), "inside");
+  // Nor is a file read through one: a link would pass a file from anywhere
+  // off as the folder's own.
+  for (const char* name : {"user:f.txt", "user:out/victim.txt", "cache:deep/in/victim.txt", "user:inside/inside.txt"}) {
+    TDbgCapture log;
+    EXPECT_EQ(Slurp(name), "<missing>") << name;
+    EXPECT_EQ(log.Count("is a link, which is not followed"), 1u) << name;
+  }
+  EXPECT_EQ(Slurp("user:sub/inside.txt"), "inside");
+  EXPECT_EQ(Slurp("user:real.txt"), "real");
 
   EXPECT_FALSE(TFile::Rename("user:real.txt", "user:out/moved.txt"));
   EXPECT_FALSE(TFile::Rename("user:out/victim.txt", "user:stolen.txt"));

@@ -6,6 +6,7 @@
 // hours east of UTC) and reads the real file in a scratch folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "core/bootstrapper.h"
 #include "core/config.h"
 #include "core/debug.h"
+#include "core/file/file.h"
 #include "core/game_state.h"
 #include "core/metrics/glimmerlyhandler.h"
 #include "core/metrics/metricsgamestatehandler.h"
@@ -117,9 +119,13 @@ class GameStateMetrics : public testing::Test {
     TEngineServices::Reset();
     mFolder = jxTestMakeTempDir("jx-metrics");
     ASSERT_FALSE(mFolder.empty());
+    // The scratch folder stands for the user's folder: the only place the
+    // handler's files may go.
+    TFile::SetUserDataDirs(mFolder.c_str(), "", "", "");
   }
   void TearDown() override {
     TEngineServices::Reset();
+    TFile::SetUserDataDirs("", "", "", "");
     jxTestRemoveTree(mFolder);
   }
 
@@ -463,6 +469,63 @@ TEST_F(GameStateMetrics, AnUnwritableMetricsFileDropsLinesWithOneLogLine) {
   world->Set("outputfile", "other.txt");
   world->Block("begin-status", "C", {});
   EXPECT_EQ(world->Lines("other.txt"), (std::vector<std::string>{"C,05.03.2012,14:07:09,0"}));
+}
+
+// A script chooses the folder ("userdatadir" through _SetState) and the
+// file ("outputfile"): both stay in the user's folders. A folder elsewhere,
+// one reached through "..", or through a link, is refused with one line and
+// the user's folder stays; a link in the file's place is not written
+// through.
+TEST_F(GameStateMetrics, MetricsAndPlayTimeStayInTheUsersFolders) {
+  const std::string outside = jxTestMakeTempDir("jx-metrics-outside");
+  ASSERT_FALSE(outside.empty());
+  const struct {
+    const char* name;
+    std::string folder;
+  } kRefused[] = {
+      {"another folder", outside},
+      {"a \"..\" out of the user's folder", mFolder + "/../" + outside.substr(outside.rfind('/') + 1)},
+      {"a link in the user's folder", mFolder + "/linked"},
+      {"a folder below such a link", mFolder + "/linked/deeper"},
+      {"a relative folder", "relative/folder"},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TMetricsWorld> world = MakeWorld();
+    ASSERT_EQ(symlink(outside.c_str(), (mFolder + "/linked").c_str()), 0);
+    mkdir((outside + "/deeper").c_str(), 0700);
+    world->Launch();
+    world->Advance(1000);
+    TDbgCapture log;
+    world->Set("userdatadir", c.folder);
+    EXPECT_EQ(log.Count("refused for metrics and play time"), 1u) << testing::PrintToString(log.Lines());
+    EXPECT_EQ(world->Handler().GetData().GetFolder(), str(mFolder.c_str()));
+    world->Block("begin-status", "A", {});
+    world->End();
+    EXPECT_EQ(world->Lines(), (std::vector<std::string>{"A,05.03.2012,14:07:10,1"}));
+    EXPECT_EQ(jxTestReadFile(mFolder + "/time.dat"), LittleEndian(1000)) << "counted once";
+    EXPECT_EQ(jxTestListFolder(outside), (std::set<std::string>{"deeper"}));
+    EXPECT_TRUE(jxTestListFolder(outside + "/deeper").empty());
+  }
+
+  // A folder below the user's folder is the user's too.
+  std::unique_ptr<TMetricsWorld> world = MakeWorld();
+  mkdir((mFolder + "/sub").c_str(), 0700);
+  world->Launch();
+  world->Set("userdatadir", mFolder + "/sub");
+  // A link where the file should be is not written through.
+  ASSERT_EQ(symlink((outside + "/victim.txt").c_str(), (mFolder + "/sub/linked.txt").c_str()), 0);
+  world->Set("outputfile", "linked.txt");
+  TDbgCapture log;
+  world->Block("begin-status", "B", {});
+  EXPECT_EQ(log.Count("not written to"), 1u) << testing::PrintToString(log.Lines());
+  world->Set("outputfile", "metrics.txt");
+  world->Block("begin-status", "C", {});
+  world->End();
+  EXPECT_EQ(world->Lines("sub/metrics.txt"), (std::vector<std::string>{"C,05.03.2012,14:07:09,0"}));
+  EXPECT_TRUE(jxTestPathExists(mFolder + "/sub/time.dat"));
+  EXPECT_TRUE(jxTestListFolder(outside).count("victim.txt") == 0);
+  jxTestRemoveTree(outside);
 }
 
 // Without a folder the handler writes nowhere: no lines, no "time.dat", no

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -20,8 +21,10 @@
 #include "core/debug.h"
 #include "host/httptransport.h"
 #include "host/runloop.h"
+#include "host/safewrite.h"
 #include "host/timesource.h"
 #include "pump.h"
+#include "support/counted_writes.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
 
@@ -895,4 +898,200 @@ TEST_F(SimpleHttpDownloadThreaded, NamesOutsideTheWritableFoldersAreRefused) {
   EXPECT_EQ(mServer.RequestCount(), 0u);
   EXPECT_EQ(Read("assets/bundled.bin"), "bundle");
   EXPECT_FALSE(Exists("escape.bin"));
+}
+
+// ---------------------------------------------------------------------------
+// What a request may take: bytes a download writes, time a whole request
+// runs; and the origins a redirect crosses
+
+namespace {
+
+class SimpleHttpLimitsThreaded : public TFsFixture {
+ protected:
+  void TearDown() override {
+    for (const char* key : {TSimpleHttp::kMaxDownloadKey, TSimpleHttp::kMaxRequestSecondsKey}) TConfig::Set(key, "");
+    PumpUntil([] { return THttpTransport::Main().RunningCount() == 0; });
+    TFsFixture::TearDown();
+  }
+
+  TManualTimeScope mClock{1000};
+};
+
+}  // namespace
+
+TEST_F(SimpleHttpLimitsThreaded, ADownloadStopsWritingAtItsCap) {
+  const auto big = std::make_shared<const std::string>(1 << 20, 'p');
+  TTestHttpServer server([&](const THttpCapture& r) {
+    THttpReply reply;
+    reply.body = big;
+    reply.announceLength = r.target == "/announced";
+    return reply;
+  });
+  ASSERT_TRUE(server.Ok());
+  EXPECT_EQ(TSimpleHttp::GetMaxDownloadBytes(), TSimpleHttp::kDefaultMaxDownloadBytes);
+  EXPECT_GT(TSimpleHttp::kDefaultMaxDownloadBytes, 16 << 20);
+  constexpr int64_t kCap = 100000;
+  TConfig::Set(TSimpleHttp::kMaxDownloadKey, std::to_string(kCap).c_str());
+  const struct {
+    const char* path;
+    const char* line;
+  } kCases[] = {
+      // Refused from the head alone: not a byte is written.
+      {"/announced", "it announces 1048576 bytes, more than the 100000 that \"httpmaxdownloadbytes\" allows"},
+      // Refused while it streams, before the part that would pass the cap.
+      {"/streamed", "more than the 100000 that \"httpmaxdownloadbytes\" allows"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    TCountedWrites written;
+    TDbgCapture log;
+    TSimpleHttp http;
+    http.Init(server.Url(c.path).c_str(), false, "cache:promo/download/big.zip");
+    http.DoRequest(0);
+    ASSERT_TRUE(Settled(http));
+    EXPECT_EQ(http.GetStatus(), 2);
+    EXPECT_EQ(http.GetBytesReceived(), 0);
+    EXPECT_LE(written.Bytes(), static_cast<size_t>(kCap));
+    if (std::string(c.path) == "/announced") {
+      EXPECT_EQ(written.Bytes(), 0u);
+    }
+    EXPECT_EQ(log.Count("HTTP download to cache:promo/download/big.zip refused: "), 1u)
+        << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains(c.line)) << testing::PrintToString(log.Lines());
+    // Nothing of it stays in the cache: no file, no temporary file.
+    EXPECT_TRUE(jxTestListFolder("home/cache/promo/download").empty());
+  }
+
+  // At the cap, the download is whole.
+  TConfig::Set(TSimpleHttp::kMaxDownloadKey, std::to_string(big->size()).c_str());
+  TSimpleHttp http;
+  http.Init(server.Url("/streamed").c_str(), false, "cache:whole.zip");
+  http.DoRequest(0);
+  ASSERT_TRUE(Settled(http));
+  EXPECT_EQ(http.GetStatus(), 1);
+  EXPECT_TRUE(jxTestReadFile("home/cache/whole.zip") == *big);
+
+  for (const char* bad : {"0", "-1", "64M", "4294967296"}) {
+    TConfig::Set(TSimpleHttp::kMaxDownloadKey, bad);
+    TDbgCapture log;
+    EXPECT_EQ(TSimpleHttp::GetMaxDownloadBytes(), TSimpleHttp::kDefaultMaxDownloadBytes) << bad;
+    EXPECT_TRUE(log.Contains(std::string("setting \"httpmaxdownloadbytes\" = \"") + bad + "\"")) << bad;
+  }
+}
+
+// A byte every turn keeps both stall rules quiet; only the whole-request
+// limit ends it, on the engine's clock.
+TEST_F(SimpleHttpLimitsThreaded, ATrickleEndsAtTheWholeRequestLimit) {
+  TTestHttpServer server([](const THttpCapture&) {
+    THttpReply reply = THttpReply::Text(std::string(100000, 't'));
+    reply.trickle = 1;
+    return reply;
+  });
+  ASSERT_TRUE(server.Ok());
+  EXPECT_EQ(TSimpleHttp::GetMaxRequestMs(), 600000u);
+  TConfig::Set(TSimpleHttp::kMaxRequestSecondsKey, "30");
+  const struct {
+    const char* file;
+    const char* subject;
+  } kCases[] = {{"", "http://127.0.0.1:"}, {"cache:slow.bin", "cache:slow.bin"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.subject);
+    TDbgCapture log;
+    TSimpleHttp http;
+    http.Init(server.Url("/slow?key=secret").c_str(), false, c.file);
+    http.DoRequest(0);
+    for (int step = 0; step < 6; ++step) {
+      const int32_t before = http.GetBytesReceived();
+      ASSERT_TRUE(PumpUntil([&] { return http.GetBytesReceived() > before; }));
+      EXPECT_EQ(http.GetStatus(), 0) << "after " << step * 5 << " s";
+      mClock.AdvanceMs(step == 5 ? 4999 : 5000);
+    }
+    const int32_t before = http.GetBytesReceived();
+    ASSERT_TRUE(PumpUntil([&] { return http.GetBytesReceived() > before; }));
+    EXPECT_EQ(http.GetStatus(), 0) << "a millisecond before the limit";
+    mClock.AdvanceMs(1);
+    EXPECT_EQ(http.GetStatus(), 2);
+    EXPECT_EQ(http.GetBytesReceived(), 0);
+    EXPECT_EQ(http.GetContents(), nullptr);
+    EXPECT_EQ(log.Count("HTTP request for "), 1u) << testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains(std::string("HTTP request for ") + c.subject));
+    EXPECT_TRUE(log.Contains("stopped: it ran for the 30 seconds that \"httpmaxrequestseconds\" allows"));
+    EXPECT_FALSE(log.Contains("secret"));
+    // The transfer is gone at once, and a download leaves nothing.
+    EXPECT_EQ(THttpTransport::Main().RunningCount(), 0u);
+    EXPECT_FALSE(jxTestPathExists("home/cache/slow.bin"));
+    EXPECT_TRUE(jxTestListFolder("home/cache").empty());
+  }
+  for (const char* bad : {"0", "86401", "1.5"}) {
+    TConfig::Set(TSimpleHttp::kMaxRequestSecondsKey, bad);
+    TDbgCapture log;
+    EXPECT_EQ(TSimpleHttp::GetMaxRequestMs(), 600000u) << bad;
+    EXPECT_TRUE(log.Contains(std::string("setting \"httpmaxrequestseconds\" = \"") + bad + "\"")) << bad;
+  }
+}
+
+TEST_F(SimpleHttpLimitsThreaded, ARedirectToAnotherOriginIsLoggedNamingBoth) {
+  TTestHttpServer other([](const THttpCapture&) { return THttpReply::Text("elsewhere"); });
+  ASSERT_TRUE(other.Ok());
+  TTestHttpServer first([&](const THttpCapture& r) {
+    if (r.Path() == "/away") return THttpReply::Redirect(other.Url("/data?token=secret"));
+    if (r.Path() == "/near") return THttpReply::Redirect("/data");
+    return THttpReply::Text("here");
+  });
+  ASSERT_TRUE(first.Ok());
+  const std::string from = "http://127.0.0.1:" + std::to_string(first.Port());
+  const std::string to = "http://127.0.0.1:" + std::to_string(other.Port());
+  const struct {
+    const char* path;
+    const char* file;
+    size_t lines;
+    const char* body;
+  } kCases[] = {
+      {"/away", "", 1, "elsewhere"},
+      {"/away", "user:away.txt", 1, "elsewhere"},
+      {"/near", "", 0, "here"},
+      {"/near", "user:near.txt", 0, "here"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.file);
+    TDbgCapture log;
+    TSimpleHttp http;
+    http.Init(first.Url(c.path).c_str(), false, c.file);
+    http.DoRequest(0);
+    ASSERT_TRUE(Settled(http));
+    EXPECT_EQ(http.GetStatus(), 1);
+    if (c.file[0]) {
+      EXPECT_EQ(jxTestReadFile(std::string("home/user/") + (c.file + 5)), c.body);
+    } else {
+      EXPECT_EQ(Contents(http), c.body);
+    }
+    EXPECT_EQ(log.Count("HTTP redirect to another origin"), c.lines) << testing::PrintToString(log.Lines());
+    if (c.lines) {
+      EXPECT_TRUE(log.Contains("HTTP redirect to another origin: " + from + " to " + to))
+          << testing::PrintToString(log.Lines());
+      if (c.file[0]) {
+        EXPECT_TRUE(log.Contains(std::string(" (for ") + c.file + ")"));
+      }
+      EXPECT_FALSE(log.Contains("secret"));
+    }
+  }
+}
+
+TEST(SimpleHttp, UrlOriginKeepsSchemeHostAndPortOnly) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } kCases[] = {
+      {"http://127.0.0.1:8080/a/b?c=d#e", "http://127.0.0.1:8080"},
+      {"HTTP://Example.COM/x", "http://example.com"},
+      {"http://example.com:80/x", "http://example.com"},
+      {"https://example.com:443", "https://example.com"},
+      {"https://example.com:80/", "https://example.com:80"},
+      {"http://user:pass@example.com:81/x", "http://example.com:81"},
+      {"http://[::1]:8080/x", "http://[::1]:8080"},
+      {"http://[::1]/x", "http://[::1]"},
+      {"http://example.com?q=1", "http://example.com"},
+      {"/relative/path", ""},
+  };
+  for (const auto& c : kCases) EXPECT_STREQ(TSimpleHttp::UrlOrigin(str(c.url)).get_utf8(), c.origin) << c.url;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -16,10 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/config.h"
+#include "core/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "host/httptransport.h"
+#include "host/safewrite.h"
+#include "host/timesource.h"
 #include "mobile/coreservices/md5.h"
+#include "support/counted_writes.h"
 #include "support/fs_fixture.h"
 #include "support/http_server.h"
 #include "../../core/net/pump.h"
@@ -374,6 +380,113 @@ TEST_F(ManifestDownloaderThreaded, StartingAgainAbandonsTheRoundInFlight) {
   EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json", "/p/b.zip"}));
   mServer.Server().Release();
   EXPECT_EQ(Read("staging/b.txt"), "B");
+}
+
+// A package larger than the download cap (a stand-in for a 200 MB body,
+// with the cap set low) is refused while it streams: the bytes written stop
+// at the cap, and nothing of it stays in the cache.
+TEST_F(ManifestDownloaderThreaded, APackageLargerThanTheCapIsRefusedWhileItStreams) {
+  constexpr size_t kCap = 64 * 1024;
+  TConfig::Set(TSimpleHttp::kMaxDownloadKey, std::to_string(kCap).c_str());
+  const std::vector<SPackage> packages = {{"a.zip", "/p/a.zip", Zip({{"a.txt", "A"}})},
+                                          {"huge.zip", "/p/huge.zip", std::string(2 << 20, 'h')}};
+  Serve(packages);
+  THttpReply huge = THttpReply::Text(packages[1].bytes);
+  huge.announceLength = false;
+  mServer.SetReply("/p/huge.zip", huge);
+  mServer.Set("/manifest.json", Manifest(packages));
+  TCountedWrites written;
+  TDbgCapture log;
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(RunUntil(d, TManifestDownloader::kStaged));
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("refused: it brings at least"), 1u) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(log.Contains("HTTP download to cache:promo/download/huge.zip refused: ")) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(log.Contains("\"httpmaxdownloadbytes\""));
+  EXPECT_LE(written.Bytes(), packages[0].bytes.size() + kCap);
+  EXPECT_EQ(jxTestListFolder(mCache + "download"), (std::set<std::string>{"a.zip"}));
+  EXPECT_FALSE(Exists("staging"));
+  EXPECT_FALSE(Exists("manifest.json"));
+}
+
+// A package that trickles in a byte at a time ends at the whole-request
+// limit (on the engine's clock), and the round with it.
+TEST_F(ManifestDownloaderThreaded, ATricklingPackageEndsAtTheWholeRequestLimit) {
+  TManualTimeScope clock(1000);
+  TConfig::Set(TSimpleHttp::kMaxRequestSecondsKey, "60");
+  const std::vector<SPackage> packages = {{"slow.zip", "/p/slow.zip", std::string(100000, 's')}};
+  THttpReply slow = THttpReply::Text(packages[0].bytes);
+  slow.trickle = 1;
+  mServer.SetReply("/p/slow.zip", slow);
+  mServer.Set("/manifest.json", Manifest(packages));
+  // The bytes of the package written so far (its temporary file).
+  auto written = [&]() -> size_t {
+    const std::set<std::string> names = jxTestListFolder(mCache + "download");
+    return names.size() == 1 ? jxTestReadFile(mCache + "download/" + *names.begin()).size() : 0;
+  };
+  TDbgCapture log;
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(PumpUntil([&] {
+    d.Update();
+    return written() > 0;
+  }));
+  // Ten seconds at a time, each bringing bytes: neither stall rule fires.
+  for (int seconds = 10; seconds < 60; seconds += 10) {
+    clock.AdvanceMs(10000);
+    const size_t before = written();
+    ASSERT_TRUE(PumpUntil([&] {
+      d.Update();
+      return written() > before;
+    })) << seconds;
+    EXPECT_EQ(d.GetState(), TManifestDownloader::kFileInFlight) << seconds;
+  }
+  clock.AdvanceMs(10000);
+  d.Update();
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("HTTP request for cache:promo/download/slow.zip stopped: it ran for the 60 seconds"), 1u)
+      << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(jxTestListFolder(mCache + "download").empty());
+  EXPECT_FALSE(Exists("staging"));
+}
+
+// Links planted in download/ lead out of the cache: one in a package's place
+// is not read as the package (which would stage whatever it points at), and
+// one among a package's folders is not written through.
+TEST_F(ManifestDownloaderThreaded, ALinkPlantedInTheDownloadFolderIsNeverFollowed) {
+  const std::vector<SPackage> packages = {{"a.zip", "/p/a.zip", Zip({{"a.txt", "A"}})}};
+  Serve(packages);
+  mServer.Set("/manifest.json", Manifest(packages));
+  // The link's target holds the very bytes of the package: followed, it
+  // would pass as downloaded.
+  Put("outside/a.zip", packages[0].bytes);
+  mkdir((mCache).c_str(), 0700);
+  mkdir((mCache + "download").c_str(), 0700);
+  ASSERT_EQ(symlink((mRoot + "/outside/a.zip").c_str(), (mCache + "download/a.zip").c_str()), 0);
+  TManifestDownloader d = Make();
+  ASSERT_TRUE(Stage(d));
+  EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json", "/p/a.zip"}));
+  struct stat st;
+  ASSERT_EQ(lstat((mCache + "download/a.zip").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the download replaces the link";
+  EXPECT_EQ(Read("download/a.zip"), packages[0].bytes);
+  EXPECT_EQ(jxTestReadFile(mRoot + "/outside/a.zip"), packages[0].bytes);
+  EXPECT_EQ(Read("staging/a.txt"), "A");
+
+  // A folder of the way that is a link: the package is not written there.
+  mkdir((mRoot + "/elsewhere").c_str(), 0700);
+  ASSERT_EQ(symlink((mRoot + "/elsewhere").c_str(), (mCache + "download/sub").c_str()), 0);
+  const std::vector<SPackage> next = {{"sub/b.zip", "/p/b.zip", Zip({{"b.txt", "B"}})}};
+  Serve(next);
+  mServer.Set("/manifest.json", Manifest(next));
+  TDbgCapture log;
+  ASSERT_TRUE(d.Start());
+  ASSERT_TRUE(RunUntil(d, TManifestDownloader::kStaged));
+  EXPECT_EQ(d.GetState(), TManifestDownloader::kIdle);
+  EXPECT_EQ(log.Count("is a link, which is not followed"), 1u) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(jxTestListFolder(mRoot + "/elsewhere").empty());
+  EXPECT_EQ(mServer.TakePaths(), (std::vector<std::string>{"/manifest.json"}));
 }
 
 TEST_F(ManifestDownloaderThreaded, AFailedCommitKeepsTheLiveAssets) {

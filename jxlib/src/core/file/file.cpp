@@ -131,15 +131,17 @@ bool OpenParentBelowRoot(const str& path, bool make, const str& what, TBeneathFo
   return false;
 }
 
-// Opens a file below a writable root for a mode other than reading: the
-// folders on the way are made, and neither they nor the file itself may be
-// a link, so nothing placed in the folder can send the write elsewhere.
-bool OpenForWritingBelowRoot(const str& name, const str& path, _eFileMode mode, TDiskFileData* data) {
+// Opens a file below a writable root: neither the folders on the way nor the
+// file itself may be a link, so nothing placed in the folder can send a
+// write elsewhere or pass a file from elsewhere off as its own. For a mode
+// other than reading the folders on the way are made.
+bool OpenBelowRoot(const str& name, const str& path, _eFileMode mode, TDiskFileData* data) {
   TBeneathFolder folder;
   std::string leaf;
-  if (!OpenParentBelowRoot(path, true, name, &folder, &leaf)) return false;
+  if (!OpenParentBelowRoot(path, mode != kFileRead, name, &folder, &leaf)) return false;
   int flags = O_RDWR;
-  if (mode == kFileWrite) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == kFileRead) flags = O_RDONLY;
+  else if (mode == kFileWrite) flags = O_WRONLY | O_CREAT | O_TRUNC;
   else if (mode == kFileAppend) flags = O_WRONLY | O_CREAT | O_APPEND;
   // Non-blocking only for the open: a pipe placed there must not stall it.
   const int fd = folder.OpenFile(leaf, flags | O_NONBLOCK);
@@ -247,15 +249,13 @@ bool TFile::Open(const str& name, _eFileMode mode) {
     case TFileLocation::kArchive: data = std::make_unique<TFlatFile>(); break;
     case TFileLocation::kMemory: data = std::make_unique<TMemoryFile>(); break;
     case TFileLocation::kPath:
-      if (mode != kFileRead) {
-        if (!WritableRootOf(loc.mPath).empty()) {
-          auto disk = std::make_unique<TDiskFileData>();
-          if (!OpenForWritingBelowRoot(name, loc.mPath, mode, disk.get())) return false;
-          mData = std::move(disk);
-          return true;
-        }
-        MakeFolders(loc.mPath, str());
+      if (!WritableRootOf(loc.mPath).empty()) {
+        auto disk = std::make_unique<TDiskFileData>();
+        if (!OpenBelowRoot(name, loc.mPath, mode, disk.get())) return false;
+        mData = std::move(disk);
+        return true;
       }
+      if (mode != kFileRead) MakeFolders(loc.mPath, str());
       data = std::make_unique<TDiskFileData>();
       break;
   }
@@ -591,10 +591,16 @@ bool UserOrCache(const str& name) {
   return (StartsWith(name, "user:") || StartsWith(name, "cache:")) && name.find(str("..")) < 0;
 }
 
+// What one DeleteFolder walk removed; nftw's callback has no argument of
+// its own to carry it.
+thread_local int sFolderEntriesRemoved = 0;
+
 int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
   const int r = (type == FTW_DP || type == FTW_D) ? rmdir(path) : unlink(path);
-  if (r == 0) std::printf("%s\n", path);
-  else std::printf("%s: %s\n", path, std::strerror(errno));
+  if (r == 0)
+    ++sFolderEntriesRemoved;
+  else
+    jxWriteDbg(str::getFormatted("ERROR TFile: DeleteFolder: %s not removed (%s)", path, str(std::strerror(errno))));
   return 0;
 }
 
@@ -631,8 +637,12 @@ bool TFile::DeleteFolder(const str& name) {
   if (fstatat(parent.Fd(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
       faccessat(parent.Fd(), leaf.c_str(), R_OK | W_OK, 0) != 0)
     return false;
-  // Depth first, never following links out of the tree.
+  // Depth first, never following links out of the tree. The log gets the
+  // count, not a line per file: the promotional network clears its old
+  // folder at every start.
+  sFolderEntriesRemoved = 0;
   nftw(path.get_utf8(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+  jxWriteDbg(str::getFormatted("TFile: DeleteFolder %s: %d files and folders removed", name, sFolderEntriesRemoved));
   return true;
 }
 
@@ -647,6 +657,25 @@ bool TFile::Rename(const str& oldName, const str& newName) {
       !OpenParentBelowRoot(to.mPath, false, newName, &toFolder, &toLeaf))
     return false;
   return renameat(fromFolder.Fd(), fromLeaf.c_str(), toFolder.Fd(), toLeaf.c_str()) == 0;
+}
+
+str TFile::GetWritableRoot(const str& path) {
+  for (const str* dir : {&mUserDir, &mCommonDir, &mCacheDir, &mDesktopDir}) {
+    // The platform may give a folder with its final "/".
+    std::string folder = dir->get_utf8();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const str root(folder.c_str());
+    if (IsBelow(path, root)) return root;
+  }
+  return str();
+}
+
+bool TFile::MakeFoldersFor(const str& name) {
+  const TFileLocation loc = TranslateLocation(name, false);
+  if (loc.mKind != TFileLocation::kPath || WritableRootOf(loc.mPath).empty()) return true;
+  TBeneathFolder folder;
+  std::string leaf;
+  return OpenParentBelowRoot(loc.mPath, true, name, &folder, &leaf) || folder.Error() != ELOOP;
 }
 
 void TFile::SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache) {

@@ -2,7 +2,9 @@
 // through TFile. Names resolve through one process-wide resource map built
 // from the bundle's "assets" folder (its archives, exclusion list and asset
 // map) and the user, common and cache folders, later overlaid by further
-// folders.
+// folders. Below the user, common, cache and desktop folders nothing is
+// opened, read or written, through a link, and scans pass links by: a link
+// placed there could lead anywhere.
 //
 // Configuration read: "activex" ("1": only the bundle is scanned, not the
 // user, common and cache folders).
@@ -67,8 +69,20 @@ class TFile {
   static bool InternalAddFileMask(const str& text, bool add);
   static void ShutDownFileSystem();
   static bool DeleteFile(const str& name);
+  // Removes a folder of "user:" or "cache:" with everything in it, never
+  // following a link; one log line says how much went, and one more names
+  // each entry that could not be removed.
   static bool DeleteFolder(const str& name);
   static bool Rename(const str& oldName, const str& newName);
+  // Makes the missing folders (0700) on the way to a file below a writable
+  // root, never through a link. False only when a link lies on the way (one
+  // line names it); a folder that cannot be made for another reason is left
+  // to the write that follows to report. Names outside the writable roots
+  // are left alone.
+  static bool MakeFoldersFor(const str& name);
+  // The user, common, cache or desktop folder a real path lies in, by its
+  // text (the folder itself included), without a final "/"; empty when none.
+  static str GetWritableRoot(const str& path);
   static bool Unzip(const str& zipName, const str& destination);
   static void SetUserDataDirs(const str& user, const str& common, const str& desktop, const str& cache);
 

@@ -11,6 +11,8 @@
 
 #include "core/config.h"
 #include "core/debug.h"
+#include "core/file/beneathfolder.h"
+#include "core/file/file.h"
 #include "host/safewrite.h"
 #include "host/timesource.h"
 
@@ -26,6 +28,48 @@ bool HasPrefix(const str& text, const char* prefix) {
 str Tail(const str& text, size_t offset) {
   const char* bytes = text.get_utf8();
   return std::strlen(bytes) >= offset ? str(bytes + offset) : str();
+}
+
+// A path's part below the root it lies in (see TFile::GetWritableRoot).
+const char* BelowRoot(const str& path, const str& root) {
+  const char* rest = path.get_utf8() + root.bytes();
+  while (*rest == '/') ++rest;
+  return rest;
+}
+
+// Opens a file of the metrics folder (`path`, real) through no link: from
+// the user's folder it lies in, each folder on the way and the file itself.
+// -1 with errno set when it cannot.
+int OpenInUserFolders(const str& path, int flags) {
+  const str root = TFile::GetWritableRoot(path);
+  std::vector<std::string> names;
+  if (root.empty() || !TBeneathFolder::Split(BelowRoot(path, root), &names) || names.empty()) {
+    errno = EACCES;
+    return -1;
+  }
+  const std::string leaf = names.back();
+  names.pop_back();
+  TBeneathFolder folder;
+  if (!folder.Open(root.get_utf8(), names, false)) {
+    errno = folder.Error();
+    return -1;
+  }
+  return folder.OpenFile(leaf, flags, 0600);
+}
+
+// Why a folder a script names cannot hold the metrics and the play time, or
+// "" when it can: it must be one of the user's folders (those the file
+// system writes: user, common, cache, desktop) or below one, reached through
+// no ".." and no link.
+std::string WhyNotAMetricsFolder(const str& folder) {
+  const str root = TFile::GetWritableRoot(folder);
+  if (root.empty()) return "it is not in the user's folders";
+  std::vector<std::string> names;
+  if (!TBeneathFolder::Split(BelowRoot(folder, root), &names)) return "it has a \"..\"";
+  TBeneathFolder below;
+  if (!below.Open(root.get_utf8(), names, false) && below.Error() == ELOOP)
+    return "it is reached through a link (" + below.Where() + "), which is not followed";
+  return "";
 }
 
 // True when a name given for a file inside the folder has a ".." segment.
@@ -111,9 +155,8 @@ uint32_t TGameData::ElapsedTime() const { return mPreviousPlayTime + (jxGetMsSin
 
 void TGameData::LoadElapsedTime() {
   if (mFolder.empty()) return;
-  const char* path = mPlayTimePath.get_utf8();
   jxRemoveStaleTemporaries(mPlayTimePath);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenInUserFolders(mPlayTimePath, O_RDONLY);
   if (fd < 0) {
     if (errno != ENOENT)
       jxWriteDbg(str::getFormatted("TGameData: play time %s cannot be read (%s); counting on", mPlayTimePath,
@@ -150,22 +193,31 @@ bool TGameData::SaveElapsedTime() {
   return jxSafeWriteFile(mPlayTimePath, bytes, sizeof bytes, options);
 }
 
-void TGameData::SetPath(const str& folder) {
+bool TGameData::SetPath(const str& folder) {
+  const std::string why = WhyNotAMetricsFolder(folder);
+  if (!why.empty()) {
+    jxWriteDbg(str::getFormatted("TGameData: folder \"%s\" refused for metrics and play time: %s; %s kept",
+                                 str(jxLogExcerpt(folder)), str(why.c_str()),
+                                 mFolder.empty() ? str("no folder is") : mFolder));
+    return false;
+  }
   mFolder = folder;
   mOutputPath = mFolder + mOutputFile;
   mPlayTimePath = mFolder + kPlayTimeFile;
   TConfig::Set(kCollectSpecsKey, mFolder);
+  return true;
 }
 
-void TGameData::SetOutputFile(const str& name) {
+bool TGameData::SetOutputFile(const str& name) {
   const str file = HasPrefix(name, "/") ? name : str("/") + name;
   if (LeavesFolder(file)) {
-    jxWriteDbg(str::getFormatted("TGameData: output file \"%s\" would leave the metrics folder; %s kept", name,
-                                 mOutputFile));
-    return;
+    jxWriteDbg(str::getFormatted("TGameData: output file \"%s\" would leave the metrics folder; %s kept",
+                                 str(jxLogExcerpt(name)), mOutputFile));
+    return false;
   }
   mOutputFile = file;
   mOutputPath = mFolder + mOutputFile;
+  return true;
 }
 
 str TGameData::GetTimeStamp() const {
@@ -188,7 +240,7 @@ std::string TGameData::FormatLine(const str& name, const std::vector<str>& value
 void TGameData::Write(const str& name, const std::vector<str>& values) {
   if (mFolder.empty()) return;
   const std::string line = FormatLine(name, values);
-  const int fd = open(mOutputPath.get_utf8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = OpenInUserFolders(mOutputPath, O_WRONLY | O_APPEND | O_CREAT);
   bool written = fd >= 0;
   int error = errno;
   for (size_t done = 0; written && done < line.size();) {

@@ -4,6 +4,9 @@
 // "<folder>/time.dat", and where the metrics lines go ("<folder>/metrics.txt"
 // unless "outputfile" names another file in the folder).
 //
+// Both files stay in the user's folders: a folder elsewhere is refused, and
+// neither file is opened through a link.
+//
 // Lines are appended as comma-separated values: the line's name, the local
 // date, time and total play seconds, then the values. The play time is
 // written with the crash-safe write; a "time.dat" that is not four bytes is
@@ -74,10 +77,14 @@ class TGameData {
   bool SaveElapsedTime();
 
   // The folder the files go into: the output and play-time paths follow it.
-  void SetPath(const str& folder);
+  // Scripts choose it (through "userdatadir"), so it must be one of the
+  // user's folders or below one, reached through no ".." and no link;
+  // another is refused with one log line (false), and the folder stays.
+  bool SetPath(const str& folder);
   // The output file's name inside the folder ("/" is put in front when
-  // missing); a name that would leave the folder is refused and logged.
-  void SetOutputFile(const str& name);
+  // missing); a name that would leave the folder is refused and logged
+  // (false).
+  bool SetOutputFile(const str& name);
   const str& GetFolder() const { return mFolder; }
   const str& GetOutputFile() const { return mOutputFile; }
   const str& GetOutputPath() const { return mOutputPath; }

@@ -35,12 +35,10 @@ bool TMetricsGameStateHandler::SetState(const char* key, const char* value) {
   const str v(value ? value : "");
   const str k = ProcessCommands(str(key ? key : ""), v);
   if (k.empty() || k == "commondatadir") return false;
-  if (k == "userdatadir") {
-    mData.SetPath(v);
-    mData.LoadElapsedTime();
-    mTimingEnabled = true;
-  } else if (k == "outputfile") {
-    mData.SetOutputFile(v);
+  if (k == "userdatadir" || k == "outputfile") {
+    // A refused value changes nothing: reading the play time again would
+    // count this launch's time twice once it was saved.
+    if (k == "userdatadir" ? !mData.SetPath(v) : !mData.SetOutputFile(v)) return false;
     mData.LoadElapsedTime();
     mTimingEnabled = true;
   } else {

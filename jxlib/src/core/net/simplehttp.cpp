@@ -28,6 +28,27 @@ str EscapeForUrl(const str& url) {
   return jxPercentEscape(url, [](unsigned char c) { return c <= 0x20 || c >= 0x7F; });
 }
 
+// A count setting from 1 to `most`; `fallback` without it, or (logged,
+// naming the key) when it is not such a count.
+int64_t ReadCountSetting(const char* key, int64_t most, int64_t fallback, const char* unit) {
+  const str text = TConfig::Get(key);
+  if (text.empty()) return fallback;
+  const std::string digits = text.get_utf8();
+  int64_t value = 0;
+  bool valid = digits.size() <= 10;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') valid = false;
+    if (valid) value = value * 10 + (c - '0');
+  }
+  if (!valid || value < 1 || value > most) {
+    jxWriteDbg(str::getFormatted("HTTP: setting \"%s\" = \"%s\" is not a %s count from 1 to %s; %s is used", key,
+                                 str(jxLogExcerpt(text)), unit, std::to_string(most).c_str(),
+                                 std::to_string(fallback).c_str()));
+    return fallback;
+  }
+  return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -74,7 +95,8 @@ void TGoodClock::Restart() {
 // ---------------------------------------------------------------------------
 // TConnectionDelegate
 
-TConnectionDelegate::TConnectionDelegate(int64_t maxAnswerBytes) : mMaxAnswerBytes(maxAnswerBytes) {
+TConnectionDelegate::TConnectionDelegate(int64_t maxAnswerBytes, uint32_t maxRequestMs, const str& subject)
+    : mMaxAnswerBytes(maxAnswerBytes), mMaxRequestMs(maxRequestMs), mStartedAt(jxGetTimeMs()), mSubject(subject) {
   mReceivedData.reserve(1024);
 }
 
@@ -89,6 +111,18 @@ void TConnectionDelegate::RefuseAnswer(int64_t bytes, bool announced) {
 }
 
 int32_t TConnectionDelegate::networkStatus() {
+  // However steadily its bytes come, a request ends at its limit: a byte a
+  // second would otherwise hold it for ever.
+  if (mStatus == 0 && mMaxRequestMs != 0 && jxGetTimeMs() - mStartedAt >= mMaxRequestMs) {
+    jxWriteDbg(str::getFormatted("HTTP request for %s stopped: it ran for the %u seconds that \"%s\" allows", mSubject,
+                                 mMaxRequestMs / 1000, TSimpleHttp::kMaxRequestSecondsKey));
+    if (mConnection) mConnection->Cancel();
+    if (mDownload) mDownload->Cancel();
+    mDownloadedSoFar = 0;
+    std::vector<uint8_t>().swap(mReceivedData);
+    mStatus = 2;
+    return mStatus;
+  }
   // The clock starts with the answer; until then the transport's own
   // time-out covers the request.
   if (mStatus == 0 && mClock.GetTime() >= kStallMs) {
@@ -103,6 +137,22 @@ int32_t TConnectionDelegate::currentContentLength() const {
   if (mDownloadedSoFar >= 0) return mDownloadedSoFar;
   return Clamp32(static_cast<int64_t>(mReceivedData.size()));
 }
+
+str TConnectionDelegate::NoteRedirect(const THttpRedirect& redirect) const {
+  const str from = TSimpleHttp::UrlOrigin(redirect.mFromUrl);
+  const str to = TSimpleHttp::UrlOrigin(redirect.mToUrl);
+  if (from == to) return redirect.mToUrl;
+  // The request's own name, when the redirect's start does not say it (a
+  // download's file, or the first origin of a chain).
+  const str whose = mSubject == from ? str() : str::getFormatted(" (for %s)", mSubject);
+  jxWriteDbg(str::getFormatted("HTTP redirect to another origin: %s to %s%s", str(jxLogExcerpt(from)),
+                               str(jxLogExcerpt(to)), whose));
+  return redirect.mToUrl;
+}
+
+str TConnectionDelegate::ConnectionWillSendRequest(const THttpRedirect& redirect) { return NoteRedirect(redirect); }
+
+str TConnectionDelegate::DownloadWillSendRequest(const THttpRedirect& redirect) { return NoteRedirect(redirect); }
 
 void TConnectionDelegate::ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) {
   if (mStatus != 0) return;
@@ -159,6 +209,13 @@ void TConnectionDelegate::DownloadDidFail(const str&) {
   if (mStatus != 0) return;
   mDownloadedSoFar = 0;
   mStatus = 2;
+}
+
+void TConnectionDelegate::DownloadDidExceedMaxBytes(uint64_t bytes, bool announced) {
+  if (mStatus != 0) return;
+  jxWriteDbg(str::getFormatted("HTTP download to %s refused: it %s %s bytes, more than the %s that \"%s\" allows",
+                               mSubject, announced ? "announces" : "brings at least", std::to_string(bytes).c_str(),
+                               std::to_string(mMaxAnswerBytes).c_str(), TSimpleHttp::kMaxDownloadKey));
 }
 
 // ---------------------------------------------------------------------------
@@ -238,7 +295,8 @@ void THttpData::DoRequest() {
 
 void THttpData::DoMemoryDataRequest() {
   const THttpRequest request = CreateURLRequest();
-  mDelegate = std::make_unique<TConnectionDelegate>(TSimpleHttp::GetMaxAnswerBytes());
+  mDelegate = std::make_unique<TConnectionDelegate>(TSimpleHttp::GetMaxAnswerBytes(), TSimpleHttp::GetMaxRequestMs(),
+                                                    TSimpleHttp::UrlOrigin(mUrl));
   mConnection = THttpConnection::Start(request, mDelegate.get());
   if (!mConnection) {
     mStartFailed = true;
@@ -258,13 +316,24 @@ void THttpData::DoFileDownloadRequest() {
     mStartFailed = true;
     return;
   }
+  // The transport writes by path: the folders on the way are made here, as
+  // the file system makes them, and a link among them refuses the download.
+  if (!TFile::MakeFoldersFor(mFile)) {
+    mStartFailed = true;
+    return;
+  }
   const THttpRequest request = CreateURLRequest();
-  mDelegate = std::make_unique<TConnectionDelegate>();
+  const int64_t most = TSimpleHttp::GetMaxDownloadBytes();
+  mDelegate = std::make_unique<TConnectionDelegate>(most, TSimpleHttp::GetMaxRequestMs(), mFile);
   mDownload = THttpFileDownload::Start(request, mDelegate.get(), location.mPath);
   if (!mDownload) {
     mStartFailed = true;
     mDelegate.reset();
+    return;
   }
+  // Callbacks arrive only on the run loop: both are in time for them.
+  mDownload->SetMaxBytes(static_cast<uint64_t>(most));
+  mDelegate->mDownload = mDownload.get();
 }
 
 void THttpData::AbortRequest() {
@@ -294,21 +363,16 @@ const uint8_t* THttpData::GetContents() const {
 TSimpleHttp::~TSimpleHttp() = default;
 
 int64_t TSimpleHttp::GetMaxAnswerBytes() {
-  const str text = TConfig::Get(kMaxAnswerKey);
-  if (text.empty()) return kDefaultMaxAnswerBytes;
-  const std::string digits = text.get_utf8();
-  int64_t value = 0;
-  bool valid = digits.size() <= 10;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') valid = false;
-    if (valid) value = value * 10 + (c - '0');
-  }
-  if (!valid || value < 1 || value > INT32_MAX) {
-    jxWriteDbg(str::getFormatted("HTTP: setting \"%s\" = \"%s\" is not a byte count from 1 to %d; %d is used",
-                                 kMaxAnswerKey, text, INT32_MAX, static_cast<int32_t>(kDefaultMaxAnswerBytes)));
-    return kDefaultMaxAnswerBytes;
-  }
-  return value;
+  return ReadCountSetting(kMaxAnswerKey, INT32_MAX, kDefaultMaxAnswerBytes, "byte");
+}
+
+int64_t TSimpleHttp::GetMaxDownloadBytes() {
+  return ReadCountSetting(kMaxDownloadKey, INT32_MAX, kDefaultMaxDownloadBytes, "byte");
+}
+
+uint32_t TSimpleHttp::GetMaxRequestMs() {
+  return static_cast<uint32_t>(
+      ReadCountSetting(kMaxRequestSecondsKey, kMostRequestSeconds, kDefaultMaxRequestSeconds, "second") * 1000);
 }
 
 void TSimpleHttp::Init(const str& url, bool post, const str& file) {
@@ -346,6 +410,30 @@ int32_t TSimpleHttp::GetBytesReceived() { return mRequest ? mRequest->GetBytesRe
 
 const char* TSimpleHttp::GetContents() {
   return mRequest ? reinterpret_cast<const char*>(mRequest->GetContents()) : nullptr;
+}
+
+str TSimpleHttp::UrlOrigin(const str& url) {
+  const std::string text = url.get_utf8();
+  const size_t sep = text.find("://");
+  if (sep == std::string::npos) return str();
+  const size_t start = sep + 3;
+  const size_t end = text.find_first_of("/?#", start);
+  std::string scheme = text.substr(0, sep);
+  std::string authority = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  // Credentials are never part of an origin, nor of a log line.
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (char& c : authority) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  // A port after the host (not a colon inside an IPv6 address).
+  const size_t colon = authority.rfind(':');
+  const size_t bracket = authority.rfind(']');
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+    const std::string port = authority.substr(colon + 1);
+    if (port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
+      authority.erase(colon);
+  }
+  return str((scheme + "://" + authority).c_str());
 }
 
 str TSimpleHttp::HttpSafeString(const str& text) {

@@ -4,11 +4,17 @@
 // no longer pending; the answer is then read from memory, or it has been
 // written to a file. Transfers run on the host's HTTP transport, whose
 // callbacks arrive on the main run loop; a transfer that stalls for 15
-// seconds after its answer began fails when it is next polled. An answer
-// kept in memory may not grow beyond a cap (see kMaxAnswerKey): one that
-// announces or brings more is refused with one log line, and fails.
+// seconds after its answer began fails when it is next polled, and so does
+// one that has run longer than the whole-request limit (see
+// kMaxRequestSecondsKey), however steadily its bytes trickle in. An answer
+// kept in memory may not grow beyond a cap (see kMaxAnswerKey), nor may a
+// download write more than its own (see kMaxDownloadKey): one that announces
+// or brings more is refused with one log line, and fails, leaving no file.
+// A redirect to another origin is followed and logged in one line that names
+// both origins.
 //
-// Configuration read: "httpmaxanswerbytes".
+// Configuration read: "httpmaxanswerbytes", "httpmaxdownloadbytes",
+// "httpmaxrequestseconds".
 //
 // Main thread only.
 #pragma once
@@ -54,17 +60,26 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
  public:
   static constexpr uint32_t kStallMs = 15000;
 
-  // `maxAnswerBytes`: the most an answer kept in memory may hold.
-  explicit TConnectionDelegate(int64_t maxAnswerBytes = INT32_MAX);
+  // `maxAnswerBytes`: the most an answer kept in memory may hold;
+  // `maxRequestMs`: how long the whole request may run, from now (0: no
+  // limit); `subject`: what the log lines name (a download's file, or the
+  // request's origin: a URL's path and query may carry keys).
+  explicit TConnectionDelegate(int64_t maxAnswerBytes = INT32_MAX, uint32_t maxRequestMs = 0,
+                               const str& subject = str());
   ~TConnectionDelegate() override = default;
 
-  // 0 pending, 1 done, 2 failed. A pending request whose answer began and
-  // then brought nothing for kStallMs fails here, with its data dropped.
+  // 0 pending, 1 done, 2 failed. A pending request that has run for its
+  // whole-request limit fails here (one log line, the transfer cancelled),
+  // as does one whose answer began and then brought nothing for kStallMs;
+  // either way its data is dropped.
   int32_t networkStatus();
   const std::vector<uint8_t>& receivedData() const { return mReceivedData; }
   // Bytes written so far by a download, else the bytes held in memory.
   int32_t currentContentLength() const;
 
+  // Redirects, both ways: followed unchanged, one line when the origin changes.
+  str ConnectionWillSendRequest(const THttpRedirect& redirect) override;
+  str DownloadWillSendRequest(const THttpRedirect& redirect) override;
   // Into memory.
   void ConnectionDidReceiveResponse(int32_t statusCode, int64_t expectedLength) override;
   void ConnectionDidReceiveData(const uint8_t* bytes, size_t length) override;
@@ -75,6 +90,7 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
   void DownloadDidReceiveDataOfLength(uint64_t length) override;
   void DownloadDidFinish() override;
   void DownloadDidFail(const str& error) override;
+  void DownloadDidExceedMaxBytes(uint64_t bytes, bool announced) override;
 
   int32_t mStatus = 0;
   int32_t mDownloadLength = -1;  // announced length, -1 when none
@@ -85,11 +101,16 @@ class TConnectionDelegate : public THttpConnectionDelegate, public THttpDownload
   int32_t mDownloadedSoFar = -1;  // -1 until a download's first chunk
   TGoodClock mClock;
   int64_t mMaxAnswerBytes;
-  // The memory request's connection, stopped when its answer is refused.
+  uint32_t mMaxRequestMs;
+  uint32_t mStartedAt;  // the engine's milliseconds at the request's start
+  str mSubject;
+  // The transfer, stopped when its answer is refused or its time is up.
   THttpConnection* mConnection = nullptr;
+  THttpFileDownload* mDownload = nullptr;
 
  private:
   void RefuseAnswer(int64_t bytes, bool announced);
+  str NoteRedirect(const THttpRedirect& redirect) const;
 };
 
 // One request: what to send, and the transfer that runs it.
@@ -148,6 +169,19 @@ class TSimpleHttp {
   static constexpr int64_t kDefaultMaxAnswerBytes = 16 << 20;
   // The cap in force now.
   static int64_t GetMaxAnswerBytes();
+  // The most a download may write to its file, in bytes (1 to 2^31 - 1),
+  // checked while the answer streams in; otherwise kDefaultMaxDownloadBytes,
+  // far above any promotion package.
+  static constexpr const char* kMaxDownloadKey = "httpmaxdownloadbytes";
+  static constexpr int64_t kDefaultMaxDownloadBytes = 64 << 20;
+  static int64_t GetMaxDownloadBytes();
+  // How long a whole request may run, from its start to its last byte, in
+  // seconds (1 to 86400), beside the 15-second stall rule; otherwise
+  // kDefaultMaxRequestSeconds.
+  static constexpr const char* kMaxRequestSecondsKey = "httpmaxrequestseconds";
+  static constexpr int64_t kDefaultMaxRequestSeconds = 600;
+  static constexpr int64_t kMostRequestSeconds = 86400;
+  static uint32_t GetMaxRequestMs();
 
   TSimpleHttp() = default;
   virtual ~TSimpleHttp();
@@ -180,6 +214,10 @@ class TSimpleHttp {
   // Each of space " # $ % & + , / : ; < = > ? @ [ \ ] ^ ` { | } becomes "%"
   // and two upper-case hex digits; everything else is copied.
   static str HttpSafeString(const str& text);
+  // "scheme://host[:port]" of an absolute URL, lower-cased, without
+  // credentials and without the scheme's own port (80, 443); "" when the
+  // text has no "://".
+  static str UrlOrigin(const str& url);
 
  private:
   std::unique_ptr<THttpData> mRequest;

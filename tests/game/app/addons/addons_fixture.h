@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "core/file/file.h"
 #include "core/game_state.h"
 #include "core/metrics/glimmerlyhandler.h"
 #include "mobile/profiles/profilesmodule.h"
@@ -44,8 +46,9 @@ class AddonsTest : public jxtest::WindowScriptFixture {
     if (HasFatalFailure()) return;
     ASSERT_NE(TProfilesModule::Create(), nullptr);
     ASSERT_NE(TSettings::CreateSettings(), nullptr);
-    mFolder = jxTestMakeTempDir("jx-addons");
-    ASSERT_FALSE(mFolder.empty());
+    // The metrics go only to the user's folders: a folder of the sandbox's.
+    mFolder = std::string(TFile::mUserDir.get_utf8()) + "/addons-metrics";
+    ASSERT_EQ(mkdir(mFolder.c_str(), 0700), 0);
     TGameState* state = TGameState::GetInstance();
     ASSERT_NE(state, nullptr);
     TGameState::RegisterHandler(new TGlimmerlyHandler());
