@@ -1,6 +1,8 @@
 #include "gameplay/movingparticle.h"
 
 #include "compat/cv40/shims.h"
+#include "core/debug.h"
+#include "core/logonce.h"
 #include "core/texture/texture.h"
 #include "gameplay/points.h"
 #include "gameplay/unit.h"
@@ -35,6 +37,12 @@ void TMovingParticle::Draw(const TDrawSpec& parent, int depth) {
 
 void TMovingParticle::LoadParticle(const str& path, const TPoint& target, float speed) {
   SetTexture(TTexture::Get(path));
+  mPictureMissing = !mTexture;
+  if (mPictureMissing)
+    jxWriteDbgOnce("particle-picture:" + path,
+                   str::getFormatted("TMovingParticle: picture %s cannot be found; a particle without a text that "
+                                     "shows it finishes at once",
+                                     jxLogExcerpt(path)));
   mTarget = target;
   mSpeed = speed;
 }
@@ -88,6 +96,13 @@ void TMovingParticle::SetRepeatPath(const TPoint& a, int ms) {
 
 int TMovingParticle::Update(int ms) {
   if (mDone) return 0;
+  // Without its picture and without a text the particle has no extent of
+  // its own: its position never reads back as the target, so it would stay
+  // in its list for the level's life.
+  if (mPictureMissing && !mText) {
+    mDone = true;
+    return 0;
+  }
   TRect at;
   if (mText)
     mText->GetAbsoluteRect(&at, -1);
