@@ -243,6 +243,38 @@ TEST_F(Platform, AssemblyReadsAnalyticsEventsAndTeardownDeletesTheGameState) {
   EXPECT_EQ(TGameState::GetInstance(), nullptr);
 }
 
+// Without usable event descriptions no analytics handler is made, and one
+// line says why, once: no file, or a file that names no game id.
+TEST_F(Platform, AnalyticsEventsThatGiveNoHandlerSaySoOnce) {
+  struct SCase {
+    const char* text;  // null: no file
+    const char* line;
+  };
+  const SCase cases[] = {
+      {nullptr, "Analytics: flurryevents.xml is missing; no analytics event is sent"},
+      {"<flurry><event name=\"levelend\"/></flurry>",
+       "Analytics: flurryevents.xml names no game id (no <gameid> under its first element); no analytics event is "
+       "sent"},
+      {"<flurry><gameid></gameid><event name=\"levelend\"/></flurry>",
+       "Analytics: flurryevents.xml names no game id (its <gameid> is empty); no analytics event is sent"},
+  };
+  const std::string file = mRoot + "/content/assets/flurryevents.xml";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    TEngineServices::Reset();
+    std::remove(file.c_str());
+    if (c.text) Write(file, c.text);
+    for (int time = 0; time < 2; ++time) {
+      jxCVInit();
+      TDbgCapture log;
+      mBoot.AssembleServices();
+      EXPECT_EQ(log.Count("Analytics"), time == 0 ? 1u : 0u) << "start " << time;
+      EXPECT_EQ(log.Count(c.line), time == 0 ? 1u : 0u) << "start " << time;
+      mBoot.DestroyServices();
+    }
+  }
+}
+
 TEST_F(Platform, FrameUpdateOrder) {
   TTestPlatformServices services;
   services.createDisplay = [] { return new TRecordingDisplay(); };
