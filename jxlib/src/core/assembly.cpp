@@ -188,8 +188,14 @@ void jxCVInit() {
 void jxApplySettings(const TiXmlDocument& settings) {
   const TiXmlElement* root = settings.FirstChildElement();
   if (!root) return;
+  // The document is named after the file on disk when it was loaded from one.
+  const str file(settings.Value() && *settings.Value() ? settings.Value() : "settings.xml");
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
     const char* text = e->GetText();
+    if (!text && e->FirstChildElement())
+      jxWriteDbgOnce(str("settings-elements:") + e->Value(),
+                     str::getFormatted("Settings: %s: <%s> holds elements, not text; it reads as empty",
+                                       jxLogExcerpt(file), jxLogExcerpt(str(e->Value()))));
     TConfig::Set(e->Value(), text ? text : "");
   }
 }
