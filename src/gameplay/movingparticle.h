@@ -35,7 +35,8 @@ class TMovingParticle : public TWeddingSprite {
   void Draw(const CV52::TDrawSpec& parent, int depth) override;
 
   // A picture that cannot be found is logged once; the particle then
-  // finishes at its next update unless it has a text.
+  // finishes at its next update unless it has a text or a layer. So does a
+  // particle loaded without a picture name.
   void LoadParticle(const CV52::str& path, const CV52::TPoint& target, float speed);
   // A text child centred on the particle in a box `width` wide and one, two
   // or three lines of `size` (plus a margin) tall by the text's length.

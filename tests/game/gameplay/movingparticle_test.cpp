@@ -266,30 +266,33 @@ TEST_F(ParticleManager, ARepeatingParticleLeavesAfterItsTime) {
   EXPECT_TRUE(manager.GetActive().empty());
 }
 
-// A particle whose picture cannot be found has no extent of its own and
-// would never read back as being at its target: without a text it finishes
-// at its first update, flying, swinging or carrying layers alike, and the
-// picture is named once however many particles ask for it. A text still
-// carries its particle to the target.
-TEST_F(ParticleManager, AParticleWithoutItsPictureOrATextFinishesAtOnce) {
+// A particle whose picture cannot be found, or that names none, has no
+// extent of its own and would never read back as being at its target:
+// with nothing else to show it finishes at its first update, flying or
+// swinging alike, and the picture is named once however many particles ask
+// for it. A text still carries its particle to the target; a layer (a
+// balloon's wish) keeps it showing.
+TEST_F(ParticleManager, AParticleWithoutItsPictureTextOrLayerFinishesAtOnce) {
   struct SCase {
     const char* name;
+    const char* picture;
     bool repeat;
     bool layer;
     bool text;
   };
   const SCase cases[] = {
-      {"flying", false, false, false},
-      {"swinging", true, false, false},
-      {"with a layer", false, true, false},
-      {"with a text", false, false, true},
+      {"flying", "particles/gone", false, false, false},
+      {"swinging", "particles/gone", true, false, false},
+      {"named no picture", "", false, false, false},
+      {"with a layer", "particles/gone", true, true, false},
+      {"with a text", "particles/gone", false, false, true},
   };
   TDbgCapture log;
   for (const SCase& c : cases) {
     auto parent = TWeddingSprite::Create(0);
     TParticleManager manager;
     manager.SetParentRef(parent.get());
-    auto p = Image("particles/gone", TPoint(200, 200), TPoint(260, 200), 1.0f);
+    auto p = Image(c.picture, TPoint(200, 200), TPoint(260, 200), 1.0f);
     if (c.repeat) p->SetRepeatPath(TPoint(200, 200), 100000);
     if (c.layer) p->LoadLayer(str("particles/ring"), 3, 4);
     if (c.text) {
@@ -298,10 +301,16 @@ TEST_F(ParticleManager, AParticleWithoutItsPictureOrATextFinishesAtOnce) {
     }
     manager.AddParticle(p);
     manager.Update(20);
-    if (!c.text) {
+    if (!c.text && !c.layer) {
       EXPECT_TRUE(p->IsDone()) << c.name;
       EXPECT_TRUE(manager.GetActive().empty()) << c.name;
       EXPECT_FALSE(InTree(*parent, p)) << c.name;
+      continue;
+    }
+    if (c.layer) {
+      manager.Update(20);
+      EXPECT_FALSE(p->IsDone()) << c.name;
+      EXPECT_TRUE(InTree(*parent, p)) << c.name;
       continue;
     }
     EXPECT_FALSE(p->IsDone()) << c.name;
