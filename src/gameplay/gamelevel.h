@@ -171,6 +171,17 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void CleanLevel();
   void LoadLevelSetting();
   void PrecacheAssets(int stage);
+  // The level file of the current venue and level ("assets/scripts/
+  // game<venue>.<level>.lua"), as log lines name it.
+  CV52::str LevelFileName() const;
+  // A picture the level file names under `key` that cannot be found: one
+  // line naming the file, the key and the picture, once (gamelevel_pictures
+  // .cpp). False for such a picture; true for one that is found or for no
+  // name at all.
+  bool CheckLevelPicture(const char* key, const CV52::str& picture) const;
+  // The pictures the file lists without a figure that shows them at
+  // loading: the highlights of every guest type and the head icons.
+  void CheckListedPictures() const;
   // The seed the level's generators took.
   static uint32_t SeedGenerators();
 

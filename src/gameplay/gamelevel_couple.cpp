@@ -74,8 +74,12 @@ void TGameLevel::LoadBridalTable(const SLevelTableEntry& entry) {
   const str planned = planning ? planning->mHeadTableImage : str(TSelectionDialog::BRIDALTABLE_ASSET_DEFAULT);
   const int x = static_cast<int>(DeviceX(entry.mX));
   const int y = static_cast<int>(DeviceY(entry.mY));
-  head.LoadAsGuestTable(BridalTableImage(planned, entry.mTableImage), entry.mNumChairs, x, y, mChairImage);
+  const str image = BridalTableImage(planned, entry.mTableImage);
+  head.LoadAsGuestTable(image, entry.mNumChairs, x, y, mChairImage);
+  // The planning's picture is not the file's to answer for.
+  if (image == entry.mTableImage) CheckLevelPicture("tableImage", image);
   head.SetMarkFile(entry.mMarkImage, true);
+  CheckLevelPicture("markImage", TWeddingTable::MarkPicture(entry.mMarkImage));
   head.mBlue = entry.mBlue;
   head.mTableId = entry.mTableId;
   head.SettingCoupleAsGuests();

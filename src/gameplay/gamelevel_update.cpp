@@ -110,7 +110,7 @@ void TGameLevel::LoadLevelSetting() {
       // The file defined its globals before the level was made: one reading
       // gives every stage the same records, and each refusal is logged once.
       CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-      const TLevelFileReader reader(str::getFormatted("assets/scripts/game%d.%d.lua", venue, level + 1), venue);
+      const TLevelFileReader reader(LevelFileName(), venue);
       if (script) mLevelFile = reader.Read(script->GetOwnState());
       LoadGuestImgFile();
       CV52::jxWriteDbg(str("Precaching assets - stage 0."));
@@ -200,6 +200,7 @@ void TGameLevel::LoadLevelSetting() {
       mWaitressMaxQueue = s.mWaitressMaxQueue;
       for (size_t i = 0; i < mGuestHighlightImages.size(); ++i)
         mGuestHighlightImages[i] = i < mLevelFile.mGuestHighlightImages.size() ? mLevelFile.mGuestHighlightImages[i] : str();
+      CheckListedPictures();
       break;
     }
     case 6:
@@ -236,7 +237,10 @@ void TGameLevel::LoadLevelSetting() {
       break;
     case 7:
       mChairImage = mLevelFile.mSetting.mChairImage;
-      if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19)) mChairImage = str("tables/chair_upgrade");
+      if (IsUpgradeAvailable(5) || IsUpgradeAvailable(19))
+        mChairImage = str("tables/chair_upgrade");
+      else
+        CheckLevelPicture("chair_image", mChairImage);
       // The head table's gift table and the guests join here once they are
       // built.
       mWaitingSlots.fill(nullptr);

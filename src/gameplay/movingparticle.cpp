@@ -1,6 +1,8 @@
 #include "gameplay/movingparticle.h"
 
 #include "compat/cv40/shims.h"
+#include "core/debug.h"
+#include "core/logonce.h"
 #include "core/texture/texture.h"
 #include "gameplay/points.h"
 #include "gameplay/unit.h"
@@ -35,6 +37,12 @@ void TMovingParticle::Draw(const TDrawSpec& parent, int depth) {
 
 void TMovingParticle::LoadParticle(const str& path, const TPoint& target, float speed) {
   SetTexture(TTexture::Get(path));
+  mPictureMissing = !mTexture;
+  if (mPictureMissing && !path.empty())
+    jxWriteDbgOnce("particle-picture:" + path,
+                   str::getFormatted("TMovingParticle: picture %s cannot be found; a particle with no text or layer "
+                                     "besides finishes at once",
+                                     jxLogExcerpt(path)));
   mTarget = target;
   mSpeed = speed;
 }
@@ -88,6 +96,14 @@ void TMovingParticle::SetRepeatPath(const TPoint& a, int ms) {
 
 int TMovingParticle::Update(int ms) {
   if (mDone) return 0;
+  // Without its picture, a text or a layer the particle shows nothing and
+  // has no extent: its position never reads back as the target, so it
+  // would stay in its list for the level's life. A balloon whose own
+  // picture is missing still shows its layers (a wish, a portrait).
+  if (mPictureMissing && !mText && !mLayer1 && !mLayer2) {
+    mDone = true;
+    return 0;
+  }
   TRect at;
   if (mText)
     mText->GetAbsoluteRect(&at, -1);

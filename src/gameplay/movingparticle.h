@@ -34,6 +34,9 @@ class TMovingParticle : public TWeddingSprite {
   // When visible, through the device draw (the display's draw scale).
   void Draw(const CV52::TDrawSpec& parent, int depth) override;
 
+  // A picture that cannot be found is logged once; the particle then
+  // finishes at its next update unless it has a text or a layer. So does a
+  // particle loaded without a picture name.
   void LoadParticle(const CV52::str& path, const CV52::TPoint& target, float speed);
   // A text child centred on the particle in a box `width` wide and one, two
   // or three lines of `size` (plus a margin) tall by the text's length.
@@ -66,6 +69,7 @@ class TMovingParticle : public TWeddingSprite {
   CV52::TPoint mTarget;
   float mSpeed;
   bool mDone = false;
+  bool mPictureMissing = false;
   bool mRepeating = false;
   int32_t mRepeatTimeLeft = 0;
   CV52::TPoint mRepeatA;

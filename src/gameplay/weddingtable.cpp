@@ -58,11 +58,15 @@ void TWeddingTable::ChangeChairTexture(const str& image) {
   for (const auto& chair : mChairs) chair->ChangeTexture(image);
 }
 
-void TWeddingTable::SetMarkFile(const str& image, bool addToTable) {
-  mIconName = image;
+str TWeddingTable::MarkPicture(const str& image) {
   str name = image;
   name.replace(str("table_icons"), str("icon"), str::kAllMatches);
-  mMark->SetTexture(CV52::TTexture::Get(name));
+  return name;
+}
+
+void TWeddingTable::SetMarkFile(const str& image, bool addToTable) {
+  mIconName = image;
+  mMark->SetTexture(CV52::TTexture::Get(MarkPicture(image)));
   if (addToTable) AddChild(mMark);
   mMark->mAnchor = 8;
   mMark->SetSpritePos(static_cast<float>(GetSpriteWidth() / 2), static_cast<float>(TUnit(56)), -1);

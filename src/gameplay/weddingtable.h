@@ -32,8 +32,11 @@ class TWeddingTable : public TWeddingObject {
   void AddChairs(const CV52::str& chairImage);
   void SetTableGraphic(const CV52::str& image);
   void ChangeChairTexture(const CV52::str& image);
-  // The mark takes `image` with "table_icons" read as "icon".
+  // The mark takes MarkPicture(image).
   void SetMarkFile(const CV52::str& image, bool addToTable);
+  // The picture the mark shows for a level file's mark image: `image` with
+  // "table_icons" read as "icon".
+  static CV52::str MarkPicture(const CV52::str& image);
 
   // Null outside the seats.
   std::shared_ptr<TWeddingChair> GetChair(int seat) const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/debug.h"
 #include "core/platform.h"
+#include "core/services.h"
 
 using namespace CV52;
 
@@ -14,11 +16,20 @@ TEST(PlatformConfig, SetGetAndFlags) {
   struct {
     const char* value;
     bool on;
-  } flags[] = {{"1", true}, {"2", true}, {"-1", true}, {"0", false}, {"true", false}, {"", false}, {" 7", true}};
+    bool named;  // a line says it is no whole number
+  } flags[] = {{"1", true, false},     {"2", true, false},   {"-1", true, false}, {"0", false, false},
+               {"true", false, true},  {"", false, false},   {" 7", true, false}, {"+3 ", true, false},
+               {"1st", true, true},    {"on", false, true},  {"-", false, true}};
+  TEngineServices::Reset();
   for (const auto& f : flags) {
     TPlatform::SetConfig("flag", f.value);
+    TDbgCapture log;
     EXPECT_EQ(TPlatform::IsEnabled("flag"), f.on) << f.value;
+    EXPECT_EQ(TPlatform::IsEnabled("flag"), f.on) << f.value;
+    EXPECT_EQ(log.Count("Settings: \"flag\" = \"" + std::string(f.value) + "\" is no whole number"), f.named ? 1u : 0u)
+        << f.value;
   }
+  TEngineServices::Reset();
   EXPECT_FALSE(TPlatform::IsEnabled("absent"));
   EXPECT_STREQ(TPlatform::kEncryptionKey, "encryptionkey");
   EXPECT_STREQ(TPlatform::kAllowRetinaAndNonRetina, "dualresolution");

@@ -243,6 +243,66 @@ TEST_F(Platform, AssemblyReadsAnalyticsEventsAndTeardownDeletesTheGameState) {
   EXPECT_EQ(TGameState::GetInstance(), nullptr);
 }
 
+// Without usable event descriptions no analytics handler is made, and one
+// line says why, once: no file, or a file that names no game id.
+TEST_F(Platform, AnalyticsEventsThatGiveNoHandlerSaySoOnce) {
+  struct SCase {
+    const char* text;  // null: no file
+    const char* line;
+  };
+  const SCase cases[] = {
+      {nullptr, "Analytics: flurryevents.xml is missing; no analytics event is sent"},
+      {"<flurry><event name=\"levelend\"/></flurry>",
+       "Analytics: flurryevents.xml names no game id (no <gameid> under its first element); no analytics event is "
+       "sent"},
+      {"<flurry><gameid></gameid><event name=\"levelend\"/></flurry>",
+       "Analytics: flurryevents.xml names no game id (its <gameid> is empty); no analytics event is sent"},
+  };
+  const std::string file = mRoot + "/content/assets/flurryevents.xml";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    TEngineServices::Reset();
+    std::remove(file.c_str());
+    if (c.text) Write(file, c.text);
+    for (int time = 0; time < 2; ++time) {
+      jxCVInit();
+      TDbgCapture log;
+      mBoot.AssembleServices();
+      EXPECT_EQ(log.Count("Analytics"), time == 0 ? 1u : 0u) << "start " << time;
+      EXPECT_EQ(log.Count(c.line), time == 0 ? 1u : 0u) << "start " << time;
+      mBoot.DestroyServices();
+    }
+  }
+}
+
+// Settings of the wrong type: a flag written as a word (read as a number,
+// so "true" is off) and a key that holds elements instead of text. Each is
+// one line naming the key, the value and the file, once however often the
+// flag is read.
+TEST_F(Platform, WrongTypedSettingsSaySoOnce) {
+  Write(mRoot + "/content/assets/settings.xml",
+        "<settings><glimmerly>true</glimmerly><noflipcenter>1st</noflipcenter><postmetrics> 0 </postmetrics>"
+        "<verbosedebug><on/></verbosedebug><encryptionkey>QUJDREVGR0hJSktM</encryptionkey></settings>");
+  TDbgCapture log;
+  jxCVInit();
+  mBoot.AssembleServices();
+  EXPECT_FALSE(TPlatform::IsEnabled(TConfig::kGlimmerly));
+  EXPECT_TRUE(TPlatform::IsEnabled(TConfig::kLegacyTextureDrawFlipAroundImageCenter));
+  EXPECT_FALSE(TPlatform::IsEnabled(TConfig::kPostMetrics));
+  EXPECT_FALSE(TPlatform::IsEnabled(TConfig::kVerboseDebug));
+  std::vector<std::string> settings;
+  for (const std::string& line : log.Lines())
+    if (line.rfind("Settings: ", 0) == 0) settings.push_back(line);
+  const std::string file = mRoot + "/content/assets/settings.xml";
+  EXPECT_EQ(settings, (std::vector<std::string>{
+                          "Settings: " + file + ": <verbosedebug> holds elements, not text; it reads as empty",
+                          "Settings: \"glimmerly\" = \"true\" is no whole number (settings.xml gives a flag as 1 or "
+                          "0); the flag reads as off",
+                          "Settings: \"noflipcenter\" = \"1st\" is no whole number (settings.xml gives a flag as 1 "
+                          "or 0); the flag reads as on",
+                      }));
+}
+
 TEST_F(Platform, FrameUpdateOrder) {
   TTestPlatformServices services;
   services.createDisplay = [] { return new TRecordingDisplay(); };

@@ -193,7 +193,7 @@ TEST_F(StringTable, StringTestShowsTheLayout) {
   EXPECT_EQ(fresh.GetString("plain"), str("Hello big world"));
 }
 
-TEST_F(StringTable, AMissingOrCutShortTableSaysSoOnceNamingTheFile) {
+TEST_F(StringTable, AMissingCutShortOrRowlessTableSaysSoOnceNamingTheFile) {
   const std::string whole = Sheet({{"a", "1"}, {"b", "2"}});
   const size_t secondRow = whole.find("<Row", whole.find("<Row") + 1);
   const auto lineOf = [&](size_t at) {
@@ -209,6 +209,10 @@ TEST_F(StringTable, AMissingOrCutShortTableSaysSoOnceNamingTheFile) {
   };
   const std::string rowCut = whole.substr(0, whole.find("</Row>", secondRow));
   const std::string lastLine = std::to_string(1 + std::count(noWorkbookEnd.begin(), noWorkbookEnd.end(), '\n'));
+  // A whole workbook saved without a row, and one whose rows have no cells.
+  const std::string noRows = Sheet({});
+  std::string noCells = whole;
+  for (size_t at = noCells.find("<Data"); at != std::string::npos; at = noCells.find("<Data")) noCells[at + 1] = 'd';
   const std::vector<Case> cases = {
       {"strings.xml", nullptr, "String table strings.xml cannot be opened; its texts are missing", false, 0},
       {"empty.xml", "", "String table empty.xml is cut short: it is empty", true, 0},
@@ -217,6 +221,8 @@ TEST_F(StringTable, AMissingOrCutShortTableSaysSoOnceNamingTheFile) {
        "String table rowcut.xml is cut short: the row at line " + lineOf(secondRow) + " does not end", true, 2},
       {"bookcut.xml", noWorkbookEnd.c_str(),
        "String table bookcut.xml is cut short: it ends at line " + lastLine + " before \"</Workbook>\"", true, 2},
+      {"norows.xml", noRows.c_str(), "String table norows.xml has no rows; its texts are missing", true, 0},
+      {"nocells.xml", noCells.c_str(), "String table nocells.xml has no rows; its texts are missing", true, 0},
       {"whole.xml", whole.c_str(), "", true, 2},
   };
   for (const Case& c : cases)

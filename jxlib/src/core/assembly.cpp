@@ -17,6 +17,7 @@
 #include "core/file/file.h"
 #include "core/game_state.h"
 #include "core/gameroutines.h"
+#include "core/logonce.h"
 #include "core/lua/script_code.h"
 #include "core/metrics/flurrygamestatehandler.h"
 #include "core/metrics/glimmerlyhandler.h"
@@ -131,16 +132,27 @@ void StartUpSteps(TPlatformData& data) {
 }
 
 // The analytics event descriptions: a game-state handler that knows each
-// event's parameter names.
+// event's parameter names. Without them no analytics event is sent, which
+// one line says (a document that does not load the XML reader names).
 void ReadAnalyticsEvents() {
-  if (!TFile::Exists(FLURRY_EVENTS_FILE_NAME)) return;
+  if (!TFile::Exists(FLURRY_EVENTS_FILE_NAME)) {
+    jxWriteDbgOnce(str("analytics:missing"), str::getFormatted("Analytics: %s is missing; no analytics event is sent",
+                                                               FLURRY_EVENTS_FILE_NAME));
+    return;
+  }
   TXmlDocument doc;
   if (!doc.LoadFile(FLURRY_EVENTS_FILE_NAME)) return;
   const TiXmlElement* root = doc.FirstChildElement();
-  if (!root) return;
-  const TiXmlElement* gameId = root->FirstChildElement("gameid");
+  const TiXmlElement* gameId = root ? root->FirstChildElement("gameid") : nullptr;
   const char* id = gameId ? gameId->GetText() : nullptr;
-  if (!id || !*id) return;
+  if (!id || !*id) {
+    jxWriteDbgOnce(str("analytics:nogameid"),
+                   str::getFormatted("Analytics: %s names no game id (%s); no analytics event is sent",
+                                     FLURRY_EVENTS_FILE_NAME,
+                                     !root ? "it has no element" : !gameId ? "no <gameid> under its first element"
+                                                                           : "its <gameid> is empty"));
+    return;
+  }
   auto* handler = new TFlurryGameStateHandler(id);
   TGameState::RegisterHandler(handler);
   for (const TiXmlElement* e = root->FirstChildElement("event"); e; e = e->NextSiblingElement("event")) {
@@ -183,8 +195,14 @@ void jxCVInit() {
 void jxApplySettings(const TiXmlDocument& settings) {
   const TiXmlElement* root = settings.FirstChildElement();
   if (!root) return;
+  // The document is named after the file on disk when it was loaded from one.
+  const str file(settings.Value() && *settings.Value() ? settings.Value() : "settings.xml");
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
     const char* text = e->GetText();
+    if (!text && e->FirstChildElement())
+      jxWriteDbgOnce(str("settings-elements:") + e->Value(),
+                     str::getFormatted("Settings: %s: <%s> holds elements, not text; it reads as empty",
+                                       jxLogExcerpt(file), jxLogExcerpt(str(e->Value()))));
     TConfig::Set(e->Value(), text ? text : "");
   }
 }

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/debug.h"
+#include "core/logonce.h"
+
 namespace CV52 {
 
 std::map<str, str> TConfig::mConfigMap;
@@ -37,6 +40,20 @@ void CheatCheckLocked() {
   map[str(TConfig::kCheatMode)] = on ? "1" : "0";
 }
 
+// A flag's text as the settings file should give it: blanks around an
+// optional sign and at least one digit.
+bool IsWholeNumber(const str& text) {
+  const char* p = text.get_utf8();
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (blank(*p)) ++p;
+  if (*p == '-' || *p == '+') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p == digits) return false;
+  while (blank(*p)) ++p;
+  return *p == '\0';
+}
+
 }  // namespace
 
 void TConfig::Set(const str& key, const str& value) {
@@ -55,7 +72,18 @@ str TConfig::Get(const str& key, const str& fallback) {
   return it == mConfigMap.end() ? fallback : it->second;
 }
 
-bool TConfig::IsEnabled(const str& key) { return Get(key).to_int(0) != 0; }
+bool TConfig::IsEnabled(const str& key) {
+  const str value = Get(key);
+  const bool on = value.to_int(0) != 0;
+  // "true" reads as off: a flag written as a word is the settings file's
+  // mistake, said once a key and value.
+  if (!value.empty() && !IsWholeNumber(value))
+    jxWriteDbgOnce("config-flag:" + key + "=" + value,
+                   str::getFormatted("Settings: \"%s\" = \"%s\" is no whole number (settings.xml gives a flag as 1 "
+                                     "or 0); the flag reads as %s",
+                                     jxLogExcerpt(key), jxLogExcerpt(value), on ? "on" : "off"));
+  return on;
+}
 
 void TConfig::Clear() {
   std::lock_guard<std::recursive_mutex> hold(ConfigLock());

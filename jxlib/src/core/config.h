@@ -73,7 +73,9 @@ class TConfig {
   // The value, or `fallback` when the key is absent (a present empty value
   // is returned empty).
   static str Get(const str& key, const str& fallback = str());
-  // The value read as an integer is not 0: "1" is on, "true" is off.
+  // The value read as an integer is not 0: "1" is on, "true" is off. A
+  // value that is no whole number is named in one line, once a key and
+  // value.
   static bool IsEnabled(const str& key);
   // Removes every value (termination, and tests).
   static void Clear();

@@ -125,13 +125,18 @@ bool TStringTable::MergeStringTable(const str& name) {
   if (!cut.empty())
     jxWriteDbgOnce("stringtable-cut:" + name,
                    str::getFormatted("String table %s is cut short: %s", jxLogExcerpt(name), cut.c_str()));
-  MergeRows(bytes.data(), bytes.size());
+  // A whole file without a row (a sheet saved empty, rows without cells)
+  // would otherwise show only as every text missing, one label at a time.
+  if (MergeRows(bytes.data(), bytes.size()) == 0 && cut.empty())
+    jxWriteDbgOnce("stringtable-norows:" + name,
+                   str::getFormatted("String table %s has no rows; its texts are missing", jxLogExcerpt(name)));
   return true;
 }
 
-void TStringTable::MergeRows(const char* data, size_t size) {
+size_t TStringTable::MergeRows(const char* data, size_t size) {
   const std::string_view all(data, size);
   size_t row = all.find("<Row");
+  size_t stored = 0;
   while (row != std::string_view::npos) {
     const size_t next = all.find("<Row", row + 4);
     const std::string_view text = all.substr(row, (next == std::string_view::npos ? size : next) - row);
@@ -143,7 +148,9 @@ void TStringTable::MergeRows(const char* data, size_t size) {
     if (!FindCell(text, 0, &id, &firstData)) continue;
     if (!FindCell(text, firstData + 5, &value, &secondData)) value = std::string_view();
     mTable[CellText(id)] = CellText(value);
+    ++stored;
   }
+  return stored;
 }
 
 // ---------------------------------------------------------------------------

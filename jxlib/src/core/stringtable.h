@@ -36,8 +36,9 @@ class TStringTable {
   // cannot be filled.
   str FormatString(const str& text, unsigned count, const str* args, bool* ok = nullptr) const;
 
-  // The rows of a table file's bytes (already inflated), merged in.
-  void MergeRows(const char* data, size_t size);
+  // The rows of a table file's bytes (already inflated), merged in; how
+  // many rows gave a text (an identifier stored).
+  size_t MergeRows(const char* data, size_t size);
 
   size_t Size() const { return mTable.size(); }
 

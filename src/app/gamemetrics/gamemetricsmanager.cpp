@@ -36,13 +36,17 @@ std::string LocalDateTime() {
 }  // namespace
 
 TGameMetricsManager* TGameMetricsManager::Instance() {
-  return &CV52::TEngineServices::Get().mGameServices.Get<TGameMetricsManager>();
+  CV52::TServiceRegistry& services = CV52::TEngineServices::Get().mGameServices;
+  if (TGameMetricsManager* manager = services.Find<TGameMetricsManager>()) return manager;
+  TGameMetricsManager* manager = services.Install(std::make_unique<TGameMetricsManager>());
+  // Registered once the manager can be found: the module runs at once on the
+  // window scripts that already live, and its bind function looks the
+  // manager up.
+  CV52::TLuaModules::Get().Register(str(kGameMetricsLuaModule), &BindGameMetricsGlobals);
+  return manager;
 }
 
-TGameMetricsManager::TGameMetricsManager() {
-  mSessionClock.mClock->Start();
-  CV52::TLuaModules::Get().Register(str(kGameMetricsLuaModule), &BindGameMetricsGlobals);
-}
+TGameMetricsManager::TGameMetricsManager() { mSessionClock.mClock->Start(); }
 
 TGameMetricsManager::~TGameMetricsManager() {
   if (CV52::TLuaModules* modules = CV52::TLuaModules::Peek()) modules->Unregister(str(kGameMetricsLuaModule));

@@ -12,7 +12,8 @@
 // The manager is one of the game's services (the services context's
 // mGameServices), made on first use by Instance(). Its Lua globals,
 // StartComicScreenTimer and PauseComicScreenTimer (the Lua module
-// "gamemetrics"), are bound to it while it lives.
+// "gamemetrics", registered once the manager is installed), are bound to it
+// while it lives, on the window scripts made before it as on later ones.
 //
 // Main thread only. Configuration read: none.
 #pragma once

@@ -1,13 +1,16 @@
 #include "app/gameplayboosts/gameplayboostmanager.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/gameplayboosts/jsonutil.h"
 #include "app/gameplayboosts/levelboosttarget.h"
 #include "app/settings.h"
 #include "core/debug.h"
+#include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/services.h"
 #include "core/window/lua_modules.h"
@@ -23,6 +26,21 @@ namespace {
 
 const char* const kGameplayBoostsLuaModule = "gameplayboosts";
 const char* const kCurrency = "currency";
+
+// What a JSON value is, for a line that says it is the wrong kind.
+const char* JsonKind(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::nullValue: return "null";
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue: return "a number";
+    case Json::stringValue: return "a string";
+    case Json::booleanValue: return "true or false";
+    case Json::arrayValue: return "an array";
+    case Json::objectValue: return "an object";
+  }
+  return "a value";
+}
 
 void BindBoostGlobals(CV52::TWindowScript& script) { TGameplayBoostManager::RegisterLuaGlobals(script.GetOwnState()); }
 
@@ -74,8 +92,9 @@ void TGameplayBoostManager::RegisterLuaGlobals(lua_State* L) {
 bool TGameplayBoostManager::LoadBoosts() {
   mBoosts.clear();
   Json::Value root;
-  if (!JsonUtil::LoadJsonFile(root, str(kGameplayBoostDefinitionsJsonFilePath), str())) {
-    jxWriteDbg("TGameplayBoostManager: Failed to read boost definitions JSON!");
+  std::string why;
+  if (!JsonUtil::LoadJsonFile(root, str(kGameplayBoostDefinitionsJsonFilePath), str(), &why)) {
+    ReportDefinitions("Failed to read boost definitions JSON: ", " " + why + "; no boost is defined");
     return false;
   }
   const Json::Value* boosts = root.isObject() ? root.find(kJsonDefinitionsField_Boosts,
@@ -83,15 +102,25 @@ bool TGameplayBoostManager::LoadBoosts() {
                                                               std::char_traits<char>::length(kJsonDefinitionsField_Boosts))
                                               : nullptr;
   if (!boosts || !boosts->isArray()) {
-    jxWriteDbg("TGameplayBoostManager: Failed to parse boost definitions!");
+    const std::string wrong = !root.isObject() ? std::string("its root is ") + JsonKind(root) + ", not an object"
+                              : !boosts        ? std::string("it has no member \"boosts\"")
+                                               : std::string("its \"boosts\" is ") + JsonKind(*boosts) + ", not an array";
+    ReportDefinitions("Failed to parse boost definitions: ", ": " + wrong + "; no boost is defined");
     return false;
   }
-  for (const Json::Value& element : *boosts) {
-    if (!element.isObject()) continue;
+  for (Json::ArrayIndex i = 0; i < boosts->size(); ++i) {
+    const Json::Value& element = (*boosts)[i];
+    const std::string entry = "boosts[" + std::to_string(i) + "]";
+    if (!element.isObject()) {
+      ReportDefinitions("", ": " + entry + " is " + JsonKind(element) + ", not an object; skipped");
+      continue;
+    }
+    ReportWrongMembers(element, entry);
     TGameplayBoost boost;
     boost.LoadDefinition(element);
     mBoosts.emplace(boost.GetID(), boost);
   }
+  ReportPrerequisiteCycles();
   if (TSettings* settings = TSettings::GetInstance()) {
     for (auto& [id, boost] : mBoosts) boost.SetCount(settings->GetGameplayBoostCount(id));
   } else {
@@ -107,6 +136,48 @@ void TGameplayBoostManager::SaveState() {
     return;
   }
   for (const auto& [id, boost] : mBoosts) settings->SetGameplayBoostCount(id, boost.GetCount());
+}
+
+void TGameplayBoostManager::ReportDefinitions(const char* lead, const std::string& what) {
+  const std::string line =
+      std::string("TGameplayBoostManager: ") + lead + kGameplayBoostDefinitionsJsonFilePath + what;
+  CV52::jxWriteDbgOnce(str(("gameplayboosts:" + line).c_str()), str(line.c_str()));
+}
+
+void TGameplayBoostManager::ReportWrongMembers(const Json::Value& definition, const std::string& entry) {
+  for (const char* name : {TGameplayBoost::kJsonDefField_ID, TGameplayBoost::kJsonDefField_iconPath,
+                           TGameplayBoost::kJsonDefField_prerequisiteBoostID,
+                           TGameplayBoost::kJsonDefField_metricsCategory, TGameplayBoost::kJsonDefField_ITunesID}) {
+    const Json::Value* member = definition.find(name, name + std::char_traits<char>::length(name));
+    if (!member || member->isString()) continue;
+    ReportDefinitions("", ": " + entry + " \"" + name + "\" is " + JsonKind(*member) + ", not a string; read as empty");
+  }
+}
+
+void TGameplayBoostManager::ReportPrerequisiteCycles() const {
+  // Each boost is walked along its prerequisites once: a walk that meets a
+  // boost of its own path has found a cycle; one that meets a boost an
+  // earlier walk finished, or a name no boost has, ends there.
+  enum EWalk { kOnPath = 1, kFinished = 2 };
+  std::map<str, int, SByteOrder> walked;
+  for (const auto& [id, first] : mBoosts) {
+    std::vector<str> path;
+    str at = id;
+    while (mBoosts.count(at) && !walked.count(at)) {
+      walked[at] = kOnPath;
+      path.push_back(at);
+      at = mBoosts.at(at).GetPrerequisiteBoostID();
+    }
+    const auto met = walked.find(at);
+    if (met != walked.end() && met->second == kOnPath) {
+      std::string cycle;
+      for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it)
+        cycle += std::string(CV52::jxLogExcerpt(*it).get_utf8()) + " -> ";
+      cycle += CV52::jxLogExcerpt(at).get_utf8();
+      ReportDefinitions("", ": the prerequisites form a cycle, " + cycle + "; no boost of it can be reached first");
+    }
+    for (const str& done : path) walked[done] = kFinished;
+  }
 }
 
 int TGameplayBoostManager::GetBoostCount(const str& id) const {

@@ -11,6 +11,10 @@
 // "iconPath", "prerequisiteBoostID", "metricsCategory",
 // "iTunesIDPostFix", strings; missing or not a string reads ""); other
 // elements are skipped; of two definitions with one ID the first stays.
+// A file that cannot be read or parsed (no boost is then defined), an
+// element that is no object, a member that is no string and a cycle of
+// prerequisites are each named in one line with the file and what is
+// wrong, once.
 //
 // The boosts are named by their identifier or, by the level and the boost
 // menu's script, by an external identifier whose part from its first
@@ -27,6 +31,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "app/gameplayboosts/gameplayboost.h"
@@ -85,6 +90,13 @@ class TGameplayBoostManager {
   const TBoosts& GetBoosts() const { return mBoosts; }
 
  private:
+  // One line, once: "TGameplayBoostManager: " + lead + the file's name +
+  // what.
+  static void ReportDefinitions(const char* lead, const std::string& what);
+  // The members of a definition that are there but no string.
+  static void ReportWrongMembers(const Json::Value& definition, const std::string& entry);
+  // Every cycle of prerequisites among the loaded boosts, one line each.
+  void ReportPrerequisiteCycles() const;
   // Sets the count of a defined boost and stores it; false when `id` names
   // none.
   bool StoreCount(const CV52::str& id, long long count, const char* what);

@@ -266,6 +266,67 @@ TEST_F(ParticleManager, ARepeatingParticleLeavesAfterItsTime) {
   EXPECT_TRUE(manager.GetActive().empty());
 }
 
+// A particle whose picture cannot be found, or that names none, has no
+// extent of its own and would never read back as being at its target:
+// with nothing else to show it finishes at its first update, flying or
+// swinging alike, and the picture is named once however many particles ask
+// for it. A text still carries its particle to the target; a layer (a
+// balloon's wish) keeps it showing.
+TEST_F(ParticleManager, AParticleWithoutItsPictureTextOrLayerFinishesAtOnce) {
+  struct SCase {
+    const char* name;
+    const char* picture;
+    bool repeat;
+    bool layer;
+    bool text;
+  };
+  const SCase cases[] = {
+      {"flying", "particles/gone", false, false, false},
+      {"swinging", "particles/gone", true, false, false},
+      {"named no picture", "", false, false, false},
+      {"with a layer", "particles/gone", true, true, false},
+      {"with a text", "particles/gone", false, false, true},
+  };
+  TDbgCapture log;
+  for (const SCase& c : cases) {
+    auto parent = TWeddingSprite::Create(0);
+    TParticleManager manager;
+    manager.SetParentRef(parent.get());
+    auto p = Image(c.picture, TPoint(200, 200), TPoint(260, 200), 1.0f);
+    if (c.repeat) p->SetRepeatPath(TPoint(200, 200), 100000);
+    if (c.layer) p->LoadLayer(str("particles/ring"), 3, 4);
+    if (c.text) {
+      p->LoadText(str("+20"), TPoint(260, 200), 1.0f, 20, 100, TColor(1, 1, 1, 1));
+      p->SetStartingPos(TPoint(200, 200));
+    }
+    manager.AddParticle(p);
+    manager.Update(20);
+    if (!c.text && !c.layer) {
+      EXPECT_TRUE(p->IsDone()) << c.name;
+      EXPECT_TRUE(manager.GetActive().empty()) << c.name;
+      EXPECT_FALSE(InTree(*parent, p)) << c.name;
+      continue;
+    }
+    if (c.layer) {
+      manager.Update(20);
+      EXPECT_FALSE(p->IsDone()) << c.name;
+      EXPECT_TRUE(InTree(*parent, p)) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(p->IsDone()) << c.name;
+    int updates = 1;
+    while (!manager.GetActive().empty() && updates < 10) {
+      manager.Update(20);
+      ++updates;
+    }
+    EXPECT_EQ(updates, 3) << c.name << ": 20 pixels an update over 60";
+    EXPECT_EQ(p->GetSpritePos().x, 260) << c.name;
+  }
+  EXPECT_EQ(log.Count("particles/gone"), 1u);
+  EXPECT_EQ(log.Count("TMovingParticle: picture particles/gone cannot be found"), 1u);
+  EXPECT_EQ(log.Size(), 1u);
+}
+
 TEST_F(ParticleManager, ShutdownEmptiesTheFlightsAndKeepsTheQueue) {
   auto parent = TWeddingSprite::Create(0);
   TParticleManager manager;

@@ -22,8 +22,16 @@ namespace {
 
 using jxtest::S;
 
-const char* const kReadFailure = "TGameplayBoostManager: Failed to read boost definitions JSON!";
-const char* const kParseFailure = "TGameplayBoostManager: Failed to parse boost definitions!";
+// The lines of a definitions file that gives no boost: the file, then what
+// is wrong with it.
+std::string ReadFailure(const std::string& why) {
+  return "TGameplayBoostManager: Failed to read boost definitions JSON: gameplayboosts.json " + why +
+         "; no boost is defined";
+}
+std::string ParseFailure(const std::string& why) {
+  return "TGameplayBoostManager: Failed to parse boost definitions: gameplayboosts.json: " + why +
+         "; no boost is defined";
+}
 
 std::string Boost(const std::string& id, const std::string& suffix, const std::string& icon = "icon.png") {
   return "{\"ID\": \"" + id + "\", \"iconPath\": \"" + icon +
@@ -88,22 +96,25 @@ TEST_F(Boosts, DefinitionsTakeObjectsOnlyAndTheFirstOfAnId) {
   EXPECT_EQ(odd.GetCount(), 0);
 }
 
-// Every failure: the reader's line, an empty inventory (also after an
-// earlier load), false.
-TEST_F(Boosts, EachFailureLogsItsLineAndLeavesNoBoosts) {
+// Every failure: one line naming the file and what is wrong with it, the
+// first time only; an empty inventory (also after an earlier load), false.
+TEST_F(Boosts, EachFailureLogsItsLineOnceAndLeavesNoBoosts) {
   struct SCase {
     const char* what;
     std::string json;  // "<none>": no file
-    const char* line;
+    std::string line;
   };
   const std::vector<SCase> cases = {
-      {"no file", "<none>", kReadFailure},
-      {"malformed", "{\"boosts\": [", kReadFailure},
-      {"too deep", std::string(200, '[') + std::string(200, ']'), kReadFailure},
-      {"larger than the cap", "{\"boosts\": []}" + std::string(JsonUtil::kMaxFileBytes, ' '), kReadFailure},
-      {"no boosts member", "{\"boost\": []}", kParseFailure},
-      {"boosts no array", "{\"boosts\": {\"ID\": \"x\"}}", kParseFailure},
-      {"root no object", "[1, 2]", kParseFailure},
+      {"no file", "<none>", ReadFailure("cannot be opened")},
+      {"malformed", "{\"boosts\": [",
+       ReadFailure("does not parse: Line 1, Column 13: Syntax error: value, object or array expected.")},
+      {"too deep", std::string(200, '[') + std::string(200, ']'),
+       ReadFailure("does not parse: Exceeded stackLimit in readValue().")},
+      {"larger than the cap", "{\"boosts\": []}" + std::string(JsonUtil::kMaxFileBytes, ' '),
+       ReadFailure("holds 1048590 bytes, more than the 1048576 a file may")},
+      {"no boosts member", "{\"boost\": []}", ParseFailure("it has no member \"boosts\"")},
+      {"boosts no array", "{\"boosts\": {\"ID\": \"x\"}}", ParseFailure("its \"boosts\" is an object, not an array")},
+      {"root no object", "[1, 2]", ParseFailure("its root is an array, not an object")},
   };
   for (const SCase& c : cases) {
     ASSERT_TRUE(Load("{\"boosts\": [" + Boost("b.one", "currency.one") + "]}"));
@@ -117,8 +128,47 @@ TEST_F(Boosts, EachFailureLogsItsLineAndLeavesNoBoosts) {
       EXPECT_FALSE(Load(c.json)) << c.what;
     }
     EXPECT_TRUE(Ids().empty()) << c.what;
+    EXPECT_FALSE(mManager->LoadBoosts()) << c.what << ", again";
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.what;
   }
+}
+
+// Definitions that load but are wrong: an element that is no object, a
+// member that is no string, prerequisites that lead round to themselves.
+// Each is one line naming the file and the entry, once; the boosts load as
+// the definitions say (the cycle's too), and a boost whose prerequisite is
+// a boost with none, or no boost at all, is no cycle.
+TEST_F(Boosts, WrongTypesAndCyclicPrerequisitesAreNamedOnce) {
+  const auto withPrerequisite = [](const std::string& id, const std::string& prerequisite) {
+    return "{\"ID\": \"" + id + "\", \"prerequisiteBoostID\": \"" + prerequisite + "\"}";
+  };
+  const std::string json =
+      "{\"boosts\": [12, \"text\", {\"ID\": \"b.odd\", \"iconPath\": 7, \"metricsCategory\": null, "
+      "\"iTunesIDPostFix\": [1]}, " +
+      withPrerequisite("c.one", "c.two") + ", " + withPrerequisite("c.two", "c.three") + ", " +
+      withPrerequisite("c.three", "c.one") + ", " + withPrerequisite("d.self", "d.self") + ", " +
+      withPrerequisite("e.chain", "c.one") + ", " + withPrerequisite("f.plain", "b.odd") + ", " +
+      withPrerequisite("g.gone", "no.such") + "]}";
+  const std::string at = "TGameplayBoostManager: gameplayboosts.json: ";
+  const std::vector<std::string> expected = {
+      at + "boosts[0] is a number, not an object; skipped",
+      at + "boosts[1] is a string, not an object; skipped",
+      at + "boosts[2] \"iconPath\" is a number, not a string; read as empty",
+      at + "boosts[2] \"metricsCategory\" is null, not a string; read as empty",
+      at + "boosts[2] \"iTunesIDPostFix\" is an array, not a string; read as empty",
+      at + "the prerequisites form a cycle, c.one -> c.two -> c.three -> c.one; no boost of it can be reached first",
+      at + "the prerequisites form a cycle, d.self -> d.self; no boost of it can be reached first",
+  };
+  {
+    CV52::TDbgCapture log;
+    ASSERT_TRUE(Load(json));
+    EXPECT_EQ(log.Lines(), expected);
+  }
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"b.odd", "c.one", "c.three", "c.two", "d.self", "e.chain", "f.plain",
+                                             "g.gone"}));
+  CV52::TDbgCapture again;
+  ASSERT_TRUE(Load(json));
+  EXPECT_TRUE(again.Lines().empty()) << again.Lines().front();
 }
 
 // Counts: a stored negative count loads as 0, no change goes below 0, and

@@ -1,0 +1,28 @@
+// The pictures the level file names (a table's picture and mark, the chairs,
+// the guest types' highlights, the head icons), looked up as the level loads:
+// one that cannot be found is named in one line, once, instead of leaving an
+// empty sprite nobody hears of.
+#include "core/debug.h"
+#include "core/logonce.h"
+#include "core/texture/texture.h"
+#include "gameplay/gamelevel.h"
+
+using CV52::str;
+
+str TGameLevel::LevelFileName() const {
+  return str::getFormatted("assets/scripts/game%d.%d.lua", CurrentVenue(), CurrentLevel() + 1);
+}
+
+bool TGameLevel::CheckLevelPicture(const char* key, const str& picture) const {
+  if (picture.empty() || CV52::TTexture::Get(picture)) return true;
+  const str file = LevelFileName();
+  CV52::jxWriteDbgOnce(str("level-picture:") + file + ":" + key + ":" + picture,
+                       str::getFormatted("TGameLevel: %s: %s names the picture %s, which cannot be found",
+                                         CV52::jxLogExcerpt(file), key, CV52::jxLogExcerpt(picture)));
+  return false;
+}
+
+void TGameLevel::CheckListedPictures() const {
+  for (const str& picture : mLevelFile.mGuestHighlightImages) CheckLevelPicture("guestHighlightImages", picture);
+  for (const str& picture : mLevelFile.mHeadIcons) CheckLevelPicture("headIcon", picture);
+}
