@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,11 @@ struct TBound {
 std::map<std::string, TGoal>& Goals() {
   static std::map<std::string, TGoal> sGoals;
   return sGoals;
+}
+
+std::vector<std::string>& Failures() {
+  static std::vector<std::string> sFailures;
+  return sFailures;
 }
 
 std::vector<TBound>& Bounds() {
@@ -79,7 +85,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
+      if (r.error_occurred) {
+        // One line a case, however many repetitions failed.
+        mErrors.emplace(Shown(r.run_name.str()), r.error_message);
+        continue;
+      }
       // With --benchmark_repetitions the median of the repetitions stands
       // for the case.
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
@@ -99,7 +109,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  int PrintRatios() const {
+  // The table of ratios and bounds; answers the number of goals missed.
+  int PrintRatios() {
     int missed = 0;
     std::printf("\n%-44s %10s %10s %7s   %10s %10s %7s   %s\n", "case", "wall ours", "wall ref", "ratio", "cpu ours",
                 "cpu ref", "ratio", "goal");
@@ -128,6 +139,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
         continue;
       }
+      mGoalsShown.insert(goal->first);
       const TGoal& g = goal->second;
       EOn on = g.on;
       if (on == EOn::kAsMeasured) on = t.manual || t.realTime ? EOn::kWall : EOn::kCpu;
@@ -166,6 +178,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-40s %-22s %12s: MISSED (the runs do not set it)\n", b.caseName.c_str(), b.counter.c_str(), "-");
       }
     }
+    // A goal whose case ran but gave no ratio (a side skipped, or missing)
+    // is a failure, not a silence.
+    for (const auto& [goalName, goal] : Goals()) {
+      if (mGoalsShown.count(goalName) || !Ran(goalName)) continue;
+      bool explained = false;
+      for (const auto& [name, message] : mErrors) explained = explained || StartsWithCase(name, goalName);
+      if (!explained) mErrors.emplace(goalName, "the case ran without both its sides, so its goal was not checked");
+    }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
       std::printf("\nload average %.1f / %.1f / %.1f (1 / 5 / 15 min) on %ld cores\n", load[0], load[1], load[2],
@@ -173,7 +193,29 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     return missed;
   }
 
+ // Prints one FAILED line for each figure that could not be measured or
+  // check that did not run; answers their number.
+  int PrintFailures() const {
+    if (!Failures().empty() || !mErrors.empty()) std::printf("\n");
+    for (const std::string& reason : Failures()) std::printf("FAILED %s\n", reason.c_str());
+    for (const auto& [name, message] : mErrors) std::printf("FAILED %s: %s\n", name.c_str(), message.c_str());
+    return static_cast<int>(Failures().size() + mErrors.size());
+  }
+
  private:
+  static bool StartsWithCase(const std::string& name, const std::string& caseName) {
+    return name.rfind(caseName + "/", 0) == 0;
+  }
+
+  // Whether any run of the case (given, skipped or failed) was reported.
+  bool Ran(const std::string& caseName) const {
+    for (const auto& [name, t] : mTimes)
+      if (StartsWithCase(name, caseName)) return true;
+    for (const auto& [name, message] : mErrors)
+      if (StartsWithCase(name, caseName)) return true;
+    return false;
+  }
+
   bool RanAny(const std::string& caseName) const {
     for (const auto& [name, t] : mTimes)
       if (name.rfind(caseName + "/ours", 0) == 0) return true;
@@ -182,6 +224,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, TTimes> mTimes;
   std::set<std::string> mMedians;
+  std::map<std::string, std::string> mErrors;  // case shown: why it gave no figure
+  std::set<std::string> mGoalsShown;
 };
 
 }  // namespace
@@ -208,29 +252,56 @@ std::string SelfPath() {
   return std::string(self, static_cast<size_t>(len));
 }
 
+void Fail(const std::string& reason) { Failures().push_back(reason); }
+
 double CallgrindInstructions(const std::string& environment, const std::string& toggle) {
+  const std::string probe = "callgrind probe " + toggle + " (" + environment + ")";
   static const bool sHaveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
-  if (!sHaveValgrind) return -1;
+  if (!sHaveValgrind) {
+    Fail(probe + ": valgrind is not on the path");
+    return -1;
+  }
   const std::string self = SelfPath();
-  if (self.empty()) return -1;
+  if (self.empty()) {
+    Fail(probe + ": this program's path cannot be read");
+    return -1;
+  }
   char out[] = "/tmp/jxbench_callgrind_XXXXXX";
   const int fd = mkstemp(out);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    Fail(probe + ": no temporary file");
+    return -1;
+  }
   close(fd);
   const std::string cmd = environment + " valgrind --tool=callgrind --collect-atstart=no --toggle-collect=" + toggle +
                           " --callgrind-out-file=" + out + " '" + self + "' --benchmark_filter=Probe > /dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
   double total = -1;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
-        total = std::atof(line.c_str() + line.find(':') + 1);
-        break;
-      }
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+      total = std::atof(line.c_str() + line.find(':') + 1);
+      break;
     }
   }
+  in.close();
   std::remove(out);
+  if (status != 0) {
+    Fail(probe + ": the run under valgrind ended with status " +
+         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : status));
+    return -1;
+  }
+  if (total < 0) {
+    Fail(probe + ": callgrind wrote no total");
+    return -1;
+  }
+  // Every call runs some instructions: nothing counted means the function
+  // was never entered under that name.
+  if (total <= 0) {
+    Fail(probe + ": collected 0 instructions (no function of that name ran)");
+    return -1;
+  }
   return total;
 }
 
@@ -243,6 +314,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const int missed = reporter.PrintRatios();
+  const int failed = reporter.PrintFailures();
   if (missed) std::printf("%d goal(s) missed\n", missed);
+  // A missed goal is a figure; a failure means there is no figure to trust.
+  if (failed) {
+    std::printf("%d FAILED\n", failed);
+    return 1;
+  }
   return 0;
 }

@@ -19,6 +19,18 @@
 
 #include <string>
 
+// Declares a function whose instructions a callgrind probe counts: kept out
+// of line and never cloned, so that at every optimisation level the probe
+// runs the one symbol of that name. gcc otherwise calls a specialised copy
+// ("name.constprop.0") that --toggle-collect=name does not match, and
+// matching such copies by a wildcard is unsound, since a split-off part
+// ("name.part.0") runs inside the original and would toggle collection off.
+#if defined(__clang__)
+#define JXBENCH_PROBED extern "C" __attribute__((noinline))
+#else
+#define JXBENCH_PROBED extern "C" __attribute__((noipa))
+#endif
+
 namespace jxbench {
 
 enum class EOn { kAsMeasured, kWall, kCpu, kWallAndCpu };
@@ -44,10 +56,18 @@ inline void TimePerItem(benchmark::State& state, const char* counter, double ite
                                                                         benchmark::Counter::kInvert);
 }
 
+// Records that a figure could not be measured or a check did not run: after
+// the table the program prints a FAILED line with `reason` and exits
+// non-zero. A run that calls SkipWithError fails the same way, with its
+// message, and so does a goal whose case ran without giving both sides.
+void Fail(const std::string& reason);
+
 // Runs this program again under callgrind with `environment` (e.g.
 // "JX_RENDER_PROBE=ours:1000") set and only its Probe benchmark selected,
-// counting instructions only inside the function named `toggle`; answers the
-// total, or -1 when valgrind is missing or the run fails.
+// counting instructions only inside the function named `toggle` (declared
+// with JXBENCH_PROBED); answers the total, or -1 after calling Fail with the
+// reason when valgrind is missing, the run fails or nothing was counted (the
+// function was never entered under that name).
 double CallgrindInstructions(const std::string& environment, const std::string& toggle);
 
 // This program's own path, for running it again; empty when it cannot be read.

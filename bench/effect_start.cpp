@@ -195,11 +195,11 @@ TWorld& World() {
   return sWorld;
 }
 
-extern "C" __attribute__((noinline)) void jxbench_effect_starts_ours(TWorld* w, int starts) {
+JXBENCH_PROBED void jxbench_effect_starts_ours(TWorld* w, int starts) {
   for (int i = 0; i < starts; ++i) w->StartOurs();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_effect_starts_ref(TWorld* w, int starts) {
+JXBENCH_PROBED void jxbench_effect_starts_ref(TWorld* w, int starts) {
   for (int i = 0; i < starts; ++i) w->StartRef();
 }
 
@@ -228,7 +228,7 @@ void Instructions(benchmark::State& state, bool ours) {
   const double total =
       jxbench::CallgrindInstructions("JX_EFFECT_PROBE=" + std::string(ours ? "ours" : "ref"),
                                      ours ? "jxbench_effect_starts_ours" : "jxbench_effect_starts_ref");
-  if (total < 0) return state.SkipWithError("valgrind not available");
+  if (total < 0) return state.SkipWithError("the callgrind probe failed");
   const double perStart = total / kProbeStarts;
   for (auto _ : state) state.SetIterationTime(perStart * 1e-9);
   state.counters["instr/start"] = perStart;

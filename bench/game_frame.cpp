@@ -127,11 +127,11 @@ void Report(benchmark::State& state, double value) {
 }  // namespace
 
 // Entry points callgrind collects in (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_gameframe_ours(TEnv* env, int frames) {
+JXBENCH_PROBED void jxbench_gameframe_ours(TEnv* env, int frames) {
   for (int f = 0; f < frames; ++f) env->OursFrame();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_gameframe_ref(TEnv* env, int frames) {
+JXBENCH_PROBED void jxbench_gameframe_ref(TEnv* env, int frames) {
   for (int f = 0; f < frames; ++f) env->RefFrame();
 }
 
@@ -156,7 +156,7 @@ void Instructions(benchmark::State& state, bool ours) {
   }
   const double total = jxbench::CallgrindInstructions("JX_GAMEFRAME_PROBE=" + std::string(ours ? "ours" : "ref"),
                                                       ours ? "jxbench_gameframe_ours" : "jxbench_gameframe_ref");
-  if (total < 0) return state.SkipWithError("valgrind not available");
+  if (total < 0) return state.SkipWithError("the callgrind probe failed");
   const double v = total / kProbeFrames;
   Report(state, v);
   state.counters["instr/frame"] = v;

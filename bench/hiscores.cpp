@@ -138,11 +138,11 @@ void Ref(benchmark::State& state, bool flushes) {
 }  // namespace
 
 // Where callgrind counts (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_hiscores_ours(TWorld* w, int records) {
+JXBENCH_PROBED void jxbench_hiscores_ours(TWorld* w, int records) {
   for (int i = 0; i < records; ++i) w->scores->RecordScore(w->NextScore(), false, "level=12;stars=3");
 }
 
-extern "C" __attribute__((noinline)) void jxbench_hiscores_ref(TRef* ref, const std::string* text, int records) {
+JXBENCH_PROBED void jxbench_hiscores_ref(TRef* ref, const std::string* text, int records) {
   for (int i = 0; i < records; ++i) ref->Save(*text, false);
 }
 
@@ -173,7 +173,7 @@ double InstructionsPerRecord(const char* probe) {
 
 void Instructions(benchmark::State& state, const char* probe) {
   const double value = InstructionsPerRecord(probe);
-  if (value < 0) return state.SkipWithError("valgrind not available");
+  if (value < 0) return state.SkipWithError("the callgrind probe failed");
   for (auto _ : state) state.SetIterationTime(value * 1e-9);
   state.counters["instr/record"] = value;
 }

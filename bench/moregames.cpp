@@ -196,11 +196,11 @@ constexpr int kProbeFrames = 4;
 }  // namespace
 
 // Entry points callgrind collects in (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_moregames_ours(TEnv* env, int frames) {
+JXBENCH_PROBED void jxbench_moregames_ours(TEnv* env, int frames) {
   for (int f = 0; f < frames; ++f) env->OursFrame();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_moregames_ref(TEnv* env, int frames) {
+JXBENCH_PROBED void jxbench_moregames_ref(TEnv* env, int frames) {
   for (int f = 0; f < frames; ++f) env->RefFrame();
 }
 
@@ -230,7 +230,7 @@ void Instructions(benchmark::State& state, bool ours) {
     if (!env.ok) return state.SkipWithError("the dialog could not be built");
   }
   const double v = InstructionsPerFrame(ours);
-  if (v < 0) return state.SkipWithError("valgrind not available");
+  if (v < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, v);
   state.counters["instr/frame"] = v;
 }

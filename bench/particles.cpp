@@ -234,19 +234,19 @@ constexpr int kProbeFrames = 4;
 // Entry points callgrind collects in (whole call trees, by name): a whole
 // frame of ours and of the plain loop, the Update calls of systems without
 // particles (the scripts' share) and the quads alone.
-extern "C" __attribute__((noinline)) void jxbench_particles_ours(TOurs* ours, int frames) {
+JXBENCH_PROBED void jxbench_particles_ours(TOurs* ours, int frames) {
   for (int f = 0; f < frames; ++f) ours->Frame();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_particles_ref(TRef* ref, int frames) {
+JXBENCH_PROBED void jxbench_particles_ref(TRef* ref, int frames) {
   for (int f = 0; f < frames; ++f) ref->Frame();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_particles_script(TOurs* ours, int frames) {
+JXBENCH_PROBED void jxbench_particles_script(TOurs* ours, int frames) {
   for (int f = 0; f < frames; ++f) ours->Updates();
 }
 
-extern "C" __attribute__((noinline)) void jxbench_particles_quads(TOurs* ours, int frames) {
+JXBENCH_PROBED void jxbench_particles_quads(TOurs* ours, int frames) {
   for (int f = 0; f < frames; ++f) ours->Quads();
 }
 
@@ -292,7 +292,7 @@ void InstructionsOurs(benchmark::State& state) {
   const double frame = InstructionsPerSystemFrame("ours");
   const double script = InstructionsPerSystemFrame("script");
   const double quads = InstructionsPerSystemFrame("quads");
-  if (frame < 0 || script < 0 || quads < 0) return state.SkipWithError("valgrind not available");
+  if (frame < 0 || script < 0 || quads < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, frame);
   state.counters["instr/system/frame"] = frame;
   state.counters["script_update"] = script;
@@ -303,7 +303,7 @@ void InstructionsOurs(benchmark::State& state) {
 
 void InstructionsRef(benchmark::State& state) {
   const double frame = InstructionsPerSystemFrame("ref");
-  if (frame < 0) return state.SkipWithError("valgrind not available");
+  if (frame < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, frame);
   state.counters["instr/system/frame"] = frame;
   state.counters["instr/particle"] = frame / kParticles;

@@ -397,12 +397,12 @@ constexpr int kProbeFrames = 4;
 }  // namespace
 
 // Entry points callgrind collects in (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_render_ours(TRenderer* r, const std::shared_ptr<TTexture>* page,
+JXBENCH_PROBED void jxbench_render_ours(TRenderer* r, const std::shared_ptr<TTexture>* page,
                                                              int n, int frames) {
   for (int f = 0; f < frames; ++f) OursFrame(r, *page, n);
 }
 
-extern "C" __attribute__((noinline)) void jxbench_render_ref(TRawState* s, int n, int frames) {
+JXBENCH_PROBED void jxbench_render_ref(TRawState* s, int n, int frames) {
   for (int f = 0; f < frames; ++f) RawFrame(*s, n, kBatchQuads);
 }
 
@@ -445,14 +445,14 @@ double InstructionsPerSprite(bool ours, int n) {
 
 void InstructionsOurs(benchmark::State& state) {
   const double v = InstructionsPerSprite(true, static_cast<int>(state.range(0)));
-  if (v < 0) return state.SkipWithError("valgrind not available");
+  if (v < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, v);
   state.counters["instr/sprite"] = v;
 }
 
 void InstructionsRef(benchmark::State& state) {
   const double v = InstructionsPerSprite(false, static_cast<int>(state.range(0)));
-  if (v < 0) return state.SkipWithError("valgrind not available");
+  if (v < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, v);
   state.counters["instr/sprite"] = v;
 }

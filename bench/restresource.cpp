@@ -113,14 +113,14 @@ constexpr int kProbeRequests = 200;
 
 }  // namespace
 
-extern "C" __attribute__((noinline)) int jxbench_rest_ours(const char* url, int n) {
+JXBENCH_PROBED int jxbench_rest_ours(const char* url, int n) {
   TCall call;
   int ok = 0;
   for (int i = 0; i < n; ++i) ok += OneOurs(call, str(url)) ? 1 : 0;
   return ok;
 }
 
-extern "C" __attribute__((noinline)) int jxbench_rest_ref(const char* url, int n) {
+JXBENCH_PROBED int jxbench_rest_ref(const char* url, int n) {
   TRef ref(url);
   int ok = 0;
   for (int i = 0; i < n; ++i) ok += ref.One() ? 1 : 0;
@@ -146,7 +146,7 @@ void Probe(benchmark::State& state) {
 void Report(benchmark::State& state, const char* side) {
   const double total = jxbench::CallgrindInstructions(std::string("JX_REST_PROBE=") + side,
                                                       std::string("jxbench_rest_") + side);
-  if (total < 0) return state.SkipWithError("valgrind not available");
+  if (total < 0) return state.SkipWithError("the callgrind probe failed");
   const double perRequest = total / kProbeRequests;
   for (auto _ : state) state.SetIterationTime(perRequest * 1e-9);
   state.counters["instr/request"] = perRequest;

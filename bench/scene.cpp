@@ -728,11 +728,11 @@ constexpr int kProbeFrames = 3;
 }  // namespace
 
 // Entry points callgrind collects in (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_scene_ours(TRenderer* r, const TOurs* o, int frames) {
+JXBENCH_PROBED void jxbench_scene_ours(TRenderer* r, const TOurs* o, int frames) {
   for (int f = 0; f < frames; ++f) OursFrame(r, *o);
 }
 
-extern "C" __attribute__((noinline)) void jxbench_scene_ref(TRef* s, int frames) {
+JXBENCH_PROBED void jxbench_scene_ref(TRef* s, int frames) {
   for (int f = 0; f < frames; ++f) RefFrame(*s);
 }
 
@@ -775,7 +775,7 @@ double InstructionsPerSprite(bool ours, EScene scene, int n) {
 
 void Instr(benchmark::State& state, bool ours, EScene scene) {
   const double v = InstructionsPerSprite(ours, scene, static_cast<int>(state.range(0)));
-  if (v < 0) return state.SkipWithError("valgrind not available");
+  if (v < 0) return state.SkipWithError("the callgrind probe failed");
   Report(state, v);
   state.counters["instr/sprite"] = v;
 }

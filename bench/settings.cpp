@@ -72,11 +72,11 @@ TWorld& World() {
   return sWorld;
 }
 
-extern "C" __attribute__((noinline)) void jxbench_settings_writes_ours(TSettings* settings, int trips) {
+JXBENCH_PROBED void jxbench_settings_writes_ours(TSettings* settings, int trips) {
   for (int i = 0; i < trips; ++i) settings->SetCurrentLevel(3);
 }
 
-extern "C" __attribute__((noinline)) void jxbench_settings_writes_ref(TPrefsBase* prefs, int trips) {
+JXBENCH_PROBED void jxbench_settings_writes_ref(TPrefsBase* prefs, int trips) {
   for (int i = 0; i < trips; ++i) prefs->SavePrefs();
 }
 
@@ -112,7 +112,7 @@ void Instructions(benchmark::State& state, bool ours) {
   const double total =
       jxbench::CallgrindInstructions("JX_SETTINGS_PROBE=" + std::string(ours ? "ours" : "ref"),
                                      ours ? "jxbench_settings_writes_ours" : "jxbench_settings_writes_ref");
-  if (total < 0) return state.SkipWithError("valgrind not available");
+  if (total < 0) return state.SkipWithError("the callgrind probe failed");
   const double perWrite = total / kProbeTrips;
   for (auto _ : state) state.SetIterationTime(perWrite * 1e-9);
   state.counters["instr/write"] = perWrite;

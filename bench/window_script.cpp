@@ -80,11 +80,11 @@ void TripsRef(lua_State* co, int trips) {
 }  // namespace
 
 // Entry points callgrind collects in (whole call trees, by name).
-extern "C" __attribute__((noinline)) void jxbench_message_trips_ours(CV52::TWindowManager* wm, int trips) {
+JXBENCH_PROBED void jxbench_message_trips_ours(CV52::TWindowManager* wm, int trips) {
   TripsOurs(wm, trips);
 }
 
-extern "C" __attribute__((noinline)) void jxbench_message_trips_ref(lua_State* co, int trips) {
+JXBENCH_PROBED void jxbench_message_trips_ref(lua_State* co, int trips) {
   TripsRef(co, trips);
 }
 
@@ -146,7 +146,7 @@ double InstructionsPerTrip(bool ours) {
 
 void Instructions(benchmark::State& state, bool ours) {
   const double perTrip = InstructionsPerTrip(ours);
-  if (perTrip < 0) return state.SkipWithError("valgrind not available");
+  if (perTrip < 0) return state.SkipWithError("the callgrind probe failed");
   for (auto _ : state) state.SetIterationTime(perTrip * 1e-9);
   state.counters["instr/trip"] = perTrip;
 }

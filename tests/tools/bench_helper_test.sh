@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The benchmarks' shared main on a small program of its own
+# (bench_helper_fixture.cpp): with every figure measured it prints "ok" and
+# exits 0; a probe that counts in a function that does not exist, or a side
+# that gives no figure, prints FAILED with the reason, never "ok", and exits
+# non-zero.
+#
+#   bench_helper_test.sh <path of bench_helper_fixture>
+set -uo pipefail
+fixture=${1:?usage: bench_helper_test.sh <path of bench_helper_fixture>}
+if ! valgrind --version > /dev/null 2>&1; then
+  echo "skipped: valgrind is not on the path, so no callgrind probe can run"
+  exit 77
+fi
+failures=0
+
+# name | environment | filter | expected status (0 or nonzero) | lines the output must have (regexes, ';'-separated) | lines it must not have
+cases=(
+  "all measured|JX_FIXTURE_NONE=1|.|0|^Counted .* 1\.00x .*: ok ;^Plain .*: ok |FAILED"
+  "probe of a missing function|JX_FIXTURE_TOGGLE=jxbench_fixture_nowhere|Counted|nonzero|^FAILED callgrind probe jxbench_fixture_nowhere .*collected 0 instructions;^FAILED Counted/ours: the callgrind probe failed;^[0-9]+ FAILED$|: ok "
+  "a side without a figure|JX_FIXTURE_SKIP=1|Plain|nonzero|^FAILED Plain/ours: the output check did not run|: ok "
+)
+
+for c in "${cases[@]}"; do
+  IFS='|' read -r name environment filter expected must mustNot <<< "$c"
+  out=$(env "$environment" "$fixture" --benchmark_filter="$filter" 2>&1)
+  status=$?
+  bad=""
+  if [ "$expected" = 0 ] && [ "$status" -ne 0 ]; then bad="exited $status, not 0"; fi
+  if [ "$expected" = nonzero ] && [ "$status" -eq 0 ]; then bad="exited 0"; fi
+  IFS=';' read -ra lines <<< "$must"
+  for line in "${lines[@]}"; do
+    grep -qE -- "$line" <<< "$out" || bad="$bad; no line matching '$line'"
+  done
+  if grep -qE -- "$mustNot" <<< "$out"; then bad="$bad; a line matching '$mustNot'"; fi
+  if [ -n "$bad" ]; then
+    echo "FAIL [$name]: ${bad#; }"
+    echo "$out" | sed 's/^/    /'
+    failures=$((failures + 1))
+  else
+    echo "ok   [$name]"
+  fi
+done
+exit $((failures > 0))
