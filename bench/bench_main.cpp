@@ -119,7 +119,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (slash == std::string::npos) continue;
       const std::string base = name.substr(0, slash);
       const std::string rest = name.substr(slash + 5);
-      const auto found = mTimes.find(base + "/ref" + rest);
+      // The sides may be run differently (a fixed number of iterations on
+      // one): they pair by the name shown.
+      const std::string refShown = Shown(base + "/ref" + rest);
+      auto found = mTimes.begin();
+      while (found != mTimes.end() && Shown(found->first) != refShown) ++found;
       if (found == mTimes.end()) continue;
       const TTimes& ref = found->second;
       const std::string shown = Shown(base + rest);
@@ -178,13 +182,17 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         std::printf("%-40s %-22s %12s: MISSED (the runs do not set it)\n", b.caseName.c_str(), b.counter.c_str(), "-");
       }
     }
-    // A goal whose case ran but gave no ratio (a side skipped, or missing)
-    // is a failure, not a silence.
+    // With every case selected, a goal that gave no line is a failure, not
+    // a silence (a filter may leave out a side or a whole case on purpose).
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    const bool everyCase = filter.empty() || filter == "." || filter == ".*" || filter == "all";
     for (const auto& [goalName, goal] : Goals()) {
-      if (mGoalsShown.count(goalName) || !Ran(goalName)) continue;
+      if (!everyCase || mGoalsShown.count(goalName)) continue;
       bool explained = false;
       for (const auto& [name, message] : mErrors) explained = explained || StartsWithCase(name, goalName);
-      if (!explained) mErrors.emplace(goalName, "the case ran without both its sides, so its goal was not checked");
+      if (!explained)
+        mErrors.emplace(goalName, Ran(goalName) ? "the case ran without both its sides, so its goal was not checked"
+                                                : "no run of the case, so its goal was not checked");
     }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)

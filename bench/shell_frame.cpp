@@ -17,7 +17,9 @@
 #include "core/platform.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
+#include "host/refreshpacer.h"
 #include "host/runloop.h"
+#include "host/scenario.h"
 #include "shell/vantrelexec.h"
 
 using namespace CV52;
@@ -25,6 +27,14 @@ using namespace CV52;
 namespace {
 
 const bool kGoals = jxbench::Goal("ShellFrame", 0.1, "a frame of the shell, at most a tenth of one glClear");
+
+// The frames of one start of the shell. A headless run lasts at most the
+// longest script (an hour of its clock) at the display's refresh rate; left
+// to choose, Google Benchmark asks a fast machine for more frames than that,
+// the shell ends first and the case has no figure.
+constexpr int kFrames = 100000;
+static_assert(kFrames < TScenario::kMaxTimeMs / 1000 * TRefreshPacer::kDeviceRefreshHz,
+              "the frames must fit in the longest headless run");
 
 benchmark::State* gState = nullptr;
 bool gDone = false;
@@ -49,17 +59,21 @@ void Ours(benchmark::State& state) {
     return;
   }
   setenv("JX_USER_ROOT", root, 1);
+  // The shell does not start without a content folder, and finds one beside
+  // it only when run from inside the project's tree.
+  if (!std::getenv("JX_CONTENT_DIR")) setenv("JX_CONTENT_DIR", JX_CONTENT, 1);
   gState = &state;
   gDone = false;
   THostApp::TOptions options;
   options.backEnd = THostApp::kHeadless;
-  options.scriptText = "3600000 terminate\n";
+  options.scriptText = str::getFormatted("%lld terminate\n", static_cast<long long>(TScenario::kMaxTimeMs));
   THostApp::SetOptions(options);
   jxCVInit();
   char arg0[] = "bench_shell_frame";
   char* argv[] = {arg0, nullptr};
-  VantrelExec(1, argv, &Init, &Event, &Draw, &Update, &Shutdown, false);
-  if (!gDone) state.SkipWithError("the shell ended before the benchmark did");
+  const int status = VantrelExec(1, argv, &Init, &Event, &Draw, &Update, &Shutdown, false);
+  if (!gDone)
+    state.SkipWithError(("the shell ended before the benchmark did (status " + std::to_string(status) + ")").c_str());
   THostApp::SetOptions(THostApp::TOptions());
   nftw(root, [](const char* p, const struct stat*, int t, struct FTW*) {
     return (t == FTW_DP || t == FTW_D) ? rmdir(p) : unlink(p);
@@ -86,7 +100,7 @@ const bool kRegistered = [] {
   // measured iterations. Timed in wall time: the clear is done by the
   // rasteriser's threads while this one waits in glFinish, so this thread's
   // CPU time leaves most of it out.
-  benchmark::RegisterBenchmark("ShellFrame/ours", Ours)->UseRealTime();
+  benchmark::RegisterBenchmark("ShellFrame/ours", Ours)->UseRealTime()->Iterations(kFrames);
   benchmark::RegisterBenchmark("ShellFrame/ref", Ref)->UseRealTime();
   return kGoals;
 }();

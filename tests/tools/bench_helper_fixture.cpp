@@ -3,6 +3,8 @@
 // timed plainly. The environment points a probe elsewhere or fails a side:
 //   JX_FIXTURE_TOGGLE  the function the "ours" probe counts in
 //   JX_FIXTURE_SKIP    the plain pair's "ours" side gives no figure
+//   JX_FIXTURE_UNRUN   a goal is registered for a case that never runs (and
+//                      the counted pair is left out)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -40,12 +42,16 @@ void Plain(benchmark::State& state, bool ours) {
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("Counted/ours", [](benchmark::State& s) { Counted(s, true); })
-      ->Iterations(1)
-      ->UseManualTime();
-  benchmark::RegisterBenchmark("Counted/ref", [](benchmark::State& s) { Counted(s, false); })
-      ->Iterations(1)
-      ->UseManualTime();
+  if (std::getenv("JX_FIXTURE_UNRUN")) {
+    jxbench::Goal("Unrun", 2);
+  } else {
+    benchmark::RegisterBenchmark("Counted/ours", [](benchmark::State& s) { Counted(s, true); })
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Counted/ref", [](benchmark::State& s) { Counted(s, false); })
+        ->Iterations(1)
+        ->UseManualTime();
+  }
   benchmark::RegisterBenchmark("Plain/ours", [](benchmark::State& s) { Plain(s, true); })->Iterations(1000);
   benchmark::RegisterBenchmark("Plain/ref", [](benchmark::State& s) { Plain(s, false); })->Iterations(1000);
   benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);

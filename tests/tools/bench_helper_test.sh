@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks' shared main on a small program of its own
 # (bench_helper_fixture.cpp): with every figure measured it prints "ok" and
-# exits 0; a probe that counts in a function that does not exist, or a side
-# that gives no figure, prints FAILED with the reason, never "ok", and exits
-# non-zero.
+# exits 0; a probe that counts in a function that does not exist, a side
+# that gives no figure, or a goal that gets no line prints FAILED with the
+# reason, never "ok", and exits non-zero.
 #
 #   bench_helper_test.sh <path of bench_helper_fixture>
 set -uo pipefail
@@ -14,16 +14,21 @@ if ! valgrind --version > /dev/null 2>&1; then
 fi
 failures=0
 
-# name | environment | filter | expected status (0 or nonzero) | lines the output must have (regexes, ';'-separated) | lines it must not have
+# name | environment | filter (none: every case) | expected status (0 or nonzero) | lines the output must have (regexes, ';'-separated) | lines it must not have
 cases=(
   "all measured|JX_FIXTURE_NONE=1|.|0|^Counted .* 1\.00x .*: ok ;^Plain .*: ok |FAILED"
   "probe of a missing function|JX_FIXTURE_TOGGLE=jxbench_fixture_nowhere|Counted|nonzero|^FAILED callgrind probe jxbench_fixture_nowhere .*collected 0 instructions;^FAILED Counted/ours: the callgrind probe failed;^[0-9]+ FAILED$|: ok "
   "a side without a figure|JX_FIXTURE_SKIP=1|Plain|nonzero|^FAILED Plain/ours: the output check did not run|: ok "
+  "a goal without its line|JX_FIXTURE_UNRUN=1||nonzero|^FAILED Unrun: no run of the case;^Plain .*: ok |^FAILED Plain"
 )
 
 for c in "${cases[@]}"; do
   IFS='|' read -r name environment filter expected must mustNot <<< "$c"
-  out=$(env "$environment" "$fixture" --benchmark_filter="$filter" 2>&1)
+  if [ -n "$filter" ]; then
+    out=$(env "$environment" "$fixture" --benchmark_filter="$filter" 2>&1)
+  else
+    out=$(env "$environment" "$fixture" 2>&1)
+  fi
   status=$?
   bad=""
   if [ "$expected" = 0 ] && [ "$status" -ne 0 ]; then bad="exited $status, not 0"; fi
