@@ -316,11 +316,20 @@ double CallgrindInstructions(const std::string& environment, const std::string& 
 }  // namespace jxbench
 
 int main(int argc, char** argv) {
+  // Listing the cases runs none: there is no table to print.
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--benchmark_list_tests", 0) == 0 && arg != "--benchmark_list_tests=false" &&
+        arg != "--benchmark_list_tests=0")
+      listing = true;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   jxbench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (listing) return 0;
   const int missed = reporter.PrintRatios();
   const int failed = reporter.PrintFailures();
   if (missed) std::printf("%d goal(s) missed\n", missed);
