@@ -23,7 +23,7 @@
 #include "../tests/support/scratch.h"
 #include "bench_main.h"
 #include "core/file/file.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/runloop.h"
 #include "mobile/coreservices/manifestdownloader.h"
 

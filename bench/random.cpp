@@ -6,7 +6,7 @@
 #include <random>
 
 #include "bench_main.h"
-#include "core/random.h"
+#include "base/random.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "../tests/support/http_server.h"
 #include "bench_main.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/runloop.h"
 #include "mobile/coreservices/restresource.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench_main.h"
-#include "core/str.h"
+#include "base/str.h"
 
 using CV52::str;
 

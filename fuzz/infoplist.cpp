@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 #include "host/tinyxmldepth.h"
 

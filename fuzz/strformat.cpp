@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/str.h"
+#include "base/str.h"
 
 using CV52::str;
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/userdefaults.h"
 
 using namespace CV52;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "core/text/text_graphic.h"
 #include "core/texture/texture.h"
 #include "core/window/xsell_window.h"

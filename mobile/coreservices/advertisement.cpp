@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/platformservices.h"
 #include "core/services.h"

@@ -2,7 +2,7 @@
 
 #include <json/json.h>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/text/text_sprite.h"
 #include "mobile/coreservices/moregameslayout.h"
 #include "mobile/coreservices/promotionalnetwork.h"

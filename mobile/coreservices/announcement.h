@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/sprite/sprite.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 class TTextSprite;

@@ -1,7 +1,7 @@
 #include "mobile/coreservices/coreservicessettings.h"
 
 #include "core/prefs.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/timesource.h"
 
 int64_t TCoreServicesSettings::GetCurrentTimestamp() { return CV52::jxGetWallSeconds(); }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/platformservices.h"
 #include "core/services.h"

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/window.h"
 
 struct lua_State;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "host/safewrite.h"
 #include "mobile/coreservices/md5.h"

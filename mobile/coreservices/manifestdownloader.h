@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/net/simplehttp.h"
-#include "core/str.h"
+#include "base/str.h"
 
 // One package of a manifest.
 struct SManifestPackage {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 
 MD5::MD5() { Init(); }
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/sprite/draw_state.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 class TSprite;

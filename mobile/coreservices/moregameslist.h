@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/window.h"
 
 namespace CV52 {

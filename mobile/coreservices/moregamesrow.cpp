@@ -1,7 +1,7 @@
 #include "mobile/coreservices/moregamesrow.h"
 
-#include "core/color.h"
-#include "core/debug.h"
+#include "base/color.h"
+#include "base/debug.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/texture.h"
 #include "core/window/window.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/renderer.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/texture.h"

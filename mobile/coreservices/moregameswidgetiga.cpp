@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/renderer.h"
 #include "core/text/text_sprite.h"
 #include "core/texture/texture.h"

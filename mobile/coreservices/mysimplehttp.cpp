@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/net/percentescape.h"
 #include "core/net/simplehttp.h"
 #include "host/timesource.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/httptransport.h"
 
 // A pausable millisecond stopwatch on the engine's time source.

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/platformservices.h"
 #include "core/services.h"

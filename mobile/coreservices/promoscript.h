@@ -24,7 +24,7 @@
 #include <map>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace promoscript {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace promo {
 

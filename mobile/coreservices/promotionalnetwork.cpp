@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/file/file.h"
 #include "core/services.h"

@@ -34,7 +34,7 @@
 #include <memory>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 class TEvent;

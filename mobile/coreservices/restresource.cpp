@@ -1,6 +1,6 @@
 #include "mobile/coreservices/restresource.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 using CV52::str;
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "mobile/coreservices/mysimplehttp.h"
 
 class TRESTResource {

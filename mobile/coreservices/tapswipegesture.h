@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/touch/swipepositiongesture.h"
 #include "core/touch/touchmanager.h"
 

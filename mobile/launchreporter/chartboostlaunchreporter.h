@@ -10,7 +10,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 class TChartBoostLaunchReporter {
  public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/netinterfaces.h"
 
 using CV52::str;

@@ -7,7 +7,7 @@
 // Configuration read: "macinterface".
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 class TDeviceInfo {
  public:

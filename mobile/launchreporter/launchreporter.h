@@ -6,7 +6,7 @@
 // classes).
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 #include "mobile/coreservices/restresource.h"
 
 class TLaunchReporter : public TRESTResource {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "mobile/coreservices/md5.h"
 #include "mobile/coreservices/sha1.h"
 #include "mobile/launchreporter/deviceinfo.h"

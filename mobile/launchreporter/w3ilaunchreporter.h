@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "mobile/launchreporter/launchreporter.h"
 
 class TW3iLaunchReporter : public TLaunchReporter {

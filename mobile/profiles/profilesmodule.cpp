@@ -2,7 +2,7 @@
 
 #include <lua5.1/lua.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/lua_modules.h"
 #include "core/services.h"
 #include "core/window/window_script.h"

@@ -19,7 +19,7 @@
 
 #include "core/lua/binding.h"
 #include "core/prefs.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

@@ -17,7 +17,7 @@
 #include <map>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "mobile/server/serverposter.h"
 
 class LuaResponder;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/window/lua_modules.h"

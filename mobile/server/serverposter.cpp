@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/net/percentescape.h"
 #include "mobile/server/serverconnector.h"
 

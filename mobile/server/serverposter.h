@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/httptransport.h"
 #include "host/runloop.h"
 

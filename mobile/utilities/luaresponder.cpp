@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/lua/lua_table.h"

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 #include "core/lua/binding.h"
 #include "core/platformservices.h"

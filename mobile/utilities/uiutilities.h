@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 class TWindow;

@@ -17,7 +17,7 @@
 #include "app/precache/precache.h"
 #include "app/settings.h"
 #include "app/singleton.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/game_state.h"
 #include "core/logonce.h"

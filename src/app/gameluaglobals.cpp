@@ -10,7 +10,7 @@
 #include "app/settings.h"
 #include "compat/cv40/shims.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/platform.h"

@@ -20,7 +20,7 @@
 // "cheatsenabled".
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 // Registers the module of the globals: they bind on the window scripts
 // alive now and on every later one.

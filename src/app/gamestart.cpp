@@ -21,7 +21,7 @@
 #include "app/singleton.h"
 #include "compat/cv40/shims.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/eventmanager.h"
 #include "core/file/file.h"
 #include "core/game_state.h"

@@ -1,8 +1,8 @@
 #include "app/gamewindowtypes.h"
 
 #include "app/gameplayboosts/gameplayboostsmenu.h"
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 #include "core/window/slider.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_types.h"

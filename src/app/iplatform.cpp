@@ -4,7 +4,7 @@
 
 #include "core/lua/binding.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/lua_modules.h"
 #include "core/window/window_script.h"
 #include "mobile/utilities/uiutilities.h"

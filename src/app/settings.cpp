@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/net/notifications.h"

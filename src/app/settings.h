@@ -43,7 +43,7 @@
 #include "core/hiscores/jxhiscores.h"
 #include "core/lua/binding.h"
 #include "core/prefs.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

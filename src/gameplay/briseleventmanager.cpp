@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/gamemetrics/gamemetricsmanager.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/texture/texture.h"
 #include "gameplay/fx/effectsmanager.h"
 #include "gameplay/gamelevel.h"

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/pickingmanager.h"
 
 class TGameLevel;

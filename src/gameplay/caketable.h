@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingstateanim.h"
 
 namespace CV52 {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 
 namespace CV52 {
 class TSprite;

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/weddingobject.h"
 
 class TDishBin : public TWeddingObject {

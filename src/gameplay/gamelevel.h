@@ -34,7 +34,7 @@
 #include "core/asset.h"
 #include "core/classidentity.h"
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/window.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/depthsorter.h"

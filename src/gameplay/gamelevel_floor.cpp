@@ -5,7 +5,7 @@
 #include <string>
 
 #include "compat/cv40/animated_sprite40.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/texture/texture.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/gamemetrics/gamemetricsmanager.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/platform.h"
 #include "core/sound/sound.h"
 #include "core/stringtable.h"

@@ -2,7 +2,7 @@
 // the guest types' highlights, the head icons), looked up as the level loads:
 // one that cannot be found is named in one line, once, instead of leaving an
 // empty sprite nobody hears of.
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"

@@ -2,9 +2,9 @@
 // the menu, the planner's opening talk bubble that holds play until it is
 // tapped away or has shown for 12 s, and the older hint-box tutorial's two
 // steps that follow a sprite action.
-#include "core/color.h"
+#include "base/color.h"
 #include "core/platform.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"

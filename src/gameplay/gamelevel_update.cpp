@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 #include "core/prefs.h"
 #include "core/sound/sound.h"

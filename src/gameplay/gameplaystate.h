@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/random.h"
+#include "base/random.h"
 
 struct SGameplayProcessState {
   // The next fudge a state animation's generated script uses: -10, -5, 0,

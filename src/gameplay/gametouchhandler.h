@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/touch/touchmanager.h"
 
 class TGameLevel;

@@ -1,7 +1,7 @@
 #include "gameplay/guestbook.h"
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/texture/texture.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingguest.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingsprite.h"
 
 class TWeddingGuest;

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "gameplay/weddingsprite.h"
 
 namespace CV52 {

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/weddinganimsprite.h"
 #include "gameplay/weddingobject.h"
 

@@ -1,7 +1,7 @@
 #include "gameplay/leveldisplay.h"
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "gameplay/unit.h"
 
 using CV52::str;

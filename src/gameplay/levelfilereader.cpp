@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
 

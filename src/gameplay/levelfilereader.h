@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

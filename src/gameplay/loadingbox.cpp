@@ -1,8 +1,8 @@
 #include "gameplay/loadingbox.h"
 
 #include "compat/cv40/animated_texture40.h"
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "gameplay/lookups.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "gameplay/weddingsprite.h"
 
 class TWeddingAnimSprite;

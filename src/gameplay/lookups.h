@@ -11,7 +11,7 @@
 #include "app/settings.h"
 #include "core/platform.h"
 #include "core/prefs.h"
-#include "core/str.h"
+#include "base/str.h"
 
 inline CV52::TStringTable* Strings() {
   CV52::TPlatform* platform = CV52::TPlatform::GetInstance();

@@ -1,7 +1,7 @@
 #include "gameplay/movingparticle.h"
 
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/texture/texture.h"
 #include "gameplay/points.h"

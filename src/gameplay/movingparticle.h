@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/color.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/weddingsprite.h"
 
 class TWeddingText;

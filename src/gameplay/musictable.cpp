@@ -1,6 +1,6 @@
 #include "gameplay/musictable.h"
 
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingsprite.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "gameplay/weddingobject.h"
 
 class TWeddingStateAnim;

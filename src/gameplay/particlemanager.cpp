@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "core/sprite/sprite.h"
 #include "gameplay/movingparticle.h"
 

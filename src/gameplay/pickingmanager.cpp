@@ -1,7 +1,7 @@
 #include "gameplay/pickingmanager.h"
 
 #include "compat/cv40/shims.h"
-#include "core/color.h"
+#include "base/color.h"
 
 TPickingManager::TPickingManager(int32_t /*unused*/) {}
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math.h"
-#include "core/random.h"
+#include "base/math.h"
+#include "base/random.h"
 
 class TPickingManager {
  public:

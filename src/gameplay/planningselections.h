@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 
 class TPlanningSelections {
  public:

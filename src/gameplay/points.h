@@ -4,6 +4,6 @@
 // Configuration read: none.
 #pragma once
 
-#include "core/math.h"
+#include "base/math.h"
 
 inline bool Same(const CV52::TPoint& a, const CV52::TPoint& b) { return a.x == b.x && a.y == b.y; }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingobject.h"
 
 class TWeddingGuest;

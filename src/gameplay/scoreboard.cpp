@@ -1,6 +1,6 @@
 #include "gameplay/scoreboard.h"
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/stringtable.h"
 #include "gameplay/lookups.h"
 #include "gameplay/unit.h"

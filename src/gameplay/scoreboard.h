@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingtext.h"
 
 class TScoreBoard : public TWeddingText {

@@ -1,7 +1,7 @@
 #include "gameplay/scoremeter.h"
 
 #include "compat/cv40/animated_texture40.h"
-#include "core/str.h"
+#include "base/str.h"
 
 TScoreMeter::TScoreMeter(int layer) : TWeddingAnimSprite(layer) {}
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "compat/cv40/shims.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/lua/lua_table.h"
 #include "core/platform.h"
 #include "core/sound/sound.h"

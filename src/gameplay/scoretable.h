@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingtable.h"
 
 namespace CV52 {

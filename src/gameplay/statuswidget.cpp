@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/platform.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/stringtable.h"
 #include "core/texture/texture.h"
 #include "gameplay/leveldisplay.h"

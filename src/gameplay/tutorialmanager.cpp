@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/sound/sound.h"
 #include "core/sprite/draw_state.h"

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "core/lua/binding.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/hintbox.h"
 
 struct lua_State;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/unit.h"
 
 namespace {

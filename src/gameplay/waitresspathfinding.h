@@ -22,7 +22,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 
 class TWaitressPathfinding {
  public:

@@ -10,7 +10,7 @@
 
 #include "compat/cv40/animated_sprite40.h"
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 
 class TGameLevel;
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "gameplay/weddingstateanim.h"
 
 namespace CV52 {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"

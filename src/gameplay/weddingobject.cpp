@@ -1,6 +1,6 @@
 #include "gameplay/weddingobject.h"
 
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingstateanim.h"
 
 TWeddingObject::TWeddingObject(int layer) : TWeddingSprite(layer) {

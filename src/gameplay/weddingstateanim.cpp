@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/weddingsprite.h"

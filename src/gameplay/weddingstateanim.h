@@ -24,7 +24,7 @@
 
 #include "compat/cv40/animated_texture40.h"
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddinganimsprite.h"
 
 class TWeddingStateAnim : public TWeddingAnimSprite {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/weddingobject.h"
 
 class TWeddingChair;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"
 #include "gameplay/gamelevel.h"

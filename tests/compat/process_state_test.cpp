@@ -9,7 +9,7 @@
 #include "compat/cv35/lua_particle_system.h"
 #include "compat/cv35/particle_processes.h"
 #include "compat/cv40/paletted_texture.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "core/services.h"
 
 using namespace CV52;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "support/fs_fixture.h"
 

@@ -1,5 +1,5 @@
 // The debug output: each text as it is, then one newline, on standard error.
-#include "core/debug.h"
+#include "base/debug.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "support/scratch.h"
 
 using namespace CV52;

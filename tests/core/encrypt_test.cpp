@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 
 using namespace CV52;

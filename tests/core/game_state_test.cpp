@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/services.h"
 #include "core/sound/sound.h"

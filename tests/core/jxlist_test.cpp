@@ -1,4 +1,4 @@
-#include "core/jxlist.h"
+#include "base/jxlist.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 using CV52::TDbgCapture;
 

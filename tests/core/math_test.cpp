@@ -1,4 +1,4 @@
-#include "core/math.h"
+#include "base/math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/services.h"
 

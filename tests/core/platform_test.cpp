@@ -13,7 +13,7 @@
 
 #include "core/asset.h"
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/game_state.h"

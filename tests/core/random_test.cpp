@@ -1,4 +1,4 @@
-#include "core/random.h"
+#include "base/random.h"
 #include "core/guid.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/timesource.h"
 
 using CV52::TRandom;

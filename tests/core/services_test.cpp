@@ -12,7 +12,7 @@
 #include "core/asset.h"
 #include "core/bootstrapper.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/eventmanager.h"
 #include "core/file/file.h"

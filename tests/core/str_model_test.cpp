@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 using CV52::str;
 

@@ -1,4 +1,4 @@
-#include "core/str.h"
+#include "base/str.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/debug.h"
-#include "core/str.h"
-#include "core/strformat.h"
+#include "base/debug.h"
+#include "base/str.h"
+#include "base/strformat.h"
 #include "support/locale_guard.h"
 #include "support/str_text.h"
 

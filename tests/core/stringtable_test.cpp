@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/services.h"
 #include "support/fs_fixture.h"

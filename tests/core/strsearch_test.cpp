@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "support/str_text.h"
 
 using CV52::str;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/timesource.h"
 
 using namespace CV52;

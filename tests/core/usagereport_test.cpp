@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "host/httptransport.h"
 #include "host/timesource.h"

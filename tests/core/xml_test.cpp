@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "support/xml_dump.h"
 #include "support/fs_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/hostfacts_support.h"
 
 using namespace CV52;

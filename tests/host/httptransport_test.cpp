@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/httphead.h"
 #include "host/runloop.h"
 #include "support/http_server.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 using namespace CV52;
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/hostfacts_support.h"
 #include "support/kill_in_write.h"
 #include "support/scratch.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 #include "host/timesource.h"
 
 using namespace CV52;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 using namespace CV52;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 #include "host/hostfacts_support.h"
 #include "host/safewrite.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/prefs.h"
 #include "core/services.h"
 #include "mobile/profiles/profilesmodule.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 #include "host/scenario.h"
 #include "support/locale_guard.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/net/notifications.h"
 #include "support/app_sandbox.h"
 #include "support/scratch.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 class TMemoryTexture : public CV52::TTexture {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 
 namespace jxtest {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace jxtest {
 

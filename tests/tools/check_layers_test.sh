@@ -17,10 +17,10 @@ put() {  # file, lines
 
 # Every include here is one the layers allow.
 clean_tree() {
-  put jxlib/src/core/str.h '#pragma once'
-  put jxlib/src/core/debug.cpp '#include "core/debug.h"' '#include "core/str.h"'
-  put jxlib/src/host/runloop.cpp '#include "host/runloop.h"' '#include "core/str.h"'
-  put jxlib/src/core/anim/animation.h '#include <memory>' '#include "core/asset.h"' '#include "core/str.h"'
+  put jxlib/src/base/str.h '#pragma once'
+  put jxlib/src/base/debug.cpp '#include "base/debug.h"' '#include "base/str.h"'
+  put jxlib/src/host/runloop.cpp '#include "host/runloop.h"' '#include "base/str.h"'
+  put jxlib/src/core/anim/animation.h '#include <memory>' '#include "core/asset.h"' '#include "base/str.h"'
   put jxlib/src/core/anim/animation_instance.h '#include <cstdint>' '#include "core/anim/animation.h"' \
       '#include "core/task.h"'
   put jxlib/src/core/anim/animation_instance.cpp '#include "core/anim/animation_instance.h"' '#include <utility>'
@@ -30,7 +30,7 @@ clean_tree() {
   put jxlib/src/core/model/mesh.cpp '#include <google/protobuf/message_lite.h>' '#include "core/model/mesh.pb.h"' \
       '#include "core/anim/animation_instance.h"' '#include "core/render/renderer.h"'
   put jxlib/src/compat/cv40/reader40.cpp '#include "compat/cv34/xml_node.h"' '#include "core/xml.h"'
-  put jxlib/src/core/services.h '#include <atomic>' '#include "core/serviceregistry.h"' '#include "core/str.h"'
+  put jxlib/src/core/services.h '#include <atomic>' '#include "core/serviceregistry.h"' '#include "base/str.h"'
   put jxlib/src/core/services.cpp '#include "core/services.h"' '#include "core/platformlink.h"'
   put jxlib/src/shell/appdelegate.h '#include "core/bootstrapper.h"' '#include "host/runloop.h"'
   put mobile/profiles/profilesmodule.cpp '#include "mobile/options/optionsmodule.h"' '#include "core/lua/binding.h"'
@@ -58,6 +58,8 @@ fi
 # the clean tree) | what the breach is
 cases=(
   'jxlib/src/core/window/dialog.cpp|#include "gameplay/guest.h"|the core includes the game'
+  'jxlib/src/base/str.h|#include "core/config.h"|the base includes the engine'
+  'jxlib/src/host/runloop.cpp|#include "core/config.h"|the host includes the engine'
   'jxlib/src/shell/glview.cpp|#include "../../../src/app/gameapp.h"|the shell includes the game by a path'
   'jxlib/src/compat/cv40/reader40.cpp|#include "frontend/mainmenu.h"|the older interfaces include the game'
   'mobile/profiles/profilesmodule.cpp|#include "frontend/mainmenu.h"|the services beside the game include the game'

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/event.h"
 #include "core/platform.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "host/thread.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

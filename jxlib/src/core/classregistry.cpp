@@ -5,8 +5,8 @@
 #include <string>
 #include <deque>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 
 namespace CV52 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

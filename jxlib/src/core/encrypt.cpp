@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/config.h"
 
 namespace CV52 {

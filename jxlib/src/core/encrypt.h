@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 struct blowfish_ctx;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/jxlist.h"
-#include "core/str.h"
+#include "base/jxlist.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"

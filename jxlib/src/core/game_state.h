@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

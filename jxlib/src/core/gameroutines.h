@@ -2,7 +2,7 @@
 // line they start with.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/timesource.h"
 
 namespace CV52 {

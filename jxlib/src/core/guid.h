@@ -2,7 +2,7 @@
 // generator (seeding and install identifiers).
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

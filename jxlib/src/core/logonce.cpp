@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 
 namespace CV52 {

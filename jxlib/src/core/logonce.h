@@ -4,7 +4,7 @@
 // nothing, until TEngineServices::Reset forgets them.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

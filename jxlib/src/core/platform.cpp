@@ -5,7 +5,7 @@
 #include "core/gameroutines.h"
 #include "core/guid.h"
 #include "core/platformdata.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "core/render/renderer.h"
 #include "core/render/silhouette.h"
 #include "core/text/mini_vec_draw.h"

@@ -9,9 +9,9 @@
 #include "core/assembly.h"
 #include "core/config.h"
 #include "core/display.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/task.h"
 
 namespace CV52 {

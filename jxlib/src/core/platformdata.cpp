@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
 #include "core/gameroutines.h"

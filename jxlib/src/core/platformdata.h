@@ -12,10 +12,10 @@
 
 #include "core/event.h"
 #include "core/keyboard_kinds.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/platformlink.h"
-#include "core/random.h"
-#include "core/str.h"
+#include "base/random.h"
+#include "base/str.h"
 #include "core/task.h"
 
 namespace CV52 {

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <map>
 
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 
 namespace CV52 {
 

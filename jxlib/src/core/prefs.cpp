@@ -6,7 +6,7 @@
 
 #include "core/byteorder.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/xml.h"
 #include "host/safewrite.h"

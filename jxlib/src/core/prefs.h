@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/encrypt.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

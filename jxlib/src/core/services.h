@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "core/serviceregistry.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

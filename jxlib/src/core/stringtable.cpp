@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/config.h"
 #include "core/logonce.h"

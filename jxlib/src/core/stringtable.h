@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/net/simplehttp.h"
 #include "core/net/urldownload.h"

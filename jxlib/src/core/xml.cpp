@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/byteorder.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 
 namespace CV52 {

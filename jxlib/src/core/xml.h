@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/tinyxmldepth.h"
 
 namespace CV52 {

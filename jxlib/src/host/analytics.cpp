@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

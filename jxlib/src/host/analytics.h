@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -16,7 +16,7 @@
 // process's creation mask; folders that already exist are left as they are.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

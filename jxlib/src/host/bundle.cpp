@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/tinyxmldepth.h"
 
 namespace CV52 {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 #include "host/notify.h"
 #include "host/desktopinput.h"

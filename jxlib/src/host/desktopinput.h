@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

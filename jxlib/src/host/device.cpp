@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/uuid.h"
 
 namespace CV52 {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/headless_gl.h"
 #include "host/refreshpacer.h"
 #include "host/runloop.h"

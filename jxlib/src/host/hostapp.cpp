@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 #include "host/device.h"
 #include "host/headlessapp.h"

@@ -33,7 +33,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/refreshpacer.h"
 #include "host/scenario.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/httphead.h"
 #include "host/timesource.h"
 

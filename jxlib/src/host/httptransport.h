@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/runloop.h"
 #include "host/safewrite.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/timesource.h"
 
 namespace CV52 {

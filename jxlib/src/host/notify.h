@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/runloop.h"
 
 namespace CV52 {

@@ -1,6 +1,6 @@
 #include "host/offerwall.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

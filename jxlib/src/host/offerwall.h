@@ -13,7 +13,7 @@
 
 #include <map>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

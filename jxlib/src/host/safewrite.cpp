@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

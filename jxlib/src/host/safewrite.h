@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

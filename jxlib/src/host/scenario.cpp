@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/clocale.h"
-#include "core/debug.h"
+#include "base/clocale.h"
+#include "base/debug.h"
 #include "host/bundle.h"
 
 namespace CV52 {

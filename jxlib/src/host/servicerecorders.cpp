@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

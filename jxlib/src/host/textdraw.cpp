@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

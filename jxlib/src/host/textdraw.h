@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

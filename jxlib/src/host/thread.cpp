@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/timesource.h"
 
 namespace CV52 {

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/appfolders.h"
 #include "host/bundle.h"
 #include "host/safewrite.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

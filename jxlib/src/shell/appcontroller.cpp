@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platformdata.h"
 #include "core/services.h"
 #include "host/timesource.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/event.h"
 #include "core/lua/interrupt.h"

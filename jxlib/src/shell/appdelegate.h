@@ -10,7 +10,7 @@
 #include <set>
 
 #include "core/bootstrapper.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/hostapp.h"
 #include "host/runloop.h"
 #include "host/servicerecorders.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/event.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

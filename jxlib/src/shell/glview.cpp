@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/services.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/platformdata.h"

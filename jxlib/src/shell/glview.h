@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "shell/geometry.h"
 
 namespace CV52 {

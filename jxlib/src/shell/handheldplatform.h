@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "core/display.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/platformdata.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"

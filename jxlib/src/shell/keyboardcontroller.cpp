@@ -1,7 +1,7 @@
 #include "shell/keyboardcontroller.h"
 
 #include "core/services.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/platformdata.h"
 #include "shell/handheldplatform.h"

@@ -3,7 +3,7 @@
 // and the field's own text never changes.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

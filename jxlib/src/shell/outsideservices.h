@@ -8,4 +8,4 @@
 
 #include "core/net/hasoffers.h"
 #include "core/net/hockeyapp.h"
-#include "core/str.h"
+#include "base/str.h"

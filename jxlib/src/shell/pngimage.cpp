@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

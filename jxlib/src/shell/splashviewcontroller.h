@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "shell/pngimage.h"
 #include "shell/rootviewcontroller.h"
 

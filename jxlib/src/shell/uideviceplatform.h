@@ -3,7 +3,7 @@
 // over Bluetooth, and the major and minor parts of the system version.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/render/glapi.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/hostapp.h"
 #include "shell/geometry.h"
 #include "shell/rootviewcontroller.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

@@ -1,7 +1,7 @@
 #include "app/abtest/abtest_planningbackbutton.h"
 
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 
 using CV52::jxWriteDbg;

@@ -2,7 +2,7 @@
 
 #include "app/abtest/abtest_planningbackbutton.h"
 #include "app/abtest/abtest_showcomics.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 #include "core/services.h"
 #include "core/window/lua_modules.h"

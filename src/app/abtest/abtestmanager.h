@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/abtest/abtest.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

@@ -5,7 +5,7 @@
 // Main thread only. Configuration read: "device.model".
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 // Whether the device's model ("device.model", from the host's device
 // profile) is "iPad" or "iPad Simulator". The device is asked on the first

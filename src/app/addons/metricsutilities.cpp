@@ -3,7 +3,7 @@
 #include "app/addons/devicehelpers.h"
 #include "app/settings.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 
 using CV52::str;

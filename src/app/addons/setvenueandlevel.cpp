@@ -2,7 +2,7 @@
 // mobile/utilities/uiutilities.h): the game defines it, as it owns the
 // settings it changes.
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "mobile/utilities/uiutilities.h"
 
 void Utilities::SetVenueAndLevel(int venue, int levelNumber) {

@@ -10,7 +10,7 @@
 // Main thread only. Configuration read: none here.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 inline constexpr const char* kTapjoyApplicationIdKey = "tapjoyappid";
 inline constexpr const char* kTapjoySecretKeyKey = "tapjoysecretkey";

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "core/window/lua_modules.h"
 #include "core/window/window_script.h"

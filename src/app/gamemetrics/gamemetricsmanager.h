@@ -25,7 +25,7 @@
 
 #include "compat/cv40/animated_sprite40.h"
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

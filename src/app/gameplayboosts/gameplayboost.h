@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 
 class TGameplayBoost {
  public:

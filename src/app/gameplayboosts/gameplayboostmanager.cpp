@@ -9,7 +9,7 @@
 #include "app/gameplayboosts/jsonutil.h"
 #include "app/gameplayboosts/levelboosttarget.h"
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/services.h"

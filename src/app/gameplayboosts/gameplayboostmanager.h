@@ -35,7 +35,7 @@
 #include <string_view>
 
 #include "app/gameplayboosts/gameplayboost.h"
-#include "core/str.h"
+#include "base/str.h"
 
 struct lua_State;
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/str.h"
+#include "base/str.h"
 
 class JsonUtil {
  public:

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/str.h"
+#include "base/str.h"
 
 // Calls `visit` with each indexed name below `folder` ("fx" holds "fx/a.lua",
 // not "fxtra/a.lua"), those of its subfolders too when `recursive`, and the

@@ -2,7 +2,7 @@
 
 #include "app/precache/resourcewalk.h"
 #include "app/precache/texturecache.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 

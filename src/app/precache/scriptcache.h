@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/lua/script_code.h"
-#include "core/str.h"
+#include "base/str.h"
 
 class TScriptCache {
  public:

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/precache/resourcewalk.h"
-#include "core/debug.h"
+#include "base/debug.h"
 
 using CV52::str;
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 class TTextureCache {

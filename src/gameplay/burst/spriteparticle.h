@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/sprite/draw_state.h"
 #include "gameplay/burst/particle.h"
 

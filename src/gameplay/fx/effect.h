@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/math.h"
+#include "base/math.h"
 
 class TSpecialEffect {
  public:

@@ -6,7 +6,7 @@
 
 #include "compat/cv35/lua_particle_system.h"
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/logonce.h"
 #include "core/lua/script.h"
 #include "core/lua/script_code.h"

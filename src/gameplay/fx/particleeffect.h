@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "gameplay/fx/effect.h"
 
 namespace CV35 {

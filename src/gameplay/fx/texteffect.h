@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "gameplay/fx/effect.h"
 
 namespace CV52 {

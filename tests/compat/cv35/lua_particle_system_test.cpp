@@ -13,7 +13,7 @@
 
 #include "compat/cv35/lua_particle_system.h"
 #include "core/lua/lua_table.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/services.h"
 

@@ -10,7 +10,7 @@
 
 #include "compat/cv40/animated_sprite40.h"
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/platform.h"
 #include "host/timesource.h"

@@ -11,7 +11,7 @@
 
 #include "compat/cv40/animated_sprite40.h"
 #include "compat/cv40/animated_texture40.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"

@@ -10,7 +10,7 @@
 
 #include "compat/cv35/png_load.h"
 #include "compat/cv40/paletted_texture.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "support/image_encoders.h"
 #include "support/texture_files_fixture.h"
 #include "support/pixel_colours.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/hiscores/jxhiscores.h"
 #include "support/hiscores_fixture.h"
 #include "support/str_text.h"

@@ -12,7 +12,7 @@
 #include "compat/cv40/paletted_texture.h"
 #include "compat/cv40/shims.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 #include "core/services.h"

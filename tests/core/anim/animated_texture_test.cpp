@@ -18,7 +18,7 @@
 #include "core/anim/2d_animation_instance.h"
 #include "core/anim/animation_instance.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/render/renderer.h"
 #include "core/services.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/anim/animated_texture.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "host/timesource.h"
 

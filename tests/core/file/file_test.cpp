@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/file/filedata.h"
 #include "core/file/flatfile.h"

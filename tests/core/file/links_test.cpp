@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "support/fs_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/file/unzipfaultscope.h"
 #include "support/fs_fixture.h"

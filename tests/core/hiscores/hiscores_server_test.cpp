@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "support/hiscores_fixture.h"
 #include "core/hiscores/jxhiscores.h"

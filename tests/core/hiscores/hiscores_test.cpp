@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/hiscores/jxmedalstable.h"
 #include "support/hiscores_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
 #include "core/services.h"

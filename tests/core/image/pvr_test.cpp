@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "support/image_encoders.h"
 #include "core/platform.h"

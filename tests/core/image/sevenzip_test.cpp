@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "support/image_encoders.h"
 #include "core/image/lzmadecoder.h"
 #include "support/scratch.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/lua/script.h"
 #include "core/lua/script_code.h"

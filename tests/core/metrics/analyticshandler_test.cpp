@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/metrics/flurrygamestatehandler.h"
 #include "core/services.h"
 #include "host/analytics.h"

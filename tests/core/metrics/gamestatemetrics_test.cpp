@@ -22,7 +22,7 @@
 #include "core/assembly.h"
 #include "core/bootstrapper.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/game_state.h"
 #include "core/metrics/glimmerlyhandler.h"

@@ -13,7 +13,7 @@
 #include "core/assembly.h"
 #include "core/bootstrapper.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/metrics/metrics.h"
 #include "core/net/pump.h"
 #include "core/services.h"

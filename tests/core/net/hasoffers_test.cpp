@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "host/servicerecorders.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/httptransport.h"
 #include "host/runloop.h"
 #include "host/safewrite.h"

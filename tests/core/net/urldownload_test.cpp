@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/httptransport.h"
 #include "host/safewrite.h"
 #include "host/timesource.h"

@@ -1,7 +1,7 @@
 // Vertex buffers and the shared scratch memory.
 #include <GLES/gl.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/vbo.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/recorder/glrecorder.h"
 #include "support/gl_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/recorder/glrecorder.h"
 #include "support/gl_test_support.h"
 

@@ -3,7 +3,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/render/rawmemorycache.h"

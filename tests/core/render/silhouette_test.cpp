@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "support/gl_test_support.h"
 
 namespace jxtest {

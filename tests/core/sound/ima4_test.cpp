@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/sound/ima4.h"
 #include "core/sound/sound_test_support.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/openal.h"
 #include "core/sound/sound_system_fixture.h"
 #include "core/sound/sounddatasource.h"

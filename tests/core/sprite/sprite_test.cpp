@@ -16,7 +16,7 @@
 #include "core/anim/animated_texture.h"
 #include "core/asset.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"

@@ -3,7 +3,7 @@
 // built-in font's coverage and the size cap.
 #include <gtest/gtest.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/text/font_data.h"
 #include "core/text/mvec_font.h"
 #include "support/fs_fixture.h"

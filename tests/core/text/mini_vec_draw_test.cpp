@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/services.h"
 #include "core/text/font_data.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/text/mvec_font.h"
 #include "support/mvec_writer.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/text/font_data.h"
 #include "core/text/mini_vec_draw.h"

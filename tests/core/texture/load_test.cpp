@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/platform.h"
 #include "core/texture/surfacetexture.h"

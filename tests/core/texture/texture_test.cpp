@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/proxytexture.h"

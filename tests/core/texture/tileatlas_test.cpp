@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/texture/tileatlas.h"

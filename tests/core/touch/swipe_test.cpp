@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/eventmanager.h"
 #include "core/platform.h"
 #include "core/platformdata.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/ima4.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_test_support.h"

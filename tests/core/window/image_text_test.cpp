@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/services.h"
 #include "core/stringtable.h"

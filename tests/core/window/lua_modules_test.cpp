@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/services.h"
 #include "core/window/lua_modules.h"

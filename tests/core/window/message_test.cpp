@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_script.h"
 #include "core/window/window_support.h"
 

@@ -3,7 +3,7 @@
 // and Escape send the default action from the focus window up to the dialog.
 #include <gtest/gtest.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_support.h"
 
 namespace jxtest {

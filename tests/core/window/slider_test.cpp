@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/window/window_script.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/outside_number.h"
 #include "core/text/text_graphic.h"
 #include "core/window/button.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/eventmanager.h"
 #include "core/platform.h"
 #include "core/platformdata.h"

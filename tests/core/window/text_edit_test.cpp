@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platformdata.h"
 #include "core/platformservices.h"
 #include "core/stringtable.h"

@@ -3,7 +3,7 @@
 // window outside every modal window.
 #include <gtest/gtest.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_anim.h"
 #include "core/window/window_support.h"
 #include "host/timesource.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/window/window_style.h"
 #include "core/window/window_support.h"

@@ -2,7 +2,7 @@
 
 #include <lua5.1/lua.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/window/window_support.h"
 #include "support/window_system_fixture.h"

@@ -2,7 +2,7 @@
 #include "core/asset.h"
 #include "core/config.h"
 #include "core/file/file.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_style.h"
 
 namespace jxtest {

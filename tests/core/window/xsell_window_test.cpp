@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/bootstrapper.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/gameroutines.h"
 #include "core/text/text_fixture.h"

@@ -31,7 +31,7 @@
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/file/file.h"
 #include "core/lua/script.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/window/modal_window.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/net/notifications.h"
 #include "core/stringtable.h"

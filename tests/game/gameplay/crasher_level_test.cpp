@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/tutorialmanager.h"

@@ -20,7 +20,7 @@
 #include "core/config.h"
 #include "core/file/file.h"
 #include "core/platform.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "core/services.h"

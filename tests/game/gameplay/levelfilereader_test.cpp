@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay_fixture.h"

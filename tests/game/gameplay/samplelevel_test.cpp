@@ -18,7 +18,7 @@
 
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/sound/sound.h"
 #include "core/texture/texture.h"

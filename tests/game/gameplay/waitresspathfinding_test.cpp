@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platform.h"
 #include "core/services.h"
 #include "gameplay/unit.h"

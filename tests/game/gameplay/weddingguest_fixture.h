@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/task.h"
 #include "core/texture/texture.h"
 #include "gameplay/fx/effect.h"

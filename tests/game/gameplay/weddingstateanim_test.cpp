@@ -12,7 +12,7 @@
 #include <vector>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/task.h"
 #include "gameplay/weddingstateanim.h"

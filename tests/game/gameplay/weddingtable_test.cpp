@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/texture/texture.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "core/texture/texture.h"

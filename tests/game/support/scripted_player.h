@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "core/event.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/text/text_graphic.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"

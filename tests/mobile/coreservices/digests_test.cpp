@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 #include "mobile/coreservices/md5.h"
 #include "mobile/coreservices/sha1.h"
 #include "support/scratch.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "host/httptransport.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "host/httptransport.h"
 #include "host/timesource.h"

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/prefs.h"
 #include "core/services.h"
 #include "core/sound/soundmanager.h"

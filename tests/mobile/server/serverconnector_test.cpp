@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/httptransport.h"
 #include "host/netinterfaces.h"
 #include "host/userdefaults.h"

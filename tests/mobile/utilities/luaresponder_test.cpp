@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "support/window_system_fixture.h"
 

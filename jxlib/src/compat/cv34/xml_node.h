@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "core/xml.h"
 
 namespace CV34 {

@@ -13,7 +13,7 @@
 
 #include "compat/cv35/particle_apply.h"
 #include "compat/cv35/particles_lua.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/guid.h"
 #include "core/lua/compiled_chunk.h"

@@ -21,8 +21,8 @@
 #include "compat/cv35/particle_processes.h"
 #include "compat/cv35/particle_system.h"
 #include "core/lua/binding.h"
-#include "core/random.h"
-#include "core/str.h"
+#include "base/random.h"
+#include "base/str.h"
 
 struct lua_State;
 

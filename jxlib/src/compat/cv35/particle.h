@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 
 namespace CV35 {
 

@@ -17,9 +17,9 @@
 #include "compat/cv35/particle.h"
 #include "core/classidentity.h"
 #include "core/classregistry.h"
-#include "core/color.h"
-#include "core/math.h"
-#include "core/random.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/random.h"
 
 struct lua_State;
 

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/renderer.h"
 
 namespace CV35 {

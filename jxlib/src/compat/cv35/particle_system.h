@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "compat/cv35/particle.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/render/effect.h"
 #include "core/render/vertexset.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 namespace CV35 {

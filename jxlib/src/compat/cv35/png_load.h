@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/image/image.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV35 {
 

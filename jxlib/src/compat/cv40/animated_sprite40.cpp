@@ -3,12 +3,12 @@
 #include <lua5.1/lauxlib.h>
 
 #include "compat/cv40/animationscript_lua.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/compiled_chunk.h"
 #include "core/lua/interrupt.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
-#include "core/random.h"
+#include "base/random.h"
 #include "core/services.h"
 #include "core/task.h"
 

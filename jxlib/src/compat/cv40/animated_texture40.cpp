@@ -8,7 +8,7 @@
 #include "compat/cv40/shims.h"
 #include "core/anim/animation_readers.h"
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
 #include "core/platform.h"

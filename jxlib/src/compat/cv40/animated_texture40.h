@@ -24,9 +24,9 @@
 #include "compat/cv40/paletted_texture.h"
 #include "core/anim/animated_texture.h"
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/sprite/draw_state.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/task.h"
 #include "core/texture/texture.h"
 

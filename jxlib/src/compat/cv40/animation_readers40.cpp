@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "compat/cv34/xml_node.h"
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV40 {
 

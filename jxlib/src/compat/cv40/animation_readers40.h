@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/anim/animation_readers.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV40 {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "compat/cv35/png_load.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/image/image.h"
 #include "core/platform.h"
 #include "core/services.h"

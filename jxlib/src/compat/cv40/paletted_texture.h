@@ -20,8 +20,8 @@
 #include <set>
 
 #include "core/classidentity.h"
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "core/task.h"
 #include "core/texture/texture.h"
 

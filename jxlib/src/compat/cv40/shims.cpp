@@ -6,7 +6,7 @@
 
 #include "compat/cv40/paletted_texture.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/hiscores/jxhiscores.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"

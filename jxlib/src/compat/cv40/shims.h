@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "core/asset.h"
-#include "core/color.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/str.h"
 
 namespace CV52 {
 class TJxHiscores;

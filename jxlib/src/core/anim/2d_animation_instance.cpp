@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/anim/animated_texture.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/binding.h"
 #include "core/outside_number.h"
 #include "core/services.h"

@@ -21,7 +21,7 @@
 
 #include "core/anim/animation_instance.h"
 #include "core/anim/keyframed_animation.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/task.h"
 
 namespace CV52 {

@@ -23,8 +23,8 @@
 
 #include "core/anim/keyframed_animation.h"
 #include "core/classidentity.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {

@@ -10,7 +10,7 @@
 
 #include "core/asset.h"
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "core/clocale.h"
-#include "core/debug.h"
+#include "base/clocale.h"
+#include "base/debug.h"
 #include "core/lua/lua_loader.h"
 #include "core/xml.h"
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/anim/animated_texture.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

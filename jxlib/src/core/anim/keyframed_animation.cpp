@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

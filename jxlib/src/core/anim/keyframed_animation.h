@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/anim/animation.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "core/assets/assetloadersupport.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"

@@ -14,7 +14,7 @@
 
 #include "core/asset.h"
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/assetmap.h"
 #include "core/file/beneathfolder.h"
 #include "core/file/flatfile.h"

@@ -16,7 +16,7 @@
 #include <set>
 
 #include "core/file/filedata.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "core/byteorder.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/thread.h"
 
 namespace CV52 {

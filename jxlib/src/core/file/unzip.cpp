@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/beneathfolder.h"
 #include "core/file/file.h"
 #include "core/file/unzipfaultscope.h"

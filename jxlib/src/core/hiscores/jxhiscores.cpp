@@ -13,7 +13,7 @@
 
 #include "core/config.h"
 #include "core/hiscores/hiscoretext.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/guid.h"
 #include "core/xml.h"

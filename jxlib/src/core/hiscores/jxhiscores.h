@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "core/hiscores/jxhiscoresdata.h"
-#include "core/str.h"
+#include "base/str.h"
 
 class TiXmlElement;
 

@@ -8,7 +8,7 @@
 
 #include "core/config.h"
 #include "core/hiscores/hiscoretext.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/xml.h"
 
 namespace CV52 {

@@ -14,7 +14,7 @@
 #include "core/hiscores/jxhiscoreuserinfo.h"
 #include "core/hiscores/jxmedalstable.h"
 #include "core/net/simplehttp.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

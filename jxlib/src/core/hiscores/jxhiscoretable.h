@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/hiscores/jxhiscorerow.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -1,7 +1,7 @@
 // Score-server credentials a profile asked to remember.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

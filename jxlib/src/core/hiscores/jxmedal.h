@@ -1,7 +1,7 @@
 // A medal a profile has earned.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

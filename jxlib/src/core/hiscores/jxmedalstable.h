@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/hiscores/jxmedal.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/logonce.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 
 namespace CV52 {
 

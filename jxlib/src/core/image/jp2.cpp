@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/image/pvr.h"
 
 namespace CV52 {

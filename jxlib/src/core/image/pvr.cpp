@@ -7,7 +7,7 @@
 
 #include "core/byteorder.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 
 namespace CV52 {

@@ -11,7 +11,7 @@
 
 #include "core/image/image.h"
 #include "core/image/lzmadecoder.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

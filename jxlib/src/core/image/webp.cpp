@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/image/image.h"
 

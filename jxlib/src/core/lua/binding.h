@@ -36,7 +36,7 @@
 #include <utility>
 
 #include "core/lua/lua_table.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clocale.h"
-#include "core/debug.h"
+#include "base/clocale.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 

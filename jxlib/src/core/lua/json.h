@@ -24,7 +24,7 @@
 
 #include <cstddef>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -15,7 +15,7 @@
 #include "core/file/file.h"
 #include "core/lua/instruction_budget.h"
 #include "core/lua/state_arena.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

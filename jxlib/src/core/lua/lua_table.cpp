@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 
 namespace CV52 {

@@ -15,8 +15,8 @@
 
 #include <lua5.1/lua.h>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/lua/interrupt.h"
 #include "core/lua/lua_loader.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 #include "core/task.h"
 
 namespace CV52 {

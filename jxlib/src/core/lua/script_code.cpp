@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_loader.h"
 #include "core/lua/script.h"
 

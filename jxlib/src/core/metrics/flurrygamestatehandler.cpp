@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/analytics.h"
 
 namespace CV52 {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/metrics/metricsgamestatehandler.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

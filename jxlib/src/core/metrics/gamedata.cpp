@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/beneathfolder.h"
 #include "core/file/file.h"
 #include "host/safewrite.h"

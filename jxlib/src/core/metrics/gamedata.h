@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

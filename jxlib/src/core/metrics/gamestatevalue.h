@@ -4,7 +4,7 @@
 // Configuration read: none.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

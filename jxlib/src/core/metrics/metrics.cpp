@@ -11,7 +11,7 @@
 
 #include "core/byteorder.h"
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"

@@ -31,7 +31,7 @@
 
 #include "core/lua/binding.h"
 #include "core/net/simplehttp.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

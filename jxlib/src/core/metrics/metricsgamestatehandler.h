@@ -33,7 +33,7 @@
 #include "core/game_state.h"
 #include "core/metrics/gamedata.h"
 #include "core/metrics/statusblock.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

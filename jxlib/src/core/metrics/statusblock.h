@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/metrics/gamestatevalue.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -1,7 +1,7 @@
 #include "core/net/hasoffers.h"
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "host/servicerecorders.h"
 
 namespace CV52 {

@@ -12,7 +12,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

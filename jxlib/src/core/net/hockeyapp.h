@@ -9,7 +9,7 @@
 // Main thread only.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/config.h"
 #include "core/services.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/notify.h"
 
 namespace CV52 {

@@ -2,7 +2,7 @@
 // hexadecimal); all others are copied as they are.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

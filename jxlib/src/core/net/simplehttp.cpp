@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/net/percentescape.h"
 #include "host/timesource.h"

@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 #include "host/httptransport.h"
 
 namespace CV52 {

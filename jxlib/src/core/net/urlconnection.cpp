@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "host/urlopen.h"
 

@@ -19,7 +19,7 @@
 
 #include "core/event.h"
 #include "core/platformservices.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/httptransport.h"
 
 namespace CV52 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 
 namespace CV52 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/gles/rendererimpl.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/render/light.h"
 #include "core/render/renderer.h"
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

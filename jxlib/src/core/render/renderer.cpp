@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platformservices.h"
 #include "core/render/drawcache.h"
 #include "core/render/effect.h"

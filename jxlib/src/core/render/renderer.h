@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/render/light.h"
 #include "core/render/vertexset.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 #include "host/thread.h"
 

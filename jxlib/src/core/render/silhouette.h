@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/render/vertexset.h"
 
 namespace CV52 {

@@ -1,9 +1,9 @@
 #include "core/render/vbo.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

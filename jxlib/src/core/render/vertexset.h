@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 
 namespace CV52 {

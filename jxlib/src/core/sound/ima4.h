@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "core/sound/sounddatasource.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/thread.h"
 
 namespace CV52 {

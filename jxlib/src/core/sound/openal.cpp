@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/soundmanager.h"
 #include "core/task.h"
 #include "host/audioprobe.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/config.h"
 #include "core/sound/openal.h"
 #include "core/sound/sounddatasource.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/config.h"
 

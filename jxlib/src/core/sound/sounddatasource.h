@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 struct OggVorbis_File;
 

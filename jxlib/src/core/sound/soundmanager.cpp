@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/sound/soundspooler.h"

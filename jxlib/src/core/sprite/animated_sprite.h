@@ -22,7 +22,7 @@
 
 #include "core/classidentity.h"
 #include "core/sprite/sprite.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 
 namespace CV52 {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/lua/lua_table.h"
 #include "core/outside_number.h"

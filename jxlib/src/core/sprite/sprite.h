@@ -24,9 +24,9 @@
 
 #include "core/classidentity.h"
 #include "core/classregistry.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/sprite/draw_state.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

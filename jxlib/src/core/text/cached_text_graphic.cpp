@@ -4,7 +4,7 @@
 
 #include "core/config.h"
 #include "core/image/image.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/text/mini_vec_draw.h"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/render/vertexset.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/text/text_graphic.h"
 
 namespace CV52 {

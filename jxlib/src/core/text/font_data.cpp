@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "core/text/mvec_font.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

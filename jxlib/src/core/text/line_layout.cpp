@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/outside_number.h"
 #include "core/text/font_data.h"
 #include "core/text/glyph_table.h"

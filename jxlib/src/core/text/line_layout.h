@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

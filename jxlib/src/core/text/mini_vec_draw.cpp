@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"
 #include "core/services.h"

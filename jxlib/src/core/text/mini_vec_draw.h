@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/render/vertexset.h"
 
 namespace CV52 {

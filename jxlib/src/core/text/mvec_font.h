@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/texture/spritedraw.h"

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/render/renderer.h"
 #include "core/services.h"

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/color.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/text/text_layout.h"
 
 namespace CV52 {

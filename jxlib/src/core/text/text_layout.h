@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/sprite/sprite.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

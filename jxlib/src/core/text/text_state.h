@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/str.h"
 
 namespace CV52 {
 

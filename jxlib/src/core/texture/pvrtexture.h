@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/image/image.h"
 #include "core/config.h"
 #include "core/render/drawcache.h"

@@ -16,9 +16,9 @@
 
 #include "core/asset.h"
 #include "core/classidentity.h"
-#include "core/color.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/texture/spritedraw.h"
 
 class TiXmlDocument;

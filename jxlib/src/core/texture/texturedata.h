@@ -8,10 +8,10 @@
 #include <memory>
 #include <utility>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/image/image.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 #include "core/texture/texturename.h"
 

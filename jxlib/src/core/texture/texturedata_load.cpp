@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/image/image.h"
 #include "core/config.h"
 #include "core/services.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/render/effect.h"
 #include "core/render/renderer.h"

@@ -15,7 +15,7 @@
 
 #include "core/asset.h"
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/eventmanager.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/task.h"
 #include "host/timesource.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/touch/touchmanager.h"
 
 namespace CV52 {

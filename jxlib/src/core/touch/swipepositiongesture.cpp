@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 #include "core/window/window.h"
 
 namespace CV52 {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/classidentity.h"
-#include "core/math.h"
+#include "base/math.h"
 #include "core/touch/swipe.h"
 
 namespace CV52 {

@@ -10,8 +10,8 @@
 
 #include "core/classidentity.h"
 #include "core/event.h"
-#include "core/jxlist.h"
-#include "core/math.h"
+#include "base/jxlist.h"
+#include "base/math.h"
 #include "host/thread.h"
 
 namespace CV52 {

@@ -2,7 +2,7 @@
 #include "core/window/asset_globals.h"
 
 #include "core/assets/asset_loader.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/json.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"
 #include "core/sound/sound.h"

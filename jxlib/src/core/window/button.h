@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/touch/touchmanager.h"
 #include "core/window/layered_window.h"
 

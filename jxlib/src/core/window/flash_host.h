@@ -6,7 +6,7 @@
 // Main thread only. Configuration read: none.
 #pragma once
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

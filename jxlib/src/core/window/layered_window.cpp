@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/window/window_manager.h"
 
 namespace CV52 {

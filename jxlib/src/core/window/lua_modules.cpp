@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "core/window/asset_globals.h"
 #include "core/window/platform_globals.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/classregistry.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/window/window.h"
 

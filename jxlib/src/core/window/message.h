@@ -27,7 +27,7 @@
 #include "core/classidentity.h"
 #include "core/classregistry.h"
 #include "core/lua/lua_table.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "core/window/button.h"
 #include "core/window/message.h"

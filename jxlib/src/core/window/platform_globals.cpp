@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/debug.h"
-#include "core/random.h"
+#include "base/debug.h"
+#include "base/random.h"
 #include "core/services.h"
 #include "core/window/window_script.h"
 #include "host/timesource.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/flash_host.h"
 
 namespace CV52 {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/classidentity.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/window/modal_window.h"
 
 namespace CV52 {

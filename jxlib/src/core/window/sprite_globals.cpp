@@ -1,7 +1,7 @@
 // The engine's "sprites" Lua module: the sprite library scripts build on.
 #include "core/window/sprite_globals.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/sprite/sprite.h"
 #include "core/window/window_script.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

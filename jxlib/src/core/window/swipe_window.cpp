@@ -1,6 +1,6 @@
 #include "core/window/swipe_window.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/touch/swipepositiongesture.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/event.h"
 #include "core/keyboard_kinds.h"
 #include "core/services.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/classidentity.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/text_window.h"
 
 namespace CV52 {

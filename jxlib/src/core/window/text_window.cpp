@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/render/renderer.h"
 #include "core/services.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/classidentity.h"
-#include "core/color.h"
+#include "base/color.h"
 #include "core/window/window.h"
 
 namespace CV52 {

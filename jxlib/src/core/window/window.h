@@ -19,8 +19,8 @@
 #include "core/classidentity.h"
 #include "core/classregistry.h"
 #include "core/event.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/task.h"
 
 namespace CV52 {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/logonce.h"
 #include "core/lua/binding.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/event.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/math.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/game_state.h"
 #include "core/lua/lua_table.h"
 #include "core/services.h"

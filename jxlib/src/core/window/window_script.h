@@ -57,7 +57,7 @@
 
 #include "core/lua/binding.h"
 #include "core/lua/script.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

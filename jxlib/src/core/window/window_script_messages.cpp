@@ -15,7 +15,7 @@
 // but the queue, and it costs no compile of a chunk per message.
 #include <lua5.1/lauxlib.h>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/outside_number.h"
 #include "core/services.h"

@@ -11,7 +11,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/outside_number.h"
 #include "core/render/renderer.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/lua/script.h"
 #include "core/outside_number.h"
 

@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "core/color.h"
+#include "base/color.h"
 #include "core/lua/lua_table.h"
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/logonce.h"
 #include "core/lua/script.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

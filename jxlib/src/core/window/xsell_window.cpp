@@ -1,6 +1,6 @@
 #include "core/window/xsell_window.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/services.h"
 #include "core/text/text_state.h"

@@ -20,7 +20,7 @@
 
 #include "core/classidentity.h"
 #include "core/lua/binding.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/window/window.h"
 
 class TiXmlElement;

@@ -11,7 +11,7 @@
 #include "app/abtest/abtest_planningbackbutton.h"
 #include "app/abtest/abtest_showcomics.h"
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "game/app/addons/addons_fixture.h"
 
 using namespace CV52;

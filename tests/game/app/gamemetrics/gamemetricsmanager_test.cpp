@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/gamemetrics/metricsmanager_bw.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/services.h"
 #include "host/timesource.h"
 

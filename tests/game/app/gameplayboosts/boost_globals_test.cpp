@@ -11,7 +11,7 @@
 #include "app/gameplayboosts/gameplayboostsmenu.h"
 #include "app/gameplayboosts/levelboosttarget.h"
 #include "app/settings.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/file/file.h"
 #include "core/window/modal_window.h"
 #include "mobile/profiles/profilesmodule.h"

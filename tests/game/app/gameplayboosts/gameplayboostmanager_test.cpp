@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/gameplayboosts/jsonutil.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/encrypt.h"
 #include "core/file/file.h"
 #include "core/prefs.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/random.h"
+#include "base/random.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
 #include "gameplay/burst/particle.h"

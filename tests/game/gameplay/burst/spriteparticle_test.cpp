@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "core/random.h"
+#include "base/random.h"
 #include "core/services.h"
 #include "core/sprite/sprite.h"
 #include "gameplay/burst/particlemanager.h"

@@ -13,7 +13,7 @@
 
 #include "compat/cv40/shims.h"
 #include "core/asset.h"
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_test_support.h"
 #include "core/text/text_graphic.h"

@@ -16,7 +16,7 @@
 #include <malloc.h>
 #endif
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 namespace CV52 {
 

@@ -1,11 +1,11 @@
 #include "core/render/gles/framebuffer.h"
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/platformservices.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/services.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "host/thread.h"
 
 namespace CV52 {

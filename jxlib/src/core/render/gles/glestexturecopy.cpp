@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/gles/rendererimpl.h"

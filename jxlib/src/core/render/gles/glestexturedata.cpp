@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/config.h"
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"

@@ -17,9 +17,9 @@
 #include <memory>
 #include <utility>
 
-#include "core/color.h"
-#include "core/math.h"
-#include "core/str.h"
+#include "base/color.h"
+#include "base/math.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 #include "core/texture/texturedata.h"
 

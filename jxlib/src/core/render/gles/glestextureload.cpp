@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/image/image.h"
 #include "core/image/pvr.h"
 #include "core/render/glapi.h"

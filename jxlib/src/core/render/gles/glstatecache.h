@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/render/gles/framebuffer.h"
 #include "core/render/gles/glestexturedata.h"
 #include "host/thread.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/debug.h"
+#include "base/debug.h"
 #include "core/config.h"
 #include "core/render/drawcache.h"
 #include "core/render/glapi.h"

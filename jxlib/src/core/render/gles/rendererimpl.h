@@ -14,15 +14,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/color.h"
-#include "core/math.h"
+#include "base/color.h"
+#include "base/math.h"
 #include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/light.h"
 #include "core/render/renderer.h"
 #include "core/render/vertexset.h"
-#include "core/str.h"
+#include "base/str.h"
 #include "core/texture/texture.h"
 
 namespace CV52 {

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "core/render/gles/glstatecache.h"
 
 namespace CV52 {

@@ -1,4 +1,4 @@
-#include "core/str.h"
+#include "base/str.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <limits>
 #include <ostream>
 
-#include "core/clocale.h"
-#include "core/debug.h"
+#include "base/clocale.h"
+#include "base/debug.h"
 
 namespace jx_utf8 {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/color.h"
+#include "base/color.h"
 
 namespace CV52 {
 

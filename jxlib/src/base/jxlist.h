@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/debug.h"
+#include "base/debug.h"
 
 // Like the engine's other collections these templates live outside its
 // namespace, so game and engine code name them alike.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/clocale.h"
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/clocale.h"
+#include "base/debug.h"
+#include "base/str.h"
 
 namespace CV52 {
 

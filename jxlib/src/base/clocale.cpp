@@ -1,4 +1,4 @@
-#include "core/clocale.h"
+#include "base/clocale.h"
 
 #include <cstdlib>
 

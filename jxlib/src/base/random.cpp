@@ -1,10 +1,10 @@
-#include "core/random.h"
+#include "base/random.h"
 
 #include <cstdlib>
 #include <ctime>
 
-#include "core/debug.h"
-#include "core/str.h"
+#include "base/debug.h"
+#include "base/str.h"
 
 namespace CV52 {
 

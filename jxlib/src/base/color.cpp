@@ -1,4 +1,4 @@
-#include "core/color.h"
+#include "base/color.h"
 
 namespace CV52 {
 

@@ -1,11 +1,11 @@
-#include "core/debug.h"
+#include "base/debug.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "core/str.h"
+#include "base/str.h"
 
 namespace CV52 {
 

@@ -288,4 +288,4 @@ std::ostream& operator<<(std::ostream& os, const str& s);
 
 }  // namespace CV52
 
-#include "core/strformat.h"
+#include "base/strformat.h"
