@@ -12,6 +12,11 @@
 #include "core/classidentity.h"
 #include "base/str.h"
 
+// The model format's animation record, which only the model layer knows.
+namespace CvProtoBuf {
+class SkeletalAnimation;
+}
+
 namespace CV52 {
 
 class TAnimation : public TAsset {
@@ -30,6 +35,9 @@ class TAnimation : public TAsset {
   virtual std::shared_ptr<TAnimation> GetProxy() const { return nullptr; }
   // Seconds.
   virtual float GetDuration() const = 0;
+  // Writes the animation into a model file's animation record; only the
+  // model layer's animations have one to write.
+  virtual void CopyToQ3dAnimation(CvProtoBuf::SkeletalAnimation& record) const { (void)record; }
 
   const str& GetName() const { return mName; }
 
