@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include "base/debug.h"
+#include "core/model/model_convert.h"
+#include "core/model/model_element.h"
+#include "core/model/proto/mesh.pb.h"
+
 namespace CV52 {
 
 TMeshImpl::TMeshImpl(const str& name, std::unique_ptr<TLitVert[]> vertices, uint32_t count,
@@ -59,6 +64,74 @@ void TMeshImpl::Draw() {
   } else if (mLitVerts) {
     DrawMesh(TVertexSet(mLitVerts.get(), mCount), mIndices, mDrawType);
   }
+}
+
+std::shared_ptr<TMeshImpl> TMeshImpl::Create(const str& baseName, const CvProtoBuf::Mesh& record) {
+  const str name = jxModelText(record.meshname());
+  const TRenderer::EDrawType drawType = Q3dToCv(record.meshtype());
+  const int count = record.vertices_size();
+  if (count == 0) return nullptr;
+  const int type = record.vertextype();
+  if (type != CvProtoBuf::VERTEX_TYPE_PLAIN && type != CvProtoBuf::VERTEX_TYPE_LIT) {
+    jxWriteDbg(str::getFormatted("TMeshImpl : Attempt to create a mesh with unknown vertex type %d", type));
+    return nullptr;
+  }
+  // The engine keeps 16-bit indices; each must name a vertex before the
+  // normals are completed or anything is drawn from them.
+  std::vector<uint16_t> indices;
+  indices.reserve(static_cast<size_t>(record.indices_size()));
+  for (const uint32_t index : record.indices()) {
+    const uint16_t low = static_cast<uint16_t>(index & 0xffffu);
+    if (low >= count) {
+      jxWriteDbg(str::getFormatted("TMeshImpl : mesh %s of %s refused: index %u names none of its %d vertices",
+                                   jxLogExcerpt(name).get_utf8(), jxLogExcerpt(baseName).get_utf8(),
+                                   static_cast<unsigned>(low), count));
+      return nullptr;
+    }
+    indices.push_back(low);
+  }
+  const uint32_t n = static_cast<uint32_t>(count);
+  std::shared_ptr<TMeshImpl> mesh;
+  if (type == CvProtoBuf::VERTEX_TYPE_PLAIN) {
+    auto verts = std::make_unique<TVert[]>(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const CvProtoBuf::Vertex& v = record.vertices(static_cast<int>(i));
+      ReadVecFromProto(v.position(), verts[i].mPosition);
+      ReadVecFromProto(v.normal(), verts[i].mNormal);
+      ReadVecFromProto(v.uv(), verts[i].mUV);
+    }
+    mesh = std::make_shared<TMeshImpl>(name, std::move(verts), n, indices, drawType);
+  } else {
+    auto verts = std::make_unique<TLitVert[]>(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const CvProtoBuf::Vertex& v = record.vertices(static_cast<int>(i));
+      ReadVecFromProto(v.position(), verts[i].mPosition);
+      ReadColorFromProto(v.color(), verts[i].mColor);
+      ReadVecFromProto(v.uv(), verts[i].mUV);
+    }
+    mesh = std::make_shared<TMeshImpl>(name, std::move(verts), n, indices, drawType);
+  }
+  jxRegisterModelElement(baseName, name, mesh);
+  return mesh;
+}
+
+void TMeshImpl::CopyToQ3dMesh(CvProtoBuf::Mesh& record) {
+  record.set_meshname(jxModelText(GetName()));
+  record.set_meshtype(CvToQ3d(mDrawType));
+  for (const uint16_t index : mIndices) record.add_indices(index);
+  for (uint32_t i = 0; i < mCount; ++i) {
+    CvProtoBuf::Vertex* v = record.add_vertices();
+    if (mVerts) {
+      WriteVecToProto(mVerts[i].mPosition, *v->mutable_position());
+      WriteVecToProto(mVerts[i].mNormal, *v->mutable_normal());
+      WriteVecToProto(mVerts[i].mUV, *v->mutable_uv());
+    } else {
+      WriteVecToProto(mLitVerts[i].mPosition, *v->mutable_position());
+      WriteColorToProto(mLitVerts[i].mColor, *v->mutable_color());
+      WriteVecToProto(mLitVerts[i].mUV, *v->mutable_uv());
+    }
+  }
+  record.set_vertextype(mVerts ? CvProtoBuf::VERTEX_TYPE_PLAIN : CvProtoBuf::VERTEX_TYPE_LIT);
 }
 
 }  // namespace CV52

@@ -82,6 +82,7 @@ class TMeshImpl : public TMesh {
   TVert* GetVerts() override { return mVerts.get(); }
   TLitVert* GetLitVerts() override { return mLitVerts.get(); }
   uint32_t GetNumVerts() override { return mCount; }
+  void CopyToQ3dMesh(CvProtoBuf::Mesh& record) override;
 
   TRenderer::EDrawType GetDrawType() const { return mDrawType; }
   const std::vector<uint16_t>& GetIndexList() const { return mIndices; }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/model_convert.h"
+#include "core/model/model_element.h"
+#include "core/model/proto/skeletalanimation.pb.h"
+
 namespace CV52 {
 
 TSkeletalAnimation::TSkeletalAnimation(const str& name, const std::vector<TAnimationChannel>& channels,
@@ -69,6 +73,50 @@ bool TSkeletalAnimation::GetBoneAtTime(const str& boneId, float seconds, TQuat& 
   translation = (1.0f - u) * channel->mTranslations[i0] + u * channel->mTranslations[i1];
   scale = (1.0f - u) * channel->mScales[i0] + u * channel->mScales[i1];
   return true;
+}
+
+namespace {
+
+TQuat AnimationQuatOf(const CvProtoBuf::Quat& record) {
+  TVec4 v;
+  ReadVecFromProto(record.quat(), v);
+  return TQuat(v.x, v.y, v.z, v.w);
+}
+
+}  // namespace
+
+std::shared_ptr<TSkeletalAnimation> TSkeletalAnimation::Create(const str& baseName,
+                                                               const CvProtoBuf::SkeletalAnimation& record) {
+  std::vector<TAnimationChannel> channels(static_cast<size_t>(record.channels_size()));
+  for (int c = 0; c < record.channels_size(); ++c) {
+    const CvProtoBuf::SkeletalAnimation_AnimationChannel& from = record.channels(c);
+    TAnimationChannel& to = channels[static_cast<size_t>(c)];
+    to.mBoneId = jxModelText(from.bonename());
+    to.mRotations.reserve(static_cast<size_t>(from.rotations_size()));
+    for (const CvProtoBuf::Quat& q : from.rotations()) to.mRotations.push_back(AnimationQuatOf(q));
+    // The constructor cuts or pads these to the rotations' count.
+    for (const CvProtoBuf::Vec3& t : from.translations()) ReadVecFromProto(t, to.mTranslations.emplace_back());
+    for (const CvProtoBuf::Vec3& s : from.scales()) ReadVecFromProto(s, to.mScales.emplace_back());
+  }
+  const str name = jxModelText(record.animname());
+  auto animation = std::make_shared<TSkeletalAnimation>(name, channels, record.duration());
+  jxRegisterModelElement(baseName, name, animation);
+  return animation;
+}
+
+void TSkeletalAnimation::CopyToQ3dAnimation(CvProtoBuf::SkeletalAnimation& record) const {
+  record.set_animname(jxModelText(GetName()));
+  record.set_duration(GetDuration());
+  for (const TAnimationChannel& c : mChannels) {
+    CvProtoBuf::SkeletalAnimation_AnimationChannel* to = record.add_channels();
+    to->set_bonename(jxModelText(c.mBoneId));
+    for (size_t k = 0; k < c.mRotations.size(); ++k) {
+      const TQuat& q = c.mRotations[k];
+      WriteVecToProto(TVec4(q.x, q.y, q.z, q.w), *to->add_rotations()->mutable_quat());
+      WriteVecToProto(c.mTranslations[k], *to->add_translations());
+      WriteVecToProto(c.mScales[k], *to->add_scales());
+    }
+  }
 }
 
 }  // namespace CV52

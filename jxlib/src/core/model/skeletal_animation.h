@@ -48,6 +48,11 @@ class TSkeletalAnimation : public T3dAnimation {
   TSkeletalAnimation(const str& name, const std::vector<TAnimationChannel>& channels, float duration);
 
   JX_UNMADE_CLASS_IDENTITY(TSkeletalAnimation, T3dAnimation)
+
+  // Builds an animation from a model file's record and registers it under
+  // "<base name><<animation name>>".
+  static std::shared_ptr<TSkeletalAnimation> Create(const str& baseName,
+                                                    const CvProtoBuf::SkeletalAnimation& record);
   bool Process() override { return GetLoadState() == kLoaded; }
 
   float GetDuration() const override { return mDuration; }
@@ -59,6 +64,8 @@ class TSkeletalAnimation : public T3dAnimation {
   float GetFPS() const override;
   bool GetBoneAtTime(const str& boneId, float seconds, TQuat& rotation, TVec3& translation,
                      TVec3& scale) const override;
+
+  void CopyToQ3dAnimation(CvProtoBuf::SkeletalAnimation& record) const override;
 
   const std::vector<TAnimationChannel>& GetChannels() const { return mChannels; }
 

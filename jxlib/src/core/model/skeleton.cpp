@@ -4,6 +4,9 @@
 
 #include "base/debug.h"
 #include "core/model/mesh.h"
+#include "core/model/model_convert.h"
+#include "core/model/model_element.h"
+#include "core/model/proto/skeleton.pb.h"
 #include "core/model/skeletal_animation.h"
 #include "core/model/skin_mesh.h"
 #include "core/render/renderer.h"
@@ -75,6 +78,16 @@ void TBone::UpdateMatrix(const TBone* parent) {
   mMatrix = parent->mMatrix * local;
 }
 
+void TBone::SetQ3dBone(CvProtoBuf::Skeleton_Bone& record) const {
+  record.set_bonename(jxModelText(mName));
+  record.set_boneid(jxModelText(mId));
+  if (mParentIndex != 0) record.set_parentindex(static_cast<int32_t>(mParentIndex));
+  WriteVecToProto(TVec3(mBindMatrix.m[0][3], mBindMatrix.m[1][3], mBindMatrix.m[2][3]), *record.mutable_translation());
+  TQuat q;
+  q.FromMatrix(mBindMatrix);
+  WriteVecToProto(TVec4(q.x, q.y, q.z, q.w), *record.mutable_rotation()->mutable_quat());
+}
+
 // ---- skeletons
 
 TSkeleton::TSkeleton(const str& name, const std::vector<TBone>& bones) : mName(name), mBones(bones) {
@@ -96,6 +109,30 @@ TSkeleton::TSkeleton(const str& name, const std::vector<TBone>& bones) : mName(n
     mBonesById[mBones[i].GetId()] = static_cast<uint32_t>(i);
   }
   UpdateBoneMatrices();
+}
+
+TBone TSkeleton::ReadQ3dBone(const CvProtoBuf::Skeleton_Bone& record) {
+  TVec4 q;
+  ReadVecFromProto(record.rotation().quat(), q);
+  TVec3 t;
+  ReadVecFromProto(record.translation(), t);
+  // An absent parent index reads 0, and -1 marks a root; both as the file
+  // holds them, the constructor of the skeleton mends what is not earlier.
+  return TBone(jxModelText(record.bonename()), jxModelText(record.boneid()),
+               static_cast<uint32_t>(record.parentindex()), SkeletonLocalMatrix(TQuat(q.x, q.y, q.z, q.w), t));
+}
+
+std::shared_ptr<TSkeleton> TSkeleton::Create(const str& baseName, const CvProtoBuf::Skeleton& record) {
+  (void)baseName;
+  std::vector<TBone> bones;
+  bones.reserve(static_cast<size_t>(record.bones_size()));
+  for (const CvProtoBuf::Skeleton_Bone& b : record.bones()) bones.push_back(ReadQ3dBone(b));
+  return std::make_shared<TSkeleton>(jxModelText(record.skeletonname()), bones);
+}
+
+void TSkeleton::CopyToQ3dSkeleton(CvProtoBuf::Skeleton& record) const {
+  record.set_skeletonname(jxModelText(mName));
+  for (const TBone& bone : mBones) bone.SetQ3dBone(*record.add_bones());
 }
 
 void TSkeleton::UpdateBoneMatrices() {

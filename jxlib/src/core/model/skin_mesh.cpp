@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/model/model_convert.h"
+#include "core/model/model_element.h"
+#include "core/model/proto/skin.pb.h"
 #include "core/model/skeleton.h"
 
 namespace CV52 {
@@ -38,6 +41,47 @@ TSkinMesh::TSkinMesh(const str& name, std::shared_ptr<TMeshImpl> base, const std
   if (mBase && mSkin.size() < mBase->GetNumVerts()) mSkin.resize(mBase->GetNumVerts());
   mMatrices.reserve(invBindMatrices.size());
   for (const TMat4& m : invBindMatrices) mMatrices.push_back(TSkinMatrices{m, TMat4::IDENTITY, TMat4::IDENTITY});
+}
+
+std::shared_ptr<TSkinMesh> TSkinMesh::Create(const str& baseName, const CvProtoBuf::Skin& record) {
+  std::vector<TVertexSkinInfo> skin(static_cast<size_t>(record.vertices_size()));
+  for (int v = 0; v < record.vertices_size(); ++v) {
+    const CvProtoBuf::Skin_VertexSkinData& from = record.vertices(v);
+    TVertexSkinInfo& to = skin[static_cast<size_t>(v)];
+    // At most four influences, and only those that have both a slot and a
+    // weight.
+    const int n = std::min({from.boneindices_size(), from.weights_size(), 4});
+    for (int j = 0; j < n; ++j) {
+      to.mBones[j] = static_cast<uint16_t>(from.boneindices(j) & 0xffffu);
+      to.mWeights[j] = from.weights(j);
+    }
+  }
+  std::shared_ptr<TMeshImpl> base = TMeshImpl::Create(baseName, record.mesh());
+  if (!base) return nullptr;
+  std::vector<str> boneNames;
+  boneNames.reserve(static_cast<size_t>(record.bonenames_size()));
+  for (const std::string& name : record.bonenames()) boneNames.push_back(jxModelText(name));
+  std::vector<TMat4> invBind(static_cast<size_t>(record.invbindmatrices_size()));
+  for (int i = 0; i < record.invbindmatrices_size(); ++i)
+    ReadMatFromProto(record.invbindmatrices(i), invBind[static_cast<size_t>(i)]);
+  const str name = jxModelText(record.skinname());
+  auto mesh = std::make_shared<TSkinMesh>(name, std::move(base), skin, invBind, boneNames);
+  jxRegisterModelElement(baseName, name, mesh);
+  return mesh;
+}
+
+void TSkinMesh::CopyToQ3dSkin(CvProtoBuf::Skin& record) {
+  record.set_skinname(jxModelText(GetName()));
+  for (const TVertexSkinInfo& info : mSkin) {
+    CvProtoBuf::Skin_VertexSkinData* to = record.add_vertices();
+    for (int j = 0; j < 4 && info.mWeights[j] != 0.0f; ++j) {
+      to->add_boneindices(info.mBones[j]);
+      to->add_weights(info.mWeights[j]);
+    }
+  }
+  if (mBase) mBase->CopyToQ3dMesh(*record.mutable_mesh());
+  for (const str& name : mBoneNames) record.add_bonenames(jxModelText(name));
+  for (const TSkinMatrices& slot : mMatrices) WriteMatToProto(slot.mInvBind, *record.add_invbindmatrices());
 }
 
 void TSkinMesh::InitializeArrays() {
