@@ -1,6 +1,6 @@
-// Shared by the model layer's tests: matrix and vector comparisons within a
-// tolerance, meshes built from positions, bones and skeletons in a line, and
-// the allocation count of model_alloc_count.cpp.
+// Shared by the model layer's tests: matrix, vector and quaternion
+// comparisons within a tolerance, meshes built from positions, and root
+// bones in a row.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,10 +95,5 @@ inline std::vector<TBone> RootBones(const std::vector<TVec3>& translations) {
   }
   return bones;
 }
-
-// Counting of heap allocations (model_alloc_count.cpp replaces operator new
-// in the model tests' binary).
-void StartCountingModelAllocations();
-uint64_t StopCountingModelAllocations();
 
 }  // namespace modeltest

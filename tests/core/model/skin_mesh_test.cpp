@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench_alloc.h"
 #include "core/model/model_fixture.h"
 #include "core/model/skeleton.h"
 #include "core/model/skin_mesh.h"
@@ -168,15 +169,15 @@ TEST(SkinMesh, PoseAllocatesOnlyOnItsFirstCall) {
   auto base = modeltest::PlainMesh(positions, {0, 1, 2}, TRenderer::kTriangles);
   TSkinMesh skin(str("skin"), base, infos, kSkinTestInvBind, kSkinTestNames);
   TSkeleton skeleton = SkinTestSkeleton();
-  modeltest::StartCountingModelAllocations();
+  jxbench::StartCountingAllocations();
   skin.Pose(skeleton);
-  const uint64_t first = modeltest::StopCountingModelAllocations();
+  const uint64_t first = jxbench::StopCountingAllocations();
   EXPECT_GT(first, 0u);  // the posed array and the slot map: the counter counts
   skeleton.GetBones()[0].SetPose(TQuat::IDENTITY, TVec3(1, 1, 1), TVec3(1, 1, 1));
   skeleton.UpdateBoneMatrices();
-  modeltest::StartCountingModelAllocations();
+  jxbench::StartCountingAllocations();
   for (int i = 0; i < 3; ++i) skin.Pose(skeleton);
-  EXPECT_EQ(modeltest::StopCountingModelAllocations(), 0u);
+  EXPECT_EQ(jxbench::StopCountingAllocations(), 0u);
 }
 
 }  // namespace
