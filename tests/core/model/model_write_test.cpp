@@ -4,6 +4,7 @@
 // format.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,12 +82,11 @@ TEST_F(ModelWriteTest, MeshesRoundTrip) {
     WriteTestExpectSameMesh(*mesh, *back);
   }
   // Registered under its element name, exactly.
-  EXPECT_EQ(mManager.GetAsset(str("models/w<lit>")), std::static_pointer_cast<TAsset>(
-                                                           TMeshImpl::Create(str("models/w"), [&] {
-                                                             CvProtoBuf::Mesh r;
-                                                             meshes[2]->CopyToQ3dMesh(r);
-                                                             return r;
-                                                           }())));
+  CvProtoBuf::Mesh litRecord;
+  meshes[2]->CopyToQ3dMesh(litRecord);
+  const std::shared_ptr<TAsset> lit = TMeshImpl::Create(str("models/w"), litRecord);
+  ASSERT_TRUE(lit);
+  EXPECT_EQ(mManager.GetAsset(str("models/w<lit>")), lit);
   EXPECT_FALSE(mManager.GetAsset(str("lit")));
 }
 
@@ -293,6 +293,82 @@ TEST_F(ModelWriteTest, AnimationsRoundTrip) {
   ASSERT_EQ(oddAnim->GetChannels().size(), 1u);
   EXPECT_FALSE(oddAnim->GetChannels()[0].mScales[1] != TVec3(1, 1, 1));
   EXPECT_EQ(oddAnim->GetFPS(), 0.0f);  // duration absent: 0
+}
+
+// Every float a file can hold, NaN and the infinities among them, goes
+// through building, posing and sampling without undefined behaviour (the
+// sanitizer build checks every conversion).
+TEST_F(ModelWriteTest, NonFiniteFloatsInEveryField) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf}) {
+    auto set3 = [bad](CvProtoBuf::Vec3* v) {
+      v->set_x(bad);
+      v->set_y(bad);
+      v->set_z(bad);
+    };
+    auto set4 = [bad](CvProtoBuf::Vec4* v) {
+      v->set_x(bad);
+      v->set_y(bad);
+      v->set_z(bad);
+      v->set_w(bad);
+    };
+    CvProtoBuf::Skin skin;
+    skin.set_skinname("s");
+    CvProtoBuf::Mesh* mesh = skin.mutable_mesh();
+    mesh->set_meshname("m");
+    for (int i = 0; i < 3; ++i) {
+      CvProtoBuf::Vertex* v = mesh->add_vertices();
+      set3(v->mutable_position());
+      set3(v->mutable_normal());
+      v->mutable_uv()->set_x(bad);
+      v->mutable_uv()->set_y(bad);
+      mesh->add_indices(static_cast<uint32_t>(i));
+      auto* influence = skin.add_vertices();
+      influence->add_boneindices(0);
+      influence->add_weights(bad);
+    }
+    skin.add_bonenames("b");
+    CvProtoBuf::Mat4* inv = skin.add_invbindmatrices();
+    for (auto* row : {inv->mutable_row0(), inv->mutable_row1(), inv->mutable_row2(), inv->mutable_row3()}) set4(row);
+
+    CvProtoBuf::Skeleton skeleton;
+    skeleton.set_skeletonname("k");
+    CvProtoBuf::Skeleton_Bone* bone = skeleton.add_bones();
+    bone->set_bonename("b");
+    bone->set_boneid("b");
+    bone->set_parentindex(-1);
+    set3(bone->mutable_translation());
+    set4(bone->mutable_rotation()->mutable_quat());
+
+    CvProtoBuf::SkeletalAnimation anim;
+    anim.set_animname("a");
+    anim.set_duration(bad);
+    auto* channel = anim.add_channels();
+    channel->set_bonename("b");
+    for (int k = 0; k < 3; ++k) {
+      set4(channel->add_rotations()->mutable_quat());
+      set3(channel->add_translations());
+      set3(channel->add_scales());
+    }
+
+    auto skinMesh = TSkinMesh::Create(str("models/n"), WriteTestReparse(skin));
+    auto sk = TSkeleton::Create(str("models/n"), WriteTestReparse(skeleton));
+    auto animation = TSkeletalAnimation::Create(str("models/n"), WriteTestReparse(anim));
+    ASSERT_TRUE(skinMesh && sk && animation);
+    for (float t : {bad, 0.5f}) {
+      TQuat r;
+      TVec3 tr, sc;
+      EXPECT_TRUE(animation->GetBoneAtTime(str("b"), t, r, tr, sc));
+    }
+    sk->SetToAnimatedState({T3dAnimationInstance::Create(animation, nullptr, bad)});
+    sk->UpdateBoneMatrices();
+    skinMesh->Pose(*sk);
+    TQuat q;
+    q.FromMatrix(sk->GetBones()[0].GetBoneToSkinMatrix());
+    TQuat::Slerp(q, q, bad);
+    CvProtoBuf::Skeleton out;
+    sk->CopyToQ3dSkeleton(out);
+  }
 }
 
 TEST_F(ModelWriteTest, TwoDimensionalAnimationsWriteNothing) {
