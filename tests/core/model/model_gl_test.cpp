@@ -89,7 +89,9 @@ TEST_F(ModelGlTest, ABoneCarriesARigidMeshWhereItsMatrixPutsIt) {
     // outside it.
     EXPECT_EQ(Pixel(x + 15, y), kBlack) << c.id;
     EXPECT_EQ(Pixel(x, y + 15), kBlack) << c.id;
-    if (c.centre.x != 20) EXPECT_EQ(Pixel(20, 230), kBlack) << c.id;
+    if (c.centre.x != 20) {
+      EXPECT_EQ(Pixel(20, 230), kBlack) << c.id;
+    }
   }
 }
 
