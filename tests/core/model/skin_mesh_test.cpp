@@ -15,10 +15,10 @@ using namespace CV52;
 using modeltest::AxisAngle;
 using modeltest::Translation;
 using modeltest::VecNear;
-using TInfo = TSkinMesh::TVertexSkinInfo;
+using TSkinTestInfo = TSkinMesh::TVertexSkinInfo;
 
-TInfo SkinTestInfo(std::vector<uint16_t> slots, std::vector<float> weights) {
-  TInfo info;
+TSkinTestInfo SkinTestInfo(std::vector<uint16_t> slots, std::vector<float> weights) {
+  TSkinTestInfo info;
   for (size_t j = 0; j < slots.size(); ++j) info.mBones[j] = slots[j];
   for (size_t j = 0; j < weights.size(); ++j) info.mWeights[j] = weights[j];
   return info;
@@ -43,7 +43,7 @@ const std::vector<TMat4> kSkinTestInvBind(6, TMat4::IDENTITY);
 TEST(SkinMesh, PosesEachVertexByItsInfluences) {
   struct SRow {
     const char* what;
-    TInfo info;
+    TSkinTestInfo info;
     TVec3 bind, expected;
     TVec3 bindNormal, expectedNormal;
   };
@@ -53,7 +53,7 @@ TEST(SkinMesh, PosesEachVertexByItsInfluences) {
       {"two halves under (2,0,0) and (0,2,0)", SkinTestInfo({0, 1}, {0.5f, 0.5f}), TVec3(1, 1, 1), TVec3(2, 2, 1), up,
        up},
       {"half weight under the identity", SkinTestInfo({5}, {0.5f}), TVec3(2, 4, 6), TVec3(1, 2, 3), up, up},
-      {"no influences", TInfo(), TVec3(3, 3, 3), TVec3(3, 3, 3), up, up},
+      {"no influences", TSkinTestInfo(), TVec3(3, 3, 3), TVec3(3, 3, 3), up, up},
       {"slot past the count", SkinTestInfo({7}, {1}), TVec3(3, 1, 3), TVec3(3, 1, 3), up, up},
       {"slot 65535 with weight 1 after slot 0", SkinTestInfo({0, 65535}, {0.5f, 0.5f}), TVec3(1, 1, 1),
        TVec3(2, 1, 1), up, up},
@@ -61,10 +61,10 @@ TEST(SkinMesh, PosesEachVertexByItsInfluences) {
       {"a quarter turn", SkinTestInfo({3}, {1}), TVec3(1, 0, 0), TVec3(0, -1, 0), TVec3(1, 0, 0), TVec3(0, -1, 0)},
       {"a turn and a move share the normal", SkinTestInfo({3, 0}, {0.5f, 0.5f}), TVec3(1, 0, 0), TVec3(1.5f, -0.5f, 0),
        TVec3(2, 0, 0), TVec3(std::sqrt(0.5f), -std::sqrt(0.5f), 0)},
-      {"padded: fewer records than vertices", TInfo(), TVec3(4, 0, 4), TVec3(4, 0, 4), up, up},
+      {"padded: fewer records than vertices", TSkinTestInfo(), TVec3(4, 0, 4), TVec3(4, 0, 4), up, up},
   };
   std::vector<TVec3> positions, normals;
-  std::vector<TInfo> infos;
+  std::vector<TSkinTestInfo> infos;
   for (const SRow& r : rows) {
     positions.push_back(r.bind);
     normals.push_back(r.bindNormal);
@@ -161,7 +161,7 @@ TEST(SkinMesh, AnswersForItsBaseAndCopiesItsBindVertices) {
 
 TEST(SkinMesh, PoseAllocatesOnlyOnItsFirstCall) {
   std::vector<TVec3> positions(300);
-  std::vector<TInfo> infos;
+  std::vector<TSkinTestInfo> infos;
   for (size_t i = 0; i < positions.size(); ++i) {
     positions[i] = TVec3(static_cast<float>(i), 1, 0);
     infos.push_back(SkinTestInfo({static_cast<uint16_t>(i % 4), 1, 2, 3}, {0.25f, 0.25f, 0.25f, 0.25f}));

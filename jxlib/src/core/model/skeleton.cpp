@@ -15,7 +15,7 @@ namespace CV52 {
 
 namespace {
 
-constexpr float kNotAnimated = std::numeric_limits<float>::lowest();
+constexpr float kBoneNotAnimated = std::numeric_limits<float>::lowest();
 
 // The rotation with the translation in the fourth column.
 TMat4 SkeletonLocalMatrix(const TQuat& rotation, const TVec3& translation) {
@@ -49,11 +49,11 @@ TBone::TBone(const str& name, const str& id, uint32_t parentIndex, const TMat4& 
 
 void TBone::SetToBindMatrix() {
   mRotation = TQuat::INVALID;
-  mTranslation = TVec3(kNotAnimated, kNotAnimated, kNotAnimated);
-  mScale = TVec3(kNotAnimated, kNotAnimated, kNotAnimated);
+  mTranslation = TVec3(kBoneNotAnimated, kBoneNotAnimated, kBoneNotAnimated);
+  mScale = TVec3(kBoneNotAnimated, kBoneNotAnimated, kBoneNotAnimated);
 }
 
-bool TBone::IsAnimated() const { return mTranslation.x != kNotAnimated; }
+bool TBone::IsAnimated() const { return mTranslation.x != kBoneNotAnimated; }
 
 void TBone::SetPose(const TQuat& rotation, const TVec3& translation, const TVec3& scale) {
   mRotation = rotation;
