@@ -4,13 +4,14 @@
 // normals and texture coordinates). Also printed: the same parse with its
 // messages on a protobuf Arena, and what a vertex costs in the file beside
 // the renderer's 32-byte vertex.
+#include "core/model/q3d_parse.h"
+
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
 
 #include <string>
 
 #include "bench_main.h"
-#include "core/model/q3d_parse.h"
 #include "core/render/vertexset.h"
 
 using namespace CV52;

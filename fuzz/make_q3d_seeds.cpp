@@ -1,28 +1,15 @@
 // Writes the seeds of the model file's fuzz target from the messages the
-// tests build: the file that sets every field, its effect chain alone in a
-// model, and a few hand-built wire forms. Run from the repository's top
-// folder after building the target make_q3d_fuzz_seeds (a fuzzing build):
+// tests build: the file that sets every field, a model with one part for
+// each kind of effect, and a hand-built mesh with unpacked indices. Run from
+// the repository's top folder after building the target make_q3d_fuzz_seeds
+// (a fuzzing build):
 //   build/san/fuzz/make_q3d_fuzz_seeds fuzz/seeds/q3d_parse_fuzz
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
 #include "core/model/q3d_fixture.h"
 #include "core/model/q3d_wire.h"
-
-namespace {
-
-bool WriteQ3dSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-  mkdir(folder.c_str(), 0755);
-  const std::string path = folder + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "seed_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -33,7 +20,7 @@ int main(int argc, char** argv) {
   using jxtest::TQ3dWire;
   bool ok = true;
   const CvProtoBuf::Q3dFile full = jxtest::Q3dFullFile();
-  ok &= WriteQ3dSeed(folder, "full.q3d", full.SerializeAsString());
+  ok &= jxfuzz::WriteSeedFile(folder, "full.q3d", full.SerializeAsString());
   // One kind of effect a model part: inking, toon, 3D, 2D, plain, basic alone.
   CvProtoBuf::Q3dFile kinds;
   CvProtoBuf::Model& model = *kinds.add_models();
@@ -53,12 +40,12 @@ int main(int argc, char** argv) {
       if (*p == 'a') *e.mutable_abstract() = every.abstract();
     }
   }
-  ok &= WriteQ3dSeed(folder, "effect-kinds.q3d", kinds.SerializeAsString());
+  ok &= jxfuzz::WriteSeedFile(folder, "effect-kinds.q3d", kinds.SerializeAsString());
   // Unpacked indices and an out-of-range mesh type.
   TQ3dWire mesh;
   mesh.Bytes(1, "m").Varint(4, 1).Varint(4, 2).Varint(5, 7).Message(
       2, TQ3dWire().Message(1, TQ3dWire::Vec({1, 2, 3})).Message(4, TQ3dWire()));
-  ok &= WriteQ3dSeed(folder, "unpacked.q3d", TQ3dWire().Message(3, mesh).Str());
+  ok &= jxfuzz::WriteSeedFile(folder, "unpacked.q3d", TQ3dWire().Message(3, mesh).Str());
   if (!ok) std::fprintf(stderr, "could not write every seed\n");
   return ok ? 0 : 1;
 }

@@ -43,7 +43,7 @@ class EffectQ3dTest : public jxtest::GlTest {
 };
 
 struct SEffectKindCase {
-  const char* parts;  // a: abstract, b: basic, 2: 2D, 3: 3D, t: toon, i: inking
+  const char* parts;     // a: abstract, b: basic, 2: 2D, 3: 3D, t: toon, i: inking
   const char* typeName;  // null: no effect
 };
 
@@ -51,12 +51,24 @@ CvProtoBuf::Effect EffectWithParts(const std::string& parts) {
   CvProtoBuf::Effect e;
   for (char p : parts) {
     switch (p) {
-      case 'a': e.mutable_abstract(); break;
-      case 'b': e.mutable_basic(); break;
-      case '2': e.mutable_effect2d(); break;
-      case '3': e.mutable_effect3d(); break;
-      case 't': e.mutable_toon(); break;
-      case 'i': e.mutable_inking(); break;
+      case 'a':
+        e.mutable_abstract();
+        break;
+      case 'b':
+        e.mutable_basic();
+        break;
+      case '2':
+        e.mutable_effect2d();
+        break;
+      case '3':
+        e.mutable_effect3d();
+        break;
+      case 't':
+        e.mutable_toon();
+        break;
+      case 'i':
+        e.mutable_inking();
+        break;
     }
   }
   return e;
@@ -64,10 +76,18 @@ CvProtoBuf::Effect EffectWithParts(const std::string& parts) {
 
 TEST_F(EffectQ3dTest, TheMostSpecificPartNamesTheClass) {
   const std::vector<SEffectKindCase> cases = {
-      {"ab3ti", "TInkingEffect"}, {"i", "TInkingEffect"},     {"3i", "TInkingEffect"},
-      {"ab3t", "TToonShadingEffect"}, {"t2", "TToonShadingEffect"}, {"ab3", "T3dEffect"},
-      {"32", "T3dEffect"},        {"ab2", "T2dEffect"},        {"2", "T2dEffect"},
-      {"a", "TEffect"},           {"", nullptr},               {"ab", nullptr},
+      {"ab3ti", "TInkingEffect"},
+      {"i", "TInkingEffect"},
+      {"3i", "TInkingEffect"},
+      {"ab3t", "TToonShadingEffect"},
+      {"t2", "TToonShadingEffect"},
+      {"ab3", "T3dEffect"},
+      {"32", "T3dEffect"},
+      {"ab2", "T2dEffect"},
+      {"2", "T2dEffect"},
+      {"a", "TEffect"},
+      {"", nullptr},
+      {"ab", nullptr},
       {"b", nullptr},
   };
   for (const SEffectKindCase& c : cases) {
@@ -137,7 +157,7 @@ struct SEffectEnumCase {
 };
 
 TEST_F(EffectQ3dTest, EnumTablesOfEveryPartBothWays) {
-  const std::vector<SEffectEnumCase> blend = {{0, 2, 0}, {1, 3, 1}, {2, 4, 2},   {3, 5, 3},
+  const std::vector<SEffectEnumCase> blend = {{0, 2, 0}, {1, 3, 1},  {2, 4, 2},  {3, 5, 3},
                                               {4, 6, 4}, {5, 1, -1}, {6, 1, -1}, {-1, 1, -1}};
   const std::vector<SEffectEnumCase> cull = {{1, 2, 1}, {2, 3, 2}, {3, 4, 3}, {-1, 1, -1}, {0, 1, -1}};
   const std::vector<SEffectEnumCase> filter = {{0, 2, 0}, {1, 3, 1}, {-1, 1, -1}, {2, 1, -1}};

@@ -22,9 +22,7 @@ bool ParseQ3dBytes(const std::string& bytes, CvProtoBuf::Q3dFile& file) {
   return jxQ3dParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), str("models/test.q3d"), file);
 }
 
-TQ3dWire WireVertex(std::vector<float> position) {
-  return TQ3dWire().Message(1, TQ3dWire::Vec(std::move(position)));
-}
+TQ3dWire WireVertex(std::vector<float> position) { return TQ3dWire().Message(1, TQ3dWire::Vec(std::move(position))); }
 
 // A file holding one mesh named "m" with the given fields after its name.
 std::string WireMeshFile(const TQ3dWire& meshFields) {
@@ -63,8 +61,12 @@ TEST(Q3dParse, HandBuiltWireInputs) {
   // A mesh message whose name claims more bytes than the mesh holds, though
   // the file has them.
   TQ3dWire overrunMesh;
-  overrunMesh.Tag(3, TQ3dWire::kLength).Raw(TQ3dWire::VarintBytes(3)).Tag(1, TQ3dWire::kLength).Raw(
-      TQ3dWire::VarintBytes(5)).Raw("m").Raw("mmmmmm");
+  overrunMesh.Tag(3, TQ3dWire::kLength)
+      .Raw(TQ3dWire::VarintBytes(3))
+      .Tag(1, TQ3dWire::kLength)
+      .Raw(TQ3dWire::VarintBytes(5))
+      .Raw("m")
+      .Raw("mmmmmm");
   // Eleven bytes of varint in an undeclared field.
   TQ3dWire longVarint;
   longVarint.Tag(9, TQ3dWire::kVarint).Raw(std::string(10, '\x80')).Raw(std::string(1, '\x01'));

@@ -13,91 +13,131 @@ constexpr int32_t kEffectUnset = -1;
 
 int32_t BlendFromQ3d(CvProtoBuf::BlendMode mode) {
   switch (mode) {
-    case CvProtoBuf::BLEND_MODE_ALPHA: return TEffect::kBlendAlpha;
-    case CvProtoBuf::BLEND_MODE_NONE: return TEffect::kBlendOff;
-    case CvProtoBuf::BLEND_MODE_ADD_ALPHA: return TEffect::kBlendAdditive;
-    case CvProtoBuf::BLEND_MODE_ONE_MINUS_SOURCE_COLOR: return TEffect::kBlendInverseMultiply;
-    case CvProtoBuf::BLEND_MODE_MODULATE: return TEffect::kBlendMultiply;
-    default: return kEffectUnset;
+    case CvProtoBuf::BLEND_MODE_ALPHA:
+      return TEffect::kBlendAlpha;
+    case CvProtoBuf::BLEND_MODE_NONE:
+      return TEffect::kBlendOff;
+    case CvProtoBuf::BLEND_MODE_ADD_ALPHA:
+      return TEffect::kBlendAdditive;
+    case CvProtoBuf::BLEND_MODE_ONE_MINUS_SOURCE_COLOR:
+      return TEffect::kBlendInverseMultiply;
+    case CvProtoBuf::BLEND_MODE_MODULATE:
+      return TEffect::kBlendMultiply;
+    default:
+      return kEffectUnset;
   }
 }
 
 CvProtoBuf::BlendMode BlendToQ3d(int32_t mode) {
   switch (mode) {
-    case TEffect::kBlendAlpha: return CvProtoBuf::BLEND_MODE_ALPHA;
-    case TEffect::kBlendOff: return CvProtoBuf::BLEND_MODE_NONE;
-    case TEffect::kBlendAdditive: return CvProtoBuf::BLEND_MODE_ADD_ALPHA;
-    case TEffect::kBlendInverseMultiply: return CvProtoBuf::BLEND_MODE_ONE_MINUS_SOURCE_COLOR;
-    case TEffect::kBlendMultiply: return CvProtoBuf::BLEND_MODE_MODULATE;
-    default: return CvProtoBuf::BLEND_MODE_NOT_SET;  // one-zero, one-one and none have no value
+    case TEffect::kBlendAlpha:
+      return CvProtoBuf::BLEND_MODE_ALPHA;
+    case TEffect::kBlendOff:
+      return CvProtoBuf::BLEND_MODE_NONE;
+    case TEffect::kBlendAdditive:
+      return CvProtoBuf::BLEND_MODE_ADD_ALPHA;
+    case TEffect::kBlendInverseMultiply:
+      return CvProtoBuf::BLEND_MODE_ONE_MINUS_SOURCE_COLOR;
+    case TEffect::kBlendMultiply:
+      return CvProtoBuf::BLEND_MODE_MODULATE;
+    default:
+      return CvProtoBuf::BLEND_MODE_NOT_SET;  // one-zero, one-one and none have no value
   }
 }
 
 int32_t CullFromQ3d(CvProtoBuf::CullMode mode) {
   switch (mode) {
-    case CvProtoBuf::CULL_MODE_NONE: return TEffect::kCullOff;
-    case CvProtoBuf::CULL_MODE_CCW_FRONT: return TEffect::kCullCounterClockwise;
-    case CvProtoBuf::CULL_MODE_CW_FRONT: return TEffect::kCullClockwise;
-    default: return kEffectUnset;
+    case CvProtoBuf::CULL_MODE_NONE:
+      return TEffect::kCullOff;
+    case CvProtoBuf::CULL_MODE_CCW_FRONT:
+      return TEffect::kCullCounterClockwise;
+    case CvProtoBuf::CULL_MODE_CW_FRONT:
+      return TEffect::kCullClockwise;
+    default:
+      return kEffectUnset;
   }
 }
 
 CvProtoBuf::CullMode CullToQ3d(int32_t mode) {
   switch (mode) {
-    case TEffect::kCullOff: return CvProtoBuf::CULL_MODE_NONE;
-    case TEffect::kCullCounterClockwise: return CvProtoBuf::CULL_MODE_CCW_FRONT;
-    case TEffect::kCullClockwise: return CvProtoBuf::CULL_MODE_CW_FRONT;
-    default: return CvProtoBuf::CULL_MODE_NOT_SET;
+    case TEffect::kCullOff:
+      return CvProtoBuf::CULL_MODE_NONE;
+    case TEffect::kCullCounterClockwise:
+      return CvProtoBuf::CULL_MODE_CCW_FRONT;
+    case TEffect::kCullClockwise:
+      return CvProtoBuf::CULL_MODE_CW_FRONT;
+    default:
+      return CvProtoBuf::CULL_MODE_NOT_SET;
   }
 }
 
 int32_t FilterFromQ3d(CvProtoBuf::FilterMode mode) {
   switch (mode) {
-    case CvProtoBuf::FILTER_MODE_NEAREST: return TBasicEffect::kFilterNearest;
-    case CvProtoBuf::FILTER_MODE_LINEAR: return TBasicEffect::kFilterLinear;
-    default: return kEffectUnset;
+    case CvProtoBuf::FILTER_MODE_NEAREST:
+      return TBasicEffect::kFilterNearest;
+    case CvProtoBuf::FILTER_MODE_LINEAR:
+      return TBasicEffect::kFilterLinear;
+    default:
+      return kEffectUnset;
   }
 }
 
 CvProtoBuf::FilterMode FilterToQ3d(int32_t mode) {
   switch (mode) {
-    case TBasicEffect::kFilterNearest: return CvProtoBuf::FILTER_MODE_NEAREST;
-    case TBasicEffect::kFilterLinear: return CvProtoBuf::FILTER_MODE_LINEAR;
-    default: return CvProtoBuf::FILTER_MODE_NOT_SET;
+    case TBasicEffect::kFilterNearest:
+      return CvProtoBuf::FILTER_MODE_NEAREST;
+    case TBasicEffect::kFilterLinear:
+      return CvProtoBuf::FILTER_MODE_LINEAR;
+    default:
+      return CvProtoBuf::FILTER_MODE_NOT_SET;
   }
 }
 
 int32_t WrapFromQ3d(CvProtoBuf::WrapMode mode) {
   switch (mode) {
-    case CvProtoBuf::WRAP_MODE_CLAMP: return TBasicEffect::kMapClamp;
-    case CvProtoBuf::WRAP_MODE_REPEAT: return TBasicEffect::kMapWrap;
-    case CvProtoBuf::WRAP_MODE_MIRROR: return TBasicEffect::kMapMirror;
-    default: return kEffectUnset;
+    case CvProtoBuf::WRAP_MODE_CLAMP:
+      return TBasicEffect::kMapClamp;
+    case CvProtoBuf::WRAP_MODE_REPEAT:
+      return TBasicEffect::kMapWrap;
+    case CvProtoBuf::WRAP_MODE_MIRROR:
+      return TBasicEffect::kMapMirror;
+    default:
+      return kEffectUnset;
   }
 }
 
 CvProtoBuf::WrapMode WrapToQ3d(int32_t mode) {
   switch (mode) {
-    case TBasicEffect::kMapClamp: return CvProtoBuf::WRAP_MODE_CLAMP;
-    case TBasicEffect::kMapWrap: return CvProtoBuf::WRAP_MODE_REPEAT;
-    case TBasicEffect::kMapMirror: return CvProtoBuf::WRAP_MODE_MIRROR;
-    default: return CvProtoBuf::WRAP_MODE_NOT_SET;
+    case TBasicEffect::kMapClamp:
+      return CvProtoBuf::WRAP_MODE_CLAMP;
+    case TBasicEffect::kMapWrap:
+      return CvProtoBuf::WRAP_MODE_REPEAT;
+    case TBasicEffect::kMapMirror:
+      return CvProtoBuf::WRAP_MODE_MIRROR;
+    default:
+      return CvProtoBuf::WRAP_MODE_NOT_SET;
   }
 }
 
 int32_t ShadeFromQ3d(CvProtoBuf::ShadeMode mode) {
   switch (mode) {
-    case CvProtoBuf::SHADE_MODE_FLAT: return T3dEffect::kShadeFlat;
-    case CvProtoBuf::SHADE_MODE_SMOOTH: return T3dEffect::kShadeSmooth;
-    default: return kEffectUnset;
+    case CvProtoBuf::SHADE_MODE_FLAT:
+      return T3dEffect::kShadeFlat;
+    case CvProtoBuf::SHADE_MODE_SMOOTH:
+      return T3dEffect::kShadeSmooth;
+    default:
+      return kEffectUnset;
   }
 }
 
 CvProtoBuf::ShadeMode ShadeToQ3d(int32_t mode) {
   switch (mode) {
-    case T3dEffect::kShadeFlat: return CvProtoBuf::SHADE_MODE_FLAT;
-    case T3dEffect::kShadeSmooth: return CvProtoBuf::SHADE_MODE_SMOOTH;
-    default: return CvProtoBuf::SHADE_MODE_NOT_SET;
+    case T3dEffect::kShadeFlat:
+      return CvProtoBuf::SHADE_MODE_FLAT;
+    case T3dEffect::kShadeSmooth:
+      return CvProtoBuf::SHADE_MODE_SMOOTH;
+    default:
+      return CvProtoBuf::SHADE_MODE_NOT_SET;
   }
 }
 
@@ -252,7 +292,8 @@ void ReadToonEffect(TToonShadingEffect& e, const str& baseName, const CvProtoBuf
   const CvProtoBuf::ToonShadingEffect& t = from.toon();
   // Toon textures are sought by the bare name, not beside the model file.
   if (t.has_texturename()) e.mTexture = EffectTextureFromQ3d(t.texturename(), baseName, false);
-  if (t.has_luminancetexturename()) e.mLuminanceTexture = EffectTextureFromQ3d(t.luminancetexturename(), baseName, false);
+  if (t.has_luminancetexturename())
+    e.mLuminanceTexture = EffectTextureFromQ3d(t.luminancetexturename(), baseName, false);
   e.mUseOwnAmbient = t.useambient();
   ReadColorFromProto(t.color(), e.mAmbientColor);
   ReadMaterialFromProto(t.material(), e.mMaterial);

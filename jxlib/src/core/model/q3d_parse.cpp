@@ -52,7 +52,8 @@ bool jxQ3dParse(const uint8_t* data, size_t size, const str& fileName, CvProtoBu
   else if (!file.IsInitializedWithErrors())
     fault = "lacks a required field";
   if (!fault) return true;
-  jxWriteDbg(str::getFormatted("ERROR Q3d: %s (%lu bytes) %s", jxLogExcerpt(fileName), static_cast<unsigned long>(size), fault));
+  jxWriteDbg(str::getFormatted("ERROR Q3d: %s (%lu bytes) %s", jxLogExcerpt(fileName), static_cast<unsigned long>(size),
+                               fault));
   file.Clear();
   return false;
 }
