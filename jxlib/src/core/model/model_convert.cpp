@@ -85,24 +85,36 @@ void WriteMaterialToProto(const TMaterial& from, CvProtoBuf::Material& to) {
 
 TRenderer::EDrawType Q3dToCv(CvProtoBuf::Mesh_MeshType type) {
   switch (type) {
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_LIST: return TRenderer::kTriangles;
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_FAN: return TRenderer::kTriangleFan;
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_STRIP: return TRenderer::kTriangleStrip;
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINES: return TRenderer::kLines;
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINE_STRIP: return TRenderer::kLineStrip;
-    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_POINTS: return TRenderer::kPoints;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_LIST:
+      return TRenderer::kTriangles;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_FAN:
+      return TRenderer::kTriangleFan;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_STRIP:
+      return TRenderer::kTriangleStrip;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINES:
+      return TRenderer::kLines;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINE_STRIP:
+      return TRenderer::kLineStrip;
+    case CvProtoBuf::Mesh_MeshType_MESH_TYPE_POINTS:
+      return TRenderer::kPoints;
   }
   return TRenderer::kTriangleFan;
 }
 
 CvProtoBuf::Mesh_MeshType CvToQ3d(TRenderer::EDrawType type) {
   switch (type) {
-    case TRenderer::kPoints: return CvProtoBuf::Mesh_MeshType_MESH_TYPE_POINTS;
-    case TRenderer::kLines: return CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINES;
-    case TRenderer::kLineStrip: return CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINE_STRIP;
-    case TRenderer::kTriangles: return CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_LIST;
-    case TRenderer::kTriangleStrip: return CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_STRIP;
-    case TRenderer::kTriangleFan: break;
+    case TRenderer::kPoints:
+      return CvProtoBuf::Mesh_MeshType_MESH_TYPE_POINTS;
+    case TRenderer::kLines:
+      return CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINES;
+    case TRenderer::kLineStrip:
+      return CvProtoBuf::Mesh_MeshType_MESH_TYPE_LINE_STRIP;
+    case TRenderer::kTriangles:
+      return CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_LIST;
+    case TRenderer::kTriangleStrip:
+      return CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_STRIP;
+    case TRenderer::kTriangleFan:
+      break;
   }
   return CvProtoBuf::Mesh_MeshType_MESH_TYPE_TRIANGLE_FAN;
 }
