@@ -104,8 +104,9 @@ TEST_F(ModelWriteTest, SkinnedMeshesRoundTrip) {
   TMat4 inv;
   AxisAngle(TVec3(1, 1, 0), 0.3f).ToMatrix(inv);
   inv.m[1][3] = -2;
-  const auto skin = std::make_shared<TSkinMesh>(str("skin"), base, std::vector<TSkinMesh::TVertexSkinInfo>{full, two, none},
-                                                std::vector<TMat4>{inv, TMat4(), TMat4(), modeltest::Translation(1, 2, 3)},
+  const std::vector<TSkinMesh::TVertexSkinInfo> infos = {full, two, none};
+  const std::vector<TMat4> invBind = {inv, TMat4(), TMat4(), modeltest::Translation(1, 2, 3)};
+  const auto skin = std::make_shared<TSkinMesh>(str("skin"), base, infos, invBind,
                                                 std::vector<str>{str("a"), str("b"), str("c"), str("d")});
   CvProtoBuf::Skin record;
   skin->CopyToQ3dSkin(record);

@@ -15,7 +15,9 @@
 namespace CV52 {
 
 inline str jxModelText(const std::string& text) { return str(text.data(), text.size()); }
-inline std::string jxModelText(const str& text) { return std::string(text.get_utf8(), static_cast<size_t>(text.bytes())); }
+inline std::string jxModelText(const str& text) {
+  return std::string(text.get_utf8(), static_cast<size_t>(text.bytes()));
+}
 
 inline void jxRegisterModelElement(const str& baseName, const str& name, const std::shared_ptr<TAsset>& element) {
   if (TAssetManager* manager = TAssetManager::GetInstance())
