@@ -66,6 +66,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
@@ -227,6 +228,10 @@ class LevelHarness : public ::testing::Test {
     ASSERT_NE(mWm, nullptr);
     mScript = mWm->GetScript();
     ASSERT_NE(mScript, nullptr);
+    // The level-end dialog's type, as the game's start enters it: a level
+    // that ends opens it.
+    TOutroWindow::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TOutroWindow::kWindowTypeName), TOutroWindow::ClassId()));
     mScreen = new TScreen();
     mWm->SetScreen(mScreen);
     mScreen->SetWindowSize(static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
