@@ -83,6 +83,8 @@ class TOutroWindow : public CV52::TWindow {
   void DrawScaledStar(const std::shared_ptr<CV52::TAnimatedSprite>& star, float scale);
   void CreateGoalStarParticles();
   void CreateExpertStarParticles();
+  // False once the window is gone (what its Lua global checks).
+  std::shared_ptr<const bool> GetLivenessToken() const { return mLiveness.Token(); }
 
   bool mWon = false;
   bool mExpert = false;
