@@ -337,15 +337,22 @@ void TOutroWindow::DrawWheelOfRays(const std::shared_ptr<CV52::TSprite>& ray, fl
   if (!ray || alpha <= 0.0f) return;
   const float px = ray->mDrawSpec.mMatrix.m[2][0];
   const float py = ray->mDrawSpec.mMatrix.m[2][1];
-  // Row vectors: the wheel's own transform first, then away to the origin,
-  // turned, and back.
-  CV52::TDrawSpec spec = OutroSpec(-px, -py, alpha, 1.0f);
-  spec.mMatrix = spec.mMatrix * CV52::TMat3::GetRotation(angle) * OutroSpec(px, py, 1.0f, 1.0f).mMatrix;
+  // Row vectors: away from the wheel's position to the origin, turned, and
+  // back, as one matrix: v' = (v - p) R + p = v R + (p - p R).
+  CV52::TDrawSpec spec = OutroSpec(0.0f, 0.0f, alpha, 1.0f);
+  spec.mMatrix = CV52::TMat3::GetRotation(angle);
+  spec.mMatrix.m[2][0] = px - (px * spec.mMatrix.m[0][0] + py * spec.mMatrix.m[1][0]);
+  spec.mMatrix.m[2][1] = py - (px * spec.mMatrix.m[0][1] + py * spec.mMatrix.m[1][1]);
   ray->DrawDevice(spec, -1);
 }
 
 void TOutroWindow::DrawScaledStar(const std::shared_ptr<CV52::TAnimatedSprite>& star, float scale) {
   if (!star) return;
+  // At scale 1 both rectangles are the same: no offset.
+  if (scale == 1.0f) {
+    star->DrawDevice(OutroSpec(0.0f, 0.0f, 1.0f, 1.0f), -1);
+    return;
+  }
   const CV52::TRect one = NeutralRect(star);
   const CV52::TRect scaled = star->GetRect(OutroSpec(0.0f, 0.0f, 1.0f, scale), -1);
   const float dx = (static_cast<float>(one.left) + static_cast<float>(one.right)) / 2.0f -
