@@ -55,7 +55,7 @@ constexpr float kStarScaleScaleDownTime = 0.25f;
 // The rays turn one radian a second, kept within one turn.
 constexpr float kOutroTurn = 6.2831855f;
 // The score labels are refreshed at most this often.
-constexpr float kLabelRefreshSeconds = 0.05f;
+constexpr float kOutroLabelRefreshSeconds = 0.05f;
 // Where star 1 stands, and how far apart the stars are, in design units.
 constexpr float kStarX = 372.0f;
 constexpr float kStarY = 140.0f;
@@ -98,7 +98,7 @@ CV52::TDrawSpec OutroSpec(float x, float y, float alpha, float scale) {
   return CV52::TDrawSpec(CV52::TVec2(x, y), alpha, scale, 0);
 }
 
-str LookUp(CV52::TStringTable* strings, const char* format, int venue, int level) {
+str OutroText(CV52::TStringTable* strings, const char* format, int venue, int level) {
   if (!strings) return str(kOutroMissingText);
   return strings->GetString(str::getFormatted(format, venue, level));
 }
@@ -186,13 +186,13 @@ void TOutroWindow::PostChildrenInit(CV52::TWindowStyle& style) {
   const int32_t expertGoal = game ? game->GetScoreTable().mExpertScore : 0;
   // 5. The second speaker's text of this level.
   CV52::TStringTable* strings = Strings();
-  const str pemmaText = LookUp(strings, "winTextPemma%d.%d", venue, level);
+  const str pemmaText = OutroText(strings, "winTextPemma%d.%d", venue, level);
   const bool secondSpeaker = pemmaText != kOutroMissingText;
   if (mLevelScore < goal) {
     // 6. Lost.
     mWon = false;
     mExpert = false;
-    SetChildText("dialogBody", LookUp(strings, "loseText%d.%d", venue, level));
+    SetChildText("dialogBody", OutroText(strings, "loseText%d.%d", venue, level));
     HideChild("pemmaDialogBody");
     HideChild("leftImage");
     SetImage(str("rightImage"), str("ui/outro/brisel_fail"));
@@ -202,13 +202,13 @@ void TOutroWindow::PostChildrenInit(CV52::TWindowStyle& style) {
     mWon = true;
     mExpert = mLevelScore >= expertGoal;
     if (secondSpeaker) {
-      SetChildText("briselSpeechText", LookUp(strings, "winText%d.%d", venue, level));
+      SetChildText("briselSpeechText", OutroText(strings, "winText%d.%d", venue, level));
       SetChildText("pemmaSpeechText", pemmaText);
       HideChild("dialogBody");
       SetImage(str("leftImage"), str("ui/outro/brisel_talk"));
       SetImage(str("rightImage"), str("ui/outro/pemma_talk"));
     } else {
-      SetChildText("dialogBody", LookUp(strings, "winText%d.%d", venue, level));
+      SetChildText("dialogBody", OutroText(strings, "winText%d.%d", venue, level));
       HideChild("pemmaDialogBody");
       HideChild("leftImage");
       SetImage(str("rightImage"), str(mExpert ? "ui/outro/brisel_expert" : "ui/outro/brisel_goal"));
@@ -319,7 +319,7 @@ bool TOutroWindow::OnTaskAnimate() {
   if (!mWon) mStarScale[1] = 1.0f;
   if (!mExpert) mStarScale[2] = 1.0f;
   // 8. The labels count up.
-  if (firstTick || OutroSecondsBetween(mLastLabelRefresh, now) > kLabelRefreshSeconds) {
+  if (firstTick || OutroSecondsBetween(mLastLabelRefresh, now) > kOutroLabelRefreshSeconds) {
     auto counted = [t](int32_t full, float start) {
       if (t < start) return 0;
       const float elapsed = t - start;
