@@ -10,6 +10,7 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
+#include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
@@ -29,10 +30,12 @@ int main(int argc, char** argv) {
   // The host is chosen before anything reads the clock, so a headless run's
   // manual clock is the only one the engine ever sees.
   if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
-  // The level's window type goes into the catalogue before the engine makes
-  // its first window script; the application, which cannot include the
+  // The window types of the level and the front end go into the catalogue
+  // before the engine makes its first window script (the application lists
+  // them in its table's order); the application, which cannot include the
   // level, reaches its in-game flag through the link.
   TGameLevel::RegisterWindowType();
+  TOutroWindow::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
   jxPreInit();

@@ -139,6 +139,30 @@ itself (write_crasher_level):
     objects/exit_sign/sign_highlight  animation, 2  96 x 48  ffe650 box  1..2
     (the sign's registration point is its frames' top centre)
 
+The level-end dialog (write_outro): its panel, pictures and badge, the
+star the dialog fills (an animation whose first frame is the empty star,
+dark grey, and whose last is the filled star, gold; the animation file
+names no timeline, so its timeline "main" plays the frames in order, and
+its source is named with its folder, where the engine looks for the strip),
+the
+wheel of rays behind a star, the burst particles, the three fill sounds and
+the texts the dialog reads (winText, loseText for levels 1.1 to 1.5, and the
+server's line winTextPemma for level 1.2 only, so that level shows both
+speakers):
+    ui/outro/panel                 640 x 600  f0e0c0 box   END
+    ui/outro/brisel_fail           120 x 200  8c8ca0 box   F
+    ui/outro/brisel_goal           120 x 200  40c0a0 box   G
+    ui/outro/brisel_expert         120 x 200  20a080 box   E
+    ui/outro/brisel_talk           120 x 200  60d0b0 box   BT
+    ui/outro/pemma_talk            120 x 200  e070b0 box   PT
+    ui/outro/expert_badge           96 x 48   c0a0ff box   EX
+    ui/outro/speech                340 x 200  ffffff box   (no label)
+    ui/outro/starfill              animation, 2  64 x 64  505050, ffd700 disc  1..2
+    ui/outro/wheel_of_rays         160 x 160  fff0a0 disc  (no label)
+    ui/outro/star_particle_1        16 x 16   ffffff disc  (no label)
+    ui/outro/star_particle_2        16 x 16   ffb4ff disc  (no label)
+    audio/sfx/bonus_points_2.caf, bonus_points_3.caf, bonus_points_4.caf
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -766,6 +790,49 @@ def write_crasher_level(content):
         f.write(CRASHER_LEVEL)
     add_strings(root, [("noteText1.5", "Wedding crashers! Drag them to the exit sign.")])
 
+# The level-end dialog's pictures, sounds and texts. The star's two frames
+# and the rays are colours no other picture of the dialog has, so a test
+# reads the star's state and the rays off a frame.
+OUTRO_STAR_EMPTY = 0x505050
+OUTRO_STAR_FILLED = 0xFFD700
+OUTRO_RAYS = 0xFFF0A0
+OUTRO_PANEL = 0xF0E0C0
+OUTRO_TEXTURES = [
+    ("ui/outro/panel", 640, 600, OUTRO_PANEL, "box", "END"),
+    ("ui/outro/brisel_fail", 120, 200, 0x8C8CA0, "box", "F"),
+    ("ui/outro/brisel_goal", 120, 200, 0x40C0A0, "box", "G"),
+    ("ui/outro/brisel_expert", 120, 200, 0x20A080, "box", "E"),
+    ("ui/outro/brisel_talk", 120, 200, 0x60D0B0, "box", "BT"),
+    ("ui/outro/pemma_talk", 120, 200, 0xE070B0, "box", "PT"),
+    ("ui/outro/expert_badge", 96, 48, 0xC0A0FF, "box", "EX"),
+    ("ui/outro/speech", 340, 200, 0xFFFFFF, "box", ""),
+    ("ui/outro/wheel_of_rays", 160, 160, OUTRO_RAYS, "disc", ""),
+    ("ui/outro/star_particle_1", 16, 16, 0xFFFFFF, "disc", ""),
+    ("ui/outro/star_particle_2", 16, 16, 0xFFB4FF, "disc", ""),
+]
+OUTRO_SOUNDS = ["bonus_points_2", "bonus_points_3", "bonus_points_4"]
+OUTRO_TEXTS = (
+    [("outroLevel", "Level"), ("outroYourScore", "Your score"), ("outroTotalScore", "Total score")] +
+    [("winText1.%d" % n, "Level %d is done: the couple is delighted!" % n) for n in range(1, 6)] +
+    [("loseText1.%d" % n, "Level %d did not reach its goal. Try again!" % n) for n in range(1, 6)] +
+    [("winTextPemma1.2", "And I served every table in time!")])
+
+
+def write_outro(root):
+    for name, w, h, rgb, kind, label in OUTRO_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    write_animation(root, "ui/outro/starfill", 2, 64, 64, [OUTRO_STAR_EMPTY, OUTRO_STAR_FILLED], "disc")
+    # The engine's animated texture looks for the strip in the folder of the
+    # description's source: the source is named with its folder.
+    description = os.path.join(root, "ui/outro/starfill.xml")
+    with open(description) as f:
+        xml = f.read()
+    with open(description, "w") as f:
+        f.write(xml.replace('source="starfill.psd"', 'source="ui/outro/starfill.psd"'))
+    for i, name in enumerate(OUTRO_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1320 + 40 * i, 0.1)
+    add_strings(root, OUTRO_TEXTS)
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -799,6 +866,7 @@ def main():
     write_head_table(root)
     write_scoring_texts(root)
     write_crasher_level(content)
+    write_outro(root)
 
 
 if __name__ == "__main__":

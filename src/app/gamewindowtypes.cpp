@@ -14,12 +14,26 @@ int GetGameWindowClassId() {
 }
 
 std::vector<SGameWindowType> GetGameWindowTypes() {
+  // The application's own classes; every other row is a class of a later
+  // library (the level, the front end's screens), which the executable
+  // enters into the type catalogue before the engine starts. A row whose
+  // class is not in the catalogue yet is left out.
+  const SGameWindowType own[] = {{"Slider", CV52::TSlider::ClassId()},
+                                 {"GameplayBoostsMenu", TGameplayBoostsMenu::ClassId()}};
+  static constexpr const char* kOrder[] = {
+      kGameWindowTypeName, "MainMenu",       "OptionsWindow",      "Slider",          "HiscoreWindow",
+      "ChoosePlayerWindow", "CreditsWindow", "EnterNameWindow",    "UpgradeDialog",   "MetaMap",
+      "PauseMenu",          "SelectionDialog", "ComicWindow",      "ChooseWedding",   "MusicMenu",
+      "InvitationWindow",   "InvitationPhoto", "SlidingBriselWindow", "ScreenFade",   "OutroWindow",
+      "GameplayBoostsMenu"};
   std::vector<SGameWindowType> rows;
-  if (const int level = GetGameWindowClassId()) rows.push_back({kGameWindowTypeName, level});
-  // The front end's screens ("MainMenu" ... "OutroWindow") join the table
-  // in their places as their classes are built.
-  rows.push_back({"Slider", CV52::TSlider::ClassId()});
-  rows.push_back({"GameplayBoostsMenu", TGameplayBoostsMenu::ClassId()});
+  for (const char* name : kOrder) {
+    int id = 0;
+    for (const SGameWindowType& row : own)
+      if (str(row.mName) == name) id = row.mClassId;
+    if (!id) id = CV52::jxTypeCatalogue().Find(str(name), CV52::TTypeCatalogue::kWindowType);
+    if (id) rows.push_back({name, id});
+  }
   return rows;
 }
 

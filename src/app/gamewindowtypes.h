@@ -6,9 +6,11 @@
 // "MusicMenu", "InvitationWindow", "InvitationPhoto",
 // "SlidingBriselWindow", "ScreenFade", "OutroWindow", "GameplayBoostsMenu".
 //
-// The level's class belongs to a library made after the application's: the
-// level puts "GameWindow" into the type catalogue itself before the engine
-// starts, and the application finds its class id there.
+// The level's class and the front end's screens belong to libraries made
+// after the application's: the executable has each put its type into the
+// type catalogue before the engine starts ("GameWindow" by the level,
+// "OutroWindow" by the level-end dialog ...), and the application finds
+// their class ids there.
 //
 // Main thread only. Configuration read: none.
 #pragma once

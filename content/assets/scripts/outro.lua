@@ -1,18 +1,46 @@
--- Stands in for the level's outro until the front end's: it says the level
--- is over; its button closes it and tells the level the outro has finished,
--- which hands over to the next screen.
--- Everything lies on the panel, in the panel's own coordinates: a screen
--- put in place of another (SwapToModal) is built on a modal of no size.
+-- The level-end dialog, opened by a finished level over its screen
+-- ("DoModal('scripts/outro.lua')"). The dialog window ("OutroWindow")
+-- covers the screen and fills in its named children itself: the level
+-- number, the two scores counting up, the winning or losing text (one
+-- speaker in "dialogBody", or the planner and the server each in their own
+-- line of "pemmaDialogBody"), the pictures beside it and the expert badge;
+-- it draws the three stars, their rays and bursts over them. Its button
+-- tells the level that the dialog has finished and closes it; the level's
+-- next tick hands over to the next screen.
+-- The panel lies in the screen's centre, the stars' row (design units 372
+-- to 588 across, 140 down) on its upper part.
 MakeDialog {
   name = "outro",
-  Bitmap { name = "panel", x = kCenter, y = kCenter, image = "images/dialog",
-    Text { name = "message", x = 20, y = 30, w = 400, h = 100, label = "levelOver" },
-    Button { name = "continue", x = 150, y = 160, default = true,
-             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             command = function()
-               FinishOutro()
-               CloseWindow("continue")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "continue",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } } },
+  OutroWindow { name = "outroWindow", x = 0, y = 0, w = kMax, h = kMax,
+    Bitmap { name = "panel", x = kCenter, y = 20, image = "ui/outro/panel",
+      Text { name = "level_caption", x = 20, y = 14, w = 120, h = 36, label = "outroLevel",
+             font = { "__DEFAULT", 26, Color(60, 40, 20) } },
+      Text { name = "level_number", x = 140, y = 14, w = 100, h = 36, label = "",
+             font = { "__DEFAULT", 26, Color(60, 40, 20) } },
+      Bitmap { name = "expertBadge", x = 520, y = 14, image = "ui/outro/expert_badge" },
+      Text { name = "yourscore_caption", x = 20, y = 160, w = 200, h = 32, label = "outroYourScore",
+             font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+      Text { name = "yourscore_value", x = 220, y = 160, w = 140, h = 32, label = "",
+             font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+      Text { name = "totalscore_caption", x = 20, y = 196, w = 200, h = 32, label = "outroTotalScore",
+             font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+      Text { name = "totalscore_value", x = 220, y = 196, w = 140, h = 32, label = "",
+             font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+      Bitmap { name = "leftImage", x = 20, y = 250, image = "ui/outro/brisel_talk" },
+      Bitmap { name = "rightImage", x = 500, y = 250, image = "ui/outro/brisel_goal" },
+      Text { name = "dialogBody", x = 150, y = 250, w = 340, h = 200, label = "",
+             font = { "__DEFAULT", 22, Color(40, 40, 40) } },
+      Bitmap { name = "pemmaDialogBody", x = 150, y = 250, image = "ui/outro/speech",
+        Text { name = "briselSpeechText", x = 10, y = 10, w = 320, h = 90, label = "",
+               font = { "__DEFAULT", 20, Color(40, 40, 40) } },
+        Text { name = "pemmaSpeechText", x = 10, y = 100, w = 320, h = 90, label = "",
+               font = { "__DEFAULT", 20, Color(40, 40, 40) } } },
+      Button { name = "continue", x = 250, y = 520, default = true,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               command = function()
+                 FinishOutro()
+                 CloseWindow("continue")
+               end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "continue",
+                      font = { "__DEFAULT", 28, Color(255, 255, 255) } } } } },
 }

@@ -40,6 +40,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
@@ -147,6 +148,7 @@ class GameShellTest : public ::testing::Test {
     options.traceSink = [this](const str& line) { mTrace.push_back(line.get_utf8()); };
     THostApp::SetOptions(options);
     TGameLevel::RegisterWindowType();
+    TOutroWindow::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     jxPreInit();

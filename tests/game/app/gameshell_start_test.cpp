@@ -10,6 +10,7 @@
 
 #include "app/gameplayboosts/gameplayboostsmenu.h"
 #include "app/gamewindowtypes.h"
+#include "frontend/outrowindow.h"
 #include "app/precache/precache.h"
 #include "app/settings.h"
 #include "core/window/lua_modules.h"
@@ -82,6 +83,13 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     std::vector<std::string> types;
     for (const TTypeCatalogue::SType& t : jxTypeCatalogue().GetTypes()) types.push_back(t.mName.get_utf8());
     EXPECT_TRUE(InOrder(types, {"GameWindow", "Slider", "GameplayBoostsMenu"}));
+    // The table itself: the front end's rows at their places between the
+    // application's.
+    std::vector<std::string> rows;
+    for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
+    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "Slider", "OutroWindow", "GameplayBoostsMenu"}));
+    EXPECT_EQ(jxTypeCatalogue().Find(str("OutroWindow"), TTypeCatalogue::kWindowType), TOutroWindow::ClassId());
+    EXPECT_EQ(Eval("type(OutroWindow)"), "function");
     EXPECT_EQ(GetGameWindowClassId(), TGameLevel::ClassId());
     EXPECT_EQ(jxTypeCatalogue().Find(str("GameplayBoostsMenu"), TTypeCatalogue::kWindowType),
               TGameplayBoostsMenu::ClassId());

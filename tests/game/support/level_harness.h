@@ -22,6 +22,14 @@
 // The GL surface is the host's headless EGL pbuffer at the device's
 // landscape pixel size; WriteFrame draws the window stack and writes it to a
 // PNG file.
+//
+// Two device profiles: the phone (the default, 1136 x 640 at scale 2) and
+// the tablet (mOptions.ipad: model "iPad", 1024 x 768 points, so 2048 x 1536
+// at scale 2 and 1024 x 768 at scale 1), for which DeviceIsIpad answers
+// true and the display scales take the tablet's branch (a design unit is
+// 1024 / 960 of a point). The tablet profile has a display object, so its
+// device padding is real (0 across, 42 points down); the phone has one only
+// with mOptions.padded (88 points across at scale 2, 44 at scale 1).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,12 +66,14 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
 #include "mobile/profiles/profilesmodule.h"
+#include "shell/glview.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
 #include "shell/pngimage.h"
@@ -111,6 +121,10 @@ struct SLevelHarnessOptions {
   // shows it, as a first tap would, so play starts when loading ends; false
   // leaves it to the test.
   bool closeTalkBubble = true;
+  // The tablet profile in place of the phone.
+  bool ipad = false;
+  // A display object on the phone too, so that its device padding is not 0.
+  bool padded = false;
 };
 
 class LevelHarness : public ::testing::Test {
@@ -153,6 +167,11 @@ class LevelHarness : public ::testing::Test {
     jxRestartMsSinceStart();
     // The device profile's scale: the sandbox unsets it again at the end.
     setenv("JX_DEVICE_SCALE", mOptions.deviceScale >= 2.0f ? "2" : "1", 1);
+    if (mOptions.ipad) {
+      setenv("JX_DEVICE_WIDTH", "768", 1);
+      setenv("JX_DEVICE_HEIGHT", "1024", 1);
+      setenv("JX_DEVICE_MODEL", "iPad", 1);
+    }
     const auto device = TIPhoneDisplay::GetDeviceDimensions(true);
     mWidth = static_cast<int>(device.first);
     mHeight = static_cast<int>(device.second);
@@ -196,11 +215,23 @@ class LevelHarness : public ::testing::Test {
     mode.windowed = true;
     mode.scaleMode = THandheldDisplayMode::kScaleFillDevice;
     mode.orientation = THandheldDisplayMode::kLandscape;
+    // The display object that gives the padding: lent to the context
+    // before the display mode is set, so that the mode lands on it.
+    if (mOptions.ipad || mOptions.padded) {
+      mGlView.emplace();
+      mGlView->awakeFromNib();
+      mDisplay = std::make_unique<TIPhoneDisplay>();
+      TEngineServices::Get().mDisplay.Lend(mDisplay.get());
+    }
     THandheldPlatform::SetDisplay(mode);
     mWm = TWindowManager::GetInstance();
     ASSERT_NE(mWm, nullptr);
     mScript = mWm->GetScript();
     ASSERT_NE(mScript, nullptr);
+    // The level-end dialog's type, as the game's start enters it: a level
+    // that ends opens it.
+    TOutroWindow::RegisterWindowType();
+    ASSERT_TRUE(mScript->AddWindowType(str(TOutroWindow::kWindowTypeName), TOutroWindow::ClassId()));
     mScreen = new TScreen();
     mWm->SetScreen(mScreen);
     mScreen->SetWindowSize(static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
@@ -221,6 +252,9 @@ class LevelHarness : public ::testing::Test {
     TProfilesModule::Destroy();
     TConfig::Set(str(TPlatform::kGameDisplayTechnique), str(""));
     mSavedDisplay.Restore();
+    if (mDisplay) TEngineServices::Get().mDisplay.Forget(mDisplay.get());
+    mDisplay.reset();
+    mGlView.reset();
     mBoot.DestroyServices();
     TRenderer::ShutDown();
     TGlStateCache::DestroyCurrent();
@@ -487,6 +521,8 @@ class LevelHarness : public ::testing::Test {
   std::optional<TAppSandbox> mSandbox;
   std::optional<TTestPlatformServices> mServices;
   std::unique_ptr<THeadlessGL> mSurface;
+  std::optional<TGLView> mGlView;
+  std::unique_ptr<TIPhoneDisplay> mDisplay;
   TBootstrapper mBoot;
   std::optional<TDbgCapture> mLog;
   std::vector<int> mLogTicks;

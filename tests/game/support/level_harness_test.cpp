@@ -17,6 +17,8 @@
 
 #include "core/classidentity.h"
 #include "game/support/level_harness.h"
+#include "app/addons/devicehelpers.h"
+#include "shell/handheldplatform.h"
 #include "shell/pngimage.h"
 
 namespace {
@@ -237,6 +239,53 @@ TEST_F(LevelHarnessOverlay, TheLevelsScreenForgetsTheGlobalsOfTheLevelBefore) {
   OpenLevel(1, 1);
   ASSERT_TRUE(TickUntil([this] { return Eval("levelSetting.passScore") == "250"; }, 50));
   EXPECT_EQ(Eval("basicSetting"), "nil");
+}
+
+// The device profiles: the surface's size, the tablet answer, the scale of a
+// design unit and the padding around the design area, each as the game's
+// start and its screens read them.
+TEST(LevelHarnessProfiles, EachProfileGivesItsSizeScaleAndPadding) {
+  struct SCase {
+    bool ipad, padded;
+    float scale;
+    int width, height;
+    bool isIpad;
+    float deviceScale;
+    int padX, padY;
+  };
+  const SCase cases[] = {
+      {false, false, 2.0f, 1136, 640, false, 1.0f, 0, 0},
+      {false, false, 1.0f, 568, 320, false, 0.5f, 0, 0},
+      {false, true, 2.0f, 1136, 640, false, 1.0f, 88, 0},
+      {false, true, 1.0f, 568, 320, false, 0.5f, 44, 0},
+      {true, false, 1.0f, 1024, 768, true, 1024.0f / 960.0f, 0, 42},
+      {true, false, 2.0f, 2048, 1536, true, 2048.0f / 960.0f, 0, 85},
+  };
+  for (const SCase& c : cases) {
+    struct SRun : LevelHarness {
+      explicit SRun(const SCase& c) {
+        mOptions.ipad = c.ipad;
+        mOptions.padded = c.padded;
+        mOptions.deviceScale = c.scale;
+      }
+      void TestBody() override {}
+      void Up() { SetUp(); }
+      void Down() { TearDown(); }
+      int Width() const { return mWidth; }
+      int Height() const { return mHeight; }
+    } run(c);
+    SCOPED_TRACE(testing::Message() << "ipad " << c.ipad << " padded " << c.padded << " scale " << c.scale);
+    run.Up();
+    if (!testing::Test::HasFatalFailure()) {
+      EXPECT_EQ(run.Width(), c.width);
+      EXPECT_EQ(run.Height(), c.height);
+      EXPECT_EQ(DeviceIsIpad(), c.isIpad);
+      EXPECT_FLOAT_EQ(THandheldPlatform::GetDeviceScale(), c.deviceScale);
+      EXPECT_EQ(THandheldPlatform::GetDevicePaddingX(), c.padX);
+      EXPECT_EQ(THandheldPlatform::GetDevicePaddingY(), c.padY);
+    }
+    run.Down();
+  }
 }
 
 // One seed, one script of taps: the same records and the same last frame.
