@@ -9,9 +9,9 @@
 //
 // Standard error (the console) shows the warnings and errors, each text
 // once however often it is written; with verbose output on (the programs'
-// --verbose, the "verbosedebug" setting) it shows every line of both
-// writers as written. A debug log file, once named, keeps every line of
-// both, repeats included.
+// --verbose, shell/commandline.h; the "verbosedebug" setting, read by
+// core/assembly.h) it shows every line of both writers as written. A debug
+// log file, once named, keeps every line of both, repeats included.
 #pragma once
 
 #include <cstddef>

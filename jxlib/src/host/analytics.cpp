@@ -57,8 +57,10 @@ void THostAnalytics::LogEvent(const str& name, const std::map<str, str>& paramet
 
 void THostAnalytics::LogError(const str& identifier, const str& message, const str& exception) {
   Analytics().errors.push_back(TError{identifier, message, exception});
-  jxWriteDbgVerbose(str::getFormatted("Analytics (recorded only): error %s: %s (%s)", jxLogExcerpt(identifier),
-                                      jxLogExcerpt(message), jxLogExcerpt(exception)));
+  // Only the uncaught-exception hook reports an error, as the process ends:
+  // the console shows it, unlike the recorded events.
+  jxWriteDbg(str::getFormatted("Analytics (recorded only): error %s: %s (%s)", jxLogExcerpt(identifier),
+                               jxLogExcerpt(message), jxLogExcerpt(exception)));
 }
 
 const THostAnalytics::TRecord& THostAnalytics::Record() { return Analytics(); }
