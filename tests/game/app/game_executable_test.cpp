@@ -57,9 +57,7 @@ struct SRun {
 
 // The debug log file under a user folder (JX_USER_ROOT) of the sample
 // content.
-std::string DebugLogOf(const std::string& userRoot) {
-  return userRoot + "/data/org.corvane.weddingplanner/debug.log";
-}
+std::string DebugLogOf(const std::string& userRoot) { return userRoot + "/data/org.corvane.weddingplanner/debug.log"; }
 
 // The first screen of the sample content on the default device
 // (1136 x 640): its buttons (240 x 72, centred) and the title's band.
