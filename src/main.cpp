@@ -1,11 +1,13 @@
 // The game's executable: the engine's entry with the game's callbacks on the
 // content folder (JX_CONTENT_DIR, or the bundle beside the program).
 //
-//   game [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
+//   game [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE] [--verbose]
 //
 // The options are the host's (--help says what each does); whatever the
 // user got wrong ends the program with one line naming it: 2 for the
-// command line, 1 for everything else.
+// command line, 1 for everything else. Every log line of a run, the ones
+// the console leaves out included, goes to debug.log in the application's
+// data folder (shell/commandline.h).
 #include <cstdio>
 
 #include "app/gameshellstate.h"
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   // The host is chosen before anything reads the clock, so a headless run's
   // manual clock is the only one the engine ever sees.
   if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
+  jxStartDebugLogFile();
   // The window types of the level and the front end go into the catalogue
   // before the engine makes its first window script (the application lists
   // them in its table's order); the application, which cannot include the

@@ -160,8 +160,12 @@ bool TManifestDownloader::Update() {
   }
 }
 
-bool TManifestDownloader::Abandon(const str& why) {
-  jxWriteDbg(str::getFormatted("TManifestDownloader %s: %s", mRootFolder, why));
+bool TManifestDownloader::Abandon(const str& why, bool unreachable) {
+  const str line = str::getFormatted("TManifestDownloader %s: %s", mRootFolder, why);
+  if (unreachable)
+    jxWriteDbgVerbose(line);
+  else
+    jxWriteDbg(line);
   mState = kIdle;
   return false;
 }
@@ -169,7 +173,7 @@ bool TManifestDownloader::Abandon(const str& why) {
 bool TManifestDownloader::WaitForManifest() {
   const int32_t status = mRequest.GetStatus();
   if (status == 0) return true;
-  if (status != 1) return Abandon(str::getFormatted("the manifest %s could not be fetched", mManifestUrl));
+  if (status != 1) return Abandon(str::getFormatted("the manifest %s could not be fetched", mManifestUrl), true);
   if (!Is2xx(mRequest.GetHttpStatusCode()))
     return Abandon(str::getFormatted("the manifest %s answered %d", mManifestUrl, mRequest.GetHttpStatusCode()));
   const int32_t bytes = mRequest.GetBytesReceived();
@@ -221,7 +225,7 @@ bool TManifestDownloader::WaitForFile() {
   if (status == 0) return true;
   const auto first = mDownloadList.begin();
   const str file = DownloadFolder() + Str(first->second);
-  if (status != 1) return Abandon(str::getFormatted("the package %s could not be fetched", Str(first->first)));
+  if (status != 1) return Abandon(str::getFormatted("the package %s could not be fetched", Str(first->first)), true);
   if (!Is2xx(mRequest.GetHttpStatusCode())) {
     TFile::DeleteFile(file);
     return Abandon(str::getFormatted("the package %s answered %d", Str(first->first), mRequest.GetHttpStatusCode()));

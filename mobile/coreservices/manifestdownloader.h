@@ -98,8 +98,10 @@ class TManifestDownloader {
   bool WaitForFile();
   bool StageFiles();
   bool CullFiles();
-  // Back to idle with one log line.
-  bool Abandon(const CV52::str& why);
+  // Back to idle with one log line: a warning, or detail for a download
+  // that could not reach its server (offline, or no server in this build),
+  // which the next start tries again and a player cannot mend.
+  bool Abandon(const CV52::str& why, bool unreachable = false);
 
   uint32_t mState = kIdle;
   CV52::TSimpleHttp mRequest;

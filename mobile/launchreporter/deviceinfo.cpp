@@ -15,15 +15,15 @@ str TDeviceInfo::GetMACAddress() {
     case CV52::EHardwareAddress::kFound:
       return str::getFormattedUnsafe("%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
     case CV52::EHardwareAddress::kNoInterface:
-      CV52::jxWriteDbg("Error: if_nametoindex error");
+      CV52::jxWriteDbgVerbose("Error: if_nametoindex error");
       break;
     case CV52::EHardwareAddress::kUnreadable:
-      CV52::jxWriteDbg(str::getFormatted("Error: the interface list could not be read for %s (setting \"%s\")",
-                                         CV52::jxLogExcerpt(name), kMacInterfaceKey));
+      CV52::jxWriteDbgVerbose(str::getFormatted("Error: the interface list could not be read for %s (setting \"%s\")",
+                                                CV52::jxLogExcerpt(name), kMacInterfaceKey));
       break;
     case CV52::EHardwareAddress::kNoAddress:
-      CV52::jxWriteDbg(str::getFormatted("Error: interface %s (setting \"%s\") has no hardware address",
-                                         CV52::jxLogExcerpt(name), kMacInterfaceKey));
+      CV52::jxWriteDbgVerbose(str::getFormatted("Error: interface %s (setting \"%s\") has no hardware address",
+                                                CV52::jxLogExcerpt(name), kMacInterfaceKey));
       break;
   }
   return str();

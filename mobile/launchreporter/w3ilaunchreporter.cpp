@@ -33,7 +33,7 @@ str TW3iLaunchReporter::ComposeURL(const str& trackingHost, uint32_t appId, cons
 str TW3iLaunchReporter::BuildURL() {
   const str host = CV52::TConfig::Get(kTrackingHostKey);
   if (host.empty())
-    CV52::jxWriteDbg(str::getFormatted("TW3iLaunchReporter: setting \"%s\" is empty; the launch report is not sent",
-                                       kTrackingHostKey));
+    CV52::jxWriteDbgVerbose(str::getFormatted("TW3iLaunchReporter: setting \"%s\" is empty; the launch report is not sent",
+                                              kTrackingHostKey));
   return ComposeURL(host, mAppId, TDeviceInfo::GetAdvertiserID(), TDeviceInfo::GetMACAddress());
 }

@@ -60,10 +60,10 @@ void ServerPoster::postToServer(const TFields& fields) {
   mRequest.reset();
   const str base = TServerConnector::GetInstance()->GetServerHostname();
   if (base.empty()) {
-    CV52::jxWriteDbg(str::getFormatted("ServerPoster: no backend address (setting \"%s\", chosen by \"%s\"); %s is "
-                                       "not posted",
-                                       TServerConnector::ServerAddressKey(), TServerConnector::kServerTypeKey,
-                                       mAction));
+    CV52::jxWriteDbgVerbose(str::getFormatted("ServerPoster: no backend address (setting \"%s\", chosen by \"%s\"); %s is "
+                                              "not posted",
+                                              TServerConnector::ServerAddressKey(), TServerConnector::kServerTypeKey,
+                                              mAction));
     Fail(str("no backend address"));
     return;
   }

@@ -185,8 +185,9 @@ void CorvaneExit(CV52::TPlatform* /*platform*/) {
   TMetricsManager_BW::GetInstance()->Shutdown();
   if (void (*kill)() = SGameShellState::Get().mKillAllSounds)
     kill();
-  else
-    CV52::jxWriteDbgOnce("game:killallsounds", "CorvaneExit: the front end's music is not built yet; nothing to stop");
+  else if (CV52::jxFirstReport("game:killallsounds"))
+    // What this build leaves out is no fault a player can mend: detail.
+    CV52::jxWriteDbgVerbose("CorvaneExit: the front end's music is not built yet; nothing to stop");
   TSettings::DeleteSettings();
   TProfilesModule::Destroy();
   TPromotionalNetwork::Destroy();

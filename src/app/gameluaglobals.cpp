@@ -128,8 +128,9 @@ void LaunchPrivacyPolicy() {
 void PlayComicMusic() {
   if (void (*play)() = SGameShellState::Get().mPlayComicMusic)
     play();
-  else
-    CV52::jxWriteDbgOnce("game:comicmusic", "PlayComicMusic: the front end's music is not built yet; nothing plays");
+  else if (CV52::jxFirstReport("game:comicmusic"))
+    // What this build leaves out is no fault a player can mend: detail.
+    CV52::jxWriteDbgVerbose("PlayComicMusic: the front end's music is not built yet; nothing plays");
 }
 
 void InSplashScreen(bool on) { SGameShellState::Get().mInSplashScreen = on; }

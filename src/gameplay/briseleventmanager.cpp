@@ -238,7 +238,7 @@ int TBriselEventManager::OnMouseDown(TPoint p) {
 
 void TBriselEventManager::FixDynamicBriselEvent(int key) {
   if (key <= 1999) {
-    CV52::jxWriteDbg(str::getFormatted("FixDynamicBriselEvent() -- eventKey = %d", key));
+    CV52::jxWriteDbgVerbose(str::getFormatted("FixDynamicBriselEvent() -- eventKey = %d", key));
     return;
   }
   BriselEvent* event = FindByKey(key);

@@ -77,7 +77,10 @@ void TGameLevel::CreateBriselTalkBubble() {
   const int w = mTalkBubble->GetSpriteWidth();
   const int h = mTalkBubble->GetSpriteHeight();
   // 2.
-  const str image = Text(str::getFormatted("specialIntroImage%d.%d", CurrentVenue(), CurrentLevel() + 1));
+  // Most levels have no picture: a label that is absent is no fault here.
+  const str imageId = str::getFormatted("specialIntroImage%d.%d", CurrentVenue(), CurrentLevel() + 1);
+  CV52::TStringTable* strings = Strings();
+  const str image = strings && strings->Has(imageId) ? Text(imageId) : str(kMissingText);
   const bool hasImage = image != str(kMissingText);
   // 3.
   mTalkBubbleImage = TWeddingSprite::Create(0);

@@ -113,7 +113,7 @@ void TGameLevel::LoadLevelSetting() {
       const TLevelFileReader reader(LevelFileName(), venue);
       if (script) mLevelFile = reader.Read(script->GetOwnState());
       LoadGuestImgFile();
-      CV52::jxWriteDbg(str("Precaching assets - stage 0."));
+      CV52::jxWriteDbgVerbose(str("Precaching assets - stage 0."));
       PrecacheAssets(0);
       break;
     }
@@ -286,7 +286,7 @@ void TGameLevel::LoadLevelSetting() {
       ShowTutorialIntroHint();
       mLastUpdateTime = PlatformTime();
       ResetAllDepth(false);
-      CV52::jxWriteDbg(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
+      CV52::jxWriteDbgVerbose(str::getFormatted("Load time: %d", static_cast<int>(PlatformTime() - mLoadStartTime)));
       break;
     case 9:
       ShowButton(str("pause"));
@@ -395,7 +395,7 @@ void TGameLevel::HandlePlayUpdate(int elapsed) {
   // 3. The planner's opening talk stops the game while it shows.
   if (mTalkBubbleShown) {
     if (!mPrecacheLineWritten) {
-      CV52::jxWriteDbg(str("Precaching assets - stage 1"));
+      CV52::jxWriteDbgVerbose(str("Precaching assets - stage 1"));
       mPrecacheLineWritten = true;
     }
     UpdateBriselTalkBubble(elapsed);

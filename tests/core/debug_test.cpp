@@ -1,8 +1,11 @@
-// The debug output: each text as it is, then one newline, on standard error.
+// The debug output: each text as it is, then one newline, on standard error;
+// there, by default, each warning once and no detail; with verbose output
+// every line; in the log file and the captures every line.
 #include "base/debug.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,11 +34,28 @@ std::string StandardErrorOf(const std::string& file, F body) {
   return jxTestReadFile(file);
 }
 
+// Verbose console output while it lives; the process's setting after.
+class TDbgVerboseScope {
+ public:
+  explicit TDbgVerboseScope(bool on) : mWas(jxIsDbgVerbose()) { jxSetDbgVerbose(on); }
+  ~TDbgVerboseScope() { jxSetDbgVerbose(mWas); }
+
+ private:
+  bool mWas;
+};
+
+// Closes the log file however the test ends.
+struct SDbgLogFileScope {
+  ~SDbgLogFileScope() { jxSetDbgLogFile(nullptr); }
+};
+
 }  // namespace
 
 TEST(DebugOutput, TextIsWrittenUnchangedWithOneNewlineAfterIt) {
   const std::string dir = jxTestMakeTempDir("jxdbg");
   ASSERT_FALSE(dir.empty());
+  // Every line as written, the repeated empty one too.
+  TDbgVerboseScope verbose(true);
   TDbgCapture capture;
   const std::string written = StandardErrorOf(dir + "/stderr", [] {
     jxWriteDbg("first\nsecond");
@@ -79,4 +99,93 @@ TEST(DebugOutput, AnExcerptKeepsTwoHundredCharactersAndSaysHowLongTheWholeWas) {
     const str got = jxLogExcerpt(asStr);
     EXPECT_EQ(std::string(got.get_utf8(), static_cast<size_t>(got.bytes())), c.want);
   }
+}
+
+// Warnings (W) and detail (D) by level: the console shows by default each
+// warning text once and no detail, verbose every line as written; the log
+// file and a capture always get every line in order.
+TEST(DebugOutput, TheConsoleShowsEachWarningOnceAndDetailOnlyWhenVerbose) {
+  const std::string dir = jxTestMakeTempDir("jxdbglevel");
+  ASSERT_FALSE(dir.empty());
+  SDbgLogFileScope closeLog;
+  const struct {
+    const char* name;
+    bool verbose;
+    std::vector<std::string> writes;  // "W text" or "D text"
+    std::string console;
+  } cases[] = {
+      {"default", false, {"W a", "W a", "D b", "W c", "D b", "W a"}, "a\nc\n"},
+      {"default, detail only", false, {"D b", "D b"}, ""},
+      // Texts that differ only in their end are different warnings.
+      {"default, near texts", false, {"W a", "W a ", "W a"}, "a\na \n"},
+      {"verbose", true, {"W a", "W a", "D b", "W c", "D b"}, "a\na\nb\nc\nb\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Texts of their own, so that no warning an earlier test (or case) of
+    // this process showed counts as shown.
+    const std::string tag = std::string("debug-level case ") + c.name + ": ";
+    const std::string log = dir + "/" + std::to_string(&c - cases) + ".log";
+    ASSERT_TRUE(jxSetDbgLogFile(log.c_str()));
+    TDbgVerboseScope verbose(c.verbose);
+    TDbgCapture capture;
+    std::vector<std::string> all;
+    std::string allText;
+    const std::string console = StandardErrorOf(dir + "/stderr", [&] {
+      for (const std::string& w : c.writes) {
+        const std::string text = tag + w.substr(2);
+        if (w[0] == 'W')
+          jxWriteDbg(str(text.c_str()));
+        else
+          jxWriteDbgVerbose(text.c_str());
+        all.push_back(text);
+        allText += text + "\n";
+      }
+    });
+    std::string want;
+    for (size_t at = 0; at < c.console.size();) {
+      const size_t end = c.console.find('\n', at);
+      want += tag + c.console.substr(at, end + 1 - at);
+      at = end + 1;
+    }
+    EXPECT_EQ(console, want);
+    EXPECT_EQ(capture.Lines(), all);
+    ASSERT_TRUE(jxSetDbgLogFile(nullptr));
+    EXPECT_EQ(jxTestReadFile(log), allText);
+  }
+  jxTestRemoveTree(dir);
+}
+
+// The log file is made empty when named, takes nothing once closed, and a
+// file that cannot be made is one warning naming it; the console goes on.
+TEST(DebugOutput, TheLogFileStartsEmptyAndAFileThatCannotBeMadeIsNamed) {
+  const std::string dir = jxTestMakeTempDir("jxdbgfile");
+  ASSERT_FALSE(dir.empty());
+  SDbgLogFileScope closeLog;
+  const std::string log = dir + "/debug.log";
+  ASSERT_TRUE(jxSetDbgLogFile(log.c_str()));
+  jxWriteDbgVerbose("log file: the first run");
+  ASSERT_TRUE(jxSetDbgLogFile(""));
+  jxWriteDbgVerbose("log file: after closing");
+  EXPECT_EQ(jxTestReadFile(log), "log file: the first run\n");
+  struct stat st;
+  ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The next run's file starts empty.
+  ASSERT_TRUE(jxSetDbgLogFile(log.c_str()));
+  jxWriteDbgVerbose("log file: the next run");
+  ASSERT_TRUE(jxSetDbgLogFile(nullptr));
+  EXPECT_EQ(jxTestReadFile(log), "log file: the next run\n");
+
+  const std::string nowhere = dir + "/no such folder/debug.log";
+  TDbgCapture capture;
+  std::string console = StandardErrorOf(dir + "/stderr", [&] {
+    EXPECT_FALSE(jxSetDbgLogFile(nowhere.c_str()));
+    jxWriteDbg("log file: a warning after the failure");
+  });
+  EXPECT_EQ(console, "The debug log file " + nowhere +
+                         " cannot be written: No such file or directory; the lines go to the console alone\n"
+                         "log file: a warning after the failure\n");
+  EXPECT_EQ(capture.Size(), 2u);
+  jxTestRemoveTree(dir);
 }

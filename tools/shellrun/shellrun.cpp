@@ -7,7 +7,7 @@
 // (a Lua module of the demo's own). A tap in the top-left corner brings up
 // the keyboard, so typing (and the return key) can be tried.
 //
-//   shellrun [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]
+//   shellrun [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE] [--verbose]
 //
 // --help says what each option does, the rule for relative paths and the
 // exit statuses. Whatever the user got wrong ends the program with one line

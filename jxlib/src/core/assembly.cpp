@@ -117,8 +117,8 @@ void StartUpSteps(TPlatformData& data) {
   const str product = data.GetProductName();
   data.Init();
   // A bundle without an Info.plist has neither; the line still reads.
-  jxWriteDbg(str::getFormatted("%s, version %s.", product.empty() ? str("(no product name)") : product,
-                               data.GetVersion().empty() ? str("(none)") : data.GetVersion()));
+  jxWriteDbgVerbose(str::getFormatted("%s, version %s.", product.empty() ? str("(no product name)") : product,
+                                      data.GetVersion().empty() ? str("(none)") : data.GetVersion()));
   TConfig::Set(TConfig::kGameName, product);
   TConfig::Set(TConfig::kGameVersion, data.GetVersion());
   TOggDataSource::Register();
@@ -184,11 +184,13 @@ void jxCVInit() {
   jxKeepDriverHeap();
   str version("5, 2, 18, 0");
   version.replace(", ", ".", str::kAllMatches);
-  jxWriteDbg(str::getFormatted("Corvane build version %s", version));
+  jxWriteDbgVerbose(str::getFormatted("Corvane build version %s", version));
   TXmlDocument settings;
   if (!LoadSettingsFile(&settings)) return;
   TConfig::CheckCheat();
   jxApplySettings(settings);
+  // The setting only adds to --verbose: what started verbose stays so.
+  if (TConfig::IsEnabled(TConfig::kVerboseDebug)) jxSetDbgVerbose(true);
   TTexture::ReadTextureFlagsFile();
 }
 

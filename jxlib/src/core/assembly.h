@@ -8,7 +8,8 @@
 //    (device facts, install identifier), the user's folders made and handed
 //    to the file system (the game's pre-initialisation, which follows,
 //    looks for its store there), the build version, the content's
-//    "settings.xml" into the configuration, the texture flags file.
+//    "settings.xml" into the configuration, the console's verbose output
+//    when the settings ask for it, the texture flags file.
 // 2. TEngineServices::Assemble (core/assembly.cpp): window manager, asset
 //    manager, string table, the game's timer, platform data, the platform
 //    (its own settings and random seed); then the engine's start-up steps:
@@ -26,6 +27,10 @@
 // report, the configuration and the resource map; the event bus and the
 // display last. TEngineServices::Reset does the shutdown and puts the context
 // back as a new process has it.
+//
+// Configuration read: "verbosedebug" (TConfig::kVerboseDebug), once, after
+// the settings file: on, the console shows every log line from then on, as
+// --verbose does from the start (base/debug.h).
 #pragma once
 
 class TiXmlDocument;

@@ -71,12 +71,12 @@ void jxPlatformEarlySetup() {
   str installId = defaults.GetString("JX_INSTALL_ID_KEY");
   if (installId.empty()) {
     installId = jxCreateUUIDString();
-    jxWriteDbg(str::getFormatted("New install identifier %s", installId));
+    jxWriteDbgVerbose(str::getFormatted("New install identifier %s", installId));
     TConfig::Set("device.installID", installId);
     defaults.SetString("JX_INSTALL_ID_KEY", installId);
     defaults.Synchronize();
   } else {
-    jxWriteDbg(str::getFormatted("Install identifier %s", installId));
+    jxWriteDbgVerbose(str::getFormatted("Install identifier %s", installId));
     TConfig::Set("device.installID", installId);
   }
 }
@@ -200,7 +200,7 @@ void TPlatformData::IgnoreInputEvents(bool on) {
 void TPlatformData::OpenBrowser(const char* url) {
   if (!url) return;
   const str escaped = PercentEscape(url);
-  jxWriteDbg(str::getFormatted("TPlatformData::OpenBrowser: URL = %s", escaped));
+  jxWriteDbgVerbose(str::getFormatted("TPlatformData::OpenBrowser: URL = %s", escaped));
   OpenBrowserExtended(escaped.get_utf8(), false, false);
 }
 

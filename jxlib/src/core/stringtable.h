@@ -27,7 +27,12 @@ class TStringTable {
   // damaged container.
   bool MergeStringTable(const str& name);
 
-  // The text of `id` with up to five arguments, or "#####".
+  // Whether a text is stored under `id`; asks without the missing-label
+  // line GetString writes.
+  bool Has(const str& id) const { return mTable.count(id) != 0; }
+
+  // The text of `id` with up to five arguments, or "#####" and one line
+  // naming the missing label.
   str GetString(const str& id, const str& a1 = str(), const str& a2 = str(), const str& a3 = str(),
                 const str& a4 = str(), const str& a5 = str());
   str GetString(const str& id, unsigned count, const str* args);

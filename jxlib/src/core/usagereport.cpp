@@ -119,7 +119,7 @@ bool IsPostMetricsEnabled(bool fetch) {
   if (!fetch) return true;
   const str site = TConfig::Get("site");
   if (site.empty()) {
-    jxWriteDbg("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
+    jxWriteDbgVerbose("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
     return false;
   }
   // The game name goes into the query: made safe for it.
@@ -142,7 +142,7 @@ void PostMetrics() {
   if (!TFile::Exists(kMetricsFile)) return;
   const str site = TConfig::Get("site");
   if (site.empty()) {
-    jxWriteDbg("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
+    jxWriteDbgVerbose("Usage report: no statistics server is configured (\"site\"); nothing is sent.");
     return;
   }
   TFile file;
@@ -169,9 +169,9 @@ void PostMetrics() {
   http.AddArg("portalname", portal);
   http.AddArg("guid", guid);
   http.AddArg("game_data", str(buffer.data()));
-  jxWriteDbg(str::getFormatted(
-      "PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = '%s', guid = '%s' }", game,
-      version, variant, portal, guid));
+  jxWriteDbgVerbose(str::getFormatted(
+             "PostMetrics{ game = '%s', game_version = '%s', game_variant = '%s', portalname = '%s', guid = '%s' }", game,
+             version, variant, portal, guid));
   // The answer is not examined.
   http.DoRequest(0);
   PollUntil([&] { return http.GetStatus() != 0; });

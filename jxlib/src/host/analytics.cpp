@@ -46,17 +46,19 @@ void THostAnalytics::InstallUncaughtExceptionHook() {
 void THostAnalytics::StartSession(const str& gameId) {
   Analytics().sessionStarted = true;
   Analytics().gameId = gameId;
-  jxWriteDbg(str::getFormatted("Analytics session started for game %s (recorded only)", jxLogExcerpt(gameId)));
+  jxWriteDbgVerbose(str::getFormatted("Analytics session started for game %s (recorded only)", jxLogExcerpt(gameId)));
 }
 
 void THostAnalytics::LogEvent(const str& name, const std::map<str, str>& parameters) {
   Analytics().events.push_back(TEvent{name, parameters});
-  jxWriteDbg(str::getFormatted("Analytics (recorded only): event %s with %d parameters", jxLogExcerpt(name),
-                               static_cast<int>(parameters.size())));
+  jxWriteDbgVerbose(str::getFormatted("Analytics (recorded only): event %s with %d parameters", jxLogExcerpt(name),
+                                      static_cast<int>(parameters.size())));
 }
 
 void THostAnalytics::LogError(const str& identifier, const str& message, const str& exception) {
   Analytics().errors.push_back(TError{identifier, message, exception});
+  // Only the uncaught-exception hook reports an error, as the process ends:
+  // the console shows it, unlike the recorded events.
   jxWriteDbg(str::getFormatted("Analytics (recorded only): error %s: %s (%s)", jxLogExcerpt(identifier),
                                jxLogExcerpt(message), jxLogExcerpt(exception)));
 }

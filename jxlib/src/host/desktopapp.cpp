@@ -253,7 +253,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
   void OnApplicationStarted() override { PlayScript(); }
   void WindowTitleChanged() override {
     mTitleChanged = true;
-    jxWriteDbg(str::getFormatted("Desktop: the window's title is now \"%s\"", jxLogExcerpt(GetWindowTitle())));
+    jxWriteDbgVerbose(str::getFormatted("Desktop: the window's title is now \"%s\"", jxLogExcerpt(GetWindowTitle())));
     ShowBadge();
   }
 

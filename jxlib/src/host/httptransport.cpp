@@ -596,7 +596,7 @@ std::unique_ptr<THttpConnection> THttpConnection::Start(const THttpRequest& requ
   // no connection at all.
   if (!IsHttpUrl(request.mUrl.get_utf8())) {
     // The URL itself is not logged: its query may carry keys.
-    jxWriteDbg("HTTP request not started: not an absolute http or https URL.");
+    jxWriteDbgVerbose("HTTP request not started: not an absolute http or https URL.");
     return nullptr;
   }
 

@@ -67,7 +67,7 @@ void TLocalNotificationScheduler::Fire(uint64_t id) {
 
 void TLocalNotificationScheduler::Offer(const THostLocalNotification& notification) {
   if (!mHandler) {
-    jxWriteDbg("Local notification dropped: nothing takes it.");
+    jxWriteDbgVerbose("Local notification dropped: nothing takes it.");
     return;
   }
   // A copy: the handler may replace itself or schedule more.
@@ -96,12 +96,12 @@ void THostPushClient::Initialize(const str& appCode, const str& appName) {
   ++mRecord.mInitializations;
   mRecord.mAppCode = appCode;
   mRecord.mAppName = appName;
-  jxWriteDbg("Push client: started (no service is contacted).");
+  jxWriteDbgVerbose("Push client: started (no service is contacted).");
 }
 
 void THostPushClient::SendTags(const std::map<str, str>& tags) {
   mRecord.mTags.push_back(tags);
-  jxWriteDbg(str::getFormatted("Push client: %d tags recorded.", static_cast<int>(tags.size())));
+  jxWriteDbgVerbose(str::getFormatted("Push client: %d tags recorded.", static_cast<int>(tags.size())));
 }
 
 void THostPushClient::ClearNotificationCenter() { ++mRecord.mCenterClears; }

@@ -30,9 +30,9 @@ void THostOfferWall::RequestConnect(const str& applicationId, const str& secretK
   if (logging == options.end() || logging->second != "yes") return;
   // The identifier and the key are the game's service credentials: the line
   // says only what was asked.
-  jxWriteDbg(str::getFormatted("Offer wall (recorded only): connect %d requested with %s, %d options",
-                               wall.record.connects, wall.record.keyGiven ? "a key" : "no key",
-                               static_cast<int>(options.size())));
+  jxWriteDbgVerbose(str::getFormatted("Offer wall (recorded only): connect %d requested with %s, %d options",
+                                      wall.record.connects, wall.record.keyGiven ? "a key" : "no key",
+                                      static_cast<int>(options.size())));
 }
 
 bool THostOfferWall::WasGivenKey(const str& key) { return OfferWall().record.connects > 0 && OfferWall().key == key; }

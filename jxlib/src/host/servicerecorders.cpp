@@ -28,9 +28,9 @@ void THostCrashReporter::Start() {
   TRecord& r = Crash();
   r.started = true;
   r.usesLiveIdentifier = r.delegate && r.delegate->shouldUseLiveIdentifier();
-  jxWriteDbg(str::getFormatted("Crash reporter (recorded only) started with the %s identifier %s, status %d",
-                               r.usesLiveIdentifier ? "live" : "beta",
-                               r.usesLiveIdentifier ? r.liveIdentifier : r.betaIdentifier, r.crashManagerStatus));
+  jxWriteDbgVerbose(str::getFormatted("Crash reporter (recorded only) started with the %s identifier %s, status %d",
+                                      r.usesLiveIdentifier ? "live" : "beta",
+                                      r.usesLiveIdentifier ? r.liveIdentifier : r.betaIdentifier, r.crashManagerStatus));
 }
 
 const THostCrashReporter::TRecord& THostCrashReporter::Record() { return Crash(); }
@@ -52,28 +52,28 @@ void THostInstallTracker::StartTracker(const str& advertiserId, const str& adver
   mRecord.advertiserId = advertiserId;
   mRecord.keyGiven = !advertiserKey.empty();
   mRecord.started = true;
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only) started for advertiser %s, key %s", advertiserId,
-                               mRecord.keyGiven ? "given" : "empty"));
+  jxWriteDbgVerbose(str::getFormatted("Install tracker (recorded only) started for advertiser %s, key %s", advertiserId,
+                                      mRecord.keyGiven ? "given" : "empty"));
 }
 
 void THostInstallTracker::SetDebugMode(bool on) {
   mRecord.debugResponses = on;
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only): debug output %s", on ? "on" : "off"));
+  jxWriteDbgVerbose(str::getFormatted("Install tracker (recorded only): debug output %s", on ? "on" : "off"));
 }
 
 void THostInstallTracker::SetAllowDuplicateRequests(bool on) {
   mRecord.allowDuplicateRequests = on;
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only): duplicate requests %s", on ? "allowed" : "refused"));
+  jxWriteDbgVerbose(str::getFormatted("Install tracker (recorded only): duplicate requests %s", on ? "allowed" : "refused"));
 }
 
 void THostInstallTracker::MeasureLaunch(bool install) {
   mRecord.measurements.push_back(str(install ? "install" : "update"));
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only): launch measured as %s", install ? "install" : "update"));
+  jxWriteDbgVerbose(str::getFormatted("Install tracker (recorded only): launch measured as %s", install ? "install" : "update"));
 }
 
 void THostInstallTracker::MeasureEventId(const str& eventId) {
   mRecord.measurements.push_back(str("event ") + eventId);
-  jxWriteDbg(str::getFormatted("Install tracker (recorded only): event %s measured", eventId));
+  jxWriteDbgVerbose(str::getFormatted("Install tracker (recorded only): event %s measured", eventId));
 }
 
 void THostInstallTracker::SetErrorHandler(std::function<void(const str&)> handler) {
@@ -94,23 +94,23 @@ void THostAdNetwork::Reset() { SharedInstance().mRecord = TRecord(); }
 
 void THostAdNetwork::SetAppId(const str& appId) {
   mRecord.appId = appId;
-  jxWriteDbg(str::getFormatted("Ad network (recorded only): application id %s", appId));
+  jxWriteDbgVerbose(str::getFormatted("Ad network (recorded only): application id %s", appId));
 }
 
 void THostAdNetwork::SetAppSignature(const str& signature) {
   mRecord.signature = signature;
-  jxWriteDbg(str::getFormatted("Ad network (recorded only): application signature %s",
-                               signature.empty() ? "empty" : "given"));
+  jxWriteDbgVerbose(str::getFormatted("Ad network (recorded only): application signature %s",
+                                      signature.empty() ? "empty" : "given"));
 }
 
 void THostAdNetwork::StartSession() {
   ++mRecord.sessionsStarted;
-  jxWriteDbg("Ad network (recorded only): session started");
+  jxWriteDbgVerbose("Ad network (recorded only): session started");
 }
 
 void THostAdNetwork::ShowInterstitial() {
   ++mRecord.interstitialsShown;
-  jxWriteDbg("Ad network (recorded only): interstitial asked for");
+  jxWriteDbgVerbose("Ad network (recorded only): interstitial asked for");
 }
 
 }  // namespace CV52

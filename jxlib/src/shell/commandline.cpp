@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/debug.h"
+#include "host/appfolders.h"
+#include "host/bundle.h"
 #include "host/hostapp.h"
 
 namespace CV52 {
@@ -11,7 +14,7 @@ namespace {
 
 void PrintHelp(const char* program, const char* summary) {
   std::printf(
-      "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE]\n"
+      "usage: %s [--headless | --desktop] [--script FILE] [--screenshot FILE] [--trace FILE] [--verbose]\n"
       "\n"
       "%s"
       "\n"
@@ -22,6 +25,9 @@ void PrintHelp(const char* program, const char* summary) {
       "                     (see jxlib/src/host/scenario.h)\n"
       "  --screenshot FILE  write the last frame as a PNG before the program ends\n"
       "  --trace FILE       write every event handed to the game, one line each\n"
+      "  --verbose          print every log line: the start-up's progress and\n"
+      "                     the detail of each call besides warnings and errors,\n"
+      "                     and a warning again each time it repeats\n"
       "  --help             print this and end\n"
       "\n"
       "Without --headless or --desktop: JX_HOST (desktop or headless), else the\n"
@@ -59,6 +65,10 @@ int jxApplyHostCommandLine(int argc, char** argv, const char* summary) {
       options.backEnd = arg == "--headless" ? THostApp::kHeadless : THostApp::kDesktop;
       continue;
     }
+    if (arg == "--verbose") {
+      jxSetDbgVerbose(true);
+      continue;
+    }
     str* value = arg == "--script"       ? &options.scriptPath
                  : arg == "--screenshot" ? &options.screenshotPath
                  : arg == "--trace"      ? &options.tracePath
@@ -72,6 +82,16 @@ int jxApplyHostCommandLine(int argc, char** argv, const char* summary) {
   }
   THostApp::SetOptions(options);
   return -1;
+}
+
+bool jxStartDebugLogFile() {
+  const TBundle& bundle = TBundle::Main();
+  // Without a content folder the bundle has said why; nothing starts.
+  if (!bundle.IsOpen()) return false;
+  TAppFolders folders;
+  if (!jxMakeAppFolders(bundle.GetIdentifier(), bundle.GetDisplayName(), &folders) || folders.mAppData.empty())
+    return false;
+  return jxSetDbgLogFile((folders.mAppData + "/" + kDebugLogFileName).get_utf8());
 }
 
 }  // namespace CV52

@@ -9,7 +9,7 @@
 #include "core/window/window_script.h"
 #include "mobile/utilities/uiutilities.h"
 
-using CV52::jxWriteDbg;
+using CV52::jxWriteDbgVerbose;
 using CV52::str;
 
 namespace {
@@ -181,7 +181,7 @@ void TGameMetricsManager::DumpSessionData() {
 
 void TGameMetricsManager::AddEventToLog(const str& event, const str& text) {
   const str line = event + ", " + str(LocalDateTime().c_str()) + ", " + text;
-  jxWriteDbg(line);
+  jxWriteDbgVerbose(line);
   if (mSink) mSink(line + "\n");
 }
 

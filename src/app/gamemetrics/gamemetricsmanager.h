@@ -6,8 +6,8 @@
 // session.
 //
 // Each line is "<event>, <local date %d.%m.%Y %H:%M:%S>, <text>" and goes to
-// the debug log as one line and to the line sink, when one is set (tests
-// read the lines there); no file is written.
+// the debug log as one line of detail and to the line sink, when one is set
+// (tests read the lines there); no file of its own is written.
 //
 // The manager is one of the game's services (the services context's
 // mGameServices), made on first use by Instance(). Its Lua globals,

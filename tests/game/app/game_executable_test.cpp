@@ -2,7 +2,9 @@
 // (a process of its own, with a fresh user folder): headless, one scenario
 // gives the same trace and frames on every run, into level 1.1 (unless the
 // run's date changes), shows the first screen, and asks no address off the
-// machine; its Quit button ends it with 255;
+// machine; the run command's own scenario prints only what this machine
+// lacks, every line with --verbose or the setting, each broken picture once,
+// and the debug log keeps every line; its Quit button ends it with 255;
 // under a virtual display the desktop window carries the game's title and
 // shows the same first screen.
 #include <gtest/gtest.h>
@@ -36,16 +38,26 @@ extern char** environ;
 
 namespace {
 
+size_t CountIn(const std::string& text, const std::string& fragment) {
+  size_t n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
+
 struct SRun {
   int status = -1;  // exit status; -1 when the program did not end by itself
   std::string out;
   std::string err;
-  size_t Count(const std::string& fragment) const {
-    size_t n = 0;
-    for (size_t at = err.find(fragment); at != std::string::npos; at = err.find(fragment, at + 1)) ++n;
-    return n;
-  }
+  std::string log;  // the debug log file in the run's user folder
+  // On the console.
+  size_t Count(const std::string& fragment) const { return CountIn(err, fragment); }
+  // In the debug log, which has the detail the console leaves out.
+  size_t LogCount(const std::string& fragment) const { return CountIn(log, fragment); }
 };
+
+// The debug log file under a user folder (JX_USER_ROOT) of the sample
+// content.
+std::string DebugLogOf(const std::string& userRoot) { return userRoot + "/data/org.corvane.weddingplanner/debug.log"; }
 
 // The first screen of the sample content on the default device
 // (1136 x 640): its buttons (240 x 72, centred) and the title's band.
@@ -95,6 +107,7 @@ class GameExecutable : public testing::Test {
                              "JX_DEVICE_MODEL", "JX_HEADLESS_DATE"})
       vars[name] = "";
     for (const auto& [name, value] : env) vars[name] = value;
+    mUserRoot = vars["JX_USER_ROOT"];
     std::vector<std::string> entries;
     for (const auto& [name, value] : vars)
       if (!value.empty()) entries.push_back(name + "=" + value);
@@ -143,6 +156,7 @@ class GameExecutable : public testing::Test {
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     run.out = jxTestReadFile(folder + "/stdout.txt");
     run.err = jxTestReadFile(folder + "/stderr.txt");
+    run.log = jxTestReadFile(DebugLogOf(mUserRoot));
     return run;
   }
 
@@ -192,6 +206,7 @@ class GameExecutable : public testing::Test {
 
   std::string mRoot;
   std::optional<TTestHttpServer> mProxy;
+  std::string mUserRoot;  // of the last run started
 };
 
 constexpr const char* kScenario =
@@ -231,9 +246,15 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
     if (run == 2) env["JX_HEADLESS_DATE"] = "1712345678";
     const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.Count("Lua error"), 0u) << r.err;
-    EXPECT_EQ(r.Count("CorvaneExit"), 1u) << r.err;
-    EXPECT_EQ(r.Count("JX_HEADLESS_DATE"), 0u) << r.err;
+    EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
+    EXPECT_EQ(r.LogCount("CorvaneExit"), 1u) << r.log;
+    EXPECT_EQ(r.LogCount("JX_HEADLESS_DATE"), 0u) << r.log;
+    if (r.LogCount("no OpenAL device")) {
+      // The level's sounds fail one by one; the console said once why.
+      EXPECT_GT(r.LogCount("TSoundInstanceData::Play"), 0u) << r.log;
+      EXPECT_EQ(r.Count("TSoundInstanceData::Play"), 0u) << r.err;
+      EXPECT_EQ(r.Count("no OpenAL device"), 1u) << r.err;
+    }
     traces[run] = jxTestReadFile(folder + "/trace.txt");
     for (const char* name : kScreenFrames) screens[run] += jxTestReadFile(folder + "/" + name) + "|";
     for (const char* name : kLevelFrames) levels[run] += jxTestReadFile(folder + "/" + name) + "|";
@@ -262,6 +283,112 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
   EXPECT_EQ(mProxy->RequestCount(), 0u);
 }
 
+namespace {
+
+// What the console may say at the default level on the sample content: what
+// this machine lacks (no sound device), nothing of the content.
+constexpr const char* kMachineLacks[] = {"TSoundManagerData: no OpenAL device; sounds stay silent",
+                                         "TSoundManagerData: no OpenAL context; sounds stay silent"};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+bool IsMachineLack(const std::string& line) {
+  for (const char* lack : kMachineLacks)
+    if (line == lack) return true;
+  return false;
+}
+
+}  // namespace
+
+// The run command's headless scenario (tools/run-headless.txt, copied beside
+// its frames as the command copies it), by how the console is asked: by
+// default it shows what this machine lacks and nothing else, each once;
+// --verbose shows the debug log's very lines; the "verbosedebug" setting
+// shows every line from the settings on; the first screen's four buttons
+// missing their shared picture are one line. The debug log keeps every line.
+TEST_F(GameExecutable, TheConsoleShowsWhatAUserMustActOnAndTheDebugLogKeepsEveryLine) {
+  const std::string scenario = jxTestReadFile(std::string(JX_CONTENT) + "/../tools/run-headless.txt");
+  ASSERT_NE(scenario.find("screenshot"), std::string::npos) << scenario;
+  enum EContent { kSample, kVerboseSetting, kNoButtonPicture };
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    EContent content;
+  } cases[] = {
+      {"default", {}, kSample},
+      {"--verbose", {"--verbose"}, kSample},
+      {"setting", {}, kVerboseSetting},
+      {"missing picture", {}, kNoButtonPicture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = mRoot + "/console-" + std::to_string(&c - cases);
+    mkdir(folder.c_str(), 0700);
+    jxTestWriteFile(folder + "/run-headless.txt", scenario);
+    std::map<std::string, std::string> env;
+    if (c.content != kSample) {
+      const std::string content = folder + "/content";
+      std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+      env["JX_CONTENT_DIR"] = content;
+      if (c.content == kVerboseSetting) {
+        const std::string settings = content + "/assets/settings.xml";
+        std::string text = jxTestReadFile(settings);
+        const size_t at = text.find("</settings>");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, "  <verbosedebug>1</verbosedebug>\n");
+        jxTestWriteFile(settings, text);
+      } else {
+        ASSERT_TRUE(std::filesystem::remove(content + "/assets/images/button_up.png"));
+      }
+    }
+    std::vector<std::string> args = {"--headless", "--script", "run-headless.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const SRun r = Run(folder, args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // The log has the start-up's progress and the services' records.
+    for (const char* detail : {"Corvane build version", "wedding planner, version", "Analytics (recorded only)",
+                               "Push client:", "HTTP request not started"})
+      EXPECT_GE(r.LogCount(detail), 1u) << detail << "\n" << r.log;
+    std::vector<std::string> others;
+    size_t lacks = 0;
+    for (const std::string& line : LinesOf(r.err)) {
+      EXPECT_GE(r.LogCount(line), 1u) << "not in the log: " << line;
+      if (IsMachineLack(line))
+        ++lacks;
+      else
+        others.push_back(line);
+    }
+    EXPECT_LE(lacks, 1u) << r.err;
+    switch (c.content) {
+      case kSample:
+        if (c.options.empty())
+          EXPECT_TRUE(others.empty()) << r.err;
+        else
+          EXPECT_EQ(r.err, r.log);
+        break;
+      case kVerboseSetting:
+        // Read with the settings file, after the build's version.
+        EXPECT_EQ(r.Count("Analytics (recorded only)"), r.LogCount("Analytics (recorded only)")) << r.err;
+        EXPECT_EQ(r.Count("Corvane build version"), 0u) << r.err;
+        break;
+      case kNoButtonPicture:
+        ASSERT_EQ(others.size(), 1u) << r.err;
+        EXPECT_NE(others[0].find("images/button_up"), std::string::npos) << others[0];
+        break;
+    }
+  }
+}
+
 // The first screen's Quit button ends the game with 255, without its exit
 // steps.
 TEST_F(GameExecutable, QuitButtonEndsWith255) {
@@ -274,7 +401,8 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
   const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
                      {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
   EXPECT_EQ(r.status, 255) << r.err;
-  EXPECT_EQ(r.Count("CorvaneExit"), 0u) << r.err;
+  ASSERT_EQ(r.LogCount("Corvane build version"), 1u) << r.log;
+  EXPECT_EQ(r.LogCount("CorvaneExit"), 0u) << r.log;
 }
 
 // Under a virtual display: the window titled from the content's
@@ -295,8 +423,8 @@ TEST_F(GameExecutable, TheDesktopWindowHasTheGamesTitleAndFirstScreen) {
   const SRun desktop = Run(folder, {"--desktop", "--script", "desktop.txt"}, env,
                            {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"});
   ASSERT_EQ(desktop.status, 0) << desktop.err << desktop.out;
-  EXPECT_EQ(desktop.Count("Desktop: the window's title is now \"Wedding Planner Deluxe\""), 1u) << desktop.err;
-  EXPECT_EQ(desktop.Count("CorvaneExit"), 1u) << desktop.err;
+  EXPECT_EQ(desktop.LogCount("Desktop: the window's title is now \"Wedding Planner Deluxe\""), 1u) << desktop.log;
+  EXPECT_EQ(desktop.LogCount("CorvaneExit"), 1u) << desktop.log;
   CV52::TRgbaImage a, b;
   ASSERT_TRUE(CV52::jxReadPng((folder + "/headless.png").c_str(), &a));
   ASSERT_TRUE(CV52::jxReadPng((folder + "/desktop.png").c_str(), &b));
@@ -390,7 +518,7 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
       SRun both = r;
       both.err += r.out;
       EXPECT_EQ(r.status, 0) << both.err;
-      EXPECT_EQ(both.Count("CorvaneExit"), 1u) << both.err;
+      EXPECT_EQ(r.LogCount("CorvaneExit"), 1u) << r.log;
       EXPECT_GE(both.Count("the program is ending"), 1u) << both.err;
     }
   }

@@ -138,6 +138,8 @@ TEST_F(TalkBubble, ThePictureNarrowsTheTextAndArcadeLevelsTakeTheirOwnNote) {
   ASSERT_NE(level, nullptr);
   ASSERT_EQ(Text("specialIntroImage1.1"), "#####");
   ASSERT_EQ(Text("specialIntroImage1.2"), "ui/intro_picture");
+  // A level without a picture is the usual case, not a missing text.
+  const size_t missingBefore = LoggedCount("Missing string for label 'specialIntroImage");
   const struct {
     int level;  // from 0
     bool arcade;
@@ -181,6 +183,7 @@ TEST_F(TalkBubble, ThePictureNarrowsTheTextAndArcadeLevelsTakeTheirOwnNote) {
     EXPECT_EQ(bubble->GetHint(), str(Text(c.note).c_str())) << c.note;
     level->CloseBriselTalkBubble();
   }
+  EXPECT_EQ(LoggedCount("Missing string for label 'specialIntroImage"), missingBefore);
   // Each bubble replaced the one before in the tree (the head table's
   // thought bubble is a hint box of its own).
   size_t bubbles = 0;

@@ -642,7 +642,7 @@ bool TFile::DeleteFolder(const str& name) {
   // folder at every start.
   sFolderEntriesRemoved = 0;
   nftw(path.get_utf8(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-  jxWriteDbg(str::getFormatted("TFile: DeleteFolder %s: %d files and folders removed", name, sFolderEntriesRemoved));
+  jxWriteDbgVerbose(str::getFormatted("TFile: DeleteFolder %s: %d files and folders removed", name, sFolderEntriesRemoved));
   return true;
 }
 

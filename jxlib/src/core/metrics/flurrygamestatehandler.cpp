@@ -40,7 +40,7 @@ bool TFlurryGameStateHandler::IsFlurryLoggingEnabled() const {
   return positive && nonZero;
 }
 
-void TFlurryGameStateHandler::LogUsingNSLog(const str& text) { jxWriteDbg(text); }
+void TFlurryGameStateHandler::LogUsingNSLog(const str& text) { jxWriteDbgVerbose(text); }
 
 const std::vector<str>* TFlurryGameStateHandler::FindDescriptor(const str& blockName) const {
   const auto exact = mEventDescriptors.find(blockName);

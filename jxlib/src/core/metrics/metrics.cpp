@@ -291,7 +291,7 @@ void TMetricsManager::Idle() {
   const str body = CreateMessage(&mInFlight);
   mPosting = true;
   const str url = TConfig::Get(kUrlKey, kDefaultUrl);
-  jxWriteDbg(str::getFormatted("TMetricsManager::Idle(url=\"%s\", msg=\"%s\")", jxLogExcerpt(url), jxLogExcerpt(body)));
+  jxWriteDbgVerbose(str::getFormatted("TMetricsManager::Idle(url=\"%s\", msg=\"%s\")", jxLogExcerpt(url), jxLogExcerpt(body)));
   mRequest.Post(url.get_utf8(), nullptr, body.get_utf8(), body.bytes());
 }
 

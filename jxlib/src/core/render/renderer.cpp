@@ -46,7 +46,7 @@ void TRendererData::StorageChanging(const TGLESTextureData* storage, bool going)
 [[gnu::always_inline]] inline std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(
     const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage) {
   if (texture == mCurrentTexture) return mCurrentTexture;
-  if (mLogTextureSwitches) jxWriteDbg(str::getFormatted("\tTexture switch: %s", texture->GetName()));
+  if (mLogTextureSwitches) jxWriteDbgVerbose(str::getFormatted("\tTexture switch: %s", texture->GetName()));
   if (mDrawCache) mDrawCache->SelectStorage(storage, true);
   mCurrentTexture = texture;
   return mCurrentTexture;
@@ -60,7 +60,7 @@ std::shared_ptr<TTexture>& TRendererData::SelectTexture(const std::shared_ptr<TT
   }
   if (raw == mCurrentTexture.get()) return mCurrentTexture;
 
-  if (mLogTextureSwitches && raw) jxWriteDbg(str::getFormatted("\tTexture switch: %s", raw->GetName()));
+  if (mLogTextureSwitches && raw) jxWriteDbgVerbose(str::getFormatted("\tTexture switch: %s", raw->GetName()));
 
   std::shared_ptr<TTexture> t = raw ? raw->GetDrawnTexture(texture) : nullptr;
   if (mDrawCache) mDrawCache->SelectStorage(t ? t->GetStorage(false) : nullptr, keepBatch);
@@ -143,7 +143,7 @@ bool TRenderer::BeginDraw() {
     mData->mLock.Unlock();
     return false;
   }
-  if (mData->mLogTextureSwitches) jxWriteDbg(str::getFormatted("NEW FRAME: %d", mFrameCounter++));
+  if (mData->mLogTextureSwitches) jxWriteDbgVerbose(str::getFormatted("NEW FRAME: %d", mFrameCounter++));
   return true;
 }
 

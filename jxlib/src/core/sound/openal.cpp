@@ -135,7 +135,13 @@ void TSoundInstanceData::FreeObjects() {
 void TSoundInstanceData::FailStart(const char* what) {
   // Nothing will ever play: done, so that the manager lets the instance go
   // instead of keeping a silent voice registered until someone kills it.
-  jxWriteDbg(str::getFormatted("TSoundInstanceData::Play: %s; the sound does not play", what));
+  const str line = str::getFormatted("TSoundInstanceData::Play: %s; the sound does not play", what);
+  // Without a current context the manager said at its start, once, that
+  // sounds stay silent: each sound's failure is detail then.
+  if (alcGetCurrentContext())
+    jxWriteDbg(line);
+  else
+    jxWriteDbgVerbose(line);
   mDone.store(true, std::memory_order_release);
 }
 
