@@ -246,6 +246,8 @@ TEST(LevelHarnessRuns, TwoRunsWithOneSeedRecordTheSameAndDrawTheSame) {
       SetUp();
       std::vector<std::string> out;
       if (HasFatalFailure()) return out;
+      // The first screen stores the first launch's date: one date for both.
+      mClock->SetWallSeconds(1767225600);
       OpenFirstScreen();
       TapWindow("playlevel");
       Ticks(30);
