@@ -151,6 +151,22 @@ TEST_F(MainMenuOverlayTest, SparklesAndBlinksGoOnAcrossTheClocksWrap) {
       << "a blink after the wrap";
 }
 
+// The overlay draws its sparkles over the menu, and nothing once stopped.
+TEST_F(MainMenuOverlayTest, TheOverlayDrawsItsSparklesOverTheScreen) {
+  OpenMainMenu();
+  std::vector<SSparkle> sparkles;
+  for (int i = 0; i < 60 && sparkles.empty(); ++i) sparkles = Watch(1);
+  ASSERT_EQ(sparkles.size(), 1u);
+  Ticks(5);
+  const int x = static_cast<int>(sparkles[0].pos.x), y = static_cast<int>(sparkles[0].pos.y);
+  Draw();
+  const uint32_t with = Pixel(x, y);
+  Menu()->DisableOverlaySFX();
+  Draw();
+  const uint32_t without = Pixel(x, y);
+  EXPECT_NE(with, without) << "at (" << x << ", " << y << ")";
+}
+
 class MainMenuStill : public MainMenuTest {
  protected:
   MainMenuStill() { mOptions.overlay = FrontEndFixtureDir("stillmenu").string(); }
