@@ -12,6 +12,8 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
+#include "frontend/mainmenu.h"
+#include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
@@ -33,14 +35,17 @@ int main(int argc, char** argv) {
   // manual clock is the only one the engine ever sees.
   if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
   jxStartDebugLogFile();
-  // The window types of the level and the front end go into the catalogue
-  // before the engine makes its first window script (the application lists
-  // them in its table's order); the application, which cannot include the
-  // level, reaches its in-game flag through the link.
+  // The level's and the front end's window types go into the catalogue
+  // before the engine makes its first window script (the application enters
+  // them into the window manager in its table's order); the application,
+  // which cannot include either, reaches the level's in-game flag and the
+  // front end's music through the links.
   TGameLevel::RegisterWindowType();
+  TMainMenu::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
+  TMusicManager::LinkToShell();
   jxPreInit();
   const int status = VantrelExec(argc, argv, &jxInit, &jxEvent, &jxDraw, &CorvaneUpdate, &jxShutDown, false);
   std::fflush(stdout);

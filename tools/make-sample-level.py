@@ -163,6 +163,14 @@ speakers):
     ui/outro/star_particle_2        16 x 16   ffb4ff disc  (no label)
     audio/sfx/bonus_points_2.caf, bonus_points_3.caf, bonus_points_4.caf
 
+The main menu (write_main_menu): its screen script scripts/mainmenu.lua,
+the screen flow scripts/mainloop.lua that opens it (the engine's own shell,
+which has no main menu, gets the earlier first screen), its blink
+animation, the sparkle effect, the two music tracks and its texts:
+    mainmenu/mainmenu_blink        animation, 4  96 x 48  fff0a0 and ffc8f0 box  1..4
+    fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
+    audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -834,6 +842,136 @@ def write_outro(root):
     add_strings(root, OUTRO_TEXTS)
 
 
+# The main menu: the title screen's script, the flow that opens it, its
+# overlay's blink and sparkle, the menu and comic music and the texts the
+# screen reads.
+MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the modal
+-- "mainmenu" holding the menu window ("MainMenu") over the whole screen. The
+-- menu greets the current profile in "welcome0" ("welcome1" and "welcome2"
+-- get the same text and stay hidden here), shows "changeplayer" only with a
+-- profile and hides "moregames" without the cross-sell data. The buttons
+-- lead to the later screens, which are stand-ins in the sample content: the
+-- venue map, and the first sample level (venue 1, level 1) as the front end
+-- opens a level (the venue and the level, counted from 0, in the settings,
+-- then the level's screen).
+MakeDialog {
+  name = "mainmenu",
+  MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
+    Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+    Text { name = "welcome0", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(120, 36, 60) } },
+    Text { name = "welcome1", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(120, 36, 60) } },
+    Text { name = "welcome2", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(120, 36, 60) } },
+    Button { name = "play", x = kCenter, y = 130,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DoModal("scripts/metamap.lua") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    Button { name = "playlevel", x = kCenter, y = 210,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               SetCurrentVenue(1)
+               SetCurrentLevel(0)
+               DoModal("scripts/maingamewindow.lua")
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    Button { name = "newplayer", x = kCenter, y = 290,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               CreateNewUser("Player " .. (GetNumUsers() + 1))
+               SetCurrentUser(GetNumUsers() - 1)
+               SetWelcomeName()
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "newplayer",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "changeplayer", x = kCenter, y = 370,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               SetCurrentUser((GetCurrentUser() + 1) % GetNumUsers())
+               SetWelcomeName()
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "moregames", x = kCenter, y = 450,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DebugOut("more games") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "quit", x = kCenter, y = 530,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() QuitApplication() end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+  },
+}
+SetWindowVisible("welcome1", false)
+SetWindowVisible("welcome2", false)
+'''
+
+MAIN_LOOP = r'''-- The sample content's screen flow, written by tools/make-sample-level.py
+-- and run by the enter routine: a default style for every window, the
+-- listener the game calls every frame, then the first screen, which stays
+-- up until it is closed: the game's main menu, or, where no main menu
+-- exists (the engine's own shell runs this content without the game), the
+-- engine's first screen. The file returns the function the window script
+-- runs as its coroutine; the screens block inside it while they wait for
+-- messages.
+SetDefaultStyle {
+  font = { "__DEFAULT", 28, Color(92, 40, 60) },
+  flags = kHAlignCenter + kVAlignCenter,
+}
+
+-- Run by the game every frame: the promotions' listener. The sample content
+-- shows no promotion, so there is nothing to follow.
+function UpdatePromoListener()
+end
+
+return function()
+  if MainMenu then
+    DoMainWindow("scripts/mainmenu.lua")
+  else
+    DoMainWindow("scripts/firstscreen.lua")
+  end
+end
+'''
+
+SPARKLE_EFFECT = r'''-- The main menu's sparkle, written by tools/make-sample-level.py: a star
+-- growing and turning as it fades, at the caller's point.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/star", start_scale = 0.5, end_scale = 2,
+    rotation_speed = 90, duration = 0.6, fadeout_point = 0.4 },
+}
+'''
+
+MAIN_MENU_TEXTS = [
+    ("full_menu_welcome", "Welcome, %1%!"),
+    # A cell's text is XML: the markup's brackets are written as references.
+    ("make_outline_color_width", '&lt;outline color="%1%" size="%2%"&gt;%3%&lt;/outline&gt;'),
+    ("mainmenu_play", "Story"),
+    ("mainmenu_changeplayer", "Change player"),
+    ("mainmenu_moregames", "More games"),
+]
+MAIN_MENU_MUSIC = ["cannon_in_d", "uptempo_2"]
+
+
+def write_main_menu(root):
+    """The main menu's scripts, pictures, effect, music and texts."""
+    with open(os.path.join(root, "scripts/mainmenu.lua"), "w") as f:
+        f.write(MAIN_MENU)
+    with open(os.path.join(root, "scripts/mainloop.lua"), "w") as f:
+        f.write(MAIN_LOOP)
+    with open(os.path.join(root, "fx/fx_ui_sparkle.lua"), "w") as f:
+        f.write(SPARKLE_EFFECT)
+    write_animation(root, "mainmenu/mainmenu_blink", 4, 96, 48, [0xFFF0A0, 0xFFC8F0], "box")
+    first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS) + len(COUPLE_SOUNDS)
+    for i, name in enumerate(MAIN_MENU_MUSIC):
+        write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (first + i), 1.0)
+    add_strings(root, MAIN_MENU_TEXTS)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -867,6 +1005,7 @@ def main():
     write_scoring_texts(root)
     write_crasher_level(content)
     write_outro(root)
+    write_main_menu(root)
 
 
 if __name__ == "__main__":

@@ -183,11 +183,7 @@ void CorvaneExit(CV52::TPlatform* /*platform*/) {
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->DumpSessionData();
   TMetricsManager_BW::GetInstance()->SetSessionTime(str("SessionTime"));
   TMetricsManager_BW::GetInstance()->Shutdown();
-  if (void (*kill)() = SGameShellState::Get().mKillAllSounds)
-    kill();
-  else if (CV52::jxFirstReport("game:killallsounds"))
-    // What this build leaves out is no fault a player can mend: detail.
-    CV52::jxWriteDbgVerbose("CorvaneExit: the front end's music is not built yet; nothing to stop");
+  SGameShellState::KillAllSounds();
   TSettings::DeleteSettings();
   TProfilesModule::Destroy();
   TPromotionalNetwork::Destroy();

@@ -1,5 +1,7 @@
 #include "app/gamewindowtypes.h"
 
+#include <cstring>
+
 #include "app/gameplayboosts/gameplayboostsmenu.h"
 #include "base/debug.h"
 #include "base/str.h"
@@ -14,24 +16,17 @@ int GetGameWindowClassId() {
 }
 
 std::vector<SGameWindowType> GetGameWindowTypes() {
-  // The application's own classes; every other row is a class of a later
-  // library (the level, the front end's screens), which the executable
-  // enters into the type catalogue before the engine starts. A row whose
-  // class is not in the catalogue yet is left out.
-  const SGameWindowType own[] = {{"Slider", CV52::TSlider::ClassId()},
-                                 {"GameplayBoostsMenu", TGameplayBoostsMenu::ClassId()}};
-  static constexpr const char* kOrder[] = {
-      kGameWindowTypeName, "MainMenu",       "OptionsWindow",      "Slider",          "HiscoreWindow",
-      "ChoosePlayerWindow", "CreditsWindow", "EnterNameWindow",    "UpgradeDialog",   "MetaMap",
-      "PauseMenu",          "SelectionDialog", "ComicWindow",      "ChooseWedding",   "MusicMenu",
-      "InvitationWindow",   "InvitationPhoto", "SlidingBriselWindow", "ScreenFade",   "OutroWindow",
-      "GameplayBoostsMenu"};
   std::vector<SGameWindowType> rows;
-  for (const char* name : kOrder) {
+  for (const char* name : kGameWindowTypeOrder) {
     int id = 0;
-    for (const SGameWindowType& row : own)
-      if (str(row.mName) == name) id = row.mClassId;
-    if (!id) id = CV52::jxTypeCatalogue().Find(str(name), CV52::TTypeCatalogue::kWindowType);
+    if (std::strcmp(name, "Slider") == 0)
+      id = CV52::TSlider::ClassId();
+    else if (std::strcmp(name, "GameplayBoostsMenu") == 0)
+      id = TGameplayBoostsMenu::ClassId();
+    else
+      // The level's and the front end's classes, which the executable put
+      // into the catalogue.
+      id = CV52::jxTypeCatalogue().Find(str(name), CV52::TTypeCatalogue::kWindowType);
     if (id) rows.push_back({name, id});
   }
   return rows;

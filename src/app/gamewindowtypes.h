@@ -6,11 +6,11 @@
 // "MusicMenu", "InvitationWindow", "InvitationPhoto",
 // "SlidingBriselWindow", "ScreenFade", "OutroWindow", "GameplayBoostsMenu".
 //
-// The level's class and the front end's screens belong to libraries made
-// after the application's: the executable has each put its type into the
-// type catalogue before the engine starts ("GameWindow" by the level,
-// "OutroWindow" by the level-end dialog ...), and the application finds
-// their class ids there.
+// The level's and the screens' classes belong to libraries made after the
+// application's: the executable puts them into the type catalogue before
+// the engine starts ("GameWindow", "MainMenu", ...), and the application
+// finds their class ids there by name; a name not in the catalogue is a
+// class not built yet.
 //
 // Main thread only. Configuration read: none.
 #pragma once
@@ -23,6 +23,14 @@ struct SGameWindowType {
 };
 
 inline constexpr const char* kGameWindowTypeName = "GameWindow";
+
+// Every row's name, in the table's order.
+inline constexpr const char* kGameWindowTypeOrder[] = {
+    "GameWindow",         "MainMenu",         "OptionsWindow",       "Slider",           "HiscoreWindow",
+    "ChoosePlayerWindow", "CreditsWindow",    "EnterNameWindow",     "UpgradeDialog",    "MetaMap",
+    "PauseMenu",          "SelectionDialog",  "ComicWindow",         "ChooseWedding",    "MusicMenu",
+    "InvitationWindow",   "InvitationPhoto",  "SlidingBriselWindow", "ScreenFade",       "OutroWindow",
+    "GameplayBoostsMenu"};
 
 // The rows there are, in the table's order.
 std::vector<SGameWindowType> GetGameWindowTypes();

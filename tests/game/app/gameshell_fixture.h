@@ -40,6 +40,8 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/mainmenu.h"
+#include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/bundle.h"
@@ -148,9 +150,11 @@ class GameShellTest : public ::testing::Test {
     options.traceSink = [this](const str& line) { mTrace.push_back(line.get_utf8()); };
     THostApp::SetOptions(options);
     TGameLevel::RegisterWindowType();
+    TMainMenu::RegisterWindowType();
     TOutroWindow::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
+    TMusicManager::LinkToShell();
     jxPreInit();
     char program[] = "game_tests";
     char* argv[] = {program, nullptr};

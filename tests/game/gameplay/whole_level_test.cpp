@@ -70,6 +70,9 @@ class WholeLevelRun : public leveltest::THarnessScriptWorld {
     TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mStates));
     if (!StartContent()) return false;
     Ticks(3);
+    // The first screen (the main menu) records the notification setting on
+    // its first update: the records the tests read are the level's.
+    mStates.clear();
     TPrefsBase* prefs = TSettings::GetInstance()->GetPreferences();
     prefs->SetInt(str("played_as_pemma"), 1, prefs->GetInt(str("curuser"), -1, -1), true);
     return true;
@@ -146,7 +149,7 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     ASSERT_GE(goal, 0);
     // The planning's bonus, the goal and the expert goal; never the notice
     // of an empty floor, which the first guest coming in once read as one.
-    const std::vector<std::string> notices = Lines(result, "notification");
+    const std::vector<std::string> notices = Lines(result, " notification ");
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_NE(notices[0].find("Planning bonus: 300 points!"), std::string::npos);
     EXPECT_NE(notices[1].find("Goal reached!"), std::string::npos);
