@@ -3,7 +3,9 @@
 # (bench_helper_fixture.cpp): with every figure measured it prints "ok" and
 # exits 0; a probe that counts in a function that does not exist, a side
 # that gives no figure, or a goal that gets no line prints FAILED with the
-# reason, never "ok", and exits non-zero.
+# reason, never "ok", and exits non-zero. What the program measures and what
+# each side does are printed for the cases that ran; a missed goal is a
+# figure (status 0) with its reason beside it.
 #
 #   bench_helper_test.sh <path of bench_helper_fixture>
 set -uo pipefail
@@ -20,6 +22,8 @@ cases=(
   "probe of a missing function|JX_FIXTURE_TOGGLE=jxbench_fixture_nowhere|Counted|nonzero|^FAILED callgrind probe jxbench_fixture_nowhere .*collected 0 instructions;^FAILED Counted/ours: the callgrind probe failed;^[0-9]+ FAILED$|: ok "
   "a side without a figure|JX_FIXTURE_SKIP=1|Plain|nonzero|^FAILED Plain/ours: the output check did not run|: ok "
   "a goal without its line|JX_FIXTURE_UNRUN=1||nonzero|^FAILED Unrun: no run of the case;^Plain .*: ok |^FAILED Plain"
+  "what each side does|JX_FIXTURE_NONE=1|Plain|0|^about: a sum of squares, counted and timed$;^sides Plain ours: 100 squares summed$;^sides Plain ref: the same 100 squares$|^why |^sides Counted"
+  "a missed goal keeps its reason|JX_FIXTURE_MISS=1|Uneven|0|^Uneven .*: MISSED more work on our side;^why Uneven: ours sums a hundred times as many squares$;^1 goal\\(s\\) missed$|FAILED|: ok "
 )
 
 for c in "${cases[@]}"; do
