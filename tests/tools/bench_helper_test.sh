@@ -58,7 +58,7 @@ done
 report=$(cd "$(dirname "$0")/../.." && pwd)/tools/bench-report
 page=$(mktemp /tmp/jxbench-page-XXXXXX)
 reports=(
-  "the page from a program's output|JX_FIXTURE_MISS=1|0|^\| \`bench_helper_fixture\` \| a sum of squares, counted and timed \| 1 \| 0 \| 0 \|;^\| \`bench_helper_fixture\` \| \`Uneven\` \|.*\| 1\.10x on cpu \| MISSED: more work on our side \(why: ours sums a hundred times as many squares\) \|$;^\| \`bench_helper_fixture\` \| \`Counted\` \|.*\| ok: the same work on both sides \|$;^\| \`bench_helper_fixture\` \| \`Plain\` \| 100 squares summed \| the same 100 squares \|$;^None: every program measured every figure"
+  "the page from a program's output|JX_FIXTURE_MISS=1|0|^\| \`bench_helper_fixture\` \| a sum of squares, counted and timed \| 1 \| 0 \| 0 \|;^\| \`bench_helper_fixture\` \| \`Uneven\` \| [0-9.]+ ns \| [0-9.]+ ns \|.*\| 1\.10x on cpu \| MISSED: more work on our side \(why: ours sums a hundred times as many squares\) \|$;^\| \`bench_helper_fixture\` \| \`Counted\` \|.*\| ok: the same work on both sides \|$;^\| \`bench_helper_fixture\` \| \`Plain\` \| 100 squares summed \| the same 100 squares \|$;^None: every program measured every figure"
   "a failed probe on the page|JX_FIXTURE_TOGGLE=jxbench_fixture_nowhere|1|^- \`bench_helper_fixture\`: FAILED callgrind probe jxbench_fixture_nowhere .*collected 0 instructions"
 )
 for c in "${reports[@]}"; do
