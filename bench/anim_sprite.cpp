@@ -37,6 +37,10 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About("1,000 animated sprites updated and drawn a frame, against a plain loop doing the same");
+
 const bool kGoals = jxbench::Goal("AnimSprite", 1.5, "1,000 sprites updated and drawn per frame");
 
 constexpr int kWidth = 800;

@@ -19,6 +19,10 @@ using CV52::TAssetManager;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About("an asset found by name among 20,000 registered names, against a hash map under a lock");
+
 constexpr int kAssets = 10000;
 
 const bool kGoals = jxbench::Goal("GetAssetHit", 6.0, "ordered registry vs hash map") &&

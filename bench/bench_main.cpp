@@ -48,6 +48,17 @@ std::vector<TBound>& Bounds() {
   return sBounds;
 }
 
+struct TText {
+  std::string about;
+  std::map<std::string, std::pair<std::string, std::string>> sides;  // case: ours, ref
+  std::map<std::string, std::string> why;                             // case: reason
+};
+
+TText& Texts() {
+  static TText sTexts;
+  return sTexts;
+}
+
 struct TTimes {
   double wall = 0;
   double cpu = 0;
@@ -155,7 +166,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
                             : on == EOn::kWall  ? "on wall"
                             : on == EOn::kCpu   ? "on cpu"
                                                 : "on wall and cpu";
-      if (!ok) ++missed;
+      if (!ok) {
+        ++missed;
+        mMissed.insert(goal->first);
+      }
       std::printf("   %5.2fx %s: %s %s\n", g.maxRatio, measure, ok ? "ok" : "MISSED", g.note.c_str());
     }
     bool header = false;
@@ -172,12 +186,16 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         seen = true;
         printHeader();
         const bool ok = b.atMost ? value->second <= b.limit : value->second >= b.limit;
-        if (!ok) ++missed;
+        if (!ok) {
+          ++missed;
+          mMissed.insert(b.caseName);
+        }
         std::printf("%-40s %-22s %12.4g %s %10.4g: %s %s\n", Shown(name).c_str(), b.counter.c_str(), value->second,
                     b.atMost ? "<=" : ">=", b.limit, ok ? "ok" : "MISSED", b.note.c_str());
       }
       if (!seen && RanAny(b.caseName)) {
         ++missed;
+        mMissed.insert(b.caseName);
         printHeader();
         std::printf("%-40s %-22s %12s: MISSED (the runs do not set it)\n", b.caseName.c_str(), b.counter.c_str(), "-");
       }
@@ -194,6 +212,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
         mErrors.emplace(goalName, Ran(goalName) ? "the case ran without both its sides, so its goal was not checked"
                                                 : "no run of the case, so its goal was not checked");
     }
+    PrintTexts();
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
       std::printf("\nload average %.1f / %.1f / %.1f (1 / 5 / 15 min) on %ld cores\n", load[0], load[1], load[2],
@@ -211,6 +230,24 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // What the program measures, what each side of a case does, and why each
+  // missed goal is missed.
+  void PrintTexts() const {
+    const TText& t = Texts();
+    const bool any = !t.about.empty() || !t.sides.empty() || !mMissed.empty();
+    if (any) std::printf("\n");
+    if (!t.about.empty()) std::printf("about: %s\n", t.about.c_str());
+    for (const auto& [caseName, sides] : t.sides) {
+      if (!Ran(caseName)) continue;
+      std::printf("sides %s ours: %s\n", caseName.c_str(), sides.first.c_str());
+      std::printf("sides %s ref: %s\n", caseName.c_str(), sides.second.c_str());
+    }
+    for (const std::string& caseName : mMissed) {
+      const auto why = t.why.find(caseName);
+      std::printf("why %s: %s\n", caseName.c_str(), why != t.why.end() ? why->second.c_str() : "no reason given");
+    }
+  }
+
   static bool StartsWithCase(const std::string& name, const std::string& caseName) {
     return name.rfind(caseName + "/", 0) == 0;
   }
@@ -234,6 +271,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   std::set<std::string> mMedians;
   std::map<std::string, std::string> mErrors;  // case shown: why it gave no figure
   std::set<std::string> mGoalsShown;
+  std::set<std::string> mMissed;  // goals and bounds missed, by the case they name
 };
 
 }  // namespace
@@ -250,6 +288,21 @@ bool AtMost(const std::string& caseName, const std::string& counter, double limi
 
 bool AtLeast(const std::string& caseName, const std::string& counter, double limit, const std::string& note) {
   Bounds().push_back(TBound{caseName, counter, limit, false, note});
+  return true;
+}
+
+bool About(const std::string& text) {
+  Texts().about = text;
+  return true;
+}
+
+bool Sides(const std::string& caseName, const std::string& ours, const std::string& ref) {
+  Texts().sides[caseName] = {ours, ref};
+  return true;
+}
+
+bool WhyMissed(const std::string& caseName, const std::string& reason) {
+  Texts().why[caseName] = reason;
   return true;
 }
 

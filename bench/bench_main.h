@@ -44,6 +44,21 @@ bool Goal(const std::string& caseName, double maxRatio, const std::string& note 
 bool AtMost(const std::string& caseName, const std::string& counter, double limit, const std::string& note = "");
 bool AtLeast(const std::string& caseName, const std::string& counter, double limit, const std::string& note = "");
 
+// One line saying what the program measures, printed after its table as
+// "about: <text>" (the generated performance page quotes it).
+bool About(const std::string& text);
+
+// What each side of a case does, where the two do different work (the
+// reference skips a step ours takes, or takes one ours does not): printed
+// after the table as "sides <case> ours: <text>" and "sides <case> ref:
+// <text>", so that a ratio is never read without them.
+bool Sides(const std::string& caseName, const std::string& ours, const std::string& ref);
+
+// Why the case's goal is missed when it is: printed as "why <case>: <reason>"
+// after the table, only in a run that missed it. A missed goal without one
+// says so.
+bool WhyMissed(const std::string& caseName, const std::string& reason);
+
 // CPU seconds an iteration, for a run whose work the benchmark's thread does
 // not do itself.
 inline constexpr const char* kCpuCounter = "cpu_s";

@@ -51,6 +51,12 @@ using CV52::TSprite;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the depth reset of a play tick (100 depth-managed figures moving a little, and standing still): the level's "
+    "insertion sort against std::stable_sort over the same depth points; and the draw calls of a level floor in depth "
+    "order");
+
 const bool kGoals =
     jxbench::Goal("DepthSort", 1.5, "insertion sort of a nearly sorted list against std::stable_sort") &&
     jxbench::AtMost("DepthSort/still", "layer_writes", 0.0, "no layer is written while nobody moves");

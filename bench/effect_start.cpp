@@ -6,23 +6,25 @@
 // same chunk run from memory, `sfx_list` read into plain records, the state
 // closed. The level precaches its effect scripts while it loads and holds
 // them while it lives, so the world here holds the script's compiled chunk
-// as the level does. Besides the ratio, the time of one start as a share of the
-// level's 20 ms step. The script is written into a scratch folder, the
-// bundle of this run. Wall time on a loaded machine is noisy: the
-// instruction counts under callgrind (EffectStartInstructions) are the
-// stable ratio.
+// as the level does, while that reference compiles the source on every
+// start; the pair EffectStartKept measures ours against the reference that
+// loads the chunk it compiled once, the same work on that score. Besides
+// the ratio, the time of one start as a share of the level's 20 ms step
+// (bare_effect.h is the reference's start). The script is written into a
+// scratch folder, the bundle of this run. Wall time on a loaded machine is
+// noisy: the instruction counts under callgrind (the *Instructions pairs)
+// are the stable ratio.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
-#include <lua5.1/lauxlib.h>
-#include <lua5.1/lua.h>
-#include <lua5.1/lualib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bare_effect.h"
 #include "bench_main.h"
 #include "bench_scratch.h"
 #include "core/asset.h"
@@ -37,9 +39,35 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "starting a points pop-up effect (its script run in a fresh Lua state, its effects made and cleared) against "
+        "the bare Lua C API doing the script's part") &&
+    jxbench::Sides("EffectStart",
+                   "runs the chunk the level keeps compiled (loaded as bytecode) in a fresh state on its own arena, "
+                   "reads sfx_list and makes the sprite and text effects (the text laid out), then clears them",
+                   "compiles the script from source in a fresh state over the C library's allocator on every start, "
+                   "reads sfx_list into plain records and closes the state; makes no effect") &&
+    jxbench::Sides("EffectStartInstructions", "the same as EffectStart/ours, counted in instructions",
+                   "the same as EffectStart/ref, counted in instructions") &&
+    jxbench::Sides("EffectStartKept", "the same as EffectStart/ours",
+                   "loads the same chunk compiled once (lua_dump at set-up, bytecode each start) in a fresh state over "
+                   "the C library's allocator, reads sfx_list into plain records, closes the state; makes no effect") &&
+    jxbench::Sides("EffectStartKeptInstructions", "the same as EffectStartKept/ours, counted in instructions",
+                   "the same as EffectStartKept/ref, counted in instructions") &&
+    jxbench::WhyMissed("EffectStartKept",
+                       "ours also makes the two effects (a sprite and a laid-out text) and clears them, which the "
+                       "reference does not") &&
+    jxbench::WhyMissed(
+        "EffectStartKeptInstructions",
+        "ours also makes the two effects (a sprite and a laid-out text) and clears them, which the reference does not");
+
 const bool kGoals =
     jxbench::Goal("EffectStart", 1.3, "one points pop-up started and cleared, fresh Lua state per start") &&
-    jxbench::Goal("EffectStartInstructions", 1.3, "the same in instructions per start, callgrind");
+    jxbench::Goal("EffectStartInstructions", 1.3, "the same in instructions per start, callgrind") &&
+    jxbench::Goal("EffectStartKept", 1.3, "the same, the reference keeping the compiled chunk as ours does") &&
+    jxbench::Goal("EffectStartKeptInstructions", 1.3, "the same in instructions per start, callgrind");
 
 constexpr int kProbeStarts = 200;
 constexpr double kStepSeconds = 0.020;
@@ -57,83 +85,13 @@ const char* const kScript =
     "    end_scale = 1.2, font_size = 24, color = { r = 1, g = 0.9, b = 0.2 }, outline = 'fromgame' },\n"
     "}\n";
 
-// Every key either kind of entry reads, as the reference keeps it.
-struct SRecord {
-  std::string type, text, texture, font;
-  double x = 0, y = 0, offsetX = 0, offsetY = 0, startScale = 1, endScale = 1, rotation = 0, rotationSpeed = 0;
-  double velocity = 0, duration = -1, fadeout = 0, pulse = -1, fontSize = 30, r = 1, g = 1, b = 1, outline = 0;
-  bool randomize = false, useOffset = false, positionFromGame = false, outlineFromGame = false;
-};
-
-double Number(lua_State* L, int t, const char* key, double fallback) {
-  lua_getfield(L, t, key);
-  const double v = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : fallback;
-  lua_pop(L, 1);
-  return v;
-}
-std::string String(lua_State* L, int t, const char* key) {
-  lua_getfield(L, t, key);
-  size_t n = 0;
-  const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
-  std::string v = s ? std::string(s, n) : std::string();
-  lua_pop(L, 1);
-  return v;
-}
-void Pair(lua_State* L, int t, const char* key, const char* a, const char* b, double* x, double* y) {
-  lua_getfield(L, t, key);
-  if (lua_type(L, -1) == LUA_TTABLE) {
-    *x = Number(L, lua_gettop(L), a, *x);
-    *y = Number(L, lua_gettop(L), b, *y);
-  }
-  lua_pop(L, 1);
-}
-
-void ReadRecords(lua_State* L, std::vector<SRecord>& out) {
-  lua_getglobal(L, "sfx_list");
-  const int list = lua_gettop(L);
-  if (lua_type(L, list) != LUA_TTABLE) std::abort();
-  lua_pushnil(L);
-  while (lua_next(L, list) != 0) {
-    const int t = lua_gettop(L);
-    SRecord r;
-    r.type = String(L, t, "type");
-    r.text = String(L, t, "text");
-    r.texture = String(L, t, "texture_name");
-    r.font = String(L, t, "font");
-    r.positionFromGame = String(L, t, "position") == "fromgame";
-    Pair(L, t, "position", "x", "y", &r.x, &r.y);
-    lua_getfield(L, t, "position_offset");
-    r.useOffset = lua_type(L, -1) == LUA_TTABLE;
-    lua_pop(L, 1);
-    Pair(L, t, "position_offset", "x", "y", &r.offsetX, &r.offsetY);
-    r.startScale = Number(L, t, "start_scale", 1);
-    r.endScale = Number(L, t, "end_scale", 1);
-    r.rotation = Number(L, t, "rotation", 0);
-    r.rotationSpeed = Number(L, t, "rotation_speed", 0);
-    lua_getfield(L, t, "randomize_rotation_speed");
-    r.randomize = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    r.velocity = Number(L, t, "velocity", 0);
-    r.duration = Number(L, t, "duration", -1);
-    r.fadeout = Number(L, t, "fadeout_point", 0);
-    r.pulse = Number(L, t, "pulse_interval", -1);
-    r.fontSize = Number(L, t, "font_size", 30);
-    Pair(L, t, "color", "r", "g", &r.r, &r.g);
-    double unused = 0;
-    Pair(L, t, "color", "b", "b", &r.b, &unused);
-    r.outlineFromGame = String(L, t, "outline") == "fromgame";
-    r.outline = Number(L, t, "outline", 0);
-    out.push_back(std::move(r));
-    lua_pop(L, 1);
-  }
-  lua_settop(L, list - 1);
-}
-
 struct TWorld {
   std::string root;
   TSpecialEffectsManager manager;
   SSpecialEffectScriptParams params;
-  std::vector<SRecord> records;
+  std::vector<jxbench::SEffectRecord> records;
+  // The script compiled once, for the reference that keeps it as ours does.
+  std::string compiled;
   TAssetManager assets;
   // What the level's precache holds.
   std::shared_ptr<TScriptCode> precached;
@@ -156,9 +114,11 @@ struct TWorld {
     params.mPos = TVec2(300.0f, 200.0f);
     params.mOutline = 2;
     params.mOutlineColor = TColor(0.2f, 0.1f, 0.0f, 1.0f);
+    compiled = jxbench::CompileChunk(kScript, kScriptName);
     // The first start reads the script's file; later ones run it afresh.
     if (StartOurs() != 2) std::abort();
     if (StartRef() != 2) std::abort();
+    if (StartRefKept() != 2) std::abort();
   }
   ~TWorld() {
     manager.Clear();
@@ -176,18 +136,8 @@ struct TWorld {
     manager.Clear();
     return made;
   }
-  size_t StartRef() {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    lua_pushnumber(L, 1.0);
-    lua_setglobal(L, "kDeviceScale");
-    if (luaL_loadbuffer(L, kScript, std::strlen(kScript), kScriptName) != 0 || lua_pcall(L, 0, 0, 0) != 0)
-      std::abort();
-    records.clear();
-    ReadRecords(L, records);
-    lua_close(L);
-    return records.size();
-  }
+  size_t StartRef() { return jxbench::BareEffectStart(kScript, kScriptName, 1.0, records); }
+  size_t StartRefKept() { return jxbench::BareEffectStart(compiled, kScriptName, 1.0, records); }
 };
 
 TWorld& World() {
@@ -203,10 +153,22 @@ JXBENCH_PROBED void jxbench_effect_starts_ref(TWorld* w, int starts) {
   for (int i = 0; i < starts; ++i) w->StartRef();
 }
 
-void Run(benchmark::State& state, bool ours) {
+JXBENCH_PROBED void jxbench_effect_starts_kept(TWorld* w, int starts) {
+  for (int i = 0; i < starts; ++i) w->StartRefKept();
+}
+
+// Which side a run measures: ours, the reference that compiles every start,
+// the reference that keeps the compiled chunk.
+enum class ESide { kOurs, kRef, kKept };
+
+size_t Start(TWorld& w, ESide side) {
+  return side == ESide::kOurs ? w.StartOurs() : side == ESide::kRef ? w.StartRef() : w.StartRefKept();
+}
+
+void Run(benchmark::State& state, ESide side) {
   TWorld& w = World();
   const auto begin = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(ours ? w.StartOurs() : w.StartRef());
+  for (auto _ : state) benchmark::DoNotOptimize(Start(w, side));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   state.counters["share_of_20ms_step_%"] = 100.0 * seconds / static_cast<double>(state.iterations()) / kStepSeconds;
 }
@@ -219,15 +181,17 @@ void Probe(benchmark::State& state) {
     TWorld& w = World();
     if (std::strcmp(probe, "ours") == 0)
       jxbench_effect_starts_ours(&w, kProbeStarts);
+    else if (std::strcmp(probe, "kept") == 0)
+      jxbench_effect_starts_kept(&w, kProbeStarts);
     else
       jxbench_effect_starts_ref(&w, kProbeStarts);
   }
 }
 
-void Instructions(benchmark::State& state, bool ours) {
+void Instructions(benchmark::State& state, ESide side) {
+  const char* name = side == ESide::kOurs ? "ours" : side == ESide::kRef ? "ref" : "kept";
   const double total =
-      jxbench::CallgrindInstructions("JX_EFFECT_PROBE=" + std::string(ours ? "ours" : "ref"),
-                                     ours ? "jxbench_effect_starts_ours" : "jxbench_effect_starts_ref");
+      jxbench::CallgrindInstructions("JX_EFFECT_PROBE=" + std::string(name), "jxbench_effect_starts_" + std::string(name));
   if (total < 0) return state.SkipWithError("the callgrind probe failed");
   const double perStart = total / kProbeStarts;
   for (auto _ : state) state.SetIterationTime(perStart * 1e-9);
@@ -235,16 +199,23 @@ void Instructions(benchmark::State& state, bool ours) {
 }
 
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("EffectStart/ours", [](benchmark::State& s) { Run(s, true); })
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("EffectStart/ref", [](benchmark::State& s) { Run(s, false); })
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("EffectStartInstructions/ours", [](benchmark::State& s) { Instructions(s, true); })
-      ->Iterations(1)
-      ->UseManualTime();
-  benchmark::RegisterBenchmark("EffectStartInstructions/ref", [](benchmark::State& s) { Instructions(s, false); })
-      ->Iterations(1)
-      ->UseManualTime();
+  // Each pair: its name, its reference.
+  const std::pair<const char*, ESide> kPairs[] = {{"EffectStart", ESide::kRef}, {"EffectStartKept", ESide::kKept}};
+  for (const auto& [name, ref] : kPairs) {
+    const std::string base = name;
+    benchmark::RegisterBenchmark((base + "/ours").c_str(), [](benchmark::State& s) { Run(s, ESide::kOurs); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((base + "/ref").c_str(), [ref](benchmark::State& s) { Run(s, ref); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((base + "Instructions/ours").c_str(),
+                                 [](benchmark::State& s) { Instructions(s, ESide::kOurs); })
+        ->Iterations(1)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark((base + "Instructions/ref").c_str(),
+                                 [ref](benchmark::State& s) { Instructions(s, ref); })
+        ->Iterations(1)
+        ->UseManualTime();
+  }
   benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);
   return true;
 }();

@@ -14,6 +14,12 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About("1 MB enciphered and deciphered, against the cipher library called directly") &&
+    jxbench::WhyMissed("Decrypt1MB",
+                       "not examined: the decipher is the cipher library's own call with a copy beside it");
+
 constexpr unsigned kMegabyte = 1u << 20;
 
 const bool kGoals = jxbench::Goal("Encrypt1MB", 1.2) && jxbench::Goal("Decrypt1MB", 1.2) &&

@@ -17,6 +17,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "64 MB read in 64 KB chunks against fread; a resource path translated among 10,000 keys against a map; 1,000 "
+    "archive entries against as many loose files");
+
 const bool kGoals = jxbench::Goal("Read64MB", 1.1) && jxbench::Goal("Translate10k", 10.0) &&
                     jxbench::AtMost("Translate10k", "ns/lookup", 1000) &&
                     jxbench::Goal("OpenRead1000", 1.0, "archive entries vs loose files");

@@ -35,6 +35,12 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+                        "the 95 printable ASCII glyphs of the built-in font at 16, 32 and 64 px, uncached and from the "
+                        "cache, against FreeType's grey rendering") &&
+                    jxbench::WhyMissed("UncachedGlyphs", "not examined: the scan conversion itself");
+
 const bool kGoals = jxbench::Goal("UncachedGlyphs", 2.0, "scan conversion against FreeType's grey rendering") &&
                     jxbench::Goal("CachedGlyphs", 0.2, "cache replays at least 5x faster than FreeType");
 

@@ -35,6 +35,8 @@ extern char** environ;
 namespace {
 
 constexpr double kHeadlessGoalSeconds = 5.0;
+const char* const kHeadlessCase = "60-second headless script";
+const char* const kIdleCase = "idle desktop window";
 constexpr double kIdleGoalPercent = 5.0;
 // The desktop run: start-up, then the measured stretch, then the close.
 constexpr double kIdleSettleSeconds = 3.0;
@@ -164,7 +166,7 @@ bool Headless(const std::string& shellrun, const std::string& scratch) {
     double cpu = 0;
     const int status = pid > 0 ? Wait(pid, &cpu) : -1;
     if (status != 0) {
-      std::printf("headless: shellrun failed (status %d); see %s\n", status, log.c_str());
+      std::printf("FAILED headless: shellrun failed (status %d); see %s\n", status, log.c_str());
       return false;
     }
     runs.emplace_back(Now() - start, cpu);
@@ -173,8 +175,10 @@ bool Headless(const std::string& shellrun, const std::string& scratch) {
   std::sort(runs.begin(), runs.end());
   const auto [median, medianCpu] = runs[1];
   std::printf("%-44s %8.2f s real, %.2f s CPU (runs %.2f to %.2f s real), %ld frames; goal < %.0f s real: %s\n",
-              "60-second headless script", median, medianCpu, runs.front().first, runs.back().first, frames,
+              kHeadlessCase, median, medianCpu, runs.front().first, runs.back().first, frames,
               kHeadlessGoalSeconds, median < kHeadlessGoalSeconds ? "ok" : "MISSED");
+  if (median >= kHeadlessGoalSeconds)
+    std::printf("why %s: every frame is a full software fill of the 1136 x 640 backdrop\n", kHeadlessCase);
   return true;
 }
 
@@ -186,7 +190,7 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
   if (!(x11 && *x11) && !(wayland && *wayland)) {
     std::string why;
     if (!xvfb.Start(&why)) {
-      std::printf("%-44s skipped: %s\n", "idle desktop window", why.c_str());
+      std::printf("%-44s skipped: %s\n", kIdleCase, why.c_str());
       return true;
     }
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
@@ -196,7 +200,7 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
     const std::string warmUp = scratch + "/warmup.txt";
     const pid_t first = WriteText(warmUp, "1000 close\n") ? Spawn({shellrun, "--desktop", "--script", warmUp}, "/dev/null") : -1;
     if (first < 0 || Wait(first) != 0) {
-      std::printf("desktop: shellrun failed on %s\n", xvfb.Display().c_str());
+      std::printf("FAILED desktop: shellrun failed on %s\n", xvfb.Display().c_str());
       return false;
     }
   }
@@ -206,7 +210,7 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
   if (!WriteText(script, std::to_string(static_cast<int>(runSeconds * 1000)) + " close\n")) return false;
   const pid_t pid = Spawn({shellrun, "--desktop", "--script", script}, log);
   if (pid < 0) {
-    std::printf("desktop: shellrun could not be started\n");
+    std::printf("FAILED desktop: shellrun could not be started\n");
     return false;
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSettleSeconds));
@@ -215,14 +219,17 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
   const double cpu1 = CpuSeconds(pid), wall1 = Now();
   const int status = Wait(pid);
   if (status != 0 || cpu0 < 0 || cpu1 < 0) {
-    std::printf("desktop: shellrun failed (status %d); see %s\n", status, log.c_str());
+    std::printf("FAILED desktop: shellrun failed (status %d); see %s\n", status, log.c_str());
     return false;
   }
   const double percent = 100.0 * (cpu1 - cpu0) / (wall1 - wall0);
   const long frames = FramesLogged(ReadText(log));
-  std::printf("%-44s %8.1f %% of a core on %s, %ld frames in %.0f s; goal < %.0f %%: %s\n", "idle desktop window",
+  std::printf("%-44s %8.1f %% of a core on %s, %ld frames in %.0f s; goal < %.0f %%: %s\n", kIdleCase,
               percent, where.c_str(), frames, runSeconds, kIdleGoalPercent,
               percent < kIdleGoalPercent ? "ok" : "MISSED");
+  if (percent >= kIdleGoalPercent)
+    std::printf("why %s: every frame is a full software fill of the backdrop, copied to the X server through "
+                "its socket\n", kIdleCase);
   return true;
 }
 
@@ -230,13 +237,15 @@ bool Desktop(const std::string& shellrun, const std::string& scratch) {
 
 int main(int argc, char** argv) {
   const std::string shellrun = argc > 1 ? argv[1] : JX_SHELLRUN;
+  std::printf("about: the program's frame pace on shellrun itself: a 60-second headless script's real time, "
+              "and the share of a core an idle desktop window uses\n");
   if (access(shellrun.c_str(), X_OK) != 0) {
-    std::printf("%s is not built\n", shellrun.c_str());
+    std::printf("FAILED %s is not built\n", shellrun.c_str());
     return 1;
   }
   char scratch[] = "/tmp/jxbench-pace-XXXXXX";
   if (!mkdtemp(scratch)) {
-    std::printf("no temporary folder\n");
+    std::printf("FAILED no temporary folder\n");
     return 1;
   }
   // The project's sample content, and user folders of the benchmark's own.

@@ -42,6 +42,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "a frame of the game on its first screen (the sample content, recording GL table): the game's update, one event "
+    "and the draw of the window stack, against the window manager's update, event handling and draw alone");
+
 const bool kGoals = jxbench::Goal("Instructions", 1.05,
                                   "instructions per frame, the game's frame against the window manager's alone");
 

@@ -28,6 +28,20 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "a score recorded into a full 500-row table with its enciphered, crash-safe save, against enciphering the same "
+        "XML with the cipher library and writing it with fwrite and rename") &&
+    jxbench::Sides(
+        "Record",
+        "records the score, writes the enciphered store crash-safe: temporary file, flush, rename, folder flush",
+        "enciphers the same text and writes it with fwrite and rename, without any flush") &&
+    jxbench::Sides("RecordVsFlush", "the same as Record/ours",
+                   "the same as Record/ref, with the same two flushes done by hand") &&
+    jxbench::WhyMissed("Record",
+                       "the crash-safe write's two flushes are most of our time, and the reference makes none");
+
 // The key text and the key bytes it stands for.
 const char* const kKeyText = "abcdefghiAAA";
 const uint8_t kKeyBytes[9] = {0x69, 0xB7, 0x1D, 0x79, 0xF8, 0x21, 0x88, 0x00, 0x00};

@@ -8,8 +8,12 @@
 // download is compared in wall time and in CPU time: ours is the benchmark's
 // thread (the transport and the file's writes run on it, as on a program's
 // main thread), curl's is the child process's whole CPU time; the server's
-// thread serves both alike and counts for neither.
+// thread serves both alike and counts for neither. The curl process does
+// more than the download (a program started, linked and ended each time):
+// Download50MBInProcess measures ours against the same download through a
+// bare libcurl easy handle in this process, on the benchmark's thread too.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +42,22 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "a 50 MB download from a loopback server into a file, waiting in the run loop as a main loop does; the same "
+        "with 16 busy processes; a frame's poll of 20 waiting connections against one poll() of 20 idle sockets") &&
+    jxbench::Sides("Download50MB",
+                   "the engine's HTTP client in this process, waiting in the run loop; CPU time of this thread",
+                   "a whole curl command-line process started for each download; CPU time of the child process") &&
+    jxbench::Sides("Download50MBLoaded", "the same as Download50MB/ours, with busy processes started by the benchmark",
+                   "the same as Download50MB/ref, with the same busy processes") &&
+    jxbench::Sides("Download50MBInProcess", "the same as Download50MB/ours",
+                   "a bare libcurl easy handle in this process writing with fwrite; CPU time of this thread");
+
 const bool kGoals = jxbench::Goal("Download50MB", 1.2, "", jxbench::EOn::kWallAndCpu) &&
                     jxbench::Goal("Download50MBLoaded", 1.2, "", jxbench::EOn::kWallAndCpu) &&
+                    jxbench::Goal("Download50MBInProcess", 1.2, "", jxbench::EOn::kWallAndCpu) &&
                     jxbench::Goal("IdlePoll20", 2.0) && jxbench::AtMost("IdlePoll20", "us/frame", 50);
 
 constexpr size_t kBodySize = 50u << 20;
@@ -167,6 +186,34 @@ void DownloadRef(benchmark::State& state, bool loaded) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
 
+// The same download through a bare libcurl easy handle in this process,
+// written with fwrite: the transfer's own work without a program's start.
+void DownloadInProcessRef(benchmark::State& state) {
+  TSetup& s = Setup();
+  CountLoad(state);
+  const std::string url = s.server->Url("/big");
+  const std::string out = s.root + "/cache/ref.bin";
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  for (auto _ : state) {
+    FILE* f = std::fopen(out.c_str(), "wb");
+    CURL* curl = f ? curl_easy_init() : nullptr;
+    CURLcode code = CURLE_FAILED_INIT;
+    if (curl) {
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, f);
+      code = curl_easy_perform(curl);
+      curl_easy_cleanup(curl);
+    }
+    const bool closed = f && std::fclose(f) == 0;
+    if (code != CURLE_OK || !closed || FileSize(out) != static_cast<off_t>(kBodySize)) {
+      state.SkipWithError("the libcurl download failed");
+      break;
+    }
+  }
+  curl_global_cleanup();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
+}
+
 // One frame's polling: the run loop's turn (the transport's poll) and each
 // caller's status check.
 void IdlePollOurs(benchmark::State& state) {
@@ -221,6 +268,12 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark("Download50MBInProcess/ours", DownloadOurs, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("Download50MBInProcess/ref", DownloadInProcessRef)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("IdlePoll20/ours", IdlePollOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("IdlePoll20/ref", IdlePollRef)->Unit(benchmark::kMicrosecond);
   return kGoals;

@@ -23,6 +23,11 @@ extern "C" void __libc_free(void*);
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "decoding per megapixel (PNG, JPEG, WebP, JPEG 2000) against the libraries called directly; the heap's peak while "
+    "a 1024 x 1024 PNG loads");
+
 // Heap accounting for the peak measurement: every allocation of the process
 // passes through these while the benchmark binary runs.
 std::atomic<long long> gLive{0}, gPeak{0};

@@ -65,6 +65,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the sample level's won run replayed by the scripted player through the level harness, once without drawing and "
+    "once drawing every tick: simulated play time against wall time, and where the time went");
+
 constexpr double kGoalRatio = 200.0;
 
 const bool kBounds =

@@ -39,6 +39,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the level's play tick with 6, 24 and 96 guests (half waiting, half seated, unserved): the 99th percentile against "
+    "the 20 ms step");
+
 const bool kGoals =
     jxbench::Goal("LevelTick6", 0.01, "99th percentile of a play tick, share of the 20 ms step") &&
     jxbench::Goal("LevelTick24", 0.01, "99th percentile of a play tick, share of the 20 ms step") &&

@@ -50,6 +50,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the level's touch handling per event with 96 guests and 16 tables of 16 seats (a tap no rule takes, a drag move), "
+    "against a plain loop testing the same rectangles");
+
 const bool kGoals =
     jxbench::Goal("TouchTapMiss", 3.0, "a tap no rule takes, 96 guests, 16 tables of 16 seats") &&
     jxbench::Goal("TouchDragMove", 3.0, "a drag move over no chair, 96 guests, 16 tables of 16 seats") &&

@@ -23,6 +23,11 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "a bound native called 10^6 times against a hand-written lua_CFunction; a Lua state's life on the engine's arena "
+    "against one over the C library's allocator");
+
 const bool kGoals = jxbench::Goal("LuaBindNumbers", 1.5, "two numbers in, one out, 10^6 calls") &&
                     jxbench::Goal("LuaBindStrings", 2.0, "one string in, one out, 10^6 calls") &&
                     jxbench::Goal("LuaStateLife", 0.8, "new state, 4 libraries, a script, 32 alive, close; 1,000 states");

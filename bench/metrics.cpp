@@ -25,6 +25,15 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+                        "the metrics queue's round (load a 10,000-event file, one 1,024-event body, one event, a "
+                        "crash-safe flush) against fread, joining the texts and fwrite") &&
+                    jxbench::Sides("Queue", "loads, builds the body and saves the queue crash-safe, with its flushes",
+                                   "fread, joins the texts, fwrite, without any flush") &&
+                    jxbench::Sides("QueueVsFlush", "the same as Queue/ours",
+                                   "the same as Queue/ref, with the same flushes done by hand");
+
 constexpr int kEvents = 10000;
 constexpr size_t kPostEvents = 1024;
 

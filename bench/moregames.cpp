@@ -46,6 +46,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the open more-games dialog (50 rows) on a 320 x 480 display: the window manager's update and draw against the "
+    "same sprite graphs drawn directly in one 2D pass (recording GL table)");
+
 const bool kGoals =
     jxbench::Goal("Instructions", 1.2, "instructions per frame, the dialog against its sprites drawn directly");
 

@@ -27,6 +27,16 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "10 particle systems of 500 particles with four processes queued by their scripts every update, every quad "
+        "built, against a plain loop over structs doing the same arithmetic") &&
+    jxbench::WhyMissed("Particles",
+                       "the time ratio moves with the machine's load; the instruction ratio is the stable figure") &&
+    jxbench::WhyMissed("ParticlesPaired",
+                       "the time ratio moves with the machine's load; the instruction ratio is the stable figure");
+
 using namespace CV52;
 using namespace CV35;
 

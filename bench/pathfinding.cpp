@@ -35,6 +35,15 @@ using CV52::TRect;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "the floor's path search run to its end on the sample floor (short hop, across the room, around a row of "
+        "tables, same cell, walled-in goal, two characters) against a plain A* with the same costs") &&
+    jxbench::WhyMissed("Path",
+                       "the same cell: the returned path's double-ended queue makes two allocations, where the plain "
+                       "A* returns at once");
+
 const bool kGoals =
     jxbench::Goal("Path", 1.5, "the same search on a heap against a plain A* with the same costs");
 

@@ -12,6 +12,9 @@ using CV52::TPlatform;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About("a configuration value read among 60, against a map look-up and copy");
+
 const bool kGoals = jxbench::Goal("GetConfig", 5.0) && jxbench::AtMost("GetConfig", "ns/lookup", 100);
 
 void Fill() {

@@ -26,6 +26,20 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "a store of 5 profiles x 200 values saved and loaded, against fwrite and fread of the same bytes, and against "
+        "the cipher and the same flushes done by hand") &&
+    jxbench::Sides("Save", "enciphers the store and writes it crash-safe with two flushes",
+                   "a bare fwrite of the same bytes, without cipher or flush") &&
+    jxbench::Sides("SaveVsCipher", "the same as Save/ours", "the cipher and the same two flushes done by hand") &&
+    jxbench::Sides("Load", "reads, deciphers and builds the maps of the store", "a bare fread of the same bytes") &&
+    jxbench::Sides("LoadVsCipher", "the same as Load/ours", "fread and the cipher done by hand") &&
+    jxbench::WhyMissed("Save",
+                       "the two flushes' writeback is charged to the saving thread, while a bare fwrite leaves its "
+                       "pages to the kernel's flusher");
+
 constexpr int kProfiles = 5;
 constexpr int kValuesPerProfile = 200;
 

@@ -31,6 +31,19 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "a promotion synchronisation of 20 packages of 1 MB (manifest, download, MD5 check, unpacking into staging, "
+        "commit) against the same steps with a bare libcurl easy handle, Nettle's MD5 and MiniZip") &&
+    jxbench::Sides(
+        "PromoSync20x1MB",
+        "downloads and unpacks through the crash-safe writes (flushes at every file) over the multi-transfer transport",
+        "the same steps with a bare libcurl easy handle, Nettle and MiniZip, writing without any flush") &&
+    jxbench::WhyMissed("PromoSync20x1MB",
+                       "the downloads and the unpacking go through the crash-safe writes, about 42 flushes a "
+                       "synchronisation, none in the reference");
+
 const bool kGoal = jxbench::Goal("PromoSync20x1MB", 1.2, "per synchronisation");
 constexpr int kPackages = 20;
 constexpr size_t kPackageBytes = 1 << 20;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About("4,096 draws of the engine's generator against the standard library's");
+
 const bool kGoals = jxbench::Goal("Rand32", 1.2);
 
 constexpr int kDraws = 4096;

@@ -47,6 +47,15 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "100, 1,000 and 10,000 sprites of one texture page a frame through the renderer against a hand-written batched "
+        "loop of raw GL calls: wall time, draw calls and instructions per sprite") &&
+    jxbench::WhyMissed("Instructions",
+                       "each sprite goes through the renderer's effect, state check and vertex conversion, where the "
+                       "raw loop writes six vertices");
+
 const bool kGoals = jxbench::Goal("DrawCalls", 1.0, "draw calls equal to a batched raw loop") &&
                     jxbench::Goal("Instructions", 3.0, "renderer's own instructions per sprite");
 

@@ -22,6 +22,23 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+                        "1,000 sequential small GETs through the promotion library's REST call against a bare libcurl "
+                        "easy handle on the same loopback server") &&
+                    jxbench::Sides("RestGet1000",
+                                   "the promotion library's REST call: a request object, the transport's multi "
+                                   "interface of libcurl, the answer parsed",
+                                   "a bare libcurl easy handle kept between requests") &&
+                    jxbench::Sides("RestGetInstructions", "the same as RestGet1000/ours, counted in instructions",
+                                   "the same as RestGet1000/ref, counted in instructions") &&
+                    jxbench::WhyMissed("RestGet1000",
+                                       "libcurl's multi interface alone costs about 1.1x the easy interface; the "
+                                       "transport sets up each transfer and the client makes request objects") &&
+                    jxbench::WhyMissed("RestGetInstructions",
+                                       "libcurl's multi interface alone costs about 1.1x the easy interface; the "
+                                       "transport sets up each transfer and the client makes request objects");
+
 const bool kGoal = jxbench::Goal("RestGet1000", 1.2, "per request") &&
                    jxbench::Goal("RestGetInstructions", 1.2, "instructions per request, callgrind");
 constexpr int kRequests = 1000;

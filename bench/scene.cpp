@@ -82,6 +82,16 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "an 800 x 600 scene of four atlases, 1k, 5k and 20k tinted sprites through DrawSprite against a raw GLES 1.1 "
+        "program streaming through a buffer object (S1 one atlas, S2 a texture change every sprite, S3 grouped): frame "
+        "times, draw calls, page faults and instructions per sprite") &&
+    jxbench::WhyMissed("Faults/S2",
+                       "the driver's first touches of its own memory: which of its blocks land on pages not touched "
+                       "before depends on when its rasterizer threads finish");
+
 const bool kGoals = jxbench::Goal("Scene/S1", 1.2, "median frame time") &&
                     jxbench::Goal("Scene/S2", 1.5, "median frame time") &&
                     jxbench::Goal("Scene/S3", 1.2, "median frame time") &&

@@ -83,6 +83,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "a serving rush on the sample level scaled to 24 guests, played through the level harness for 2,000 ticks: the "
+    "play tick's 99th percentile against the 20 ms step");
+
 const bool kGoals =
     jxbench::Goal("ServingRush", 0.02, "99th percentile of a rush tick, 24 guests, share of the 20 ms step");
 

@@ -24,6 +24,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "a settings write (SetCurrentLevel, which saves the enciphered store) against SavePrefs of the same store called "
+    "directly");
+
 constexpr int kProfiles = 3;
 constexpr int kValuesPerProfile = 60;
 constexpr int kProbeTrips = 200;

@@ -26,6 +26,10 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About("the shell's own cost a frame on the headless back end, against one clear of the 1136 x 640 frame");
+
 const bool kGoals = jxbench::Goal("ShellFrame", 0.1, "a frame of the shell, at most a tenth of one glClear");
 
 // The frames of one start of the shell. A headless run lasts at most the

@@ -44,6 +44,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "the streaming step over one Ogg track and eight effects against bare decoding; the Ogg source's reads against the "
+    "decoder's own; the main thread's worst wait on a sound call while the streaming thread decodes");
+
 const bool kGoals =
     jxbench::Goal("StreamStep", 1.5) && jxbench::AtMost("StreamStep", "core%", 2, "of one core per second of audio") &&
     jxbench::Goal("OggRead", 1.05) && jxbench::Goal("MainThreadWait", 1.0, "worst single wait (ms) against 2 ms");

@@ -11,6 +11,15 @@ using CV52::str;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "the string type: appending code points, a 4 KB copy, an index loop and a format, against std::string and "
+        "snprintf") &&
+    jxbench::WhyMissed("Copy4K",
+                       "a copy only shares the text, but takes and drops a reference with two atomic operations") &&
+    jxbench::WhyMissed("Format", "not examined");
+
 const bool kGoals = jxbench::Goal("AppendCodePoint", 3.0, "at each size") &&
                     jxbench::Goal("Copy4K", 0.1, "copies only share") &&
                     jxbench::Goal("IndexLoop", 5.0, "at each size") &&

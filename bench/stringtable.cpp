@@ -21,6 +21,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "a string table of 5,000 rows loaded plain and packed, against a bare scan and a TinyXML tree; a look-up with a "
+    "substitution; a TinyXML document through the file system");
+
 constexpr int kRows = 5000;
 
 const bool kGoals = jxbench::Goal("Load5000", 3.0) && jxbench::Goal("Load5000Zxml", 3.0) &&

@@ -11,6 +11,12 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About("one pass of a list of 10,000 tasks against a loop over std::functions") &&
+                    jxbench::WhyMissed("DoAll",
+                                       "each task is a separate object reached through a pointer and asked two virtual "
+                                       "questions, where the reference calls functions stored side by side");
+
 const bool kGoals = jxbench::Goal("DoAll", 2.0);
 
 class TCountTask : public CV52::TTask {

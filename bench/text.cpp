@@ -27,6 +27,11 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "text layout of a 10,000-character page in a 600-px box against a greedy wrap over an array of advances; tagged "
+    "text; autoshrink; 1,000 text graphics made and drawn");
+
 using namespace CV52;
 
 const bool kGoals = jxbench::Goal("Layout", 3.0) && jxbench::Goal("TaggedLayout", 6.0, "reported") &&

@@ -49,6 +49,12 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+                        "50 buttons and a 20-line text window drawn by DrawStack against the same pictures and texts "
+                        "in a plain loop (recording GL table)") &&
+                    jxbench::WhyMissed("Instructions", "not examined");
+
 const bool kGoals = jxbench::Goal("Instructions", 1.5, "instructions per frame, DrawStack against a plain loop") &&
                     jxbench::Goal("DrawCalls", 1.0, "draw calls per frame equal to the plain loop's") &&
                     jxbench::Goal("Allocations", 1.0, "heap allocations per frame, no more than the plain loop's");

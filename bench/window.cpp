@@ -36,6 +36,11 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout = jxbench::About(
+    "three modal windows holding 1,000 and 4,000 windows eight deep (recording GL table) against a recursive walk over "
+    "a struct tree making the same calls");
+
 const bool kGoals = jxbench::Goal("Draw", 2.0, "window tree against a plain struct walk") &&
                     jxbench::Goal("Scaling", 1.3, "time per window, 4k windows against 1k");
 

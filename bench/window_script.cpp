@@ -26,6 +26,17 @@
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "a message round trip to the waiting screen flow against pushing a userdata and resuming a coroutine") &&
+    jxbench::WhyMissed("ScriptMessageRoundTrip",
+                       "the flow's wait is Lua that reads its globals for every message, and every native message is "
+                       "tracked until Lua lets go of it") &&
+    jxbench::WhyMissed("ScriptMessageInstructions",
+                       "the flow's wait is Lua that reads its globals for every message, and every native message is "
+                       "tracked until Lua lets go of it");
+
 const bool kGoals =
     jxbench::Goal("ScriptMessageRoundTrip", 2.0, "post, dispatch, resume, WaitForMessage, wait again") &&
     jxbench::Goal("ScriptMessageInstructions", 2.0, "the same trip in instructions (callgrind)");

@@ -5,6 +5,8 @@
 //   JX_FIXTURE_SKIP    the plain pair's "ours" side gives no figure
 //   JX_FIXTURE_UNRUN   a goal is registered for a case that never runs (and
 //                      the counted pair is left out)
+//   JX_FIXTURE_MISS    adds a pair whose "ours" does a hundred times the
+//                      work of its reference, against a goal of 1.1x
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,7 +23,9 @@ JXBENCH_PROBED int jxbench_fixture_work(int n) {
 namespace {
 
 const bool kGoals = jxbench::Goal("Counted", 1.5, "the same work on both sides") &&
-                    jxbench::Goal("Plain", 1000, "the same work on both sides");
+                    jxbench::Goal("Plain", 1000, "the same work on both sides") &&
+                    jxbench::About("a sum of squares, counted and timed") &&
+                    jxbench::Sides("Plain", "100 squares summed", "the same 100 squares");
 
 void Probe(benchmark::State& state) {
   const bool probed = std::getenv("JX_FIXTURE_PROBE") != nullptr;
@@ -41,7 +45,17 @@ void Plain(benchmark::State& state, bool ours) {
   for (auto _ : state) benchmark::DoNotOptimize(jxbench_fixture_work(100));
 }
 
+void Uneven(benchmark::State& state, bool ours) {
+  for (auto _ : state) benchmark::DoNotOptimize(jxbench_fixture_work(ours ? 100000 : 1000));
+}
+
 const bool kRegistered = [] {
+  if (std::getenv("JX_FIXTURE_MISS")) {
+    jxbench::Goal("Uneven", 1.1, "more work on our side");
+    jxbench::WhyMissed("Uneven", "ours sums a hundred times as many squares");
+    benchmark::RegisterBenchmark("Uneven/ours", [](benchmark::State& s) { Uneven(s, true); })->Iterations(100);
+    benchmark::RegisterBenchmark("Uneven/ref", [](benchmark::State& s) { Uneven(s, false); })->Iterations(100);
+  }
   if (std::getenv("JX_FIXTURE_UNRUN")) {
     jxbench::Goal("Unrun", 2);
   } else {
