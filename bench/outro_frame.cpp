@@ -49,6 +49,18 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "the level-end window's busiest frame (4.8 s into the award: three stars, the ray wheels, the burst "
+        "particles): instructions of its tick and drawing on the renderer's recording table against a plain loop "
+        "submitting the same textured quads, and its draw calls against its texture changes") &&
+    jxbench::Sides("OutroFrameInstructions", "the window's 16 ms tick and PostDraw through the sprites and renderer",
+                   "the same quads, already placed, submitted to the renderer in the same order") &&
+    jxbench::WhyMissed("OutroFrameInstructions",
+                       "about a third of the frame is the burst particles drawn one by one through the sprite layer, "
+                       "where the reference submits finished quads");
+
 const bool kGoals =
     jxbench::Goal("OutroFrameInstructions", 1.5, "the dialog's tick and drawing against the same quads, callgrind") &&
     jxbench::AtMost("OutroFrameInstructions", "draw calls beyond texture changes", 0,

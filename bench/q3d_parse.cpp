@@ -22,6 +22,15 @@ constexpr int kGridQuads = 250;
 constexpr int kGridSide = kGridQuads + 1;
 constexpr int kGridVertices = kGridSide * kGridSide;
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "parsing a model file of one 63,001-vertex mesh (a 250 x 250 quad grid with normals and texture "
+        "coordinates): the engine's parse entry against the message's own parse of the same bytes, the same parse "
+        "on an arena, and the file's bytes per vertex") &&
+    jxbench::Sides("Q3dParse63k", "the parse entry: nesting limit, whole input consumed, required-field check",
+                   "ParseFromArray on the same bytes");
+
 const bool kGoals = jxbench::Goal("Q3dParse63k", 1.05);
 
 const std::string& GridFile() {

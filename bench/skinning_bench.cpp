@@ -33,6 +33,15 @@ using namespace CV52;
 
 namespace {
 
+// What the program measures, for the generated performance page.
+const bool kAbout =
+    jxbench::About(
+        "skinning on the processor: Pose of 1,000, 10,000 and 65,536 plain vertices with four influences each over "
+        "32 and 64 slots in ns a vertex against the same arithmetic over bare arrays, the slot matrices on their own, "
+        "and a copy of the vertices as the memory floor") &&
+    jxbench::Sides("Skinning", "TSkinMesh::Pose: four weighted bone matrices for the position and the normal, normals "
+                   "normalised", "the same products over bare arrays");
+
 const bool kGoals = jxbench::Goal("Skinning", 1.3, "Pose against the same arithmetic over bare arrays");
 
 // A skinned mesh of n plain vertices, each following four of s slots, and
