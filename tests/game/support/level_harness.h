@@ -9,10 +9,17 @@
 // the sounds started, the Lua texts handed to the window script, the
 // preference writes and the log lines, each stamped with its tick.
 //
-// Opening a level as the front end does is OpenLevel(venue, level): the
-// venue and the level (counted from 0) set in the settings, then the level's
-// screen ("scripts/maingamewindow.lua", which runs the level's file and
-// builds the modal "maingamewindow") opened inside the screen flow.
+// Opening a screen as a front-end button does is OpenScreen(script): the
+// window script run as a new modal (DoModal) inside the screen flow. Opening
+// a level is OpenLevel(venue, level): the venue and the level (counted from
+// 0) set in the settings, then the level's screen
+// ("scripts/maingamewindow.lua", which runs the level's file and builds the
+// modal "maingamewindow").
+//
+// What the host says of the device a test sets for its own run, put back
+// afterwards: whether another program plays audio (SetOtherAudioPlaying) and
+// whether the user lets the game's notifications show alerts
+// (SetPushNotificationsEnabled).
 //
 // Records of the level itself (the game mode per tick, the effect scripts
 // started with their position, the score pop-ups, the notifications) come
@@ -50,6 +57,7 @@
 #include "base/debug.h"
 #include "core/event.h"
 #include "core/file/file.h"
+#include "core/lua/binding.h"
 #include "core/lua/script.h"
 #include "core/platform.h"
 #include "core/prefs.h"
@@ -67,8 +75,10 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "gameplay/gamelevel.h"
+#include "host/audiosession.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
+#include "host/notify.h"
 #include "host/runloop.h"
 #include "host/timesource.h"
 #include "mobile/profiles/profilesmodule.h"
@@ -242,6 +252,8 @@ class LevelHarness : public ::testing::Test {
 
   void TearDown() override {
     StopRecording();
+    if (mSavedOtherAudio) TAudioSession::SetOtherAudioPlaying(*mSavedOtherAudio);
+    if (mSavedPushTypes) THostPushClient::Shared().SetEnabledRemoteNotificationTypes(*mSavedPushTypes);
     mWm = nullptr;
     TSettings::DeleteSettings();
     TProfilesModule::Destroy();
@@ -263,13 +275,32 @@ class LevelHarness : public ::testing::Test {
   // first screen opens on the next ticks.
   bool StartContent() { return mWm->RunScreenFlow(str("scripts/mainloop.lua")); }
 
+  // Opens the screen that the window script `script` (a content path such
+  // as "scripts/outro.lua") builds, as a new modal.
+  void OpenScreen(const std::string& script) {
+    // Text run while the screen flow waits becomes a command of the flow, so
+    // the screen opens inside the flow as a front-end button's would.
+    RunLua("DoModal(" + std::string(jxLuaQuote(str(script.c_str())).get_utf8()) + ")");
+  }
+
   // Opens level `level` (counted from 0) of `venue` as the front end does.
   void OpenLevel(int venue, int level) {
     TSettings::GetInstance()->SetCurrentVenue(venue);
     TSettings::GetInstance()->SetCurrentLevel(level);
-    // Text run while the screen flow waits becomes a command of the flow, so
-    // the screen opens inside the flow as a front-end button's would.
-    RunLua("DoModal('scripts/maingamewindow.lua')");
+    OpenScreen("scripts/maingamewindow.lua");
+  }
+
+  // The host's answers about the device, for this test only.
+  void SetOtherAudioPlaying(bool playing) {
+    if (!mSavedOtherAudio) mSavedOtherAudio = TAudioSession::GetOtherAudioIsPlaying() != 0;
+    TAudioSession::SetOtherAudioPlaying(playing);
+  }
+  void SetPushNotificationsEnabled(bool enabled) {
+    THostPushClient& push = THostPushClient::Shared();
+    if (!mSavedPushTypes) mSavedPushTypes = push.GetEnabledRemoteNotificationTypes();
+    const uint32_t alert = THostPushClient::kTypeAlert;
+    push.SetEnabledRemoteNotificationTypes(enabled ? (push.GetEnabledRemoteNotificationTypes() | alert)
+                                                   : (push.GetEnabledRemoteNotificationTypes() & ~alert));
   }
 
   // Runs Lua text in the window script, not recorded as the run's.
@@ -523,6 +554,8 @@ class LevelHarness : public ::testing::Test {
   std::vector<int> mLogTicks;
   bool mQuiet = false;
   std::weak_ptr<const bool> mBubbleClosedFor;
+  std::optional<bool> mSavedOtherAudio;
+  std::optional<uint32_t> mSavedPushTypes;
 };
 
 }  // namespace leveltest
