@@ -10,6 +10,8 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
+#include "core/window/window_types.h"
+#include "frontend/metamap.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
   // its first window script; the application, which cannot include the
   // level, reaches its in-game flag through the link.
   TGameLevel::RegisterWindowType();
+  // The front end's window types, in the order of the game's window-type
+  // table.
+  jxTypeCatalogue().AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId());
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
   jxPreInit();

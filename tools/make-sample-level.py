@@ -784,6 +784,7 @@ VENUE_MAP_TEXTURES = [
     ("mainmenu/brisel", 160, 280, 0x40C0A0, "box", "BR"),
 ]
 VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
+VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game.")]
 VENUE_TITLES = [("NonshoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(1, 6)] + \
     [("shoppingVenueTitle%d" % v, "Shop venue %d" % v) for v in range(6, 16)]
 VENUE_RELEASED_FX = """-- A venue revealed on the map: a flash at the venue, stars and a spark.
@@ -809,7 +810,7 @@ def write_venue_map(root):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 660 + 40 * i, 0.1)
     with open(os.path.join(root, "fx/fx_venue_released.lua"), "w") as f:
         f.write(VENUE_RELEASED_FX)
-    add_strings(root, VENUE_TITLES)
+    add_strings(root, VENUE_TITLES + VENUE_TEXTS)
 
 
 def main():
