@@ -11,6 +11,7 @@
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
 #include "core/window/window_types.h"
+#include "frontend/choosewedding.h"
 #include "frontend/metamap.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   // The front end's window types, in the order of the game's window-type
   // table.
   jxTypeCatalogue().AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId());
+  jxTypeCatalogue().AddWindowType(str(TChooseWedding::kWindowTypeName), TChooseWedding::ClassId());
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
   jxPreInit();

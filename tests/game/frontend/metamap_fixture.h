@@ -11,6 +11,7 @@
 
 #include "app/gameluaglobals.h"
 #include "app/settings.h"
+#include "frontend/choosewedding.h"
 #include "frontend/metamap.h"
 #include "game/support/level_harness.h"
 #include "mobile/utilities/unitscale.h"
@@ -28,6 +29,7 @@ class MapHarness : public leveltest::LevelHarness {
     RegisterGameLuaGlobals();
     SetGameLuaNumbers();
     ASSERT_TRUE(mScript->AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId()));
+    ASSERT_TRUE(mScript->AddWindowType(str(TChooseWedding::kWindowTypeName), TChooseWedding::ClassId()));
     ASSERT_TRUE(StartContent());
     ASSERT_TRUE(TickUntil([this] { return TopModalName() == "firstscreen"; }, 50));
   }
@@ -40,6 +42,13 @@ class MapHarness : public leveltest::LevelHarness {
     if (!TickUntil([this] { return TopModalName() == "metamap_window" && TMetaMap::GetInstance(); }, 50))
       return nullptr;
     return TMetaMap::GetInstance();
+  }
+  // Opens the level choice of the current venue over the map, as a tap on
+  // the venue at the anchor does.
+  TChooseWedding* OpenLevelChoice() {
+    OpenScreen("scripts/levelselection.lua");
+    if (!TickUntil([this] { return TopModalName() == "LevelSelectionDialog"; }, 50)) return nullptr;
+    return TWindow::GetCast<TChooseWedding>(FindWindow("levels"));
   }
   // The venue id of the selected slot, 0 for none.
   static int Selected(const TMetaMap* map) { return map->mSelectedVenue ? map->mSelectedVenue->mVenueId : 0; }
