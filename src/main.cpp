@@ -10,9 +10,10 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
-#include "core/window/window_types.h"
 #include "frontend/choosewedding.h"
+#include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
+#include "frontend/musicmanager.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
@@ -32,16 +33,18 @@ int main(int argc, char** argv) {
   // The host is chosen before anything reads the clock, so a headless run's
   // manual clock is the only one the engine ever sees.
   if (const int status = jxApplyHostCommandLine(argc, argv, kSummary); status >= 0) return status;
-  // The level's window type goes into the catalogue before the engine makes
-  // its first window script; the application, which cannot include the
-  // level, reaches its in-game flag through the link.
+  // The level's and the front end's window types go into the catalogue
+  // before the engine makes its first window script (the application enters
+  // them into the window manager in its table's order); the application,
+  // which cannot include either, reaches the level's in-game flag and the
+  // front end's music through the links.
   TGameLevel::RegisterWindowType();
-  // The front end's window types, in the order of the game's window-type
-  // table.
-  jxTypeCatalogue().AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId());
-  jxTypeCatalogue().AddWindowType(str(TChooseWedding::kWindowTypeName), TChooseWedding::ClassId());
+  TMainMenu::RegisterWindowType();
+  TMetaMap::RegisterWindowType();
+  TChooseWedding::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
+  TMusicManager::LinkToShell();
   jxPreInit();
   const int status = VantrelExec(argc, argv, &jxInit, &jxEvent, &jxDraw, &CorvaneUpdate, &jxShutDown, false);
   std::fflush(stdout);

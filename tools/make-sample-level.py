@@ -139,6 +139,14 @@ itself (write_crasher_level):
     objects/exit_sign/sign_highlight  animation, 2  96 x 48  ffe650 box  1..2
     (the sign's registration point is its frames' top centre)
 
+The main menu (write_main_menu): its screen script scripts/mainmenu.lua,
+the screen flow scripts/mainloop.lua that opens it (the engine's own shell,
+which has no main menu, gets the earlier first screen), its blink
+animation, the sparkle effect, the two music tracks and its texts:
+    mainmenu/mainmenu_blink        animation, 4  96 x 48  fff0a0 and ffc8f0 box  1..4
+    fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
+    audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
@@ -768,7 +776,7 @@ def write_crasher_level(content):
 
 # The venue map and the level choice: fifteen venue cakes, each of a colour
 # no other picture has, so a test reads back which venue stands where; the
-# name banner, the heroine and her blink; the level choice's plate, grey and
+# name banner, the heroine (her blink is the main menu's); the level choice's plate, grey and
 # colour cakes, lit and unlit stars and the expert icon; the reveal's effect
 # script, the fireworks and the click, and the venue titles.
 VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x962D0A, 0x0A962D, 0x2D0A96,
@@ -805,12 +813,141 @@ def write_venue_map(root):
                   shape(200, 200, rgb, "box", "V%d" % v))
     for name, w, h, rgb, kind, label in VENUE_MAP_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
-    write_animation(root, "mainmenu/mainmenu_blink", 2, 48, 24, [0x50E0C0, 0x208060], "box")
     for i, name in enumerate(VENUE_MAP_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 660 + 40 * i, 0.1)
     with open(os.path.join(root, "fx/fx_venue_released.lua"), "w") as f:
         f.write(VENUE_RELEASED_FX)
     add_strings(root, VENUE_TITLES + VENUE_TEXTS)
+
+
+# The main menu: the title screen's script, the flow that opens it, its
+# overlay's blink and sparkle, the menu and comic music and the texts the
+# screen reads.
+MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the modal
+-- "mainmenu" holding the menu window ("MainMenu") over the whole screen. The
+-- menu greets the current profile in "welcome0" ("welcome1" and "welcome2"
+-- get the same text and stay hidden here), shows "changeplayer" only with a
+-- profile and hides "moregames" without the cross-sell data. The buttons
+-- lead to the later screens, which are stand-ins in the sample content: the
+-- venue map, and the first sample level (venue 1, level 1) as the front end
+-- opens a level (the venue and the level, counted from 0, in the settings,
+-- then the level's screen).
+MakeDialog {
+  name = "mainmenu",
+  MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
+    Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+    Text { name = "welcome0", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(255, 240, 200) } },
+    Text { name = "welcome1", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(255, 240, 200) } },
+    Text { name = "welcome2", x = kCenter, y = 40, w = 900, h = 60, label = "",
+           font = { "__DEFAULT", 36, Color(255, 240, 200) } },
+    Button { name = "play", x = kCenter, y = 130,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DoModal("scripts/metamap.lua") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    Button { name = "playlevel", x = kCenter, y = 210,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               SetCurrentVenue(1)
+               SetCurrentLevel(0)
+               DoModal("scripts/maingamewindow.lua")
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    Button { name = "newplayer", x = kCenter, y = 290,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               CreateNewUser("Player " .. (GetNumUsers() + 1))
+               SetCurrentUser(GetNumUsers() - 1)
+               SetWelcomeName()
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "newplayer",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "changeplayer", x = kCenter, y = 370,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               SetCurrentUser((GetCurrentUser() + 1) % GetNumUsers())
+               SetWelcomeName()
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "moregames", x = kCenter, y = 450,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DebugOut("more games") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "quit", x = kCenter, y = 530,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() QuitApplication() end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+  },
+}
+SetWindowVisible("welcome1", false)
+SetWindowVisible("welcome2", false)
+'''
+
+MAIN_LOOP = r'''-- The sample content's screen flow, written by tools/make-sample-level.py
+-- and run by the enter routine: a default style for every window, the
+-- listener the game calls every frame, then the first screen, which stays
+-- up until it is closed: the game's main menu, or, where no main menu
+-- exists (the engine's own shell runs this content without the game), the
+-- engine's first screen. The file returns the function the window script
+-- runs as its coroutine; the screens block inside it while they wait for
+-- messages.
+SetDefaultStyle {
+  font = { "__DEFAULT", 28, Color(92, 40, 60) },
+  flags = kHAlignCenter + kVAlignCenter,
+}
+
+-- Run by the game every frame: the promotions' listener. The sample content
+-- shows no promotion, so there is nothing to follow.
+function UpdatePromoListener()
+end
+
+return function()
+  if MainMenu then
+    DoMainWindow("scripts/mainmenu.lua")
+  else
+    DoMainWindow("scripts/firstscreen.lua")
+  end
+end
+'''
+
+SPARKLE_EFFECT = r'''-- The main menu's sparkle, written by tools/make-sample-level.py: a star
+-- growing and turning as it fades, at the caller's point.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/star", start_scale = 0.5, end_scale = 2,
+    rotation_speed = 90, duration = 0.6, fadeout_point = 0.4 },
+}
+'''
+
+MAIN_MENU_TEXTS = [
+    ("full_menu_welcome", "Welcome, %1%!"),
+    # A cell's text is XML: the markup's brackets are written as references.
+    ("make_outline_color_width", '&lt;outline color="%1%" size="%2%"&gt;%3%&lt;/outline&gt;'),
+    ("mainmenu_play", "Story"),
+    ("mainmenu_changeplayer", "Change player"),
+    ("mainmenu_moregames", "More games"),
+]
+MAIN_MENU_MUSIC = ["cannon_in_d", "uptempo_2"]
+
+
+def write_main_menu(root):
+    """The main menu's scripts, pictures, effect, music and texts."""
+    with open(os.path.join(root, "scripts/mainmenu.lua"), "w") as f:
+        f.write(MAIN_MENU)
+    with open(os.path.join(root, "scripts/mainloop.lua"), "w") as f:
+        f.write(MAIN_LOOP)
+    with open(os.path.join(root, "fx/fx_ui_sparkle.lua"), "w") as f:
+        f.write(SPARKLE_EFFECT)
+    write_animation(root, "mainmenu/mainmenu_blink", 4, 96, 48, [0xFFF0A0, 0xFFC8F0], "box")
+    first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS) + len(COUPLE_SOUNDS)
+    for i, name in enumerate(MAIN_MENU_MUSIC):
+        write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (first + i), 1.0)
+    add_strings(root, MAIN_MENU_TEXTS)
 
 
 def main():
@@ -845,6 +982,7 @@ def main():
     write_head_table(root)
     write_scoring_texts(root)
     write_crasher_level(content)
+    write_main_menu(root)
     write_venue_map(root)
 
 

@@ -177,6 +177,7 @@ void TPromotionalNetwork::DoManifestDownloading() {
 }
 
 void TPromotionalNetwork::SafeToCommitFiles() {
+  ++mSafeToCommitCount;
   if (mDownloader) mDownloader->CommitFiles();
 }
 

@@ -106,6 +106,8 @@ class TPromotionalNetwork {
   void HandleEvent(const CV52::TEvent& event);
   void DoManifestDownloading();
   void SafeToCommitFiles();
+  // How many times a screen said so, since the network was made.
+  int GetSafeToCommitCount() const { return mSafeToCommitCount; }
 
   // The folder as given or under the promotion root exists.
   static bool CheckIfFolderExist(const CV52::str& folder);
@@ -159,6 +161,7 @@ class TPromotionalNetwork {
   void BuildLateWidget(int32_t kind);
 
   std::unique_ptr<TManifestDownloader> mDownloader;
+  int mSafeToCommitCount = 0;
   CV52::TPrefsBase* mPrefs;
   std::unique_ptr<std::string> mMoreGamesJson;
 };

@@ -183,10 +183,7 @@ void CorvaneExit(CV52::TPlatform* /*platform*/) {
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->DumpSessionData();
   TMetricsManager_BW::GetInstance()->SetSessionTime(str("SessionTime"));
   TMetricsManager_BW::GetInstance()->Shutdown();
-  if (void (*kill)() = SGameShellState::Get().mKillAllSounds)
-    kill();
-  else
-    CV52::jxWriteDbgOnce("game:killallsounds", "CorvaneExit: the front end's music is not built yet; nothing to stop");
+  SGameShellState::KillAllSounds();
   TSettings::DeleteSettings();
   TProfilesModule::Destroy();
   TPromotionalNetwork::Destroy();

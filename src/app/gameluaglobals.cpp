@@ -11,7 +11,6 @@
 #include "compat/cv40/shims.h"
 #include "core/config.h"
 #include "base/debug.h"
-#include "core/logonce.h"
 #include "core/lua/binding.h"
 #include "core/platform.h"
 #include "core/services.h"
@@ -126,10 +125,7 @@ void LaunchPrivacyPolicy() {
 }
 
 void PlayComicMusic() {
-  if (void (*play)() = SGameShellState::Get().mPlayComicMusic)
-    play();
-  else
-    CV52::jxWriteDbgOnce("game:comicmusic", "PlayComicMusic: the front end's music is not built yet; nothing plays");
+  if (void (*play)() = SGameShellState::Get().mPlayComicMusic) play();
 }
 
 void InSplashScreen(bool on) { SGameShellState::Get().mInSplashScreen = on; }

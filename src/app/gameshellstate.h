@@ -2,8 +2,9 @@
 // globals set and the first-launch flag, and the links to the libraries made
 // after the application's (the level and the front end), which the
 // executable fills in before the engine starts, since the application
-// includes neither. A link left empty is a part not built yet: the call
-// does nothing and says so once.
+// includes neither. A link left empty (a test that runs the application
+// without the level or the front end) does nothing, but for the music's
+// stop, which then stops the music group through the sound manager.
 //
 // The record is the application layer's process state (the services
 // context's mProcessState): TEngineServices::Reset clears it.
@@ -24,6 +25,11 @@ struct SGameShellState {
   // The front end's music: the comic's music, and everything stopped.
   void (*mPlayComicMusic)() = nullptr;
   void (*mKillAllSounds)() = nullptr;
+
+  // Everything of the music stopped: the front end's music manager through
+  // its link (the level calls it as it loads and ends, the game's exit as
+  // it goes).
+  static void KillAllSounds();
 
   static SGameShellState& Get() { return CV52::TEngineServices::Get().mProcessState.Get<SGameShellState>(); }
 };

@@ -1,5 +1,7 @@
 #include "app/gamewindowtypes.h"
 
+#include <cstring>
+
 #include "app/gameplayboosts/gameplayboostsmenu.h"
 #include "base/debug.h"
 #include "base/str.h"
@@ -15,11 +17,18 @@ int GetGameWindowClassId() {
 
 std::vector<SGameWindowType> GetGameWindowTypes() {
   std::vector<SGameWindowType> rows;
-  if (const int level = GetGameWindowClassId()) rows.push_back({kGameWindowTypeName, level});
-  // The front end's screens ("MainMenu" ... "OutroWindow") join the table
-  // in their places as their classes are built.
-  rows.push_back({"Slider", CV52::TSlider::ClassId()});
-  rows.push_back({"GameplayBoostsMenu", TGameplayBoostsMenu::ClassId()});
+  for (const char* name : kGameWindowTypeOrder) {
+    int id = 0;
+    if (std::strcmp(name, "Slider") == 0)
+      id = CV52::TSlider::ClassId();
+    else if (std::strcmp(name, "GameplayBoostsMenu") == 0)
+      id = TGameplayBoostsMenu::ClassId();
+    else
+      // The level's and the front end's classes, which the executable put
+      // into the catalogue.
+      id = CV52::jxTypeCatalogue().Find(str(name), CV52::TTypeCatalogue::kWindowType);
+    if (id) rows.push_back({name, id});
+  }
   return rows;
 }
 

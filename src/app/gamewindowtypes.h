@@ -6,9 +6,11 @@
 // "MusicMenu", "InvitationWindow", "InvitationPhoto",
 // "SlidingBriselWindow", "ScreenFade", "OutroWindow", "GameplayBoostsMenu".
 //
-// The level's class belongs to a library made after the application's: the
-// level puts "GameWindow" into the type catalogue itself before the engine
-// starts, and the application finds its class id there.
+// The level's and the screens' classes belong to libraries made after the
+// application's: the executable puts them into the type catalogue before
+// the engine starts ("GameWindow", "MainMenu", ...), and the application
+// finds their class ids there by name; a name not in the catalogue is a
+// class not built yet.
 //
 // Main thread only. Configuration read: none.
 #pragma once
@@ -21,6 +23,14 @@ struct SGameWindowType {
 };
 
 inline constexpr const char* kGameWindowTypeName = "GameWindow";
+
+// Every row's name, in the table's order.
+inline constexpr const char* kGameWindowTypeOrder[] = {
+    "GameWindow",         "MainMenu",         "OptionsWindow",       "Slider",           "HiscoreWindow",
+    "ChoosePlayerWindow", "CreditsWindow",    "EnterNameWindow",     "UpgradeDialog",    "MetaMap",
+    "PauseMenu",          "SelectionDialog",  "ComicWindow",         "ChooseWedding",    "MusicMenu",
+    "InvitationWindow",   "InvitationPhoto",  "SlidingBriselWindow", "ScreenFade",       "OutroWindow",
+    "GameplayBoostsMenu"};
 
 // The rows there are, in the table's order.
 std::vector<SGameWindowType> GetGameWindowTypes();

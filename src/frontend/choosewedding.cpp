@@ -19,6 +19,7 @@
 #include "core/sprite/sprite.h"
 #include "core/texture/texture.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_types.h"
 #include "core/window/window_script.h"
 #include "frontend/metamap.h"
 #include "gameplay/lookups.h"
@@ -124,6 +125,8 @@ bool TChooseWedding::CakeLevel::HitTest(const CV52::TPoint& p) const {
   return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
 }
 
+void TChooseWedding::RegisterWindowType() { CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId()); }
+
 TChooseWedding::TChooseWedding() = default;
 
 TChooseWedding::~TChooseWedding() = default;
@@ -133,8 +136,9 @@ bool TChooseWedding::ReadLevelThresholds(lua_State* L, const str& path, int* pas
   *highScore = 1000;
   if (!L || !lua_checkstack(L, 8)) return false;
   const int height = lua_gettop(L);
-  if (CV52::jxLuaLoadFile(L, path.get_utf8()) != 0) {
-    CV52::jxWriteDbg("TChooseWedding: " + CV52::jxLogExcerpt(str(lua_tostring(L, -1))));
+  if (const int loaded = CV52::jxLuaLoadFile(L, path.get_utf8()); loaded != 0) {
+    // A level without a script takes the thresholds' defaults silently.
+    if (loaded != LUA_ERRFILE) CV52::jxWriteDbg("TChooseWedding: " + CV52::jxLogExcerpt(str(lua_tostring(L, -1))));
     lua_settop(L, height);
     return false;
   }

@@ -60,6 +60,8 @@ class TChooseWedding : public TCustomWindowTouch {
   TChooseWedding();
   ~TChooseWedding() override;
   JX_CLASS_IDENTITY(TChooseWedding, TCustomWindowTouch)
+  // Puts the window type into the type catalogue (before the engine starts).
+  static void RegisterWindowType();
 
   void PostChildrenInit(CV52::TWindowStyle& style) override;
   void Draw() override;

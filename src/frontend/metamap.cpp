@@ -16,6 +16,8 @@
 #include "core/window/modal_window.h"
 #include "core/window/text_window.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_types.h"
+#include "frontend/musicmanager.h"
 #include "core/window/window_script.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/lookups.h"
@@ -70,6 +72,8 @@ bool TMetaMap::DidWarnUserAppTooOld() { return SMetaMapProcessState::Get().mDidW
 float TMetaMap::SpeedScale() {
   return CV52::THandheldPlatform::GetDeviceScale() / TUnitGetLogicalUnitScale();
 }
+
+void TMetaMap::RegisterWindowType() { CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId()); }
 
 TMetaMap::TMetaMap() {
   TSettings* settings = TSettings::GetInstance();
@@ -152,6 +156,7 @@ void TMetaMap::PostChildrenInit(CV52::TWindowStyle& style) {
   if (CV52::TPrefsBase* prefs = Prefs())
     prefs->SetInt(str("FirstTimeMetamap"), 1, settings->GetCurrentUser(), true);
   if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance()) wm->SetFocus(this);
+  if (TMusicManager* music = TMusicManager::GetInstance()) music->PlayMainMenuMusic();
   GetClientRect(&mVisibleRect);
   CV52::TRect limits = mVisibleRect;
   limits.top += TUnit(80);

@@ -57,6 +57,8 @@ class TMetaMap : public TCustomWindowTouch, public CV52::TEventHandler {
   TMetaMap();
   ~TMetaMap() override;
   JX_CLASS_IDENTITY(TMetaMap, TCustomWindowTouch)
+  // Puts the window type into the type catalogue (before the engine starts).
+  static void RegisterWindowType();
 
   // The map last made, until it goes; null when there is none.
   static TMetaMap* GetInstance();

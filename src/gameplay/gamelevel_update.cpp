@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/gamemetrics/metricsmanager_bw.h"
+#include "app/gameshellstate.h"
 #include "app/settings.h"
 #include "compat/cv40/animated_texture40.h"
 #include "compat/cv40/shims.h"
@@ -204,7 +205,7 @@ void TGameLevel::LoadLevelSetting() {
       break;
     }
     case 6:
-      if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+      SGameShellState::KillAllSounds();
       if (mSlowMusic) mSlowMusic->Play(true, 0);
       LoadDisasterStates();
       mChair1Icon->mTexture = CV52::TTexture::Get(str("ui/chair1Icon"));
@@ -569,7 +570,7 @@ void TGameLevel::HandleOutro() {
   const int total = GetTotalScore(true);
   if (CV52::TPrefsBase* prefs = Prefs()) prefs->SetInt(str("totalScore"), total, mUser, true);
   // 5.
-  if (CV52::TSoundManager* sounds = CV52::TSoundManager::GetInstance()) sounds->KillAllSounds(kMusicGroup);
+  SGameShellState::KillAllSounds();
   // 6.
   for (const char* name : kHudButtons) HideButton(str(name));
   mBoostUsed = false;

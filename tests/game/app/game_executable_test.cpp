@@ -1,10 +1,10 @@
 // The game's executable as the run command starts it on the sample content
 // (a process of its own, with a fresh user folder): headless, one scenario
 // gives the same trace and frames on every run, into level 1.1 (unless the
-// run's date changes), shows the first screen, and asks no address off the
+// run's date changes), shows the main menu, and asks no address off the
 // machine; its Quit button ends it with 255;
 // under a virtual display the desktop window carries the game's title and
-// shows the same first screen.
+// shows the same main menu.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,7 +50,9 @@ struct SRun {
 // The first screen of the sample content on the default device
 // (1136 x 640): its buttons (240 x 72, centred) and the title's band.
 constexpr int kButtonLeft = 448;
-constexpr int kNewPlayerTop = 240, kOpenTop = 330, kPlayTop = 420, kQuitTop = 510;
+// The main menu's buttons ("moregames" stays hidden: the content has no
+// cross-sell data; "changeplayer" shows once there is a profile).
+constexpr int kStoryTop = 130, kPlayTop = 210, kNewPlayerTop = 290, kChangePlayerTop = 370, kQuitTop = 530;
 
 class GameExecutable : public testing::Test {
  protected:
@@ -169,25 +171,28 @@ class GameExecutable : public testing::Test {
     EXPECT_TRUE(CV52::jxReadPng((std::string(JX_CONTENT) + "/assets/images/" + name).c_str(), &image)) << name;
     return image;
   }
-  // The first screen: the backdrop, a button's picture at each button, and
-  // the title's dark ink in its band.
-  static void ExpectFirstScreen(const CV52::TRgbaImage& frame, bool newPlayerButton) {
+  // The main menu: the backdrop, a button's picture at each button, and the
+  // greeting's dark outline in its band once there is a profile.
+  static void ExpectMainMenu(const CV52::TRgbaImage& frame, bool withPlayer) {
     ASSERT_EQ(frame.width, 1136);
     ASSERT_EQ(frame.height, 640);
     const CV52::TRgbaImage button = Picture("button_up.png");
     const CV52::TRgbaImage backdrop = Picture("background.png");
-    std::vector<int> tops = {kOpenTop, kPlayTop, kQuitTop};
-    if (newPlayerButton) tops.push_back(kNewPlayerTop);
+    std::vector<int> tops = {kStoryTop, kPlayTop, kNewPlayerTop, kQuitTop};
+    if (withPlayer) tops.push_back(kChangePlayerTop);
     for (const int top : tops)
       for (const int dx : {3, 120, 236}) EXPECT_EQ(Rgb(frame, kButtonLeft + dx, top + 3), Rgb(button, dx, 3)) << top;
     EXPECT_EQ(Rgb(frame, 40, 600), Rgb(backdrop, 40, 600));
     int ink = 0;
-    for (int y = 120; y < 200; ++y)
+    for (int y = 40; y < 100; ++y)
       for (int x = 300; x < 840; ++x) {
         const auto p = Rgb(frame, x, y);
         if (p[0] < 160 && p[1] < 80 && p[2] < 110) ++ink;
       }
-    EXPECT_GT(ink, 1500) << "the title";
+    if (withPlayer)
+      EXPECT_GT(ink, 200) << "the greeting";
+    else
+      EXPECT_EQ(ink, 0) << "no greeting without a profile";
   }
 
   std::string mRoot;
@@ -196,22 +201,18 @@ class GameExecutable : public testing::Test {
 
 constexpr const char* kScenario =
     "800 screenshot first.png\n"
-    // "Create a player", then "Open", then the dialog's OK.
-    "900 touch down 1 568 276\n950 touch up 1 568 276\n"
+    // "New player" makes a profile, which the menu greets.
+    "900 touch down 1 568 326\n950 touch up 1 568 326\n"
     "1100 screenshot player.png\n"
-    "1200 touch down 1 568 366\n1250 touch up 1 568 366\n"
-    "1400 screenshot dialog.png\n"
-    "1500 touch down 1 568 380\n1550 touch up 1 568 380\n"
-    "1700 screenshot closed.png\n"
     // "Play" opens level 1.1; a tap on the planner's opening talk closes it
     // and the guests come in.
-    "1800 touch down 1 568 456\n1850 touch up 1 568 456\n"
+    "1800 touch down 1 568 246\n1850 touch up 1 568 246\n"
     "2200 screenshot level.png\n"
     "2250 touch down 1 578 545\n2300 touch up 1 578 545\n"
     "2500 screenshot play1.png\n"
     "2700 screenshot play2.png\n"
     "2750 terminate\n";
-constexpr const char* kScreenFrames[] = {"first.png", "player.png", "dialog.png", "closed.png"};
+constexpr const char* kScreenFrames[] = {"first.png", "player.png"};
 constexpr const char* kLevelFrames[] = {"level.png", "play1.png", "play2.png"};
 
 }  // namespace
@@ -232,24 +233,21 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
     const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("Lua error"), 0u) << r.err;
-    EXPECT_EQ(r.Count("CorvaneExit"), 1u) << r.err;
+    EXPECT_EQ(r.Count("SessionData,"), 1u) << r.err;
     EXPECT_EQ(r.Count("JX_HEADLESS_DATE"), 0u) << r.err;
     traces[run] = jxTestReadFile(folder + "/trace.txt");
     for (const char* name : kScreenFrames) screens[run] += jxTestReadFile(folder + "/" + name) + "|";
     for (const char* name : kLevelFrames) levels[run] += jxTestReadFile(folder + "/" + name) + "|";
     plays[run] = jxTestReadFile(folder + "/play1.png") + "|" + jxTestReadFile(folder + "/play2.png");
     if (run == 0) {
-      CV52::TRgbaImage first, player, dialog, closed, play;
+      CV52::TRgbaImage first, player, play;
       ASSERT_TRUE(CV52::jxReadPng((folder + "/first.png").c_str(), &first));
-      ExpectFirstScreen(first, true);
+      ExpectMainMenu(first, false);
       ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
-      ExpectFirstScreen(player, false);
-      ASSERT_TRUE(CV52::jxReadPng((folder + "/dialog.png").c_str(), &dialog));
-      EXPECT_EQ(Rgb(dialog, 568, 250), Rgb(Picture("dialog.png"), 220, 50)) << "the dialog's panel";
-      // The level is up: its frames are not the first screen's.
-      ASSERT_TRUE(CV52::jxReadPng((folder + "/closed.png").c_str(), &closed));
+      ExpectMainMenu(player, true);
+      // The level is up: its frames are not the menu's.
       ASSERT_TRUE(CV52::jxReadPng((folder + "/play1.png").c_str(), &play));
-      EXPECT_FALSE(closed.rgba == play.rgba) << "the level did not open";
+      EXPECT_FALSE(player.rgba == play.rgba) << "the level did not open";
     }
   }
   EXPECT_NE(traces[0].find("type=14"), std::string::npos);
@@ -274,7 +272,7 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
   const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
                      {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
   EXPECT_EQ(r.status, 255) << r.err;
-  EXPECT_EQ(r.Count("CorvaneExit"), 0u) << r.err;
+  EXPECT_EQ(r.Count("SessionData,"), 0u) << r.err;
 }
 
 // Under a virtual display: the window titled from the content's
@@ -296,11 +294,11 @@ TEST_F(GameExecutable, TheDesktopWindowHasTheGamesTitleAndFirstScreen) {
                            {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24"});
   ASSERT_EQ(desktop.status, 0) << desktop.err << desktop.out;
   EXPECT_EQ(desktop.Count("Desktop: the window's title is now \"Wedding Planner Deluxe\""), 1u) << desktop.err;
-  EXPECT_EQ(desktop.Count("CorvaneExit"), 1u) << desktop.err;
+  EXPECT_EQ(desktop.Count("SessionData,"), 1u) << desktop.err;
   CV52::TRgbaImage a, b;
   ASSERT_TRUE(CV52::jxReadPng((folder + "/headless.png").c_str(), &a));
   ASSERT_TRUE(CV52::jxReadPng((folder + "/desktop.png").c_str(), &b));
-  ExpectFirstScreen(b, true);
+  ExpectMainMenu(b, false);
   EXPECT_TRUE(a.rgba == b.rgba) << "the desktop's first frame is the headless one";
 }
 
@@ -340,9 +338,9 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
     const char* find;  // what the loop replaces
     const char* loop;
   } cases[] = {
-      {"flow", "mainloop.lua", "DoMainWindow(\"scripts/firstscreen.lua\")",
+      {"flow", "mainloop.lua", "DoMainWindow(\"scripts/mainmenu.lua\")",
        "_ALERT('the script loops') while true do end"},
-      {"dialog", "firstscreen.lua", "MakeDialog {", "_ALERT('the script loops') while true do end MakeDialog {"},
+      {"dialog", "mainmenu.lua", "MakeDialog {", "_ALERT('the script loops') while true do end MakeDialog {"},
       {"listener", "mainloop.lua", "function UpdatePromoListener()",
        "function UpdatePromoListener() _ALERT('the script loops') while true do end"},
   };
@@ -390,7 +388,7 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
       SRun both = r;
       both.err += r.out;
       EXPECT_EQ(r.status, 0) << both.err;
-      EXPECT_EQ(both.Count("CorvaneExit"), 1u) << both.err;
+      EXPECT_EQ(both.Count("SessionData,"), 1u) << both.err;
       EXPECT_GE(both.Count("the program is ending"), 1u) << both.err;
     }
   }

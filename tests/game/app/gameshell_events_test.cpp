@@ -114,7 +114,7 @@ TEST_F(GameEvents, DeactivationClosesTheConnectingWindow) {
     const char* childName;
     int code;
     const char* topAfter;
-  } cases[] = {{"connecting", "", 0, "firstscreen"},
+  } cases[] = {{"connecting", "", 0, "mainmenu"},
                // The text closes a modal window of that name only.
                {"dialog", "connecting", 0, "dialog"},
                {"dialog", "other", 0, "dialog"},
@@ -232,11 +232,11 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
     }
     if (frame == 40) afterFailure = TopModalName();
   };
-  // The first screen's "Open" button, then the dialog's.
-  ASSERT_EQ(RunGame("300 touch down 1 568 366\n320 touch up 1 568 366\n1000 terminate\n"), 0);
+  // The main menu's "Story" button, which opens the venue map over it.
+  ASSERT_EQ(RunGame("300 touch down 1 568 166\n320 touch up 1 568 166\n1000 terminate\n"), 0);
   EXPECT_NE(fullScreen, 5);
   EXPECT_TRUE(fullScreen == 0 || fullScreen == 1) << fullScreen;
-  EXPECT_EQ(afterTap, "okdialog");
+  EXPECT_EQ(afterTap, "metamap");
   EXPECT_EQ(afterFailure, "connectionfailed");
 }
 

@@ -40,6 +40,8 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/mainmenu.h"
+#include "frontend/musicmanager.h"
 #include "gameplay/gamelevel.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
@@ -147,8 +149,10 @@ class GameShellTest : public ::testing::Test {
     options.traceSink = [this](const str& line) { mTrace.push_back(line.get_utf8()); };
     THostApp::SetOptions(options);
     TGameLevel::RegisterWindowType();
+    TMainMenu::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
+    TMusicManager::LinkToShell();
     jxPreInit();
     char program[] = "game_tests";
     char* argv[] = {program, nullptr};

@@ -9,6 +9,7 @@
 #include "app/precache/precache.h"
 #include "app/settings.h"
 #include "core/window/screen.h"
+#include "frontend/musicmanager.h"
 #include "gameplay/gamelevel.h"
 #include "gameshell_fixture.h"
 #include "host/urlopen.h"
@@ -41,14 +42,14 @@ TEST_F(GameGlobals, WindowExistsFollowsTheTopModalWindowsParents) {
   mOnFrame = [](int frame) {
     if (frame != 10) return;
     TWindowManager* windows = TWindowManager::GetInstance();
-    ASSERT_EQ(TopModalName(), "firstscreen");
+    ASSERT_EQ(TopModalName(), "mainmenu");
     const struct {
       const char* name;
       const char* answer;
-    } cases[] = {{"firstscreen", "true"}, {"open", "false"}, {"title", "false"}, {"nothing", "false"}, {"", "false"}};
+    } cases[] = {{"mainmenu", "true"}, {"play", "false"}, {"MainMenu", "false"}, {"nothing", "false"}, {"", "false"}};
     for (const auto& c : cases) EXPECT_EQ(Eval("tostring(WindowExists('" + std::string(c.name) + "'))"), c.answer) << c.name;
     // A second modal window on top: it and its parent (the screen, named
-    // here) count; the first screen, now below it, does not.
+    // here) count; the main menu, now below it, does not.
     auto* inner = new TModalWindow();
     inner->SetName(str("inner"));
     windows->PushModal(inner);
@@ -58,12 +59,12 @@ TEST_F(GameGlobals, WindowExistsFollowsTheTopModalWindowsParents) {
     parent->SetName(str("root"));
     EXPECT_EQ(Eval("tostring(WindowExists('inner'))"), "true");
     EXPECT_EQ(Eval("tostring(WindowExists('root'))"), "true");
-    EXPECT_EQ(Eval("tostring(WindowExists('firstscreen'))"), "false");
+    EXPECT_EQ(Eval("tostring(WindowExists('mainmenu'))"), "false");
     parent->SetName(parentName);
     windows->PopModal(str("inner"));
     // Without any modal window.
     while (windows->GetTopModalWindow()) windows->_PopModal();
-    EXPECT_EQ(Eval("tostring(WindowExists('firstscreen'))"), "false");
+    EXPECT_EQ(Eval("tostring(WindowExists('mainmenu'))"), "false");
   };
   ASSERT_EQ(RunGame("400 terminate\n"), 0);
 }
@@ -137,8 +138,8 @@ TEST_F(GameGlobals, LaunchPrivacyPolicyByScoreMode) {
   } cases[] = {
       {1, true, "http://127.0.0.1/privacypolicy.html", "scripts/privacy.lua", 0, 0},
       {1, false, "http://127.0.0.1/privacypolicy.html", "", 0, 0},
-      {0, true, "http://127.0.0.1/privacypolicy.html", "firstscreen", 1, 0},
-      {2, true, "", "firstscreen", 0, 1},
+      {0, true, "http://127.0.0.1/privacypolicy.html", "mainmenu", 1, 0},
+      {2, true, "", "mainmenu", 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scoreMode << " " << c.withModal << " " << c.page);
@@ -149,7 +150,7 @@ TEST_F(GameGlobals, LaunchPrivacyPolicyByScoreMode) {
     mOnFrame = [&](int frame) {
       TWindowManager* windows = TWindowManager::GetInstance();
       if (frame == 10) {
-        ASSERT_EQ(TopModalName(), "firstscreen");
+        ASSERT_EQ(TopModalName(), "mainmenu");
         TSettings::GetInstance()->mScoreMode = c.scoreMode;
         if (!c.withModal)
           while (windows->GetTopModalWindow()) windows->_PopModal();
@@ -177,6 +178,14 @@ TEST_F(GameGlobals, TerminationRunsTheExitSteps) {
     servicesGone = !TSettings::GetInstance() && !TProfilesModule::GetInstance() &&
                    !TPromotionalNetwork::GetInstance() && !TPrecache::GetInstance();
   };
+  // The link to the front end's music, as the executable fills it, seen.
+  mOnFrame = [](int frame) {
+    if (frame == 1)
+      SGameShellState::Get().mKillAllSounds = [] {
+        jxWriteDbg("test: the music stopped");
+        TMusicManager::GetInstance()->KillAllSounds();
+      };
+  };
   ASSERT_EQ(RunGame("400 terminate\n"), 0);
   EXPECT_TRUE(mExited);
   EXPECT_TRUE(servicesGone);
@@ -187,8 +196,8 @@ TEST_F(GameGlobals, TerminationRunsTheExitSteps) {
     return -1L;
   };
   ASSERT_GE(at("SessionData,"), 0);
-  ASSERT_GE(at("CorvaneExit: the front end's music"), 0);
-  EXPECT_LT(at("SessionData,"), at("CorvaneExit: the front end's music"));
+  ASSERT_GE(at("music stopped"), 0);
+  EXPECT_LT(at("SessionData,"), at("music stopped"));
 }
 
 // QuitApplication ends the process with status 255 at the next frame,

@@ -132,7 +132,7 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     if (frame == 10) screenAtFrame10 = TopModalName();
   };
   ASSERT_EQ(RunGame("500 terminate\n"), 0);
-  EXPECT_EQ(screenAtFrame10, "firstscreen");
+  EXPECT_EQ(screenAtFrame10, "mainmenu");
   EXPECT_FALSE(log.Contains("Lua error"));
   EXPECT_FALSE(log.Contains("UpdatePromoListener"));
 }

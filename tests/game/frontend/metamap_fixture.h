@@ -1,7 +1,6 @@
 // The venue map opened on the sample content through the level harness, on
 // the phone or the tablet profile: the game's Lua numbers (the screen size
-// the map's script lays the strip out by) and the front end's window types
-// as the game's start gives them, the screen flow started, and the map
+// the map's script lays the strip out by) as the game's start gives them, the screen flow started, and the map
 // opened as a front-end button opens it.
 #pragma once
 
@@ -28,10 +27,8 @@ class MapHarness : public leveltest::LevelHarness {
     if (HasFatalFailure()) return;
     RegisterGameLuaGlobals();
     SetGameLuaNumbers();
-    ASSERT_TRUE(mScript->AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId()));
-    ASSERT_TRUE(mScript->AddWindowType(str(TChooseWedding::kWindowTypeName), TChooseWedding::ClassId()));
     ASSERT_TRUE(StartContent());
-    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "firstscreen"; }, 50));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu" || TopModalName() == "firstscreen"; }, 50));
   }
   // Opens the map with `released` venues of 6 to 15 already revealed (10:
   // no reveal) and `venue` current.

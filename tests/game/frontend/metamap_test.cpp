@@ -56,9 +56,13 @@ TYPED_TEST(MetaMapStrip, OnlyATapOnTheSelectedOpenVenueOpensTheLevelChoice) {
   const int x = this->AnchorX(map), y = this->CakeY(map);
   const int space = static_cast<int>(map->mVenues[1].mInitX - map->mVenues[0].mInitX);
   const std::string open = "DoModal('scripts/levelselection.lua')";
+  // Counts the openings and closes the level choice again.
   const auto opened = [this, &open] {
     size_t n = 0;
     for (const auto& t : this->mLuaTexts) n += t.text.find(open) != std::string::npos;
+    this->Ticks(2);
+    this->RunLua("PopModal('LevelSelectionDialog')");
+    this->Ticks(2);
     return n;
   };
   this->Tap(x + space, y);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/classidentity.h"
-#include "frontend/metamap.h"
 #include "game/support/level_harness.h"
 
 namespace {
@@ -30,7 +29,7 @@ class SampleScreens : public LevelHarness {
       ASSERT_TRUE(mScript->AddWindowType(str("GameWindow"), TScreenLevelStandIn::ClassId()));
     }
     ASSERT_TRUE(StartContent());
-    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "firstscreen"; }, 50));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
     ASSERT_TRUE(RunLua("gCalls = {} "
                        "function Resume() table.insert(gCalls, 'Resume') end "
                        "function FinishOutro() table.insert(gCalls, 'FinishOutro') end "
@@ -67,7 +66,7 @@ TEST_F(SampleScreens, ThePauseMenusButtonResumesTheLevelAndCloses) {
   EXPECT_EQ(TopModalName(), "pausemenu");
   TapAndSettle("resume");
   EXPECT_EQ(Calls(), "Resume");
-  EXPECT_EQ(TopModalName(), "firstscreen");
+  EXPECT_EQ(TopModalName(), "mainmenu");
 }
 
 TEST_F(SampleScreens, TheOutroFinishesTheOutroWhenItCloses) {
@@ -75,7 +74,7 @@ TEST_F(SampleScreens, TheOutroFinishesTheOutroWhenItCloses) {
   EXPECT_EQ(Calls(), "");
   TapAndSettle("continue");
   EXPECT_EQ(Calls(), "FinishOutro");
-  EXPECT_EQ(TopModalName(), "firstscreen");
+  EXPECT_EQ(TopModalName(), "mainmenu");
 }
 
 // The HUD's buttons call the level: the pause button pauses, the boost
@@ -126,7 +125,6 @@ TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) 
 // The comics lead on: the second comic to the invitation, the third comic
 // to the venue map.
 TEST_F(SampleScreens, TheComicsLeadOn) {
-  ASSERT_TRUE(mScript->AddWindowType(str(TMetaMap::kWindowTypeName), TMetaMap::ClassId()));
   const struct {
     const char* screen;
     const char* button;

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,6 +75,10 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/choosewedding.h"
+#include "frontend/mainmenu.h"
+#include "frontend/metamap.h"
+#include "frontend/musicmanager.h"
 #include "gameplay/gamelevel.h"
 #include "host/audiosession.h"
 #include "host/headless_gl.h"
@@ -195,9 +200,18 @@ class LevelHarness : public ::testing::Test {
     mServices->glProc = [this](const char* name) { return mSurface ? mSurface->GetProcAddress(name) : nullptr; };
     jxResolveGlExtensions();
     jxCVInit();
+    // The front end as the game's executable joins it: its window types in
+    // the catalogue before the window script is made, and the music links.
+    TMainMenu::RegisterWindowType();
+    TMetaMap::RegisterWindowType();
+    TChooseWedding::RegisterWindowType();
+    TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
     TEngineServices::Get().GetSharedRandom()->Seed(mOptions.seed);
+    // The screens draw from the C library's generator (the main menu's
+    // sparkles, Lua's math.random) before any level seeds it.
+    std::srand(mOptions.seed);
     // A level seeds its generators again from the wall clock, which the
     // manual clock starts at the real time, unless the configuration names
     // a seed: name the harness's, so that two runs draw the same numbers.

@@ -147,15 +147,14 @@ TEST_F(LevelHarnessTest, TapsAndDragsGoThroughTheTouchEvents) {
   OpenFirstScreen();
   EXPECT_FALSE(TapWindow("nosuchwindow"));
   // A press dragged off the button before it is released does not open the
-  // dialog; one that moves but stays on it does.
+  // venue map; one that moves but stays on it does.
   int x = 0, y = 0;
-  ASSERT_TRUE(CentreOf("open", &x, &y));
+  ASSERT_TRUE(CentreOf("play", &x, &y));
   Drag(x, y, x, y + 200);
   Ticks(5);
-  EXPECT_EQ(FindWindow("okdialog"), nullptr);
-  EXPECT_NE(TopModalName(), "okdialog");
+  EXPECT_NE(TopModalName(), "metamap_window");
   Drag(x, y, x + 20, y + 5);
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "okdialog"; }, 20)) << TopModalName();
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "metamap_window"; }, 20)) << TopModalName();
 }
 
 // The first screen at device scale 2 fills 1136 x 640; the written frame
