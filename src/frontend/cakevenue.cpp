@@ -12,20 +12,15 @@
 
 using CV52::str;
 
-namespace {
-
-// Position (0, 0), alpha 1, scale 1, no flags: the sprites' own state alone.
-const CV52::TDrawSpec& CakeVenueNeutralSpec() {
+const CV52::TDrawSpec& TCakeVenue::NeutralSpec() {
   static const CV52::TDrawSpec sSpec(CV52::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0);
   return sSpec;
 }
 
-void CakeVenuePlace(CV52::TSprite& sprite, float x, float y) {
+void TCakeVenue::PlaceSprite(CV52::TSprite& sprite, float x, float y) {
   sprite.mDrawSpec.mMatrix.m[2][0] = x;
   sprite.mDrawSpec.mMatrix.m[2][1] = y;
 }
-
-}  // namespace
 
 TCakeVenue::TCakeVenue() {
   mTexture = CV52::TTexture::Get(str("metamapslide/metamap_cake_venue1"));
@@ -62,8 +57,8 @@ void TCakeVenue::SetInitPosition(float x, float y) {
 void TCakeVenue::SetPosition(float x, float y) {
   mX = x;
   mY = y;
-  CakeVenuePlace(*mCakeSprite, x, y);
-  CakeVenuePlace(*mBannerSprite, x, y + static_cast<float>(TUnit(170)) + static_cast<float>(TUnit(24)));
+  PlaceSprite(*mCakeSprite, x, y);
+  PlaceSprite(*mBannerSprite, x, y + static_cast<float>(TUnit(170)) + static_cast<float>(TUnit(24)));
 }
 
 void TCakeVenue::SetX(float x) {
@@ -105,7 +100,7 @@ void TCakeVenue::ClearTexture() {
   mState = 4;
 }
 
-CV52::TRect TCakeVenue::GetCakeRect() const { return mCakeSprite->GetRect(CakeVenueNeutralSpec(), -1); }
+CV52::TRect TCakeVenue::GetCakeRect() const { return mCakeSprite->GetRect(NeutralSpec(), -1); }
 
 bool TCakeVenue::HitTest(const CV52::TPoint& p) const {
   const CV52::TRect r = GetCakeRect();
@@ -118,8 +113,8 @@ bool TCakeVenue::HitTest(const CV52::TRect& r) const {
 }
 
 void TCakeVenue::Draw() {
-  mCakeSprite->DrawDevice(CakeVenueNeutralSpec(), -1);
-  mBannerSprite->DrawDevice(CakeVenueNeutralSpec(), -1);
+  mCakeSprite->DrawDevice(NeutralSpec(), -1);
+  mBannerSprite->DrawDevice(NeutralSpec(), -1);
   if (mTitleText)
     mTitleText->Draw(CV52::TVec2(mX + static_cast<float>(TUnit(-200)), mInitY + static_cast<float>(TUnit(170))), 200,
                      1.0f, 1.0f, nullptr);

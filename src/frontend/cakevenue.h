@@ -17,6 +17,7 @@
 #include "base/math.h"
 
 namespace CV52 {
+struct TDrawSpec;
 class TSprite;
 class TTextGraphic;
 class TTexture;
@@ -45,6 +46,12 @@ class TCakeVenue {
   // Touching edges count.
   bool HitTest(const CV52::TRect& rect) const;
   void Draw();
+
+  // Position (0, 0), alpha 1, scale 1, no flags: a sprite's own state
+  // alone, as the map's screens draw and measure their sprites.
+  static const CV52::TDrawSpec& NeutralSpec();
+  // The sprite's position (its translation).
+  static void PlaceSprite(CV52::TSprite& sprite, float x, float y);
 
   float GetAlpha() const;
   const CV52::TColor& GetTint() const;

@@ -21,6 +21,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_types.h"
 #include "core/window/window_script.h"
+#include "frontend/cakevenue.h"
 #include "frontend/metamap.h"
 #include "gameplay/lookups.h"
 #include "gameplay/unit.h"
@@ -30,14 +31,8 @@ using CV52::str;
 
 namespace {
 
-const CV52::TDrawSpec& ChooseWeddingNeutralSpec() {
-  static const CV52::TDrawSpec sSpec(CV52::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0);
-  return sSpec;
-}
-
 void ChooseWeddingPlace(CV52::TSprite& sprite, int x, int y) {
-  sprite.mDrawSpec.mMatrix.m[2][0] = static_cast<float>(x);
-  sprite.mDrawSpec.mMatrix.m[2][1] = static_cast<float>(y);
+  TCakeVenue::PlaceSprite(sprite, static_cast<float>(x), static_cast<float>(y));
 }
 
 // dofile and DoDataFile inside a level script (a level file may build on
@@ -118,7 +113,7 @@ void TChooseWedding::CakeLevel::LightStar(int index) {
 
 bool TChooseWedding::CakeLevel::HitTest(const CV52::TPoint& p) const {
   if (!mCake) return false;
-  CV52::TRect r = mCake->GetRect(ChooseWeddingNeutralSpec(), -1);
+  CV52::TRect r = mCake->GetRect(TCakeVenue::NeutralSpec(), -1);
   const double scale = CV52::THandheldPlatform::GetDrawScale();
   r.right = static_cast<int32_t>(r.left + (r.right - r.left) * scale);
   r.bottom = static_cast<int32_t>(r.top + (r.bottom - r.top) * scale);
@@ -278,7 +273,7 @@ void TChooseWedding::PostChildrenInit(CV52::TWindowStyle& style) {
 void TChooseWedding::Draw() {
   if (!mCanvas) return;
   CV52::TBegin2d pass;
-  mCanvas->DrawDevice(ChooseWeddingNeutralSpec(), -1);
+  mCanvas->DrawDevice(TCakeVenue::NeutralSpec(), -1);
 }
 
 bool TChooseWedding::OnMouseDown(const CV52::TPoint&) { return true; }

@@ -52,11 +52,6 @@ constexpr const char* kMetaMapGlobals[] = {"SetSelectedVenue", "SetSelectedLevel
 constexpr int kMetaMapComics[] = {4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
 constexpr float kMetaMapBaseSpeed = 700.0f;
 
-const CV52::TDrawSpec& MetaMapNeutralSpec() {
-  static const CV52::TDrawSpec sSpec(CV52::TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0);
-  return sSpec;
-}
-
 lua_State* MetaMapScriptState() {
   CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
   CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
@@ -100,8 +95,7 @@ TMetaMap::TMetaMap() {
   SMetaMapProcessState::Get().mInstance = this;
 
   mHeroineSprite = CV52::TSprite::Create(0, CV52::TTexture::Get(str("mainmenu/brisel")));
-  mHeroineSprite->mDrawSpec.mMatrix.m[2][0] = static_cast<float>(TUnit(138));
-  mHeroineSprite->mDrawSpec.mMatrix.m[2][1] = static_cast<float>(TUnit(468));
+  TCakeVenue::PlaceSprite(*mHeroineSprite, static_cast<float>(TUnit(138)), static_cast<float>(TUnit(468)));
   mBlinkAnim = TWeddingStateAnim::Create(0);
   mBlinkAnim->AddState(str("assets/mainmenu/mainmenu_blink.xml"));
   mBlinkAnim->SetSpritePos(static_cast<float>(TUnit(82)), static_cast<float>(TUnit(290)), -1);
@@ -560,8 +554,8 @@ void TMetaMap::Draw() {
   CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
   CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
   if (top && top->GetName() == str("metamap_window")) {
-    mHeroineSprite->DrawDevice(MetaMapNeutralSpec(), -1);
-    if (mBlinkAnim->mVisible) mBlinkAnim->DrawDevice(MetaMapNeutralSpec(), -1);
+    mHeroineSprite->DrawDevice(TCakeVenue::NeutralSpec(), -1);
+    if (mBlinkAnim->mVisible) mBlinkAnim->DrawDevice(TCakeVenue::NeutralSpec(), -1);
   }
   mEffects.Draw(1.0f, nullptr);
   if (effect && effect->mFiltering != filtering) {

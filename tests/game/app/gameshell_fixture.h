@@ -40,7 +40,9 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/choosewedding.h"
 #include "frontend/mainmenu.h"
+#include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "gameplay/gamelevel.h"
 #include "host/bundle.h"
@@ -150,6 +152,8 @@ class GameShellTest : public ::testing::Test {
     THostApp::SetOptions(options);
     TGameLevel::RegisterWindowType();
     TMainMenu::RegisterWindowType();
+    TMetaMap::RegisterWindowType();
+    TChooseWedding::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();
