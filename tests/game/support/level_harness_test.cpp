@@ -295,6 +295,9 @@ TEST(LevelHarnessRuns, TwoRunsWithOneSeedRecordTheSameAndDrawTheSame) {
       SetUp();
       std::vector<std::string> out;
       if (HasFatalFailure()) return out;
+      // The content's start stores the first launch's time from the wall clock:
+      // one date for both runs.
+      mClock->SetWallSeconds(1767225600);
       OpenFirstScreen();
       TapWindow("playlevel");
       Ticks(30);
