@@ -80,7 +80,9 @@ TEST_F(ChooseWeddingTest, OpenCakesFollowTheVenuesProgressOrAllWithEnableAllLeve
     TSettings* settings = TSettings::GetInstance();
     settings->GetPreferences()->SetInt(str::getFormatted("venue_%d_lastlevel", c.venue), c.lastLevel,
                                        settings->GetCurrentUser(), true);
-    if (c.all) ASSERT_TRUE(RunLua("EnableAllLevels()"));
+    if (c.all) {
+      ASSERT_TRUE(RunLua("EnableAllLevels()"));
+    }
     EXPECT_EQ(map->GetNumLevelsAvailable(), c.open);
     TChooseWedding* choice = OpenLevelChoice();
     ASSERT_NE(choice, nullptr);

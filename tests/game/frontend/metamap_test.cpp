@@ -220,7 +220,9 @@ TEST_F(MetaMapTest, TheRevealCounterIsClampedAndTenOrCheatsMeanNoReveal) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->mRevealing, c.reveals);
     for (int i = 0; i < 15; ++i) EXPECT_FLOAT_EQ(map->mVenues[i].GetAlpha(), i >= c.firstHidden ? 0.0f : 1.0f) << i;
-    if (c.cheats) EXPECT_EQ(TSettings::GetInstance()->GetNumIAPVenuesReleased(), 10);
+    if (c.cheats) {
+      EXPECT_EQ(TSettings::GetInstance()->GetNumIAPVenuesReleased(), 10);
+    }
     RunLua("PopModal('metamap_window')");
     ASSERT_TRUE(TickUntil([] { return TMetaMap::GetInstance() == nullptr; }, 20));
   }
