@@ -12,7 +12,9 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
+#include "frontend/choosewedding.h"
 #include "frontend/mainmenu.h"
+#include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   // front end's music through the links.
   TGameLevel::RegisterWindowType();
   TMainMenu::RegisterWindowType();
+  TMetaMap::RegisterWindowType();
+  TChooseWedding::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;

@@ -842,6 +842,52 @@ def write_outro(root):
     add_strings(root, OUTRO_TEXTS)
 
 
+# The venue map and the level choice: fifteen venue cakes, each of a colour
+# no other picture has, so a test reads back which venue stands where; the
+# name banner, the heroine (her blink is the main menu's); the level choice's plate, grey and
+# colour cakes, lit and unlit stars and the expert icon; the reveal's effect
+# script, the fireworks and the click, and the venue titles.
+VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x962D0A, 0x0A962D, 0x2D0A96,
+                 0x96960A, 0xF08C00, 0x00F08C, 0x8C00F0, 0x5A5A5A, 0xF0A0B4]
+VENUE_MAP_TEXTURES = [
+    ("metamapslide/venue_name_banner", 300, 60, 0xFAF0DC, "box", "BAN"),
+    ("metamapslide/cake_plate", 120, 40, 0xDCDCE6, "box", "PL"),
+    ("metamapslide/cake_gray", 80, 80, 0xB4B4B4, "box", "CK"),
+    ("metamapslide/cake_color", 40, 20, 0xFFFFFF, "box", ""),
+    ("metamapslide/level_star_on", 24, 24, 0xFFD200, "box", ""),
+    ("metamapslide/level_star_off", 24, 24, 0x3C3C50, "box", ""),
+    ("metamapslide/metamap_expertgoal_icon", 24, 24, 0xFF32FF, "disc", "EX"),
+    ("mainmenu/brisel", 160, 280, 0x40C0A0, "box", "BR"),
+]
+VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
+VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game.")]
+VENUE_TITLES = [("NonshoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(1, 6)] + \
+    [("shoppingVenueTitle%d" % v, "Shop venue %d" % v) for v in range(6, 16)]
+VENUE_RELEASED_FX = """-- A venue revealed on the map: a flash at the venue, stars and a spark.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/flash", start_scale = 1, end_scale = 4,
+    duration = 0.6, fadeout_point = 0.3 },
+  { type = "sprite", position = "fromgame", texture_name = "fx/star", start_scale = 1, end_scale = 3,
+    duration = 0.8, fadeout_point = 0.4 },
+  { type = "sprite", position = "fromgame", texture_name = "fx/pedal", start_scale = 2, end_scale = 1,
+    duration = 1.0, fadeout_point = 0.5 },
+}
+"""
+
+
+def write_venue_map(root):
+    for v, rgb in enumerate(VENUE_COLOURS, 1):
+        write_png(os.path.join(root, "metamapslide/metamap_cake_venue%d.png" % v),
+                  shape(200, 200, rgb, "box", "V%d" % v))
+    for name, w, h, rgb, kind, label in VENUE_MAP_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    for i, name in enumerate(VENUE_MAP_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 660 + 40 * i, 0.1)
+    with open(os.path.join(root, "fx/fx_venue_released.lua"), "w") as f:
+        f.write(VENUE_RELEASED_FX)
+    add_strings(root, VENUE_TITLES + VENUE_TEXTS)
+
+
 # The main menu: the title screen's script, the flow that opens it, its
 # overlay's blink and sparkle, the menu and comic music and the texts the
 # screen reads.
@@ -1006,6 +1052,7 @@ def main():
     write_crasher_level(content)
     write_outro(root)
     write_main_menu(root)
+    write_venue_map(root)
 
 
 if __name__ == "__main__":

@@ -1,20 +1,20 @@
--- Stands in for the venue map until the front end's: it opens the
--- invitation of the level the settings hold in its place.
--- It is put in place of another screen (SwapToModal), which builds it on a
--- modal of no size: the backdrop gives the modal the screen's size (a
--- dialog opened over it takes that size too) and the panel lies at fixed
--- coordinates, centred on the 1136 x 640 screen the sample content is laid
--- out for, with everything on it in the panel's own coordinates.
+-- The venue map: the fifteen venues as a strip of cakes the player drags,
+-- over the backdrop, with the two progress texts. The strip's layout is in
+-- device pixels: the anchor (the venue a tap enters stands there) at the
+-- middle of the screen, the cakes a little above the middle and 260 pixels
+-- apart.
+local screenWidth = kDeviceScreenWidth or 1136
+local screenHeight = kDeviceScreenHeight or 640
+kMetamapSlotCakeX = screenWidth / 2 - (screenWidth / 2) % 1
+kMetamapSlotCakeY = screenHeight * 0.42 - (screenHeight * 0.42) % 1
+kMetamapSpaceCakes = 260
+
 MakeDialog {
-  name = "metamap",
+  name = "metamap_window",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
-  Bitmap { name = "panel", x = 348, y = 200, image = "images/dialog",
-    Text { name = "message", x = 20, y = 30, w = 400, h = 100, label = "mapText" },
-    Button { name = "go", x = 150, y = 160, default = true,
-             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             command = function()
-               SwapToModal("scripts/invitation.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } } },
+  MetaMap { name = "map", x = 0, y = 0, w = screenWidth, h = screenHeight,
+    Text { name = "txtLevelsCompleted", x = 20, y = 10, w = 160, h = 50, label = "",
+           font = { "__DEFAULT", 28, Color(255, 255, 255) } },
+    Text { name = "txtVenuesCompleted", x = screenWidth - 180, y = 10, w = 160, h = 50, label = "",
+           font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
 }

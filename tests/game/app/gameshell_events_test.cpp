@@ -236,7 +236,7 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
   ASSERT_EQ(RunGame("300 touch down 1 568 166\n320 touch up 1 568 166\n1000 terminate\n"), 0);
   EXPECT_NE(fullScreen, 5);
   EXPECT_TRUE(fullScreen == 0 || fullScreen == 1) << fullScreen;
-  EXPECT_EQ(afterTap, "metamap");
+  EXPECT_EQ(afterTap, "metamap_window");
   EXPECT_EQ(afterFailure, "connectionfailed");
 }
 

@@ -40,7 +40,9 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/choosewedding.h"
 #include "frontend/mainmenu.h"
+#include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
@@ -151,6 +153,8 @@ class GameShellTest : public ::testing::Test {
     THostApp::SetOptions(options);
     TGameLevel::RegisterWindowType();
     TMainMenu::RegisterWindowType();
+    TMetaMap::RegisterWindowType();
+    TChooseWedding::RegisterWindowType();
     TOutroWindow::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;

@@ -281,7 +281,7 @@ TEST_F(MainMenuTest, TheGlobalsOfAGoneMenuDoNothing) {
   const std::weak_ptr<const bool> secondAlive = second->GetLivenessToken();
   // The second menu's modal gets other content: the menu goes.
   RunLua("SwapToModal('scripts/metamap.lua')");
-  ASSERT_TRUE(TickUntil([&] { return FindWindow("go") != nullptr; }, 50)) << TopModalName();
+  ASSERT_TRUE(TickUntil([&] { return FindWindow("map") != nullptr; }, 50)) << TopModalName();
   Ticks(2);
   const std::shared_ptr<const bool> alive = secondAlive.lock();
   ASSERT_TRUE(alive && !*alive) << "the second menu is gone";
@@ -310,9 +310,9 @@ TEST_F(MainMenuTest, RefillingTheMenusModalEndsItsTask) {
   TUpdateMainMenuTask probe(menu, menu->GetLivenessToken());
   EXPECT_TRUE(probe.Animate());
   RunLua("SwapToModal('scripts/metamap.lua')");
-  ASSERT_TRUE(TickUntil([&] { return FindWindow("go") != nullptr; }, 50)) << TopModalName();
+  ASSERT_TRUE(TickUntil([&] { return FindWindow("map") != nullptr; }, 50)) << TopModalName();
   Ticks(2);
-  EXPECT_EQ(TopModalName(), "metamap") << "the modal stays, named by its new content";
+  EXPECT_EQ(TopModalName(), "metamap_window") << "the modal stays, named by its new content";
   EXPECT_EQ(Menu(), nullptr);
   EXPECT_FALSE(probe.Animate());
   Ticks(30);

@@ -122,17 +122,16 @@ TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) 
   EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
 }
 
-// The map and the comics lead on: the second comic and the map to the
-// invitation, the third comic to the map.
-TEST_F(SampleScreens, TheMapAndTheComicsLeadOn) {
+// The comics lead on: the second comic to the invitation, the third comic
+// to the venue map.
+TEST_F(SampleScreens, TheComicsLeadOn) {
   const struct {
     const char* screen;
     const char* button;
     const char* next;
   } cases[] = {
-      {"scripts/metamap.lua", "go", "play"},
       {"scripts/comicflow2.lua", "next", "play"},
-      {"scripts/comicflow3.lua", "next", "go"},
+      {"scripts/comicflow3.lua", "next", "map"},
   };
   for (const auto& c : cases) {
     Open(std::string("DoModal('") + c.screen + "')", c.button);

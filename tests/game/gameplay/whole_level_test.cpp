@@ -84,8 +84,11 @@ class WholeLevelRun : public leveltest::THarnessScriptWorld {
   }
 
   // The sample level (venue 1, level 1) opened as the front end does and
-  // played by the script.
+  // played by the script. The game states kept are the level's: the main
+  // menu has already recorded its own (the notification permission) while
+  // the content started.
   SScriptedRunResult Play(const SScriptOptions& options) {
+    mStates.clear();
     OpenLevel(1, 0);
     return RunScripted(*this, options);
   }
@@ -149,6 +152,8 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     ASSERT_GE(goal, 0);
     // The planning's bonus, the goal and the expert goal; never the notice
     // of an empty floor, which the first guest coming in once read as one.
+    // The player's notes of the level's notices, not the preference
+    // writes of the main menu's notification step.
     const std::vector<std::string> notices = Lines(result, " notification ");
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_NE(notices[0].find("Planning bonus: 300 points!"), std::string::npos);

@@ -75,7 +75,9 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/choosewedding.h"
 #include "frontend/mainmenu.h"
+#include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
 #include "gameplay/gamelevel.h"
@@ -202,6 +204,8 @@ class LevelHarness : public ::testing::Test {
     // The front end as the game's executable joins it: its window types in
     // the catalogue before the window script is made, and the music links.
     TMainMenu::RegisterWindowType();
+    TMetaMap::RegisterWindowType();
+    TChooseWedding::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);

@@ -152,9 +152,9 @@ TEST_F(LevelHarnessTest, TapsAndDragsGoThroughTheTouchEvents) {
   ASSERT_TRUE(CentreOf("play", &x, &y));
   Drag(x, y, x, y + 200);
   Ticks(5);
-  EXPECT_NE(TopModalName(), "metamap");
+  EXPECT_NE(TopModalName(), "metamap_window");
   Drag(x, y, x + 20, y + 5);
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "metamap"; }, 20)) << TopModalName();
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "metamap_window"; }, 20)) << TopModalName();
 }
 
 // The first screen at device scale 2 fills 1136 x 640; the written frame

@@ -116,6 +116,32 @@ int Push(lua_State* L, const SResult& result) {
 
 }  // namespace lua_binding
 
+bool jxLuaUnbindIfBoundTo(lua_State* L, const char* name, const std::shared_ptr<const bool>& alive) {
+  if (!L || !name || !alive) return false;
+  const int height = lua_gettop(L);
+  if (!lua_checkstack(L, 4)) return false;
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  bool ours = false;
+  // Only a userdata that carries this layer's record metatable holds a record.
+  if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+      lua_pushlightuserdata(L, &lua_binding::sRecordMetatableKey);
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      if (lua_rawequal(L, -1, -2)) {
+        const auto* record = static_cast<const lua_binding::TRecord*>(lua_touserdata(L, -3));
+        ours = record && record->AliveFlag() == alive.get();
+      }
+    }
+  }
+  lua_settop(L, height);
+  if (!ours) return false;
+  lua_pushstring(L, name);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+  return true;
+}
+
 str jxLuaQuote(const str& text) {
   std::string out = "\"";
   const char* s = text.get_utf8();

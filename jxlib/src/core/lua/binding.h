@@ -64,6 +64,8 @@ namespace lua_binding {
 // What a closure's userdata holds; destroyed by the userdata's __gc.
 struct TRecord {
   virtual ~TRecord() = default;
+  // The liveness flag a method's closure checks; null for a free function.
+  virtual const bool* AliveFlag() const { return nullptr; }
   str mName;
 };
 
@@ -191,6 +193,7 @@ struct TFreeRecord : TRecord {
 
 template <class T, class M>
 struct TMethodRecord : TRecord {
+  const bool* AliveFlag() const override { return mAlive.get(); }
   T* mObject;
   M mMethod;
   std::shared_ptr<const bool> mAlive;
@@ -242,6 +245,12 @@ bool BindMethodOf(lua_State* L, const char* name, T* object, R (T::*method)(A...
 }
 
 }  // namespace lua_binding
+
+// Sets the global `name` to nil when it is a closure of this layer bound
+// with the liveness token `alive`, so that an object removes its own globals
+// and leaves those a newer object bound under the same names. True when it
+// did. Raw reads and writes: no metamethod runs and no Lua error is raised.
+bool jxLuaUnbindIfBoundTo(lua_State* L, const char* name, const std::shared_ptr<const bool>& alive);
 
 // A free function as the global `name`.
 template <class R, class... A>

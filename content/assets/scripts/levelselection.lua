@@ -1,0 +1,37 @@
+-- The level choice of the venue at the map's anchor: the ten levels as
+-- cakes on plates in two rows of five, in the venue's colour, over a panel,
+-- with a button back to the map in the bottom band (which the cakes leave
+-- to it). Positions are device pixels; the window adds its own margin.
+kColorCakeVenue1 = { r = 230, g = 120, b = 140 }
+kColorCakeVenue2 = { r = 120, g = 200, b = 120 }
+kColorCakeVenue3 = { r = 110, g = 140, b = 230 }
+kColorCakeVenue4 = { r = 230, g = 210, b = 90 }
+kColorCakeVenue5 = { r = 200, g = 110, b = 220 }
+kColorCakeVenue6 = { r = 90, g = 210, b = 210 }
+kColorCakeVenue7 = { r = 200, g = 120, b = 60 }
+kColorCakeVenue8 = { r = 60, g = 170, b = 100 }
+kColorCakeVenue9 = { r = 120, g = 90, b = 200 }
+kColorCakeVenue10 = { r = 190, g = 190, b = 60 }
+kColorCakeVenue11 = { r = 250, g = 160, b = 40 }
+kColorCakeVenue12 = { r = 40, g = 240, b = 160 }
+kColorCakeVenue13 = { r = 160, g = 40, b = 240 }
+kColorCakeVenue14 = { r = 150, g = 150, b = 150 }
+kColorCakeVenue15 = { r = 250, g = 190, b = 200 }
+kPositionCake = {
+  { x = 100, y = 150 }, { x = 300, y = 150 }, { x = 500, y = 150 }, { x = 700, y = 150 }, { x = 900, y = 150 },
+  { x = 100, y = 330 }, { x = 300, y = 330 }, { x = 500, y = 330 }, { x = 700, y = 330 }, { x = 900, y = 330 },
+}
+
+local screenWidth = kDeviceScreenWidth or 1136
+local screenHeight = kDeviceScreenHeight or 640
+
+MakeDialog {
+  name = "LevelSelectionDialog",
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+  ChooseWedding { name = "levels", x = 0, y = 0, w = screenWidth, h = screenHeight },
+  Button { name = "back", x = 20, y = screenHeight - 90,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           command = function() PopModal("LevelSelectionDialog") end,
+           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
+                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+}
