@@ -73,7 +73,12 @@ const bool kAbout =
                    "the map's tick (the glide, the reveal, the blink check, the effects' update) and its Draw through "
                    "the slots, sprites, text back end and effects",
                    "the visible quads with their draw states already worked out and the titles' cache textures, "
-                   "submitted to the renderer in the same order; no tick");
+                   "submitted to the renderer in the same order; no tick") &&
+    jxbench::WhyMissed("MetaMapFrameInstructions",
+                       "about two fifths of the frame is the visibility test of all fifteen slots, made twice (by the "
+                       "drawing and by the reveal's step), each working out the cake's rectangle through its draw "
+                       "state's matrix product and the texture's corners, where the reference submits the visible "
+                       "quads alone; the rest of the frame comes to about 1.3x the reference");
 
 const bool kGoals =
     jxbench::Goal("MetaMapFrameInstructions", 1.5, "the map's tick and drawing against the same quads, callgrind") &&
@@ -272,6 +277,9 @@ class TMetaMapBench : public frontendtest::MapHarness {
       *why = "the heroine's blink ended at once";
       return nullptr;
     }
+    // One whole frame on the headless context, as the game's would be: the
+    // titles that came into view render into their caches.
+    Draw();
     return map;
   }
   void Close() { TearDown(); }
