@@ -29,8 +29,10 @@
 // a headless GL context for the set-up, the manual clock) with five venues
 // released, so that it reveals the other ten, and played until the strip
 // glides towards the last venue with a revealed venue's effects showing; the
-// heroine's blink, which comes at random times, is started there. The measured frames draw into the recording table alone, after
-// one frame of each side. Every measured frame is the same frame: the clock
+// heroine's blink, which comes at random times, is started there, and one
+// whole frame on the headless context renders the titles in view into their
+// caches. The measured frames draw into the recording table alone, after one
+// frame of each side. Every measured frame is the same frame: the clock
 // stands still, so the tick runs its gliding path without moving anything.
 #include <benchmark/benchmark.h>
 
