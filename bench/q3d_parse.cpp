@@ -98,15 +98,18 @@ void Q3dParseRef(benchmark::State& state) {
 // Every message of an iteration's parse on one arena, freed at once.
 void Q3dParseArena(benchmark::State& state) {
   const std::string& bytes = GridFile();
-  int vertices = 0;
+  // Checked inside the loop, where the message lives: a count kept past the
+  // loop through DoNotOptimize read back wrong at -O2.
+  bool parsed = true;
   for (auto _ : state) {
     google::protobuf::Arena arena;
     auto* file = google::protobuf::Arena::CreateMessage<CvProtoBuf::Q3dFile>(&arena);
-    if (!file->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) state.SkipWithError("parse failed");
-    vertices = file->meshes(0).vertices_size();
-    benchmark::DoNotOptimize(vertices);
+    if (!file->ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || file->meshes_size() != 1 ||
+        file->meshes(0).vertices_size() != kGridVertices)
+      parsed = false;
+    benchmark::DoNotOptimize(file);
   }
-  if (vertices != kGridVertices) state.SkipWithError(("the grid did not parse: " + std::to_string(vertices)).c_str());
+  if (!parsed) state.SkipWithError("the grid did not parse on the arena");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
