@@ -553,7 +553,7 @@ void TMetaMap::Draw() {
   }
   CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
   CV52::TModalWindow* top = wm ? wm->GetTopModalWindow() : nullptr;
-  if (top && top->GetName() == str("metamap_window")) {
+  if (top && top->GetName() == "metamap_window") {
     mHeroineSprite->DrawDevice(TCakeVenue::NeutralSpec(), -1);
     if (mBlinkAnim->mVisible) mBlinkAnim->DrawDevice(TCakeVenue::NeutralSpec(), -1);
   }
