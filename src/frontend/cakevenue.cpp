@@ -1,5 +1,7 @@
 #include "frontend/cakevenue.h"
 
+#include <cstring>
+
 #include "base/color.h"
 #include "base/str.h"
 #include "core/platform.h"
@@ -100,7 +102,24 @@ void TCakeVenue::ClearTexture() {
   mState = 4;
 }
 
-CV52::TRect TCakeVenue::GetCakeRect() const { return mCakeSprite->GetRect(NeutralSpec(), -1); }
+CV52::TRect TCakeVenue::GetCakeRect() const {
+  const CV52::TDrawSpec& spec = mCakeSprite->mDrawSpec;
+  SRectCache& cache = mRectCache;
+  // Tint and alpha do not move the picture; everything else of the state
+  // can. The cake sprite has no children.
+  const bool same = cache.mValid && cache.mTexture == mCakeSprite->mTexture.get() &&
+                    std::memcmp(&cache.mSpec.mMatrix, &spec.mMatrix, sizeof spec.mMatrix) == 0 &&
+                    cache.mSpec.mCenter.x == spec.mCenter.x && cache.mSpec.mCenter.y == spec.mCenter.y &&
+                    cache.mSpec.mSourceRect == spec.mSourceRect && cache.mSpec.mFlags == spec.mFlags &&
+                    mCakeSprite->mChildren.empty();
+  if (!same) {
+    cache.mRect = mCakeSprite->GetRect(NeutralSpec(), -1);
+    cache.mTexture = mCakeSprite->mTexture.get();
+    cache.mSpec = spec;
+    cache.mValid = mCakeSprite->mChildren.empty();
+  }
+  return cache.mRect;
+}
 
 bool TCakeVenue::HitTest(const CV52::TPoint& p) const {
   const CV52::TRect r = GetCakeRect();

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "base/math.h"
+#include "core/sprite/draw_state.h"
 
 namespace CV52 {
-struct TDrawSpec;
 class TSprite;
 class TTextGraphic;
 class TTexture;
@@ -71,4 +71,15 @@ class TCakeVenue {
 
  private:
   void ApplyTint();
+
+  // The map asks for the cake's rectangle in its drawing and in its reveal
+  // every frame; it changes only with the cake's picture and draw state, so
+  // the last one is kept with what it was measured from.
+  struct SRectCache {
+    const CV52::TTexture* mTexture = nullptr;
+    CV52::TDrawSpec mSpec;
+    CV52::TRect mRect;
+    bool mValid = false;
+  };
+  mutable SRectCache mRectCache;
 };

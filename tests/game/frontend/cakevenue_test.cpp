@@ -1,5 +1,5 @@
 // A venue slot on the sample content: the state's tint, the alpha's clamp,
-// the two hit tests at the cake's edges, the layout and the title's string.
+// the two hit tests at the cake's edges and after a move or a new picture, the layout and the title's string.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +108,27 @@ TEST_F(CakeVenueTest, HitTestsAtTheCakesEdges) {
   };
   for (const auto& c : rects)
     EXPECT_EQ(slot.HitTest(c.r), c.hit) << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom;
+}
+
+// The rectangle is kept between frames: it must follow every change that
+// moves or replaces the picture, asked for again after each.
+TEST_F(CakeVenueTest, TheCakesRectangleFollowsItsPlaceAndPicture) {
+  TCakeVenue slot;
+  slot.SetVenueId(2);
+  slot.SetInitPosition(500.0f, 300.0f);
+  ASSERT_TRUE(slot.HitTest(TPoint(500, 300)));
+  slot.SetX(-500.0f);
+  EXPECT_EQ(slot.GetCakeRect(), TRect(-600, 200, -400, 400));
+  EXPECT_FALSE(slot.HitTest(TPoint(500, 300)));
+  slot.SetPosition(500.0f, 1000.0f);
+  EXPECT_EQ(slot.GetCakeRect(), TRect(400, 900, 600, 1100));
+  slot.mCakeSprite->mDrawSpec.mMatrix.Scale(0.5f);
+  EXPECT_EQ(slot.GetCakeRect().right - slot.GetCakeRect().left, 100);
+  slot.ClearTexture();
+  EXPECT_FALSE(slot.HitTest(TRect(0, 0, 1136, 640)));
+  EXPECT_FALSE(slot.HitTest(TPoint(500, 1000)));
+  slot.SetVenueId(3);
+  EXPECT_TRUE(slot.HitTest(TPoint(500, 1000)));
 }
 
 // At scale 2 a design unit is a pixel: the banner stands 194 below the cake.
