@@ -36,8 +36,9 @@ const char* DisplayDrivers() {
 
 // The touch device the scenario's fingers are posted on.
 constexpr SDL_TouchID kScriptTouchDevice = 0x5C819700;
-// How long a termination waits for the frame of the final screenshot.
-constexpr double kFinalScreenshotWaitSeconds = 0.5;
+// How long a termination waits for the frame of the screenshots still due:
+// a frame of a sanitizer build on a loaded machine can take over a second.
+constexpr double kFinalScreenshotWaitSeconds = 10;
 // How long a script waits for the game to start before it plays anyway.
 constexpr double kScriptStartWaitSeconds = 60;
 
@@ -240,7 +241,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
     while (!mTerminated) {
       loop.Run(0.01);
       if (mTerminateRequested && (mShotTaken || jxGetTimeSeconds() >= mTerminateDeadline)) {
-        if (!mShotTaken) jxWriteDbg("No frame was shown for the final screenshot");
+        if (!mShotTaken) jxWriteDbg("No frame was shown for the screenshots due at the end; they are not written");
         mPendingShots.clear();
         Terminate();
       }
@@ -287,12 +288,14 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
 
   void RequestTermination() {
     if (mTerminateRequested || mTerminated) return;
+    // A scripted screenshot due before the close still waits for its frame:
+    // a frame slower than the script's gap between the two would lose it.
     const str& shot = Options().screenshotPath;
-    if (shot.empty() || !mGL) {
+    if (!shot.empty()) mPendingShots.push_back(shot);
+    if (mPendingShots.empty() || !mGL) {
       Terminate();
       return;
     }
-    mPendingShots.push_back(shot);
     mShotTaken = false;
     mTerminateRequested = true;
     mTerminateDeadline = jxGetTimeSeconds() + kFinalScreenshotWaitSeconds;
