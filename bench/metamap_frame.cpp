@@ -77,10 +77,9 @@ const bool kAbout =
                    "the visible quads with their draw states already worked out and the titles' cache textures, "
                    "submitted to the renderer in the same order; no tick") &&
     jxbench::WhyMissed("MetaMapFrameInstructions",
-                       "about two fifths of the frame is the visibility test of all fifteen slots, made twice (by the "
-                       "drawing and by the reveal's step), each working out the cake's rectangle through its draw "
-                       "state's matrix product and the texture's corners, where the reference submits the visible "
-                       "quads alone; the rest of the frame comes to about 1.3x the reference");
+                       "the slots are drawn through the sprite layer (each sprite's draw state placed under its "
+                       "parent's, the texture's corners worked out) and the tick runs the glide, the reveal and the "
+                       "effects, where the reference submits finished quads and has no tick");
 
 const bool kGoals =
     jxbench::Goal("MetaMapFrameInstructions", 1.5, "the map's tick and drawing against the same quads, callgrind") &&
