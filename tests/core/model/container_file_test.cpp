@@ -3,6 +3,8 @@
 // the asset manager, the naming rules, and a round trip through the writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "core/model/model_convert.h"
 #include "core/model/model_fixture.h"
 #include "core/model/q3d_file.h"
+#include "core/model/q3d_parse.h"
 #include "core/model/q3d_fixture.h"
 #include "core/model/skeletal_animation.h"
 #include "core/model/skin_mesh.h"
@@ -161,6 +164,35 @@ TEST_F(ContainerTest, FilesThatDoNotLoadFailOnceWithOneLineNamingThem) {
       EXPECT_EQ(log.Size(), 1u + c.runtimeLines);
     }
   }
+}
+
+TEST_F(ContainerTest, AFileThatReadsShortFailsWithOneLine) {
+  // A file inside an archive whose end is cut off after the scan: the file
+  // layer still gives the entry's full size, the read gives less.
+  const std::string bytes = ContainerTestHut().SerializeAsString();
+  Put("assets/models.jxp", Archive({{"models/cut.q3d", bytes}}));
+  TFile::ScanForResources();
+  ASSERT_EQ(truncate("assets/models.jxp", static_cast<off_t>(Archive({{"models/cut.q3d", bytes}}).size() - 10)), 0);
+  TDbgCapture log;
+  const std::shared_ptr<TContainerFile> container = TContainerFile::Get(str("models/cut.q3d"), true);
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoadFailed);
+  EXPECT_TRUE(container->GetMeshes().IsEmpty());
+  EXPECT_EQ(log.Size(), 1u);
+  EXPECT_EQ(log.Count("models/cut.q3d"), 1u);
+  EXPECT_EQ(log.Count("short"), 1u);
+}
+
+TEST_F(ContainerTest, AFileLargerThanTheParseTakesIsRefusedBeforeItsBufferIsMade) {
+  // A sparse file: its size says 2 GiB and a byte, no disk is spent on it.
+  PutModel("models/huge.q3d", "");
+  ASSERT_EQ(truncate("assets/models/huge.q3d", static_cast<off_t>(kQ3dMaxFileBytes) + 1), 0);
+  TDbgCapture log;
+  const std::shared_ptr<TContainerFile> container = TContainerFile::Get(str("models/huge.q3d"), true);
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoadFailed);
+  EXPECT_EQ(log.Size(), 1u);
+  EXPECT_EQ(log.Count("models/huge.q3d"), 1u);
 }
 
 TEST_F(ContainerTest, StaticMeshesComeBeforeSkinsAndModelsFindMeshesWrittenAfterThem) {
