@@ -85,6 +85,20 @@ str TAsset::BaseName(const str& name) {
   return q < 0 ? name : str(name.get_utf8(), static_cast<unsigned long>(q));
 }
 
+str TAsset::ContainerName(const str& name) {
+  const std::string s = name.get_utf8();
+  const size_t lt = s.rfind('<');
+  return lt == std::string::npos ? name : str(s.data(), static_cast<unsigned long>(lt));
+}
+
+str TAsset::ContainedName(const str& name) {
+  const std::string s = name.get_utf8();
+  const size_t lt = s.rfind('<');
+  const size_t gt = s.rfind('>');
+  if (lt == std::string::npos || gt == std::string::npos || gt < lt) return str();
+  return str(s.data() + lt + 1, static_cast<unsigned long>(gt - lt - 1));
+}
+
 str TAsset::RemoveFlags(const str& name, const str& flags) {
   const char* bytes = name.get_utf8();
   const int n = name.bytes();

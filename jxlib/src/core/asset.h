@@ -84,6 +84,14 @@ class TAsset : public std::enable_shared_from_this<TAsset> {
   // ","; the bare base name when none are left.
   static str RemoveFlags(const str& name, const str& flags);
 
+  // Names of the form "container<element>" (an element of a model file, a
+  // timeline of an animated texture). The container: the part before the
+  // last "<", the whole name without one.
+  static str ContainerName(const str& name);
+  // The element: the text between the last "<" and the last ">", empty
+  // when the name has no "<" or no ">" after it.
+  static str ContainedName(const str& name);
+
  private:
   std::atomic<int32_t> mLoadState{kNotLoaded};
 };

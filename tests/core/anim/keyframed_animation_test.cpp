@@ -244,12 +244,12 @@ TEST_F(KeyframedAnimation, WithoutAScriptStateLuaKeyframesDoNothing) {
   EXPECT_EQ(FramesAt(*instance, {0, 50}), (std::vector<int>{0, 1}));
 }
 
-TEST(ContainerFile, SplitsContainerAndElement) {
-  EXPECT_EQ(TContainerFile::GetContainerName(str("other.xml<run>")), "other.xml");
-  EXPECT_EQ(TContainerFile::GetContainedName(str("other.xml<run>")), "run");
-  EXPECT_EQ(TContainerFile::GetContainerName(str("plain")), "plain");
-  EXPECT_EQ(TContainerFile::GetContainedName(str("plain")), "");
-  EXPECT_EQ(TContainerFile::GetContainedName(str("a<open")), "");
+TEST(ContainerNames, SplitsContainerAndElement) {
+  EXPECT_EQ(TAsset::ContainerName(str("other.xml<run>")), "other.xml");
+  EXPECT_EQ(TAsset::ContainedName(str("other.xml<run>")), "run");
+  EXPECT_EQ(TAsset::ContainerName(str("plain")), "plain");
+  EXPECT_EQ(TAsset::ContainedName(str("plain")), "");
+  EXPECT_EQ(TAsset::ContainedName(str("a<open")), "");
 }
 
 }  // namespace

@@ -342,8 +342,8 @@ bool T2dAnimationInstance::SwitchToTimeline(const str& name) {
   std::shared_ptr<T2dAnimation> timeline;
   std::shared_ptr<TAnimatedTexture> texture;
   if (std::string(name.get_utf8()).find('<') != std::string::npos) {
-    texture = TAnimatedTexture::Get(TContainerFile::GetContainerName(name), false);
-    if (texture) timeline = texture->Get2dAnimation(TContainerFile::GetContainedName(name));
+    texture = TAnimatedTexture::Get(TAsset::ContainerName(name), false);
+    if (texture) timeline = texture->Get2dAnimation(TAsset::ContainedName(name));
     if (!timeline) return false;
     mNewTexture = std::move(texture);
   } else {

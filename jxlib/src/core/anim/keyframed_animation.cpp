@@ -51,19 +51,4 @@ void TKeyFramedAnimation::CalcDuration() {
   mDuration = static_cast<float>(total);
 }
 
-str TContainerFile::GetContainerName(const str& name) {
-  const std::string s = name.get_utf8();
-  const size_t lt = s.find('<');
-  return lt == std::string::npos ? name : str(s.data(), static_cast<unsigned long>(lt));
-}
-
-str TContainerFile::GetContainedName(const str& name) {
-  const std::string s = name.get_utf8();
-  const size_t lt = s.find('<');
-  if (lt == std::string::npos) return str();
-  const size_t gt = s.find('>', lt + 1);
-  if (gt == std::string::npos) return str();
-  return str(s.data() + lt + 1, static_cast<unsigned long>(gt - lt - 1));
-}
-
 }  // namespace CV52

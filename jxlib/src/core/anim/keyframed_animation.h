@@ -83,13 +83,4 @@ class TKeyFramedAnimation : public T2dAnimation {
   std::weak_ptr<TAnimatedTexture> mTexture;
 };
 
-// Names of the form "container<element>".
-class TContainerFile {
- public:
-  // The part before the first "<" (the whole name without one).
-  static str GetContainerName(const str& name);
-  // The part between the first "<" and the following ">"; empty without.
-  static str GetContainedName(const str& name);
-};
-
 }  // namespace CV52

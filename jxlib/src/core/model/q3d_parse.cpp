@@ -37,7 +37,7 @@ bool jxQ3dParse(const uint8_t* data, size_t size, const str& fileName, CvProtoBu
   file.Clear();
   // The coded stream counts in int: larger input is refused before anything
   // is read or allocated.
-  if (size > static_cast<size_t>(INT_MAX)) {
+  if (size > kQ3dMaxFileBytes) {
     jxWriteDbg(str::getFormatted("ERROR Q3d: %s is %lu bytes, more than a model file can hold", jxLogExcerpt(fileName),
                                  static_cast<unsigned long>(size)));
     return false;

@@ -16,6 +16,10 @@ namespace CV52 {
 // (chains of effects linked by `next` are the deep ones in practice).
 constexpr int kQ3dNestingLimit = 64;
 
+// The largest input the parse takes (its coded stream counts in int): a
+// reader checks a file's size against it before allocating its buffer.
+constexpr size_t kQ3dMaxFileBytes = 0x7fffffff;
+
 // Fills `file` from the bytes; on failure answers false with `file` cleared
 // and one line naming `fileName`. Lines of the protobuf runtime (such as its
 // missing-required-fields error) reach the engine's log as well.

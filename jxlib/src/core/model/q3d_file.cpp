@@ -1,0 +1,79 @@
+#include "core/model/q3d_file.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "base/debug.h"
+#include "core/file/file.h"
+#include "core/model/camera.h"
+#include "core/model/mesh.h"
+#include "core/model/model.h"
+#include "core/model/q3d_parse.h"
+#include "core/model/skeletal_animation.h"
+#include "core/model/skin_mesh.h"
+
+namespace CV52 {
+
+TQ3dFile::~TQ3dFile() {
+  Release();
+  ClearLists();
+}
+
+bool TQ3dFile::Fail() {
+  SetLoadState(kLoadFailed);
+  return false;
+}
+
+bool TQ3dFile::Process() {
+  if (GetLoadState() != kNotLoaded) return GetLoadState() == kLoaded;
+  if (mName.empty()) return false;
+  std::vector<uint8_t> buffer;
+  {
+    TFile file;
+    if (!file.Open(mName, kFileRead)) {
+      jxWriteDbg(str::getFormatted("ERROR TQ3dFile: cannot open %s", jxLogExcerpt(mName)));
+      return Fail();
+    }
+    // The size comes from the file layer and is checked before anything is
+    // allocated for it.
+    const int64_t size = file.Size();
+    if (size < 0 || static_cast<uint64_t>(size) > kQ3dMaxFileBytes) {
+      jxWriteDbg(str::getFormatted("ERROR TQ3dFile: %s has a size of %lld bytes, beyond what a model file can hold",
+                                   jxLogExcerpt(mName), static_cast<long long>(size)));
+      return Fail();
+    }
+    buffer.resize(static_cast<size_t>(size));
+    const unsigned long read = size > 0 ? file.Read(buffer.data(), static_cast<unsigned long>(size)) : 0;
+    if (read != static_cast<unsigned long>(size)) {
+      jxWriteDbg(str::getFormatted("ERROR TQ3dFile: %s read short: %lu of %lld bytes", jxLogExcerpt(mName), read,
+                                   static_cast<long long>(size)));
+      return Fail();
+    }
+  }
+  CvProtoBuf::Q3dFile parsed;
+  // The parse entry writes the line naming the file when it fails.
+  if (!jxQ3dParse(buffer.data(), buffer.size(), mName, parsed)) return Fail();
+  std::vector<uint8_t>().swap(buffer);
+  BuildElements(parsed);
+  SetLoadState(kLoaded);
+  return true;
+}
+
+void TQ3dFile::BuildElements(const CvProtoBuf::Q3dFile& file) {
+  const str base = GetBaseName();
+  for (const CvProtoBuf::SkeletalAnimation& record : file.animations())
+    if (std::shared_ptr<TAnimation> animation = TSkeletalAnimation::Create(base, record)) mAnimations.Add(animation);
+  for (const CvProtoBuf::Camera& record : file.cameras())
+    if (std::shared_ptr<TCamera> camera = TCameraImpl::Create(base, record)) mCameras.Add(camera);
+  for (const CvProtoBuf::Mesh& record : file.meshes())
+    if (std::shared_ptr<TMesh> mesh = TMeshImpl::Create(base, record)) mMeshes.Add(mesh);
+  for (const CvProtoBuf::Skin& record : file.skins())
+    if (std::shared_ptr<TMesh> skin = TSkinMesh::Create(base, record)) mMeshes.Add(skin);
+  for (const CvProtoBuf::Model& record : file.models()) {
+    std::shared_ptr<TModel> model =
+        record.has_skeleton() ? TSkinnedModel::Create(base, record) : TModelImpl::Create(base, record);
+    if (model) mModels.Add(model);
+  }
+}
+
+}  // namespace CV52
