@@ -12,6 +12,7 @@
 
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
+#include "core/model/container_file.h"
 #include "frontend/choosewedding.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   TMetaMap::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
+  // Model files are assets like any other: their containers answer the
+  // asset manager's "q3d" and "dae" names.
+  CV52::TContainerFile::RegisterLoaders();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
   TMusicManager::LinkToShell();
