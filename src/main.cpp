@@ -17,6 +17,8 @@
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/upgradedialog.h"
+#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
   TMetaMap::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
+  TUpgradeDialog::RegisterWindowType();
+  TComicWindow::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
   TMusicManager::LinkToShell();

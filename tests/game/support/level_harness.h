@@ -80,6 +80,8 @@
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/upgradedialog.h"
+#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/audiosession.h"
 #include "host/headless_gl.h"
@@ -206,6 +208,8 @@ class LevelHarness : public ::testing::Test {
     TMainMenu::RegisterWindowType();
     TMetaMap::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
+    TUpgradeDialog::RegisterWindowType();
+    TComicWindow::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
