@@ -46,10 +46,8 @@ lua_State* ComicScriptState() {
   return script ? script->GetOwnState() : nullptr;
 }
 
-float ComicScreenWidth() {
-  const bool landscape = CV52::THandheldPlatform::GetDisplay().orientation == 1;
-  return static_cast<float>(CV52::THandheldPlatform::GetMaxDeviceDimensions(landscape).first);
-}
+// The game runs in landscape only: its start lays the display out so.
+float ComicScreenWidth() { return static_cast<float>(CV52::THandheldPlatform::GetMaxDeviceDimensions(true).first); }
 
 }  // namespace
 

@@ -142,6 +142,9 @@ struct SLevelHarnessOptions {
   bool ipad = false;
   // A display object on the phone too, so that its device padding is not 0.
   bool padded = false;
+  // Files of the sample content (paths under "assets/") left out, so a test
+  // sees content that lacks them.
+  std::vector<std::string> omit;
 };
 
 class LevelHarness : public ::testing::Test {
@@ -177,6 +180,7 @@ class LevelHarness : public ::testing::Test {
     ASSERT_TRUE(mSandbox->Ok());
     CopyTree(SampleContentDir(), mSandbox->Content(""));
     if (!mOptions.overlay.empty()) CopyTree(mOptions.overlay, mSandbox->Content("assets"));
+    for (const std::string& file : mOptions.omit) std::filesystem::remove(mSandbox->Content("assets/" + file));
     mClock.emplace(1000);
     // The platform's milliseconds count from their first reading, which the
     // set-up above may have taken on the real clock: count them from the
