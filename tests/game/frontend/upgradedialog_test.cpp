@@ -449,4 +449,38 @@ TEST_F(UpgradeDialogArcadeTest, TheSampleScriptAnswersTheWait) {
   EXPECT_TRUE(level->mPauseAllowed);
 }
 
+// The story between two weddings as a player meets it: level 1.2 (index 1)
+// won, its outro closed, the upgrade dialog the level queues, a pick and its
+// confirmation, and the invitation of level 1.3, whose button plays it with
+// the pick in force.
+TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitation) {
+  TGameLevel* level = PlayLevel(1, 1);
+  ASSERT_NE(level, nullptr);
+  Prefs()->SetInt(str("instantwin"), 1, -1, false);
+  ASSERT_TRUE(TapWindow("pause"));
+  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
+  Prefs()->SetInt(str("instantwin"), 0, -1, false);
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
+  ASSERT_TRUE(TapWindow("continue"));
+  // The level queues the dialog for the screen flow, which runs it with the
+  // next message it gets.
+  ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
+  RunLua("PostMessage(CreateNamedMessage('wake'))");
+  ASSERT_TRUE(TickUntil([this] { return Dialog() != nullptr && TopModalName() == "UpgradeWindow"; }, 100))
+      << TopModalName() << " queue " << Eval("#gCommandQueue");
+  EXPECT_EQ(Dialog()->mChoices, (std::array<int32_t, 3>{1, 24, 31}));
+  EXPECT_FALSE(Level()->mPauseAllowed);
+  ASSERT_TRUE(TapWindow("button3"));
+  ASSERT_TRUE(TapWindow("chooseok"));
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("play") != nullptr; }, 100)) << TopModalName();
+  EXPECT_EQ(Level(), nullptr) << "the invitation replaced the level";
+  EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
+  EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
+  EXPECT_EQ(TUpgradeDialog::ReadLevelUpgrades(1, User())[1], 31);
+  ASSERT_TRUE(TapWindow("play"));
+  ASSERT_TRUE(TickUntil([this] { return Level() != nullptr && Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 200));
+  EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
+  EXPECT_TRUE(Level()->IsUpgradeAvailable(31)) << "the planner's upgrade is in force";
+}
+
 }  // namespace
