@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/debug.h"
+#include "core/display.h"
 #include "core/sprite/draw_state.h"
 #include "core/sprite/sprite.h"
 #include "core/render/renderer.h"
@@ -273,21 +274,27 @@ void TComicWindow::UpdateScrolling() {
 }
 
 void TComicWindow::UpdateTextPositions() {
-  const std::vector<CV52::TText*> captions = Captions();
-  for (size_t i = 0; i < captions.size() && i < mCaptionHomes.size(); ++i) {
-    const CV52::TPoint& home = mCaptionHomes[i];
-    captions[i]->SetWindowPos(static_cast<int>(mScroll + static_cast<float>(home.x)), home.y);
+  // Every turn: the children walked in place, nothing allocated.
+  size_t i = 0;
+  for (int c = 0; c < GetChildCount() && i < mCaptionHomes.size(); ++c) {
+    CV52::TText* caption = CV52::TWindow::GetCast<CV52::TText>(GetChild(c));
+    if (!caption) continue;
+    const CV52::TPoint& home = mCaptionHomes[i++];
+    const int x = static_cast<int>(mScroll + static_cast<float>(home.x));
+    // A caption already in place is left alone: moving it redraws the screen.
+    const CV52::TRect at = caption->GetLocalRect();
+    if (at.left != x || at.top != home.y) caption->SetWindowPos(x, home.y);
   }
 }
 
-CV52::TWindow* TComicWindow::NavigationButton(const char* name) {
+CV52::TWindow* TComicWindow::NavigationButton(const str& name) {
   CV52::TWindow* parent = GetParent();
-  return parent ? parent->GetChildWindow(str(name), -1) : nullptr;
+  return parent ? parent->GetChildWindow(name, -1) : nullptr;
 }
 
 bool TComicWindow::OnTaskAnimate() {
-  CV52::TWindow* previous = NavigationButton("previous");
-  CV52::TWindow* next = NavigationButton("next");
+  CV52::TWindow* previous = NavigationButton(mPreviousName);
+  CV52::TWindow* next = NavigationButton(mNextName);
   if (mSinglePicture) {
     if (!mButtonsSettled && previous && next) {
       previous->SetFlags(previous->GetFlags() & ~static_cast<uint32_t>(kEnabled));
@@ -296,7 +303,8 @@ bool TComicWindow::OnTaskAnimate() {
     }
   } else if (previous && next) {
     auto show = [](CV52::TWindow* w, bool shown) {
-      w->SetFlags(shown ? (w->GetFlags() | kVisible) : (w->GetFlags() & ~static_cast<uint32_t>(kVisible)));
+      if (w->IsVisible() != shown)
+        w->SetFlags(shown ? (w->GetFlags() | kVisible) : (w->GetFlags() & ~static_cast<uint32_t>(kVisible)));
     };
     if (mScroll >= 0.0f) {
       show(previous, false);
@@ -349,6 +357,18 @@ bool TComicWindow::OnMouseUp(const CV52::TPoint& point) {
 void TComicWindow::Draw() {
   CV52::TBegin2d pass;
   if (!pass.IsStarted()) return;
-  const CV52::TDrawSpec spec(CV52::TVec2(mScroll, 0.0f), 1.0f, 1.0f, 0);
-  for (const std::shared_ptr<CV52::TSprite>& panel : mPanels) panel->DrawDevice(spec, -1);
+  // Each panel as TSprite::DrawDevice draws it under a state moved by the
+  // scroll: that state is a pure translation, so composing with it moves
+  // the panel's own place, with no matrix product per panel.
+  const CV52::TDrawSpec parent(CV52::TVec2(mScroll, 0.0f), 1.0f, 1.0f, 0);
+  CV52::TDisplay* display = CV52::TDisplay::GetInstance();
+  const float scale = display ? display->GetSpriteDrawScale() : 1.0f;
+  for (const std::shared_ptr<CV52::TSprite>& panel : mPanels) {
+    if (!panel->mVisible) continue;
+    CV52::TDrawSpec spec = panel->mDrawSpec;
+    spec.mMatrix.m[2][0] += mScroll;
+    if (spec.mBlendMode == -1) spec.mBlendMode = parent.mBlendMode;
+    spec.mMatrix.Scale(scale);
+    panel->DrawSprite(spec);
+  }
 }

@@ -116,10 +116,13 @@ class TComicWindow : public CV52::TWindow {
   // The text children, in child order.
   std::vector<CV52::TText*> Captions();
   // "previous" or "next" under the window's parent.
-  CV52::TWindow* NavigationButton(const char* name);
+  CV52::TWindow* NavigationButton(const CV52::str& name);
   void Clamp();
   // Device pixels per design unit of speed.
   static float SpeedScale();
 
+  // The buttons' names, made once: the turn looks them up every frame.
+  const CV52::str mPreviousName{"previous"};
+  const CV52::str mNextName{"next"};
   CV52::TLiveness mLiveness;
 };
