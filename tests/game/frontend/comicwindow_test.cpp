@@ -208,6 +208,12 @@ class ComicTest : public LevelHarness {
     const float end = comic->mScroll;
     RunLua("ScrollRight()");
     EXPECT_EQ(comic->mAutoScroll, -end >= comic->mPanelStops.back() ? 0 : 2);
+    // Standing on the last stop itself: nothing further right.
+    comic->mAutoScroll = 0;
+    comic->mScroll = -comic->mPanelStops.back();
+    RunLua("ScrollRight()");
+    EXPECT_EQ(comic->mAutoScroll, 0);
+    comic->mScroll = end;
 
     // From the first stop: nothing to the left; to the right at 2000 u/s,
     // ending exactly on the next stop.
