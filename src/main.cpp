@@ -18,6 +18,8 @@
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/upgradedialog.h"
+#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
   TMetaMap::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
+  TUpgradeDialog::RegisterWindowType();
+  TComicWindow::RegisterWindowType();
   // Model files are assets like any other: their containers answer the
   // asset manager's "q3d" and "dae" names.
   CV52::TContainerFile::RegisterLoaders();

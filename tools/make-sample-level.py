@@ -171,10 +171,32 @@ animation, the sparkle effect, the two music tracks and its texts:
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
 
+The upgrade dialog (write_upgrades): its button slots, the selected and
+hover pictures drawn under a button, an icon and a pressed icon per
+upgrade of "UpgradeItem" (assets/scripts/upgradeswindow.lua), the font its
+descriptions name (a copy of fonts/default.mvec) and the description texts:
+    ui/upgrades/slot               140 x 120  dcd2be box   (no label)
+    ui/upgrades/upgrade_rollover   200 x 160  78c8ff box   (no label)
+    ui/upgrades/upgrade_down       200 x 160  ff9628 box   (no label)
+    ui/upgrades/icon_<id>,         140 x 120  the upgrade's colour, box, its id
+    ui/upgrades/icon_<id>_down     140 x 120  the colour darkened, box, its id
+
+The comics (write_comics): per comic of the comic window's table a strip of
+full-height panels of distinct colours (labelled with the comic and the
+panel number), its window script scripts/comicflow<n>.lua with a caption
+per panel and the buttons "previous", "next" and "continue", and the
+caption texts (one with accented letters):
+    comics/comic1/comic1_0 .. comic1_10    480 x 640 box   (11 panels)
+    comics/comic2/comic2_0 .. comic2_5     560 x 640 box   (6 panels)
+    comics/comic3/comic3_0 .. comic3_3     640 x 640 box   (4 panels)
+    comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
+    comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
+
 Only the standard library is used and the output is the same on every run.
 """
 import math
 import os
+import shutil
 import struct
 import sys
 import zlib
@@ -719,7 +741,7 @@ def add_strings(root, texts):
     """Adds the (key, text) rows to the string table; rows already there are
     kept as they are."""
     strings = os.path.join(root, "strings.xml")
-    with open(strings) as f:
+    with open(strings, encoding="utf-8") as f:
         text = f.read()
     rows = "".join(
         '   <Row>\n    <Cell><Data ss:Type="String">%s</Data></Cell>\n'
@@ -727,7 +749,7 @@ def add_strings(root, texts):
         for key, value in texts if ">%s<" % key not in text)
     if rows:
         text = text.replace("  </Table>\n", rows + "  </Table>\n", 1)
-        with open(strings, "w") as f:
+        with open(strings, "w", encoding="utf-8") as f:
             f.write(text)
 
 
@@ -1018,6 +1040,109 @@ def write_main_menu(root):
     add_strings(root, MAIN_MENU_TEXTS)
 
 
+# The upgrade dialog: the items of assets/scripts/upgradeswindow.lua, each
+# with a colour of its own for its icon, and the texts beside the buttons.
+UPGRADE_ITEMS = [
+    (1, 0xE65050, "More points for appetizers"),
+    (2, 0xB42828, "Even more points for appetizers"),
+    (3, 0x50E650, "More points for dinner"),
+    (4, 0x28B428, "Even more points for dinner"),
+    (5, 0x5050E6, "Cushioned chairs: guests wait longer"),
+    (7, 0xE6E650, "More points for cake"),
+    (8, 0xB4B428, "Even more points for cake"),
+    (11, 0xE650E6, "More points for songs"),
+    (13, 0x50E6E6, "More points for drinks"),
+    (19, 0x8C50E6, "Velvet chairs"),
+    (24, 0xFF8C00, "A faster server"),
+    (25, 0xC86400, "An even faster server"),
+    (31, 0x00A0FF, "A faster planner"),
+    (32, 0x0064C8, "An even faster planner"),
+]
+UPGRADE_TEXTURES = [
+    ("ui/upgrades/slot", 140, 120, 0xDCD2BE, "box", ""),
+    ("ui/upgrades/upgrade_rollover", 200, 160, 0x78C8FF, "box", ""),
+    ("ui/upgrades/upgrade_down", 200, 160, 0xFF9628, "box", ""),
+]
+UPGRADE_TEXTS = [("upgradeDesc%d" % i, text) for i, _, text in UPGRADE_ITEMS] + [
+    ("selectUpgrade", "Pick a free upgrade"),
+    ("chooseUpgrade", "Take it"),
+]
+
+
+def write_upgrades(root):
+    for name, w, h, rgb, kind, label in UPGRADE_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    for i, rgb, _ in UPGRADE_ITEMS:
+        write_png(os.path.join(root, "ui/upgrades/icon_%d.png" % i), shape(140, 120, rgb, "box", str(i)))
+        dark = ((rgb >> 17) & 0x7F) << 16 | ((rgb >> 9) & 0x7F) << 8 | ((rgb >> 1) & 0x7F)
+        write_png(os.path.join(root, "ui/upgrades/icon_%d_down.png" % i), shape(140, 120, dark, "box", str(i)))
+    shutil.copyfile(os.path.join(root, "fonts/default.mvec"), os.path.join(root, "fonts/arial.mvec"))
+    add_strings(root, UPGRADE_TEXTS)
+
+
+# The comics: (comic, panel count, panel width); each panel a colour of its
+# own, so a test reads back which panel stands at the screen's left edge.
+COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 900) for n in list(range(4, 9)) + list(range(11, 16))]
+COMIC_BUTTONS = [("previous", "PRV", 0x6478A0), ("next", "NXT", 0x64A078), ("continue", "GO", 0xA07864)]
+# Where each comic leads when its "continue" button is tapped: the first
+# comic to the venue map, the second (after venue 1) to the next
+# invitation, the third (after venue 5) back to the map, the one-picture
+# comics before the first level of venues 6 to 15 to that level's
+# invitation.
+COMIC_NEXT = {1: "scripts/metamap.lua", 2: "scripts/invitation.lua", 3: "scripts/metamap.lua"}
+COMIC_TEXTS = [("comicCaption%d_%d" % (c, p), "Comic %d, picture %d" % (c, p + 1))
+               for c, count, _ in COMICS for p in range(count)]
+# One caption with accented letters: they stay as they are when the window
+# upper-cases the caption.
+COMIC_TEXTS = [(k, "Caf\u00e9 na\u00efve, picture 1" if k == "comicCaption1_0" else v) for k, v in COMIC_TEXTS]
+COMIC_TEXTS += [("comicPrevious", "Back"), ("comicNext", "Next"), ("comicContinue", "Go on")]
+
+
+def comic_colour(comic, panel):
+    """A colour no other panel has: the hue walks the colour wheel."""
+    h = (comic * 0.137 + panel * 0.0831) % 1.0
+    r, g, b = [int(255 * (0.5 + 0.45 * math.cos(2 * math.pi * (h + k / 3.0)))) for k in range(3)]
+    return r << 16 | g << 8 | b
+
+
+COMIC_SCRIPT = """-- Comic %(comic)d, written by tools/make-sample-level.py: the comic window
+-- "ComicFlow%(comic)d" over the whole screen loads its pictures by its own name
+-- and moves its captions (its text children) with them; "previous" and
+-- "next" scroll it a panel at a time (the window shows and hides them),
+-- "continue" goes on to the next screen.
+if PlayComicMusic then PlayComicMusic() end
+MakeDialog {
+  name = "comicflow%(comic)d",
+  ComicWindow { name = "ComicFlow%(comic)d", x = 0, y = 0, w = kMax, h = kMax,
+%(captions)s  },
+  Button { name = "previous", x = 20, y = 560, graphics = { "comics/button_previous" },
+           command = function() ScrollLeft() end },
+  Button { name = "next", x = 1016, y = 560, graphics = { "comics/button_next" },
+           command = function() ScrollRight() end },
+  Button { name = "continue", x = 518, y = 560, graphics = { "comics/button_continue" },
+           command = function() SwapToModal("%(next)s") end },
+}
+"""
+
+
+def write_comics(root):
+    for comic, count, width in COMICS:
+        for panel in range(count):
+            label = "C%dP%d" % (comic, panel)
+            write_png(os.path.join(root, "comics/comic%d/comic%d_%d.png" % (comic, comic, panel)),
+                      shape(width, 640, comic_colour(comic, panel), "box", label))
+        captions = "".join(
+            '    Text { name = "caption%d", x = %d, y = 40, w = %d, h = 60, label = "comicCaption%d_%d",\n'
+            '           font = { "__DEFAULT", 28, Color(20, 20, 20) } },\n' % (p, p * width + 20, width - 40, comic, p)
+            for p in range(count))
+        with open(os.path.join(root, "scripts/comicflow%d.lua" % comic), "w") as f:
+            f.write(COMIC_SCRIPT % {"comic": comic, "captions": captions,
+                                    "next": COMIC_NEXT.get(comic, "scripts/invitation.lua")})
+    for name, label, rgb in COMIC_BUTTONS:
+        write_png(os.path.join(root, "comics/button_%s.png" % name), shape(100, 60, rgb, "box", label))
+    add_strings(root, COMIC_TEXTS)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1053,6 +1178,8 @@ def main():
     write_outro(root)
     write_main_menu(root)
     write_venue_map(root)
+    write_upgrades(root)
+    write_comics(root)
 
 
 if __name__ == "__main__":

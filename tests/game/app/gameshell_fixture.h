@@ -45,6 +45,8 @@
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/upgradedialog.h"
+#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
@@ -156,6 +158,8 @@ class GameShellTest : public ::testing::Test {
     TMetaMap::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
     TOutroWindow::RegisterWindowType();
+    TUpgradeDialog::RegisterWindowType();
+    TComicWindow::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();

@@ -1,4 +1,4 @@
-// The stand-ins of the screens the level opens and hands over to, on the
+// The screens the level opens and hands over to, on the
 // sample content through the level harness: each opened as the level
 // opens it, its button tapped, and what it answers (the level's Lua
 // globals it calls, the preferences it writes, the screen it leaves in its
@@ -88,15 +88,17 @@ TEST_F(SampleScreens, TheLevelScreensButtonsCallTheLevel) {
   EXPECT_EQ(Calls(), "DoPause,UseBoost boost_1");
 }
 
-// While an arcade level waits, a pick is written for it and the wait
-// cleared; the window closes onto the level.
+// While an arcade level waits, the picked upgrade (the second button's, a
+// faster server) is written for it and the wait cleared; the window closes
+// onto the level.
 TEST_F(SampleScreens, TheUpgradeWindowAnswersAnArcadeWaitThroughThePreferences) {
   Open("DoModal('scripts/maingamewindow.lua')", "GameWindow");
   TSettings::GetInstance()->SetPreferenceSettingInt(str("waitingUpgrade"), 1);
   Open("table.insert(gCommandQueue, function() " + Upgrade("") + " end) PostMessage(CreateNamedMessage('wake'))",
-       "upgradeServer");
+       "button2");
   EXPECT_EQ(TopModalName(), "UpgradeWindow");
-  TapAndSettle("upgradeServer");
+  TapAndSettle("button2");
+  TapAndSettle("chooseok");
   ASSERT_NE(LastWrite("arcadeUpgrade"), nullptr);
   EXPECT_EQ(LastWrite("arcadeUpgrade")->value, "24");
   EXPECT_EQ(LastWrite("waitingUpgrade")->value, "0");
@@ -105,10 +107,12 @@ TEST_F(SampleScreens, TheUpgradeWindowAnswersAnArcadeWaitThroughThePreferences) 
 }
 
 // After a story level the pick moves the story on by one level and the
-// next invitation shows in the window's place; its button plays that level.
+// next invitation shows in the place of the screen below the window; its
+// button plays that level.
 TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) {
-  Open(Upgrade("Select Upgrade"), "upgradeAppetizer");
-  TapAndSettle("upgradeAppetizer");
+  Open(Upgrade("Select Upgrade"), "button1");
+  TapAndSettle("button1");
+  TapAndSettle("chooseok");
   EXPECT_EQ(LastWrite("arcadeUpgrade"), nullptr);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
   ASSERT_NE(FindWindow("play"), nullptr);
@@ -122,16 +126,16 @@ TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) 
   EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
 }
 
-// The comics lead on: the second comic to the invitation, the third comic
-// to the venue map.
+// The comics lead on with their "continue" button: the second comic to the
+// invitation, the third comic to the venue map.
 TEST_F(SampleScreens, TheComicsLeadOn) {
   const struct {
     const char* screen;
     const char* button;
     const char* next;
   } cases[] = {
-      {"scripts/comicflow2.lua", "next", "play"},
-      {"scripts/comicflow3.lua", "next", "map"},
+      {"scripts/comicflow2.lua", "continue", "play"},
+      {"scripts/comicflow3.lua", "continue", "map"},
   };
   for (const auto& c : cases) {
     Open(std::string("DoModal('") + c.screen + "')", c.button);

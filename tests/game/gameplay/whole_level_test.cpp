@@ -271,18 +271,20 @@ TEST(WholeLevel, AnArcadeCopyPlayedThroughAnUpgradePickAppliesThePickAlikeTwice)
     });
     SScriptOptions options;
     options.upgradeAtPlayMs = 20000;
-    options.upgradeButton = "upgradeServer";
+    // The second offer of venue 1, a faster server, then the confirmation.
+    options.upgradeButton = "button2";
+    options.upgradeConfirm = "chooseok";
     result = run.Play(options);
     ASSERT_TRUE(result.finished) << result.failure;
     SCOPED_TRACE(result.log.back());
     run.mTickHooks.clear();
 
-    // The level waits in mode 15 from the button until the stand-in's
+    // The level waits in mode 15 from the button until the upgrade window's
     // answer, then plays on.
     EXPECT_EQ(Lines(result, " mode "), (std::vector<std::string>{"mode 10", "mode 2", "mode 15", "mode 2"}));
     const int opened = TickOf(result, "tap window upgrade ");
     const int waiting = TickOf(result, " mode 15");
-    const int picked = TickOf(result, "tap window upgradeServer");
+    const int picked = TickOf(result, "tap window chooseok");
     const int answered = TickOf(result, "pref waitingUpgrade=0");
     const int resumed = TickOf(result, "upgrade picked");
     ASSERT_GE(opened, 0);

@@ -80,6 +80,8 @@
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/upgradedialog.h"
+#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
 #include "host/audiosession.h"
 #include "host/headless_gl.h"
@@ -140,6 +142,9 @@ struct SLevelHarnessOptions {
   bool ipad = false;
   // A display object on the phone too, so that its device padding is not 0.
   bool padded = false;
+  // Files of the sample content (paths under "assets/") left out, so a test
+  // sees content that lacks them.
+  std::vector<std::string> omit;
 };
 
 class LevelHarness : public ::testing::Test {
@@ -175,6 +180,7 @@ class LevelHarness : public ::testing::Test {
     ASSERT_TRUE(mSandbox->Ok());
     CopyTree(SampleContentDir(), mSandbox->Content(""));
     if (!mOptions.overlay.empty()) CopyTree(mOptions.overlay, mSandbox->Content("assets"));
+    for (const std::string& file : mOptions.omit) std::filesystem::remove(mSandbox->Content("assets/" + file));
     mClock.emplace(1000);
     // The platform's milliseconds count from their first reading, which the
     // set-up above may have taken on the real clock: count them from the
@@ -206,6 +212,8 @@ class LevelHarness : public ::testing::Test {
     TMainMenu::RegisterWindowType();
     TMetaMap::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
+    TUpgradeDialog::RegisterWindowType();
+    TComicWindow::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);

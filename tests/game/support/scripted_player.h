@@ -86,13 +86,15 @@ struct SScriptOptions {
   int hashEvery = 50;
   // Arcade: once the level has been played this long (ms of play time),
   // tap the window `upgradeOpener` (the level's button that opens the
-  // upgrade pick), then the window `upgradeButton` of the pick; the run
+  // upgrade pick), then the window `upgradeButton` of the pick and the
+  // window `upgradeConfirm` (none when empty) that confirms it; the run
   // ends `ticksAfterUpgrade` ticks after the level plays again. A negative
   // time leaves the pick out: the run ends when the level has handed over
   // to the next screen.
   int upgradeAtPlayMs = -1;
   std::string upgradeOpener = "upgrade";
-  std::string upgradeButton = "upgradeServer";
+  std::string upgradeButton = "button2";
+  std::string upgradeConfirm = "chooseok";
   int ticksAfterUpgrade = 100;
 };
 
@@ -247,6 +249,15 @@ class TPlayer {
       if (level && level->GetGameMode() == TGameLevel::GM_WAITING_UPGRADE && top != TGameLevel::kLevelScreenName &&
           TapWindow(mOptions.upgradeButton)) {
         mUpgradeTapped = true;
+        mUpgradeConfirmed = mOptions.upgradeConfirm.empty();
+        return;
+      }
+      return Tick();
+    }
+    if (!mUpgradeConfirmed) {
+      mWaitingFor = "the upgrade window's confirmation " + mOptions.upgradeConfirm;
+      if (TapWindow(mOptions.upgradeConfirm)) {
+        mUpgradeConfirmed = true;
         return;
       }
       return Tick();
@@ -565,6 +576,7 @@ class TPlayer {
   bool mOutroTapped = false;
   bool mUpgradeOpened = false;
   bool mUpgradeTapped = false;
+  bool mUpgradeConfirmed = false;
   bool mUpgradeDone = false;
   int mUpgradeDoneTick = 0;
   bool mGoal = false;
