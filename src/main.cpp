@@ -13,11 +13,15 @@
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
 #include "frontend/choosewedding.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
 #include "shell/vantrelexec.h"
@@ -45,7 +49,11 @@ int main(int argc, char** argv) {
   TGameLevel::RegisterWindowType();
   TMainMenu::RegisterWindowType();
   TMetaMap::RegisterWindowType();
+  TSelectionDialog::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
+  TInvitationWindow::RegisterWindowType();
+  TInvitationPhoto::RegisterWindowType();
+  TSlidingBriselWindow::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
   jxCVInit();
   SGameShellState::Get().mInGame = &TGameLevel::IsInGame;

@@ -41,11 +41,15 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
 #include "host/offerwall.h"
@@ -154,7 +158,11 @@ class GameShellTest : public ::testing::Test {
     TGameLevel::RegisterWindowType();
     TMainMenu::RegisterWindowType();
     TMetaMap::RegisterWindowType();
+    TSelectionDialog::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
+    TInvitationWindow::RegisterWindowType();
+    TInvitationPhoto::RegisterWindowType();
+    TSlidingBriselWindow::RegisterWindowType();
     TOutroWindow::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;

@@ -87,8 +87,9 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     // application's.
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
-    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "MetaMap", "ChooseWedding",
-                                              "OutroWindow", "GameplayBoostsMenu"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "MetaMap", "SelectionDialog",
+                                              "ChooseWedding", "InvitationWindow", "InvitationPhoto",
+                                              "SlidingBriselWindow", "OutroWindow", "GameplayBoostsMenu"}));
     EXPECT_EQ(jxTypeCatalogue().Find(str("OutroWindow"), TTypeCatalogue::kWindowType), TOutroWindow::ClassId());
     EXPECT_EQ(Eval("type(OutroWindow)"), "function");
     EXPECT_EQ(GetGameWindowClassId(), TGameLevel::ClassId());

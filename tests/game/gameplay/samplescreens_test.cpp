@@ -105,14 +105,23 @@ TEST_F(SampleScreens, TheUpgradeWindowAnswersAnArcadeWaitThroughThePreferences) 
 }
 
 // After a story level the pick moves the story on by one level and the
-// next invitation shows in the window's place; its button plays that level.
+// next invitation shows in the window's place; planning a pick per row leads
+// through the level's introduction to that level.
 TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) {
   Open(Upgrade("Select Upgrade"), "upgradeAppetizer");
   TapAndSettle("upgradeAppetizer");
   EXPECT_EQ(LastWrite("arcadeUpgrade"), nullptr);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
-  ASSERT_NE(FindWindow("play"), nullptr);
-  TapAndSettle("play");
+  ASSERT_NE(FindWindow("plan"), nullptr);
+  TapAndSettle("plan");
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "selection"; }, 50)) << TopModalName();
+  for (const char* picture : {"buttonImage00", "buttonImage10", "buttonImage20"}) TapAndSettle(picture);
+  TapAndSettle("chooseok");
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("choosecontinue") && FindWindow("choosecontinue")->IsVisible(); },
+                        200));
+  TapAndSettle("choosecontinue");
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "levelintro"; }, 50)) << TopModalName();
+  TapAndSettle("start");
   ASSERT_TRUE(TickUntil([this] { return FindWindow("GameWindow") != nullptr; }, 50));
   EXPECT_EQ(TopModalName(), "maingamewindow");
   TRect r;
@@ -130,7 +139,7 @@ TEST_F(SampleScreens, TheComicsLeadOn) {
     const char* button;
     const char* next;
   } cases[] = {
-      {"scripts/comicflow2.lua", "next", "play"},
+      {"scripts/comicflow2.lua", "next", "plan"},
       {"scripts/comicflow3.lua", "next", "map"},
   };
   for (const auto& c : cases) {

@@ -76,11 +76,15 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "host/audiosession.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
@@ -206,6 +210,10 @@ class LevelHarness : public ::testing::Test {
     TMainMenu::RegisterWindowType();
     TMetaMap::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
+    TSelectionDialog::RegisterWindowType();
+    TInvitationWindow::RegisterWindowType();
+    TInvitationPhoto::RegisterWindowType();
+    TSlidingBriselWindow::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
