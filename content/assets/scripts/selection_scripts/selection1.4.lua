@@ -5,8 +5,9 @@
 -- The screen is put in place of the invitation (SwapToModal), on a modal of
 -- no size: the backdrop gives it the screen's size. Positions are device
 -- pixels of the 1136 x 640 screen the sample content is laid out for.
-local screenWidth = kDeviceScreenWidth or 1136
-local screenHeight = kDeviceScreenHeight or 640
+-- The device's numbers are its portrait ones: the screen lies across.
+local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
 g_preWeddingSelection = {
   { flavorText = "pickCheese", isValid = true,
