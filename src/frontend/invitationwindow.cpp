@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "base/debug.h"
+#include "core/file/file.h"
 #include "core/game_state.h"
 #include "core/lua/binding.h"
 #include "core/outside_number.h"
@@ -103,7 +104,9 @@ void TInvitationWindow::PostChildrenInit(CV52::TWindowStyle& style) {
   // The level script sets its tables as globals: a level whose script has no
   // levelSetting must not show the one an earlier script left.
   RunInvitationLua(this, str("levelSetting = nil"));
-  RunInvitationLua(this, "DoDataFile(" + CV52::jxLuaQuote(str::getFormatted("scripts/game%d.%d.lua", venue, level)) + ")");
+  // A level without a script shows the defaults, as the level choice does.
+  const str levelScript = str::getFormatted("scripts/game%d.%d.lua", venue, level);
+  if (CV52::TFile::Exists(levelScript)) RunInvitationLua(this, "DoDataFile(" + CV52::jxLuaQuote(levelScript) + ")");
   SetChildText("goal_value", str::getFormatted("%d", InvitationThreshold("passScore")));
   SetChildText("expert_value", str::getFormatted("%d", InvitationThreshold("highScore")));
 
