@@ -171,6 +171,24 @@ animation, the sparkle effect, the two music tracks and its texts:
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
 
+The wedding's preparation (write_wedding_preparation): the planning screen
+of every sample level, scripts/selection_scripts/selection1.1.lua to 1.5.lua
+(an appetizer row, a cake row and a flowers row; which entry is right
+differs per level), its button pictures (80 x 80, a colour each), the
+heroine of the invitation and the planning with her frown and blink, the
+scoring hearts, the invitation's card and bullet, the couples 1 to 10 (the
+head table's four states of one 48 x 112 frame, brides and grooms each of a
+colour of their own), the four planning sounds not made before and the
+texts (couples' names, clues, the heroine's lines, the captions):
+    ui/wedding_planning/brisel_weddingplanning   200 x 400  30b090 box  BR
+    ui/wedding_planning/brisel_frown              60 x 24   604040 box
+    ui/wedding_planning/scoringheart              48 x 48   ff1e5a box
+    ui/wedding_planning/scoringheart_dim          48 x 48   8c7882 box
+    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  fff0a0 and ffc8f0 box  1..3
+    characters/couples/bride<NN>/bride<NN>_<k>    f0 (NN x 20) c0, box
+    characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
+    audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
+
 Only the standard library is used and the output is the same on every run.
 """
 import math

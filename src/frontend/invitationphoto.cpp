@@ -35,7 +35,8 @@ TInvitationPhoto::TInvitationPhoto() {
     mBride = 9;
   if (CV52::TPrefsBase* prefs = Prefs()) {
     const int user = settings ? settings->GetCurrentUser() : -1;
-    prefs->SetInt(str("FutureBride"), mBride, user, true);
+    // Both numbers in one save.
+    prefs->SetInt(str("FutureBride"), mBride, user, false);
     prefs->SetInt(str("FutureGroom"), mGroom, user, true);
   }
   str path;
