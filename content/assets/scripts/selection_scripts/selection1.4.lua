@@ -55,7 +55,7 @@ for r = 0, 2 do
                image = "ui/wedding_planning/button_selected" },
       Bitmap { name = string.format("buttonRollover%d%d", r, e), x = 0, y = 0,
                image = "ui/wedding_planning/button_rollover" },
-      Text { name = string.format("buttonLabel%d%d", r, e), x = 0, y = 150, w = 150, h = 34, label = "",
+      Text { name = string.format("buttonLabel%d%d", r, e), x = 0, y = 112, w = 150, h = 30, label = "",
              font = { "__DEFAULT", 20, Color(60, 40, 20) } } })
   end
   -- The heart of the row, moved onto the picked button as it is scored:
