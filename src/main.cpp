@@ -15,12 +15,16 @@
 #include "core/model/container_file.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "shell/commandline.h"
 #include "shell/gameadapter.h"
 #include "shell/vantrelexec.h"
@@ -48,7 +52,11 @@ int main(int argc, char** argv) {
   TGameLevel::RegisterWindowType();
   TMainMenu::RegisterWindowType();
   TMetaMap::RegisterWindowType();
+  TSelectionDialog::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
+  TInvitationWindow::RegisterWindowType();
+  TInvitationPhoto::RegisterWindowType();
+  TSlidingBriselWindow::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
   TUpgradeDialog::RegisterWindowType();
   TComicWindow::RegisterWindowType();

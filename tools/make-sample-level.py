@@ -191,6 +191,23 @@ caption texts (one with accented letters):
     comics/comic3/comic3_0 .. comic3_3     640 x 640 box   (4 panels)
     comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
     comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
+The wedding's preparation (write_wedding_preparation): the planning screen
+of every sample level, scripts/selection_scripts/selection1.1.lua to 1.5.lua
+(an appetizer row, a cake row and a flowers row; which entry is right
+differs per level), its button pictures (80 x 80, a colour each), the
+heroine of the invitation and the planning with her frown and blink, the
+scoring hearts, the invitation's card and bullet, the couples 1 to 10 (the
+head table's four states of one 48 x 112 frame, brides and grooms each of a
+colour of their own), the four planning sounds not made before and the
+texts (couples' names, clues, the heroine's lines, the captions):
+    ui/wedding_planning/brisel_weddingplanning   200 x 400  30b090 box  BR
+    ui/wedding_planning/brisel_frown              60 x 24   604040 box
+    ui/wedding_planning/scoringheart              48 x 48   ff1e5a box
+    ui/wedding_planning/scoringheart_dim          48 x 48   8c7882 box
+    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  fff0a0 and ffc8f0 box  1..3
+    characters/couples/bride<NN>/bride<NN>_<k>    f0 (NN x 20) c0, box
+    characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
+    audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
 
 Only the standard library is used and the output is the same on every run.
 """
@@ -1141,6 +1158,192 @@ def write_comics(root):
     for name, label, rgb in COMIC_BUTTONS:
         write_png(os.path.join(root, "comics/button_%s.png" % name), shape(100, 60, rgb, "box", label))
     add_strings(root, COMIC_TEXTS)
+# The wedding's preparation: the invitation's card and photo (a bride and a
+# groom of each number 1 to 10, each of a colour of its own, as the head
+# table's four states of one frame; the photo shows state 1), the planning
+# screen of every sample level (scripts/selection_scripts/selection1.N.lua:
+# an appetizer row, a cake row and a flowers row, each picture of a colour
+# of its own), the heroine who slides in over both with her frown and blink,
+# the hearts the scoring shows, the six planning sounds and the texts.
+# The hearts' colours are found nowhere else, so a test reads them off a
+# frame.
+PLANNING_HEART = 0xFF1E5A
+PLANNING_HEART_DIM = 0x8C7882
+PLANNING_TEXTURES = [
+    ("ui/wedding_planning/brisel_weddingplanning", 200, 400, 0x30B090, "box", "BR"),
+    ("ui/wedding_planning/brisel_frown", 60, 24, 0x604040, "box", ""),
+    ("ui/wedding_planning/scoringheart", 48, 48, PLANNING_HEART, "box", ""),
+    ("ui/wedding_planning/scoringheart_dim", 48, 48, PLANNING_HEART_DIM, "box", ""),
+    ("ui/wedding_planning/button_frame", 150, 150, 0xF5EBDC, "box", ""),
+    ("ui/wedding_planning/button_plate", 120, 40, 0xE6E6F0, "disc", ""),
+    ("ui/wedding_planning/button_selected", 150, 8, 0x00A0FF, "box", ""),
+    ("ui/wedding_planning/button_rollover", 150, 8, 0xFFE650, "box", ""),
+    ("ui/wedding_planning/button_empty", 80, 80, 0xDCDCDC, "box", ""),
+    ("ui/wedding_planning/bubble", 300, 140, 0xFFFFFF, "box", ""),
+    ("ui/invitation/card", 560, 580, 0xFFF5E6, "box", ""),
+    ("ui/invitation/bullet", 16, 16, 0xB43C64, "disc", ""),
+]
+# (button picture, colour, label): the pictures of the planning's buttons,
+# 80 x 80 each.
+PLANNING_PICTURES = [
+    ("ui/wedding_planning/appetizer_cheese", 0xF0D250, "CHE"),
+    ("ui/wedding_planning/appetizer_chicken", 0xD28C46, "CHI"),
+    ("ui/wedding_planning/appetizer_cake", 0xF0E6F0, "CAK"),
+    ("ui/wedding_planning/cake_pinktower", 0xFFA0C8, "PINK"),
+    ("ui/wedding_planning/cake_chocotower", 0x784628, "CHOC"),
+    ("ui/wedding_planning/flowers_rosetower", 0xE63246, "ROSE"),
+    ("ui/wedding_planning/flowers_tulips", 0xFF7800, "TUL"),
+]
+PLANNING_SOUNDS = ["lets_plan_a_wedding_button", "planning_right_choice", "planning_lose", "planning_win"]
+# Each row: (type, [(button picture, game picture, icon, serving, tipped, caption)]).
+PLANNING_ROWS = [
+    (0, [("ui/wedding_planning/appetizer_cheese", "food/food_cheese", "food/icon_cheese", "food/serving_cheese",
+          "", "pickCheese"),
+         ("ui/wedding_planning/appetizer_chicken", "food/food_chicken", "food/icon_chicken",
+          "food/serving_chicken", "", "pickChicken"),
+         ("ui/wedding_planning/appetizer_cake", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
+          "", "pickCakeBites")]),
+    (2, [("ui/wedding_planning/cake_whitetower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
+          "problems/cake/table_tipped", "pickWhiteCake"),
+         ("ui/wedding_planning/cake_pinktower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
+          "problems/cake/table_tipped", "pickPinkCake"),
+         ("ui/wedding_planning/cake_chocotower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
+          "problems/cake/table_tipped", "pickChocolateCake")]),
+    (3, [("ui/wedding_planning/flowers_lillies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies"),
+         ("ui/wedding_planning/flowers_rosetower", "ui/wedding_planning/flowers_rosetower", "", "", "",
+          "pickRoses"),
+         ("ui/wedding_planning/flowers_tulips", "ui/wedding_planning/flowers_tulips", "", "", "", "pickTulips")]),
+]
+# The right entry of each row per sample level 1.1 to 1.5.
+PLANNING_RIGHT = {1: (0, 0, 0), 2: (1, 2, 1), 3: (2, 1, 2), 4: (0, 0, 0), 5: (1, 1, 1)}
+PLANNING_SCREEN = r"""-- The planning screen of level 1.%(level)d, written by tools/make-sample-level.py:
+-- three rows of three pictures (an appetizer, a cake and flowers), one
+-- picked per row by a tap; OK places the order, the rows are scored with
+-- hearts, the heroine gives her verdict and Continue starts the level.
+-- The screen is put in place of the invitation (SwapToModal), on a modal of
+-- no size: the backdrop gives it the screen's size. Positions are device
+-- pixels of the 1136 x 640 screen the sample content is laid out for.
+-- The device's numbers are its portrait ones: the screen lies across.
+local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
+
+g_preWeddingSelection = {
+%(picks)s}
+
+local children = {
+  name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
+}
+for r = 0, 2 do
+  for e = 0, 2 do
+    table.insert(children, Bitmap {
+      name = string.format("button%%d%%d", r, e), x = 40 + e * 170, y = 20 + r * 205,
+      image = "ui/wedding_planning/button_frame",
+      Bitmap { name = string.format("buttonPlate%%d%%d", r, e), x = 15, y = 78,
+               image = "ui/wedding_planning/button_plate" },
+      Bitmap { name = string.format("buttonImage%%d%%d", r, e), x = 35, y = 20,
+               image = "ui/wedding_planning/button_empty" },
+      Bitmap { name = string.format("buttonSelected%%d%%d", r, e), x = 0, y = 142,
+               image = "ui/wedding_planning/button_selected" },
+      Bitmap { name = string.format("buttonRollover%%d%%d", r, e), x = 0, y = 0,
+               image = "ui/wedding_planning/button_rollover" },
+      Text { name = string.format("buttonLabel%%d%%d", r, e), x = 0, y = 112, w = 150, h = 30, label = "",
+             font = { "__DEFAULT", 20, Color(60, 40, 20) } } })
+  end
+  -- The heart of the row, moved onto the picked button as it is scored:
+  -- its place is in the button's coordinates.
+  table.insert(children, Bitmap {
+    name = string.format("resultImage%%d", r), x = 100, y = 4, image = "ui/wedding_planning/scoringheart_dim",
+    Text { name = "bonusText", x = 0, y = 0, w = 48, h = 20, label = "",
+           font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
+end
+table.insert(children, Bitmap { name = "brisel_bubble", x = 790, y = 60, image = "ui/wedding_planning/bubble" })
+table.insert(children, Text { name = "brisel_speech", x = 800, y = 70, w = 280, h = 120, label = "",
+                              font = { "__DEFAULT", 24, Color(60, 40, 60) } })
+table.insert(children, SlidingBriselWindow { name = "slidingBrisel", x = 0, y = 0, w = screenWidth,
+                                             h = screenHeight })
+table.insert(children, Button { name = "chooseok", x = 840, y = 440,
+  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+  command = function() PlaceOrder() end,
+  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
+         font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
+table.insert(children, Button { name = "choosecontinue", x = 840, y = 440,
+  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+  command = function() OnContinueSelection() end,
+  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "continue",
+         font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
+table.insert(children, Button { name = "back", x = 840, y = 540,
+  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+  command = function() SwapToModal("scripts/invitation.lua") end,
+  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "planningBack",
+         font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
+
+MakeDialog {
+  name = "selection",
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+  SelectionDialog(children),
+}
+"""
+PLANNING_TEXTS = [
+    ("brisel_invitation_bubble", "Let's plan this wedding together!"),
+    ("planning_result_perfect", "Perfect! They will love it."),
+    ("planning_result_okay", "Not bad at all."),
+    ("planning_result_bad", "Oh dear, that is not what they wanted."),
+    ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
+    ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("planningBack", "Back"),
+    ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
+    ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
+    ("pickWhiteCake", "White cake"), ("pickPinkCake", "Pink cake"), ("pickChocolateCake", "Chocolate cake"),
+    ("pickLilies", "Lilies"), ("pickRoses", "Roses"), ("pickTulips", "Tulips"),
+] + [("coupleName_1.%d" % n, name) for n, name in
+     enumerate(["Ada and Ben", "Cleo and Dan", "Eva and Finn", "Gina and Hal", "Ivy and Jon"], 1)]
+# Level 1.2 has two clues and 1.3 one; the others three. A clue a level
+# does not have is an empty text (the invitation hides it).
+PLANNING_CLUES = {1: 3, 2: 2, 3: 1, 4: 3, 5: 3}
+PLANNING_CLUE_TEXTS = ["They adore cheese.", "White is their colour.", "Lilies remind them of home."]
+
+
+def planning_bride_colour(n):
+    return 0xF00000 | (n * 20) << 8 | 0xC0
+
+
+def planning_groom_colour(n):
+    return 0x2000F0 | (n * 20) << 8
+
+
+def write_wedding_preparation(root):
+    for name, w, h, rgb, kind, label in PLANNING_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    for name, rgb, label in PLANNING_PICTURES:
+        write_png(os.path.join(root, name + ".png"), shape(80, 80, rgb, "box", label))
+    write_animation(root, "ui/wedding_planning/wp_blink", 3, 64, 24, [0xFFF0A0, 0xFFC8F0], "box")
+    description = os.path.join(root, "ui/wedding_planning/wp_blink.xml")
+    with open(description) as f:
+        xml = f.read()
+    with open(description, "w") as f:
+        f.write(xml.replace('source="wp_blink.psd"', 'source="ui/wedding_planning/wp_blink.psd"'))
+    for n in range(1, 11):
+        for who, rgb in (("bride", planning_bride_colour(n)), ("groom", planning_groom_colour(n))):
+            for k in range(1, 5):
+                write_animation(root, "characters/couples/%s%02d/%s%02d_%d" % (who, n, who, n, k), 1, 48, 112,
+                                [rgb], "box")
+    for i, name in enumerate(PLANNING_SOUNDS):
+        write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
+    for level, right in sorted(PLANNING_RIGHT.items()):
+        picks = []
+        for r, (kind, entries) in enumerate(PLANNING_ROWS):
+            for e, (button, game, icon, serving, tipped, caption) in enumerate(entries):
+                picks.append(
+                    '  { flavorText = "%s", isValid = %s,\n'
+                    '    entry = { buttonImage = "%s", type = %d, gameImage = "%s", thoughtBubbleImage = "%s",\n'
+                    '              servingImage = "%s", tippedImage = "%s" } },\n'
+                    % (caption, "true" if right[r] == e else "false", button, kind, game, icon, serving, tipped))
+        path = os.path.join(root, "scripts/selection_scripts/selection1.%d.lua" % level)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(PLANNING_SCREEN % {"level": level, "picks": "".join(picks)})
+    clues = [("clue_1.%d_%d" % (level, i), PLANNING_CLUE_TEXTS[i] if i < count else "")
+             for level, count in sorted(PLANNING_CLUES.items()) for i in range(3)]
+    add_strings(root, PLANNING_TEXTS + clues)
 
 
 def main():
@@ -1180,6 +1383,7 @@ def main():
     write_venue_map(root)
     write_upgrades(root)
     write_comics(root)
+    write_wedding_preparation(root)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 // The wedding-planning picks of the current level: what the level serves
 // and shows (the three courses, the cake, the flowers, the head table and
 // the guest tables' style) and how many picks were right, which the level
-// reads while it loads. The planning screen writes them; until the front
-// end has one, the instance holds what skipping the planning gives.
+// reads while it loads. The planning screen (TSelectionDialog) resets and
+// writes them; the invitation's skip gives them their defaults. A new
+// instance holds what skipping the planning gives, so a level opened
+// without either still has its courses, cake and tables.
 //
 // It lives with the gameplay because the level reads it and the front end,
 // which sits above the gameplay, writes it. The one instance is a game

@@ -1,20 +1,64 @@
--- Stands in for the invitation until the front end's: its button opens the
--- level the settings hold over it, as the first screen opens a level.
--- It is put in place of another screen (SwapToModal), which builds it on a
--- modal of no size: the backdrop gives the modal the screen's size (a
--- dialog opened over it takes that size too) and the panel lies at fixed
--- coordinates, centred on the 1136 x 640 screen the sample content is laid
--- out for, with everything on it in the panel's own coordinates.
+-- The wedding's invitation before a story level: the card with the level
+-- number, the couple's names, the goal and expert goal and up to three
+-- clues, which the invitation window ("InvitationWindow") fills in itself;
+-- the couple's photo ("InvitationPhoto", drawn in screen coordinates, so it
+-- covers the screen); the heroine sliding in ("slidingBrisel") with her
+-- bubble beside her; a button on to the planning and, at the first wedding
+-- (1.1) only, one that skips it.
+-- It is put in place of another screen (SwapToModal), on a modal of no
+-- size: the backdrop gives the modal the screen's size. Positions are
+-- device pixels of the 1136 x 640 screen the sample content is laid out for.
+-- The device's numbers are its portrait ones: the screen lies across.
+local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
+
+local children = {
+  name = "invitationWindow", x = 0, y = 0, w = screenWidth, h = screenHeight,
+  Bitmap { name = "card", x = 40, y = 30, image = "ui/invitation/card",
+    Text { name = "level_caption", x = 20, y = 16, w = 140, h = 40, label = "invitationLevel",
+           font = { "__DEFAULT", 28, Color(120, 36, 60) } },
+    Text { name = "level_number", x = 160, y = 16, w = 100, h = 40, label = "",
+           font = { "__DEFAULT", 28, Color(120, 36, 60) } },
+    Text { name = "bride_and_groom_name", x = 20, y = 180, w = 360, h = 40, label = "",
+           font = { "__DEFAULT", 26, Color(60, 40, 20) } },
+    Text { name = "goal_caption", x = 20, y = 240, w = 140, h = 36, label = "invitationGoal",
+           font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+    Text { name = "goal_value", x = 160, y = 240, w = 120, h = 36, label = "",
+           font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+    Text { name = "expert_caption", x = 20, y = 280, w = 140, h = 36, label = "invitationExpert",
+           font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+    Text { name = "expert_value", x = 160, y = 280, w = 120, h = 36, label = "",
+           font = { "__DEFAULT", 24, Color(60, 40, 20) } },
+    Bitmap { name = "bullet0_image", x = 20, y = 352, image = "ui/invitation/bullet" },
+    Text { name = "clue0", x = 50, y = 340, w = 480, h = 40, label = "",
+           font = { "__DEFAULT", 22, Color(60, 40, 20) } },
+    Bitmap { name = "bullet1_image", x = 20, y = 412, image = "ui/invitation/bullet" },
+    Text { name = "clue1", x = 50, y = 400, w = 480, h = 40, label = "",
+           font = { "__DEFAULT", 22, Color(60, 40, 20) } },
+    Bitmap { name = "bullet2_image", x = 20, y = 472, image = "ui/invitation/bullet" },
+    Text { name = "clue2", x = 50, y = 460, w = 480, h = 40, label = "",
+           font = { "__DEFAULT", 22, Color(60, 40, 20) } } },
+  InvitationPhoto { name = "photo", x = 0, y = 0, w = screenWidth, h = screenHeight },
+  Bitmap { name = "brisel_bubble", x = 790, y = 60, image = "ui/wedding_planning/bubble" },
+  Text { name = "brisel_speech", x = 800, y = 70, w = 280, h = 120, label = "",
+         font = { "__DEFAULT", 24, Color(60, 40, 60) } },
+  SlidingBriselWindow { name = "slidingBrisel", x = 0, y = 0, w = screenWidth, h = screenHeight },
+  Button { name = "plan", x = 840, y = 440, default = true,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           command = function() FinishInvitation() end,
+           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationPlan",
+                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+}
+if GetCurrentVenue() == 1 and GetCurrentLevel() == 0 then
+  table.insert(children, Button { name = "skip", x = 840, y = 540,
+    graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+    command = function() SkipWeddingPlanningStage() end,
+    Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationSkip",
+           font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
+end
+
 MakeDialog {
   name = "invitation",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
-  Bitmap { name = "panel", x = 348, y = 200, image = "images/dialog",
-    Text { name = "message", x = 20, y = 30, w = 400, h = 100, label = "invitationText" },
-    Button { name = "play", x = 150, y = 160, default = true,
-             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             command = function()
-               DoModal("scripts/maingamewindow.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "play",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } } },
+  InvitationWindow(children),
 }

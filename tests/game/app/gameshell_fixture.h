@@ -41,13 +41,17 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
+#include "frontend/comicwindow.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
-#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "host/bundle.h"
 #include "host/hostapp.h"
 #include "host/offerwall.h"
@@ -156,7 +160,11 @@ class GameShellTest : public ::testing::Test {
     TGameLevel::RegisterWindowType();
     TMainMenu::RegisterWindowType();
     TMetaMap::RegisterWindowType();
+    TSelectionDialog::RegisterWindowType();
     TChooseWedding::RegisterWindowType();
+    TInvitationWindow::RegisterWindowType();
+    TInvitationPhoto::RegisterWindowType();
+    TSlidingBriselWindow::RegisterWindowType();
     TOutroWindow::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();

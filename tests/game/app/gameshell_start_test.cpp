@@ -88,7 +88,8 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
     EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "UpgradeDialog", "MetaMap",
-                                              "ComicWindow", "ChooseWedding", "OutroWindow",
+                                              "SelectionDialog", "ComicWindow", "ChooseWedding", "InvitationWindow",
+                                              "InvitationPhoto", "SlidingBriselWindow", "OutroWindow",
                                               "GameplayBoostsMenu"}));
     EXPECT_EQ(jxTypeCatalogue().Find(str("OutroWindow"), TTypeCatalogue::kWindowType), TOutroWindow::ClassId());
     EXPECT_EQ(Eval("type(OutroWindow)"), "function");

@@ -331,8 +331,11 @@ TEST_F(MetaMapTest, TheComicTableDecidesWhereAChosenLevelGoes) {
     mLuaTexts.clear();
     map->OnLevelSelected(c.level);
     EXPECT_NE(TopModalName(), "LevelSelectionDialog") << "the level choice was popped";
-    ASSERT_EQ(mLuaTexts.size(), 1u);
+    ASSERT_FALSE(mLuaTexts.empty());
     EXPECT_EQ(mLuaTexts[0].text, c.text);
+    // The invitation, built at once, runs its level's script; a comic is
+    // only queued.
+    if (std::string(c.text).find("invitation") == std::string::npos) EXPECT_EQ(mLuaTexts.size(), 1u);
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), c.level - 1);
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), c.venue);
     Ticks(2);

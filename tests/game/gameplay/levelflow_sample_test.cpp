@@ -13,6 +13,7 @@
 
 #include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/game_state.h"
+#include "support/game_state_recorder.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/fx/effect.h"
 #include "gameplay/fx/effectsmanager.h"
@@ -100,6 +101,10 @@ TEST_F(SampleLevelFlow, APauseLetsGoOfAHeldGuestFirst) {
 TEST_F(SampleLevelFlow, ALostLevelRunsItsOutroOnceAndOffersTheSameLevelAgain) {
   TGameLevel* level = Play();
   ASSERT_NE(level, nullptr);
+  // The invitation that follows records its own block: the level's is read
+  // from the record of every state set.
+  std::vector<std::string> states;
+  TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&states));
   ASSERT_TRUE(RunLua("CheatLoseLevel()"));
   ASSERT_TRUE(TickUntil([&] { return level->GetGameMode() == TGameLevel::GM_LOST; }, 20));
   ASSERT_TRUE(TickUntil([this] { return RanCount("DoModal('scripts/outro.lua')") > 0; }, 5));
@@ -116,8 +121,10 @@ TEST_F(SampleLevelFlow, ALostLevelRunsItsOutroOnceAndOffersTheSameLevelAgain) {
   // Its button finishes the outro; the level's next tick hands over.
   ASSERT_TRUE(TapWindow("continue"));
   ASSERT_TRUE(TickUntil([this] { return RanCount("SwapToModal('scripts/invitation.lua');") > 0; }, 20));
-  EXPECT_EQ(GameState("begin-status"), "Replay_Level");
-  EXPECT_EQ(GameState("end-status"), "Replay_Level");
+  const auto replay = std::find(states.begin(), states.end(), "begin-status=Replay_Level");
+  ASSERT_NE(replay, states.end());
+  ASSERT_GE(std::distance(replay, states.end()), 3);
+  EXPECT_EQ(replay[2], "end-status=Replay_Level");
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "invitation"; }, 50)) << TopModalName();
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 0) << "the same level is offered again";
@@ -136,9 +143,10 @@ TEST_F(SampleLevelFlow, AWonLevelHandsOverToTheNextLevelsInvitation) {
   EXPECT_EQ(RanCount("SwapToModal('scripts/invitation.lua');"), 1u);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 1);
-  // Its button opens the next level's screen.
-  ASSERT_TRUE(TapWindow("play"));
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "maingamewindow"; }, 50)) << TopModalName();
+  // Its button opens the next level's planning.
+  ASSERT_TRUE(TapWindow("plan"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "selection"; }, 50)) << TopModalName();
+  EXPECT_EQ(RanCount("SwapToModal('scripts/selection_scripts/selection1.2.lua');"), 1u);
   EXPECT_EQ(Eval("levelSetting.passScore"), "250") << "level 1.2's file ran";
 }
 

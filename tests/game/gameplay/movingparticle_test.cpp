@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug.h"
 #include "core/display.h"
 #include "core/services.h"
 #include "core/texture/texture.h"

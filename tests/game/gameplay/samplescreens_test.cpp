@@ -107,16 +107,25 @@ TEST_F(SampleScreens, TheUpgradeWindowAnswersAnArcadeWaitThroughThePreferences) 
 }
 
 // After a story level the pick moves the story on by one level and the
-// next invitation shows in the place of the screen below the window; its
-// button plays that level.
+// next invitation shows in the place of the screen below the window;
+// planning a pick per row leads through the level's introduction to that
+// level.
 TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) {
   Open(Upgrade("Select Upgrade"), "button1");
   TapAndSettle("button1");
   TapAndSettle("chooseok");
   EXPECT_EQ(LastWrite("arcadeUpgrade"), nullptr);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
-  ASSERT_NE(FindWindow("play"), nullptr);
-  TapAndSettle("play");
+  ASSERT_NE(FindWindow("plan"), nullptr);
+  TapAndSettle("plan");
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "selection"; }, 50)) << TopModalName();
+  for (const char* picture : {"buttonImage00", "buttonImage10", "buttonImage20"}) TapAndSettle(picture);
+  TapAndSettle("chooseok");
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("choosecontinue") && FindWindow("choosecontinue")->IsVisible(); },
+                        200));
+  TapAndSettle("choosecontinue");
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "levelintro"; }, 50)) << TopModalName();
+  TapAndSettle("start");
   ASSERT_TRUE(TickUntil([this] { return FindWindow("GameWindow") != nullptr; }, 50));
   EXPECT_EQ(TopModalName(), "maingamewindow");
   TRect r;
@@ -134,7 +143,7 @@ TEST_F(SampleScreens, TheComicsLeadOn) {
     const char* button;
     const char* next;
   } cases[] = {
-      {"scripts/comicflow2.lua", "continue", "play"},
+      {"scripts/comicflow2.lua", "continue", "plan"},
       {"scripts/comicflow3.lua", "continue", "map"},
   };
   for (const auto& c : cases) {

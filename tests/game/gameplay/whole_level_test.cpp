@@ -175,11 +175,12 @@ TEST(WholeLevel, TheSampleLevelServedByTheScriptIsWonWithItsRecordsAndHandsOverA
     // The level end's records: the result block (level 1 of venue 1, the
     // furthest level reached before this win, won, the score, two stars),
     // the stored best and the expert flag, the career total, the wins and
-    // stars.
+    // stars; then the next level's invitation records its start (level 2).
     EXPECT_EQ(run.mStates,
               (std::vector<std::string>{"begin-status=Complete_Level", "add-value=1", "add-value=1",
                                         "add-value=yes", "add-value=" + std::to_string(score), "add-value=2",
-                                        "end-status=Complete_Level"}));
+                                        "end-status=Complete_Level", "begin-status=Start_Level", "add-value=2",
+                                        "end-status=Start_Level"}));
     for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
              {"Score1.1", std::to_string(score)},
              {"Expert1.1", "1"},
@@ -233,11 +234,13 @@ TEST(WholeLevel, AnArcadeCopyWithNobodySeatedIsLostAndOfferedAgainAlikeTwice) {
     EXPECT_EQ(result.lastScore, 0);
 
     // The records of a loss: the result block, the loss count, no stored
-    // best in arcade; then, after the outro, the level is offered again.
+    // best in arcade; then, after the outro, the level is offered again and
+    // its invitation records its start.
     EXPECT_EQ(run.mStates,
               (std::vector<std::string>{"begin-status=Complete_Level", "add-value=1", "add-value=1", "add-value=no",
                                         "add-value=0", "add-value=0", "end-status=Complete_Level",
-                                        "begin-status=Replay_Level", "add-value=1", "end-status=Replay_Level"}));
+                                        "begin-status=Replay_Level", "add-value=1", "end-status=Replay_Level",
+                                        "begin-status=Start_Level", "add-value=1", "end-status=Start_Level"}));
     ASSERT_NE(run.LastWrite("lossCount"), nullptr);
     EXPECT_EQ(run.LastWrite("lossCount")->value, "1");
     EXPECT_EQ(run.LastWrite("winCount"), nullptr);

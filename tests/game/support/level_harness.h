@@ -76,13 +76,17 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
+#include "frontend/comicwindow.h"
+#include "frontend/invitationphoto.h"
+#include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
 #include "frontend/outrowindow.h"
+#include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
-#include "frontend/comicwindow.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/selectiondialog.h"
 #include "host/audiosession.h"
 #include "host/headless_gl.h"
 #include "host/hostapp.h"
@@ -214,6 +218,10 @@ class LevelHarness : public ::testing::Test {
     TChooseWedding::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();
+    TSelectionDialog::RegisterWindowType();
+    TInvitationWindow::RegisterWindowType();
+    TInvitationPhoto::RegisterWindowType();
+    TSlidingBriselWindow::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
