@@ -262,9 +262,15 @@ TEST_F(UpgradeDialogTest, SavingRecordsThePickAndMovesTheStoryOn) {
     ASSERT_TRUE(Shown("chooseok"));
     ASSERT_TRUE(TapWindow("chooseok"));
     ASSERT_TRUE(TickUntil([&] { return !*alive; }, 50)) << "the dialog closes";
-    EXPECT_EQ(mStates, (std::vector<std::string>{"begin-status=Purchase", "add-value=" + std::to_string(global),
-                                                 "add-value=upgrades", std::string("add-value=") + c.subtype,
-                                                 "end-status=Purchase"}));
+    // The Purchase block comes first; the next screen may record its own
+    // (the invitation its "Start_Level").
+    const std::vector<std::string> purchase{"begin-status=Purchase", "add-value=" + std::to_string(global),
+                                            "add-value=upgrades", std::string("add-value=") + c.subtype,
+                                            "end-status=Purchase"};
+    ASSERT_GE(mStates.size(), purchase.size());
+    EXPECT_EQ(std::vector<std::string>(mStates.begin(), mStates.begin() + static_cast<long>(purchase.size())),
+              purchase);
+    EXPECT_EQ(std::count(mStates.begin(), mStates.end(), "begin-status=Purchase"), 1);
     EXPECT_EQ(TUpgradeDialog::ReadLevelUpgrades(c.venue, User()), expected);
     ASSERT_NE(LastWrite(str::getFormatted("levelUpgrade%d", c.venue).get_utf8()), nullptr);
     EXPECT_EQ(Prefs()->GetBinary(str::getFormatted("levelUpgrade%d", c.venue), nullptr, 0, User()), 40);
@@ -275,7 +281,7 @@ TEST_F(UpgradeDialogTest, SavingRecordsThePickAndMovesTheStoryOn) {
               str::getFormatted("%d, %d, %d, %d", offers[0], offers[1], offers[2], c.id).get_utf8());
     // The next screen is built in the place of the menu (the next case's
     // dialog opens over it).
-    const char* shown = std::string(c.next).find("invitation") != std::string::npos ? "play" : "map";
+    const char* shown = std::string(c.next).find("invitation") != std::string::npos ? "plan" : "map";
     ASSERT_TRUE(TickUntil([&] { return FindWindow(shown) != nullptr; }, 50)) << TopModalName();
   }
 }
@@ -313,7 +319,7 @@ TEST_F(UpgradeDialogTest, CallsThatCannotPickDoNothingHarmful) {
   const std::shared_ptr<const bool> alive = dialog->GetLivenessToken();
   ASSERT_TRUE(TapWindow("chooseok"));
   ASSERT_TRUE(TickUntil([&] { return !*alive; }, 50));
-  EXPECT_TRUE(mStates.empty());
+  EXPECT_EQ(std::count(mStates.begin(), mStates.end(), "begin-status=Purchase"), 0);
   EXPECT_EQ(LastWrite("levelUpgrade7"), nullptr);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 3);
   EXPECT_TRUE(RanText("SwapToModal('scripts/invitation.lua');"));
@@ -327,7 +333,7 @@ TEST_F(UpgradeDialogTest, CallsThatCannotPickDoNothingHarmful) {
   EXPECT_FALSE(RanText("SwapToModal")) << "a late call moves nothing on";
 
   // A level index past the record: nothing stored, the story moves on.
-  ASSERT_TRUE(TickUntil([this] { return FindWindow("play") != nullptr; }, 50)) << "the invitation";
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 50)) << "the invitation";
   dialog = Open(7, 12);
   ASSERT_NE(dialog, nullptr);
   mPrefWrites.clear();
@@ -451,8 +457,8 @@ TEST_F(UpgradeDialogArcadeTest, TheSampleScriptAnswersTheWait) {
 
 // The story between two weddings as a player meets it: level 1.2 (index 1)
 // won, its outro closed, the upgrade dialog the level queues, a pick and its
-// confirmation, and the invitation of level 1.3, whose button plays it with
-// the pick in force.
+// confirmation, and the invitation of level 1.3, whose planning leads to it
+// with the pick in force.
 TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitation) {
   TGameLevel* level = PlayLevel(1, 1);
   ASSERT_NE(level, nullptr);
@@ -472,12 +478,21 @@ TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitati
   EXPECT_FALSE(Level()->mPauseAllowed);
   ASSERT_TRUE(TapWindow("button3"));
   ASSERT_TRUE(TapWindow("chooseok"));
-  ASSERT_TRUE(TickUntil([this] { return FindWindow("play") != nullptr; }, 100)) << TopModalName();
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 100)) << TopModalName();
   EXPECT_EQ(Level(), nullptr) << "the invitation replaced the level";
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
   EXPECT_EQ(TUpgradeDialog::ReadLevelUpgrades(1, User())[1], 31);
-  ASSERT_TRUE(TapWindow("play"));
+  // The wedding planned, a pick a row, then the level's introduction.
+  ASSERT_TRUE(TapWindow("plan"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "selection"; }, 100)) << TopModalName();
+  for (const char* picture : {"buttonImage00", "buttonImage10", "buttonImage20"}) ASSERT_TRUE(TapWindow(picture));
+  ASSERT_TRUE(TapWindow("chooseok"));
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("choosecontinue") && FindWindow("choosecontinue")->IsVisible(); },
+                        300));
+  ASSERT_TRUE(TapWindow("choosecontinue"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "levelintro"; }, 100)) << TopModalName();
+  ASSERT_TRUE(TapWindow("start"));
   ASSERT_TRUE(TickUntil([this] { return Level() != nullptr && Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 200));
   EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
   EXPECT_TRUE(Level()->IsUpgradeAvailable(31)) << "the planner's upgrade is in force";
