@@ -75,13 +75,6 @@ bool DaeNotReadYet(const str& file, const char* what) {
 
 }  // namespace
 
-bool TDAEModelParser::ReadAllMeshes() {
-  // Only the first library is read.
-  const TiXmlElement* library = mRoot->FirstChildElement("library_geometries");
-  if (!library || !library->FirstChildElement("geometry")) return true;
-  return DaeNotReadYet(mName, "geometries");
-}
-
 bool TDAEModelParser::ReadAllModels() {
   for (const TiXmlElement* library = mRoot->FirstChildElement("library_visual_scenes"); library;
        library = library->NextSiblingElement("library_visual_scenes")) {

@@ -14,7 +14,9 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <climits>
 #include <map>
+#include <string>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "base/math.h"
 #include "base/str.h"
 #include "core/model/container_file.h"
+#include "core/render/renderer.h"
+#include "core/render/vertexset.h"
 
 namespace CV52 {
 
@@ -110,6 +114,37 @@ class TDAEModelParser {
     void SetCurrent(const str& id, std::vector<int32_t>* ints, std::vector<float>* floats, std::vector<str>* strings);
   };
 
+  // A merge key of one index group: position, normal (or colour) and
+  // texture-coordinate index; an input the primitive lacks gives kMissing.
+  struct ThreeInts {
+    static constexpr int32_t kMissing = INT32_MIN;
+    int32_t mPosition = kMissing;
+    int32_t mOther = kMissing;
+    int32_t mTexture = kMissing;
+    bool operator<(const ThreeInts& o) const {
+      if (mPosition != o.mPosition) return mPosition < o.mPosition;
+      if (mOther != o.mOther) return mOther < o.mOther;
+      return mTexture < o.mTexture;
+    }
+  };
+  // An input of a primitive: the accessor its source names (or none) and
+  // its position inside an index group.
+  struct SInputBinding {
+    const ArrayAccessor<float>* mAccessor = nullptr;
+    uint32_t mOffset = 0;
+  };
+  // Texture-coordinate inputs by set number.
+  using TTexCoordBindings = std::map<int32_t, SInputBinding>;
+  // What a primitive's vertices are built into.
+  template <class V>
+  struct SVertexBuild {
+    std::vector<V> mVertices;
+    std::vector<uint16_t> mIndices;
+    std::map<uint32_t, std::vector<uint32_t>> mVertexMap;
+    // Why the vertices could not be built.
+    std::string mError;
+  };
+
   // Imports the whole document under `root`: `name` is the container's base
   // name, `textureFolder` where images are sought (empty: "textures" beside
   // the document), `documentBytes` the document's size, the bound on every
@@ -167,6 +202,29 @@ class TDAEModelParser {
  private:
   // The folder beside the document, the "meter" of its unit.
   static str DefaultTextureFolder(const str& name);
+
+  // Geometry (dae_geometry.cpp). Each primitive element becomes one mesh;
+  // one whose indices leave their accessors or group, or that needs more
+  // vertices than 16-bit indices reach, makes none and fails with one line.
+  bool ParseGeometry(const TiXmlElement* geometry);
+  bool ParseMesh(const str& id, const TiXmlElement* mesh);
+  const ArrayAccessor<float>* ParseMeshVertices(const TiXmlElement* mesh) const;
+  bool ParseMeshTypeElement(const str& id, const ArrayAccessor<float>* position, const TiXmlElement* element,
+                            TRenderer::EDrawType drawType);
+  bool AddMesh(const str& id, const str& material, const SInputBinding& position, const TTexCoordBindings& texCoords,
+               SInputBinding normal, SInputBinding color, uint32_t inputs, const std::vector<int32_t>& indices,
+               TRenderer::EDrawType drawType);
+  bool GetTVertMesh(const std::vector<int32_t>& indices, uint32_t inputs, const SInputBinding& position,
+                    const TTexCoordBindings& texCoords, const SInputBinding& normal, SVertexBuild<TVert>* out) const;
+  bool GetTLitVertMesh(const std::vector<int32_t>& indices, uint32_t inputs, const SInputBinding& position,
+                       const TTexCoordBindings& texCoords, const SInputBinding& color,
+                       SVertexBuild<TLitVert>* out) const;
+  template <class V, class Fill>
+  bool BuildVertices(const std::vector<int32_t>& indices, uint32_t inputs, const SInputBinding& position,
+                     const TTexCoordBindings& texCoords, const SInputBinding& other, SVertexBuild<V>* out,
+                     Fill fill) const;
+  // One line naming the document and the geometry; answers false.
+  bool FailGeometry(const str& id, const std::string& why) const;
   void ReadUnitScale();
   bool ReadAllMeshes();
   bool ReadAllModels();
