@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/color.h"
 #include "base/math.h"
 #include "base/str.h"
 #include "core/model/container_file.h"
@@ -29,6 +30,7 @@
 
 namespace CV52 {
 
+class T3dEffect;
 class TEffect;
 class TSkeleton;
 class TTexture;
@@ -145,6 +147,16 @@ class TDAEModelParser {
     std::string mError;
   };
 
+  // A "sampler2D" of an effect: its texture, filtering (TBasicEffect's
+  // EFilteringMode) and wrap modes (ETextureMapMode); -1 for a sampler no
+  // "newparam" declared.
+  struct TextureSampler {
+    std::shared_ptr<TTexture> mTexture;
+    int32_t mFilter = -1;
+    int32_t mWrapS = -1;
+    int32_t mWrapT = -1;
+  };
+
   // Imports the whole document under `root`: `name` is the container's base
   // name, `textureFolder` where images are sought (empty: "textures" beside
   // the document), `documentBytes` the document's size, the bound on every
@@ -160,6 +172,18 @@ class TDAEModelParser {
   // first character), or null.
   const ArrayAccessor<float>* GetFloatSourceFromInput(const TiXmlElement* input) const;
   const ArrayAccessor<str>* GetStringSourceFromInput(const TiXmlElement* input) const;
+
+  // Materials (dae_materials.cpp). The first call reads every image, effect
+  // and material library of the document; each call then sets `effect` to
+  // the effect stored under `id`, leaving it as it was when there is none.
+  // Always true.
+  bool FindMaterial(std::shared_ptr<TEffect>* effect, const str& id);
+  // A "color" child's four numbers (missing ones 0), or all 0 without one.
+  static TColor ParseColor(const TiXmlElement* element);
+  // A "float" child's first number, or 0 without one.
+  static float ParseFloat(const TiXmlElement* element);
+  // "WRAP" 1, "MIRROR" 2, "CLAMP", "BORDER" and "NONE" 0, anything else 1.
+  static int32_t NameToMapMode(std::string_view name);
 
   // The number of components a COLLADA value type holds ("float3" 3,
   // "float4x4" 16), compared in lower case; 1 for a name not in the table.
@@ -197,6 +221,7 @@ class TDAEModelParser {
   std::map<str, std::vector<TMeshMaterialData>> mSceneInstances;
   std::map<str, std::vector<TMeshMaterialData>> mGeometryMeshes;
   std::map<str, std::vector<TMeshMaterialData>> mControllerSkins;
+  std::map<str, TextureSampler> mSamplers;
   bool mLibrariesRead = false;
 
  private:
@@ -223,6 +248,20 @@ class TDAEModelParser {
   bool BuildVertices(const std::vector<int32_t>& indices, uint32_t inputs, const SInputBinding& position,
                      const TTexCoordBindings& texCoords, const SInputBinding& other, SVertexBuild<V>* out,
                      Fill fill) const;
+  bool ParseImageLib(const TiXmlElement* root);
+  bool ParseEffectLib(const TiXmlElement* root);
+  bool ParseMaterialLib(const TiXmlElement* root);
+  bool ParseImages(const TiXmlElement* element);
+  bool ParseEffects(const TiXmlElement* library);
+  bool ParseMaterials(const TiXmlElement* library);
+  bool AddImage(const TiXmlElement* image);
+  bool AddEffect(const TiXmlElement* effect);
+  bool AddMaterial(const TiXmlElement* material);
+  bool ParseNewParamSurfaces(const TiXmlElement* profile);
+  bool ParseNewParamSamplers(const TiXmlElement* profile);
+  bool ParseTechnique(const TiXmlElement* profile, const str& id);
+  bool ReadEffect(const TiXmlElement* shading, T3dEffect* effect);
+
   // One line naming the document and the geometry; answers false.
   bool FailGeometry(const str& id, const std::string& why) const;
   void ReadUnitScale();
