@@ -226,6 +226,14 @@ bool TDAEModelParser::GetTLitVertMesh(const std::vector<int32_t>& indices, uint3
                        });
 }
 
+void TDAEModelParser::RegisterMesh(const str& id, const std::shared_ptr<TMesh>& mesh) {
+  TAssetManager* manager = TAssetManager::GetInstance();
+  if (!manager) return;
+  str name = id;
+  while (manager->GetAsset(name)) name += "_";
+  manager->AddAsset(name, mesh, false);
+}
+
 bool TDAEModelParser::AddMesh(const str& id, const str& material, const SInputBinding& position,
                               const TTexCoordBindings& texCoords, SInputBinding normal, SInputBinding color,
                               uint32_t inputs, const std::vector<int32_t>& indices, TRenderer::EDrawType drawType) {
@@ -250,11 +258,7 @@ bool TDAEModelParser::AddMesh(const str& id, const str& material, const SInputBi
     vertexMap = std::move(built.mVertexMap);
   }
   mMeshVertexMaps[mesh] = std::move(vertexMap);
-  if (TAssetManager* manager = TAssetManager::GetInstance()) {
-    str name = id;
-    while (manager->GetAsset(name)) name += "_";
-    manager->AddAsset(name, mesh, false);
-  }
+  RegisterMesh(id, mesh);
   mGeometryMeshes[id].emplace_back(mesh, material);
   mMeshes.Add(mesh);
   return true;

@@ -75,14 +75,6 @@ bool DaeNotReadYet(const str& file, const char* what) {
 
 }  // namespace
 
-bool TDAEModelParser::ReadAllModels() {
-  for (const TiXmlElement* library = mRoot->FirstChildElement("library_visual_scenes"); library;
-       library = library->NextSiblingElement("library_visual_scenes")) {
-    if (library->FirstChildElement("visual_scene")) return DaeNotReadYet(mName, "visual scenes");
-  }
-  return true;
-}
-
 bool TDAEModelParser::ReadAllAnimations() {
   if (mRoot->FirstChildElement("library_animations")) return DaeNotReadYet(mName, "animations");
   return true;

@@ -32,6 +32,7 @@ namespace CV52 {
 
 class T3dEffect;
 class TEffect;
+class TBone;
 class TSkeleton;
 class TTexture;
 
@@ -248,6 +249,32 @@ class TDAEModelParser {
   bool BuildVertices(const std::vector<int32_t>& indices, uint32_t inputs, const SInputBinding& position,
                      const TTexCoordBindings& texCoords, const SInputBinding& other, SVertexBuild<V>* out,
                      Fill fill) const;
+  // Registers a mesh under `id`, with "_" appended while the name is taken.
+  void RegisterMesh(const str& id, const std::shared_ptr<TMesh>& mesh);
+
+  // Scenes, skins and skeletons (dae_scenes.cpp).
+  bool ParseLibraryVisualScene(const TiXmlElement* library);
+  bool ParseVisualScene(const TiXmlElement* scene);
+  bool FindRootSkeletonNode(const TiXmlElement* node, str* root, const TiXmlElement* scene);
+  bool FindMutualAncestorBone(const TiXmlElement* scene, const str& a, const str& b, str* result);
+  bool FindMutualAncestorBoneFromNode(const TiXmlElement* node, const str& a, bool* foundA, const str& b,
+                                      bool* foundB, str* result);
+  bool ParseNode(const TiXmlElement* node, const str& sceneId, const str& root);
+  bool ParseMeshInstances(const str& nodeId, const TiXmlElement* instance, const str& root,
+                          std::vector<TMeshMaterialData>* pieces);
+  bool FindMesh(std::vector<TMeshMaterialData>* pieces, const str& geometryId);
+  bool FindSkin(std::vector<TMeshMaterialData>* pieces, const str& controllerId, const str& root);
+  bool ParseController(const TiXmlElement* controller);
+  bool ParseSkin(const str& controllerId, const TiXmlElement* skin, const TMeshMaterialData& piece);
+  bool CreateSkinnedMesh(const str& controllerId, const TMat4& bindShape, const ArrayAccessor<str>& jointNames,
+                         const ArrayAccessor<float>& inverseBinds, const ArrayAccessor<float>& weights,
+                         const std::vector<int32_t>& v, const std::vector<int32_t>& influenceCounts, uint32_t inputs,
+                         uint32_t jointOffset, uint32_t weightOffset, const TMeshMaterialData& piece);
+  bool FindSkeleton(std::shared_ptr<TSkeleton>* skeleton, const str& rootId);
+  bool CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId, const TiXmlElement* element);
+  bool CreateSkeletonFromRootNode(std::shared_ptr<TSkeleton>* skeleton, const TiXmlElement* node, const str& rootId);
+  bool AddSkeletonBoneFromNode(std::vector<TBone>* bones, const TiXmlElement* node, uint32_t parent);
+
   bool ParseImageLib(const TiXmlElement* root);
   bool ParseEffectLib(const TiXmlElement* root);
   bool ParseMaterialLib(const TiXmlElement* root);
