@@ -63,21 +63,4 @@ void TDAEModelParser::ReadUnitScale() {
   mUnitScale = scale;
 }
 
-namespace {
-
-// Imports of kinds this build does not read yet fail the import with one
-// line, so that the document is not taken for whole.
-bool DaeNotReadYet(const str& file, const char* what) {
-  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: %s not imported: this build does not read them yet",
-                               jxLogExcerpt(file), what));
-  return false;
-}
-
-}  // namespace
-
-bool TDAEModelParser::ReadAllAnimations() {
-  if (mRoot->FirstChildElement("library_animations")) return DaeNotReadYet(mName, "animations");
-  return true;
-}
-
 }  // namespace CV52

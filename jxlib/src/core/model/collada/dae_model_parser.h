@@ -32,6 +32,7 @@ namespace CV52 {
 
 class T3dEffect;
 class TEffect;
+struct TAnimationChannel;
 class TBone;
 class TSkeleton;
 class TTexture;
@@ -274,6 +275,10 @@ class TDAEModelParser {
   bool CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId, const TiXmlElement* element);
   bool CreateSkeletonFromRootNode(std::shared_ptr<TSkeleton>* skeleton, const TiXmlElement* node, const str& rootId);
   bool AddSkeletonBoneFromNode(std::vector<TBone>* bones, const TiXmlElement* node, uint32_t parent);
+
+  // Animations (dae_animations.cpp).
+  bool ParseLibraryAnimations(const TiXmlElement* library);
+  bool ParseAnimations(const TiXmlElement* animation, std::vector<TAnimationChannel>* channels, float* duration);
 
   bool ParseImageLib(const TiXmlElement* root);
   bool ParseEffectLib(const TiXmlElement* root);
