@@ -153,3 +153,43 @@ TEST(DaeDocumentSettings, TextureFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DaeFileTest, AFailingGeometryLeavesTheRestImportedAndRegistered) {
+  const char* kPositions = R"(<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
+      <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>)";
+  PutModel("models/mixed.dae",
+           DaeDocument(std::string("<library_geometries><geometry id=\"bad\"><mesh>") + kPositions +
+                       R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 7</p>
+                       </triangles></mesh></geometry><geometry id="good"><mesh>)" +
+                       kPositions +
+                       R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p>
+                       </triangles></mesh></geometry></library_geometries>
+                       <library_visual_scenes><visual_scene id="vs"><node id="n"><instance_geometry url="#good"/>
+                       </node></visual_scene></library_visual_scenes>
+                       <library_animations><animation id="a"><source id="t"><float_array id="ta" count="1">0
+                       </float_array><technique_common><accessor source="#ta" count="1"><param name="TIME"
+                       type="float"/></accessor></technique_common></source><source id="m"><float_array id="ma"
+                       count="16">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</float_array><technique_common><accessor
+                       source="#ma" count="1" stride="16"><param name="T" type="float4x4"/></accessor>
+                       </technique_common></source><sampler id="s"><input semantic="INPUT" source="#t"/>
+                       <input semantic="OUTPUT" source="#m"/></sampler><channel source="#s" target="n/matrix"/>
+                       </animation></library_animations>
+                       <scene><instance_visual_scene url="#vs"/></scene>)"));
+  TDaeFile file(str("models/mixed.dae"));
+  TDbgCapture log;
+  EXPECT_FALSE(file.Process());
+  EXPECT_EQ(file.GetLoadState(), TAsset::kLoadFailed);
+  EXPECT_EQ(log.Count("models/mixed: geometry bad"), 1u);
+  EXPECT_EQ(file.GetMeshes().Size(), 1);
+  EXPECT_EQ(file.GetModels().Size(), 1);
+  EXPECT_EQ(file.GetAnimations().Size(), 1);
+  EXPECT_NE(mManager.GetAsset(str("models/mixed<good>")), nullptr);
+  EXPECT_NE(mManager.GetAsset(str("models/mixed<vs>")), nullptr);
+  EXPECT_NE(mManager.GetAsset(str("models/mixed<animation>")), nullptr);
+}
+
+}  // namespace
