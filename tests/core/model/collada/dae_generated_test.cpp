@@ -1,0 +1,108 @@
+// Generated documents imported whole: the grid's vertices, the skin's
+// weights, the skeleton and the animation, each against what the
+// generator's parameters say on their own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/model/collada/dae_model_parser.h"
+#include "core/model/mesh.h"
+#include "core/model/model.h"
+#include "core/model/skeletal_animation.h"
+#include "core/model/skeleton.h"
+#include "core/model/skin_mesh.h"
+#include "dae_fixture.h"
+#include "dae_grid_sample.h"
+
+namespace {
+
+using namespace CV52;
+using daetest::TParsedXml;
+
+TEST(DaeGenerated, AGridImportsAsItsParametersSay) {
+  for (int cells : {1, 3, 7}) {
+    SCOPED_TRACE(cells);
+    SDaeGridSample sample;
+    sample.mCells = cells;
+    const std::string text = jxDaeGridSample(sample);
+    TParsedXml document(text);
+    const TDAEModelParser parser(str("models/grid"), document.Root(), str(), text.size());
+    EXPECT_TRUE(parser.mSuccess);
+    ASSERT_EQ(parser.mMeshes.Size(), 1);
+    auto* mesh = dynamic_cast<TMeshImpl*>(parser.mGeometryMeshes.at(str("grid"))[0].mMesh.get());
+    ASSERT_NE(mesh, nullptr);
+    const int side = cells + 1;
+    ASSERT_EQ(mesh->GetNumVerts(), static_cast<uint32_t>(side * side));
+    ASSERT_EQ(mesh->GetNumIndices(), static_cast<uint32_t>(6 * cells * cells));
+    // Each vertex appears first as a corner of the cells in row order; find
+    // it by position and check all it carries.
+    for (uint32_t k = 0; k < mesh->GetNumVerts(); ++k) {
+      const TVert& v = mesh->GetVerts()[k];
+      const float i = v.mPosition.x, j = v.mPosition.y;
+      EXPECT_EQ(v.mPosition.z, 0.0f);
+      EXPECT_EQ(v.mNormal.z, 1.0f);
+      EXPECT_NEAR(v.mUV.x, i / cells, 1e-6f);
+      EXPECT_NEAR(v.mUV.y, 1.0f - j / cells, 1e-6f);
+    }
+    // The first cell: corners (0,0), (1,0), (1,1), (0,1) as vertices 0 to 3.
+    EXPECT_EQ(mesh->GetIndexList()[0], 0);
+    EXPECT_EQ(mesh->GetVerts()[2].mPosition.x, 1.0f);
+    EXPECT_EQ(mesh->GetVerts()[2].mPosition.y, 1.0f);
+    ASSERT_EQ(parser.mModels.Size(), 1);
+  }
+}
+
+TEST(DaeGenerated, ASkinnedAnimatedGridImportsAsItsParametersSay) {
+  SDaeGridSample sample;
+  sample.mCells = 6;
+  sample.mBones = 8;
+  sample.mKeys = 5;
+  sample.mSkin = sample.mAnimate = true;
+  const std::string text = jxDaeGridSample(sample);
+  TParsedXml document(text);
+  const TDAEModelParser parser(str("models/rig"), document.Root(), str(), text.size());
+  EXPECT_TRUE(parser.mSuccess);
+  const auto& skins = parser.mControllerSkins.at(str("skin"));
+  ASSERT_EQ(skins.size(), 1u);
+  auto* skin = dynamic_cast<TSkinMesh*>(skins[0].mMesh.get());
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->GetBoneNames().size(), 8u);
+  TMeshImpl& base = *skin->GetBaseMesh();
+  for (uint32_t k = 0; k < skin->GetNumVerts(); ++k) {
+    const int column = static_cast<int>(base.GetVerts()[k].mPosition.x);
+    const auto& info = skin->GetSkinInfo()[k];
+    const float shares[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+    for (int q = 0; q < 4; ++q) {
+      EXPECT_EQ(info.mBones[q], (sample.FirstBone(column) + q) % sample.mBones) << k;
+      EXPECT_FLOAT_EQ(info.mWeights[q], shares[q]) << k;
+    }
+  }
+  for (int b = 0; b < sample.mBones; ++b)
+    EXPECT_FLOAT_EQ(skin->GetSkinMatrices()[b].mInvBind.m[0][3], -sample.BoneX(b)) << b;
+
+  ASSERT_EQ(parser.mModels.Size(), 1);
+  auto model = std::dynamic_pointer_cast<TSkinnedModel>(
+      const_cast<TContainerFile::TModelList&>(parser.mModels).GetFront());
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->GetSkeleton(), nullptr);
+  const auto& bones = model->GetSkeleton()->GetBones();
+  ASSERT_EQ(bones.size(), static_cast<size_t>(sample.mBones + 1));
+  EXPECT_STREQ(bones[0].GetName().get_utf8(), "rig");
+  EXPECT_FLOAT_EQ(bones[3].GetBindMatrix().m[0][3], sample.BoneX(2));
+
+  ASSERT_EQ(parser.mAnimations.Size(), 1);
+  auto animation = std::dynamic_pointer_cast<TSkeletalAnimation>(
+      const_cast<TContainerFile::TAnimationList&>(parser.mAnimations).GetFront());
+  ASSERT_NE(animation, nullptr);
+  EXPECT_FLOAT_EQ(animation->GetDuration(), sample.mDuration);
+  ASSERT_EQ(animation->GetChannels().size(), static_cast<size_t>(sample.mBones));
+  const TAnimationChannel& channel = animation->GetChannels()[5];
+  EXPECT_STREQ(channel.mBoneId.get_utf8(), "b5");
+  ASSERT_EQ(channel.mTranslations.size(), static_cast<size_t>(sample.mKeys));
+  EXPECT_FLOAT_EQ(channel.mTranslations[3].x, sample.BoneX(5));
+  EXPECT_FLOAT_EQ(channel.mTranslations[3].y, sample.KeyLift(5, 3));
+  EXPECT_EQ(channel.mRotations[3], TQuat::IDENTITY);
+}
+
+}  // namespace
