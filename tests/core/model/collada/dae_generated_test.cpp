@@ -6,7 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/model/collada/dae_file.h"
 #include "core/model/collada/dae_model_parser.h"
+#include "core/model/container_fixture.h"
 #include "core/model/mesh.h"
 #include "core/model/model.h"
 #include "core/model/skeletal_animation.h"
@@ -14,6 +16,7 @@
 #include "core/model/skin_mesh.h"
 #include "dae_fixture.h"
 #include "dae_grid_sample.h"
+#include "q3d_writer.h"
 
 namespace {
 
@@ -103,6 +106,99 @@ TEST(DaeGenerated, ASkinnedAnimatedGridImportsAsItsParametersSay) {
   EXPECT_FLOAT_EQ(channel.mTranslations[3].x, sample.BoneX(5));
   EXPECT_FLOAT_EQ(channel.mTranslations[3].y, sample.KeyLift(5, 3));
   EXPECT_EQ(channel.mRotations[3], TQuat::IDENTITY);
+}
+
+}  // namespace
+
+namespace {
+
+class DaeGeneratedFileTest : public modeltest::ContainerTest {};
+
+TEST_F(DaeGeneratedFileTest, TheImportWrittenAsAModelFileLoadsBackEqual) {
+  SDaeGridSample sample;
+  sample.mCells = 5;
+  sample.mBones = 6;
+  sample.mKeys = 4;
+  sample.mSkin = sample.mAnimate = true;
+  PutModel("models/rig.dae", jxDaeGridSample(sample));
+  const std::shared_ptr<TContainerFile> dae = TContainerFile::Get(str("models/rig.dae"), true);
+  ASSERT_NE(dae, nullptr);
+  ASSERT_EQ(dae->GetLoadState(), TAsset::kLoaded);
+  TQ3dWriter writer;
+  writer.AddContainer(*dae);
+  PutModel("models/copy.q3d", writer.Serialize());
+  const std::shared_ptr<TContainerFile> q3d = TContainerFile::Get(str("models/copy.q3d"), true);
+  ASSERT_NE(q3d, nullptr);
+  ASSERT_EQ(q3d->GetLoadState(), TAsset::kLoaded);
+
+  // Meshes: the plain grid and its skin, vertex for vertex.
+  for (const char* name : {"grid", "skin"}) {
+    SCOPED_TRACE(name);
+    const std::shared_ptr<TMesh> a = dae->GetMesh(str(name));
+    const std::shared_ptr<TMesh> b = q3d->GetMesh(str(name));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->GetNumVerts(), b->GetNumVerts());
+    ASSERT_EQ(a->GetNumIndices(), b->GetNumIndices());
+    for (uint32_t k = 0; k < a->GetNumIndices(); ++k) ASSERT_EQ(a->GetIndices()[k], b->GetIndices()[k]);
+    for (uint32_t k = 0; k < a->GetNumVerts(); ++k) {
+      const TVert& x = a->GetVerts()[k];
+      const TVert& y = b->GetVerts()[k];
+      EXPECT_NEAR(x.mPosition.x, y.mPosition.x, 1e-5f);
+      EXPECT_NEAR(x.mPosition.y, y.mPosition.y, 1e-5f);
+      EXPECT_NEAR(x.mNormal.z, y.mNormal.z, 1e-5f);
+      EXPECT_NEAR(x.mUV.x, y.mUV.x, 1e-5f);
+      EXPECT_NEAR(x.mUV.y, y.mUV.y, 1e-5f);
+    }
+  }
+  auto* skinA = dynamic_cast<TSkinMesh*>(dae->GetMesh(str("skin")).get());
+  auto* skinB = dynamic_cast<TSkinMesh*>(q3d->GetMesh(str("skin")).get());
+  ASSERT_NE(skinA, nullptr);
+  ASSERT_NE(skinB, nullptr);
+  ASSERT_EQ(skinA->GetSkinInfo().size(), skinB->GetSkinInfo().size());
+  for (size_t k = 0; k < skinA->GetSkinInfo().size(); ++k)
+    for (int q = 0; q < 4; ++q) {
+      EXPECT_EQ(skinA->GetSkinInfo()[k].mBones[q], skinB->GetSkinInfo()[k].mBones[q]);
+      EXPECT_NEAR(skinA->GetSkinInfo()[k].mWeights[q], skinB->GetSkinInfo()[k].mWeights[q], 1e-5f);
+    }
+  ASSERT_EQ(skinA->GetSkinMatrices().size(), skinB->GetSkinMatrices().size());
+  for (size_t k = 0; k < skinA->GetSkinMatrices().size(); ++k)
+    for (int e = 0; e < 16; ++e)
+      EXPECT_NEAR(skinA->GetSkinMatrices()[k].mInvBind.m[e / 4][e % 4],
+                  skinB->GetSkinMatrices()[k].mInvBind.m[e / 4][e % 4], 1e-5f);
+
+  // The skeleton and the animation.
+  auto modelA = std::dynamic_pointer_cast<TSkinnedModel>(dae->GetModel(str("scene")));
+  auto modelB = std::dynamic_pointer_cast<TSkinnedModel>(q3d->GetModel(str("scene")));
+  ASSERT_NE(modelA, nullptr);
+  ASSERT_NE(modelB, nullptr);
+  ASSERT_NE(modelB->GetSkeleton(), nullptr);
+  const auto& bonesA = modelA->GetSkeleton()->GetBones();
+  const auto& bonesB = modelB->GetSkeleton()->GetBones();
+  ASSERT_EQ(bonesA.size(), bonesB.size());
+  for (size_t k = 0; k < bonesA.size(); ++k) {
+    EXPECT_EQ(bonesA[k].GetName(), bonesB[k].GetName());
+    EXPECT_EQ(bonesA[k].GetParentIndex(), bonesB[k].GetParentIndex());
+    for (int e = 0; e < 16; ++e)
+      EXPECT_NEAR(bonesA[k].GetBindMatrix().m[e / 4][e % 4], bonesB[k].GetBindMatrix().m[e / 4][e % 4], 1e-5f);
+  }
+  auto animA = std::dynamic_pointer_cast<TSkeletalAnimation>(dae->GetAnimation(str("animation")));
+  auto animB = std::dynamic_pointer_cast<TSkeletalAnimation>(q3d->GetAnimation(str("animation")));
+  ASSERT_NE(animA, nullptr);
+  ASSERT_NE(animB, nullptr);
+  EXPECT_NEAR(animA->GetDuration(), animB->GetDuration(), 1e-5f);
+  ASSERT_EQ(animA->GetChannels().size(), animB->GetChannels().size());
+  for (size_t c = 0; c < animA->GetChannels().size(); ++c) {
+    const auto& x = animA->GetChannels()[c];
+    const auto& y = animB->GetChannels()[c];
+    EXPECT_EQ(x.mBoneId, y.mBoneId);
+    ASSERT_EQ(x.mTranslations.size(), y.mTranslations.size());
+    for (size_t k = 0; k < x.mTranslations.size(); ++k) {
+      EXPECT_NEAR(x.mTranslations[k].y, y.mTranslations[k].y, 1e-5f);
+      EXPECT_NEAR(x.mScales[k].x, y.mScales[k].x, 1e-5f);
+      EXPECT_NEAR(x.mRotations[k].w, y.mRotations[k].w, 1e-5f);
+    }
+  }
 }
 
 }  // namespace
