@@ -3,6 +3,7 @@
 // generator's parameters say on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "core/model/skeleton.h"
 #include "core/model/skin_mesh.h"
 #include "dae_fixture.h"
+#include "host/timesource.h"
 #include "dae_grid_sample.h"
 #include "q3d_writer.h"
 
@@ -199,6 +201,62 @@ TEST_F(DaeGeneratedFileTest, TheImportWrittenAsAModelFileLoadsBackEqual) {
       EXPECT_NEAR(x.mRotations[k].w, y.mRotations[k].w, 1e-5f);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DaeGenerated, APosedSkinnedGridFollowsItsBonesKeys) {
+  SDaeGridSample sample;
+  sample.mCells = 8;
+  sample.mBones = 5;
+  sample.mKeys = 5;
+  sample.mDuration = 2.0f;
+  sample.mSkin = sample.mAnimate = true;
+  const std::string text = jxDaeGridSample(sample);
+  TParsedXml document(text);
+  const TDAEModelParser parser(str("models/posed"), document.Root(), str(), text.size());
+  ASSERT_TRUE(parser.mSuccess);
+  auto model = std::dynamic_pointer_cast<TSkinnedModel>(
+      const_cast<TContainerFile::TModelList&>(parser.mModels).GetFront());
+  std::shared_ptr<TAnimation> animation = const_cast<TContainerFile::TAnimationList&>(parser.mAnimations).GetFront();
+  auto* skin = dynamic_cast<TSkinMesh*>(parser.mControllerSkins.at(str("skin"))[0].mMesh.get());
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(skin, nullptr);
+  TSkeleton skeleton(*model->GetSkeleton());
+
+  TManualTimeScope clock(1000);
+  auto instance = T3dAnimationInstance::Create(animation, nullptr, 1.0f);
+  clock.AdvanceMs(500);
+  skeleton.SetToAnimatedState({instance});
+  skeleton.UpdateBoneMatrices();
+  skin->Pose(skeleton);
+
+  // The test's own maths: keys play evenly, keys / duration a second, so
+  // t = 0.5 is frame 1.25. Each bone then lifts by its keys' mix, and its
+  // inverse bind undoes its place along x: a vertex rises by the weighted
+  // lifts of its four bones and moves no other way.
+  const float frame = 0.5f * sample.mKeys / sample.mDuration;
+  const int k0 = static_cast<int>(frame);
+  const float f = frame - k0;
+  auto lift = [&](int bone) { return (1 - f) * sample.KeyLift(bone, k0) + f * sample.KeyLift(bone, k0 + 1); };
+  const float shares[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+  TMeshImpl& base = *skin->GetBaseMesh();
+  const TVert* posed = skin->GetVerts();
+  ASSERT_NE(posed, nullptr);
+  float largest = 0.0f;
+  for (uint32_t k = 0; k < skin->GetNumVerts(); ++k) {
+    const TVec3 bind = base.GetVerts()[k].mPosition;
+    const int column = static_cast<int>(bind.x);
+    float rise = 0.0f;
+    for (int q = 0; q < 4; ++q) rise += shares[q] * lift((sample.FirstBone(column) + q) % sample.mBones);
+    EXPECT_NEAR(posed[k].mPosition.x, bind.x, 1e-4f) << k;
+    EXPECT_NEAR(posed[k].mPosition.y, bind.y + rise, 1e-4f) << k;
+    EXPECT_NEAR(posed[k].mPosition.z, 0.0f, 1e-4f) << k;
+    largest = std::max(largest, rise);
+  }
+  EXPECT_GT(largest, 0.04f);  // the pose moved the grid, not only kept it
 }
 
 }  // namespace
