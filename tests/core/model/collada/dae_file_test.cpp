@@ -27,6 +27,14 @@ std::string DaeFileNested(int depth) {
   return text + "</COLLADA>";
 }
 
+// A visual scene whose nodes nest `depth` deep, each instancing nothing.
+std::string DaeFileNodeTree(int depth) {
+  std::string text = "<COLLADA><library_visual_scenes><visual_scene id=\"vs\">";
+  for (int i = 0; i < depth; ++i) text += "<node id=\"n" + std::to_string(i) + "\" sid=\"s\">";
+  for (int i = 0; i < depth; ++i) text += "</node>";
+  return text + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene></COLLADA>";
+}
+
 TEST_F(DaeFileTest, RootChecksLeaveABadDocumentUnprocessed) {
   const char* kNoRoot = "has no root element.";
   const char* kWrongRoot = "missing 'COLLADA' element.";
@@ -44,6 +52,7 @@ TEST_F(DaeFileTest, RootChecksLeaveABadDocumentUnprocessed) {
       {"nested 100,000 deep", DaeFileNested(100000), false, TAsset::kNotLoaded, kNoRoot},
       {"nested 300 deep", DaeFileNested(300), false, TAsset::kNotLoaded, kNoRoot},
       {"nested 250 deep", DaeFileNested(250), true, TAsset::kLoaded, nullptr},
+      {"a node tree 10,000 deep", DaeFileNodeTree(10000), false, TAsset::kNotLoaded, kNoRoot},
       {"empty COLLADA", "<COLLADA/>", true, TAsset::kLoaded, nullptr},
       {"a document with an asset only", DaeDocument("", "<unit meter=\"0.01\"/>"), true, TAsset::kLoaded, nullptr},
   };
