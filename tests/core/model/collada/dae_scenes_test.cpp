@@ -221,6 +221,31 @@ TEST(DaeScenes, InverseBindPosesScaleWithTheUnit) {
   EXPECT_EQ(skins[0]->GetSkinInfo()[0].mWeights[0], 1.0f);
 }
 
+TEST(DaeScenes, TwoScenesOfOneIdCollectUnderItAndKeepTheFirstRoot) {
+  TParsedXml document(DaeScenesDocument("1", 1, "1 1 1", "0 0 0 0 0 0", kDaeScenesNodes, 1, "1",
+                                        R"(<library_visual_scenes><visual_scene id="vs">
+      <node id="r2" sid="R2"><node id="x" sid="X"/></node>
+      <node id="m"><instance_controller url="#ctrl"><skeleton>#r2</skeleton></instance_controller></node>
+      <node id="g"><instance_geometry url="#geom"/></node></visual_scene></library_visual_scenes>)"));
+  const TDAEModelParser parser(str("models/two"), document.Root(), str(), 1u << 20);
+  EXPECT_TRUE(parser.mSuccess);
+  const auto& pieces = parser.mSceneInstances.at(str("vs"));
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_STREQ(pieces[0].mSkeletonRoot.get_utf8(), "a");
+  EXPECT_STREQ(pieces[1].mSkeletonRoot.get_utf8(), "r2");
+  EXPECT_STREQ(pieces[2].mSkeletonRoot.get_utf8(), "");
+  const auto models = DaeScenesModels(parser);
+  ASSERT_EQ(models.size(), 1u);
+  // The pieces of the other root are left out; the plain one stays.
+  auto& parts = models[0]->GetMeshDataList();
+  ASSERT_EQ(parts.Size(), 2);
+  EXPECT_STREQ(parts.GetFront().mBoneNodeId.get_utf8(), "skinned");
+  EXPECT_STREQ(parts.GetBack().mBoneNodeId.get_utf8(), "g");
+  ASSERT_NE(models[0]->GetSkeleton(), nullptr);
+  ASSERT_EQ(models[0]->GetSkeleton()->GetBones().size(), 1u);
+  EXPECT_STREQ(models[0]->GetSkeleton()->GetBones()[0].GetName().get_utf8(), "A");
+}
+
 TEST(DaeScenes, ScenesThatInstanceNothingReadNoLibrary) {
   TParsedXml document(DaeDocument(R"(<library_images><image id="i"><init_from>x.png</init_from></image>
       </library_images><library_visual_scenes><visual_scene id="vs"><node id="n"/></visual_scene>
