@@ -14,7 +14,7 @@
 #include "core/model/camera.h"
 #include "core/model/container_fixture.h"
 #include "core/model/container_file.h"
-#include "core/model/dae_file.h"
+#include "core/model/collada/dae_file.h"
 #include "core/model/mesh.h"
 #include "core/model/model.h"
 #include "core/model/model_convert.h"
@@ -315,7 +315,7 @@ TEST_F(ContainerTest, ElementsResolveBySubAssetNameExceptCameras) {
 
 TEST_F(ContainerTest, TheNameChoosesTheContainerClass) {
   PutModel("models/a.q3d.dae", "<COLLADA/>");
-  PutModel("models/b.dae", "<COLLADA/>");
+  PutModel("models/b.dae", "<collada/>");
   PutModel("models/c.lua", "return 1");
   struct {
     const char* name;
@@ -324,7 +324,7 @@ TEST_F(ContainerTest, TheNameChoosesTheContainerClass) {
     int32_t state;
   } const kCases[] = {
       {"models/a.q3d.dae", "TQ3dFile", "models/a", TAsset::kLoadFailed},  // a model file that does not parse
-      {"models/b.dae", "TDaeFile", "models/b", TAsset::kLoadFailed},       // no COLLADA reader in this build
+      {"models/b.dae", "TDaeFile", "models/b", TAsset::kLoadFailed},       // a root other than COLLADA
       {"models/c.lua", nullptr, "", 0},
       {"models/nothing", nullptr, "", 0},
   };

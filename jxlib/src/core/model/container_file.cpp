@@ -2,7 +2,7 @@
 
 #include "core/anim/animation.h"
 #include "core/model/camera.h"
-#include "core/model/dae_file.h"
+#include "core/model/collada/dae_file.h"
 #include "core/model/mesh.h"
 #include "core/model/model.h"
 #include "core/model/q3d_file.h"

@@ -343,6 +343,10 @@ uint32_t TSurfaceTexture::GetHeight() {
   return mData ? mData->mHeight : 0;
 }
 
+void TSurfaceTexture::SetSourceName(const str& name) {
+  if (mData) mData->mLoadName = TTextureName(name);
+}
+
 str TSurfaceTexture::GetName() { return mData ? mData->mLoadName.GetText() : str(); }
 
 bool TSurfaceTexture::IsSlow() {

@@ -49,6 +49,9 @@ class TSurfaceTexture : public TTexture {
   static TSurfaceTexture* FromTexture(TTexture* texture);
 
   void NoLoad() { SetLoadState(kLoaded); }
+  // Names the file a blank texture stands for (its name from now on), for a
+  // texture made before its file can be found: a model's image names one.
+  void SetSourceName(const str& name);
   void FixUV();
 
   void Purge() override;
