@@ -295,8 +295,9 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
       table.mNumChairs = t.Int("numChairs", 0);
       // Each coordinate is checked, so that each refused key has its line.
       const str where = str::getFormatted("availableTables[%d].", i);
-      const bool placed = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mX) &
-                          t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mY);
+      const bool xPlaced = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mX);
+      const bool yPlaced = t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, table.mY);
+      const bool placed = xPlaced && yPlaced;
       table.mTableImage = t.String("tableImage");
       table.mMarkImage = t.String("markImage");
       const str colour = t.String("color");
@@ -425,8 +426,9 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
       SLevelEventEntry event;
       event.mEffectsPath = t.String("effectsPath");
       const str where = str::getFormatted("briselEvents[%d].", i);
-      const bool placed = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mX) &
-                          t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mY);
+      const bool xPlaced = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mX);
+      const bool yPlaced = t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mY);
+      const bool placed = xPlaced && yPlaced;
       event.mDelay = t.Int("delay", 0);
       if (placed) objects.mEvents.push_back(event);
       lua_pop(L, 1);

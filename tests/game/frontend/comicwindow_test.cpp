@@ -450,7 +450,7 @@ TEST_F(ComicTest, ComicOneShowsEachPanelAtItsStop) {
     EXPECT_EQ(comic->mScroll, want);
     Draw();
     // The panel whose stop it is, unless the end of the strip came first.
-    if (want == -comic->mPanelStops[k]) EXPECT_EQ(Pixel(10, y), ComicPanelColour(1, static_cast<int>(k)));
+    if (want == -comic->mPanelStops[k]) { EXPECT_EQ(Pixel(10, y), ComicPanelColour(1, static_cast<int>(k))); }
     if (!Visible("next")) break;
     ASSERT_TRUE(TapWindow("next"));
     TickUntil([&] { return comic->mAutoScroll == 0; }, 200);

@@ -109,7 +109,7 @@ TEST_F(Invitation, TheCoupleIsDrawnStoredAndSeatedAtTheHeadTable) {
     ASSERT_NE(OpenInvitation(c.venue, c.level), nullptr);
     TInvitationPhoto* photo = Photo();
     ASSERT_NE(photo, nullptr);
-    if (c.bride) EXPECT_EQ(photo->mBride, c.bride);
+    if (c.bride) { EXPECT_EQ(photo->mBride, c.bride); }
     EXPECT_GE(photo->mBride, 1);
     EXPECT_LE(photo->mBride, 10);
     EXPECT_GE(photo->mGroom, 1);

@@ -335,7 +335,7 @@ TEST_F(MetaMapTest, TheComicTableDecidesWhereAChosenLevelGoes) {
     EXPECT_EQ(mLuaTexts[0].text, c.text);
     // The invitation, built at once, runs its level's script; a comic is
     // only queued.
-    if (std::string(c.text).find("invitation") == std::string::npos) EXPECT_EQ(mLuaTexts.size(), 1u);
+    if (std::string(c.text).find("invitation") == std::string::npos) { EXPECT_EQ(mLuaTexts.size(), 1u); }
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), c.level - 1);
     EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), c.venue);
     Ticks(2);

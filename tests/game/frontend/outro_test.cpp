@@ -223,11 +223,11 @@ TEST_F(OutroTest, TheWindowsTaskCountsTheLabelsUpAtMostOncePer50Ms) {
       if (now != last[i]) changes[i].push_back({ms, now});
       last[i] = now;
     }
-    if (ms < 1000) EXPECT_EQ(TextOf(labels[0]), "0") << ms;
-    if (ms < 2000) EXPECT_EQ(TextOf(labels[1]), "0") << ms;
+    if (ms < 1000) { EXPECT_EQ(TextOf(labels[0]), "0") << ms; }
+    if (ms < 2000) { EXPECT_EQ(TextOf(labels[1]), "0") << ms; }
     // A tick later than the refresh interval the labels are full.
-    if (ms >= 2080) EXPECT_EQ(TextOf(labels[0]), "450") << ms;
-    if (ms >= 3080) EXPECT_EQ(TextOf(labels[1]), "2000") << ms;
+    if (ms >= 2080) { EXPECT_EQ(TextOf(labels[0]), "450") << ms; }
+    if (ms >= 3080) { EXPECT_EQ(TextOf(labels[1]), "2000") << ms; }
     most = std::max(most, outro->mBursts.mParticles.size());
   }
   for (const auto& list : changes) {
@@ -279,14 +279,14 @@ TEST_F(OutroTest, EachResultHasItsLayout) {
     ASSERT_NE(OpenOutro(), nullptr);
     EXPECT_EQ(TextOf("level_number"), "1." + std::to_string(c.levelIndex + 1));
     EXPECT_EQ(Shown("dialogBody"), c.body != nullptr);
-    if (c.body) EXPECT_EQ(TextOf("dialogBody"), c.body);
+    if (c.body) { EXPECT_EQ(TextOf("dialogBody"), c.body); }
     EXPECT_EQ(Shown("pemmaDialogBody"), c.brisel != nullptr);
     if (c.brisel) {
       EXPECT_EQ(TextOf("briselSpeechText"), c.brisel);
       EXPECT_EQ(TextOf("pemmaSpeechText"), c.pemma);
     }
     EXPECT_EQ(Shown("leftImage"), c.left != nullptr);
-    if (c.left) EXPECT_TRUE(ShowsPicture("leftImage", c.left));
+    if (c.left) { EXPECT_TRUE(ShowsPicture("leftImage", c.left)); }
     EXPECT_TRUE(Shown("rightImage"));
     EXPECT_TRUE(ShowsPicture("rightImage", c.right));
     EXPECT_EQ(Shown("expertBadge"), c.badge);

@@ -160,7 +160,7 @@ TEST_F(UpgradeDialogTest, TheOffersFollowThePriorityListThePrerequisitesAndWhatI
         ASSERT_NE(icon, nullptr) << "layer " << layer;
         const std::string picture =
             str::getFormatted(layer % 2 ? "ui/upgrades/icon_%d_down" : "ui/upgrades/icon_%d", id).get_utf8();
-        if (id != 17) EXPECT_EQ(icon->GetTexture(), TTexture::Get(str(picture.c_str()))) << "layer " << layer;
+        if (id != 17) { EXPECT_EQ(icon->GetTexture(), TTexture::Get(str(picture.c_str()))) << "layer " << layer; }
       }
     }
     // "chooseok" waits for a pick, also with nothing to pick.

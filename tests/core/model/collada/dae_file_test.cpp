@@ -68,7 +68,7 @@ TEST_F(DaeFileTest, RootChecksLeaveABadDocumentUnprocessed) {
     } else {
       EXPECT_EQ(log.Count("models/doc.dae"), 0u);
     }
-    if (c.ok) EXPECT_EQ(file.GetMeshes().Size() + file.GetModels().Size() + file.GetAnimations().Size(), 0);
+    if (c.ok) { EXPECT_EQ(file.GetMeshes().Size() + file.GetModels().Size() + file.GetAnimations().Size(), 0); }
   }
 }
 
