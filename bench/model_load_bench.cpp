@@ -12,7 +12,7 @@
 // file's size, measured in a forked child: the kernel's peak resident size
 // (VmHWM, reset through /proc/self/clear_refs after malloc_trim) less the
 // resident size before the import.
-// DaeImportMerge: the share of the plain grid's import spent merging index
+// DaeImportInstr: the share of the plain grid's import spent merging index
 // groups into vertices (TDAEModelParser::GetTVertMesh: the merge-key look-up
 // and the building of each distinct vertex), in instructions counted under
 // callgrind against the whole import's (Get on the ".dae"); the merge is
@@ -58,7 +58,7 @@ const bool kAbout =
         "import against TinyXML parsing the document alone; the import's peak memory (forked child, peak resident "
         "size after a reset less the size before) against the file size; and the share of the plain grid's import "
         "spent merging index groups into vertices, in instructions under callgrind (the merge function's against "
-        "the whole import's)") &&
+        "the whole import's), with the import's instructions against the parse's") &&
     jxbench::Sides("ModelLoad", "Get(name, true) on the \".q3d\": file read, parse entry, elements built",
                    "Get(name, true) on the \".dae\": file read, XML parse, import of every element") &&
     jxbench::Sides("DaeImport", "Get(name, true) on the \".dae\": file read, XML parse, import of every element",
@@ -70,6 +70,10 @@ const bool kGoals =
     jxbench::WhyMissed("ModelLoad",
                        "not examined beyond the counters printed (each side's faults/iter and sys ms/iter); "
                        "bench_q3d_load splits the model file's load into read, parse and build") &&
+    // The import's goal once more in instructions, where a loaded machine
+    // does not move it.
+    jxbench::AtMost("DaeImportInstr", "import/parse instr", 2.5,
+                    "the grid's import within 2.5x of its parse, in instructions under callgrind") &&
     // Replaced by the measured figures as the import runs end.
     jxbench::WhyMissed("DaeImport", "not examined: the runs that measure why did not end");
 
@@ -398,7 +402,7 @@ const bool kRegistered = [] {
                                  [&v](benchmark::State& s) { ImportRef(s, v); })
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("DaeImportMerge", MergeShare)->Iterations(1)->UseManualTime();
+  benchmark::RegisterBenchmark("DaeImportInstr/ours", MergeShare)->Iterations(1)->UseManualTime();
   benchmark::RegisterBenchmark("Probe", Probe)->Iterations(1);
   return kAbout && kGoals;
 }();
