@@ -220,8 +220,7 @@ bool TSelectionDialog::AllRowsPicked() const {
   return true;
 }
 
-bool TSelectionDialog::HitTest(const CV52::TPoint& p) {
-  if (mState != kChoosing) return false;
+bool TSelectionDialog::EntryAt(const CV52::TPoint& p, int* row, int* entry) {
   for (int r = 0; r < kRows; ++r)
     for (int e = 0; e < kEntries; ++e) {
       const CV52::TWindow* image = Child("buttonImage%d%d", r, e);
@@ -231,31 +230,29 @@ bool TSelectionDialog::HitTest(const CV52::TPoint& p) {
       CV52::TPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
       ScreenToClient(&topLeft);
       ScreenToClient(&bottomRight);
-      if (p.x >= topLeft.x && p.x < bottomRight.x && p.y >= topLeft.y && p.y < bottomRight.y) return true;
+      if (p.x >= topLeft.x && p.x < bottomRight.x && p.y >= topLeft.y && p.y < bottomRight.y) {
+        *row = r;
+        *entry = e;
+        return true;
+      }
     }
   return false;
 }
 
+bool TSelectionDialog::HitTest(const CV52::TPoint& p) {
+  int row = 0, entry = 0;
+  return mState == kChoosing && EntryAt(p, &row, &entry);
+}
+
 void TSelectionDialog::OnTouchDown(const CV52::TPoint& p) {
-  if (mState != kChoosing) return;
-  for (int r = 0; r < kRows; ++r)
-    for (int e = 0; e < kEntries; ++e) {
-      const CV52::TWindow* image = Child("buttonImage%d%d", r, e);
-      if (!image) continue;
-      CV52::TRect rect;
-      image->GetWindowRect(&rect);
-      CV52::TPoint topLeft(rect.left, rect.top), bottomRight(rect.right, rect.bottom);
-      ScreenToClient(&topLeft);
-      ScreenToClient(&bottomRight);
-      if (p.x < topLeft.x || p.x >= bottomRight.x || p.y < topLeft.y || p.y >= bottomRight.y) continue;
-      PlaySelectionSound(mClickSound);
-      SelectWeddingPlanningItem(r, e);
-      for (int other = 0; other < kEntries; ++other) {
-        UIUtilities::ShowWindow(Child("buttonSelected%d%d", r, other), other == e);
-        UIUtilities::ShowWindow(Child("buttonRollover%d%d", r, other), false);
-      }
-      return;
-    }
+  int r = 0, e = 0;
+  if (mState != kChoosing || !EntryAt(p, &r, &e)) return;
+  PlaySelectionSound(mClickSound);
+  SelectWeddingPlanningItem(r, e);
+  for (int other = 0; other < kEntries; ++other) {
+    UIUtilities::ShowWindow(Child("buttonSelected%d%d", r, other), other == e);
+    UIUtilities::ShowWindow(Child("buttonRollover%d%d", r, other), false);
+  }
 }
 
 void TSelectionDialog::SelectWeddingPlanningItem(int row, int entry) {

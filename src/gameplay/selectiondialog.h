@@ -114,6 +114,8 @@ class TSelectionDialog : public CV52::TWindow {
   // The named child of the dialog at any depth formatted with row and
   // entry, else null.
   CV52::TWindow* Child(const char* format, int row, int entry = 0);
+  // The picture button under `point` (client coordinates): its row and entry.
+  bool EntryAt(const CV52::TPoint& point, int* row, int* entry);
 
   CV52::TLiveness mLiveness;
 };

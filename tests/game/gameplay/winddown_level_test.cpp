@@ -134,7 +134,9 @@ TEST_F(WindDown, APopUpAnArrivalMakesStartsOnTheNextTickAsInPlay) {
   for (const bool windDown : {false, true}) {
     SCOPED_TRACE(windDown ? "wind-down" : "play");
     ASSERT_TRUE(UntilNoPopUps(level));
-    if (windDown) ASSERT_TRUE(EndPlay(level));
+    if (windDown) {
+      ASSERT_TRUE(EndPlay(level));
+    }
     Hold(server, TGameLevel::kItemGift, 0, level);
     ASSERT_TRUE(server->AddDest(&level->GetScoreTable()));
     ASSERT_TRUE(TickUntil([&] { return !server->HasCurrentDest(); }, 500));
