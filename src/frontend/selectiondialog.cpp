@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "compat/cv40/shims.h"
 #include "core/game_state.h"
+#include "core/lua/lua_table.h"
 #include "core/sound/sound.h"
 #include "core/stringtable.h"
 #include "core/task.h"
@@ -46,19 +47,6 @@ lua_State* SelectionScriptState() {
   return script ? script->GetOwnState() : nullptr;
 }
 
-str SelectionStringField(lua_State* L, int table, const char* key) {
-  lua_pushstring(L, key);
-  lua_rawget(L, table);
-  str value;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    size_t n = 0;
-    const char* s = lua_tolstring(L, -1, &n);
-    value = str(s, n);
-  }
-  lua_pop(L, 1);
-  return value;
-}
-
 // The pick of row `row`, entry `entry`: g_preWeddingSelection[3 row + entry + 1].
 SPlanningPick ReadPlanningPick(int row, int entry) {
   SPlanningPick pick;
@@ -71,7 +59,7 @@ SPlanningPick ReadPlanningPick(int row, int entry) {
     lua_rawgeti(L, -1, 3 * row + entry + 1);
     if (lua_istable(L, -1)) {
       const int t = lua_gettop(L);
-      pick.mFlavorText = SelectionStringField(L, t, "flavorText");
+      pick.mFlavorText = CV52::jxLuaRawString(L, t, "flavorText");
       lua_pushstring(L, "isValid");
       lua_rawget(L, t);
       pick.mIsValid = lua_toboolean(L, -1) != 0;
@@ -88,11 +76,11 @@ SPlanningPick ReadPlanningPick(int row, int entry) {
           pick.mType = pick.mHasType ? static_cast<int>(type) : 0;
         }
         lua_pop(L, 1);
-        pick.mButtonImage = SelectionStringField(L, e, "buttonImage");
-        pick.mGameImage = SelectionStringField(L, e, "gameImage");
-        pick.mThoughtBubbleImage = SelectionStringField(L, e, "thoughtBubbleImage");
-        pick.mServingImage = SelectionStringField(L, e, "servingImage");
-        pick.mTippedImage = SelectionStringField(L, e, "tippedImage");
+        pick.mButtonImage = CV52::jxLuaRawString(L, e, "buttonImage");
+        pick.mGameImage = CV52::jxLuaRawString(L, e, "gameImage");
+        pick.mThoughtBubbleImage = CV52::jxLuaRawString(L, e, "thoughtBubbleImage");
+        pick.mServingImage = CV52::jxLuaRawString(L, e, "servingImage");
+        pick.mTippedImage = CV52::jxLuaRawString(L, e, "tippedImage");
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "compat/cv40/shims.h"
 #include "core/byteorder.h"
 #include "core/game_state.h"
+#include "core/lua/lua_table.h"
 #include "core/prefs.h"
 #include "core/render/renderer.h"
 #include "core/stringtable.h"
@@ -55,20 +56,6 @@ int32_t UpgradeIdAt(lua_State* L, int index) {
   return static_cast<int32_t>(value);
 }
 
-// Field `key` of the table at the top of the stack as a string, "" when
-// absent or not a string.
-str UpgradeItemString(lua_State* L, const char* key) {
-  PushUpgradeRawField(L, -1, key);
-  str value;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    value = str(text, length);
-  }
-  lua_pop(L, 1);
-  return value;
-}
-
 // Pushes entry `id` of "UpgradeItem" when it is a table and answers true;
 // pushes nothing otherwise.
 bool PushUpgradeItem(lua_State* L, int32_t id) {
@@ -95,7 +82,7 @@ int32_t UpgradePrerequisite(lua_State* L, int32_t id) {
 
 str UpgradeField(lua_State* L, int32_t id, const char* key) {
   if (!L || !PushUpgradeItem(L, id)) return str();
-  const str value = UpgradeItemString(L, key);
+  const str value = CV52::jxLuaRawString(L, -1, key);
   lua_pop(L, 1);
   return value;
 }

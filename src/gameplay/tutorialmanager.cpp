@@ -8,6 +8,7 @@
 
 #include "compat/cv40/shims.h"
 #include "base/debug.h"
+#include "core/lua/lua_table.h"
 #include "core/lua/script.h"
 #include "core/sound/sound.h"
 #include "core/sprite/draw_state.h"
@@ -44,21 +45,6 @@ lua_State* ScriptState() {
   CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
   CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
   return script ? script->GetOwnState() : nullptr;
-}
-
-// The string field `key` of the table on top of the stack, read raw; empty
-// when it is missing or not a string.
-str RawStringField(lua_State* L, const char* key) {
-  lua_pushstring(L, key);
-  lua_rawget(L, -2);
-  str value;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    value = str(text, length);
-  }
-  lua_pop(L, 1);
-  return value;
 }
 
 struct SValueName {
@@ -177,8 +163,8 @@ void TTutorialManager::ReadNewState(const str& name) {
         lua_pop(L, 1);
         break;
       }
-      triggers.push_back(TUTORIAL_TRIGGER{RawStringField(L, "condition"), RawStringField(L, "parameter"),
-                                          RawStringField(L, "next")});
+      triggers.push_back(TUTORIAL_TRIGGER{CV52::jxLuaRawString(L, -1, "condition"), CV52::jxLuaRawString(L, -1, "parameter"),
+                                          CV52::jxLuaRawString(L, -1, "next")});
       lua_pop(L, 1);
     }
   }

@@ -159,6 +159,14 @@ str PopText(lua_State* L) {
 
 }  // namespace
 
+str jxLuaRawString(lua_State* L, int table, const char* key) {
+  // A relative index moves down by one once the key is pushed.
+  if (table < 0 && table > LUA_REGISTRYINDEX) table = lua_gettop(L) + table + 1;
+  lua_pushstring(L, key);
+  lua_rawget(L, table);
+  return PopText(L);
+}
+
 str TLuaTable::GetString(const char* key, const str& fallback) {
   return PushField(key, 0, kAsString) ? PopText(mState) : fallback;
 }

@@ -106,4 +106,9 @@ class TLuaFunction : public TLuaObjectWrapper {
   void Call(int nresults);
 };
 
+// The string at `key` of the table at stack index `table`, read raw so no
+// metamethod of a script's table runs; empty when the field is missing or
+// not a string (a number is not converted). The stack is left as it was.
+str jxLuaRawString(lua_State* L, int table, const char* key);
+
 }  // namespace CV52
