@@ -1364,7 +1364,8 @@ def write_wedding_preparation(root):
 
 # The profile windows, the options, the music menu and the pause menu's
 # fade (their scripts are hand-written under assets/scripts/): the name
-# entry's keystroke, the fade's black picture and the texts they show.
+# entry's keystroke and field, the fade's black picture and the texts they
+# show.
 PROFILE_TEXTS = [
     ("chooseplayer_title", "Who is playing?"),
     ("chooseplayer_ok", "Play"),
@@ -1393,6 +1394,8 @@ def write_profiles_and_options(root):
     write_caf(os.path.join(root, "audio/sfx/keystroke.caf"), 1760, 0.05)
     # Opaque black, drawn at five times its size over the largest screen.
     write_png(os.path.join(root, "ui/black.png"), [[(0, 0, 0, 255)] * 480 for _ in range(320)])
+    # The name entry's field, under the typed name.
+    write_png(os.path.join(root, "ui/namefield.png"), shape(500, 60, 0xFFFFFF, "box", ""))
     add_strings(root, PROFILE_TEXTS)
 
 

@@ -11,6 +11,7 @@ MakeDialog {
   EnterNameWindow { name = "EnterNameWindow", x = 0, y = 0, w = kMax, h = kMax,
     Text { name = "title", x = kCenter, y = 60, w = 700, h = 60, label = "entername_title",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
+    Bitmap { name = "namefield", x = kCenter, y = 160, image = "ui/namefield" },
     TextEdit { name = "nameedit", x = kCenter, y = 160, w = 500, h = 60, label = "", length = 16,
                font = { "__DEFAULT", 32, Color(40, 20, 30) } },
     Text { name = "nameinuse", x = kCenter, y = 230, w = 700, h = 50, label = "entername_inuse",

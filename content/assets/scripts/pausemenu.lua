@@ -40,7 +40,6 @@ MakeDialog {
                  for _, name in ipairs({ "metamap_window", "maingamewindow" }) do
                    PopModal(name)
                  end
-                 SetWelcomeName()
                end,
                Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "pause_mainmenu",
                       font = { "__DEFAULT", 24, Color(255, 255, 255) } } } } },
