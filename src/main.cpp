@@ -15,6 +15,7 @@
 #include "core/model/container_file.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/credits.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   // front end's music through the links.
   TGameLevel::RegisterWindowType();
   TMainMenu::RegisterWindowType();
+  TCredits::RegisterWindowType();
   TMetaMap::RegisterWindowType();
   TSelectionDialog::RegisterWindowType();
   TChooseWedding::RegisterWindowType();

@@ -77,6 +77,7 @@
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/credits.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -218,6 +219,7 @@ class LevelHarness : public ::testing::Test {
     TChooseWedding::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();
+    TCredits::RegisterWindowType();
     TSelectionDialog::RegisterWindowType();
     TInvitationWindow::RegisterWindowType();
     TInvitationPhoto::RegisterWindowType();
