@@ -16,6 +16,7 @@
 #include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/credits.h"
 #include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   TOptions::RegisterWindowType();
   TChoosePlayer::RegisterWindowType();
   TEnterName::RegisterWindowType();
+  TCredits::RegisterWindowType();
   TMetaMap::RegisterWindowType();
   TPauseMenu::RegisterWindowType();
   TSelectionDialog::RegisterWindowType();

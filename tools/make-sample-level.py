@@ -996,12 +996,17 @@ MakeDialog {
              command = function() DebugOut("more games") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Button { name = "credits", x = 860, y = 530,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DoModal("scripts/credits.lua") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_credits",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
     Button { name = "quit", x = kCenter, y = 530,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() QuitApplication() end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "options", x = 860, y = 530,
+    Button { name = "options", x = 860, y = 370,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() DoModal("scripts/options.lua") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_options",
@@ -1399,6 +1404,68 @@ def write_profiles_and_options(root):
     add_strings(root, PROFILE_TEXTS)
 
 
+# The credits: the file the roll reads (headers in brackets, a two-column
+# line, which the roll shows as an empty line) and its screen, reached from
+# the main menu's "credits" button: the roll in its band, the "version" text
+# at the top right (the roll fills it in) and "back" at the top left, both
+# above the band.
+CREDITS_FILE = """[Wedding Planner]
+A sample game made for this project
+
+[Design]
+Maren Ostvik
+Tobias Quinlan-Reyes
+
+[Programming]
+Ilse Varga
+Dario Mendelsohn
+Priya Castellanos
+
+[Pictures and Sound]
+Jonah Achterberg
+
+[Testing]
+The whole team
+Cast | Crew
+
+[Thanks]
+Everyone who played it
+"""
+
+CREDITS_SCRIPT = r'''-- The credits, written by tools/make-sample-level.py: the roll
+-- ("CreditsWindow", reading "credits.txt") over the menu's background, the
+-- version beside it (made first: the roll finds it and fills it in) and a
+-- button back to the menu.
+MakeDialog {
+  name = "credits",
+  Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+  Text { name = "version", x = 796, y = 30, w = 320, h = 40, label = "",
+         font = { "__DEFAULT", 24, Color(70, 40, 90) } },
+  CreditsWindow { name = "CreditsWindow", x = 0, y = 0, w = kMax, h = kMax, file = "credits.txt",
+                  fontcolor = Color(70, 40, 90), headercolor = Color(200, 40, 110) },
+  Button { name = "back", x = 20, y = 20,
+           graphics = { "images/button_up", "images/button_down", "images/button_over" },
+           command = function() PopModal("credits") end,
+           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "credits_back",
+                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+}
+'''
+CREDITS_TEXTS = [
+    ("mainmenu_credits", "Credits"),
+    ("credits_back", "Back"),
+    ("versionLabel", "Version"),
+]
+
+
+def write_credits(root):
+    """The credits file, its screen and its texts."""
+    with open(os.path.join(root, "credits.txt"), "w", encoding="utf-8") as f:
+        f.write(CREDITS_FILE)
+    with open(os.path.join(root, "scripts/credits.lua"), "w") as f:
+        f.write(CREDITS_SCRIPT)
+    add_strings(root, CREDITS_TEXTS)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1438,6 +1505,7 @@ def main():
     write_comics(root)
     write_wedding_preparation(root)
     write_profiles_and_options(root)
+    write_credits(root)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,7 @@
 #include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/credits.h"
 #include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
@@ -180,6 +181,7 @@ class GameShellTest : public ::testing::Test {
     TPauseMenu::RegisterWindowType();
     TMusicMenu::RegisterWindowType();
     TScreenFade::RegisterWindowType();
+    TCredits::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();

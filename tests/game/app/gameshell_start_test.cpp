@@ -88,10 +88,10 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
     EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "OptionsWindow", "Slider",
-                                              "ChoosePlayerWindow", "EnterNameWindow", "UpgradeDialog", "MetaMap",
-                                              "PauseMenu", "SelectionDialog", "ComicWindow", "ChooseWedding",
-                                              "MusicMenu", "InvitationWindow", "InvitationPhoto",
-                                              "SlidingBriselWindow", "ScreenFade", "OutroWindow",
+                                              "ChoosePlayerWindow", "CreditsWindow", "EnterNameWindow",
+                                              "UpgradeDialog", "MetaMap", "PauseMenu", "SelectionDialog",
+                                              "ComicWindow", "ChooseWedding", "MusicMenu", "InvitationWindow",
+                                              "InvitationPhoto", "SlidingBriselWindow", "ScreenFade", "OutroWindow",
                                               "GameplayBoostsMenu"}));
     EXPECT_EQ(jxTypeCatalogue().Find(str("OutroWindow"), TTypeCatalogue::kWindowType), TOutroWindow::ClassId());
     EXPECT_EQ(Eval("type(OutroWindow)"), "function");

@@ -78,6 +78,7 @@
 #include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/credits.h"
 #include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
@@ -224,6 +225,7 @@ class LevelHarness : public ::testing::Test {
     TChooseWedding::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();
+    TCredits::RegisterWindowType();
     TSelectionDialog::RegisterWindowType();
     TInvitationWindow::RegisterWindowType();
     TInvitationPhoto::RegisterWindowType();
