@@ -282,9 +282,11 @@ TEST_F(PauseMenuTest, ThePauseMenuPausesResumesAndLeavesTheLevel) {
   Ticks(3);
   EXPECT_EQ(Level(), nullptr);
   // No script failed (the sample level's own content notes aside).
-  for (const SLogLine& l : LogLines())
-    if (l.line.find("has no description file") == std::string::npos)
+  for (const SLogLine& l : LogLines()) {
+    if (l.line.find("has no description file") == std::string::npos) {
       EXPECT_EQ(l.line.find("ERROR"), std::string::npos) << l.line;
+    }
+  }
 }
 
 }  // namespace
