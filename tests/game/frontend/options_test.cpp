@@ -251,14 +251,27 @@ TEST_F(OptionsTest, TheGlobalsOfClosedWindowsDoNothing) {
   EXPECT_EQ(mPrefWrites.size(), writes);
 }
 
-class PauseMenuTest : public leveltest::LevelPlayTest {};
+class PauseMenuTest : public leveltest::LevelPlayTest {
+ protected:
+  // The windows in the tree below `window`, itself included.
+  static size_t WindowsBelow(const TWindow* window) {
+    size_t n = 1;
+    for (int i = 0; i < window->GetChildCount(); ++i) n += WindowsBelow(window->GetChild(i));
+    return n;
+  }
+};
 
 // The HUD's pause button pauses the level and opens the pause menu; the
 // options open over it and close back onto it with the level still
 // paused; "resume" resumes the level and closes the menu; a second pause
-// and "mainmenu" leave the level for the main menu, its window gone.
+// and "mainmenu" leave the level for the main menu, its window gone and
+// the window tree as it was at the first main menu.
 TEST_F(PauseMenuTest, ThePauseMenuPausesResumesAndLeavesTheLevel) {
-  TGameLevel* level = PlayLevel(1, 0);
+  ASSERT_TRUE(StartContent());
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  Ticks(3);
+  const size_t menuWindows = WindowsBelow(mScreen);
+  TGameLevel* level = PlayOpenedLevel(1, 0);
   ASSERT_NE(level, nullptr);
   ASSERT_TRUE(TapWindow("pause"));
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "pausemenu"; }, 50)) << TopModalName();
@@ -281,6 +294,7 @@ TEST_F(PauseMenuTest, ThePauseMenuPausesResumesAndLeavesTheLevel) {
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
   Ticks(3);
   EXPECT_EQ(Level(), nullptr);
+  EXPECT_EQ(WindowsBelow(mScreen), menuWindows);
   // No script failed (the sample level's own content notes aside).
   for (const SLogLine& l : LogLines())
     if (l.line.find("has no description file") == std::string::npos)
