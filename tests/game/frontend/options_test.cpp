@@ -4,9 +4,10 @@
 // volume restored, the mute toggles' preferences and volumes (other audio
 // playing too), the notification switch and its metrics block; the music
 // menu's do-nothing globals and its redraw once a second; the fade's pixels
-// read back from Mesa for 0, 0.5, above 1, below 0 and NaN; the pause menu
-// pausing the level, opening the options over it, resuming it and leading
-// back to the main menu; every global once its window is gone.
+// read back from Mesa for 0, 0.5, above 1, below 0 and NaN; every new
+// screen reached from the main menu and left again; the pause menu pausing
+// the level, opening the options over it, resuming it and leading back to
+// the main menu; every global once its window is gone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -226,6 +227,31 @@ TEST_F(OptionsTest, TheFadeDarkensTheScreenByItsClampedFactor) {
   uint32_t any = 0;
   for (uint32_t p : plain) any |= p;
   EXPECT_NE(any, 0u);
+}
+
+// From the main menu every new screen is reached by taps and left again
+// by its own buttons, back to the menu.
+TEST_F(OptionsTest, EveryScreenIsReachedFromTheMenuAndLeftAgain) {
+  OpenMainMenu();
+  AddProfile("Ann");
+  ASSERT_TRUE(RunLua("SetWelcomeName()"));
+  Tick();
+  const struct {
+    const char* tap;
+    const char* then;
+  } steps[] = {
+      {"options", "options"},     {"music", "musicmenu"},         {"back", "options"},
+      {"back", "mainmenu"},       {"changeplayer", "chooseplayer"}, {"newplayer", "entername"},
+      {"cancel", "chooseplayer"}, {"editname", "entername"},      {"cancel", "chooseplayer"},
+      {"back", "mainmenu"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.tap);
+    ASSERT_TRUE(TapWindow(step.tap));
+    ASSERT_TRUE(TickUntil([&] { return TopModalName() == step.then; }, 50)) << TopModalName();
+  }
+  EXPECT_EQ(TSettings::GetInstance()->GetNumUsers(), 1);
+  EXPECT_EQ(ErrorLines(), 0u) << AllLog();
 }
 
 // Every global of these windows, called once its window is gone, does
