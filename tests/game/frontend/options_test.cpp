@@ -4,9 +4,10 @@
 // volume restored, the mute toggles' preferences and volumes (other audio
 // playing too), the notification switch and its metrics block; the music
 // menu's do-nothing globals and its redraw once a second; the fade's pixels
-// read back from Mesa for 0, 0.5, above 1, below 0 and NaN; the pause menu
-// pausing the level, opening the options over it, resuming it and leading
-// back to the main menu; every global once its window is gone.
+// read back from Mesa for 0, 0.5, above 1, below 0 and NaN; every new
+// screen reached from the main menu and left again; the pause menu pausing
+// the level, opening the options over it, resuming it and leading back to
+// the main menu; every global once its window is gone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -228,6 +229,31 @@ TEST_F(OptionsTest, TheFadeDarkensTheScreenByItsClampedFactor) {
   EXPECT_NE(any, 0u);
 }
 
+// From the main menu every new screen is reached by taps and left again
+// by its own buttons, back to the menu.
+TEST_F(OptionsTest, EveryScreenIsReachedFromTheMenuAndLeftAgain) {
+  OpenMainMenu();
+  AddProfile("Ann");
+  ASSERT_TRUE(RunLua("SetWelcomeName()"));
+  Tick();
+  const struct {
+    const char* tap;
+    const char* then;
+  } steps[] = {
+      {"options", "options"},     {"music", "musicmenu"},         {"back", "options"},
+      {"back", "mainmenu"},       {"changeplayer", "chooseplayer"}, {"newplayer", "entername"},
+      {"cancel", "chooseplayer"}, {"editname", "entername"},      {"cancel", "chooseplayer"},
+      {"back", "mainmenu"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.tap);
+    ASSERT_TRUE(TapWindow(step.tap));
+    ASSERT_TRUE(TickUntil([&] { return TopModalName() == step.then; }, 50)) << TopModalName();
+  }
+  EXPECT_EQ(TSettings::GetInstance()->GetNumUsers(), 1);
+  EXPECT_EQ(ErrorLines(), 0u) << AllLog();
+}
+
 // Every global of these windows, called once its window is gone, does
 // nothing and logs one line naming itself.
 TEST_F(OptionsTest, TheGlobalsOfClosedWindowsDoNothing) {
@@ -251,14 +277,27 @@ TEST_F(OptionsTest, TheGlobalsOfClosedWindowsDoNothing) {
   EXPECT_EQ(mPrefWrites.size(), writes);
 }
 
-class PauseMenuTest : public leveltest::LevelPlayTest {};
+class PauseMenuTest : public leveltest::LevelPlayTest {
+ protected:
+  // The windows in the tree below `window`, itself included.
+  static size_t WindowsBelow(const TWindow* window) {
+    size_t n = 1;
+    for (int i = 0; i < window->GetChildCount(); ++i) n += WindowsBelow(window->GetChild(i));
+    return n;
+  }
+};
 
 // The HUD's pause button pauses the level and opens the pause menu; the
 // options open over it and close back onto it with the level still
 // paused; "resume" resumes the level and closes the menu; a second pause
-// and "mainmenu" leave the level for the main menu, its window gone.
+// and "mainmenu" leave the level for the main menu, its window gone and
+// the window tree as it was at the first main menu.
 TEST_F(PauseMenuTest, ThePauseMenuPausesResumesAndLeavesTheLevel) {
-  TGameLevel* level = PlayLevel(1, 0);
+  ASSERT_TRUE(StartContent());
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  Ticks(3);
+  const size_t menuWindows = WindowsBelow(mScreen);
+  TGameLevel* level = PlayOpenedLevel(1, 0);
   ASSERT_NE(level, nullptr);
   ASSERT_TRUE(TapWindow("pause"));
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "pausemenu"; }, 50)) << TopModalName();
@@ -281,6 +320,7 @@ TEST_F(PauseMenuTest, ThePauseMenuPausesResumesAndLeavesTheLevel) {
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
   Ticks(3);
   EXPECT_EQ(Level(), nullptr);
+  EXPECT_EQ(WindowsBelow(mScreen), menuWindows);
   // No script failed (the sample level's own content notes aside).
   for (const SLogLine& l : LogLines()) {
     if (l.line.find("has no description file") == std::string::npos) {
