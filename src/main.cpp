@@ -15,6 +15,7 @@
 #include "core/model/container_file.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   TOutroWindow::RegisterWindowType();
   TUpgradeDialog::RegisterWindowType();
   TComicWindow::RegisterWindowType();
+  THiscore::RegisterWindowType();
   // Model files are assets like any other: their containers answer the
   // asset manager's "q3d" and "dae" names.
   CV52::TContainerFile::RegisterLoaders();

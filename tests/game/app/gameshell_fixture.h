@@ -42,6 +42,7 @@
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -168,6 +169,7 @@ class GameShellTest : public ::testing::Test {
     TOutroWindow::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();
+    THiscore::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();

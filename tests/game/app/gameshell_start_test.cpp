@@ -87,7 +87,7 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     // application's.
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
-    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "UpgradeDialog", "MetaMap",
+    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "HiscoreWindow", "UpgradeDialog", "MetaMap",
                                               "SelectionDialog", "ComicWindow", "ChooseWedding", "InvitationWindow",
                                               "InvitationPhoto", "SlidingBriselWindow", "OutroWindow",
                                               "GameplayBoostsMenu"}));

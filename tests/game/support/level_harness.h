@@ -77,6 +77,7 @@
 #include "core/window/window_script.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -222,6 +223,7 @@ class LevelHarness : public ::testing::Test {
     TInvitationWindow::RegisterWindowType();
     TInvitationPhoto::RegisterWindowType();
     TSlidingBriselWindow::RegisterWindowType();
+    THiscore::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
