@@ -188,6 +188,26 @@ TEST_F(HiscoreSubmitTest, AFailureShowsTheServersTextUntilOkReturnsToEditing) {
   EXPECT_EQ(Window()->mViewState, THiscore::kViewLocal);
 }
 
+// A submission the service refuses to start (a name it cannot send) is a
+// failure, not the answer of the request before it.
+TEST_F(HiscoreSubmitTest, ASubmissionThatNeverStartedIsShownAsAFailure) {
+  OpenHiscores();
+  ShowGlobal();
+  ASSERT_EQ(Service()->GetServerRequestStatus(nullptr, nullptr), TJxHiscores::kRequestDone);
+  Press("viewlocal");
+  Press("submit");
+  ASSERT_TRUE(TickUntil([this] { return Dialog() != nullptr; }, 20));
+  Edit("nameedit")->SetText(str("Zo\xC3\xAB"));
+  const size_t asked = mServer->Actions().size();
+  Press("submittoserver");
+  Ticks(3);
+  ASSERT_NE(Dialog(), nullptr);
+  EXPECT_EQ(ShownOf(mParts), "00000011");
+  EXPECT_EQ(TextOf("submiterror"), jxEscapeTextMarkup(str(TJxHiscores::kDefaultFailureText)).get_utf8());
+  EXPECT_EQ(Window()->mSubmissionResult, THiscore::kSubmissionNone);
+  EXPECT_EQ(mServer->Actions().size(), asked);
+}
+
 TEST_F(HiscoreSubmitTest, TheRememberedPasswordFillsThePasswordFieldAsStarsAndIsNeverLogged) {
   const char* secret = "s3cret-Pw";
   Remember("acc", secret);
