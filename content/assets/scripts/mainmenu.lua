@@ -53,7 +53,7 @@ MakeDialog {
              command = function() DebugOut("more games") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "hiscores", x = 40, y = 530,
+    Button { name = "hiscores", x = 860, y = 530,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() DoModal("scripts/hiscores.lua") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_hiscores",

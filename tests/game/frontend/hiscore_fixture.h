@@ -204,10 +204,19 @@ class HiscoreScreenTest : public leveltest::LevelHarness {
     Tick();
   }
 
+  // Waits until the window's requests are answered and the global table
+  // shows; a failed request ends the wait at once, with the server's text.
+  void AwaitGlobal() {
+    ASSERT_TRUE(TickUntilAnswered([this] {
+      const int32_t view = Window()->mViewState;
+      return view == THiscore::kViewGlobal || view == THiscore::kViewError;
+    }));
+    ASSERT_EQ(Window()->mViewState, THiscore::kViewGlobal) << Window()->mErrorText.get_utf8();
+  }
   // The global table shown: "view" pressed and both answers in.
   void ShowGlobal() {
     Press("view");
-    ASSERT_TRUE(TickUntilAnswered([this] { return Window()->mViewState == THiscore::kViewGlobal; }));
+    AwaitGlobal();
   }
 
   std::unique_ptr<TFakeScoreServer> mServer;

@@ -193,7 +193,7 @@ TEST_F(HiscoreWindowTest, TheGlobalTableClampsItsFirstRow) {
   // Three entries fill three rows, whichever way the table is scrolled.
   mServer->Set("get", ServerScores({{"t1", 3}, {"t2", 2}, {"t3", 1}}));
   Press("categoryright");
-  ASSERT_TRUE(TickUntilAnswered([this] { return Window()->mViewState == THiscore::kViewGlobal; }));
+  AwaitGlobal();
   EXPECT_EQ(Window()->mCategory, 1);
   EXPECT_EQ(TextOf("category"), "All time");
   Press("scrolldown");
@@ -268,11 +268,11 @@ TEST_F(HiscoreWindowTest, CategoryButtonsWithoutCategoriesChangeNothing) {
   ShowGlobal();
   Press("categoryleft");
   EXPECT_EQ(Window()->mCategory, 2);
-  ASSERT_TRUE(TickUntilAnswered([this] { return Window()->mViewState == THiscore::kViewGlobal; }));
+  AwaitGlobal();
   EXPECT_EQ(mServer->Requests().back().Form("table"), "c");
   Press("categoryright");
   EXPECT_EQ(Window()->mCategory, 0);
-  ASSERT_TRUE(TickUntilAnswered([this] { return Window()->mViewState == THiscore::kViewGlobal; }));
+  AwaitGlobal();
   EXPECT_EQ(mServer->Requests().back().Form("table"), "a");
 }
 

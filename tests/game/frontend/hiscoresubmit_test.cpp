@@ -158,7 +158,7 @@ TEST_F(HiscoreSubmitTest, ASubmissionGoesUnderTheNameOrTheAccountAndTheTableSays
     ASSERT_TRUE(Service()->GetRememberedUserInfo(&account, &password));
     EXPECT_EQ(std::string(account.get_utf8()) + "/" + password.get_utf8(), c.remembered);
     EXPECT_EQ(std::string(Service()->GetData().mServerUserName.get_utf8()), c.serverName);
-    ASSERT_TRUE(TickUntilAnswered([this] { return Window()->mViewState == THiscore::kViewGlobal; }));
+    AwaitGlobal();
     const std::vector<std::string> actions = mServer->Actions();
     EXPECT_EQ(std::vector<std::string>(actions.begin() + static_cast<long>(asked), actions.end()),
               (std::vector<std::string>{"submit", "tables", "get"}));
@@ -203,7 +203,8 @@ TEST_F(HiscoreSubmitTest, ASubmissionThatNeverStartedIsShownAsAFailure) {
   Ticks(3);
   ASSERT_NE(Dialog(), nullptr);
   EXPECT_EQ(ShownOf(mParts), "00000011");
-  EXPECT_EQ(TextOf("submiterror"), jxEscapeTextMarkup(str(TJxHiscores::kDefaultFailureText)).get_utf8());
+  // The sample content's own text for a failure without the server's.
+  EXPECT_EQ(TextOf("submiterror"), "The score server cannot be reached just now. Please try again later.");
   EXPECT_EQ(Window()->mSubmissionResult, THiscore::kSubmissionNone);
   EXPECT_EQ(mServer->Actions().size(), asked);
 }
