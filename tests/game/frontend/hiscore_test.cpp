@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/text/text_state.h"
 #include "core/window/message.h"
 #include "game/frontend/hiscore_fixture.h"
@@ -138,6 +139,29 @@ TEST_F(HiscoreWindowTest, ButtonsAndTextsFollowTheViewStateAndTheHighScoreMode) 
   window->UpdateText();
   window->UpdateButtons();
   EXPECT_EQ(ShownOf({"view", "submit", "moreinfo", "eligible", "highscoresasterisk", "info"}), "101001");
+}
+
+// The player's rank from the server's table replaces the note that asks
+// for a submission; with anonymous scores the eligibility note has no
+// asterisk.
+TEST_F(HiscoreWindowTest, TheRankAndTheEligibilityNoteFollowTheServerAndTheConfiguration) {
+  AddLocalScore("ann", 500);
+  TConfig::Set(str(TConfig::kHiscoreAnonymous), str("1"));
+  OpenHiscores();
+  EXPECT_EQ(ShownOf({"eligible", "eligible_no_astrix", "highscoresasterisk"}), "011");
+  TConfig::Set(str(TConfig::kHiscoreAnonymous), str(""));
+  Window()->UpdateText();
+  EXPECT_EQ(ShownOf({"eligible", "eligible_no_astrix", "highscoresasterisk"}), "101");
+
+  ShowGlobal();
+  EXPECT_EQ(ShownOf({"yourrank", "yourrankglobalinfo"}), "01");
+  mServer->Set("get", "<hiscore><scores><score name=\"zed\" score=\"900\" rank=\"1\" guid=\"g1\"/>"
+                      "<score name=\"ann\" score=\"500\" rank=\"2\" guid=\"g2\" account=\"true\"/>"
+                      "</scores></hiscore>");
+  Press("viewlocal");
+  ShowGlobal();
+  EXPECT_EQ(ShownOf({"yourrank", "yourrankglobalinfo"}), "10");
+  EXPECT_EQ(TextOf("yourrank"), "Your rank: 2");
 }
 
 TEST_F(HiscoreWindowTest, LocalScoresOnlyMoveTheLeftPanelRight) {
