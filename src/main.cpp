@@ -18,6 +18,7 @@
 #include "frontend/comicwindow.h"
 #include "frontend/credits.h"
 #include "frontend/entername.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   TOutroWindow::RegisterWindowType();
   TUpgradeDialog::RegisterWindowType();
   TComicWindow::RegisterWindowType();
+  THiscore::RegisterWindowType();
   // Model files are assets like any other: their containers answer the
   // asset manager's "q3d" and "dae" names.
   CV52::TContainerFile::RegisterLoaders();

@@ -1000,6 +1000,10 @@ MakeDialog {
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() DoModal("scripts/credits.lua") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_credits",
+    Button { name = "hiscores", x = 860, y = 450,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DoModal("scripts/hiscores.lua") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_hiscores",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
     Button { name = "quit", x = kCenter, y = 530,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
@@ -1466,6 +1470,188 @@ def write_credits(root):
     add_strings(root, CREDITS_TEXTS)
 
 
+# The high-score window and its submit dialog: the window's script, the
+# dialog's script (whose "passedit" is a password field), the edit boxes'
+# picture and their texts (the keystroke it plays is the name entry's).
+HISCORE_SCRIPT = r'''-- The high scores, written by tools/make-sample-level.py and opened from
+-- the main menu: the window ("HiscoreWindow") shows the local table of the
+-- current profile's game mode or the global table of a server category,
+-- five rows at a time on the panel "leftpanel" (which stands further right
+-- when only local scores are kept). The buttons on the right switch the
+-- table, the game mode and the category and scroll; "submit" opens
+-- "scripts/hiscoresubmit.lua"; "back" returns to the main menu. The window
+-- decides which of its buttons and texts show.
+local function Label(name, x, y, w, h, label, size, colour)
+  return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
+                font = { "__DEFAULT", size or 26, colour or Color(92, 40, 60) } }
+end
+
+local function Wide(name, x, y, label)
+  return Button { name = name, x = x, y = y,
+                  graphics = { "images/button_up", "images/button_down", "images/button_over" },
+                  Label("label", 0, 0, kMax, kMax, label, 26, Color(255, 255, 255)) }
+end
+
+local function Small(name, x, y, label)
+  return Button { name = name, x = x, y = y,
+                  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                  Label("label", 0, 0, kMax, kMax, label, 26, Color(255, 255, 255)) }
+end
+
+local function Row(r)
+  local y = 70 + (r - 1) * 56
+  return Group {
+    Label("name" .. r, 20, y, 330, 50, "", 26, Color(255, 255, 255)),
+    Label("score" .. r, 360, y, 160, 50, "", 26, Color(255, 240, 160)),
+  }
+end
+
+MakeDialog {
+  name = "hiscores",
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+  HiscoreWindow { name = "hiscore", x = 0, y = 0, w = kMax, h = kMax,
+    Window { name = "leftpanel", x = 40, y = 40, w = 540, h = 420,
+      Bitmap { name = "panel", x = 0, y = 0, image = "ui/hiscores/panel" },
+      Label("local", 20, 10, 500, 50, "hiscore_local", 32),
+      Label("global", 20, 10, 500, 50, "hiscore_global", 32),
+      Label("topplayers", 20, 10, 500, 50, "hiscore_topplayers", 32),
+      Label("category", 20, 350, 500, 50, ""),
+      Row(1), Row(2), Row(3), Row(4), Row(5),
+    },
+    Label("eligible", 40, 470, 540, 40, "hiscore_eligible", 22),
+    Label("eligible_no_astrix", 40, 470, 540, 40, "hiscore_eligible_anon", 22),
+    Label("highscoresasterisk", 40, 505, 540, 40, "hiscore_asterisk", 20),
+    Label("info", 40, 540, 540, 40, "hiscore_info", 20),
+    Label("server", 40, 470, 540, 40, "hiscore_server", 24),
+    Label("error", 40, 470, 540, 80, "", 22, Color(170, 20, 20)),
+    Label("congratulations", 40, 470, 540, 40, "hiscore_congratulations", 24),
+    Label("dnq", 40, 470, 540, 40, "hiscore_dnq", 24),
+    Label("yourrank", 40, 510, 540, 40, "", 24),
+    Label("yourrankglobalinfo", 40, 510, 540, 40, "hiscore_rankinfo", 20),
+    Label("rankvalue", 40, 550, 540, 40, "", 20),
+    Wide("view", 660, 40, "hiscore_view"),
+    Wide("viewlocal", 660, 40, "hiscore_viewlocal"),
+    Wide("submit", 660, 130, "hiscore_submit"),
+    Wide("moreinfo", 660, 220, "hiscore_moreinfo"),
+    Small("gamemodeleft", 640, 310, "hiscore_left"),
+    Small("gamemoderight", 800, 310, "hiscore_right"),
+    Small("categoryleft", 640, 380, "hiscore_left"),
+    Small("categoryright", 800, 380, "hiscore_right"),
+    Small("scrollup", 640, 450, "hiscore_up"),
+    Small("scrolldown", 800, 450, "hiscore_down"),
+  },
+  Button { name = "back", x = 20, y = 560,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           command = function() PopModal("hiscores") end,
+           Label("label", 0, 0, kMax, kMax, "ok", 28, Color(255, 255, 255)) },
+}
+'''
+
+HISCORE_SUBMIT_SCRIPT = r'''-- The submit dialog of the high scores, written by
+-- tools/make-sample-level.py: the high-score window opens it over itself and
+-- fills it. The player sends the best local score under a player name
+-- ("nameedit") or a score-server account ("accountedit") with its password
+-- ("passedit", a password field: it shows a star for each character), and
+-- may have the account remembered ("remember"). The dialog itself answers
+-- "submittoserver", "submitcancel" and "submiterrorok".
+local function Label(name, x, y, w, h, label, size, colour)
+  return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
+                font = { "__DEFAULT", size or 24, colour or Color(92, 40, 60) } }
+end
+
+local function Edit(name, y, password)
+  return TextEdit { name = name, x = 380, y = y + 6, w = 280, h = 40, label = "", length = 32,
+                    password = password, font = { "__DEFAULT", 26, Color(40, 40, 40) } }
+end
+
+local function Box(name, y)
+  return Bitmap { name = name, x = 370, y = y, image = "ui/hiscores/editbox" }
+end
+
+local function Small(name, x, y, label)
+  return Button { name = name, x = x, y = y,
+                  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                  Label("label", 0, 0, kMax, kMax, label, 24, Color(255, 255, 255)) }
+end
+
+MakeDialog {
+  name = "hiscoresubmit",
+  Bitmap { name = "shade", x = 0, y = 0, image = "ui/hiscores/shade" },
+  Label("headershadow", 182, 62, 600, 50, "submit_header", 34, Color(0, 0, 0)),
+  Label("header", 180, 60, 600, 50, "submit_header", 34),
+  Label("yourscore", 180, 120, 300, 40, "submit_yourscore"),
+  Label("eligiblescore", 480, 120, 200, 40, ""),
+  Label("playertext", 180, 176, 190, 40, "submit_player"),
+  Box("nameeditbox", 170),
+  Edit("nameedit", 170, false),
+  Label("yourjxaccount", 180, 236, 600, 40, "submit_account_header", 22),
+  Label("nametext", 180, 286, 190, 40, "submit_account"),
+  Box("accounteditbox", 280),
+  Edit("accountedit", 280, false),
+  Label("passtext", 180, 346, 190, 40, "submit_password"),
+  Box("passeditbox", 340),
+  Edit("passedit", 340, true),
+  Button { name = "remember", x = 680, y = 340, type = kToggle,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           Label("label", 0, 0, kMax, kMax, "submit_remember", 20, Color(255, 255, 255)) },
+  Small("submittoserver", 260, 430, "submit_send"),
+  Small("submitcancel", 560, 430, "submit_cancel"),
+  Label("submitconnect", 180, 250, 600, 60, "submit_connecting", 30),
+  Label("submiterror", 180, 200, 600, 120, "", 24, Color(170, 20, 20)),
+  Small("submiterrorok", 410, 430, "ok"),
+}
+'''
+
+HISCORE_TEXTURES = [
+    ("ui/hiscores/panel", 540, 420, 0x6E3C5A, "box", ""),
+    ("ui/hiscores/editbox", 300, 52, 0xFFFFFF, "box", ""),
+    ("ui/hiscores/shade", 960, 640, 0xF0E1C8, "box", ""),
+]
+HISCORE_TEXTS = [
+    ("mainmenu_hiscores", "High scores"),
+    ("hiscore_local", "Your best weddings"),
+    ("hiscore_global", "Best planners everywhere"),
+    ("hiscore_topplayers", "Top players"),
+    ("hiscore_eligible", "* You have a score to send"),
+    ("hiscore_eligible_anon", "You have a score to send"),
+    ("hiscore_asterisk", "* not yet sent to the score server"),
+    ("hiscore_info", "Play weddings to fill the table"),
+    ("hiscore_server", "Asking the score server ..."),
+    ("hiscore_congratulations", "Congratulations! Your score made the table."),
+    ("hiscore_dnq", "Your score did not make the table this time."),
+    ("hiscore_rankinfo", "Send a score to get a rank"),
+    ("yourrank", "Your rank: %1%"),
+    ("hiscore_view", "Everyone"),
+    ("hiscore_viewlocal", "Mine"),
+    ("hiscore_submit", "Send score"),
+    ("hiscore_moreinfo", "About"),
+    ("hiscore_left", "Prev"),
+    ("hiscore_right", "Next"),
+    ("hiscore_up", "Up"),
+    ("hiscore_down", "Down"),
+    ("submit_header", "Send your best score"),
+    ("submit_yourscore", "Your score:"),
+    ("submit_player", "Name:"),
+    ("submit_account_header", "Or send it under your score account:"),
+    ("submit_account", "Account:"),
+    ("submit_password", "Password:"),
+    ("submit_remember", "Keep"),
+    ("submit_send", "Send"),
+    ("submit_cancel", "Cancel"),
+    ("submit_connecting", "Sending your score ..."),
+]
+
+
+def write_hiscores(root):
+    with open(os.path.join(root, "scripts/hiscores.lua"), "w") as f:
+        f.write(HISCORE_SCRIPT)
+    with open(os.path.join(root, "scripts/hiscoresubmit.lua"), "w") as f:
+        f.write(HISCORE_SUBMIT_SCRIPT)
+    for name, w, h, rgb, kind, label in HISCORE_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    add_strings(root, HISCORE_TEXTS)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1506,6 +1692,7 @@ def main():
     write_wedding_preparation(root)
     write_profiles_and_options(root)
     write_credits(root)
+    write_hiscores(root)
 
 
 if __name__ == "__main__":

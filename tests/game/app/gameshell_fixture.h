@@ -45,6 +45,7 @@
 #include "frontend/comicwindow.h"
 #include "frontend/credits.h"
 #include "frontend/entername.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -182,6 +183,7 @@ class GameShellTest : public ::testing::Test {
     TMusicMenu::RegisterWindowType();
     TScreenFade::RegisterWindowType();
     TCredits::RegisterWindowType();
+    THiscore::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();

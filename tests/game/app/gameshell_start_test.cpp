@@ -87,7 +87,7 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     // application's.
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
-    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "OptionsWindow", "Slider",
+    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "OptionsWindow", "Slider", "HiscoreWindow",
                                               "ChoosePlayerWindow", "CreditsWindow", "EnterNameWindow",
                                               "UpgradeDialog", "MetaMap", "PauseMenu", "SelectionDialog",
                                               "ComicWindow", "ChooseWedding", "MusicMenu", "InvitationWindow",

@@ -80,6 +80,7 @@
 #include "frontend/comicwindow.h"
 #include "frontend/credits.h"
 #include "frontend/entername.h"
+#include "frontend/hiscore.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
@@ -236,6 +237,7 @@ class LevelHarness : public ::testing::Test {
     TPauseMenu::RegisterWindowType();
     TMusicMenu::RegisterWindowType();
     TScreenFade::RegisterWindowType();
+    THiscore::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);
