@@ -1000,6 +1000,7 @@ MakeDialog {
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() DoModal("scripts/credits.lua") end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_credits",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
     Button { name = "hiscores", x = 860, y = 450,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function() DoModal("scripts/hiscores.lua") end,
