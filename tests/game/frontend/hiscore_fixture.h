@@ -102,9 +102,11 @@ class TFakeScoreServer {
 inline std::string ServerScores(const std::vector<std::pair<std::string, int>>& rows) {
   std::string xml = "<hiscore><scores>";
   int rank = 1;
-  for (const auto& row : rows)
+  for (const auto& row : rows) {
     xml += "<score name=\"" + row.first + "\" score=\"" + std::to_string(row.second) + "\" rank=\"" +
-           std::to_string(rank++) + "\" guid=\"g" + std::to_string(rank) + "\"/>";
+           std::to_string(rank) + "\" guid=\"g" + std::to_string(rank + 1) + "\"/>";
+    ++rank;
+  }
   return xml + "</scores></hiscore>";
 }
 
