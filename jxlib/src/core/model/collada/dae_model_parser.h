@@ -113,6 +113,15 @@ class TDAEModelParser {
     // True when `count` may be allocated for; else one log line naming the
     // file and what was counted.
     bool CheckCount(uint64_t count, const char* what) const;
+    // Charges `values` to the import's budget: every array value, index and
+    // name the import stores is charged, padding included, so that however
+    // a document repeats its counts (many primitives each padded to the
+    // largest count allowed, each building its own vertices) the values it
+    // makes stay within kValuesPerByte for each of its bytes. Past that the
+    // element is refused with one log line and nothing is stored for it.
+    bool Spend(uint64_t values, const char* what);
+    static constexpr uint64_t kValuesPerByte = 4;
+    uint64_t mValuesSpent = 0;
 
    private:
     void SetCurrent(const str& id, std::vector<int32_t>* ints, std::vector<float>* floats, std::vector<str>* strings);
@@ -139,10 +148,12 @@ class TDAEModelParser {
   };
   // Texture-coordinate inputs by set number.
   using TTexCoordBindings = std::map<int32_t, SInputBinding>;
-  // What a primitive's vertices are built into.
+  // What a primitive's vertices are built into: the array the mesh takes
+  // over as it is, and the indices it takes over.
   template <class V>
   struct SVertexBuild {
-    std::vector<V> mVertices;
+    std::unique_ptr<V[]> mVertices;
+    uint32_t mCount = 0;
     std::vector<uint16_t> mIndices;
     std::map<uint32_t, std::vector<uint32_t>> mVertexMap;
     // Why the vertices could not be built.
@@ -203,8 +214,10 @@ class TDAEModelParser {
   // Reads the element's text, then cuts or pads (with 0) the list to
   // `expected`; 0 means the element's "count". A count over the document's
   // bound fails with one log line, leaving the list empty.
+  // The values stored are charged to `limits`' budget; past it the element
+  // fails the same way.
   static bool ParseIntArrayElement(std::vector<int32_t>* list, const TiXmlElement* element, uint64_t expected,
-                                   const StateMaps& limits);
+                                   StateMaps& limits);
 
   TContainerFile::TCameraList mCameras;
   TContainerFile::TMeshList mMeshes;
@@ -310,6 +323,26 @@ double jxDaeParseDouble(std::string_view token);
 bool jxDaeReadDouble(std::string_view token, double* value);
 // The white-space separated tokens of a text (null reads as empty).
 void jxDaeSplit(const char* text, std::vector<std::string_view>* tokens);
+// The same tokens one at a time, read in place: a document's big arrays
+// hold millions of values, and a list of them all would be a copy larger
+// than the text.
+class TDaeTokens {
+ public:
+  explicit TDaeTokens(const char* text) : mAt(text ? text : "") {}
+  // The next token; false once the text is used up.
+  bool Next(std::string_view* token) {
+    while (IsSpace(*mAt)) ++mAt;
+    if (!*mAt) return false;
+    const char* start = mAt;
+    while (*mAt && !IsSpace(*mAt)) ++mAt;
+    *token = std::string_view(start, static_cast<size_t>(mAt - start));
+    return true;
+  }
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+ private:
+  const char* mAt;
+};
 // The element's text, empty for an element without one (or none).
 const char* jxDaeText(const TiXmlElement* element);
 // An unsigned attribute read as a 64-bit count (absent or not a number: 0).

@@ -244,6 +244,9 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
   const uint64_t count = jxDaeCountAttribute(weightsElement, "count");
   std::vector<int32_t> v;
   ParseIntArray(&v, jxDaeText(vElement));
+  // The lists are read again for every piece of the mesh: each reading is
+  // charged, so that many pieces cannot multiply a long list.
+  if (!mStateMaps.Spend(v.size(), "v")) return result;
   std::vector<int32_t> influenceCounts;
   // A count past the document makes no skinned mesh.
   if (count > 0 && !ParseIntArrayElement(&influenceCounts, vcount, count, mStateMaps)) return result;
