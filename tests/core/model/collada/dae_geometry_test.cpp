@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,13 @@ TEST(DaeGeometry, PrimitivesTable) {
        "1", true, 1, 3, {0, 1, 2}, 0,
        [](const TDAEModelParser& parser, TMeshImpl& mesh) {
          const auto& map = parser.mMeshVertexMaps.at(parser.mGeometryMeshes.at(str("geom"))[0].mMesh);
-         EXPECT_EQ(map.at(1), (std::vector<uint32_t>{0, 1}));
-         EXPECT_EQ(map.at(2), (std::vector<uint32_t>{2}));
+         const auto list = [&map](uint32_t position) {
+           const std::span<const uint32_t> found = map.Find(position);
+           return std::vector<uint32_t>(found.begin(), found.end());
+         };
+         EXPECT_EQ(list(1), (std::vector<uint32_t>{0, 1}));
+         EXPECT_EQ(list(2), (std::vector<uint32_t>{2}));
+         EXPECT_TRUE(list(0).empty());
          EXPECT_EQ(mesh.GetVerts()[0].mNormal.z, 1.0f);
          EXPECT_EQ(mesh.GetVerts()[1].mNormal.y, 1.0f);
          EXPECT_EQ(mesh.GetVerts()[0].mPosition.x, mesh.GetVerts()[1].mPosition.x);

@@ -171,7 +171,6 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
   out->mCount = 0;
   out->mIndices.clear();
   out->mIndices.reserve(groups);
-  out->mVertexMap.clear();
   for (size_t g = 0; g < groups; ++g) {
     ThreeInts key;
     int32_t* fields[3] = {&key.mPosition, &key.mOther, &key.mTexture};
@@ -195,8 +194,12 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
     const uint16_t made = static_cast<uint16_t>(keys.size());
     merged.emplace_hint(at, key, made);
     keys.push_back(key);
-    if (position.mAccessor) out->mVertexMap[static_cast<uint32_t>(key.mPosition)].push_back(made);
     out->mIndices.push_back(made);
+  }
+  if (position.mAccessor) {
+    std::vector<uint32_t> positions(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n) positions[n] = static_cast<uint32_t>(keys[n].mPosition);
+    out->mVertexMap.Assign(positions);
   }
   out->mCount = static_cast<uint32_t>(keys.size());
   out->mVertices = std::make_unique<V[]>(keys.size());
@@ -215,6 +218,22 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
     if (other.mAccessor) fill(&vertex, *other.mAccessor, static_cast<uint32_t>(key.mOther));
   }
   return true;
+}
+
+void TDAEModelParser::TVertexMap::Assign(const std::vector<uint32_t>& positions) {
+  mVertices.resize(positions.size());
+  for (size_t v = 0; v < positions.size(); ++v) mVertices[v] = static_cast<uint32_t>(v);
+  // Stable: the vertices of one position stay in creation order.
+  std::stable_sort(mVertices.begin(), mVertices.end(),
+                   [&](uint32_t a, uint32_t b) { return positions[a] < positions[b]; });
+  mPositions.resize(positions.size());
+  for (size_t n = 0; n < mVertices.size(); ++n) mPositions[n] = positions[mVertices[n]];
+}
+
+std::span<const uint32_t> TDAEModelParser::TVertexMap::Find(uint32_t position) const {
+  const auto [first, last] = std::equal_range(mPositions.begin(), mPositions.end(), position);
+  return std::span<const uint32_t>(mVertices.data() + (first - mPositions.begin()),
+                                   static_cast<size_t>(last - first));
 }
 
 bool TDAEModelParser::GetTVertMesh(const std::vector<int32_t>& indices, uint32_t inputs,
@@ -249,7 +268,7 @@ bool TDAEModelParser::AddMesh(const str& id, const str& material, const SInputBi
                               uint32_t inputs, const std::vector<int32_t>& indices, TRenderer::EDrawType drawType) {
   if (normal.mAccessor && color.mAccessor) color = SInputBinding();
   std::shared_ptr<TMeshImpl> mesh;
-  std::map<uint32_t, std::vector<uint32_t>> vertexMap;
+  TVertexMap vertexMap;
   if (color.mAccessor) {
     SVertexBuild<TLitVert> built;
     if (!GetTLitVertMesh(indices, inputs, position, texCoords, color, &built)) return FailGeometry(id, built.mError);

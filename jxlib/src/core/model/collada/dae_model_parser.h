@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +147,22 @@ class TDAEModelParser {
     const ArrayAccessor<float>* mAccessor = nullptr;
     uint32_t mOffset = 0;
   };
+  // A mesh's vertex map: the vertices built from each document position
+  // index, in creation order. One list of vertices ordered by position
+  // (eight bytes a vertex), not a list for every position: the skin import
+  // reads it, and a big mesh has tens of thousands of positions.
+  class TVertexMap {
+   public:
+    // The map of vertices 0 to n - 1, vertex v made from positions[v].
+    void Assign(const std::vector<uint32_t>& positions);
+    // The vertices made from `position`, in creation order; empty for none.
+    std::span<const uint32_t> Find(uint32_t position) const;
+    bool empty() const { return mVertices.empty(); }
+
+   private:
+    std::vector<uint32_t> mPositions;  // ascending
+    std::vector<uint32_t> mVertices;   // the vertex of each entry
+  };
   // Texture-coordinate inputs by set number.
   using TTexCoordBindings = std::map<int32_t, SInputBinding>;
   // What a primitive's vertices are built into: the array the mesh takes
@@ -155,7 +172,7 @@ class TDAEModelParser {
     std::unique_ptr<V[]> mVertices;
     uint32_t mCount = 0;
     std::vector<uint16_t> mIndices;
-    std::map<uint32_t, std::vector<uint32_t>> mVertexMap;
+    TVertexMap mVertexMap;
     // Why the vertices could not be built.
     std::string mError;
   };
@@ -232,7 +249,7 @@ class TDAEModelParser {
   std::map<str, std::shared_ptr<TTexture>> mTextures;
   std::map<str, std::shared_ptr<TEffect>> mEffects;
   std::map<str, std::shared_ptr<TSkeleton>> mSkeletons;
-  std::map<std::shared_ptr<TMesh>, std::map<uint32_t, std::vector<uint32_t>>> mMeshVertexMaps;
+  std::map<std::shared_ptr<TMesh>, TVertexMap> mMeshVertexMaps;
   std::map<str, std::vector<TMeshMaterialData>> mSceneInstances;
   std::map<str, std::vector<TMeshMaterialData>> mGeometryMeshes;
   std::map<str, std::vector<TMeshMaterialData>> mControllerSkins;

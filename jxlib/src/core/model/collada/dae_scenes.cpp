@@ -296,11 +296,11 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
     const uint64_t start = h;
     if (k > 0) h += static_cast<uint64_t>(inputs) * static_cast<uint64_t>(k);
     if (mapFound == mMeshVertexMaps.end()) continue;
-    const auto listed = mapFound->second.find(static_cast<uint32_t>(j));
-    if (listed == mapFound->second.end()) continue;
+    const std::span<const uint32_t> listed = mapFound->second.Find(static_cast<uint32_t>(j));
+    if (listed.empty()) continue;
     if (k <= 0) {
       // No influence keeps the default; a negative count is a fault.
-      if (k < 0) faults += listed->second.size();
+      if (k < 0) faults += listed.size();
       continue;
     }
     // Every pair is read and checked first: a vertex any of whose
@@ -334,10 +334,10 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
       sound = sum != 0.0f;
     }
     if (!sound) {
-      faults += listed->second.size();
+      faults += listed.size();
       continue;
     }
-    for (uint32_t vertex : listed->second) {
+    for (uint32_t vertex : listed) {
       if (vertex >= skin.size()) continue;
       TSkinMesh::TVertexSkinInfo& info = skin[vertex];
       for (size_t q = 0; q < n; ++q) {
@@ -353,7 +353,7 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   std::vector<str> names;
   names.reserve(jointNames.mCount);
   for (uint32_t n = 0; n < jointNames.mCount; ++n) names.push_back(jointNames.Get(n, 0));
-  auto mesh = std::make_shared<TSkinMesh>(controllerId, base, skin, inverse, names);
+  auto mesh = std::make_shared<TSkinMesh>(controllerId, base, std::move(skin), inverse, std::move(names));
   RegisterMesh(controllerId, mesh);
   mControllerSkins[controllerId].emplace_back(mesh, piece.mMaterial);
   mMeshes.Add(mesh);
