@@ -122,6 +122,9 @@ class TDAEModelParser {
     // element is refused with one log line and nothing is stored for it.
     bool Spend(uint64_t values, const char* what);
     static constexpr uint64_t kValuesPerByte = 4;
+    // What a scene piece, a model's part or a copied bone is charged: each
+    // holds handles, names and a matrix, some sixteen values' worth.
+    static constexpr uint64_t kValuesPerPiece = 16;
     uint64_t mValuesSpent = 0;
 
    private:

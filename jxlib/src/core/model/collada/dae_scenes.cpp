@@ -55,6 +55,13 @@ bool TDAEModelParser::ReadAllModels() {
     }
     std::shared_ptr<TSkeleton> skeleton;
     if (!skeletonId.empty()) FindSkeleton(&skeleton, skeletonId);
+    // Each model keeps its own pieces and its own copy of the skeleton: a
+    // document naming one scene many times pays for every copy.
+    const uint64_t copied = static_cast<uint64_t>(parts.Size()) + (skeleton ? skeleton->GetBones().size() : 0);
+    if (!mStateMaps.Spend(copied * StateMaps::kValuesPerPiece, "model")) {
+      result = false;
+      continue;
+    }
     mModels.Add(std::make_shared<TSkinnedModel>(sceneId, skeleton, parts, TMat4::IDENTITY));
   }
   return result;
@@ -152,6 +159,12 @@ bool TDAEModelParser::ParseMeshInstances(const str& nodeId, const TiXmlElement* 
     FindMesh(pieces, url);
   else
     FindSkin(pieces, url, root);
+  // Every instance copies its geometry's or controller's pieces: charged,
+  // so that many instances of a geometry of many pieces stay bounded.
+  if (!mStateMaps.Spend((pieces->size() - first) * StateMaps::kValuesPerPiece, "instance")) {
+    pieces->resize(first, TMeshMaterialData(nullptr, str()));
+    return false;
+  }
   const TiXmlElement* bind = instance->FirstChildElement("bind_material");
   const TiXmlElement* technique = bind ? bind->FirstChildElement("technique_common") : nullptr;
   for (size_t k = first; k < pieces->size(); ++k) {
@@ -274,6 +287,12 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   auto* impl = dynamic_cast<TMeshImpl*>(piece.mMesh.get());
   std::shared_ptr<TMeshImpl> base = impl ? impl->GetRef() : nullptr;
   if (!base) return true;
+  // Many controllers may skin one mesh: each skinned mesh's records,
+  // matrices and names are charged.
+  if (!mStateMaps.Spend(static_cast<uint64_t>(base->GetNumVerts()) + static_cast<uint64_t>(inverseBinds.mCount) * 16 +
+                            jointNames.mCount,
+                        "skin"))
+    return false;
   std::vector<TMat4> inverse;
   ReadMat4s(&inverse, inverseBinds, 1.0f);
   if (mUnitScale != 1.0f) {
