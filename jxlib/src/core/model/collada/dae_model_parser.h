@@ -6,7 +6,8 @@
 // of white space (space, tab, CR, LF), so the result does not depend on how
 // the writer broke its lines; numbers are read without the process locale.
 // A "count" larger than the document itself is refused before anything is
-// allocated for it.
+// allocated for it, and the whole import stores at most a fixed number of
+// values for each of the document's bytes (StateMaps::Spend).
 //
 // Configuration read: none.
 #pragma once
@@ -115,9 +116,11 @@ class TDAEModelParser {
     // file and what was counted.
     bool CheckCount(uint64_t count, const char* what) const;
     // Charges `values` to the import's budget: every array value, index and
-    // name the import stores is charged, padding included, so that however
-    // a document repeats its counts (many primitives each padded to the
-    // largest count allowed, each building its own vertices) the values it
+    // name the import stores is charged, padding included, and so is every
+    // copy it makes of what a reference names (a channel's keys, a skinned
+    // mesh, an instance's pieces, a model), so that however a document
+    // repeats its counts and references (many primitives each padded to the
+    // largest count allowed, each merging its own vertices) the values it
     // makes stay within kValuesPerByte for each of its bytes. Past that the
     // element is refused with one log line and nothing is stored for it.
     bool Spend(uint64_t values, const char* what);
