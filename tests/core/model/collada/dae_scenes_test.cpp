@@ -259,6 +259,27 @@ TEST(DaeScenes, RepeatedInstancesAndScenesCostAtMostAFixedMultipleOfTheDocument)
   }
 }
 
+TEST(DaeScenes, SearchesRepeatedByReferencesStopAtTheBudget) {
+  // 2,000 sibling nodes, and 2,000 skeleton references alternating between
+  // the first and the last: each reference after the first walks the whole
+  // scene for the common ancestor; walked in full, they would visit four
+  // million nodes for a document of some 90 kB.
+  std::string nodes;
+  for (int k = 0; k < 2000; ++k) nodes += "<node id=\"j" + std::to_string(k) + "\"/>";
+  std::string references;
+  for (int k = 0; k < 2000; ++k) references += k % 2 ? "<skeleton>#j1999</skeleton>" : "<skeleton>#j0</skeleton>";
+  const std::string text = DaeDocument(
+      "<library_visual_scenes><visual_scene id=\"vs\"><node id=\"top\">" + nodes +
+      "</node><node id=\"user\"><instance_controller url=\"#none\">" + references +
+      "</instance_controller></node></visual_scene></library_visual_scenes>"
+      "<scene><instance_visual_scene url=\"#vs\"/></scene>");
+  TParsedXml document(text);
+  TDbgCapture log;
+  const TDAEModelParser parser(str("models/refs"), document.Root(), str(), text.size());
+  EXPECT_GT(log.Count("skeleton search"), 0u);
+  EXPECT_LE(parser.mStateMaps.mValuesSpent, TDAEModelParser::StateMaps::kValuesPerByte * text.size());
+}
+
 TEST(DaeScenes, InverseBindPosesScaleWithTheUnit) {
   TParsedXml document(DaeScenesDocument("1", 3, "1 1 1", "2 0 2 0 2 0", kDaeScenesNodes, 1, "0.01"));
   const TDAEModelParser parser(str("models/scaled"), document.Root(), str(), 1u << 20);

@@ -114,7 +114,7 @@ bool TDAEModelParser::FindMutualAncestorBone(const TiXmlElement* scene, const st
   for (const TiXmlElement* node = scene->FirstChildElement("node"); node; node = node->NextSiblingElement("node")) {
     bool foundA = false;
     bool foundB = false;
-    FindMutualAncestorBoneFromNode(node, a, &foundA, b, &foundB, result);
+    if (!FindMutualAncestorBoneFromNode(node, a, &foundA, b, &foundB, result)) return false;
     if (foundA && foundB) break;
   }
   return true;
@@ -122,6 +122,9 @@ bool TDAEModelParser::FindMutualAncestorBone(const TiXmlElement* scene, const st
 
 bool TDAEModelParser::FindMutualAncestorBoneFromNode(const TiXmlElement* node, const str& a, bool* foundA,
                                                      const str& b, bool* foundB, str* result) {
+  // Every skeleton reference walks the scene again: each node visited is
+  // charged, so that many references over a big tree stop at the budget.
+  if (!mStateMaps.Spend(1, "skeleton search")) return false;
   const str id = DaeSceneAttribute(node, "id");
   if (id == a) *foundA = true;
   if (id == b) *foundB = true;
@@ -129,7 +132,7 @@ bool TDAEModelParser::FindMutualAncestorBoneFromNode(const TiXmlElement* node, c
     if (*foundA && *foundB) break;
     bool childA = false;
     bool childB = false;
-    FindMutualAncestorBoneFromNode(child, a, &childA, b, &childB, result);
+    if (!FindMutualAncestorBoneFromNode(child, a, &childA, b, &childB, result)) return false;
     *foundA = *foundA || childA;
     *foundB = *foundB || childB;
   }
@@ -204,6 +207,9 @@ bool TDAEModelParser::FindSkin(std::vector<TMeshMaterialData>* pieces, const str
        library = library->NextSiblingElement("library_controllers")) {
     for (const TiXmlElement* controller = library->FirstChildElement("controller"); controller;
          controller = controller->NextSiblingElement("controller")) {
+      // Sought again for every instance of a controller not built yet (one
+      // that made no skin, or none of that id): each one read is charged.
+      if (!mStateMaps.Spend(1, "controller search")) return false;
       if (DaeSceneAttribute(controller, "id") != controllerId) continue;
       const bool parsed = ParseController(controller);
       if (const auto made = mControllerSkins.find(controllerId); made != mControllerSkins.end()) {
@@ -388,17 +394,20 @@ bool TDAEModelParser::FindSkeleton(std::shared_ptr<TSkeleton>* skeleton, const s
        library = library->NextSiblingElement("library_visual_scenes")) {
     for (const TiXmlElement* scene = library->FirstChildElement("visual_scene"); scene && !*skeleton;
          scene = scene->NextSiblingElement("visual_scene"))
-      CreateSkeletonFromNode(skeleton, rootId, scene);
+      if (!CreateSkeletonFromNode(skeleton, rootId, scene)) return true;
   }
   return true;
 }
 
 bool TDAEModelParser::CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId,
                                              const TiXmlElement* element) {
+  // A root no scene holds is sought again for every model: each node
+  // visited is charged.
+  if (!mStateMaps.Spend(1, "skeleton search")) return false;
   if (DaeSceneAttribute(element, "id") == rootId) return CreateSkeletonFromRootNode(skeleton, element, rootId);
   for (const TiXmlElement* child = element->FirstChildElement("node"); child && !*skeleton;
        child = child->NextSiblingElement("node"))
-    CreateSkeletonFromNode(skeleton, rootId, child);
+    if (!CreateSkeletonFromNode(skeleton, rootId, child)) return false;
   return true;
 }
 

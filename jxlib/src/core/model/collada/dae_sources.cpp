@@ -185,11 +185,11 @@ bool TDAEModelParser::StateMaps::Spend(uint64_t values, const char* what) {
     mValuesSpent += values;
     return true;
   }
-  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: %s of %s values takes the import past %s values, %s for each "
-                               "of the document's %s bytes",
+  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: %s refused: it needs %s values where the import has spent %s of "
+                               "its %s (%s for each of the document's %s bytes)",
                                jxLogExcerpt(mFileName), what, std::to_string(values).c_str(),
-                               std::to_string(budget).c_str(), std::to_string(kValuesPerByte).c_str(),
-                               std::to_string(mCountLimit).c_str()));
+                               std::to_string(mValuesSpent).c_str(), std::to_string(budget).c_str(),
+                               std::to_string(kValuesPerByte).c_str(), std::to_string(mCountLimit).c_str()));
   return false;
 }
 
