@@ -305,7 +305,7 @@ class TDAEModelParser {
   bool ParseSkin(const str& controllerId, const TiXmlElement* skin, const TMeshMaterialData& piece);
   bool CreateSkinnedMesh(const str& controllerId, const TMat4& bindShape, const ArrayAccessor<str>& jointNames,
                          const ArrayAccessor<float>& inverseBinds, const ArrayAccessor<float>& weights,
-                         const std::vector<int32_t>& v, const std::vector<int32_t>& influenceCounts, uint32_t inputs,
+                         const char* vText, const std::vector<int32_t>& influenceCounts, uint32_t inputs,
                          uint32_t jointOffset, uint32_t weightOffset, const TMeshMaterialData& piece);
   bool FindSkeleton(std::shared_ptr<TSkeleton>* skeleton, const str& rootId);
   bool CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId, const TiXmlElement* element);
@@ -344,6 +344,9 @@ class TDAEModelParser {
 double jxDaeParseDouble(std::string_view token);
 // The same, answering false when the token does not begin with a number.
 bool jxDaeReadDouble(std::string_view token, double* value);
+// An integer token (a leading "+" allowed), clamped to int32's range; 0 for
+// a token that does not begin with one.
+int32_t jxDaeParseInt(std::string_view token);
 // The white-space separated tokens of a text (null reads as empty).
 void jxDaeSplit(const char* text, std::vector<std::string_view>* tokens);
 // The same tokens one at a time, read in place: a document's big arrays

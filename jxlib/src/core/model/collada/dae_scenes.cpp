@@ -261,11 +261,14 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
   const TiXmlElement* vElement = weightsElement->FirstChildElement("v");
   if (!vcount || !vElement) return result;
   const uint64_t count = jxDaeCountAttribute(weightsElement, "count");
-  std::vector<int32_t> v;
-  ParseIntArray(&v, jxDaeText(vElement));
-  // The lists are read again for every piece of the mesh: each reading is
-  // charged, so that many pieces cannot multiply a long list.
-  if (!mStateMaps.Spend(v.size(), "v")) return result;
+  // "v" is read in step with the vertices (CreateSkinnedMesh), never held
+  // whole; it and "vcount" are read again for every piece of the mesh, and
+  // each reading is charged, so that many pieces cannot multiply them.
+  const char* vText = jxDaeText(vElement);
+  uint64_t vValues = 0;
+  std::string_view token;
+  for (TDaeTokens tokens(vText); tokens.Next(&token);) ++vValues;
+  if (!mStateMaps.Spend(vValues, "v")) return result;
   std::vector<int32_t> influenceCounts;
   // A count past the document makes no skinned mesh.
   if (count > 0 && !ParseIntArrayElement(&influenceCounts, vcount, count, mStateMaps)) return result;
@@ -280,14 +283,14 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
     }
   }
   if (jointNames && inverseBinds && weights)
-    CreateSkinnedMesh(controllerId, bindShape, *jointNames, *inverseBinds, *weights, v, influenceCounts, inputs,
+    CreateSkinnedMesh(controllerId, bindShape, *jointNames, *inverseBinds, *weights, vText, influenceCounts, inputs,
                       jointOffset, weightOffset, piece);
   return result;
 }
 
 bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bindShape,
                                         const ArrayAccessor<str>& jointNames, const ArrayAccessor<float>& inverseBinds,
-                                        const ArrayAccessor<float>& weights, const std::vector<int32_t>& v,
+                                        const ArrayAccessor<float>& weights, const char* vText,
                                         const std::vector<int32_t>& influenceCounts, uint32_t inputs,
                                         uint32_t jointOffset, uint32_t weightOffset, const TMeshMaterialData& piece) {
   auto* impl = dynamic_cast<TMeshImpl*>(piece.mMesh.get());
@@ -316,6 +319,13 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   uint64_t faults = 0;
   uint64_t h = 0;
   std::vector<std::pair<float, uint16_t>> pairs;
+  // "v" read forward: vAt values consumed so far, `window` the pairs of the
+  // vertex at hand (the values from its start, as many as it has or as
+  // there are).
+  TDaeTokens vTokens(vText);
+  std::string_view token;
+  uint64_t vAt = 0;
+  std::vector<int32_t> window;
   for (size_t j = 0; j < influenceCounts.size(); ++j) {
     const int32_t k = influenceCounts[j];
     const uint64_t start = h;
@@ -328,20 +338,29 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
       if (k < 0) faults += listed.size();
       continue;
     }
+    while (vAt < start && vTokens.Next(&token)) ++vAt;
+    window.clear();
+    if (vAt == start) {
+      const uint64_t wanted = h - start;
+      while (window.size() < wanted && vTokens.Next(&token)) {
+        window.push_back(jxDaeParseInt(token));
+        ++vAt;
+      }
+    }
     // Every pair is read and checked first: a vertex any of whose
     // influences leaves its lists keeps the default record.
     pairs.clear();
     bool sound = true;
     for (int32_t t = 0; t < k && sound; ++t) {
-      const uint64_t at = start + static_cast<uint64_t>(t) * inputs;
+      const uint64_t at = static_cast<uint64_t>(t) * inputs;
       const uint64_t weightAt = at + weightOffset;
       const uint64_t jointAt = at + jointOffset;
-      if (weightAt >= v.size() || jointAt >= v.size()) {
+      if (weightAt >= window.size() || jointAt >= window.size()) {
         sound = false;
         break;
       }
-      const int32_t weightIndex = v[weightAt];
-      const int32_t joint = v[jointAt];
+      const int32_t weightIndex = window[weightAt];
+      const int32_t joint = window[jointAt];
       if (weightIndex < 0 || static_cast<uint32_t>(weightIndex) >= weights.mCount || joint < 0 ||
           static_cast<uint32_t>(joint) >= jointNames.mCount) {
         sound = false;

@@ -23,19 +23,6 @@ float DaeToFloat(double value) {
   return static_cast<float>(value);
 }
 
-int32_t DaeParseInt(std::string_view token) {
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (first != last && *first == '+') ++first;
-  int64_t value = 0;
-  const std::from_chars_result r = std::from_chars(first, last, value);
-  if (r.ec == std::errc::result_out_of_range)
-    return (first != last && *first == '-') ? std::numeric_limits<int32_t>::min()
-                                            : std::numeric_limits<int32_t>::max();
-  if (r.ec != std::errc()) return 0;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -67,6 +54,20 @@ double jxDaeParseDouble(std::string_view token) {
   double value = 0.0;
   jxDaeReadDouble(token, &value);
   return value;
+}
+
+int32_t jxDaeParseInt(std::string_view token) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (first != last && *first == '+') ++first;
+  int64_t value = 0;
+  const std::from_chars_result r = std::from_chars(first, last, value);
+  if (r.ec == std::errc::result_out_of_range)
+    return (first != last && *first == '-') ? std::numeric_limits<int32_t>::min()
+                                            : std::numeric_limits<int32_t>::max();
+  if (r.ec != std::errc()) return 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 void jxDaeSplit(const char* text, std::vector<std::string_view>* tokens) {
@@ -354,7 +355,7 @@ void TDAEModelParser::ParseIntArray(std::vector<int32_t>* list, const char* text
   std::string_view token;
   for (TDaeTokens count(text); count.Next(&token);) ++n;
   list->reserve(n);
-  for (TDaeTokens tokens(text); tokens.Next(&token);) list->push_back(DaeParseInt(token));
+  for (TDaeTokens tokens(text); tokens.Next(&token);) list->push_back(jxDaeParseInt(token));
 }
 
 bool TDAEModelParser::ParseIntArrayElement(std::vector<int32_t>* list, const TiXmlElement* element, uint64_t expected,
@@ -368,7 +369,7 @@ bool TDAEModelParser::ParseIntArrayElement(std::vector<int32_t>* list, const TiX
   list->reserve(n);
   TDaeTokens tokens(jxDaeText(element));
   std::string_view token;
-  while (list->size() < n && tokens.Next(&token)) list->push_back(DaeParseInt(token));
+  while (list->size() < n && tokens.Next(&token)) list->push_back(jxDaeParseInt(token));
   list->resize(n, 0);
   return true;
 }
