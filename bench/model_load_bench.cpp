@@ -17,7 +17,10 @@
 // and the building of each distinct vertex), in instructions counted under
 // callgrind against the whole import's (Get on the ".dae"); the merge is
 // private to the importer, so counting its function is the closest measure
-// the code allows. It counts the reference's read and parse the same way, so
+// the code allows. The share spent in the document's load before the
+// importer runs (TXmlDocument::LoadFile) is counted the same way, since the
+// import's own code and the XML layer it reads through call for different
+// work. It counts the reference's read and parse the same way, so
 // that the pair's ratio in instructions stands beside its ratio in time.
 // Every load and parse run prints its page faults and system time an
 // iteration: the import's time beyond its instructions shows there.
@@ -57,8 +60,9 @@ const bool kAbout =
         "from the imported elements against importing the \".dae\", both with TContainerFile::Get(name, true); the "
         "import against TinyXML parsing the document alone; the import's peak memory (forked child, peak resident "
         "size after a reset less the size before) against the file size; and the share of the plain grid's import "
-        "spent merging index groups into vertices, in instructions under callgrind (the merge function's against "
-        "the whole import's), with the import's instructions against the parse's") &&
+        "spent merging index groups into vertices and loading the XML document, in instructions under callgrind "
+        "(the merge's and the load's function against the whole import's), with the import's instructions against "
+        "the parse's") &&
     jxbench::Sides("ModelLoad", "Get(name, true) on the \".q3d\": file read, parse entry, elements built",
                    "Get(name, true) on the \".dae\": file read, XML parse, import of every element") &&
     jxbench::Sides("DaeImport", "Get(name, true) on the \".dae\": file read, XML parse, import of every element",
@@ -85,7 +89,7 @@ struct SImportFigures {
   double peakMb = -1, fileMb = -1;
 };
 SImportFigures gImportFigures[3];
-double gImportInstr = -1, gParseInstr = -1, gMergeShare = -1;
+double gImportInstr = -1, gParseInstr = -1, gMergeShare = -1, gLoadShare = -1;
 
 std::string Figure(double value, const char* format) {
   char buffer[64];
@@ -116,7 +120,9 @@ void UpdateImportWhy() {
   if (gImportInstr > 0 && gParseInstr > 0)
     why += std::string(why.empty() ? "" : "; ") + "in instructions under callgrind the grid's import is " +
            Figure(gImportInstr / gParseInstr, "%.2f") + "x its parse alone, " + Figure(gMergeShare * 100, "%.1f") +
-           "% of the import in the vertex merge";
+           "% of the import in the vertex merge and " + Figure(gLoadShare * 100, "%.1f") +
+           "% in the document's load before the importer runs (TXmlDocument::LoadFile: the text read and copied, "
+           "its nesting depth checked, TinyXML's parse)";
   if (why.empty()) return;
   jxbench::WhyMissed("DaeImport", "measured: " + why +
                                       "; of the time beyond the instructions' ratio, the system time above (the "
@@ -366,23 +372,31 @@ void Probe(benchmark::State& state) {
 // The merging function, named as callgrind shows it; the bench's check below
 // fails when it counts nothing (renamed, or inlined away).
 const char* const kMergeFunction = "CV52::TDAEModelParser::GetTVertMesh*";
+// The document's load, which the import shares with every XML the engine
+// reads: the text read and copied, the nesting-depth check, TinyXML's parse.
+const char* const kLoadFunction = "CV52::TXmlDocument::LoadFile*";
 
 void MergeShare(benchmark::State& state) {
   const double import = jxbench::CallgrindInstructions("JX_MODEL_PROBE=import", "jxbench_model_import");
   const double merge = import > 0 ? jxbench::CallgrindInstructions("JX_MODEL_PROBE=merge", kMergeFunction) : -1;
   const double parse = merge > 0 ? jxbench::CallgrindInstructions("JX_MODEL_PROBE=parse", "jxbench_model_parse") : -1;
-  if (import <= 0 || merge <= 0 || parse <= 0) return state.SkipWithError("the callgrind probes counted nothing");
-  if (merge > import) return state.SkipWithError("the merge counted more than the import around it");
+  const double load = parse > 0 ? jxbench::CallgrindInstructions("JX_MODEL_PROBE=import", kLoadFunction) : -1;
+  if (import <= 0 || merge <= 0 || parse <= 0 || load <= 0)
+    return state.SkipWithError("the callgrind probes counted nothing");
+  if (merge > import || load > import)
+    return state.SkipWithError("the merge or the load counted more than the import around them");
   for (auto _ : state) state.SetIterationTime(import * 1e-9);
   state.counters["import Minstr"] = import / 1e6;
   state.counters["merge Minstr"] = merge / 1e6;
   state.counters["merge share"] = merge / import;
+  state.counters["xml load share"] = load / import;
   // The pair's ratio in instructions, beside its ratio in time above.
   state.counters["parse Minstr"] = parse / 1e6;
   state.counters["import/parse instr"] = import / parse;
   gImportInstr = import;
   gParseInstr = parse;
   gMergeShare = merge / import;
+  gLoadShare = load / import;
   UpdateImportWhy();
 }
 

@@ -10,12 +10,12 @@
 namespace CV52 {
 
 TMeshImpl::TMeshImpl(const str& name, std::unique_ptr<TLitVert[]> vertices, uint32_t count,
-                     const std::vector<uint16_t>& indices, TRenderer::EDrawType drawType)
-    : TMesh(name), mDrawType(drawType), mLitVerts(std::move(vertices)), mIndices(indices), mCount(count) {}
+                     std::vector<uint16_t> indices, TRenderer::EDrawType drawType)
+    : TMesh(name), mDrawType(drawType), mLitVerts(std::move(vertices)), mIndices(std::move(indices)), mCount(count) {}
 
 TMeshImpl::TMeshImpl(const str& name, std::unique_ptr<TVert[]> vertices, uint32_t count,
-                     const std::vector<uint16_t>& indices, TRenderer::EDrawType drawType)
-    : TMesh(name), mDrawType(drawType), mVerts(std::move(vertices)), mIndices(indices), mCount(count) {
+                     std::vector<uint16_t> indices, TRenderer::EDrawType drawType)
+    : TMesh(name), mDrawType(drawType), mVerts(std::move(vertices)), mIndices(std::move(indices)), mCount(count) {
   CompleteNormals();
 }
 

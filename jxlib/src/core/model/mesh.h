@@ -58,12 +58,13 @@ class TMesh : public TAsset {
 
 class TMeshImpl : public TMesh {
  public:
-  // Each takes the vertex array and copies the indices. The plain one then
+  // Each takes the vertex array and the indices (moved in when the caller
+  // hands them over, copied otherwise). The plain one then
   // gives the vertices of a triangle mesh whose normal is zero the
   // normalised sum of the face normals around them.
-  TMeshImpl(const str& name, std::unique_ptr<TLitVert[]> vertices, uint32_t count, const std::vector<uint16_t>& indices,
+  TMeshImpl(const str& name, std::unique_ptr<TLitVert[]> vertices, uint32_t count, std::vector<uint16_t> indices,
             TRenderer::EDrawType drawType);
-  TMeshImpl(const str& name, std::unique_ptr<TVert[]> vertices, uint32_t count, const std::vector<uint16_t>& indices,
+  TMeshImpl(const str& name, std::unique_ptr<TVert[]> vertices, uint32_t count, std::vector<uint16_t> indices,
             TRenderer::EDrawType drawType);
 
   // Builds a mesh from a model file's record and registers it under

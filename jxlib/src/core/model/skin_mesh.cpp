@@ -34,9 +34,9 @@ inline void SkinNormalize(TVec3& v) {
 
 }  // namespace
 
-TSkinMesh::TSkinMesh(const str& name, std::shared_ptr<TMeshImpl> base, const std::vector<TVertexSkinInfo>& skin,
-                     const std::vector<TMat4>& invBindMatrices, const std::vector<str>& boneNames)
-    : TMesh(name), mBase(std::move(base)), mSkin(skin), mBoneNames(boneNames) {
+TSkinMesh::TSkinMesh(const str& name, std::shared_ptr<TMeshImpl> base, std::vector<TVertexSkinInfo> skin,
+                     const std::vector<TMat4>& invBindMatrices, std::vector<str> boneNames)
+    : TMesh(name), mBase(std::move(base)), mSkin(std::move(skin)), mBoneNames(std::move(boneNames)) {
   // Posing reads one record per base vertex.
   if (mBase && mSkin.size() < mBase->GetNumVerts()) mSkin.resize(mBase->GetNumVerts());
   mMatrices.reserve(invBindMatrices.size());
@@ -65,7 +65,7 @@ std::shared_ptr<TSkinMesh> TSkinMesh::Create(const str& baseName, const CvProtoB
   for (int i = 0; i < record.invbindmatrices_size(); ++i)
     ReadMatFromProto(record.invbindmatrices(i), invBind[static_cast<size_t>(i)]);
   const str name = jxModelText(record.skinname());
-  auto mesh = std::make_shared<TSkinMesh>(name, std::move(base), skin, invBind, boneNames);
+  auto mesh = std::make_shared<TSkinMesh>(name, std::move(base), std::move(skin), invBind, std::move(boneNames));
   jxRegisterModelElement(baseName, name, mesh);
   return mesh;
 }

@@ -49,8 +49,9 @@ class TSkinMesh : public TMesh {
   // whose name the skeleton lacks, and an influence naming no slot, follow
   // the identity. Fewer skin records than base vertices are completed with
   // the default record.
-  TSkinMesh(const str& name, std::shared_ptr<TMeshImpl> base, const std::vector<TVertexSkinInfo>& skin,
-            const std::vector<TMat4>& invBindMatrices, const std::vector<str>& boneNames);
+  // The records and names are moved in when the caller hands them over.
+  TSkinMesh(const str& name, std::shared_ptr<TMeshImpl> base, std::vector<TVertexSkinInfo> skin,
+            const std::vector<TMat4>& invBindMatrices, std::vector<str> boneNames);
 
   JX_UNMADE_CLASS_IDENTITY(TSkinMesh, TMesh)
 

@@ -93,6 +93,39 @@ TEST(DaeAnimations, ChannelsTable) {
   }
 }
 
+TEST(DaeAnimations, ChannelsSharingOneSamplerCostAtMostAFixedMultipleOfTheDocument) {
+  // Accessors over empty arrays may count as far as the document's size;
+  // 400 channels share their one sampler, each reading 2,000 keys.
+  std::string channels;
+  for (int k = 0; k < 400; ++k) channels += "<channel source=\"#s\" target=\"n" + std::to_string(k) + "/matrix\"/>";
+  const std::string text = DaeDocument(
+      "<library_animations><animation id=\"a\"><source id=\"t\"><float_array id=\"ta\" count=\"0\"/>"
+      "<technique_common><accessor source=\"#ta\" count=\"2000\"><param name=\"TIME\" type=\"float\"/>"
+      "</accessor></technique_common></source><source id=\"m\"><float_array id=\"ma\" count=\"0\"/>"
+      "<technique_common><accessor source=\"#ma\" count=\"2000\"><param name=\"TRANSFORM\" type=\"float\"/>"
+      "</accessor></technique_common></source><sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/>"
+      "<input semantic=\"OUTPUT\" source=\"#m\"/></sampler>" +
+      channels + "</animation></library_animations>");
+  ASSERT_GT(text.size(), 2000u);
+  TParsedXml document(text);
+  TDbgCapture log;
+  const TDAEModelParser parser(str("models/keys"), document.Root(), str(), text.size());
+  EXPECT_FALSE(parser.mSuccess);
+  EXPECT_GT(log.Count("models/keys"), 0u);
+  const auto animations = DaeAnimationsOf(parser);
+  ASSERT_EQ(animations.size(), 1u);
+  uint64_t keys = 0;
+  for (const TAnimationChannel& channel : animations[0]->GetChannels()) {
+    EXPECT_EQ(channel.mRotations.size(), 2000u);
+    keys += channel.mRotations.size();
+  }
+  // Some channels fit, far from all 400; never more keys (each matrix
+  // sixteen values) than the budget of the document's bytes holds.
+  EXPECT_GT(animations[0]->GetChannels().size(), 0u);
+  EXPECT_LT(animations[0]->GetChannels().size(), 400u);
+  EXPECT_LE(keys * 16, TDAEModelParser::StateMaps::kValuesPerByte * text.size());
+}
+
 TEST(DaeAnimations, KeysSplitIntoTranslationScaleAndRotation) {
   const std::string keys = std::string(kDaeComposedKey) + kDaeFlatKey;
   TParsedXml document(DaeDocument(

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,13 @@ TEST(DaeGeometry, PrimitivesTable) {
        "1", true, 1, 3, {0, 1, 2}, 0,
        [](const TDAEModelParser& parser, TMeshImpl& mesh) {
          const auto& map = parser.mMeshVertexMaps.at(parser.mGeometryMeshes.at(str("geom"))[0].mMesh);
-         EXPECT_EQ(map.at(1), (std::vector<uint32_t>{0, 1}));
-         EXPECT_EQ(map.at(2), (std::vector<uint32_t>{2}));
+         const auto list = [&map](uint32_t position) {
+           const std::span<const uint32_t> found = map.Find(position);
+           return std::vector<uint32_t>(found.begin(), found.end());
+         };
+         EXPECT_EQ(list(1), (std::vector<uint32_t>{0, 1}));
+         EXPECT_EQ(list(2), (std::vector<uint32_t>{2}));
+         EXPECT_TRUE(list(0).empty());
          EXPECT_EQ(mesh.GetVerts()[0].mNormal.z, 1.0f);
          EXPECT_EQ(mesh.GetVerts()[1].mNormal.y, 1.0f);
          EXPECT_EQ(mesh.GetVerts()[0].mPosition.x, mesh.GetVerts()[1].mPosition.x);
@@ -183,6 +189,30 @@ TEST(DaeGeometry, PrimitivesTable) {
       {"a count past the document", std::string("<triangles count=\"99999999999\">") + kDaeVertex +
                                         "<p>0 1 2</p></triangles>",
        "1", false, 0, 0, {}, 1, nullptr},
+      // Each count is within the document's 1 MiB, but every padded index
+      // is charged: four primitives of 900,000 fit the budget of four
+      // values a byte, the fifth would pass it and is refused.
+      {"padding repeated past the document's budget",
+       [] {
+         std::string primitives;
+         for (int k = 0; k < 5; ++k)
+           primitives += std::string("<triangles count=\"300000\">") + kDaeVertex + "<p>0 1 2</p></triangles>";
+         return primitives;
+       }(),
+       "1", false, 4, 3,
+       [] {
+         std::vector<uint16_t> indices(900000, 0);
+         indices[1] = 1;
+         indices[2] = 2;
+         return indices;
+       }(),
+       1,
+       [](const TDAEModelParser& parser, TMeshImpl&) {
+         uint64_t held = 0;
+         for (int n = 0; n < 4; ++n) held += DaeGeometryMesh(parser, n)->GetNumIndices();
+         EXPECT_EQ(held, 3600000u);
+         EXPECT_LE(parser.mStateMaps.mValuesSpent, TDAEModelParser::StateMaps::kValuesPerByte << 20);
+       }},
       {"a good primitive beside a bad one",
        std::string("<triangles count=\"1\">") + kDaeVertex + "<p>0 1 9</p></triangles><triangles count=\"1\">" +
            kDaeVertex + "<p>3 2 1</p></triangles>",
@@ -246,6 +276,69 @@ TEST(DaeGeometry, SixteenBitIndicesReachNoFurtherThan65536Vertices) {
     EXPECT_FALSE(parser.mSuccess);
     EXPECT_EQ(parser.mMeshes.Size(), 0);
     EXPECT_EQ(log.Count("models/big"), 1u);
+  }
+}
+
+// The values a whole import stores, the arrays of its sources and the
+// indices of its meshes.
+uint64_t DaeGeometryValuesHeld(const TDAEModelParser& parser) {
+  uint64_t held = 0;
+  for (const auto& [id, values] : parser.mStateMaps.mFloatArrays) held += values.size();
+  for (const auto& [id, values] : parser.mStateMaps.mIntArrays) held += values.size();
+  for (const auto& [id, values] : parser.mStateMaps.mStringArrays) held += values.size();
+  for (int n = 0; n < parser.mMeshes.Size(); ++n) held += DaeGeometryMesh(parser, n)->GetNumIndices();
+  return held;
+}
+
+TEST(DaeGeometry, RepeatedCountsCostAtMostAFixedMultipleOfTheDocument) {
+  // Documents shaped as a fuzzer finds them: small elements each asking for
+  // as much as the count guard lets through. Without a budget for the whole
+  // import each would store (and merge) hundreds of times its size.
+  struct {
+    const char* what;
+    std::function<std::string(int)> element;  // the k-th repeated element
+    int repeats;
+  } const kCases[] = {
+      {"primitives padded to the largest count",
+       [](int) {
+         return std::string("<triangles count=\"5000\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+                            "<p>0 1 2</p></triangles>");
+       },
+       400},
+      {"float arrays padded to the largest count",
+       [](int k) {
+         return "<source id=\"s" + std::to_string(k) + "\"><float_array id=\"a" + std::to_string(k) +
+                "\" count=\"15000\">1</float_array></source>";
+       },
+       400},
+      {"integer arrays padded to the largest count",
+       [](int k) {
+         return "<source id=\"i" + std::to_string(k) + "\"><int_array id=\"b" + std::to_string(k) +
+                "\" count=\"15000\">1</int_array></source>";
+       },
+       400},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string repeated;
+    for (int k = 0; k < c.repeats; ++k) repeated += c.element(k);
+    const std::string text = DaeDocument(
+        "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"9\">"
+        "0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\">"
+        "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+        "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+        "</vertices>" +
+        repeated + "</mesh></geometry></library_geometries>");
+    // Every count stays within the document, so each element alone passes.
+    ASSERT_GT(text.size(), 15000u);
+    TParsedXml document(text);
+    TDbgCapture log;
+    const TDAEModelParser parser(str("models/many"), document.Root(), str(), text.size());
+    const uint64_t held = DaeGeometryValuesHeld(parser);
+    EXPECT_LE(held, TDAEModelParser::StateMaps::kValuesPerByte * text.size());
+    // The budget is used, not refused from the start.
+    EXPECT_GT(held, text.size());
+    EXPECT_GT(log.Count("models/many"), 0u);
   }
 }
 

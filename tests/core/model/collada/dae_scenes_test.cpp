@@ -209,6 +209,77 @@ TEST(DaeScenes, SkeletonsPiecesAndModels) {
   EXPECT_EQ(withEffect, 1);
 }
 
+TEST(DaeScenes, RepeatedInstancesAndScenesCostAtMostAFixedMultipleOfTheDocument) {
+  // A geometry of 200 pieces: each instance of it copies all 200, and each
+  // "scene" naming the visual scene copies every piece into a model.
+  std::string primitives;
+  for (int k = 0; k < 200; ++k)
+    primitives += "<lines count=\"1\" material=\"m" + std::to_string(k) +
+                  "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1</p></lines>";
+  const std::string geometry =
+      "<library_geometries><geometry id=\"g\"><mesh><source id=\"p\"><float_array id=\"pa\" count=\"6\">"
+      "0 0 0 1 0 0</float_array><technique_common><accessor source=\"#pa\" count=\"2\" stride=\"3\">"
+      "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+      "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+      "</vertices>" +
+      primitives + "</mesh></geometry></library_geometries>";
+  const auto repeat = [](const std::string& text, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += text;
+    return out;
+  };
+  struct {
+    const char* what;
+    int instances;  // nodes instancing the geometry
+    int scenes;     // "scene" elements naming the visual scene
+  } const kCases[] = {
+      {"many instances of a geometry of many pieces", 400, 1},
+      {"many scenes naming one visual scene", 1, 400},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = DaeDocument(
+        geometry + "<library_visual_scenes><visual_scene id=\"vs\">" +
+        repeat("<node id=\"n\"><instance_geometry url=\"#g\"/></node>", c.instances) +
+        "</visual_scene></library_visual_scenes>" +
+        repeat("<scene><instance_visual_scene url=\"#vs\"/></scene>", c.scenes));
+    TParsedXml document(text);
+    TDbgCapture log;
+    const TDAEModelParser parser(str("models/crowd"), document.Root(), str(), text.size());
+    EXPECT_FALSE(parser.mSuccess);
+    EXPECT_GT(log.Count("models/crowd"), 0u);
+    EXPECT_EQ(parser.mMeshes.Size(), 200);
+    uint64_t pieces = parser.mSceneInstances.at(str("vs")).size();
+    for (const auto& model : DaeScenesModels(parser)) pieces += static_cast<uint64_t>(model->GetMeshDataList().Size());
+    // Some copies are made, not all; never more than the budget pays for.
+    EXPECT_GE(pieces, 200u);
+    EXPECT_LT(pieces, 200u * static_cast<uint64_t>(c.instances + c.scenes));
+    EXPECT_LE(pieces * TDAEModelParser::StateMaps::kValuesPerPiece,
+              TDAEModelParser::StateMaps::kValuesPerByte * text.size());
+  }
+}
+
+TEST(DaeScenes, SearchesRepeatedByReferencesStopAtTheBudget) {
+  // 2,000 sibling nodes, and 2,000 skeleton references alternating between
+  // the first and the last: each reference after the first walks the whole
+  // scene for the common ancestor; walked in full, they would visit four
+  // million nodes for a document of some 90 kB.
+  std::string nodes;
+  for (int k = 0; k < 2000; ++k) nodes += "<node id=\"j" + std::to_string(k) + "\"/>";
+  std::string references;
+  for (int k = 0; k < 2000; ++k) references += k % 2 ? "<skeleton>#j1999</skeleton>" : "<skeleton>#j0</skeleton>";
+  const std::string text = DaeDocument(
+      "<library_visual_scenes><visual_scene id=\"vs\"><node id=\"top\">" + nodes +
+      "</node><node id=\"user\"><instance_controller url=\"#none\">" + references +
+      "</instance_controller></node></visual_scene></library_visual_scenes>"
+      "<scene><instance_visual_scene url=\"#vs\"/></scene>");
+  TParsedXml document(text);
+  TDbgCapture log;
+  const TDAEModelParser parser(str("models/refs"), document.Root(), str(), text.size());
+  EXPECT_GT(log.Count("skeleton search"), 0u);
+  EXPECT_LE(parser.mStateMaps.mValuesSpent, TDAEModelParser::StateMaps::kValuesPerByte * text.size());
+}
+
 TEST(DaeScenes, InverseBindPosesScaleWithTheUnit) {
   TParsedXml document(DaeScenesDocument("1", 3, "1 1 1", "2 0 2 0 2 0", kDaeScenesNodes, 1, "0.01"));
   const TDAEModelParser parser(str("models/scaled"), document.Root(), str(), 1u << 20);

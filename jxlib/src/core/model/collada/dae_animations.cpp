@@ -61,6 +61,13 @@ bool TDAEModelParser::ParseAnimations(const TiXmlElement* animation, std::vector
     }
     // A channel without keys has nothing to play.
     if (!times || !values || times->mCount == 0) continue;
+    // Channels may share one sampler, and an accessor over an empty array
+    // counts as far as the document's size: each channel's keys are
+    // charged, so that repeated channels cannot multiply them.
+    if (!mStateMaps.Spend(static_cast<uint64_t>(values->mCount) * 16 + times->mCount, "animation channel")) {
+      result = false;
+      continue;
+    }
     *duration = std::max(*duration, times->Get(times->mCount - 1, 0));
     std::vector<TMat4> keys;
     ReadMat4s(&keys, *values, mUnitScale);

@@ -161,12 +161,16 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
                                      std::to_string(inputs));
   }
   const size_t groups = inputs > 0 ? indices.size() / inputs : 0;
+  // The distinct keys in order of first appearance: the vertices are made
+  // from them once their number is known, straight into the array the mesh
+  // keeps.
   std::map<ThreeInts, uint16_t> merged;
-  out->mVertices.clear();
-  out->mVertices.reserve(std::min(groups, kDaeMaxMeshVertices));
+  std::vector<ThreeInts> keys;
+  keys.reserve(std::min(groups, kDaeMaxMeshVertices));
+  out->mVertices.reset();
+  out->mCount = 0;
   out->mIndices.clear();
   out->mIndices.reserve(groups);
-  out->mVertexMap.clear();
   for (size_t g = 0; g < groups; ++g) {
     ThreeInts key;
     int32_t* fields[3] = {&key.mPosition, &key.mOther, &key.mTexture};
@@ -179,18 +183,29 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
                                        std::to_string(binding.mAccessor->mCount));
       *fields[k] = index;
     }
-    const auto found = merged.find(key);
-    if (found != merged.end()) {
-      out->mIndices.push_back(found->second);
+    const auto at = merged.lower_bound(key);
+    if (at != merged.end() && !(key < at->first)) {
+      out->mIndices.push_back(at->second);
       continue;
     }
-    if (out->mVertices.size() >= kDaeMaxMeshVertices)
+    if (keys.size() >= kDaeMaxMeshVertices)
       return DaeBuildFails(&out->mError, "more than " + std::to_string(kDaeMaxMeshVertices) +
                                      " distinct vertices, past what 16-bit indices reach");
-    const uint16_t made = static_cast<uint16_t>(out->mVertices.size());
-    merged.emplace(key, made);
-    if (position.mAccessor) out->mVertexMap[static_cast<uint32_t>(key.mPosition)].push_back(made);
-    V vertex{};
+    const uint16_t made = static_cast<uint16_t>(keys.size());
+    merged.emplace_hint(at, key, made);
+    keys.push_back(key);
+    out->mIndices.push_back(made);
+  }
+  if (position.mAccessor) {
+    std::vector<uint32_t> positions(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n) positions[n] = static_cast<uint32_t>(keys[n].mPosition);
+    out->mVertexMap.Assign(positions);
+  }
+  out->mCount = static_cast<uint32_t>(keys.size());
+  out->mVertices = std::make_unique<V[]>(keys.size());
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const ThreeInts& key = keys[n];
+    V& vertex = out->mVertices[n];
     if (const ArrayAccessor<float>* a = position.mAccessor) {
       const uint32_t i = static_cast<uint32_t>(key.mPosition);
       vertex.mPosition = TVec3(mUnitScale * a->Get(i, 0), mUnitScale * a->Get(i, 1), mUnitScale * a->Get(i, 2));
@@ -201,10 +216,24 @@ bool TDAEModelParser::BuildVertices(const std::vector<int32_t>& indices, uint32_
       vertex.mUV.y = a->mParams.size() >= 2 ? 1.0f - a->Get(i, 1) : 0.0f;
     }
     if (other.mAccessor) fill(&vertex, *other.mAccessor, static_cast<uint32_t>(key.mOther));
-    out->mVertices.push_back(vertex);
-    out->mIndices.push_back(made);
   }
   return true;
+}
+
+void TDAEModelParser::TVertexMap::Assign(const std::vector<uint32_t>& positions) {
+  mVertices.resize(positions.size());
+  for (size_t v = 0; v < positions.size(); ++v) mVertices[v] = static_cast<uint32_t>(v);
+  // Stable: the vertices of one position stay in creation order.
+  std::stable_sort(mVertices.begin(), mVertices.end(),
+                   [&](uint32_t a, uint32_t b) { return positions[a] < positions[b]; });
+  mPositions.resize(positions.size());
+  for (size_t n = 0; n < mVertices.size(); ++n) mPositions[n] = positions[mVertices[n]];
+}
+
+std::span<const uint32_t> TDAEModelParser::TVertexMap::Find(uint32_t position) const {
+  const auto [first, last] = std::equal_range(mPositions.begin(), mPositions.end(), position);
+  return std::span<const uint32_t>(mVertices.data() + (first - mPositions.begin()),
+                                   static_cast<size_t>(last - first));
 }
 
 bool TDAEModelParser::GetTVertMesh(const std::vector<int32_t>& indices, uint32_t inputs,
@@ -239,22 +268,18 @@ bool TDAEModelParser::AddMesh(const str& id, const str& material, const SInputBi
                               uint32_t inputs, const std::vector<int32_t>& indices, TRenderer::EDrawType drawType) {
   if (normal.mAccessor && color.mAccessor) color = SInputBinding();
   std::shared_ptr<TMeshImpl> mesh;
-  std::map<uint32_t, std::vector<uint32_t>> vertexMap;
+  TVertexMap vertexMap;
   if (color.mAccessor) {
     SVertexBuild<TLitVert> built;
     if (!GetTLitVertMesh(indices, inputs, position, texCoords, color, &built)) return FailGeometry(id, built.mError);
-    const uint32_t n = static_cast<uint32_t>(built.mVertices.size());
-    auto vertices = std::make_unique<TLitVert[]>(n);
-    std::copy(built.mVertices.begin(), built.mVertices.end(), vertices.get());
-    mesh = std::make_shared<TMeshImpl>(id, std::move(vertices), n, built.mIndices, drawType);
+    mesh = std::make_shared<TMeshImpl>(id, std::move(built.mVertices), built.mCount, std::move(built.mIndices),
+                                       drawType);
     vertexMap = std::move(built.mVertexMap);
   } else {
     SVertexBuild<TVert> built;
     if (!GetTVertMesh(indices, inputs, position, texCoords, normal, &built)) return FailGeometry(id, built.mError);
-    const uint32_t n = static_cast<uint32_t>(built.mVertices.size());
-    auto vertices = std::make_unique<TVert[]>(n);
-    std::copy(built.mVertices.begin(), built.mVertices.end(), vertices.get());
-    mesh = std::make_shared<TMeshImpl>(id, std::move(vertices), n, built.mIndices, drawType);
+    mesh = std::make_shared<TMeshImpl>(id, std::move(built.mVertices), built.mCount, std::move(built.mIndices),
+                                       drawType);
     vertexMap = std::move(built.mVertexMap);
   }
   mMeshVertexMaps[mesh] = std::move(vertexMap);

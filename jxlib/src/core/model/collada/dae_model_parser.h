@@ -6,7 +6,8 @@
 // of white space (space, tab, CR, LF), so the result does not depend on how
 // the writer broke its lines; numbers are read without the process locale.
 // A "count" larger than the document itself is refused before anything is
-// allocated for it.
+// allocated for it, and the whole import stores at most a fixed number of
+// values for each of the document's bytes (StateMaps::Spend).
 //
 // Configuration read: none.
 #pragma once
@@ -18,6 +19,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +115,20 @@ class TDAEModelParser {
     // True when `count` may be allocated for; else one log line naming the
     // file and what was counted.
     bool CheckCount(uint64_t count, const char* what) const;
+    // Charges `values` to the import's budget: every array value, index and
+    // name the import stores is charged, padding included, and so is every
+    // copy it makes of what a reference names (a channel's keys, a skinned
+    // mesh, an instance's pieces, a model), so that however a document
+    // repeats its counts and references (many primitives each padded to the
+    // largest count allowed, each merging its own vertices) the values it
+    // makes stay within kValuesPerByte for each of its bytes. Past that the
+    // element is refused with one log line and nothing is stored for it.
+    bool Spend(uint64_t values, const char* what);
+    static constexpr uint64_t kValuesPerByte = 4;
+    // What a scene piece, a model's part or a copied bone is charged: each
+    // holds handles, names and a matrix, some sixteen values' worth.
+    static constexpr uint64_t kValuesPerPiece = 16;
+    uint64_t mValuesSpent = 0;
 
    private:
     void SetCurrent(const str& id, std::vector<int32_t>* ints, std::vector<float>* floats, std::vector<str>* strings);
@@ -137,14 +153,32 @@ class TDAEModelParser {
     const ArrayAccessor<float>* mAccessor = nullptr;
     uint32_t mOffset = 0;
   };
+  // A mesh's vertex map: the vertices built from each document position
+  // index, in creation order. One list of vertices ordered by position
+  // (eight bytes a vertex), not a list for every position: the skin import
+  // reads it, and a big mesh has tens of thousands of positions.
+  class TVertexMap {
+   public:
+    // The map of vertices 0 to n - 1, vertex v made from positions[v].
+    void Assign(const std::vector<uint32_t>& positions);
+    // The vertices made from `position`, in creation order; empty for none.
+    std::span<const uint32_t> Find(uint32_t position) const;
+    bool empty() const { return mVertices.empty(); }
+
+   private:
+    std::vector<uint32_t> mPositions;  // ascending
+    std::vector<uint32_t> mVertices;   // the vertex of each entry
+  };
   // Texture-coordinate inputs by set number.
   using TTexCoordBindings = std::map<int32_t, SInputBinding>;
-  // What a primitive's vertices are built into.
+  // What a primitive's vertices are built into: the array the mesh takes
+  // over as it is, and the indices it takes over.
   template <class V>
   struct SVertexBuild {
-    std::vector<V> mVertices;
+    std::unique_ptr<V[]> mVertices;
+    uint32_t mCount = 0;
     std::vector<uint16_t> mIndices;
-    std::map<uint32_t, std::vector<uint32_t>> mVertexMap;
+    TVertexMap mVertexMap;
     // Why the vertices could not be built.
     std::string mError;
   };
@@ -203,8 +237,10 @@ class TDAEModelParser {
   // Reads the element's text, then cuts or pads (with 0) the list to
   // `expected`; 0 means the element's "count". A count over the document's
   // bound fails with one log line, leaving the list empty.
+  // The values stored are charged to `limits`' budget; past it the element
+  // fails the same way.
   static bool ParseIntArrayElement(std::vector<int32_t>* list, const TiXmlElement* element, uint64_t expected,
-                                   const StateMaps& limits);
+                                   StateMaps& limits);
 
   TContainerFile::TCameraList mCameras;
   TContainerFile::TMeshList mMeshes;
@@ -219,7 +255,7 @@ class TDAEModelParser {
   std::map<str, std::shared_ptr<TTexture>> mTextures;
   std::map<str, std::shared_ptr<TEffect>> mEffects;
   std::map<str, std::shared_ptr<TSkeleton>> mSkeletons;
-  std::map<std::shared_ptr<TMesh>, std::map<uint32_t, std::vector<uint32_t>>> mMeshVertexMaps;
+  std::map<std::shared_ptr<TMesh>, TVertexMap> mMeshVertexMaps;
   std::map<str, std::vector<TMeshMaterialData>> mSceneInstances;
   std::map<str, std::vector<TMeshMaterialData>> mGeometryMeshes;
   std::map<str, std::vector<TMeshMaterialData>> mControllerSkins;
@@ -269,7 +305,7 @@ class TDAEModelParser {
   bool ParseSkin(const str& controllerId, const TiXmlElement* skin, const TMeshMaterialData& piece);
   bool CreateSkinnedMesh(const str& controllerId, const TMat4& bindShape, const ArrayAccessor<str>& jointNames,
                          const ArrayAccessor<float>& inverseBinds, const ArrayAccessor<float>& weights,
-                         const std::vector<int32_t>& v, const std::vector<int32_t>& influenceCounts, uint32_t inputs,
+                         const char* vText, const std::vector<int32_t>& influenceCounts, uint32_t inputs,
                          uint32_t jointOffset, uint32_t weightOffset, const TMeshMaterialData& piece);
   bool FindSkeleton(std::shared_ptr<TSkeleton>* skeleton, const str& rootId);
   bool CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId, const TiXmlElement* element);
@@ -308,8 +344,31 @@ class TDAEModelParser {
 double jxDaeParseDouble(std::string_view token);
 // The same, answering false when the token does not begin with a number.
 bool jxDaeReadDouble(std::string_view token, double* value);
+// An integer token (a leading "+" allowed), clamped to int32's range; 0 for
+// a token that does not begin with one.
+int32_t jxDaeParseInt(std::string_view token);
 // The white-space separated tokens of a text (null reads as empty).
 void jxDaeSplit(const char* text, std::vector<std::string_view>* tokens);
+// The same tokens one at a time, read in place: a document's big arrays
+// hold millions of values, and a list of them all would be a copy larger
+// than the text.
+class TDaeTokens {
+ public:
+  explicit TDaeTokens(const char* text) : mAt(text ? text : "") {}
+  // The next token; false once the text is used up.
+  bool Next(std::string_view* token) {
+    while (IsSpace(*mAt)) ++mAt;
+    if (!*mAt) return false;
+    const char* start = mAt;
+    while (*mAt && !IsSpace(*mAt)) ++mAt;
+    *token = std::string_view(start, static_cast<size_t>(mAt - start));
+    return true;
+  }
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+ private:
+  const char* mAt;
+};
 // The element's text, empty for an element without one (or none).
 const char* jxDaeText(const TiXmlElement* element);
 // An unsigned attribute read as a 64-bit count (absent or not a number: 0).

@@ -55,6 +55,13 @@ bool TDAEModelParser::ReadAllModels() {
     }
     std::shared_ptr<TSkeleton> skeleton;
     if (!skeletonId.empty()) FindSkeleton(&skeleton, skeletonId);
+    // Each model keeps its own pieces and its own copy of the skeleton: a
+    // document naming one scene many times pays for every copy.
+    const uint64_t copied = static_cast<uint64_t>(parts.Size()) + (skeleton ? skeleton->GetBones().size() : 0);
+    if (!mStateMaps.Spend(copied * StateMaps::kValuesPerPiece, "model")) {
+      result = false;
+      continue;
+    }
     mModels.Add(std::make_shared<TSkinnedModel>(sceneId, skeleton, parts, TMat4::IDENTITY));
   }
   return result;
@@ -107,7 +114,7 @@ bool TDAEModelParser::FindMutualAncestorBone(const TiXmlElement* scene, const st
   for (const TiXmlElement* node = scene->FirstChildElement("node"); node; node = node->NextSiblingElement("node")) {
     bool foundA = false;
     bool foundB = false;
-    FindMutualAncestorBoneFromNode(node, a, &foundA, b, &foundB, result);
+    if (!FindMutualAncestorBoneFromNode(node, a, &foundA, b, &foundB, result)) return false;
     if (foundA && foundB) break;
   }
   return true;
@@ -115,6 +122,9 @@ bool TDAEModelParser::FindMutualAncestorBone(const TiXmlElement* scene, const st
 
 bool TDAEModelParser::FindMutualAncestorBoneFromNode(const TiXmlElement* node, const str& a, bool* foundA,
                                                      const str& b, bool* foundB, str* result) {
+  // Every skeleton reference walks the scene again: each node visited is
+  // charged, so that many references over a big tree stop at the budget.
+  if (!mStateMaps.Spend(1, "skeleton search")) return false;
   const str id = DaeSceneAttribute(node, "id");
   if (id == a) *foundA = true;
   if (id == b) *foundB = true;
@@ -122,7 +132,7 @@ bool TDAEModelParser::FindMutualAncestorBoneFromNode(const TiXmlElement* node, c
     if (*foundA && *foundB) break;
     bool childA = false;
     bool childB = false;
-    FindMutualAncestorBoneFromNode(child, a, &childA, b, &childB, result);
+    if (!FindMutualAncestorBoneFromNode(child, a, &childA, b, &childB, result)) return false;
     *foundA = *foundA || childA;
     *foundB = *foundB || childB;
   }
@@ -152,6 +162,12 @@ bool TDAEModelParser::ParseMeshInstances(const str& nodeId, const TiXmlElement* 
     FindMesh(pieces, url);
   else
     FindSkin(pieces, url, root);
+  // Every instance copies its geometry's or controller's pieces: charged,
+  // so that many instances of a geometry of many pieces stay bounded.
+  if (!mStateMaps.Spend((pieces->size() - first) * StateMaps::kValuesPerPiece, "instance")) {
+    pieces->resize(first, TMeshMaterialData(nullptr, str()));
+    return false;
+  }
   const TiXmlElement* bind = instance->FirstChildElement("bind_material");
   const TiXmlElement* technique = bind ? bind->FirstChildElement("technique_common") : nullptr;
   for (size_t k = first; k < pieces->size(); ++k) {
@@ -191,6 +207,9 @@ bool TDAEModelParser::FindSkin(std::vector<TMeshMaterialData>* pieces, const str
        library = library->NextSiblingElement("library_controllers")) {
     for (const TiXmlElement* controller = library->FirstChildElement("controller"); controller;
          controller = controller->NextSiblingElement("controller")) {
+      // Sought again for every instance of a controller not built yet (one
+      // that made no skin, or none of that id): each one read is charged.
+      if (!mStateMaps.Spend(1, "controller search")) return false;
       if (DaeSceneAttribute(controller, "id") != controllerId) continue;
       const bool parsed = ParseController(controller);
       if (const auto made = mControllerSkins.find(controllerId); made != mControllerSkins.end()) {
@@ -242,8 +261,14 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
   const TiXmlElement* vElement = weightsElement->FirstChildElement("v");
   if (!vcount || !vElement) return result;
   const uint64_t count = jxDaeCountAttribute(weightsElement, "count");
-  std::vector<int32_t> v;
-  ParseIntArray(&v, jxDaeText(vElement));
+  // "v" is read in step with the vertices (CreateSkinnedMesh), never held
+  // whole; it and "vcount" are read again for every piece of the mesh, and
+  // each reading is charged, so that many pieces cannot multiply them.
+  const char* vText = jxDaeText(vElement);
+  uint64_t vValues = 0;
+  std::string_view token;
+  for (TDaeTokens tokens(vText); tokens.Next(&token);) ++vValues;
+  if (!mStateMaps.Spend(vValues, "v")) return result;
   std::vector<int32_t> influenceCounts;
   // A count past the document makes no skinned mesh.
   if (count > 0 && !ParseIntArrayElement(&influenceCounts, vcount, count, mStateMaps)) return result;
@@ -258,19 +283,25 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
     }
   }
   if (jointNames && inverseBinds && weights)
-    CreateSkinnedMesh(controllerId, bindShape, *jointNames, *inverseBinds, *weights, v, influenceCounts, inputs,
+    CreateSkinnedMesh(controllerId, bindShape, *jointNames, *inverseBinds, *weights, vText, influenceCounts, inputs,
                       jointOffset, weightOffset, piece);
   return result;
 }
 
 bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bindShape,
                                         const ArrayAccessor<str>& jointNames, const ArrayAccessor<float>& inverseBinds,
-                                        const ArrayAccessor<float>& weights, const std::vector<int32_t>& v,
+                                        const ArrayAccessor<float>& weights, const char* vText,
                                         const std::vector<int32_t>& influenceCounts, uint32_t inputs,
                                         uint32_t jointOffset, uint32_t weightOffset, const TMeshMaterialData& piece) {
   auto* impl = dynamic_cast<TMeshImpl*>(piece.mMesh.get());
   std::shared_ptr<TMeshImpl> base = impl ? impl->GetRef() : nullptr;
   if (!base) return true;
+  // Many controllers may skin one mesh: each skinned mesh's records,
+  // matrices and names are charged.
+  if (!mStateMaps.Spend(static_cast<uint64_t>(base->GetNumVerts()) + static_cast<uint64_t>(inverseBinds.mCount) * 16 +
+                            jointNames.mCount,
+                        "skin"))
+    return false;
   std::vector<TMat4> inverse;
   ReadMat4s(&inverse, inverseBinds, 1.0f);
   if (mUnitScale != 1.0f) {
@@ -288,32 +319,48 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   uint64_t faults = 0;
   uint64_t h = 0;
   std::vector<std::pair<float, uint16_t>> pairs;
+  // "v" read forward: vAt values consumed so far, `window` the pairs of the
+  // vertex at hand (the values from its start, as many as it has or as
+  // there are).
+  TDaeTokens vTokens(vText);
+  std::string_view token;
+  uint64_t vAt = 0;
+  std::vector<int32_t> window;
   for (size_t j = 0; j < influenceCounts.size(); ++j) {
     const int32_t k = influenceCounts[j];
     const uint64_t start = h;
     if (k > 0) h += static_cast<uint64_t>(inputs) * static_cast<uint64_t>(k);
     if (mapFound == mMeshVertexMaps.end()) continue;
-    const auto listed = mapFound->second.find(static_cast<uint32_t>(j));
-    if (listed == mapFound->second.end()) continue;
+    const std::span<const uint32_t> listed = mapFound->second.Find(static_cast<uint32_t>(j));
+    if (listed.empty()) continue;
     if (k <= 0) {
       // No influence keeps the default; a negative count is a fault.
-      if (k < 0) faults += listed->second.size();
+      if (k < 0) faults += listed.size();
       continue;
+    }
+    while (vAt < start && vTokens.Next(&token)) ++vAt;
+    window.clear();
+    if (vAt == start) {
+      const uint64_t wanted = h - start;
+      while (window.size() < wanted && vTokens.Next(&token)) {
+        window.push_back(jxDaeParseInt(token));
+        ++vAt;
+      }
     }
     // Every pair is read and checked first: a vertex any of whose
     // influences leaves its lists keeps the default record.
     pairs.clear();
     bool sound = true;
     for (int32_t t = 0; t < k && sound; ++t) {
-      const uint64_t at = start + static_cast<uint64_t>(t) * inputs;
+      const uint64_t at = static_cast<uint64_t>(t) * inputs;
       const uint64_t weightAt = at + weightOffset;
       const uint64_t jointAt = at + jointOffset;
-      if (weightAt >= v.size() || jointAt >= v.size()) {
+      if (weightAt >= window.size() || jointAt >= window.size()) {
         sound = false;
         break;
       }
-      const int32_t weightIndex = v[weightAt];
-      const int32_t joint = v[jointAt];
+      const int32_t weightIndex = window[weightAt];
+      const int32_t joint = window[jointAt];
       if (weightIndex < 0 || static_cast<uint32_t>(weightIndex) >= weights.mCount || joint < 0 ||
           static_cast<uint32_t>(joint) >= jointNames.mCount) {
         sound = false;
@@ -331,10 +378,10 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
       sound = sum != 0.0f;
     }
     if (!sound) {
-      faults += listed->second.size();
+      faults += listed.size();
       continue;
     }
-    for (uint32_t vertex : listed->second) {
+    for (uint32_t vertex : listed) {
       if (vertex >= skin.size()) continue;
       TSkinMesh::TVertexSkinInfo& info = skin[vertex];
       for (size_t q = 0; q < n; ++q) {
@@ -350,7 +397,7 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   std::vector<str> names;
   names.reserve(jointNames.mCount);
   for (uint32_t n = 0; n < jointNames.mCount; ++n) names.push_back(jointNames.Get(n, 0));
-  auto mesh = std::make_shared<TSkinMesh>(controllerId, base, skin, inverse, names);
+  auto mesh = std::make_shared<TSkinMesh>(controllerId, base, std::move(skin), inverse, std::move(names));
   RegisterMesh(controllerId, mesh);
   mControllerSkins[controllerId].emplace_back(mesh, piece.mMaterial);
   mMeshes.Add(mesh);
@@ -366,17 +413,20 @@ bool TDAEModelParser::FindSkeleton(std::shared_ptr<TSkeleton>* skeleton, const s
        library = library->NextSiblingElement("library_visual_scenes")) {
     for (const TiXmlElement* scene = library->FirstChildElement("visual_scene"); scene && !*skeleton;
          scene = scene->NextSiblingElement("visual_scene"))
-      CreateSkeletonFromNode(skeleton, rootId, scene);
+      if (!CreateSkeletonFromNode(skeleton, rootId, scene)) return true;
   }
   return true;
 }
 
 bool TDAEModelParser::CreateSkeletonFromNode(std::shared_ptr<TSkeleton>* skeleton, const str& rootId,
                                              const TiXmlElement* element) {
+  // A root no scene holds is sought again for every model: each node
+  // visited is charged.
+  if (!mStateMaps.Spend(1, "skeleton search")) return false;
   if (DaeSceneAttribute(element, "id") == rootId) return CreateSkeletonFromRootNode(skeleton, element, rootId);
   for (const TiXmlElement* child = element->FirstChildElement("node"); child && !*skeleton;
        child = child->NextSiblingElement("node"))
-    CreateSkeletonFromNode(skeleton, rootId, child);
+    if (!CreateSkeletonFromNode(skeleton, rootId, child)) return false;
   return true;
 }
 

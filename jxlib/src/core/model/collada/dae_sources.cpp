@@ -15,8 +15,6 @@ namespace CV52 {
 
 namespace {
 
-bool DaeIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // A double narrowed to float without leaving float's range undefined: past
 // it the value becomes an infinity.
 float DaeToFloat(double value) {
@@ -25,19 +23,6 @@ float DaeToFloat(double value) {
   return static_cast<float>(value);
 }
 
-int32_t DaeParseInt(std::string_view token) {
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (first != last && *first == '+') ++first;
-  int64_t value = 0;
-  const std::from_chars_result r = std::from_chars(first, last, value);
-  if (r.ec == std::errc::result_out_of_range)
-    return (first != last && *first == '-') ? std::numeric_limits<int32_t>::min()
-                                            : std::numeric_limits<int32_t>::max();
-  if (r.ec != std::errc()) return 0;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -71,17 +56,25 @@ double jxDaeParseDouble(std::string_view token) {
   return value;
 }
 
+int32_t jxDaeParseInt(std::string_view token) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (first != last && *first == '+') ++first;
+  int64_t value = 0;
+  const std::from_chars_result r = std::from_chars(first, last, value);
+  if (r.ec == std::errc::result_out_of_range)
+    return (first != last && *first == '-') ? std::numeric_limits<int32_t>::min()
+                                            : std::numeric_limits<int32_t>::max();
+  if (r.ec != std::errc()) return 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
 void jxDaeSplit(const char* text, std::vector<std::string_view>* tokens) {
   tokens->clear();
-  if (!text) return;
-  const char* p = text;
-  while (*p) {
-    while (DaeIsSpace(*p)) ++p;
-    if (!*p) break;
-    const char* start = p;
-    while (*p && !DaeIsSpace(*p)) ++p;
-    tokens->emplace_back(start, static_cast<size_t>(p - start));
-  }
+  TDaeTokens walk(text);
+  std::string_view token;
+  while (walk.Next(&token)) tokens->push_back(token);
 }
 
 const char* jxDaeText(const TiXmlElement* element) {
@@ -92,7 +85,7 @@ const char* jxDaeText(const TiXmlElement* element) {
 uint64_t jxDaeCountAttribute(const TiXmlElement* element, const char* name) {
   const char* text = element ? element->Attribute(name) : nullptr;
   if (!text) return 0;
-  while (DaeIsSpace(*text)) ++text;
+  while (TDaeTokens::IsSpace(*text)) ++text;
   if (*text == '+') ++text;
   const char* last = text + std::char_traits<char>::length(text);
   uint64_t value = 0;
@@ -186,6 +179,21 @@ bool TDAEModelParser::StateMaps::CheckCount(uint64_t count, const char* what) co
   return false;
 }
 
+bool TDAEModelParser::StateMaps::Spend(uint64_t values, const char* what) {
+  const uint64_t budget =
+      mCountLimit > UINT64_MAX / kValuesPerByte ? UINT64_MAX : mCountLimit * kValuesPerByte;
+  if (mValuesSpent <= budget && values <= budget - mValuesSpent) {
+    mValuesSpent += values;
+    return true;
+  }
+  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: %s refused: it needs %s values where the import has spent %s of "
+                               "its %s (%s for each of the document's %s bytes)",
+                               jxLogExcerpt(mFileName), what, std::to_string(values).c_str(),
+                               std::to_string(mValuesSpent).c_str(), std::to_string(budget).c_str(),
+                               std::to_string(kValuesPerByte).c_str(), std::to_string(mCountLimit).c_str()));
+  return false;
+}
+
 void TDAEModelParser::StateMaps::SetCurrent(const str& id, std::vector<int32_t>* ints, std::vector<float>* floats,
                                             std::vector<str>* strings) {
   mCurrentId = id;
@@ -202,16 +210,16 @@ bool TDAEModelParser::StateMaps::AddFloatArray(const TiXmlElement* element, floa
     return true;
   }
   const uint64_t count = jxDaeCountAttribute(element, "count");
-  if (!CheckCount(count, "float_array")) {
+  if (!CheckCount(count, "float_array") || !Spend(count, "float_array")) {
     SetCurrent(id, nullptr, nullptr, nullptr);
     return false;
   }
   std::vector<float>& values = mFloatArrays[id];
   values.assign(static_cast<size_t>(count), 0.0f);
-  std::vector<std::string_view> tokens;
-  jxDaeSplit(jxDaeText(element), &tokens);
-  const size_t n = std::min<size_t>(tokens.size(), values.size());
-  for (size_t i = 0; i < n; ++i) values[i] = DaeToFloat(jxDaeParseDouble(tokens[i]) * factor);
+  TDaeTokens tokens(jxDaeText(element));
+  std::string_view token;
+  for (size_t i = 0; i < values.size() && tokens.Next(&token); ++i)
+    values[i] = DaeToFloat(jxDaeParseDouble(token) * factor);
   SetCurrent(id, nullptr, &values, nullptr);
   return true;
 }
@@ -242,17 +250,18 @@ bool TDAEModelParser::StateMaps::AddStringArray(const TiXmlElement* element) {
     return true;
   }
   const uint64_t count = jxDaeCountAttribute(element, "count");
-  if (!CheckCount(count, "name array")) {
+  if (!CheckCount(count, "name array") || !Spend(count, "name array")) {
     SetCurrent(id, nullptr, nullptr, nullptr);
     return false;
   }
   std::vector<str>& names = mStringArrays[id];
   names.assign(static_cast<size_t>(count), str());
-  std::vector<std::string_view> tokens;
-  jxDaeSplit(jxDaeText(element), &tokens);
+  TDaeTokens tokens(jxDaeText(element));
+  std::string_view token;
   // Names are kept whole: they must match the bones' sids byte for byte.
-  const size_t n = std::min<size_t>(tokens.size(), names.size());
-  for (size_t i = 0; i < n; ++i) names[i] = str(tokens[i].data(), static_cast<unsigned long>(tokens[i].size()));
+  size_t n = 0;
+  for (; n < names.size() && tokens.Next(&token); ++n)
+    names[n] = str(token.data(), static_cast<unsigned long>(token.size()));
   SetCurrent(id, nullptr, nullptr, &names);
   return n == names.size();
 }
@@ -341,27 +350,35 @@ const TDAEModelParser::ArrayAccessor<str>* TDAEModelParser::GetStringSourceFromI
 
 void TDAEModelParser::ParseIntArray(std::vector<int32_t>* list, const char* text) {
   list->clear();
-  std::vector<std::string_view> tokens;
-  jxDaeSplit(text, &tokens);
-  list->reserve(tokens.size());
-  for (std::string_view token : tokens) list->push_back(DaeParseInt(token));
+  // Counted first, so that the list is allocated once.
+  size_t n = 0;
+  std::string_view token;
+  for (TDaeTokens count(text); count.Next(&token);) ++n;
+  list->reserve(n);
+  for (TDaeTokens tokens(text); tokens.Next(&token);) list->push_back(jxDaeParseInt(token));
 }
 
 bool TDAEModelParser::ParseIntArrayElement(std::vector<int32_t>* list, const TiXmlElement* element, uint64_t expected,
-                                           const StateMaps& limits) {
+                                           StateMaps& limits) {
   list->clear();
   if (expected == 0) expected = jxDaeCountAttribute(element, "count");
-  if (!limits.CheckCount(expected, element ? element->Value() : "integer list")) return false;
-  ParseIntArray(list, jxDaeText(element));
-  list->resize(static_cast<size_t>(expected), 0);
+  const char* what = element ? element->Value() : "integer list";
+  if (!limits.CheckCount(expected, what) || !limits.Spend(expected, what)) return false;
+  // Values past the expected number are not read at all.
+  const size_t n = static_cast<size_t>(expected);
+  list->reserve(n);
+  TDaeTokens tokens(jxDaeText(element));
+  std::string_view token;
+  while (list->size() < n && tokens.Next(&token)) list->push_back(jxDaeParseInt(token));
+  list->resize(n, 0);
   return true;
 }
 
 void TDAEModelParser::ScanMatrix(TMat4* matrix, const char* text, float factor) {
-  std::vector<std::string_view> tokens;
-  jxDaeSplit(text, &tokens);
+  TDaeTokens tokens(text);
+  std::string_view token;
   for (size_t k = 0; k < 16; ++k)
-    matrix->m[k / 4][k % 4] = k < tokens.size() ? DaeToFloat(jxDaeParseDouble(tokens[k])) : 0.0f;
+    matrix->m[k / 4][k % 4] = tokens.Next(&token) ? DaeToFloat(jxDaeParseDouble(token)) : 0.0f;
   for (int row = 0; row < 3; ++row) matrix->m[row][3] *= factor;
 }
 
