@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/byteorder.h"
 #include "base/debug.h"
@@ -587,23 +588,32 @@ bool TXmlDocument::LoadFile(TFile* file, TiXmlEncoding encoding) {
       return Fail(TIXML_ERROR, nullptr);
   } else {
     file->Seek(0, kSeekStart);
+    // Room for the parser's padding from the start: appending it later
+    // would copy a large document once more.
+    text.reserve(static_cast<size_t>(size) + kXmlPadding);
     text.resize(static_cast<size_t>(size));
     if (file->Read(text.data(), text.size()) != text.size()) return Fail(TIXML_ERROR_OPENING_FILE, "short read");
   }
-  return LoadBytes(text.data(), text.size(), str(Value()), encoding);
+  return LoadText(std::move(text), str(Value()), encoding);
 }
 
 bool TXmlDocument::LoadBytes(const char* data, size_t size, const str& name, TiXmlEncoding encoding) {
+  std::string text;
+  text.reserve(size + kXmlPadding);
+  text.assign(data, size);
+  return LoadText(std::move(text), name, encoding);
+}
+
+bool TXmlDocument::LoadText(std::string text, const str& name, TiXmlEncoding encoding) {
   Clear();
   ClearError();
-  std::string text;
-  if (jxIsZxml(data, size)) {
-    if (!jxInflateZxml(data, size, &text, NameOr(name, "(unnamed)"))) {
+  if (jxIsZxml(text.data(), text.size())) {
+    std::string inflated;
+    if (!jxInflateZxml(text.data(), text.size(), &inflated, NameOr(name, "(unnamed)"))) {
       SetError(TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
       return false;
     }
-  } else {
-    text.assign(data, size);
+    text = std::move(inflated);
   }
   // The parser reads a C string: it ends at the first NUL. Line ends become
   // single newlines, carriage returns alone included.

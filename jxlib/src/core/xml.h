@@ -236,6 +236,8 @@ class TXmlDocument : public TiXmlDocument {
 
  private:
   bool Fail(int error, const char* why);
+  // Parses `text`, taken over so a large document is not copied again.
+  bool LoadText(std::string text, const str& name, TiXmlEncoding encoding);
 };
 
 }  // namespace CV52
