@@ -222,6 +222,8 @@ import struct
 import sys
 import zlib
 
+# The drawings live beside this file; no compiled copy is left in tools/.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sample_pictures  # noqa: E402
 

@@ -948,10 +948,14 @@ def level_floor(p, s, frame, name):
     for wx in (0.1, 0.78):
         p.rect(w * wx, h * 0.03, w * (wx + 0.12), wall - 4, 0xC8E1F0, 0xB49678, 3, radius=w * 0.05)
         p.line([(w * (wx + 0.06), h * 0.03), (w * (wx + 0.06), wall - 4)], 0xB49678, 3)
-        for side in (0, 1):
-            x = w * (wx - 0.02 + side * 0.13)
-            p.poly([(x, 0), (x + w * 0.03, 0), (x + w * 0.025 * (1 - side) + w * 0.005, wall), (x, wall)],
-                   0xC84664, 0x963250, 1.5)
+        # A drape at each side, gathered by a tie-back two thirds down.
+        for side in (-1, 1):
+            edge = w * (wx + 0.06) + side * w * 0.075
+            inner = edge - side * w * 0.045
+            tie = wall * 0.66
+            p.poly([(edge, 0), (inner, 0), (edge - side * w * 0.012, tie), (edge - side * w * 0.03, wall),
+                    (edge + side * w * 0.008, wall)], 0xC84664, 0x963250, 1.5)
+            p.rect(edge - w * 0.012, tie - 3, edge + w * 0.012, tie + 3, 0xE6C35A)
     for k in range(8):
         x = w * k / 8.0
         p.arc(x, -h * 0.05, x + w / 8.0, h * 0.09, 0, 180, 0x78AA64, 5)
