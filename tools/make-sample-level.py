@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the pictures, animation descriptions and sounds the sample levels
 (assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
 object by its colour, and the tutorial level game1.4.lua itself with its
@@ -6,17 +6,18 @@ pictures, its window sound and its texts (added to strings.xml when absent).
 
     tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
 
-Pictures are solid shapes of one colour each, framed by a one-pixel border
-of the colour darkened to half, with a short black label drawn in a 3 x 5
-pixel font at the top-left corner (at 2 px per font pixel when the shape is
-at least 24 px high). A "disc" shape is a filled circle on transparent
-pixels; a "box" fills its whole size. Every name below is under assets/ and
-gets ".png"; an animation gets "<name>.xml" beside a horizontal strip
-"<name>.png" of its frames, each frame drawn as its own shape with the
-frame's number as the label, and each frame's rectangle in the strip is its
+Pictures are drawn by tools/sample_pictures.py (with Pillow, Debian's
+python3-pil, hence the interpreter above): people, tables, courses, screens
+and icons that show what they stand for. Each keeps its colour below as a
+large solid area over its middle (a figure's dress or jacket, a table's
+cloth, a panel's face), so tests find each object by its colour; a picture
+with no drawing of its own is a plain panel ("box") or disc ("disc") of its
+colour. Every name below is under assets/ and gets ".png"; an animation gets
+"<name>.xml" beside a horizontal strip "<name>.png" of its frames, each
+frame drawn on its own, and each frame's rectangle in the strip is its
 bounding box, with the registration point at the frame's bottom centre.
 
-Textures (name, size w x h, colour RGB, shape, label):
+Textures (name, size w x h, key colour RGB, kind, short name; names are not drawn):
     fx/flash                        32 x 32   ffffc8 disc  FL
     fx/star                         16 x 16   ffe000 disc  ST
     fx/heart                        24 x 24   ff3c78 disc  HT
@@ -50,12 +51,13 @@ Textures (name, size w x h, colour RGB, shape, label):
     ui/hud_boostglow                76 x 76   fff078 disc  (no label)
     ui/hud_boostarrow               40 x 24   ff6400 box   AR
     images/character/selectCircle   64 x 24   00ff64 disc  (no label)
+    images/floor                  1136 x 640  e8cda6 box   (the ballroom under every level)
     ui/pointleft                    48 x 32   ff2850 box   ARW   (the tutorial's arrow)
     ui/tutorial_box_2              400 x 160  ffffff box   SAY   (the tutorial's speech bubble)
     characters/guests/type0_highlight ..
     characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
 
-Animations (name, frames, frame size, colour(s), label per frame):
+Animations (name, frames, frame size, key colour(s), frame numbers):
     images/heartburst                      3  64 x 64  ff5a8c disc  1..3
     characters/chef/cheftolvar_idle        1  64 x 112 f0f0f0 box   1
     characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
@@ -168,6 +170,7 @@ the screen flow scripts/mainloop.lua that opens it (the engine's own shell,
 which has no main menu, gets the earlier first screen), its blink
 animation, the sparkle effect, the two music tracks and its texts:
     mainmenu/mainmenu_blink        animation, 4  96 x 48  fff0a0 and ffc8f0 box  1..4
+    images/mainmenu_background    1136 x 640  b9dea0 box   (a garden with a rose arch)
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
 
@@ -209,7 +212,8 @@ texts (couples' names, clues, the heroine's lines, the captions):
     characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
     audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
 
-Only the standard library is used and the output is the same on every run.
+Besides the drawings' Pillow only the standard library is used, and the
+output is the same on every run.
 """
 import math
 import os
@@ -218,18 +222,10 @@ import struct
 import sys
 import zlib
 
-FONT = {
-    "A": "010101111101101", "B": "110101110101110", "C": "011100100100011",
-    "D": "110101101101110", "E": "111100110100111", "F": "111100110100100",
-    "G": "011100101101011", "H": "101101111101101", "I": "111010010010111",
-    "K": "101101110101101", "L": "100100100100111", "M": "101111111101101",
-    "N": "110101101101101", "O": "010101101101010", "P": "110101110100100",
-    "R": "110101110101101", "S": "011100010001110", "T": "111010010010010",
-    "U": "101101101101111", "W": "101101111111101", "X": "101101010101101",
-    "0": "111101101101111", "1": "010110010010111", "2": "110001010100111",
-    "3": "110001010001110", "4": "101101111001001", "5": "111100110001110",
-    "6": "011100111101111", "7": "111001010010010",
-}
+# The drawings live beside this file; no compiled copy is left in tools/.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sample_pictures  # noqa: E402
 
 TEXTURES = [
     ("fx/flash", 32, 32, 0xFFFFC8, "disc", "FL"),
@@ -264,6 +260,7 @@ TEXTURES = [
     ("ui/hud_boostglow", 76, 76, 0xFFF078, "disc", ""),
     ("ui/hud_boostarrow", 40, 24, 0xFF6400, "box", "AR"),
     ("images/character/selectCircle", 64, 24, 0x00FF64, "disc", ""),
+    ("images/floor", 1136, 640, 0xE8CDA6, "box", ""),
 ]
 
 GUEST_COLOURS = [0xE63232, 0x32B432, 0x3232E6, 0xE6C832]
@@ -305,48 +302,39 @@ def lighten(rgb):
 
 
 def shape(w, h, rgb, kind, label):
-    """Rows of (r, g, b, a) tuples, top-down."""
-    fill = ((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, 255)
-    edge = (fill[0] // 2, fill[1] // 2, fill[2] // 2, 255)
-    clear = (0, 0, 0, 0)
-    rows = []
-    for y in range(h):
-        row = []
-        for x in range(w):
-            if kind == "disc":
-                d = math.hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0)
-                radius = min(w, h) / 2.0
-                row.append(clear if d > radius else edge if d > radius - 1 else fill)
-            else:
-                border = x == 0 or y == 0 or x == w - 1 or y == h - 1
-                row.append(edge if border else fill)
-        rows.append(row)
-    scale = 2 if h >= 24 else 1
-    x0 = y0 = 2 if kind == "box" else max(1, min(w, h) // 4)
-    for i, ch in enumerate(label):
-        bits = FONT.get(ch)
-        if not bits:
-            continue
-        for gy in range(5):
-            for gx in range(3):
-                if bits[gy * 3 + gx] != "1":
-                    continue
-                for sy in range(scale):
-                    for sx in range(scale):
-                        px = x0 + (i * 4 + gx) * scale + sx
-                        py = y0 + gy * scale + sy
-                        if 0 <= px < w and 0 <= py < h and rows[py][px][3]:
-                            rows[py][px] = (0, 0, 0, 255)
-    return rows
+    """The picture of w x h pixels whose key colour is rgb, drawn when it is
+    written: write_png draws it by the asset's name. The label is no longer
+    drawn; the argument stays for the callers."""
+    return sample_pictures.Sketch(w, h, rgb, kind)
+
+
+def asset_name(path):
+    """The asset name of a picture file: its path under assets/ without
+    ".png"."""
+    tail = path.replace(os.sep, "/").rsplit("/assets/", 1)[-1]
+    return tail[:-4] if tail.endswith(".png") else tail
+
+
+def render(name, picture, frame=0):
+    """A Pillow RGBA image of the picture: a sketch drawn as asset `name`,
+    or rows of (r, g, b, a) tuples as they are."""
+    if isinstance(picture, sample_pictures.Sketch):
+        return sample_pictures.draw(name, picture, frame)
+    if isinstance(picture, sample_pictures.Image.Image):
+        return picture
+    image = sample_pictures.Image.new("RGBA", (len(picture[0]), len(picture)))
+    image.putdata([px for row in picture for px in row])
+    return image
 
 
 def write_png(path, rows):
-    height, width = len(rows), len(rows[0])
+    image = render(asset_name(path), rows)
+    width, height = image.size
+    pixels = image.tobytes()
     raw = bytearray()
-    for row in rows:
+    for y in range(height):
         raw.append(0)
-        for px in row:
-            raw.extend(px)
+        raw.extend(pixels[y * width * 4:(y + 1) * width * 4])
 
     def chunk(kind, data):
         body = kind + data
@@ -362,11 +350,9 @@ def write_png(path, rows):
 
 
 def write_animation(root, name, frames, fw, fh, colours, kind, top=False):
-    strip = [[None] * (fw * frames) for _ in range(fh)]
+    strip = sample_pictures.Image.new("RGBA", (fw * frames, fh))
     for i in range(frames):
-        picture = shape(fw, fh, colours[i % len(colours)], kind, str(i + 1))
-        for y in range(fh):
-            strip[y][i * fw:(i + 1) * fw] = picture[y]
+        strip.paste(render(name, shape(fw, fh, colours[i % len(colours)], kind, str(i + 1)), i), (i * fw, 0))
     base = os.path.basename(name)
     write_png(os.path.join(root, name + ".png"), strip)
     frame_list = "".join(
@@ -503,11 +489,9 @@ def write_food_counter(root):
     fw, fh = 64, 48
     for name in FOOD_STACKS:
         frames = len(STACK_FRAME_COLOURS)
-        strip = [[None] * (fw * frames) for _ in range(fh)]
+        strip = sample_pictures.Image.new("RGBA", (fw * frames, fh))
         for i, rgb in enumerate(STACK_FRAME_COLOURS):
-            picture = shape(fw, fh, rgb, "box", str(i))
-            for y in range(fh):
-                strip[y][i * fw:(i + 1) * fw] = picture[y]
+            strip.paste(render(name, shape(fw, fh, rgb, "box", str(i)), i), (i * fw, 0))
         base = os.path.basename(name)
         write_png(os.path.join(root, name + ".png"), strip)
         frame_list = "".join('<frame x="%d" y="0" w="%d" h="%d" regx="0" regy="0"/>' % (i * fw, fw, fh)
@@ -884,8 +868,9 @@ def write_outro(root):
 # The venue map and the level choice: fifteen venue cakes, each of a colour
 # no other picture has, so a test reads back which venue stands where; the
 # name banner, the heroine (her blink is the main menu's); the level choice's plate, grey and
-# colour cakes, lit and unlit stars and the expert icon; the reveal's effect
-# script, the fireworks and the click, and the venue titles.
+# colour cakes, lit and unlit stars and the expert icon; the map's own
+# backdrop (the country the venues lie in); the reveal's effect script, the
+# fireworks and the click, and the venue titles.
 VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x962D0A, 0x0A962D, 0x2D0A96,
                  0x96960A, 0xF08C00, 0x00F08C, 0x8C00F0, 0x5A5A5A, 0xF0A0B4]
 VENUE_MAP_TEXTURES = [
@@ -897,6 +882,7 @@ VENUE_MAP_TEXTURES = [
     ("metamapslide/level_star_off", 24, 24, 0x3C3C50, "box", ""),
     ("metamapslide/metamap_expertgoal_icon", 24, 24, 0xFF32FF, "disc", "EX"),
     ("mainmenu/brisel", 160, 280, 0x40C0A0, "box", "BR"),
+    ("metamapslide/background", 1136, 640, 0xB4DC96, "box", ""),
 ]
 VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
 VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game.")]
@@ -942,7 +928,7 @@ MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the mod
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
-    Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+    Bitmap { name = "background", x = 0, y = 0, image = "images/mainmenu_background" },
     Text { name = "welcome0", x = kCenter, y = 40, w = 900, h = 60, label = "",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Text { name = "welcome1", x = kCenter, y = 40, w = 900, h = 60, label = "",
@@ -1077,6 +1063,7 @@ def write_main_menu(root):
     with open(os.path.join(root, "fx/fx_ui_sparkle.lua"), "w") as f:
         f.write(SPARKLE_EFFECT)
     write_animation(root, "mainmenu/mainmenu_blink", 4, 96, 48, [0xFFF0A0, 0xFFC8F0], "box")
+    write_png(os.path.join(root, "images/mainmenu_background.png"), shape(1136, 640, 0xB9DEA0, "box", ""))
     first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS) + len(COUPLE_SOUNDS)
     for i, name in enumerate(MAIN_MENU_MUSIC):
         write_caf(os.path.join(root, "audio/music/%s.caf" % name), 220 + 20 * (first + i), 1.0)

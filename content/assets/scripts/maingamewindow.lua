@@ -2,8 +2,9 @@
 -- (counted from 0) set in the settings: it runs that level's file
 -- ("scripts/game<venue>.<level + 1>.lua") in this Lua state, so the level
 -- window reads the file's globals while it loads, then builds the modal
--- "maingamewindow": the level window ("GameWindow") over the whole screen
--- and the HUD beside it. The level shows and hides the HUD windows by name.
+-- "maingamewindow": the ballroom's floor ("images/floor") under everything,
+-- the level window ("GameWindow") over the whole screen and the HUD beside
+-- it. The level shows and hides the HUD windows by name.
 -- It is opened with DoModal, whose modal has the screen's size, so the level
 -- window covers the screen.
 local venue, level = GetCurrentVenue(), GetCurrentLevel()
@@ -21,6 +22,7 @@ DoDataFile(string.format("scripts/game%d.%d.lua", venue, level + 1))
 
 MakeDialog {
   name = "maingamewindow",
+  Bitmap { name = "floor", x = 0, y = 0, image = "images/floor" },
   GameWindow { name = "GameWindow", x = 0, y = 0, w = kMax, h = kMax },
   Button { name = "pause", x = 10, y = 10,
            graphics = { "ui/hud_pause", "ui/hud_pause", "ui/hud_pause" },

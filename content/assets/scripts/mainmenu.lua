@@ -10,7 +10,7 @@
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
-    Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+    Bitmap { name = "background", x = 0, y = 0, image = "images/mainmenu_background" },
     Text { name = "welcome0", x = kCenter, y = 40, w = 900, h = 60, label = "",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Text { name = "welcome1", x = kCenter, y = 40, w = 900, h = 60, label = "",

@@ -11,7 +11,7 @@ kMetamapSpaceCakes = 260
 
 MakeDialog {
   name = "metamap_window",
-  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "metamapslide/background" },
   MetaMap { name = "map", x = 0, y = 0, w = screenWidth, h = screenHeight,
     Text { name = "txtLevelsCompleted", x = 20, y = 10, w = 160, h = 50, label = "",
            font = { "__DEFAULT", 28, Color(255, 255, 255) } },

@@ -191,7 +191,7 @@ class GameExecutable : public testing::Test {
     ASSERT_EQ(frame.width, 1136);
     ASSERT_EQ(frame.height, 640);
     const CV52::TRgbaImage button = Picture("button_up.png");
-    const CV52::TRgbaImage backdrop = Picture("background.png");
+    const CV52::TRgbaImage backdrop = Picture("mainmenu_background.png");
     std::vector<int> tops = {kStoryTop, kPlayTop, kNewPlayerTop, kQuitTop};
     if (withPlayer) tops.push_back(kChangePlayerTop);
     for (const int top : tops)

@@ -39,7 +39,7 @@ TEST_F(GameLetterbox, TheGamesCornerIsDrawnAndTappedAtTheLetterboxCorner) {
   TRgbaImage button;
   ASSERT_TRUE(jxReadPng(str(Content("images/ok_up.png").c_str()), &button));
   TRgbaImage backdrop;
-  ASSERT_TRUE(jxReadPng(str(Content("images/background.png").c_str()), &backdrop));
+  ASSERT_TRUE(jxReadPng(str(Content("images/mainmenu_background.png").c_str()), &backdrop));
   WriteContent("scripts/corner.lua", kCornerScreen);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deviceWidth);
@@ -77,7 +77,7 @@ TEST_F(GameLetterbox, TheGamesCornerIsDrawnAndTappedAtTheLetterboxCorner) {
     // The button's own pixels begin at the corner.
     for (const int dx : {2, 20, 60})
       EXPECT_EQ(Pixel(frame, x + dx, 20), Pixel(button, dx, 20)) << dx;
-    // Beside the area, the first screen's backdrop.
+    // Beside the area, the backdrop of the main menu under the dialog.
     if (x > 0) {
       EXPECT_EQ(Pixel(frame, x - 20, 20), Pixel(backdrop, x - 20, 20));
     }
