@@ -104,7 +104,9 @@ The planner's problems and the love match (write_problems):
     audio/sfx/birds_idle.caf, audio/sfx/dog_bark.caf (after the planner's sound)
 
 The food counter (write_food_counter): the counter, the plates the server
-carries (the planning's default picks: cheese, chicken, white cake), each
+carries (the planning's picks: cheese, chicken, white cake, and the
+planning screen's own defaults for a course it has no row for: asparagus
+and steak), each
 course's stack as an animation whose frame is the number of plates ready,
 its registration point at the frame's top-left corner, and the check mark
 of a claimed plate:
@@ -112,7 +114,10 @@ of a claimed plate:
     food/food_cheese                40 x 28   ffdc50 disc  CS
     food/food_chicken               40 x 28   c88c3c disc  CN
     food/food_cakewhite             40 x 28   faf0f0 disc  CA
-    food/serving_cheese, food/serving_chicken, food/serving_cakewhite
+    food/food_asparagus             40 x 28   5aa03c disc  AS
+    food/food_steak                 40 x 28   8c3c28 disc  ST
+    food/serving_cheese, food/serving_chicken, food/serving_cakewhite,
+    food/serving_asparagus, food/serving_steak
                                    animations, 4  64 x 48 box, frames 0..3:
                                    c8c8c8, 50b450, 5050d2, d25050  0..3
     ui/checkmark                   animation, 1  24 x 24  00c800 disc  1
@@ -490,9 +495,13 @@ def write_problems(root):
 # The food counter: the counter's picture, the carried plates, the stacks
 # (frame n shows n plates, each frame its own colour so a test reads the
 # count back) and the check mark of a claimed plate.
+# The planning screen starts from asparagus and steak, which stay served
+# where a level's planning has no row for that course.
 FOOD_PLATES = [("food/food_cheese", 0xFFDC50, "CS"), ("food/food_chicken", 0xC88C3C, "CN"),
-               ("food/food_cakewhite", 0xFAF0F0, "CA")]
-FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite"]
+               ("food/food_cakewhite", 0xFAF0F0, "CA"), ("food/food_asparagus", 0x5AA03C, "AS"),
+               ("food/food_steak", 0x8C3C28, "ST")]
+FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite", "food/serving_asparagus",
+               "food/serving_steak"]
 STACK_FRAME_COLOURS = [0xC8C8C8, 0x50B450, 0x5050D2, 0xD25050]
 
 

@@ -1,0 +1,464 @@
+// The game played from its main menu on the sample content, headless, from
+// a fresh user folder, on the manual clock with one seed: scenario files
+// (tests/game/frontend/playthrough/) tap through the screens as a player
+// does, and the scripted player plays the levels. Each screenshot of a
+// scenario is a step: its frame is written and the step's screen and
+// preferences are checked. Every run is made twice and gives the same trace
+// (the scenario's touches, the screens, the sounds, the Lua texts, the
+// preference writes and the log lines, each with its tick) and the same
+// frames, byte for byte; no run logs a Lua error or a failed script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/gameluaglobals.h"
+#include "app/settings.h"
+#include "core/game_state.h"
+#include "core/prefs.h"
+#include "core/sprite/sprite.h"
+#include "core/touch/touchmanager.h"
+#include "core/window/text_window.h"
+#include "frontend/outrowindow.h"
+#include "game/support/harness_script_world.h"
+#include "gameplay/planningselections.h"
+#include "host/scenario.h"
+#include "support/game_state_recorder.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::RunScripted;
+using leveltest::SScriptedRunResult;
+using leveltest::SScriptOptions;
+
+// The sample's star pictures (tools/make-sample-level.py).
+constexpr uint32_t kPlaythroughEmptyStar = 0x505050;
+constexpr uint32_t kPlaythroughFilledStar = 0xFFD700;
+
+std::filesystem::path PlaythroughScenarioDir() {
+  return leveltest::SampleContentDir().parent_path() / "tests" / "game" / "frontend" / "playthrough";
+}
+
+// One run of the game from its start: a fresh engine and user folder, the
+// content's screen flow started as the game starts it. Made outside the
+// test's own fixture, so that two runs, one after the other, each start
+// afresh.
+class PlaythroughRun : public leveltest::THarnessScriptWorld {
+ public:
+  // `out`: the folder the run's frames are written to.
+  explicit PlaythroughRun(std::string out) : mOut(std::move(out)) {
+    // The planner's opening talk is closed by the scenario's tap.
+    mOptions.closeTalkBubble = false;
+    std::filesystem::create_directories(mOut);
+  }
+  ~PlaythroughRun() override { Stop(); }
+
+  bool Start() {
+    mStarted = true;
+    SetUp();
+    if (HasFatalFailure()) return false;
+    // Dates in the records come from the wall clock: one date for every run.
+    mClock->SetWallSeconds(1767225600);
+    TGameState::RegisterHandler(new jxtest::TGameStateRecorder(&mStates));
+    RegisterGameLuaGlobals();
+    SetGameLuaNumbers();
+    mTickHooks.push_back([this](int tick) {
+      const std::string top = LevelHarness::TopModalName();
+      if (top == mScreen) return;
+      mScreen = top;
+      mTrace.push_back(std::to_string(tick) + " screen " + top);
+    });
+    if (!StartContent()) return false;
+    return TickUntil([this] { return LevelHarness::TopModalName() == "mainmenu"; }, 50);
+  }
+  void Stop() {
+    if (mStarted) TearDown();
+    mStarted = false;
+  }
+
+  // Plays the scenario file `name` of the play-through folder from this
+  // moment (its times count from here, so that a scenario can follow a
+  // stretch of scripted play): each action at the first tick at or past its
+  // time, touches through the engine's touch events; a screenshot draws the
+  // frame, writes it to the run's folder and runs the checks `steps` holds
+  // for its name (a screenshot without checks is a failure). False, with a
+  // failure added, when the file cannot be read or holds an action a
+  // headless player cannot give.
+  using TSteps = std::map<std::string, std::function<void()>>;
+  bool PlayScenario(const std::string& name, const TSteps& steps) {
+    TScenario scenario;
+    if (!scenario.Parse(str(jxTestReadFile((PlaythroughScenarioDir() / name).string()).c_str()), str(name.c_str()))) {
+      ADD_FAILURE() << "scenario " << name << " does not parse";
+      return false;
+    }
+    if (scenario.Actions().empty()) {
+      ADD_FAILURE() << "scenario " << name << " is empty";
+      return false;
+    }
+    const int start = mTick;
+    for (const TScenarioAction& action : scenario.Actions()) {
+      const int64_t ms = action.timeNs / 1000000;
+      const int due = start + static_cast<int>((ms + kTickMs - 1) / kTickMs);
+      while (mTick < due) Tick();
+      Drain();
+      const std::string at = std::to_string(mTick) + " ";
+      switch (action.kind) {
+        case TScenarioAction::kTouch: {
+          static const int kPhases[] = {TEvent::TTouchInfo::kBegan, TEvent::TTouchInfo::kMoved,
+                                        TEvent::TTouchInfo::kEnded, TEvent::TTouchInfo::kCancelled};
+          static const char* const kPhaseNames[] = {"down", "move", "up", "cancel"};
+          const int x = static_cast<int>(std::lround(action.x)), y = static_cast<int>(std::lround(action.y));
+          mTrace.push_back(at + "touch " + kPhaseNames[action.phase] + " " + std::to_string(x) + " " +
+                           std::to_string(y));
+          Touch(kPhases[action.phase], x, y);
+          break;
+        }
+        case TScenarioAction::kScreenshot: {
+          const std::string shot = action.text.get_utf8();
+          mTrace.push_back(at + "screenshot " + shot);
+          EXPECT_TRUE(WriteFrame(mOut + "/" + shot)) << shot;
+          mShots.push_back(shot);
+          SCOPED_TRACE(name + ": " + shot);
+          const auto it = steps.find(shot);
+          if (it == steps.end())
+            ADD_FAILURE() << "a step without its checks";
+          else
+            it->second();
+          break;
+        }
+        default:
+          ADD_FAILURE() << name << " line " << action.line << ": not an action this player gives";
+          return false;
+      }
+    }
+    Drain();
+    return true;
+  }
+
+  // The scripted player on the level now open, to its level-end screen.
+  SScriptedRunResult PlayLevel() {
+    Drain();
+    SScriptOptions options;
+    options.tapThroughOutro = false;
+    SScriptedRunResult result = RunScripted(*this, options);
+    for (const std::string& line : result.log) mTrace.push_back(line);
+    return result;
+  }
+
+  // Ticks until `done` holds, the records kept in the trace.
+  bool WaitFor(const std::function<bool()>& done, int maxTicks) {
+    const bool held = TickUntil(done, maxTicks);
+    Drain();
+    return held;
+  }
+
+  // Profile values of the current profile, global ones with `global`.
+  int Pref(const std::string& key, int missing = -999, bool global = false) {
+    TSettings* settings = TSettings::GetInstance();
+    return settings->GetPreferences()->GetInt(str(key.c_str()), missing, global ? -1 : settings->GetCurrentUser());
+  }
+  std::string TextOf(const std::string& name) {
+    auto* text = TWindow::GetCast<TText>(FindWindow(name));
+    return text ? text->GetText().get_utf8() : std::string("<none>");
+  }
+  bool Shown(const std::string& name) {
+    const TWindow* w = FindWindow(name);
+    return w && w->IsVisible() && w->IsEnabled();
+  }
+  TOutroWindow* Outro() { return TWindow::GetCast<TOutroWindow>(FindWindow("outroWindow")); }
+  // The colour at the centre of star `i` of the level-end screen in the
+  // last frame drawn.
+  uint32_t StarPixel(int i) {
+    TOutroWindow* outro = Outro();
+    if (!outro || !outro->mStars[static_cast<size_t>(i)]) return 0xFFFFFFFFu;
+    const TRect r = outro->mStars[static_cast<size_t>(i)]->GetRect(TDrawSpec(TVec2(0, 0), 1, 1, 0), -1);
+    return Pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // Whether the top modal window is drawn over the whole screen, so the
+  // screens below it are not drawn at all.
+  bool TopCoversTheScreen() {
+    TModalWindow* top = mWm->GetTopModalWindow();
+    return top && (top->GetFlags() & TWindow::kOpaque) != 0;
+  }
+  // The log lines that say a script failed.
+  std::vector<std::string> ScriptFaults() const {
+    std::vector<std::string> faults;
+    for (const SLogLine& l : LogLines())
+      if (l.line.find("Lua error") != std::string::npos || l.line.find("ERROR TWindowScript") != std::string::npos ||
+          l.line.find("ERROR TLua") != std::string::npos)
+        faults.push_back(std::to_string(l.tick) + " " + l.line);
+    return faults;
+  }
+
+  using LevelHarness::FindWindow;
+  using LevelHarness::LastWrite;
+  using LevelHarness::mTick;
+  using LevelHarness::RanText;
+  using LevelHarness::TapWindow;
+  std::vector<std::string> mTrace;
+  std::vector<std::string> mShots;
+  std::vector<std::string> mStates;
+
+ private:
+  // The records kept since the last call, into the trace.
+  void Drain() { TakeRecords(&mTrace); }
+
+  std::string mOut;
+  std::string mScreen;
+  bool mStarted = false;
+};
+
+// What a run leaves to compare with the other: its trace and its frames.
+struct SPlaythroughRecord {
+  std::vector<std::string> trace;
+  std::vector<std::string> shots;
+  std::string folder;
+  void Take(const PlaythroughRun& run, const std::string& out) {
+    trace = run.mTrace;
+    shots = run.mShots;
+    folder = out;
+  }
+};
+
+// Both runs' traces alike line by line, and every frame alike byte by byte.
+void ExpectRunsAlike(const SPlaythroughRecord& first, const SPlaythroughRecord& second) {
+  for (size_t i = 0; i < std::min(first.trace.size(), second.trace.size()); ++i)
+    ASSERT_EQ(first.trace[i], second.trace[i]) << "trace line " << i;
+  EXPECT_EQ(first.trace.size(), second.trace.size());
+  ASSERT_EQ(first.shots, second.shots);
+  for (const std::string& shot : first.shots) {
+    const std::string a = jxTestReadFile(first.folder + "/" + shot);
+    EXPECT_FALSE(a.empty()) << shot;
+    EXPECT_TRUE(a == jxTestReadFile(second.folder + "/" + shot)) << shot << " differs between the runs";
+  }
+}
+
+class Playthrough : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mOut = jxTestMakeTempDir("jxplaythrough");
+    ASSERT_FALSE(mOut.empty());
+  }
+  void TearDown() override { jxTestRemoveTree(mOut); }
+
+  // Runs `body` on two fresh runs, one after the other, and compares them;
+  // each run must log no script failure.
+  void TwiceAlike(const std::function<void(PlaythroughRun&)>& body) {
+    SPlaythroughRecord records[2];
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE("run " + std::to_string(r + 1));
+      const std::string folder = mOut + "/run" + std::to_string(r);
+      PlaythroughRun run(folder);
+      ASSERT_TRUE(run.Start());
+      body(run);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
+      records[r].Take(run, folder);
+    }
+    ExpectRunsAlike(records[0], records[1]);
+  }
+  std::string mOut;
+};
+
+// The steps of "to-level-1.1.txt": from the main menu of a fresh user
+// folder into level 1.1, paused and resumed.
+PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run) {
+  TSettings* settings = TSettings::GetInstance();
+  return {
+      {"01-menu.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "mainmenu");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+         EXPECT_EQ(run.Pref("curuser", -999, true), -1) << "no profile yet";
+       }},
+      {"02-profile.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "mainmenu");
+         EXPECT_EQ(run.Pref("curuser", -999, true), 0);
+       }},
+      {"03-map.png",
+       [&run, settings] {
+         EXPECT_EQ(run.TopModalName(), "metamap_window");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+         EXPECT_EQ(run.Pref("FirstTimeMetamap"), 1);
+         EXPECT_EQ(settings->GetCurrentVenue(), 1);
+       }},
+      {"04-levels.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "LevelSelectionDialog");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+         EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "the first level open";
+       }},
+      {"05-invitation.png",
+       [&run, settings] {
+         EXPECT_EQ(run.TopModalName(), "invitation");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+         EXPECT_EQ(settings->GetCurrentVenue(), 1);
+         EXPECT_EQ(settings->GetCurrentLevel(), 0);
+         EXPECT_GE(run.Pref("FutureBride"), 0) << "the couple chosen for the photo";
+       }},
+      {"06-planning.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "selection");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+       }},
+      {"07-planned.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "selection");
+         EXPECT_EQ(run.Pref("correctPlanningChoicesCount", -999, true), 2);
+         EXPECT_EQ(TPlanningSelections::GetInstance()->mCorrectChoices, 2);
+       }},
+      {"08-intro.png", [&run] { EXPECT_EQ(run.TopModalName(), "levelintro"); }},
+      {"09-level.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "maingamewindow");
+         EXPECT_TRUE(run.TopCoversTheScreen());
+         ASSERT_NE(run.Level(), nullptr);
+         EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PLAY);
+         EXPECT_TRUE(run.Level()->mTalkBubbleShown);
+       }},
+      {"10-playing.png",
+       [&run] {
+         ASSERT_NE(run.Level(), nullptr);
+         EXPECT_FALSE(run.Level()->mTalkBubbleShown) << "the tap closed the talk";
+       }},
+      {"11-paused.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "pausemenu");
+         ASSERT_NE(run.Level(), nullptr);
+         EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PAUSED);
+       }},
+      {"12-resumed.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "maingamewindow");
+         ASSERT_NE(run.Level(), nullptr);
+         EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PLAY);
+       }},
+  };
+}
+
+// Main menu, profile, map, venue 1, level 1, invitation, planning, level
+// 1.1 paused and resumed and played to a win, the level-end screen with its
+// stars and scores, and its button on to the invitation of 1.2.
+TEST_F(Playthrough, FromTheMainMenuThroughLevelOneToTheNextInvitationAlikeTwice) {
+  TwiceAlike([](PlaythroughRun& run) {
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run)));
+
+    const SScriptedRunResult played = run.PlayLevel();
+    ASSERT_TRUE(played.finished) << played.failure;
+    EXPECT_EQ(played.lastMode, TGameLevel::GM_WON);
+    TOutroWindow* outro = run.Outro();
+    ASSERT_NE(outro, nullptr);
+    EXPECT_TRUE(outro->mWon);
+    const int score = played.lastScore;
+    EXPECT_GE(score, 400) << "the goal";
+    EXPECT_EQ(run.Pref("Score1.1"), score);
+    const int total = run.Pref("totalScore");
+    EXPECT_GE(total, score);
+    EXPECT_EQ(run.Pref("venue_1_lastlevel"), 1) << "the next level open";
+
+    TSettings* settings = TSettings::GetInstance();
+    ASSERT_TRUE(run.PlayScenario(
+        "level-end.txt",
+        {
+            {"20-end-empty.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "outro");
+               for (int i = 0; i < 3; ++i) EXPECT_EQ(run.StarPixel(i), kPlaythroughEmptyStar) << "star " << i + 1;
+             }},
+            {"21-end-star1.png",
+             [&] {
+               EXPECT_EQ(run.StarPixel(0), kPlaythroughFilledStar);
+               EXPECT_EQ(run.StarPixel(1), kPlaythroughEmptyStar);
+               EXPECT_EQ(run.StarPixel(2), kPlaythroughEmptyStar);
+             }},
+            {"22-end-star2.png",
+             [&] {
+               EXPECT_EQ(run.StarPixel(0), kPlaythroughFilledStar);
+               EXPECT_EQ(run.StarPixel(1), kPlaythroughFilledStar);
+               EXPECT_EQ(run.StarPixel(2), kPlaythroughEmptyStar) << "the expert star fills last, if at all";
+               EXPECT_EQ(run.TextOf("yourscore_value"), std::to_string(score));
+               EXPECT_EQ(run.TextOf("totalscore_value"), std::to_string(total));
+             }},
+            {"23-next.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "invitation");
+               EXPECT_EQ(settings->GetCurrentVenue(), 1);
+               EXPECT_EQ(settings->GetCurrentLevel(), 1);
+               EXPECT_EQ(run.Pref("currentLevel"), 1);
+               EXPECT_EQ(run.Pref("Score1.1"), score) << "kept";
+             }},
+        }));
+  });
+}
+
+// A profile that has won 1.1: the menu, the map and the level choice lead
+// to level 1.2, whose win opens the upgrade dialog after the level-end
+// screen; a pick there leads on to the invitation of 1.3.
+TEST_F(Playthrough, FromLevelTwoAWinLeadsThroughTheUpgradeToTheThirdInvitation) {
+  TwiceAlike([](PlaythroughRun& run) {
+    TSettings* settings = TSettings::GetInstance();
+    ASSERT_TRUE(run.PlayScenario(
+        "to-level-1.2.txt",
+        {
+            {"01-profile.png",
+             [&] {
+               ASSERT_EQ(run.Pref("curuser", -999, true), 0);
+               // What winning 1.1 left behind.
+               settings->SetLastLevelReachedForVenue(1, 1);
+               TPrefsBase* prefs = settings->GetPreferences();
+               prefs->SetInt(str("Score1.1"), 700, 0, true);
+               prefs->SetInt(str("totalScore"), 700, 0, true);
+             }},
+            {"02-levels.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "LevelSelectionDialog");
+               EXPECT_EQ(run.Pref("venue_1_lastlevel"), 1);
+             }},
+            {"03-invitation.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "invitation");
+               EXPECT_EQ(settings->GetCurrentLevel(), 1);
+             }},
+            {"04-planned.png", [&] { EXPECT_EQ(run.TopModalName(), "selection"); }},
+            {"05-level.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "maingamewindow");
+               ASSERT_NE(run.Level(), nullptr);
+               EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PLAY);
+             }},
+        }));
+    const SScriptedRunResult played = run.PlayLevel();
+    ASSERT_TRUE(played.finished) << played.failure;
+    EXPECT_EQ(played.lastMode, TGameLevel::GM_WON);
+    EXPECT_EQ(run.Pref("Score1.2"), played.lastScore);
+    EXPECT_EQ(run.Pref("totalScore"), 700 + played.lastScore);
+    EXPECT_EQ(run.Pref("venue_1_lastlevel"), 2);
+    ASSERT_TRUE(run.PlayScenario(
+        "upgrade.txt",
+        {
+            {"20-upgrade.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "UpgradeWindow");
+               EXPECT_TRUE(run.Shown("button1"));
+             }},
+            {"21-picked.png", [&] { EXPECT_TRUE(run.Shown("chooseok")); }},
+            {"22-next.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "invitation");
+               EXPECT_EQ(settings->GetCurrentVenue(), 1);
+               EXPECT_EQ(settings->GetCurrentLevel(), 2);
+               EXPECT_NE(run.LastWrite("levelUpgrade1"), nullptr) << "the pick stored for the venue";
+             }},
+        }));
+  });
+}
+
+}  // namespace
