@@ -121,6 +121,8 @@ of a claimed plate:
                                    animations, 4  64 x 48 box, frames 0..3:
                                    c8c8c8, 50b450, 5050d2, d25050  0..3
     ui/checkmark                   animation, 1  24 x 24  00c800 disc  1
+    ui/flute                       animation, 14 24 x 96  box, frame 0 505050, frames 1..13
+                                   from 5d4a30 to f9c230 (the score meter)
 
 The head table and its couple (write_head_table):
     tables/tables_head             240 x 100  f5dcb4 box   HEAD  (the planning's default head table)
@@ -525,6 +527,10 @@ def write_food_counter(root):
             f.write('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s'
                     '</framelist></sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
     write_animation(root, "ui/checkmark", 1, 24, 24, [0x00C800], "disc")
+    # The score meter: frame 0 empty, frames 1 to 13 filling up to the
+    # level's pass score.
+    write_animation(root, "ui/flute", 14, 24, 96,
+                    [0x505050] + [0x50 + i * 13 << 16 | 0x40 + i * 10 << 8 | 0x30 for i in range(1, 14)], "box")
 
 
 # The tutorial level (venue 1 level 4): the first sample level's floor with a
@@ -1355,6 +1361,19 @@ def write_wedding_preparation(root):
     add_strings(root, PLANNING_TEXTS + clues)
 
 
+# The thought balloons over a waiting guest: what it waits for, in its
+# mood's colour (01 content, 02 waiting long, 03 about to give up).
+REQUEST_BALLOONS = [("ui/request_appetizer", "AP"), ("ui/request_entree", "EN"), ("ui/request_dessert", "DE"),
+                    ("ui/request_special", "SP"), ("ui/request_bubble_", "..")]
+REQUEST_MOODS = [0xDCF5DC, 0xFFF0BE, 0xFFBEBE]
+
+
+def write_request_balloons(root):
+    for name, label in REQUEST_BALLOONS:
+        for mood, rgb in enumerate(REQUEST_MOODS, 1):
+            write_png(os.path.join(root, "%s%02d.png" % (name, mood)), shape(56, 48, rgb, "box", label))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1383,6 +1402,7 @@ def main():
     write_boxes(root)
     write_problems(root)
     write_food_counter(root)
+    write_request_balloons(root)
     write_tutorial_level(content)
     write_head_table(root)
     write_scoring_texts(root)
