@@ -13,14 +13,20 @@
 #include "app/gameshellstate.h"
 #include "core/assembly.h"
 #include "core/model/container_file.h"
+#include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
+#include "frontend/musicmenu.h"
+#include "frontend/options.h"
 #include "frontend/outrowindow.h"
+#include "frontend/pausemenu.h"
+#include "frontend/screenfade.h"
 #include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
 #include "gameplay/gamelevel.h"
@@ -51,12 +57,18 @@ int main(int argc, char** argv) {
   // front end's music through the links.
   TGameLevel::RegisterWindowType();
   TMainMenu::RegisterWindowType();
+  TOptions::RegisterWindowType();
+  TChoosePlayer::RegisterWindowType();
+  TEnterName::RegisterWindowType();
   TMetaMap::RegisterWindowType();
+  TPauseMenu::RegisterWindowType();
   TSelectionDialog::RegisterWindowType();
   TChooseWedding::RegisterWindowType();
+  TMusicMenu::RegisterWindowType();
   TInvitationWindow::RegisterWindowType();
   TInvitationPhoto::RegisterWindowType();
   TSlidingBriselWindow::RegisterWindowType();
+  TScreenFade::RegisterWindowType();
   TOutroWindow::RegisterWindowType();
   TUpgradeDialog::RegisterWindowType();
   TComicWindow::RegisterWindowType();

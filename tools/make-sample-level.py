@@ -950,10 +950,10 @@ MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the mod
 -- menu greets the current profile in "welcome0" ("welcome1" and "welcome2"
 -- get the same text and stay hidden here), shows "changeplayer" only with a
 -- profile and hides "moregames" without the cross-sell data. The buttons
--- lead to the later screens, which are stand-ins in the sample content: the
--- venue map, and the first sample level (venue 1, level 1) as the front end
--- opens a level (the venue and the level, counted from 0, in the settings,
--- then the level's screen).
+-- lead to the later screens: the venue map (through the name entry while
+-- there is no profile), the first sample level (venue 1, level 1) as the
+-- front end opens a level (the venue and the level, counted from 0, in the
+-- settings, then the level's screen), the profile choice and the options.
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
@@ -966,7 +966,18 @@ MakeDialog {
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Button { name = "play", x = kCenter, y = 130,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/metamap.lua") end,
+             -- The story needs a player: with no profile the name entry
+             -- makes one first, and the story goes on once it is made.
+             command = function()
+               if GetNumUsers() == 0 then
+                 gEnterNameRename = nil
+                 if DoModal("scripts/entername.lua") ~= true then
+                   return
+                 end
+                 SetWelcomeName()
+               end
+               DoModal("scripts/metamap.lua")
+             end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
     Button { name = "playlevel", x = kCenter, y = 210,
@@ -990,7 +1001,7 @@ MakeDialog {
     Button { name = "changeplayer", x = kCenter, y = 370,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function()
-               SetCurrentUser((GetCurrentUser() + 1) % GetNumUsers())
+               DoModal("scripts/chooseplayer.lua")
                SetWelcomeName()
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
@@ -1005,6 +1016,11 @@ MakeDialog {
              command = function() QuitApplication() end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    Button { name = "options", x = 860, y = 530,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function() DoModal("scripts/options.lua") end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_options",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
   },
 }
 SetWindowVisible("welcome1", false)
@@ -1374,6 +1390,43 @@ def write_request_balloons(root):
             write_png(os.path.join(root, "%s%02d.png" % (name, mood)), shape(56, 48, rgb, "box", label))
 
 
+# The profile windows, the options, the music menu and the pause menu's
+# fade (their scripts are hand-written under assets/scripts/): the name
+# entry's keystroke and field, the fade's black picture and the texts they
+# show.
+PROFILE_TEXTS = [
+    ("chooseplayer_title", "Who is playing?"),
+    ("chooseplayer_ok", "Play"),
+    ("chooseplayer_editname", "Rename"),
+    ("chooseplayer_newplayer", "New player"),
+    ("chooseplayer_delete", "Delete"),
+    ("entername_title", "Type your name"),
+    ("entername_inuse", "That name is taken"),
+    ("mainmenu_options", "Options"),
+    ("options_title", "Options"),
+    ("options_musicmute", "Music off"),
+    ("options_effectsmute", "Sounds off"),
+    ("options_notifications", "Reminders off"),
+    ("options_music", "Music"),
+    ("musicmenu_title", "Music"),
+    ("musicmenu_picker", "Pick music"),
+    ("musicmenu_action", "Play music"),
+    ("pause_options", "Options"),
+    ("pause_mainmenu", "Menu"),
+    ("back", "Back"),
+    ("cancel", "Cancel"),
+]
+
+
+def write_profiles_and_options(root):
+    write_caf(os.path.join(root, "audio/sfx/keystroke.caf"), 1760, 0.05)
+    # Opaque black, drawn at five times its size over the largest screen.
+    write_png(os.path.join(root, "ui/black.png"), [[(0, 0, 0, 255)] * 480 for _ in range(320)])
+    # The name entry's field, under the typed name.
+    write_png(os.path.join(root, "ui/namefield.png"), shape(500, 60, 0xFFFFFF, "box", ""))
+    add_strings(root, PROFILE_TEXTS)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1413,6 +1466,7 @@ def main():
     write_upgrades(root)
     write_comics(root)
     write_wedding_preparation(root)
+    write_profiles_and_options(root)
 
 
 if __name__ == "__main__":

@@ -1,20 +1,47 @@
--- Stands in for the pause menu until the front end's: the level is paused
--- while it shows; its one button resumes the level and closes the menu.
--- Everything lies on the panel, in the panel's own coordinates: a screen
--- put in place of another (SwapToModal) is built on a modal of no size.
+-- The level's pause menu, opened by the level when it pauses (DoModal). The
+-- level stays paused while it shows; a fade over the whole screen dims the
+-- level behind the panel. Its buttons, all through the level's pause
+-- globals:
+--   "resume"   resumes the level and closes the menu;
+--   "options"  opens the options over the menu (the level stays paused);
+--   "mainmenu" resumes the level (its sounds and music run again) and
+--              closes every screen over the main menu, the level's with it.
+-- Everything lies on the panel, in the panel's own coordinates.
 MakeDialog {
   name = "pausemenu",
-  Bitmap { name = "panel", x = kCenter, y = kCenter, image = "images/dialog",
-    Text { name = "message", x = 20, y = 30, w = 400, h = 100, label = "paused" },
-    Button { name = "resume", x = 150, y = 160, default = true,
-             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             -- Popped by name: the level's Resume gives the level the
-             -- focus, and the level answers every message it is sent, a
-             -- close message included.
-             command = function()
-               Resume()
-               PopModal("pausemenu")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "resume",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } } },
+  PauseMenu { name = "PauseMenu", x = 0, y = 0, w = kMax, h = kMax,
+    ScreenFade { name = "fade", x = 0, y = 0, w = kMax, h = kMax },
+    Bitmap { name = "panel", x = kCenter, y = kCenter, image = "images/dialog",
+      Text { name = "message", x = 20, y = 10, w = 400, h = 60, label = "paused" },
+      Button { name = "resume", x = 150, y = 80, default = true,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               -- Popped by name: the level's Resume gives the level the
+               -- focus, and the level answers every message it is sent, a
+               -- close message included.
+               command = function()
+                 Resume()
+                 PopModal("pausemenu")
+               end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "resume",
+                      font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+      Button { name = "options", x = 60, y = 160,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               command = function() DoModal("scripts/options.lua") end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "pause_options",
+                      font = { "__DEFAULT", 24, Color(255, 255, 255) } } },
+      Button { name = "mainmenu", x = 240, y = 160,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               command = function()
+                 Resume()
+                 PopModal("pausemenu")
+                 -- The lowest screen over the main menu that leads to a
+                 -- level: the venue map, else the level itself (opened
+                 -- straight from the menu). Popping it pops all above it.
+                 for _, name in ipairs({ "metamap_window", "maingamewindow" }) do
+                   PopModal(name)
+                 end
+               end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "pause_mainmenu",
+                      font = { "__DEFAULT", 24, Color(255, 255, 255) } } } } },
 }
+SetFade(0.5)

@@ -281,6 +281,46 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
   EXPECT_EQ(mProxy->RequestCount(), 0u);
 }
 
+// The story without a profile: "Story" opens the name entry, whose
+// confirmation shows only once the host's keyboard has typed a name
+// (characters and an erase, as the scenario's text and key events hand
+// them to the focused field); confirming makes the profile and goes on to
+// the venue map. The next start greets the new profile.
+TEST_F(GameExecutable, TheFirstStoryAsksForANameTypedOnTheKeyboard) {
+  const std::string folder = mRoot + "/name";
+  mkdir(folder.c_str(), 0700);
+  jxTestWriteFile(folder + "/s.txt",
+                  "800 touch down 1 568 166\n850 touch up 1 568 166\n"
+                  "1200 screenshot entername.png\n"
+                  "1300 text Zoe\n1400 key backspace\n1500 text a\n"
+                  "1700 screenshot typed.png\n"
+                  "1800 touch down 1 568 328\n1850 touch up 1 568 328\n"
+                  "2400 screenshot map.png\n2500 terminate\n");
+  SRun r = Run(folder, {"--headless", "--script", "s.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
+  CV52::TRgbaImage empty, typed, map;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/entername.png").c_str(), &empty));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/typed.png").c_str(), &typed));
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/map.png").c_str(), &map));
+  // The confirmation (140 x 56, centred, 300 down): hidden, then shown.
+  const CV52::TRgbaImage ok = Picture("ok_up.png");
+  for (const int dx : {3, 70, 136}) {
+    EXPECT_NE(Rgb(empty, 498 + dx, 303), Rgb(ok, dx, 3)) << dx;
+    EXPECT_EQ(Rgb(typed, 498 + dx, 303), Rgb(ok, dx, 3)) << dx;
+  }
+  // Venue 1's cake on the map.
+  EXPECT_EQ(Rgb(map, 560, 268), (std::array<uint8_t, 3>{0xC8, 0x1E, 0x1E}));
+
+  jxTestWriteFile(folder + "/s.txt", "800 screenshot again.png\n900 terminate\n");
+  r = Run(folder, {"--headless", "--script", "s.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CV52::TRgbaImage again;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/again.png").c_str(), &again));
+  ExpectMainMenu(again, true);
+  EXPECT_EQ(mProxy->RequestCount(), 0u);
+}
+
 namespace {
 
 // What the console may say at the default level on the sample content: what

@@ -221,6 +221,9 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
   int32_t fullScreen = -1;
   std::string afterTap;
   mOnFrame = [&](int frame) {
+    // A player, so that the story goes straight to the map (without one the
+    // name entry comes first).
+    if (frame == 2) TSettings::GetInstance()->CreateNewUser(str("Ann"));
     if (frame == 12) {
       TSettings::GetInstance()->GetPreferences()->SetInt(str("fullscreen"), 5, -1, true);
       EXPECT_EQ(Event(TEvent::kDisplayChangeEvent), 1);

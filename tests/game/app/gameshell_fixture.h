@@ -40,14 +40,20 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
+#include "frontend/musicmenu.h"
+#include "frontend/options.h"
 #include "frontend/outrowindow.h"
+#include "frontend/pausemenu.h"
+#include "frontend/screenfade.h"
 #include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
 #include "gameplay/gamelevel.h"
@@ -168,6 +174,12 @@ class GameShellTest : public ::testing::Test {
     TOutroWindow::RegisterWindowType();
     TUpgradeDialog::RegisterWindowType();
     TComicWindow::RegisterWindowType();
+    TOptions::RegisterWindowType();
+    TChoosePlayer::RegisterWindowType();
+    TEnterName::RegisterWindowType();
+    TPauseMenu::RegisterWindowType();
+    TMusicMenu::RegisterWindowType();
+    TScreenFade::RegisterWindowType();
     jxCVInit();
     SGameShellState::Get().mInGame = &TGameLevel::IsInGame;
     TMusicManager::LinkToShell();

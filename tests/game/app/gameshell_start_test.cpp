@@ -87,9 +87,11 @@ TEST_F(GameStart, EnterRunsItsStepsInOrder) {
     // application's.
     std::vector<std::string> rows;
     for (const SGameWindowType& row : GetGameWindowTypes()) rows.push_back(row.mName);
-    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "Slider", "UpgradeDialog", "MetaMap",
-                                              "SelectionDialog", "ComicWindow", "ChooseWedding", "InvitationWindow",
-                                              "InvitationPhoto", "SlidingBriselWindow", "OutroWindow",
+    EXPECT_EQ(rows, (std::vector<std::string>{"GameWindow", "MainMenu", "OptionsWindow", "Slider",
+                                              "ChoosePlayerWindow", "EnterNameWindow", "UpgradeDialog", "MetaMap",
+                                              "PauseMenu", "SelectionDialog", "ComicWindow", "ChooseWedding",
+                                              "MusicMenu", "InvitationWindow", "InvitationPhoto",
+                                              "SlidingBriselWindow", "ScreenFade", "OutroWindow",
                                               "GameplayBoostsMenu"}));
     EXPECT_EQ(jxTypeCatalogue().Find(str("OutroWindow"), TTypeCatalogue::kWindowType), TOutroWindow::ClassId());
     EXPECT_EQ(Eval("type(OutroWindow)"), "function");

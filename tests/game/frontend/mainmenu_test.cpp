@@ -28,16 +28,18 @@ using namespace CV52;
 using frontendtest::FrontEndFixtureDir;
 using frontendtest::MainMenuTest;
 
-// "MainMenu" sits right after the level's row and before "Slider", as the
-// table orders them, once the executable put the class into the catalogue.
+// "MainMenu" sits right after the level's row and before the options'
+// and "Slider", as the table orders them, once the executable put the class
+// into the catalogue.
 TEST_F(MainMenuTest, MainMenuIsTheSecondRowOfTheWindowTypes) {
   TGameLevel::RegisterWindowType();
   std::vector<std::string> names;
   for (const SGameWindowType& row : GetGameWindowTypes()) names.push_back(row.mName);
-  ASSERT_GE(names.size(), 3u);
+  ASSERT_GE(names.size(), 4u);
   EXPECT_EQ(names[0], "GameWindow");
   EXPECT_EQ(names[1], "MainMenu");
-  EXPECT_EQ(names[2], "Slider");
+  EXPECT_EQ(names[2], "OptionsWindow");
+  EXPECT_EQ(names[3], "Slider");
   EXPECT_EQ(GetGameWindowTypes()[1].mClassId, TMainMenu::ClassId());
 }
 

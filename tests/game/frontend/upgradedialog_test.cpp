@@ -17,7 +17,9 @@
 
 #include "app/gamemetrics/gamemetricsmanager.h"
 #include "core/game_state.h"
+#include "core/stringtable.h"
 #include "core/window/button.h"
+#include "core/window/image.h"
 #include "core/window/text_window.h"
 #include "frontend/upgradedialog.h"
 #include "game/support/level_play_fixture.h"

@@ -75,14 +75,20 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
+#include "frontend/entername.h"
 #include "frontend/invitationphoto.h"
 #include "frontend/invitationwindow.h"
 #include "frontend/mainmenu.h"
 #include "frontend/metamap.h"
 #include "frontend/musicmanager.h"
+#include "frontend/musicmenu.h"
+#include "frontend/options.h"
 #include "frontend/outrowindow.h"
+#include "frontend/pausemenu.h"
+#include "frontend/screenfade.h"
 #include "frontend/slidingbriselwindow.h"
 #include "frontend/upgradedialog.h"
 #include "gameplay/gamelevel.h"
@@ -222,6 +228,12 @@ class LevelHarness : public ::testing::Test {
     TInvitationWindow::RegisterWindowType();
     TInvitationPhoto::RegisterWindowType();
     TSlidingBriselWindow::RegisterWindowType();
+    TChoosePlayer::RegisterWindowType();
+    TEnterName::RegisterWindowType();
+    TOptions::RegisterWindowType();
+    TPauseMenu::RegisterWindowType();
+    TMusicMenu::RegisterWindowType();
+    TScreenFade::RegisterWindowType();
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);

@@ -147,7 +147,9 @@ TEST_F(LevelHarnessTest, TapsAndDragsGoThroughTheTouchEvents) {
   OpenFirstScreen();
   EXPECT_FALSE(TapWindow("nosuchwindow"));
   // A press dragged off the button before it is released does not open the
-  // venue map; one that moves but stays on it does.
+  // venue map; one that moves but stays on it does (with a profile: without
+  // one, the name entry comes first).
+  TSettings::GetInstance()->CreateNewUser(str("Ann"));
   int x = 0, y = 0;
   ASSERT_TRUE(CentreOf("play", &x, &y));
   Drag(x, y, x, y + 200);
