@@ -1377,19 +1377,6 @@ def write_wedding_preparation(root):
     add_strings(root, PLANNING_TEXTS + clues)
 
 
-# The thought balloons over a waiting guest: what it waits for, in its
-# mood's colour (01 content, 02 waiting long, 03 about to give up).
-REQUEST_BALLOONS = [("ui/request_appetizer", "AP"), ("ui/request_entree", "EN"), ("ui/request_dessert", "DE"),
-                    ("ui/request_special", "SP"), ("ui/request_bubble_", "..")]
-REQUEST_MOODS = [0xDCF5DC, 0xFFF0BE, 0xFFBEBE]
-
-
-def write_request_balloons(root):
-    for name, label in REQUEST_BALLOONS:
-        for mood, rgb in enumerate(REQUEST_MOODS, 1):
-            write_png(os.path.join(root, "%s%02d.png" % (name, mood)), shape(56, 48, rgb, "box", label))
-
-
 # The profile windows, the options, the music menu and the pause menu's
 # fade (their scripts are hand-written under assets/scripts/): the name
 # entry's keystroke and field, the fade's black picture and the texts they
@@ -1455,7 +1442,6 @@ def main():
     write_boxes(root)
     write_problems(root)
     write_food_counter(root)
-    write_request_balloons(root)
     write_tutorial_level(content)
     write_head_table(root)
     write_scoring_texts(root)

@@ -88,36 +88,58 @@ class Playthrough : public ::testing::Test {
   std::string mOut;
 };
 
+// What the first main menu left standing: the windows alive and the touch
+// handlers registered, for a return to the menu to be compared with.
+struct SPlaythroughMenuCounts {
+  int windows = -1;
+  size_t handlers = 0;
+};
+
 // The steps of "to-level-1.1.txt": from the main menu of a fresh user
-// folder into level 1.1, paused and resumed.
-PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run) {
+// folder, through the name entry, into level 1.1, paused and resumed.
+PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run, SPlaythroughMenuCounts* menu) {
   TSettings* settings = TSettings::GetInstance();
   return {
       {"01-menu.png",
-       [&run] {
+       [&run, menu] {
          EXPECT_EQ(run.TopModalName(), "mainmenu");
          EXPECT_TRUE(run.TopCoversTheScreen());
          EXPECT_EQ(run.Pref("curuser", -999, true), -1) << "no profile yet";
+         menu->windows = PlaythroughRun::LiveWindows();
+         menu->handlers = PlaythroughRun::TouchHandlers();
        }},
-      {"02-profile.png",
+      {"02-name.png",
+       [&run, settings] {
+         EXPECT_EQ(run.TopModalName(), "entername") << "Play without a profile asks for a name first";
+         EXPECT_EQ(settings->GetNumUsers(), 0);
+         EXPECT_FALSE(run.Shown("enterok")) << "nothing typed yet";
+       }},
+      {"03-typed.png",
        [&run] {
-         EXPECT_EQ(run.TopModalName(), "mainmenu");
-         EXPECT_EQ(run.Pref("curuser", -999, true), 0);
+         EXPECT_EQ(run.TextOf("nameedit"), "Ann");
+         EXPECT_TRUE(run.Shown("enterok"));
        }},
-      {"03-map.png",
+      {"04-profile.png",
+       [&run, settings] {
+         EXPECT_EQ(run.TopModalName(), "metamap_window");
+         EXPECT_EQ(settings->GetNumUsers(), 1);
+         EXPECT_EQ(run.Pref("curuser", -999, true), 0);
+         EXPECT_EQ(std::string(settings->GetCurrentUserName().get_utf8()), "Ann");
+       }},
+      {"05-map.png",
        [&run, settings] {
          EXPECT_EQ(run.TopModalName(), "metamap_window");
          EXPECT_TRUE(run.TopCoversTheScreen());
          EXPECT_EQ(run.Pref("FirstTimeMetamap"), 1);
          EXPECT_EQ(settings->GetCurrentVenue(), 1);
        }},
-      {"04-levels.png",
+      {"06-levels.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "LevelSelectionDialog");
          EXPECT_TRUE(run.TopCoversTheScreen());
          EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "the first level open";
        }},
-      {"05-invitation.png",
+      {"07-invitation.png",
        [&run, settings] {
          EXPECT_EQ(run.TopModalName(), "invitation");
          EXPECT_TRUE(run.TopCoversTheScreen());
@@ -125,19 +147,19 @@ PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run) {
          EXPECT_EQ(settings->GetCurrentLevel(), 0);
          EXPECT_GE(run.Pref("FutureBride"), 0) << "the couple chosen for the photo";
        }},
-      {"06-planning.png",
+      {"08-planning.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "selection");
          EXPECT_TRUE(run.TopCoversTheScreen());
        }},
-      {"07-planned.png",
+      {"09-planned.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "selection");
          EXPECT_EQ(run.Pref("correctPlanningChoicesCount", -999, true), 2);
          EXPECT_EQ(TPlanningSelections::GetInstance()->mCorrectChoices, 2);
        }},
-      {"08-intro.png", [&run] { EXPECT_EQ(run.TopModalName(), "levelintro"); }},
-      {"09-level.png",
+      {"10-intro.png", [&run] { EXPECT_EQ(run.TopModalName(), "levelintro"); }},
+      {"11-level.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "maingamewindow");
          EXPECT_TRUE(run.TopCoversTheScreen());
@@ -145,18 +167,18 @@ PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run) {
          EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PLAY);
          EXPECT_TRUE(run.Level()->mTalkBubbleShown);
        }},
-      {"10-playing.png",
+      {"12-playing.png",
        [&run] {
          ASSERT_NE(run.Level(), nullptr);
          EXPECT_FALSE(run.Level()->mTalkBubbleShown) << "the tap closed the talk";
        }},
-      {"11-paused.png",
+      {"13-paused.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "pausemenu");
          ASSERT_NE(run.Level(), nullptr);
          EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PAUSED);
        }},
-      {"12-resumed.png",
+      {"14-resumed.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "maingamewindow");
          ASSERT_NE(run.Level(), nullptr);
@@ -170,7 +192,8 @@ PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run) {
 // stars and scores, and its button on to the invitation of 1.2.
 TEST_F(Playthrough, FromTheMainMenuThroughLevelOneToTheNextInvitationAlikeTwice) {
   TwiceAlike([](PlaythroughRun& run) {
-    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run)));
+    SPlaythroughMenuCounts menu;
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run, &menu)));
 
     const SScriptedRunResult played = run.PlayLevel();
     ASSERT_TRUE(played.finished) << played.failure;
@@ -277,6 +300,30 @@ TEST_F(Playthrough, FromLevelTwoAWinLeadsThroughTheUpgradeToTheThirdInvitation) 
                EXPECT_EQ(settings->GetCurrentVenue(), 1);
                EXPECT_EQ(settings->GetCurrentLevel(), 2);
                EXPECT_NE(run.LastWrite("levelUpgrade1"), nullptr) << "the pick stored for the venue";
+             }},
+        }));
+  });
+}
+
+// Level 1.1 left through the pause menu's way to the main menu: the menu
+// is back on top, with as many windows alive and touch handlers registered
+// as at the first main menu.
+TEST_F(Playthrough, QuittingALevelThroughThePauseMenuLeavesWhatTheFirstMenuHad) {
+  TwiceAlike([](PlaythroughRun& run) {
+    SPlaythroughMenuCounts menu;
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run, &menu)));
+    ASSERT_GT(menu.windows, 0);
+    ASSERT_GT(menu.handlers, 0u);
+    ASSERT_TRUE(run.PlayScenario(
+        "quit-to-menu.txt",
+        {
+            {"30-paused.png", [&] { EXPECT_EQ(run.TopModalName(), "pausemenu"); }},
+            {"31-menu.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "mainmenu");
+               EXPECT_EQ(run.Level(), nullptr) << "the level is gone";
+               EXPECT_EQ(PlaythroughRun::LiveWindows(), menu.windows);
+               EXPECT_EQ(PlaythroughRun::TouchHandlers(), menu.handlers);
              }},
         }));
   });

@@ -26,7 +26,9 @@
 #include "app/settings.h"
 #include "core/game_state.h"
 #include "core/prefs.h"
+#include "core/sprite/animated_sprite.h"
 #include "core/sprite/sprite.h"
+#include "core/touch/touchmanager.h"
 #include "core/window/text_window.h"
 #include "frontend/outrowindow.h"
 #include "game/support/harness_script_world.h"
@@ -129,6 +131,23 @@ class PlaythroughRun : public THarnessScriptWorld {
             it->second();
           break;
         }
+        case TScenarioAction::kText: {
+          // One stroke a character, as the keyboard hands them to the engine.
+          const std::string text = action.text.get_utf8();
+          mTrace.push_back(at + "text " + text);
+          for (const char c : text) {
+            TEvent event(TEvent::kCharEvent, static_cast<unsigned char>(c));
+            jxPumpEvent(event);
+          }
+          break;
+        }
+        case TScenarioAction::kKey: {
+          const bool back = action.key == TScenarioAction::kBackspace;
+          mTrace.push_back(at + (back ? "key backspace" : "key return"));
+          TEvent event(TEvent::kCharEvent, back ? TEvent::kBackspace : TEvent::kEnter);
+          jxPumpEvent(event);
+          break;
+        }
         default:
           ADD_FAILURE() << name << " line " << action.line << ": not an action this player gives";
           return false;
@@ -183,6 +202,10 @@ class PlaythroughRun : public THarnessScriptWorld {
     TModalWindow* top = mWm->GetTopModalWindow();
     return top && (top->GetFlags() & TWindow::kOpaque) != 0;
   }
+  // Windows alive in the process and touch handlers registered: what a
+  // screen that has gone must have given back.
+  static int LiveWindows() { return TWindow::GetLiveCount(); }
+  static size_t TouchHandlers() { return TTouchManager::GetInstance()->GetHandlerCount(); }
   // The log lines that say a script failed.
   std::vector<std::string> ScriptFaults() const {
     std::vector<std::string> faults;
