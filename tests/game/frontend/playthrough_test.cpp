@@ -9,6 +9,7 @@
 // frames, byte for byte; no run logs a Lua error or a failed script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -49,7 +50,7 @@ struct SPlaythroughRecord {
 };
 
 // Both runs' traces alike line by line, and every frame alike byte by byte.
-void ExpectRunsAlike(const SPlaythroughRecord& first, const SPlaythroughRecord& second) {
+void ExpectPlaythroughRunsAlike(const SPlaythroughRecord& first, const SPlaythroughRecord& second) {
   for (size_t i = 0; i < std::min(first.trace.size(), second.trace.size()); ++i)
     ASSERT_EQ(first.trace[i], second.trace[i]) << "trace line " << i;
   EXPECT_EQ(first.trace.size(), second.trace.size());
@@ -83,7 +84,7 @@ class Playthrough : public ::testing::Test {
       EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
       records[r].Take(run, folder);
     }
-    ExpectRunsAlike(records[0], records[1]);
+    ExpectPlaythroughRunsAlike(records[0], records[1]);
   }
   std::string mOut;
 };
@@ -97,7 +98,7 @@ struct SPlaythroughMenuCounts {
 
 // The steps of "to-level-1.1.txt": from the main menu of a fresh user
 // folder, through the name entry, into level 1.1, paused and resumed.
-PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run, SPlaythroughMenuCounts* menu) {
+PlaythroughRun::TSteps PlaythroughIntoLevelOneSteps(PlaythroughRun& run, SPlaythroughMenuCounts* menu) {
   TSettings* settings = TSettings::GetInstance();
   return {
       {"01-menu.png",
@@ -193,7 +194,7 @@ PlaythroughRun::TSteps IntoLevelOneSteps(PlaythroughRun& run, SPlaythroughMenuCo
 TEST_F(Playthrough, FromTheMainMenuThroughLevelOneToTheNextInvitationAlikeTwice) {
   TwiceAlike([](PlaythroughRun& run) {
     SPlaythroughMenuCounts menu;
-    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run, &menu)));
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", PlaythroughIntoLevelOneSteps(run, &menu)));
 
     const SScriptedRunResult played = run.PlayLevel();
     ASSERT_TRUE(played.finished) << played.failure;
@@ -311,7 +312,7 @@ TEST_F(Playthrough, FromLevelTwoAWinLeadsThroughTheUpgradeToTheThirdInvitation) 
 TEST_F(Playthrough, QuittingALevelThroughThePauseMenuLeavesWhatTheFirstMenuHad) {
   TwiceAlike([](PlaythroughRun& run) {
     SPlaythroughMenuCounts menu;
-    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", IntoLevelOneSteps(run, &menu)));
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", PlaythroughIntoLevelOneSteps(run, &menu)));
     ASSERT_GT(menu.windows, 0);
     ASSERT_GT(menu.handlers, 0u);
     ASSERT_TRUE(run.PlayScenario(
