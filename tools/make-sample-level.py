@@ -106,7 +106,9 @@ The planner's problems and the love match (write_problems):
     audio/sfx/birds_idle.caf, audio/sfx/dog_bark.caf (after the planner's sound)
 
 The food counter (write_food_counter): the counter, the plates the server
-carries (the planning's default picks: cheese, chicken, white cake), each
+carries (the planning's picks: cheese, chicken, white cake, and the
+planning screen's own defaults for a course it has no row for: asparagus
+and steak), each
 course's stack as an animation whose frame is the number of plates ready,
 its registration point at the frame's top-left corner, and the check mark
 of a claimed plate:
@@ -114,10 +116,15 @@ of a claimed plate:
     food/food_cheese                40 x 28   ffdc50 disc  CS
     food/food_chicken               40 x 28   c88c3c disc  CN
     food/food_cakewhite             40 x 28   faf0f0 disc  CA
-    food/serving_cheese, food/serving_chicken, food/serving_cakewhite
+    food/food_asparagus             40 x 28   5aa03c disc  AS
+    food/food_steak                 40 x 28   8c3c28 disc  ST
+    food/serving_cheese, food/serving_chicken, food/serving_cakewhite,
+    food/serving_asparagus, food/serving_steak
                                    animations, 4  64 x 48 box, frames 0..3:
                                    c8c8c8, 50b450, 5050d2, d25050  0..3
     ui/checkmark                   animation, 1  24 x 24  00c800 disc  1
+    ui/flute                       animation, 14 24 x 96  box, frame 0 505050, frames 1..13
+                                   from 5d4a30 to f9c230 (the score meter)
 
 The head table and its couple (write_head_table):
     tables/tables_head             240 x 100  f5dcb4 box   HEAD  (the planning's default head table)
@@ -476,9 +483,13 @@ def write_problems(root):
 # The food counter: the counter's picture, the carried plates, the stacks
 # (frame n shows n plates, each frame its own colour so a test reads the
 # count back) and the check mark of a claimed plate.
+# The planning screen starts from asparagus and steak, which stay served
+# where a level's planning has no row for that course.
 FOOD_PLATES = [("food/food_cheese", 0xFFDC50, "CS"), ("food/food_chicken", 0xC88C3C, "CN"),
-               ("food/food_cakewhite", 0xFAF0F0, "CA")]
-FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite"]
+               ("food/food_cakewhite", 0xFAF0F0, "CA"), ("food/food_asparagus", 0x5AA03C, "AS"),
+               ("food/food_steak", 0x8C3C28, "ST")]
+FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite", "food/serving_asparagus",
+               "food/serving_steak"]
 STACK_FRAME_COLOURS = [0xC8C8C8, 0x50B450, 0x5050D2, 0xD25050]
 
 
@@ -500,6 +511,10 @@ def write_food_counter(root):
             f.write('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s'
                     '</framelist></sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
     write_animation(root, "ui/checkmark", 1, 24, 24, [0x00C800], "disc")
+    # The score meter: frame 0 empty, frames 1 to 13 filling up to the
+    # level's pass score.
+    write_animation(root, "ui/flute", 14, 24, 96,
+                    [0x505050] + [0x50 + i * 13 << 16 | 0x40 + i * 10 << 8 | 0x30 for i in range(1, 14)], "box")
 
 
 # The tutorial level (venue 1 level 4): the first sample level's floor with a

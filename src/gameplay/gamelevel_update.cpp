@@ -602,6 +602,11 @@ void TGameLevel::HandleFinishOutro() {
   if (level <= 8) {
     if (level % 2 == 1) {
       RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str("Select Upgrade"), str("UpgradeWindow")));
+      // The screen flow takes a queued command only when a message wakes
+      // it, and nothing else is coming: the outro is closed and a tap on
+      // the floor sends the flow none. Without this the story would stand
+      // on the finished level until the player pressed one of its buttons.
+      RunLua(str("PostMessage(CreateNamedMessage(0, 'wake'))"));
     } else {
       settings->SetCurrentVenue(venue);
       settings->SetCurrentLevel(level + 1);

@@ -22,8 +22,11 @@ kPositionCake = {
   { x = 100, y = 330 }, { x = 300, y = 330 }, { x = 500, y = 330 }, { x = 700, y = 330 }, { x = 900, y = 330 },
 }
 
+-- The device's numbers are its portrait ones: the screen lies across, and
+-- the choice, its backdrop and its button band are laid out across it.
 local screenWidth = kDeviceScreenWidth or 1136
 local screenHeight = kDeviceScreenHeight or 640
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
 MakeDialog {
   name = "LevelSelectionDialog",

@@ -6,7 +6,11 @@
 -- the level window ("GameWindow") over the whole screen and the HUD beside
 -- it. The level shows and hides the HUD windows by name.
 -- It is opened with DoModal, whose modal has the screen's size, so the level
--- window covers the screen.
+-- window covers the screen. The level draws its floor's furniture and
+-- figures only, not a floor picture: the floor under it is what covers the
+-- screen it was opened over (an opaque picture of the whole screen, so the
+-- screens below are not drawn at all), whose buttons would show through
+-- otherwise.
 local venue, level = GetCurrentVenue(), GetCurrentLevel()
 
 -- A global the previous level's file set and this one leaves out must not

@@ -3,8 +3,10 @@
 -- device pixels: the anchor (the venue a tap enters stands there) at the
 -- middle of the screen, the cakes a little above the middle and 260 pixels
 -- apart.
+-- The device's numbers are its portrait ones: the screen lies across.
 local screenWidth = kDeviceScreenWidth or 1136
 local screenHeight = kDeviceScreenHeight or 640
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 kMetamapSlotCakeX = screenWidth / 2 - (screenWidth / 2) % 1
 kMetamapSlotCakeY = screenHeight * 0.42 - (screenHeight * 0.42) % 1
 kMetamapSpaceCakes = 260

@@ -37,7 +37,11 @@ MakeDialog {
                  -- The lowest screen over the main menu that leads to a
                  -- level: the venue map, else the level itself (opened
                  -- straight from the menu). Popping it pops all above it.
-                 for _, name in ipairs({ "metamap_window", "maingamewindow" }) do
+                 -- A screen put in place of another (the story's
+                 -- introduction, over which the level opens) does not
+                 -- count the map among its parents: the level and the
+                 -- introduction go first, then the map.
+                 for _, name in ipairs({ "maingamewindow", "levelintro", "metamap_window" }) do
                    PopModal(name)
                  end
                end,

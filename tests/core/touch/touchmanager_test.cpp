@@ -405,6 +405,31 @@ TEST_F(TouchRouting, RegisteringAgainBeforeTheRemovalIsAppliedKeepsTheHandler) {
   EXPECT_EQ(rig.mLog, (std::vector<std::string>{"A.u(1,0)"}));
 }
 
+// The count a leak check compares: registrations queued or applied, never
+// one queued for removal, never one handler twice.
+TEST_F(TouchRouting, TheHandlerCountFollowsQueuedAndAppliedRegistrations) {
+  TTouchManager* manager = TTouchManager::GetInstance();
+  const size_t before = manager->GetHandlerCount();
+  TRig rig;
+  rig.Add("A", Always(true), Always(true));
+  rig.Add("B", Always(true), Always(true));
+  EXPECT_EQ(manager->GetHandlerCount(), before + 2) << "queued for addition";
+  manager->UpdateRegisteredTouchHandlers();
+  EXPECT_EQ(manager->GetHandlerCount(), before + 2);
+  TProbe* a = rig.Get("A");
+  manager->UnregisterTouchHandler(a);
+  EXPECT_EQ(manager->GetHandlerCount(), before + 1) << "queued for removal";
+  manager->RegisterTouchHandler(a);
+  manager->RegisterTouchHandler(a);
+  EXPECT_EQ(manager->GetHandlerCount(), before + 2) << "registered once however often";
+  manager->UpdateRegisteredTouchHandlers();
+  EXPECT_EQ(manager->GetHandlerCount(), before + 2);
+  rig.Destroy("A");
+  rig.Destroy("B");
+  manager->UpdateRegisteredTouchHandlers();
+  EXPECT_EQ(manager->GetHandlerCount(), before);
+}
+
 TEST_F(TouchRouting, InvalidatedFingerIsDroppedWithoutTellingItsCaptor) {
   TTouchManager* manager = TTouchManager::GetInstance();
   TRig rig;

@@ -96,6 +96,9 @@ struct SScriptOptions {
   std::string upgradeButton = "button2";
   std::string upgradeConfirm = "chooseok";
   int ticksAfterUpgrade = 100;
+  // Tap the outro's button and wait for the next screen; false ends the
+  // run as soon as the outro is up, so the caller can look at it first.
+  bool tapThroughOutro = true;
 };
 
 struct SScriptedRunResult {
@@ -224,6 +227,11 @@ class TPlayer {
   // The level has ended (or is gone): through the outro to the next screen.
   void StepEnd(TGameLevel* level, const std::string& top) {
     if (top == "outro") {
+      if (!mOptions.tapThroughOutro) {
+        Note("screen outro");
+        mResult.finished = true;
+        return;
+      }
       if (!mOutroTapped) {
         mWaitingFor = "the outro's continue button";
         if (TapWindow("continue")) {

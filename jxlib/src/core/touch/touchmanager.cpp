@@ -99,6 +99,14 @@ void TTouchManager::UpdateRegisteredTouchHandlers() {
   mPendingRemovals.clear();
 }
 
+size_t TTouchManager::GetHandlerCount() {
+  TMutexHold hold(mLock);
+  size_t count = 0;
+  for (const TTouchHandler* handler : mHandlers) count += IsAlive(handler);
+  for (const TTouchHandler* handler : mPendingAdditions) count += !Contains(mHandlers, handler) && IsAlive(handler);
+  return count;
+}
+
 bool TTouchManager::IsAlive(const TTouchHandler* handler) const {
   return (Contains(mHandlers, handler) || Contains(mPendingAdditions, handler)) &&
          !Contains(mPendingRemovals, handler);

@@ -103,6 +103,9 @@ class TTouchManager {
   // Applies queued additions and removals (deferred while a dispatch walks
   // the handlers, and applied when it ends).
   void UpdateRegisteredTouchHandlers();
+  // The handlers registered or queued for addition and not queued for
+  // removal: what a screen that went away must have given back.
+  size_t GetHandlerCount();
 
  private:
   friend class TServiceRegistry;

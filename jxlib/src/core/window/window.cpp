@@ -1,6 +1,7 @@
 #include "core/window/window.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/debug.h"
 #include "core/display.h"
@@ -16,6 +17,10 @@
 namespace CV52 {
 
 int32_t sWindowId = 0;
+
+namespace {
+std::atomic<int> sLiveWindows{0};
+}  // namespace
 
 namespace {
 
@@ -42,11 +47,15 @@ TWindow* TWindow::CreateFromId(int id) {
   return static_cast<TWindow*>(TClassRegistry::Create(id, jxClassFamily<TWindow>()));
 }
 
+int TWindow::GetLiveCount() { return sLiveWindows.load(); }
+
 TWindow::TWindow() : mFlags(kEnabled | kVisible), mId(sWindowId++) {
+  sLiveWindows.fetch_add(1);
   mFlags |= (static_cast<uint32_t>(mId) & 0xFFu) << 24;
 }
 
 TWindow::~TWindow() {
+  sLiveWindows.fetch_sub(1);
   if (mWindowAnim) mWindowAnim->Detach();
   TWindowManager* wm = TWindowManager::GetInstance();
   if (wm) wm->InvalidateScreen();

@@ -87,6 +87,8 @@ class TWindow {
       return TClassRegistry::Register(name, jxClassFamily<TWindow>(), nullptr);
   }
   static TWindow* CreateFromId(int id);
+  // Windows constructed and not yet destroyed, in the whole process.
+  static int GetLiveCount();
   // Registers a window class that can be made by number under `name`.
   template <class T>
   static int RegisterClass(const char* name) {
