@@ -337,18 +337,26 @@ def render(name, picture, frame=0):
 def write_png(path, rows):
     image = render(asset_name(path), rows)
     width, height = image.size
+    # A backdrop as wide as a screen with no see-through pixel is written
+    # without alpha: the engine counts only such a picture as covering the
+    # screens below it, and then leaves them undrawn.
+    colour_type, channels = 6, 4
+    if width >= 1024 and image.getchannel("A").getextrema()[0] == 255:
+        image = image.convert("RGB")
+        colour_type, channels = 2, 3
     pixels = image.tobytes()
     raw = bytearray()
+    row = width * channels
     for y in range(height):
         raw.append(0)
-        raw.extend(pixels[y * width * 4:(y + 1) * width * 4])
+        raw.extend(pixels[y * row:(y + 1) * row])
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     os.makedirs(os.path.dirname(path), exist_ok=True)
