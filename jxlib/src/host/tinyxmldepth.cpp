@@ -264,7 +264,7 @@ int32_t TTinyXmlDepth::Measure(const char* p, TiXmlEncoding encoding, int32_t li
   if (!p || !*p) return 0;
   // Most documents have fewer tags than the limit: no walk needed.
   int32_t opens = 0;
-  for (const char* q = p; *q && opens <= limit; ++q) opens += (*q == '<');
+  for (const char* q = std::strchr(p, '<'); q && opens <= limit; q = std::strchr(q + 1, '<')) ++opens;
   if (opens <= limit) return opens;
 
   const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
