@@ -78,7 +78,9 @@ bool jxInflateZxmlPayload(const uint8_t* packed, uint32_t packedLength, uint32_t
     return false;
   }
   // One byte of room past the claim, so a stream that makes more than it
-  // claims is caught rather than cut to fit.
+  // claims is caught rather than cut to fit; room for the parser's padding
+  // too, so that adding it does not copy the whole text once more.
+  out->reserve(static_cast<size_t>(unpackedLength) + std::max<size_t>(1, kXmlPadding));
   out->resize(static_cast<size_t>(unpackedLength) + 1);
   uLongf produced = static_cast<uLongf>(unpackedLength) + 1;
   const int rc = uncompress(reinterpret_cast<Bytef*>(out->data()), &produced, packed, packedLength);
