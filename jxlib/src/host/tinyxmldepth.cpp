@@ -29,7 +29,7 @@ class TTinyXmlDepth : public TiXmlBase {
   enum EKind { kNone, kDeclaration, kComment, kCData, kUnknown, kElement };
   // Per byte, what the walk must do with it. In text: kPlain steps one byte,
   // anything else is looked at. The tables are built for each walk: the
-  // library's rules follow the C locale's character classes at the time.
+  // library's rules follow the locale's character classes at the time.
   enum EText : uint8_t { kPlain = 0, kStop, kAmp, kWide };
   struct TTables {
     bool white[256];
@@ -61,7 +61,7 @@ class TTinyXmlDepth : public TiXmlBase {
   };
 };
 
-inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
+inline unsigned char DepthWalkByte(const char* p) { return static_cast<unsigned char>(*p); }
 
 TTinyXmlDepth::TTables::TTables(TiXmlEncoding encoding) {
   for (int c = 0; c < 256; ++c) {
@@ -96,8 +96,8 @@ void TTinyXmlDepth::TTables::SetEncoding(TiXmlEncoding encoding) {
 // mark and two non-characters, which it alone recognises.
 const char* TTinyXmlDepth::TWalk::Skip(const char* p) const {
   for (;;) {
-    while (tables.white[Byte(p)]) ++p;
-    if (encoding != TIXML_ENCODING_UTF8 || Byte(p) != 0xEF) return p;
+    while (tables.white[DepthWalkByte(p)]) ++p;
+    if (encoding != TIXML_ENCODING_UTF8 || DepthWalkByte(p) != 0xEF) return p;
     const char* q = SkipWhiteSpace(p, encoding);
     if (q == p) return p;
     p = q;
@@ -113,7 +113,7 @@ TTinyXmlDepth::EKind TTinyXmlDepth::TWalk::Identify(const char* p) const {
     if (std::strncmp(p, "<![CDATA[", 9) == 0) return kCData;
     return kUnknown;
   }
-  if (tables.nameStart[Byte(p + 1)]) return kElement;
+  if (tables.nameStart[DepthWalkByte(p + 1)]) return kElement;
   return kUnknown;
 }
 
@@ -146,8 +146,8 @@ const char* TTinyXmlDepth::TWalk::Leaf(EKind kind, const char* p) {
 // where the library's read fails.
 const char* TTinyXmlDepth::TWalk::Text(const char* p, const uint8_t* cls, char end) const {
   for (;;) {
-    while (cls[Byte(p)] == kPlain) ++p;
-    switch (cls[Byte(p)]) {
+    while (cls[DepthWalkByte(p)] == kPlain) ++p;
+    switch (cls[DepthWalkByte(p)]) {
       case kStop:
         if (*p == end) return p;
         if (*p == 0) return nullptr;
@@ -161,7 +161,7 @@ const char* TTinyXmlDepth::TWalk::Text(const char* p, const uint8_t* cls, char e
         break;
       }
       default:
-        p += tables.wide[Byte(p)];
+        p += tables.wide[DepthWalkByte(p)];
         break;
     }
   }
@@ -169,8 +169,8 @@ const char* TTinyXmlDepth::TWalk::Text(const char* p, const uint8_t* cls, char e
 
 const char* TTinyXmlDepth::TWalk::Attribute(const char* p) const {
   p = Skip(p);
-  if (!tables.nameStart[Byte(p)]) return nullptr;
-  while (tables.name[Byte(p)]) ++p;
+  if (!tables.nameStart[DepthWalkByte(p)]) return nullptr;
+  while (tables.name[DepthWalkByte(p)]) ++p;
   p = Skip(p);
   if (*p != '=') return nullptr;
   p = Skip(p + 1);
@@ -180,7 +180,7 @@ const char* TTinyXmlDepth::TWalk::Attribute(const char* p) const {
   }
   // An unquoted value runs to white space or the tag's end; a quote in it
   // is an error.
-  while (*p && !tables.white[Byte(p)] && *p != '/' && *p != '>') {
+  while (*p && !tables.white[DepthWalkByte(p)] && *p != '/' && *p != '>') {
     if (*p == '"' || *p == '\'') return nullptr;
     ++p;
   }
@@ -196,9 +196,9 @@ const char* TTinyXmlDepth::TWalk::Element(const char* p, int32_t limit, int32_t*
     p = Skip(p);
     if (*p != '<') return nullptr;
     p = Skip(p + 1);
-    if (!tables.nameStart[Byte(p)]) return nullptr;
+    if (!tables.nameStart[DepthWalkByte(p)]) return nullptr;
     const char* name = p;
-    while (tables.name[Byte(p)]) ++p;
+    while (tables.name[DepthWalkByte(p)]) ++p;
     const size_t nameSize = static_cast<size_t>(p - name);
     if (!*p) return nullptr;
     bool hasContent = false;
