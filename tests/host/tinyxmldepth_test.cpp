@@ -64,7 +64,9 @@ TEST(TinyXmlDepthTest, AnswersTheParsedDepthWhateverHidesTags) {
     ASSERT_EQ(DepthWalkTreeDepth(&doc), c.depth) << c.what;
     EXPECT_EQ(jxTinyXmlDepth(text.data(), TIXML_DEFAULT_ENCODING, c.depth), c.depth) << c.what;
     // One level short, the walk answers past the limit.
-    if (c.depth > 1) EXPECT_GT(jxTinyXmlDepth(text.data(), TIXML_DEFAULT_ENCODING, c.depth - 1), c.depth - 1) << c.what;
+    if (c.depth > 1) {
+      EXPECT_GT(jxTinyXmlDepth(text.data(), TIXML_DEFAULT_ENCODING, c.depth - 1), c.depth - 1) << c.what;
+    }
   }
 }
 

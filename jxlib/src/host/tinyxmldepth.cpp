@@ -86,9 +86,9 @@ void TTinyXmlDepth::TTables::SetEncoding(TiXmlEncoding encoding) {
     }
     // An attribute value is read character by character; text read with
     // white space condensed steps over white space a byte at a time.
-    value[c] = (c == '"' || c == '\'') ? kStop : cls;
+    value[c] = (c == '"' || c == '\'') ? static_cast<uint8_t>(kStop) : cls;
     if (cls == kWide && white[c] && IsWhiteSpaceCondensed()) cls = kPlain;
-    text[c] = (c == '<') ? kStop : cls;
+    text[c] = (c == '<') ? static_cast<uint8_t>(kStop) : cls;
   }
 }
 
