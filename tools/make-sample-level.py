@@ -130,14 +130,15 @@ A guest's request (write_requests): the balloon over its head per course
 (appetizer, entree, dessert), per other wish (special) or with no wish of
 its own (bubble), in three mood bands (01 content, rim green; 02 waiting,
 amber; 03 about to give up, red), and what goes in or comes of it:
-    ui/request_bubble_01 .. _03       64 x 56   ffffff disc
-    ui/request_appetizer01 .. 03      64 x 56   fff8dc disc
-    ui/request_entree01 .. 03         64 x 56   ffeee4 disc
-    ui/request_dessert01 .. 03        64 x 56   fff0fa disc
-    ui/request_special01 .. 03        64 x 56   ecf2ff disc
+    ui/request_bubble_01 .. _03       88 x 88   ffffff disc
+    ui/request_appetizer01 .. 03      88 x 88   fff8dc disc
+    ui/request_entree01 .. 03         88 x 88   ffeee4 disc
+    ui/request_dessert01 .. 03        88 x 88   fff0fa disc
+    ui/request_special01 .. 03        88 x 88   ecf2ff disc
     food/icon_cheese, icon_chicken, icon_cake, icon_asparagus, icon_steak
-                                      28 x 28   the course's plate colour, disc
-    objects/item_list               28 x 32   f5f0dc disc  (the song list)
+                                      84 x 84   the course's plate colour, disc (the food
+                                      in its middle half)
+    objects/item_list               36 x 40   f5f0dc disc  (the song list)
     objects/item_gift               32 x 32   e63c64 disc  (the gift)
     objects/item_gift_glow          48 x 48   fff0a0 disc  (its glow)
     food/wineglass, food/wineglass_icon  20 x 32  8c1e3c disc  (the drink)
@@ -545,14 +546,15 @@ def write_food_counter(root):
 # A guest's request: its balloon per course (or any other wish) and mood
 # band, each kind a faint tint of its own so tests tell them apart, the
 # course icons drawn in it, and the items a guest asks for or is handed.
-# The balloon is small enough to float over a guest's head without hiding
-# its body.
+# The balloon is the square the level takes its taps in, floating just
+# over its guest's head without hiding its body; a course icon is laid over
+# it from near its top-left corner and has its food in the middle.
 REQUEST_BALLOONS = [("ui/request_bubble_0%d", 0xFFFFFF), ("ui/request_appetizer0%d", 0xFFF8DC),
                     ("ui/request_entree0%d", 0xFFEEE4), ("ui/request_dessert0%d", 0xFFF0FA),
                     ("ui/request_special0%d", 0xECF2FF)]
-REQUEST_ICONS = [("food/icon_cheese", 28, 28, 0xFFDC50), ("food/icon_chicken", 28, 28, 0xC88C3C),
-                 ("food/icon_cake", 28, 28, 0xFAF0F0), ("food/icon_asparagus", 28, 28, 0x5AA03C),
-                 ("food/icon_steak", 28, 28, 0x8C3C28), ("objects/item_list", 28, 32, 0xF5F0DC),
+REQUEST_ICONS = [("food/icon_cheese", 84, 84, 0xFFDC50), ("food/icon_chicken", 84, 84, 0xC88C3C),
+                 ("food/icon_cake", 84, 84, 0xFAF0F0), ("food/icon_asparagus", 84, 84, 0x5AA03C),
+                 ("food/icon_steak", 84, 84, 0x8C3C28), ("objects/item_list", 36, 40, 0xF5F0DC),
                  ("objects/item_gift", 32, 32, 0xE63C64), ("objects/item_gift_glow", 48, 48, 0xFFF0A0),
                  ("food/wineglass", 20, 32, 0x8C1E3C), ("food/wineglass_icon", 20, 32, 0x8C1E3C),
                  ("food/item_tray", 40, 14, 0xC8CDD7)]
@@ -561,7 +563,7 @@ REQUEST_ICONS = [("food/icon_cheese", 28, 28, 0xFFDC50), ("food/icon_chicken", 2
 def write_requests(root):
     for pattern, rgb in REQUEST_BALLOONS:
         for band in (1, 2, 3):
-            write_png(os.path.join(root, pattern % band + ".png"), shape(64, 56, rgb, "disc", ""))
+            write_png(os.path.join(root, pattern % band + ".png"), shape(88, 88, rgb, "disc", ""))
     for name, w, h, rgb in REQUEST_ICONS:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, "disc", ""))
 

@@ -1621,56 +1621,63 @@ BAND_RIMS = {"1": 0x3CB450, "2": 0xE6A028, "3": 0xDC3232}
 
 
 def request_balloon(p, s, frame, name):
-    """A guest's request balloon: a round cloud of the key colour with two
-    puffs trailing down to its lower left, where the guest's head is. Its
-    rim shows the guest's mood: green while content, amber when waiting
-    long, red when about to give up (the name's last digit)."""
+    """A guest's request balloon: a round cloud of the key colour over the
+    guest's head, two puffs trailing down to its lower right, where the
+    head is. Its rim shows the guest's mood: green while content, amber
+    when waiting long, red when about to give up (the name's last digit)."""
     w, h = s.w, s.h
     rim = BAND_RIMS.get(name[-1], 0x8C8CA0)
-    body = h * 0.8
-    bumps = [(w * 0.3, h * 0.2, h * 0.18), (w * 0.62, h * 0.17, h * 0.18), (w * 0.84, h * 0.4, h * 0.16),
-             (w * 0.7, body - h * 0.12, h * 0.15), (w * 0.36, body - h * 0.1, h * 0.16),
-             (w * 0.15, h * 0.44, h * 0.16)]
+    top, bottom = h * 0.08, h * 0.74
+    bumps = [(w * 0.3, h * 0.18, h * 0.14), (w * 0.56, h * 0.15, h * 0.14), (w * 0.8, h * 0.3, h * 0.13),
+             (w * 0.82, h * 0.54, h * 0.12), (w * 0.58, h * 0.66, h * 0.13), (w * 0.32, h * 0.64, h * 0.13),
+             (w * 0.15, h * 0.42, h * 0.13)]
     for bx, by, r in bumps:
         p.circle(bx, by, r + 2, rim)
-    p.ellipse(w * 0.08, h * 0.1, w * 0.92, body, rim)
+    p.ellipse(w * 0.1, top, w * 0.9, bottom, rim)
     for bx, by, r in bumps:
         p.circle(bx, by, r, s.rgb)
-    p.ellipse(w * 0.08 + 2, h * 0.1 + 2, w * 0.92 - 2, body - 2, s.rgb)
-    p.circle(w * 0.16, h * 0.86, h * 0.06, s.rgb, rim, 1.5)
-    p.circle(w * 0.07, h * 0.95, h * 0.035, s.rgb, rim, 1.2)
+    p.ellipse(w * 0.1 + 2, top + 2, w * 0.9 - 2, bottom - 2, s.rgb)
+    p.circle(w * 0.7, h * 0.84, h * 0.05, s.rgb, rim, 1.5)
+    p.circle(w * 0.76, h * 0.94, h * 0.03, s.rgb, rim, 1.2)
     if name.startswith("ui/request_bubble"):
         # No course or wish of its own: three dots, the guest waiting.
         for k in range(3):
-            p.circle(w * (0.34 + 0.16 * k), h * 0.45, w * 0.05, darker(rim, 0.2))
+            p.circle(w * (0.34 + 0.16 * k), h * 0.42, w * 0.045, darker(rim, 0.2))
 
 
 def food_icon(p, s, frame, name):
-    """The course a guest asks for, drawn small enough for its balloon."""
-    w, h = s.w, s.h
+    """The course a guest asks for. The picture is laid over the balloon
+    from near its top-left corner, so the food is drawn in its middle, as
+    large as the balloon's body holds, with the rest left clear."""
     c = s.rgb
+    side = s.w * 0.5
+    x0, y0 = s.w * 0.5 - side / 2, s.h * 0.5 - side / 2
+    w = h = side
+
+    def at(fx, fy):
+        return x0 + w * fx, y0 + h * fy
+
     if name.endswith("cheese"):
-        p.poly([(w * 0.08, h * 0.7), (w * 0.92, h * 0.42), (w * 0.92, h * 0.86), (w * 0.08, h * 0.9)], c,
-               darker(c, 0.4), 1)
-        p.poly([(w * 0.08, h * 0.7), (w * 0.92, h * 0.42), (w * 0.7, h * 0.28)], lighter(c, 0.4), darker(c, 0.4), 1)
-        for x, y, r in ((0.3, 0.8, 0.06), (0.55, 0.66, 0.08), (0.78, 0.74, 0.05)):
-            p.circle(w * x, h * y, w * r, darker(c, 0.2))
+        p.poly([at(0.08, 0.7), at(0.92, 0.42), at(0.92, 0.86), at(0.08, 0.9)], c, darker(c, 0.4), 1)
+        p.poly([at(0.08, 0.7), at(0.92, 0.42), at(0.7, 0.28)], lighter(c, 0.4), darker(c, 0.4), 1)
+        for fx, fy, r in ((0.3, 0.8, 0.06), (0.55, 0.66, 0.08), (0.78, 0.74, 0.05)):
+            p.circle(*at(fx, fy), w * r, darker(c, 0.2))
     elif name.endswith("chicken"):
-        p.line([(w * 0.62, h * 0.62), (w * 0.86, h * 0.86)], 0xF5EBD2, w * 0.1)
-        p.circle(w * 0.84, h * 0.92, w * 0.07, 0xF5EBD2)
-        p.circle(w * 0.92, h * 0.84, w * 0.07, 0xF5EBD2)
-        p.ellipse(w * 0.08, h * 0.1, w * 0.74, h * 0.74, c, darker(c, 0.4), 1)
-        p.ellipse(w * 0.2, h * 0.2, w * 0.44, h * 0.38, lighter(c, 0.35))
+        p.line([at(0.62, 0.62), at(0.86, 0.86)], 0xF5EBD2, w * 0.1)
+        p.circle(*at(0.84, 0.92), w * 0.07, 0xF5EBD2)
+        p.circle(*at(0.92, 0.84), w * 0.07, 0xF5EBD2)
+        p.ellipse(*at(0.08, 0.1), *at(0.74, 0.74), c, darker(c, 0.4), 1)
+        p.ellipse(*at(0.2, 0.2), *at(0.44, 0.38), lighter(c, 0.35))
     elif name.endswith("cake"):
-        cake(p, w / 2, h * 0.94, w * 0.84, h * 0.8, c, 0xF08CB4)
+        cake(p, x0 + w / 2, y0 + h * 0.94, w * 0.84, h * 0.8, c, 0xF08CB4)
     elif name.endswith("steak"):
-        p.ellipse(w * 0.08, h * 0.2, w * 0.92, h * 0.84, c, darker(c, 0.4), 1)
-        p.ellipse(w * 0.5, h * 0.34, w * 0.76, h * 0.58, 0xF5EBD2)
+        p.ellipse(*at(0.08, 0.2), *at(0.92, 0.84), c, darker(c, 0.4), 1)
+        p.ellipse(*at(0.5, 0.34), *at(0.76, 0.58), 0xF5EBD2)
     else:
         for k in range(4):
-            x = w * (0.2 + 0.2 * k)
-            p.line([(x, h * 0.92), (x + w * 0.08, h * 0.16)], c, w * 0.1)
-            p.circle(x + w * 0.08, h * 0.14, w * 0.07, darker(c, 0.2))
+            x, _ = at(0.2 + 0.2 * k, 0)
+            p.line([(x, y0 + h * 0.92), (x + w * 0.08, y0 + h * 0.16)], c, w * 0.1)
+            p.circle(x + w * 0.08, y0 + h * 0.14, w * 0.07, darker(c, 0.2))
 
 
 def song_list(p, s, frame, name):
