@@ -1,5 +1,6 @@
 #include "core/model/q3d_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,15 @@
 #include "core/model/skin_mesh.h"
 
 namespace CV52 {
+
+namespace {
+
+// Blocks of a size the heap hands back and reuses from one load to the next:
+// much larger ones are mapped afresh each time, and their first touch of
+// every page costs more than the allocations they save.
+constexpr size_t kQ3dArenaBlockBytes = size_t{256} << 10;
+
+}  // namespace
 
 TQ3dFile::~TQ3dFile() {
   Release();
@@ -50,11 +60,20 @@ bool TQ3dFile::Process() {
       return Fail();
     }
   }
-  CvProtoBuf::Q3dFile parsed;
+  // The parsed messages live only until the elements are built: on an arena
+  // their thousands of small records (several a vertex) are carved from a
+  // few blocks and dropped together, where the heap would allocate and free
+  // each. A small file's messages (about four times its bytes) fit a first
+  // block of their size.
+  google::protobuf::ArenaOptions options;
+  options.max_block_size = kQ3dArenaBlockBytes;
+  options.start_block_size = std::clamp<size_t>(buffer.size() * 4, 4096, kQ3dArenaBlockBytes);
+  google::protobuf::Arena arena(options);
+  CvProtoBuf::Q3dFile* parsed = google::protobuf::Arena::CreateMessage<CvProtoBuf::Q3dFile>(&arena);
   // The parse entry writes the line naming the file when it fails.
-  if (!jxQ3dParse(buffer.data(), buffer.size(), mName, parsed)) return Fail();
+  if (!jxQ3dParse(buffer.data(), buffer.size(), mName, *parsed)) return Fail();
   std::vector<uint8_t>().swap(buffer);
-  BuildElements(parsed);
+  BuildElements(*parsed);
   SetLoadState(kLoaded);
   return true;
 }
