@@ -17,6 +17,7 @@
 #include "base/debug.h"
 #include "host/bundle.h"
 #include "host/tinyxmldepth.h"
+#include "support/tinyxml_tree_depth.h"
 
 using namespace CV52;
 
@@ -38,18 +39,6 @@ struct TFolder {
     rmdir(path.c_str());
   }
 };
-
-int TreeDepth(const TiXmlNode* root) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> stack{{root, 0}};
-  while (!stack.empty()) {
-    const auto [node, depth] = stack.back();
-    stack.pop_back();
-    if (node->ToElement() && depth > deepest) deepest = depth;
-    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) stack.push_back({c, depth + 1});
-  }
-  return deepest;
-}
 
 }  // namespace
 
@@ -81,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.append(kXmlPadding, '\0');
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (TreeDepth(&doc) > TBundle::kMaxInfoPlistDepth) __builtin_trap();
+    if (jxTestTinyXmlTreeDepth(&doc) > TBundle::kMaxInfoPlistDepth) __builtin_trap();
   }
   return 0;
 }

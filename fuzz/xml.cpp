@@ -13,22 +13,11 @@
 
 #include "core/xml.h"
 #include "../tests/support/xml_dump.h"
+#include "../tests/support/tinyxml_tree_depth.h"
 
 using namespace CV52;
 
 namespace {
-
-int TreeDepth(const TiXmlNode* root) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> stack{{root, 0}};
-  while (!stack.empty()) {
-    const auto [node, depth] = stack.back();
-    stack.pop_back();
-    if (node->ToElement() && depth > deepest) deepest = depth;
-    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) stack.push_back({c, depth + 1});
-  }
-  return deepest;
-}
 
 std::string Pack(const uint8_t* data, size_t size, int32_t unpackedDelta) {
   uLongf packedSize = compressBound(size);
@@ -55,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // depth limit, which prints.
   TXmlDocument doc;
   if (doc.LoadBytes(text, size, "fuzz")) {
-    if (TreeDepth(&doc) > kXmlMaxDepth) __builtin_trap();
+    if (jxTestTinyXmlTreeDepth(&doc) > kXmlMaxDepth) __builtin_trap();
     (void)doc.AsString();
   }
 
@@ -69,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (jxTinyXmlDepth(padded.data(), TIXML_DEFAULT_ENCODING, kXmlMaxDepth) <= kXmlMaxDepth) {
       TiXmlDocument plain;
       plain.Parse(padded.data());
-      const int real = TreeDepth(&plain);
+      const int real = jxTestTinyXmlTreeDepth(&plain);
       for (int32_t limit : {1, 2, 4, 8}) {
         const int32_t walked = jxTinyXmlDepth(padded.data(), TIXML_DEFAULT_ENCODING, limit);
         if (walked <= limit && walked < real) __builtin_trap();

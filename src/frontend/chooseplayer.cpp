@@ -24,9 +24,7 @@ void TChoosePlayer::RegisterWindowType() {
 }
 
 TChoosePlayer::TChoosePlayer() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) {
     CV52::jxWriteDbg("TChoosePlayer: no window script; its Lua globals are not registered");
     return;

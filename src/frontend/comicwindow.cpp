@@ -42,9 +42,7 @@ constexpr double kComicAutoSpeed = 2000.0;
 constexpr double kComicDragBand = 500.0;
 
 lua_State* ComicScriptState() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  return script ? script->GetOwnState() : nullptr;
+  return CV52::jxWindowScriptState();
 }
 
 // The game runs in landscape only: its start lays the display out so.

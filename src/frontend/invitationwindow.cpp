@@ -45,9 +45,7 @@ int RunInvitationLua(CV52::TWindow* window, const str& text) {
 // levelSetting[key] of the window script's globals, truncated; 1000 when it
 // is not a number.
 int InvitationThreshold(const char* key) {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   int value = 1000;
   if (!L || !lua_checkstack(L, 4)) return value;
   const int height = lua_gettop(L);
@@ -87,9 +85,7 @@ void TInvitationWindow::SetChildText(const char* name, const str& text) {
 
 void TInvitationWindow::PostChildrenInit(CV52::TWindowStyle& style) {
   CV52::TWindow::PostChildrenInit(style);
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  if (lua_State* L = script ? script->GetOwnState() : nullptr) {
+  if (lua_State* L = CV52::jxWindowScriptState()) {
     CV52::jxLuaBind(L, "FinishInvitation", &TInvitationWindow::FinishInvitation);
     CV52::jxLuaBind(L, "SkipWeddingPlanningStage", &TInvitationWindow::SkipWeddingPlanningStage);
   } else {

@@ -47,9 +47,7 @@ void TMainMenu::RegisterWindowType() {
 }
 
 void TMainMenu::RegisterLuaGlobals() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) {
     CV52::jxWriteDbg("TMainMenu: no window script; the menu's Lua globals are not registered");
     return;

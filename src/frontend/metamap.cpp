@@ -52,12 +52,6 @@ constexpr const char* kMetaMapGlobals[] = {"SetSelectedVenue", "SetSelectedLevel
 constexpr int kMetaMapComics[] = {4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
 constexpr float kMetaMapBaseSpeed = 700.0f;
 
-lua_State* MetaMapScriptState() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  return script ? script->GetOwnState() : nullptr;
-}
-
 }  // namespace
 
 TMetaMap* TMetaMap::GetInstance() { return SMetaMapProcessState::Get().mInstance; }
@@ -113,7 +107,7 @@ TMetaMap::TMetaMap() {
 TMetaMap::~TMetaMap() {
   if (CV52::TEventManager* events = CV52::TEventManager::GetInstance())
     events->UnregisterEventHandler(this, kAppTooOldEvent);
-  if (lua_State* L = MetaMapScriptState())
+  if (lua_State* L = CV52::jxWindowScriptState())
     for (const char* name : kMetaMapGlobals) CV52::jxLuaUnbindIfBoundTo(L, name, mLiveness.Token());
   ClearMetaMap();
   SMetaMapProcessState& state = SMetaMapProcessState::Get();

@@ -11,9 +11,7 @@ using CV52::str;
 void TMusicMenu::RegisterWindowType() { CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId()); }
 
 TMusicMenu::TMusicMenu() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) {
     CV52::jxWriteDbg("TMusicMenu: no window script; its Lua globals are not registered");
     return;

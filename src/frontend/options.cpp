@@ -47,9 +47,7 @@ void OptionsSetTypeVolume(int type, float volume) {
 void TOptions::RegisterWindowType() { CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId()); }
 
 TOptions::TOptions() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) {
     CV52::jxWriteDbg("TOptions: no window script; its Lua globals are not registered");
     return;

@@ -111,9 +111,7 @@ float OutroUnits(float units) {
 }  // namespace
 
 TOutroWindow::TOutroWindow() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  if (lua_State* L = script ? script->GetOwnState() : nullptr)
+  if (lua_State* L = CV52::jxWindowScriptState())
     CV52::jxLuaBind(L, "LevelLost", this, &TOutroWindow::LevelLost, mLiveness.Token());
   else
     CV52::jxWriteDbg("TOutroWindow: no window script; its Lua global LevelLost is not registered");

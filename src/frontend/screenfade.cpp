@@ -15,9 +15,7 @@ using CV52::str;
 void TScreenFade::RegisterWindowType() { CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId()); }
 
 TScreenFade::TScreenFade() : mBlack(CV52::TTexture::Get(str(kPicture))) {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  if (lua_State* L = script ? script->GetOwnState() : nullptr)
+  if (lua_State* L = CV52::jxWindowScriptState())
     CV52::jxLuaBind(L, "SetFade", this, &TScreenFade::SetFade, mLiveness.Token());
   else
     CV52::jxWriteDbg("TScreenFade: no window script; its Lua global SetFade is not registered");

@@ -42,9 +42,7 @@ struct SPlanningPick {
 };
 
 lua_State* SelectionScriptState() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  return script ? script->GetOwnState() : nullptr;
+  return CV52::jxWindowScriptState();
 }
 
 // The pick of row `row`, entry `entry`: g_preWeddingSelection[3 row + entry + 1].

@@ -48,9 +48,7 @@ TSlidingBriselWindow::TSlidingBriselWindow() {
   mPos = CV52::TVec2(width + half * CV52::THandheldPlatform::GetDrawScale(), static_cast<float>(TUnit(400)));
   mSpeed = 60.0f * SpeedScale();
   mRandom.Seed(PlatformTime());
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  if (lua_State* L = script ? script->GetOwnState() : nullptr)
+  if (lua_State* L = CV52::jxWindowScriptState())
     CV52::jxLuaBind(L, "StartBriselWindowSlide", this, &TSlidingBriselWindow::StartBriselWindowSlide,
                     mLiveness.Token());
   else

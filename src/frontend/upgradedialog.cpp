@@ -36,9 +36,7 @@ namespace {
 constexpr unsigned kUpgradeRecordBytes = sizeof(int32_t) * TUpgradeDialog::kLevelSlots;
 
 lua_State* UpgradeScriptState() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  return script ? script->GetOwnState() : nullptr;
+  return CV52::jxWindowScriptState();
 }
 
 // A table's value read without metamethods, so nothing a script set up can

@@ -243,9 +243,7 @@ void TGameLevel::CreateFlowers(const str& image) {
 }
 
 void TGameLevel::RegisterLuaGlobals() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) {
     CV52::jxWriteDbg("TGameLevel: no window script; the level's Lua globals are not registered");
     return;

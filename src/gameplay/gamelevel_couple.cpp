@@ -97,9 +97,7 @@ void TGameLevel::SetUpCoupleAsGuests() {
   mGiftTable->SetSpritePos(DeviceX(kHeadTableX), DeviceY(kHeadTableY), kBottomCentre);
   mGiftTable->SetCheckmarkPos(mGiftTable->GetSpriteWidth() / 2, mGiftTable->GetSpriteHeight() / 2, kCentre);
   if (!mLevelFile.mObjects.mHasCoupleData) return;
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) return;
   lua_getglobal(L, "gameObject");
   if (!lua_istable(L, -1)) {

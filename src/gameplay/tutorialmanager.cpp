@@ -40,13 +40,6 @@ CV52::TColor TextColour() { return CV52::TColor(0.1f, 0.1f, 0.1f, 1.0f); }
 int PadX() { return CV52::THandheldPlatform::GetDevicePaddingX(); }
 int PadY() { return CV52::THandheldPlatform::GetDevicePaddingY(); }
 
-// The window script's state, where the level file put TutorialSteps.
-lua_State* ScriptState() {
-  CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance();
-  CV52::TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  return script ? script->GetOwnState() : nullptr;
-}
-
 struct SValueName {
   int value;
   const char* name;
@@ -94,7 +87,7 @@ void TTutorialManager::Initialize(TGameLevel* level) {
   CreateHint(TUnit(40), TUnit(12), TUnit(520), TUnit(124), TUnit(32));
   mTextBox->SetVisible(false);
   // 2.
-  if (lua_State* L = ScriptState())
+  if (lua_State* L = CV52::jxWindowScriptState())
     RegisterLuaGlobals(L);
   else
     CV52::jxWriteDbg("TTutorialManager: no window script; the tutorial's Lua globals are not registered");
@@ -131,7 +124,7 @@ void TTutorialManager::RunAction(lua_State* L, const str& state) {
 void TTutorialManager::ReadNewState(const str& name) {
   // 1.
   mTriggers.clear();
-  lua_State* L = ScriptState();
+  lua_State* L = CV52::jxWindowScriptState();
   if (!L) return;
   const int top = lua_gettop(L);
   // 2. Raw reads: a script's metatables cannot raise through here.

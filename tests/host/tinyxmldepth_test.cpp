@@ -2,6 +2,7 @@
 // less than the depth the library's own parse reaches, whatever hides tags
 // (comments, CDATA, attribute values, entities, multi-byte characters).
 #include "host/tinyxmldepth.h"
+#include "support/tinyxml_tree_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ namespace {
 std::string DepthWalkPadded(std::string text) {
   text.append(kXmlPadding, '\0');
   return text;
-}
-
-int DepthWalkTreeDepth(const TiXmlNode* root) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> stack{{root, 0}};
-  while (!stack.empty()) {
-    const auto [node, depth] = stack.back();
-    stack.pop_back();
-    if (node->ToElement() && depth > deepest) deepest = depth;
-    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling()) stack.push_back({c, depth + 1});
-  }
-  return deepest;
 }
 
 }  // namespace
@@ -61,7 +50,7 @@ TEST(TinyXmlDepthTest, AnswersTheParsedDepthWhateverHidesTags) {
     TiXmlDocument doc;
     doc.Parse(text.data());
     ASSERT_FALSE(doc.Error()) << c.what << ": " << doc.ErrorDesc();
-    ASSERT_EQ(DepthWalkTreeDepth(&doc), c.depth) << c.what;
+    ASSERT_EQ(jxTestTinyXmlTreeDepth(&doc), c.depth) << c.what;
     EXPECT_EQ(jxTinyXmlDepth(text.data(), TIXML_DEFAULT_ENCODING, c.depth), c.depth) << c.what;
     // One level short, the walk answers past the limit.
     if (c.depth > 1) {

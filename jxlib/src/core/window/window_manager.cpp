@@ -70,6 +70,12 @@ TWindowManager::~TWindowManager() {
 
 TWindowManager* TWindowManager::GetInstance() { return TEngineServices::Get().mWindowManager.Get(); }
 
+lua_State* jxWindowScriptState() {
+  TWindowManager* wm = TWindowManager::GetInstance();
+  TWindowScript* script = wm ? wm->GetScript() : nullptr;
+  return script ? script->GetOwnState() : nullptr;
+}
+
 // --- Frame and events -----------------------------------------------------------
 
 bool TWindowManager::Update(float elapsed) {

@@ -23,6 +23,8 @@
 #include "base/math.h"
 #include "base/str.h"
 
+struct lua_State;
+
 namespace CV52 {
 
 class TLuaFunction;
@@ -149,5 +151,9 @@ class TWindowManager {
   // Cleared when the window manager goes: its Lua globals check it.
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
+
+// The attached window script's own Lua state, where screens bind their
+// globals; null without a window manager or a script.
+lua_State* jxWindowScriptState();
 
 }  // namespace CV52

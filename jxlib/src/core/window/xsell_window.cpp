@@ -70,9 +70,7 @@ str EntryText(const TiXmlElement* info, int entry) {
 }  // namespace
 
 TXSellWindow::TXSellWindow() : mConfigPath(kDefaultConfigPath) {
-  TWindowManager* wm = TWindowManager::GetInstance();
-  TWindowScript* script = wm ? wm->GetScript() : nullptr;
-  lua_State* L = script ? script->GetOwnState() : nullptr;
+  lua_State* L = jxWindowScriptState();
   if (!L) {
     jxWriteDbg("TXSellWindow: no window script; SetupXSell and LaunchGameLink are not defined");
     return;
