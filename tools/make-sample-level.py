@@ -175,7 +175,8 @@ the
 wheel of rays behind a star, the burst particles, the three fill sounds and
 the texts the dialog reads (winText, loseText for levels 1.1 to 1.5, and the
 server's line winTextPemma for level 1.2 only, so that level shows both
-speakers):
+speakers; the others show one, and a level without the line is no missing
+text):
     ui/outro/panel                 640 x 600  f0e0c0 box   END
     ui/outro/brisel_fail           120 x 200  8c8ca0 box   F
     ui/outro/brisel_goal           120 x 200  40c0a0 box   G
@@ -236,6 +237,24 @@ texts (couples' names, clues, the heroine's lines, the captions):
     characters/couples/bride<NN>/bride<NN>_<k>    f0 (NN x 20) c0, box
     characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
     audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
+
+The effects the play starts (write_effects): steam over the couple when
+they grow cross, the bride's outburst, the fireworks and the full-screen
+celebration of a won level (per venue, in the venue's colour) and of the
+last wedding, and their pictures (pale, so that a particle's colour tints
+them). Their places are counted from the caller's point (the head table's
+corner, a firework's spot) in design units of the sample's layout:
+    fx/steam                        48 x 40   f4f4f8 disc  (a puff of steam)
+    fx/anger                        40 x 40   e02030 disc  (the sign of a temper)
+    fx/spark                        16 x 16   fffff0 disc  (a twinkle)
+    fx/confetti                     12 x 8    ffffff box   (a scrap of ribbon)
+    fx/fx_steam.lua                 puffs rising over both heads
+    fx/fx_bridezilla.lua            the sign of a temper pulsing over the bride, red puffs bursting from her
+    fx/fx_end_of_level_<v>.lua      a flash and a ring of sparks in venue v's colour, gold and white
+    fx/fx_end_of_level_<v>_fullscreen.lua   confetti over the whole screen and the fireworks' sound
+    fx/fx_end_of_game.lua           a flash, sparks and hearts
+    fx/fx_end_of_game_fullscreen.lua        confetti and hearts over the whole screen, fireworks and a cheer
+    fx/ps_*.lua                     their particle systems
 
 Besides the drawings' Pillow only the standard library is used, and the
 output is the same on every run.
@@ -1706,6 +1725,300 @@ def write_hiscores(root):
     add_strings(root, HISCORE_TEXTS)
 
 
+# The effects the play starts (see the docstring). A particle script's
+# texture names are relative to its own folder; `u` is the device pixels of
+# a design unit (one at the device scale 2, half one at 1), so that places
+# and speeds keep to the layout on every device scale.
+EFFECT_TEXTURES = [
+    ("fx/steam", 48, 40, 0xF4F4F8, "disc", ""),
+    ("fx/anger", 40, 40, 0xE02030, "disc", ""),
+    ("fx/spark", 16, 16, 0xFFFFF0, "disc", ""),
+    ("fx/confetti", 12, 8, 0xFFFFFF, "box", ""),
+]
+
+
+def lua_colour(rgb, alpha=1.0):
+    return "Color(%.2f, %.2f, %.2f, %.2f)" % (((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
+                                             (rgb & 255) / 255.0, alpha)
+
+
+# The couple stand behind the head table, whose top-left corner is the
+# caller's point: the bride 40 units right of it, the groom 106,
+# with their heads near the screen's top edge; the effects stay low enough
+# to be seen there.
+STEAM_EFFECT = """-- Steam over the couple when they grow cross (written by
+-- tools/make-sample-level.py): puffs rising over both heads.
+sfx_list = {
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_steam.lua" },
+}
+"""
+
+STEAM_PARTICLES = """-- Steam rising over the couple's heads: for 1.5 s puffs leave a band over
+-- both heads, each rising, growing and fading over 1.2 s; the system is done
+-- when the last has faded.
+local u = kDeviceScale / 2
+local emitting = 1500
+local left = 1500 + 1200
+local rate = NewParticleGenerator()
+function Init()
+  SetNumParticles(32)
+  SetTexture("steam")
+  SetBlendMode(kBlendNormal)
+  InitPosition("vRange", Vec3(20 * u, -46 * u, 0), Vec3(130 * u, -36 * u, 0))
+  InitVelocity("vRange", Vec3(-25 * u, -35 * u, 0), Vec3(25 * u, -15 * u, 0))
+  InitScale(0.4)
+  InitColor(Color(1, 1, 1, 0.9))
+end
+function Update(ms)
+  if emitting > 0 then
+    CreateParticles(rate(16, ms))
+    emitting = emitting - ms
+  end
+  Do("move")
+  DoScale("fScale", 0.4, 400, 1.0, 800, 1.5)
+  DoColor("cFade", Color(1, 1, 1, 0.9), 1200, Color(0.85, 0.85, 0.9, 0))
+  Do("expire", 1200)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+BRIDEZILLA_EFFECT = """-- The bride's outburst (written by tools/make-sample-level.py): red puffs
+-- bursting from her head and, over them, the sign of a temper pulsing.
+sfx_list = {
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_bridezilla_steam.lua" },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_bridezilla_anger.lua" },
+}
+"""
+
+BRIDEZILLA_ANGER_PARTICLES = """-- The sign of a temper over the bride's head: it pops up, pulses four
+-- times and fades at the end of 3 s.
+local u = kDeviceScale / 2
+local left = 3000
+function Init()
+  SetNumParticles(1)
+  SetTexture("anger")
+  SetBlendMode(kBlendNormal)
+  InitPosition(Vec3(40 * u, -28 * u, 0))
+  InitScale(0.2)
+  CreateParticles(1)
+end
+function Update(ms)
+  DoScale("fScale", 0.2, 200, 1.4, 200, 1.0, 300, 1.4, 300, 1.0, 300, 1.4, 300, 1.0, 300, 1.4, 300, 1.0)
+  DoColor("cFade", Color(1, 1, 1, 1), 2500, Color(1, 1, 1, 1), 500, Color(1, 1, 1, 0))
+  Do("expire", 3000)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+BRIDEZILLA_STEAM_PARTICLES = """-- Red-hot puffs bursting from the bride's head: three bursts of 8, 0.5 s
+-- apart, thrown up and out, each puff growing and fading over 0.9 s.
+local u = kDeviceScale / 2
+local bursts = 3
+local wait = 0
+local left = 1000 + 900
+function Init()
+  SetNumParticles(24)
+  SetTexture("steam")
+  SetBlendMode(kBlendNormal)
+  InitPosition("vRange", Vec3(32 * u, -40 * u, 0), Vec3(48 * u, -30 * u, 0))
+  InitVelocity("vRange", Vec3(-120 * u, -60 * u, 0), Vec3(120 * u, 10 * u, 0))
+  InitScale(0.25)
+  InitColor(Color(1, 0.35, 0.2, 0.8))
+end
+function Update(ms)
+  wait = wait - ms
+  if bursts > 0 and wait <= 0 then
+    CreateParticles(8)
+    bursts = bursts - 1
+    wait = 500
+  end
+  Do("move")
+  Gravity(-40 * u)
+  DoScale("fScale", 0.25, 300, 0.7, 600, 1.0)
+  DoColor("cFade", Color(1, 0.35, 0.2, 0.8), 900, Color(0.9, 0.2, 0.1, 0))
+  Do("expire", 900)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+# A firework: a ring of sparks thrown out at once, another slower one
+# inside it, falling a little and shrinking away.
+FIREWORK_PARTICLES = """-- A firework: 24 sparks thrown out in a ring at 170 units a second and 12
+-- in an inner ring at 90, of the colours below, falling a little and
+-- shrinking away over 1.1 s; the system is done when the last is gone.
+local u = kDeviceScale / 2
+local left = 1100
+function Init()
+  SetNumParticles(36)
+  SetTexture("spark")
+  SetBlendMode(kBlendNormal)
+  InitColor("cSelect", %(colours)s)
+  InitScale("fRange", 1.2, 2.0)
+  InitVelocity("vRadius", 170 * u, Vec3(0, 0, 0))
+  CreateParticles(24)
+  InitVelocity("vRadius", 90 * u, Vec3(0, 0, 0))
+  CreateParticles(12)
+end
+function Update(ms)
+  Do("move")
+  Gravity(60 * u)
+  DoScale("fScale", 1.8, 700, 1.3, 400, 0)
+  Do("expire", 1100)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+HEART_FIREWORK_PARTICLES = """-- Hearts thrown out in a ring at 120 units a second, rising a little and
+-- fading over 1.2 s.
+local u = kDeviceScale / 2
+local left = 1200
+function Init()
+  SetNumParticles(12)
+  SetTexture("heart")
+  SetBlendMode(kBlendNormal)
+  InitScale("fRange", 0.8, 1.2)
+  InitVelocity("vRadius", 120 * u, Vec3(0, 0, 0))
+  CreateParticles(12)
+end
+function Update(ms)
+  Do("move")
+  Gravity(-30 * u)
+  DoColor("cFade", Color(1, 1, 1, 1), 800, Color(1, 1, 1, 1), 400, Color(1, 1, 1, 0))
+  Do("expire", 1200)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+# Confetti: for 2 s scraps leave a band above the screen as wide as the
+# widest device, fall, sway and turn; each lives until it is below the
+# screen (4 s).
+CONFETTI_PARTICLES = """-- Confetti over the whole screen: for 2 s scraps of the colours below
+-- leave a band above the screen, as wide as the widest device, and fall,
+-- swaying and turning, below the screen's foot within 4 s; the system is
+-- done when the last has fallen.
+local u = kDeviceScale / 2
+local emitting = 2000
+local left = 2000 + 4000
+local rate = NewParticleGenerator()
+function Init()
+  SetNumParticles(200)
+  SetTexture("%(texture)s")
+  SetBlendMode(kBlendNormal)
+  InitColor("cSelect", %(colours)s)
+  InitPosition("vRange", Vec3(0, -20 * u, 0), Vec3(2048 * u, 0, 0))
+  InitVelocity("vRange", Vec3(-40 * u, 120 * u, 0), Vec3(40 * u, 220 * u, 0))
+  InitScale("fRange", %(scale)s)
+  InitExtra1("fRange", 0, 1)
+end
+function Update(ms)
+  if emitting > 0 then
+    CreateParticles(rate(%(rate)d, ms))
+    emitting = emitting - ms
+  end
+  Do("move")
+  Gravity(40 * u)
+  DoUp("vRotate", -1.5, 1.5)
+  Do("expire", 4000)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+
+END_OF_LEVEL_EFFECT = """-- A firework of venue %(venue)d's won level (written by
+-- tools/make-sample-level.py), at the caller's point: a flash and a ring of
+-- sparks in the venue's colour, gold and white. The level starts three.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/flash", start_scale = 0.5, end_scale = 3,
+    duration = 0.4, fadeout_point = 0.3 },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_end_of_level_%(venue)d.lua" },
+}
+"""
+
+END_OF_LEVEL_FULLSCREEN_EFFECT = """-- The celebration of venue %(venue)d's won level over the whole screen
+-- (written by tools/make-sample-level.py): confetti in the venue's colour,
+-- gold and white, and the fireworks' sound.
+sfx_list = {
+  { type = "sound", sound_name = "audio/sfx/fireworks.caf" },
+  { type = "particles", position = { x = 0, y = 0 }, particles_script = "fx/ps_end_of_level_%(venue)d_fullscreen.lua" },
+}
+"""
+
+END_OF_GAME_EFFECT = """-- A firework of the last wedding (written by tools/make-sample-level.py),
+-- at the caller's point: a flash, a ring of sparks of many colours and a
+-- ring of hearts. The level starts three.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/flash", start_scale = 0.5, end_scale = 4,
+    duration = 0.5, fadeout_point = 0.3 },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_end_of_game.lua" },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_end_of_game_hearts.lua" },
+}
+"""
+
+END_OF_GAME_FULLSCREEN_EFFECT = """-- The celebration of the last wedding over the whole screen (written by
+-- tools/make-sample-level.py): confetti of many colours and falling hearts,
+-- the fireworks' sound and the guests' cheer.
+sfx_list = {
+  { type = "sound", sound_name = "audio/sfx/fireworks.caf" },
+  { type = "sound", sound_name = "audio/sfx/crowd_cheer.caf" },
+  { type = "particles", position = { x = 0, y = 0 }, particles_script = "fx/ps_end_of_game_fullscreen.lua" },
+  { type = "particles", position = { x = 0, y = 0 }, particles_script = "fx/ps_end_of_game_hearts_fullscreen.lua" },
+}
+"""
+
+GOLD, WHITE = 0xFFD24A, 0xFFFFFF
+END_OF_GAME_COLOURS = [0xFF5A8C, 0xFFD24A, 0x5AC8FF, 0x8CE65A, 0xC88CFF, WHITE]
+# The venues whose levels can be won: the story's five and the shop's ten
+# (the map shows all fifteen).
+EFFECT_VENUES = range(1, len(VENUE_COLOURS) + 1)
+
+
+def write_lua(root, name, text):
+    with open(os.path.join(root, name), "w") as f:
+        f.write(text)
+
+
+def write_effects(root):
+    """The effect scripts the play starts, their particle systems and their
+    pictures."""
+    for name, w, h, rgb, kind, label in EFFECT_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    write_lua(root, "fx/fx_steam.lua", STEAM_EFFECT)
+    write_lua(root, "fx/ps_steam.lua", STEAM_PARTICLES)
+    write_lua(root, "fx/fx_bridezilla.lua", BRIDEZILLA_EFFECT)
+    write_lua(root, "fx/ps_bridezilla_anger.lua", BRIDEZILLA_ANGER_PARTICLES)
+    write_lua(root, "fx/ps_bridezilla_steam.lua", BRIDEZILLA_STEAM_PARTICLES)
+    for venue in EFFECT_VENUES:
+        colours = ", ".join(lua_colour(c) for c in (VENUE_COLOURS[venue - 1], GOLD, WHITE))
+        write_lua(root, "fx/fx_end_of_level_%d.lua" % venue, END_OF_LEVEL_EFFECT % {"venue": venue})
+        write_lua(root, "fx/ps_end_of_level_%d.lua" % venue, FIREWORK_PARTICLES % {"colours": colours})
+        write_lua(root, "fx/fx_end_of_level_%d_fullscreen.lua" % venue,
+                  END_OF_LEVEL_FULLSCREEN_EFFECT % {"venue": venue})
+        write_lua(root, "fx/ps_end_of_level_%d_fullscreen.lua" % venue,
+                  CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8, 1.4",
+                                        "rate": 60})
+    colours = ", ".join(lua_colour(c) for c in END_OF_GAME_COLOURS)
+    write_lua(root, "fx/fx_end_of_game.lua", END_OF_GAME_EFFECT)
+    write_lua(root, "fx/ps_end_of_game.lua", FIREWORK_PARTICLES % {"colours": colours})
+    write_lua(root, "fx/ps_end_of_game_hearts.lua", HEART_FIREWORK_PARTICLES)
+    write_lua(root, "fx/fx_end_of_game_fullscreen.lua", END_OF_GAME_FULLSCREEN_EFFECT)
+    write_lua(root, "fx/ps_end_of_game_fullscreen.lua",
+              CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8, 1.4", "rate": 80})
+    write_lua(root, "fx/ps_end_of_game_hearts_fullscreen.lua",
+              CONFETTI_PARTICLES % {"texture": "heart", "colours": lua_colour(WHITE), "scale": "0.6, 1.0",
+                                    "rate": 15})
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -1748,6 +2061,7 @@ def main():
     write_profiles_and_options(root)
     write_credits(root)
     write_hiscores(root)
+    write_effects(root)
 
 
 if __name__ == "__main__":

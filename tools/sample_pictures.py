@@ -1346,6 +1346,47 @@ def petal(p, s, frame, name):
     p.line([(w * 0.5, h * 0.2), (w * 0.5, h * 0.8)], lighter(s.rgb, 0.4), 0.8)
 
 
+def steam_puff(p, s, frame, name):
+    """A puff of steam: round clouds over a shade a little darker below,
+    pale, so that a particle's colour tints it."""
+    w, h = s.w, s.h
+    blobs = ((0.28, 0.6, 0.24), (0.52, 0.4, 0.3), (0.74, 0.6, 0.22), (0.5, 0.66, 0.26))
+    for cx, cy, r in blobs:
+        p.circle(w * cx, h * cy + h * 0.05, min(w, h) * r, darker(s.rgb, 0.15))
+    for cx, cy, r in blobs:
+        p.circle(w * cx, h * cy, min(w, h) * r, s.rgb)
+    p.circle(w * 0.44, h * 0.32, min(w, h) * 0.1, lighter(s.rgb, 0.6))
+
+
+def anger_mark(p, s, frame, name):
+    """The cartoon sign of a temper: four thick curved strokes, one in each
+    corner, bowed towards the middle, over a darker edge."""
+    w, h = s.w, s.h
+    r = min(w, h) * 0.3
+    for sx, sy in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
+        cx, cy = w / 2 + sx * r * 1.45, h / 2 + sy * r * 1.45
+        towards = math.degrees(math.atan2(-sy, -sx))
+        box = (cx - r, cy - r, cx + r, cy + r)
+        p.arc(*box, towards - 50, towards + 50, darker(s.rgb, 0.45), min(w, h) * 0.2)
+        p.arc(*box, towards - 46, towards + 46, s.rgb, min(w, h) * 0.13)
+
+
+def spark(p, s, frame, name):
+    """A twinkle: a four-pointed star with a bright core, pale, so that a
+    particle's colour tints it."""
+    w, h = s.w, s.h
+    p.star(w / 2, h / 2, min(w, h) * 0.5, min(w, h) * 0.13, s.rgb, points=4, turn=-90.0)
+    p.circle(w / 2, h / 2, min(w, h) * 0.2, lighter(s.rgb, 0.6))
+
+
+def confetti_piece(p, s, frame, name):
+    """A scrap of paper ribbon with a fold line, pale, so that a particle's
+    colour tints it."""
+    w, h = s.w, s.h
+    p.rect(0, 0, w, h, s.rgb, radius=min(w, h) * 0.2)
+    p.line([(w * 0.5, 0), (w * 0.5, h)], darker(s.rgb, 0.2), max(0.5, w * 0.08))
+
+
 def cross_icon(p, s, frame, name):
     w, h = s.w, s.h
     p.line([(w * 0.18, h * 0.18), (w * 0.82, h * 0.82)], darker(s.rgb, 0.4), w * 0.28)
@@ -1792,6 +1833,10 @@ DRAWINGS = [
     ("ui/heart", heart_icon),
     ("ui/wedding_planning/scoringheart*", heart_icon),
     ("fx/pedal", petal),
+    ("fx/steam", steam_puff),
+    ("fx/anger", anger_mark),
+    ("fx/spark", spark),
+    ("fx/confetti", confetti_piece),
     ("ui/cross", cross_icon),
     ("ui/chair*Icon", chair_icon),
     ("ui/iconAlone", alone_icon),

@@ -103,6 +103,15 @@ str OutroText(CV52::TStringTable* strings, const char* format, int venue, int le
   return strings->GetString(str::getFormatted(format, venue, level));
 }
 
+// The second speaker's text of a level, or the missing-entry text. Most
+// levels have none: a label that is absent is no fault here, so it is asked
+// for without the missing-label line.
+str OutroSecondSpeakerText(CV52::TStringTable* strings, int venue, int level) {
+  const str id = str::getFormatted("winTextPemma%d.%d", venue, level);
+  if (!strings || !strings->Has(id)) return str(kOutroMissingText);
+  return strings->GetString(id);
+}
+
 // A design length in device pixels, unrounded.
 float OutroUnits(float units) {
   return units * CV52::THandheldPlatform::GetDeviceScale() / TUnitGetLogicalUnitScale();
@@ -184,7 +193,7 @@ void TOutroWindow::PostChildrenInit(CV52::TWindowStyle& style) {
   const int32_t expertGoal = game ? game->GetScoreTable().mExpertScore : 0;
   // 5. The second speaker's text of this level.
   CV52::TStringTable* strings = Strings();
-  const str pemmaText = OutroText(strings, "winTextPemma%d.%d", venue, level);
+  const str pemmaText = OutroSecondSpeakerText(strings, venue, level);
   const bool secondSpeaker = pemmaText != kOutroMissingText;
   if (mLevelScore < goal) {
     // 6. Lost.

@@ -292,11 +292,14 @@ TEST_F(OutroTest, EachResultHasItsLayout) {
     EXPECT_EQ(Shown("expertBadge"), c.badge);
     CloseOutro();
   }
+  EXPECT_FALSE(Logged("Missing string")) << "level 1.1 has no line of the server, and needs none";
 }
 
 // Venue 2 with level index 0 is level "2.1", and its texts are those of
 // the keys formatted with 2 and 1; without a level window the level counts
-// as won and expert, with score 0.
+// as won and expert, with score 0. A level without the server's line is
+// the usual case: asking for it logs no missing text, and the line of
+// another level is not taken.
 TEST_F(OutroTest, TheLevelNumberAndTheTextKeysAreOneBased) {
   ASSERT_TRUE(StartContent());
   Ticks(3);
@@ -307,18 +310,33 @@ TEST_F(OutroTest, TheLevelNumberAndTheTextKeysAreOneBased) {
       "<Row><Cell><Data>winText2.1</Data></Cell><Cell><Data>Venue two, level one</Data></Cell></Row>"
       "<Row><Cell><Data>winText2.0</Data></Cell><Cell><Data>wrong</Data></Cell></Row>"
       "<Row><Cell><Data>winText1.1</Data></Cell><Cell><Data>wrong</Data></Cell></Row>"
+      "<Row><Cell><Data>winTextPemma2.0</Data></Cell><Cell><Data>wrong</Data></Cell></Row>"
+      "<Row><Cell><Data>winTextPemma1.1</Data></Cell><Cell><Data>wrong</Data></Cell></Row>"
       "</Table></Worksheet></Workbook>";
   ASSERT_GT(Strings()->MergeRows(rows.data(), rows.size()), 0u);
   TOutroWindow* outro = OpenOutro();
   ASSERT_NE(outro, nullptr);
   EXPECT_EQ(TextOf("level_number"), "2.1");
   EXPECT_EQ(TextOf("dialogBody"), "Venue two, level one");
-  EXPECT_TRUE(Logged("Missing string for label 'winTextPemma2.1'"));
+  EXPECT_FALSE(Shown("pemmaDialogBody"));
+  EXPECT_FALSE(Logged("Missing string")) << "no text of this level is missing";
   EXPECT_TRUE(outro->mWon);
   EXPECT_TRUE(outro->mExpert);
   EXPECT_EQ(outro->mLevelScore, 0);
   EXPECT_TRUE(ShowsPicture("rightImage", "ui/outro/brisel_expert"));
   EXPECT_TRUE(Shown("expertBadge"));
+  CloseOutro();
+
+  // With its own line the server speaks too.
+  const std::string pemma =
+      "<Workbook><Worksheet><Table>"
+      "<Row><Cell><Data>winTextPemma2.1</Data></Cell><Cell><Data>Venue two, the server</Data></Cell></Row>"
+      "</Table></Worksheet></Workbook>";
+  ASSERT_GT(Strings()->MergeRows(pemma.data(), pemma.size()), 0u);
+  ASSERT_NE(OpenOutro(), nullptr);
+  EXPECT_FALSE(Shown("dialogBody"));
+  EXPECT_EQ(TextOf("briselSpeechText"), "Venue two, level one");
+  EXPECT_EQ(TextOf("pemmaSpeechText"), "Venue two, the server");
 }
 
 // LevelLost reads the level's live score on every call; false without a

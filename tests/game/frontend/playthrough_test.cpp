@@ -6,7 +6,8 @@
 // preferences are checked. Every run is made twice and gives the same trace
 // (the scenario's touches, the screens, the sounds, the Lua texts, the
 // preference writes and the log lines, each with its tick) and the same
-// frames, byte for byte; no run logs a Lua error or a failed script.
+// frames, byte for byte; no run logs a Lua error, a failed script, an
+// effect script that did not run or a missing text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +72,7 @@ class Playthrough : public ::testing::Test {
   void TearDown() override { jxTestRemoveTree(mOut); }
 
   // Runs `body` on two fresh runs, one after the other, and compares them;
-  // each run must log no script failure.
+  // each run must log no script failure and no missing content.
   void TwiceAlike(const std::function<void(PlaythroughRun&)>& body) {
     SPlaythroughRecord records[2];
     for (int r = 0; r < 2; ++r) {

@@ -49,6 +49,18 @@ const char* const kEffectScripts[] = {
     "fx/pfx_stars_small.lua", "fx/pfx_stars_medium.lua", "fx/pfx_stars_large.lua", "fx/pfx_confetti_small.lua",
     "fx/fx_boost_to_the_dancefloor.lua", "fx/fx_planningreward.lua", "fx/fx_goal_reached.lua",
     "fx/fx_expert_goal_reached.lua", "fx/fx_lost_points.lua", "fx/fx_last_guest_foreground.lua"};
+// The effect scripts the play starts by name, whatever the level file says:
+// the couple's steam and outburst, and a won level's fireworks and
+// full-screen celebration, per venue the map shows, and the last wedding's.
+std::vector<std::string> SamplePlayEffectScripts() {
+  std::vector<std::string> scripts = {"fx/fx_steam.lua", "fx/fx_bridezilla.lua", "fx/fx_end_of_game.lua",
+                                      "fx/fx_end_of_game_fullscreen.lua"};
+  for (int venue = 1; venue <= 15; ++venue) {
+    scripts.push_back("fx/fx_end_of_level_" + std::to_string(venue) + ".lua");
+    scripts.push_back("fx/fx_end_of_level_" + std::to_string(venue) + "_fullscreen.lua");
+  }
+  return scripts;
+}
 const char* const kTextures[] = {
     "fx/flash", "fx/star", "fx/heart", "fx/heart2", "fx/pedal", "ui/cross", "ui/hintbg", "ui/chair1Icon",
     "ui/chair2Icon", "ui/iconAlone", "ui/tutorial_box_1", "objects/lastguest", "images/lovepotion",
@@ -251,8 +263,11 @@ TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
 // after the first update; the texts they name are in the string table.
 TEST_F(SampleLevel, EveryEffectScriptRunsAndTheFourKindsAreUsed) {
   std::map<std::string, int> kinds;
+  std::vector<std::string> scripts(std::begin(kEffectScripts), std::end(kEffectScripts));
+  for (const std::string& script : SamplePlayEffectScripts()) scripts.push_back(script);
   TDbgCapture log;
-  for (const char* script : kEffectScripts) {
+  for (const std::string& name : scripts) {
+    const char* script = name.c_str();
     TSpecialEffectsManager effects;
     SSpecialEffectScriptParams params;
     params.mPos = TVec2(300, 200);

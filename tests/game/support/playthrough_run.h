@@ -206,13 +206,22 @@ class PlaythroughRun : public THarnessScriptWorld {
   // screen that has gone must have given back.
   static int LiveWindows() { return TWindow::GetLiveCount(); }
   static size_t TouchHandlers() { return TTouchManager::GetInstance()->GetHandlerCount(); }
-  // The log lines that say a script failed.
+  // The log lines that say a script failed or content the game asked for
+  // is missing: a Lua error, a window or Lua global script that failed, a
+  // script that did not compile or run, an effect script that did not run
+  // (it is missing or broken) and a text missing from the string table.
   std::vector<std::string> ScriptFaults() const {
+    static const char* const kFaults[] = {
+        "Lua error",           "ERROR TWindowScript", "ERROR TLua",  "ERROR TScript", "ERROR Lua global",
+        "Failed to run script", "does not compile",   "did not run", "Missing string",
+    };
     std::vector<std::string> faults;
     for (const SLogLine& l : LogLines())
-      if (l.line.find("Lua error") != std::string::npos || l.line.find("ERROR TWindowScript") != std::string::npos ||
-          l.line.find("ERROR TLua") != std::string::npos)
-        faults.push_back(std::to_string(l.tick) + " " + l.line);
+      for (const char* fault : kFaults)
+        if (l.line.find(fault) != std::string::npos) {
+          faults.push_back(std::to_string(l.tick) + " " + l.line);
+          break;
+        }
     return faults;
   }
 
