@@ -1,6 +1,7 @@
 // Particle scripts from files and the particles' drawing, on Mesa: the fx/
-// folder rule, one indexed draw per texture, and quads read back where
-// MakeQuad2di puts them.
+// folder rule, one indexed draw per texture, quads read back where
+// MakeQuad2di puts them, and a picture smaller than its storage drawn
+// whole.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,6 +104,47 @@ TEST_F(ParticleDraw, EachTextureIsOneIndexedDrawAndQuadsLandWhereMade) {
   EXPECT_EQ(quad[1].mUV.x, 1.0f);
   EXPECT_EQ(quad[2].mUV.y, 1.0f);
   EXPECT_FLOAT_EQ(quad[2].mPosition.z, 0.1f);
+}
+
+// A picture of 12 x 6 lies in 16 x 8 of storage: the quad's corners are
+// the whole picture's, and the renderer maps them into the part of the
+// storage it fills. Its quarters, red, green / blue, white, each land on
+// their quarter of the quad.
+TEST_F(ParticleDraw, APictureFillingPartOfItsStorageIsDrawnWhole) {
+  Renderer();
+  const uint8_t quarters[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const uint8_t* c = quarters[(y >= 3 ? 2 : 0) + (x >= 6 ? 1 : 0)];
+      rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+    }
+  Add("quarters.png", jxtestimg::Png(12, 6, PNG_COLOR_TYPE_RGBA, 8, rgba));
+  Run("SetNumParticles(1) SetTexture('quarters.png') SetBlendMode(kBlendNormal)"
+      "InitPosition(Vec3(30, 30, 0)) CreateParticles(1)");
+  float window[4];
+  ASSERT_TRUE(mSystem->GetTexture(0)->GetUV(window, nullptr)) << "the picture fills part of its storage";
+  ASSERT_LT(window[2], 1.0f);
+  std::vector<TTransformedLitVert> quad(4);
+  mSystem->ForEach(0, [&](TParticle* p) { mSystem->MakeQuad2di(quad.data(), p, TVec2(0, 0)); });
+  EXPECT_EQ(quad[0].mUV.x, 0.0f);
+  EXPECT_EQ(quad[0].mUV.y, 0.0f);
+  EXPECT_EQ(quad[3].mUV.x, 1.0f);
+  EXPECT_EQ(quad[3].mUV.y, 1.0f);
+  // The quad spans x 23.5 .. 35.5 and y 26.5 .. 32.5: the pixels 23 .. 34
+  // across and, read back with rows from the top, 27 .. 32 down; the
+  // quarters meet between 29 and 30 each way. Each quarter's pixels next
+  // to the middle have its colour too: a picture drawn in part, stretched,
+  // would show its first quarter there.
+  Frame(TVec2(0, 0));
+  const struct {
+    uint32_t x, y, colour;
+  } expected[] = {
+      {23, 27, 0xFF0000FFu}, {28, 29, 0xFF0000FFu}, {30, 27, 0x00FF00FFu}, {34, 29, 0x00FF00FFu},
+      {23, 30, 0x0000FFFFu}, {28, 32, 0x0000FFFFu}, {30, 30, 0xFFFFFFFFu}, {34, 32, 0xFFFFFFFFu},
+      {22, 29, 0x000000FFu}, {35, 29, 0x000000FFu}, {28, 26, 0x000000FFu}, {28, 33, 0x000000FFu},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Pixel(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
 }
 
 TEST_F(ParticleDraw, OpaqueModesSwitchTheAlphaTestOffForGood) {

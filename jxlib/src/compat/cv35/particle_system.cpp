@@ -193,21 +193,19 @@ int32_t TParticleSystem::GetFreeCount() const {
   return n;
 }
 
-TParticleSystem::SQuadFrame TParticleSystem::QuadFrame(const TVec2& origin, const TVec2& size, const TVec2& uv0,
-                                                       const TVec2& uvSize) {
-  const float u1 = uv0.x + uvSize.x, v1 = uv0.y + uvSize.y;
+TParticleSystem::SQuadFrame TParticleSystem::QuadFrame(const TVec2& origin, const TVec2& size) {
   return SQuadFrame{TLanes{origin.x, origin.y, origin.x, origin.y}, TLanes{size.x, size.y, size.x, size.y},
-                    TLanes{uv0.x, uv0.y, u1, uv0.y}, TLanes{uv0.x, v1, u1, v1}};
+                    TLanes{0.0f, 0.0f, 1.0f, 0.0f}, TLanes{0.0f, 1.0f, 1.0f, 1.0f}};
 }
 
 void TParticleSystem::MakeQuad2di(TTransformedLitVert* out, const TParticle* p, const TVec2& origin) const {
-  WriteQuad(out, p, QuadFrame(origin, mTextureSize, mUV0, mUVSize));
+  WriteQuad(out, p, QuadFrame(origin, mTextureSize));
 }
 
 uint32_t TParticleSystem::WriteQuads(int layer, TTransformedLitVert* out, const TVec2& origin) const {
   if (layer < 0 || static_cast<size_t>(layer) >= mHeads.size()) return 0;
   // What every particle's quad shares, kept in registers.
-  const SQuadFrame frame = QuadFrame(origin, mTextureSize, mUV0, mUVSize);
+  const SQuadFrame frame = QuadFrame(origin, mTextureSize);
   const int32_t* const next = mNext.data();
   const char* const records = reinterpret_cast<const char*>(mParticles);
   const size_t stride = static_cast<size_t>(mStride);
@@ -259,15 +257,6 @@ void TParticleSystem::Draw2d(const TVec2& origin) {
     if ((mode == TEffect::kBlendOff || mode == TEffect::kBlendReplace) && effect->mAlphaTest != 0) {
       effect->mAlphaTest = 0;
       effect->mDirty = true;
-    }
-    float uv[4];
-    bool rotated = false;
-    if (texture->GetUV(uv, &rotated)) {
-      mUV0 = TVec2(uv[0], uv[1]);
-      mUVSize = TVec2(uv[2], uv[3]);
-    } else {
-      mUV0 = TVec2(0.0f, 0.0f);
-      mUVSize = TVec2(1.0f, 1.0f);
     }
     const uint32_t vertices = WriteQuads(static_cast<int>(layer), mVertBuffer.get(), origin);
     renderer->DrawIndexedVertices(TRenderer::kTriangles, TVertexSet(mVertBuffer.get(), vertices), mIndices.get(),

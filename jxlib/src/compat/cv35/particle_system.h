@@ -59,7 +59,11 @@ class TParticleSystem {
   // Draws every live particle offset by `origin`, inside a 2D pass.
   void Draw2d(const CV52::TVec2& origin);
   // One particle's four vertices: corners (0, 0), (1, 0), (0, 1), (1, 1) of
-  // the quad of the last texture's size x mScale, oriented by mUp.
+  // the quad of the last texture's size x mScale, oriented by mUp. The
+  // corners are also the texture coordinates, over the whole image: where
+  // an image fills only part of its storage (a size that is no power of
+  // two, a piece of an atlas), the draw cache maps them into that part, as
+  // it does for every vertex set drawn.
   void MakeQuad2di(CV52::TTransformedLitVert* out, const TParticle* particle, const CV52::TVec2& origin) const;
   // MakeQuad2di for the particles of `layer`'s list, newest first, written
   // one after the other from `out` (room for 4 vertices a particle);
@@ -137,8 +141,7 @@ class TParticleSystem {
     TLanes mUV01;    // corners 0 and 1: (u, v, u, v)
     TLanes mUV23;    // corners 2 and 3
   };
-  static SQuadFrame QuadFrame(const CV52::TVec2& origin, const CV52::TVec2& size, const CV52::TVec2& uv0,
-                              const CV52::TVec2& uvSize);
+  static SQuadFrame QuadFrame(const CV52::TVec2& origin, const CV52::TVec2& size);
   static void Store(char* to, TLanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
   // The lanes with the sign bits of `signs` flipped: an exact negation.
   static TLanes SignFlip(TLanes lanes, TLanes signs) {
@@ -189,9 +192,6 @@ class TParticleSystem {
     Store(to + 64, __builtin_shufflevector(frame.mUV23, bottom, 0, 1, 6, 7));      // u2 v2 x3 y3
     Store(to + 80, __builtin_shufflevector(depthColor, frame.mUV23, 0, 1, 6, 7));  // z c u3 v3
   }
-  // The texture-coordinate window of the texture being drawn.
-  CV52::TVec2 mUV0{0.0f, 0.0f};
-  CV52::TVec2 mUVSize{1.0f, 1.0f};
 };
 
 }  // namespace CV35
