@@ -145,7 +145,7 @@ amber; 03 about to give up, red), and what goes in or comes of it:
     food/item_tray                  40 x 14   c8cdd7 disc  (under a carried item)
 
 The head table and its couple (write_head_table):
-    tables/tables_head             240 x 100  f5dcb4 box   HEAD  (the planning's default head table)
+    tables/tables_head             146 x 100  f5dcb4 box   HEAD  (the planning's default head table)
     tables/bridaltable_03_x4       300 x 100  f0c8a0 box   HEAD4 (its four-seat form)
     tables/bridaltable_03_x4_chair 120 x 40   be8c64 box   CC    (the couple's chair)
     tables/gift_table               96 x 64   c8a0dc box   GIFT
@@ -154,6 +154,11 @@ The head table and its couple (write_head_table):
     characters/couples/groom00/groom00_1 .. _4   animations, 2  48 x 112 303040 box  1..2
     characters/couples/bridezilla/bridezilla     animation,  2  48 x 112 b4ff3c box  1..2
     characters/couples/couple_dance/couple_dance animation,  2  96 x 112 ffb4dc box  1..2
+    The couple's frames at the head table (the bride's, her outburst's and
+    the groom's, of every couple) show the figure down to the far edge of
+    the table's top, 18 rows down its picture, and their registration point
+    is 10 rows below the frame's top centre (write_couple_animation); their
+    strips keep the whole figures.
     audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
 
 The wedding crashers and the exit sign, and the crasher level game1.5.lua
@@ -401,14 +406,20 @@ def write_png(path, rows):
         f.write(png)
 
 
-def write_animation(root, name, frames, fw, fh, colours, kind, top=False):
+def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=None, reg=None):
+    """The strip of `frames` pictures of fw x fh and its description. Each
+    frame shows its picture's top `shown` rows (all by default); `reg` is
+    the registration point (x, y) in the frame, by default its bottom centre
+    (its top centre with `top`)."""
     strip = sample_pictures.Image.new("RGBA", (fw * frames, fh))
     for i in range(frames):
         strip.paste(render(name, shape(fw, fh, colours[i % len(colours)], kind, str(i + 1)), i), (i * fw, 0))
     base = os.path.basename(name)
     write_png(os.path.join(root, name + ".png"), strip)
+    shown = fh if shown is None else shown
+    regx, regy = reg if reg is not None else (fw // 2, 0 if top else fh)
     frame_list = "".join(
-        '<frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' % (i * fw, fw, fh, fw // 2, 0 if top else fh)
+        '<frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' % (i * fw, fw, shown, regx, regy)
         for i in range(frames))
     xml = ('<sequence name="%s" source="%s.psd"><img name="%s.png" w="%d" h="%d"/><framelist>%s</framelist>'
            '</sequence>\n' % (base, base, base, fw * frames, fh, frame_list))
@@ -605,6 +616,15 @@ dofile("scripts/game1.1.lua")
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
+-- Where the tutorial's boxes stand. The welcome shows beside the planner's
+-- opening talk, which takes the bottom of the screen, so it stands at the
+-- top for its few seconds; the others stand at the bottom, where the talk
+-- was, so that the couple behind the head table stay in sight, and the
+-- speech bubble a little to the right, clear of the guest the hand shows.
+local TOP_X, TOP_Y = 180, 20
+local BOTTOM_X, BOTTOM_Y = 190, 470
+local BUBBLE_X, BUBBLE_Y = 300, 460
+
 local function HoldEverything()
   PauseRequests()
   PauseWaitress()
@@ -647,7 +667,7 @@ TutorialSteps = {
       HoldEverything()
       HideArrows()
       SetTextBoxType("textBox")
-      TextBox(180, 20, "tutorialWelcome", 3000)
+      TextBox(TOP_X, TOP_Y, "tutorialWelcome", 3000)
       PlaceArrowDirection(200, 430, "right")
     end,
     triggers = {
@@ -661,7 +681,7 @@ TutorialSteps = {
       HideArrows()
       EnableTouchDown()
       SetTextBoxType("speechBubble")
-      TextBoxWithDelay(180, 20, "tutorialPickGuest", 600000, 500)
+      TextBoxWithDelay(BUBBLE_X, BUBBLE_Y, "tutorialPickGuest", 600000, 500)
       PlaceTutorialHand(140, 520, 300, 330)
     end,
     triggers = {
@@ -674,7 +694,7 @@ TutorialSteps = {
       HideTutorialHand()
       UnlockDroppingInChairs()
       SetTextBoxType("textBox")
-      TextBox(180, 20, "tutorialDrag", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialDrag", 0)
     end,
     triggers = {
       { condition = "GUEST_OVER_CHAIR", next = "dropGuest" },
@@ -700,7 +720,7 @@ TutorialSteps = {
       RestrictServerPickUpToGiftsOnly()
       PlaceArrowEntity("GUEST")
       PlaceArrowEntity("BRISEL")
-      TextBox(180, 20, "tutorialPlanner", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialPlanner", 0)
     end,
     triggers = {
       { condition = "WAITRESS_SELECTED", parameter = "PLANNER", next = "server" },
@@ -712,7 +732,7 @@ TutorialSteps = {
       Note("server")
       HideArrows()
       UnpauseWaitress()
-      TextBox(180, 20, "tutorialServer", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialServer", 0)
     end,
     triggers = {
       { condition = "WAITRESS_SELECTED", parameter = "SERVER", next = "finish" },
@@ -722,7 +742,7 @@ TutorialSteps = {
     action = function()
       Note("finish")
       ReleaseEverything()
-      TextBox(180, 20, "tutorialDone", 3000)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialDone", 3000)
     end,
     triggers = {
       { condition = "TEXTBOX_TIMEUP", next = "finished" },
@@ -795,19 +815,46 @@ def write_tutorial_level(content):
 # The head table and its couple: the planning's default head table and its
 # four-seat form, the couple's characters (number 0, the profile's default),
 # the thought bubble, the gift table and the couple's sounds.
+#
+# The level stands the head table with its bottom centre at (620, 170), near
+# the back wall, and places the couple from the table's top-left corner:
+# the bride 40 units right and 38 up, the groom 106 right and 40 up. Their
+# figures are 112 high: standing there on their feet they would be drawn
+# above the screen. So the couple stand behind the table instead: each
+# frame of theirs shows the figure only down to the far edge of the table's
+# top (HEAD_TABLE_EDGE rows down its picture), the table hiding the rest,
+# and is hung from a point COUPLE_REG_Y rows below its top, which keeps
+# their heads on screen. The strips keep the whole figures (the
+# invitation's photo shows them whole). The table is as wide as the couple
+# side by side with a candle at each end, so that they stand at its middle.
 COUPLE_SOUNDS = ["bridezilla", "bride_groom_sad", "kissing"]
+HEAD_TABLE_SIZE = (146, 100)
+HEAD_TABLE_EDGE = round(HEAD_TABLE_SIZE[1] * sample_pictures.HEAD_TABLE_EDGE)
+COUPLE_FRAME = (48, 112)
+COUPLE_REG_Y = 10
+# How far above the table's top edge the level places each of them.
+COUPLE_RAISE = {"bride": 38, "groom": 40}
+
+
+def write_couple_animation(root, who, name, frames, rgb):
+    """One state of the bride (her outburst included) or the groom as the
+    head table shows it: the figure down to the table's far edge."""
+    fw, fh = COUPLE_FRAME
+    write_animation(root, name, frames, fw, fh, [rgb], "box",
+                    shown=COUPLE_RAISE[who] + COUPLE_REG_Y + HEAD_TABLE_EDGE, reg=(fw // 2, COUPLE_REG_Y))
 
 
 def write_head_table(root):
-    write_png(os.path.join(root, "tables/tables_head.png"), shape(240, 100, 0xF5DCB4, "box", "HEAD"))
-    write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, 100, 0xF0C8A0, "box", "HEAD4"))
+    w, h = HEAD_TABLE_SIZE
+    write_png(os.path.join(root, "tables/tables_head.png"), shape(w, h, 0xF5DCB4, "box", "HEAD"))
+    write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, h, 0xF0C8A0, "box", "HEAD4"))
     write_png(os.path.join(root, "tables/bridaltable_03_x4_chair.png"), shape(120, 40, 0xBE8C64, "box", "CC"))
     write_png(os.path.join(root, "tables/gift_table.png"), shape(96, 64, 0xC8A0DC, "box", "GIFT"))
     write_png(os.path.join(root, "ui/thoughtballoon.png"), shape(300, 120, 0xFFFFFF, "box", "THINK"))
     for who, rgb in (("bride", 0xF8F0FF), ("groom", 0x303040)):
         for k in range(1, 5):
-            write_animation(root, "characters/couples/%s00/%s00_%d" % (who, who, k), 2, 48, 112, [rgb], "box")
-    write_animation(root, "characters/couples/bridezilla/bridezilla", 2, 48, 112, [0xB4FF3C], "box")
+            write_couple_animation(root, who, "characters/couples/%s00/%s00_%d" % (who, who, k), 2, rgb)
+    write_couple_animation(root, "bride", "characters/couples/bridezilla/bridezilla", 2, 0xB4FF3C)
     write_animation(root, "characters/couples/couple_dance/couple_dance", 2, 96, 112, [0xFFB4DC], "box")
     first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS)
     for i, name in enumerate(COUPLE_SOUNDS):
@@ -1422,8 +1469,8 @@ def write_wedding_preparation(root):
     for n in range(1, 11):
         for who, rgb in (("bride", planning_bride_colour(n)), ("groom", planning_groom_colour(n))):
             for k in range(1, 5):
-                write_animation(root, "characters/couples/%s%02d/%s%02d_%d" % (who, n, who, n, k), 1, 48, 112,
-                                [rgb], "box")
+                write_couple_animation(root, who, "characters/couples/%s%02d/%s%02d_%d" % (who, n, who, n, k), 1,
+                                       rgb)
     for i, name in enumerate(PLANNING_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
     for level, right in sorted(PLANNING_RIGHT.items()):

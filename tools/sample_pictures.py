@@ -619,25 +619,35 @@ def loveseat(p, s, frame, name):
         p.rect(w * x, h * 0.8, w * (x + 0.04), h, darker(s.rgb, 0.5))
 
 
+# How far down the head table's picture the far edge of its top runs, as a
+# share of its height: the couple stand behind that edge (the generator
+# shows their figures down to it), so what stands on the table stays below
+# it or beside them.
+HEAD_TABLE_EDGE = 0.18
+
+
 def long_table(p, s, frame, name):
     """The head table: a long table with a cloth of its colour, a garland
-    along its front, candles and the couple's glasses on top."""
+    along its front, a candle at each end and the couple's glasses on top."""
     w, h = s.w, s.h
-    p.rect(0, h * 0.18, w, h * 0.42, darker(s.rgb, 0.35), radius=h * 0.08)
-    p.rect(w * 0.005, h * 0.19, w * 0.995, h * 0.41, lighter(s.rgb, 0.3), radius=h * 0.08)
+    edge = HEAD_TABLE_EDGE
+    p.rect(0, h * edge, w, h * 0.42, darker(s.rgb, 0.35), radius=h * 0.08)
+    p.rect(w * 0.005, h * (edge + 0.01), w * 0.995, h * 0.41, lighter(s.rgb, 0.3), radius=h * 0.08)
     p.rect(w * 0.01, h * 0.34, w * 0.99, h * 0.98, s.rgb, darker(s.rgb, 0.35), 1.0, radius=h * 0.04)
     for k in range(9):
         x = w * (0.05 + 0.1125 * k)
         p.arc(x, h * 0.3, x + w * 0.1125, h * 0.5, 0, 180, 0x5A9646, max(1.0, h * 0.04))
         p.circle(x, h * 0.4, h * 0.045, 0xFF6E96 if k % 2 else 0xFFFFFF)
-    for x in (0.12, 0.88):
-        p.rect(w * x - 1.5, h * 0.02, w * x + 1.5, h * 0.22, 0xFFF8E6)
-        p.ellipse(w * x - 1.5, -h * 0.04, w * x + 1.5, h * 0.04, 0xFFC83C)
-    for x in (0.42, 0.58):
-        p.poly([(w * x - 3, h * 0.06), (w * x + 3, h * 0.06), (w * x + 0.6, h * 0.18), (w * x - 0.6, h * 0.18)],
+    # The candles at the ends, clear of the couple behind the middle.
+    for x in (0.05, 0.95):
+        p.rect(w * x - 1.5, h * 0.04, w * x + 1.5, h * 0.26, 0xFFF8E6)
+        p.ellipse(w * x - 1.5, -h * 0.02, w * x + 1.5, h * 0.06, 0xFFC83C)
+    # The glasses stand on the top in front of the couple.
+    for x in (0.4, 0.6):
+        p.poly([(w * x - 3, h * 0.21), (w * x + 3, h * 0.21), (w * x + 0.6, h * 0.29), (w * x - 0.6, h * 0.29)],
                0xFFF3B4, 0xB4A064, 0.5)
-        p.line([(w * x, h * 0.18), (w * x, h * 0.26)], 0xB4A064, 0.6)
-    p.heart(w * 0.5, h * 0.25, h * 0.12, 0xE63C64)
+        p.line([(w * x, h * 0.29), (w * x, h * 0.34)], 0xB4A064, 0.6)
+    p.heart(w * 0.5, h * 0.7, h * 0.14, 0xE63C64)
 
 
 def small_table(p, s, top_colour=None):

@@ -8,6 +8,15 @@ dofile("scripts/game1.1.lua")
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
+-- Where the tutorial's boxes stand. The welcome shows beside the planner's
+-- opening talk, which takes the bottom of the screen, so it stands at the
+-- top for its few seconds; the others stand at the bottom, where the talk
+-- was, so that the couple behind the head table stay in sight, and the
+-- speech bubble a little to the right, clear of the guest the hand shows.
+local TOP_X, TOP_Y = 180, 20
+local BOTTOM_X, BOTTOM_Y = 190, 470
+local BUBBLE_X, BUBBLE_Y = 300, 460
+
 local function HoldEverything()
   PauseRequests()
   PauseWaitress()
@@ -50,7 +59,7 @@ TutorialSteps = {
       HoldEverything()
       HideArrows()
       SetTextBoxType("textBox")
-      TextBox(180, 20, "tutorialWelcome", 3000)
+      TextBox(TOP_X, TOP_Y, "tutorialWelcome", 3000)
       PlaceArrowDirection(200, 430, "right")
     end,
     triggers = {
@@ -64,7 +73,7 @@ TutorialSteps = {
       HideArrows()
       EnableTouchDown()
       SetTextBoxType("speechBubble")
-      TextBoxWithDelay(180, 20, "tutorialPickGuest", 600000, 500)
+      TextBoxWithDelay(BUBBLE_X, BUBBLE_Y, "tutorialPickGuest", 600000, 500)
       PlaceTutorialHand(140, 520, 300, 330)
     end,
     triggers = {
@@ -77,7 +86,7 @@ TutorialSteps = {
       HideTutorialHand()
       UnlockDroppingInChairs()
       SetTextBoxType("textBox")
-      TextBox(180, 20, "tutorialDrag", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialDrag", 0)
     end,
     triggers = {
       { condition = "GUEST_OVER_CHAIR", next = "dropGuest" },
@@ -103,7 +112,7 @@ TutorialSteps = {
       RestrictServerPickUpToGiftsOnly()
       PlaceArrowEntity("GUEST")
       PlaceArrowEntity("BRISEL")
-      TextBox(180, 20, "tutorialPlanner", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialPlanner", 0)
     end,
     triggers = {
       { condition = "WAITRESS_SELECTED", parameter = "PLANNER", next = "server" },
@@ -115,7 +124,7 @@ TutorialSteps = {
       Note("server")
       HideArrows()
       UnpauseWaitress()
-      TextBox(180, 20, "tutorialServer", 0)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialServer", 0)
     end,
     triggers = {
       { condition = "WAITRESS_SELECTED", parameter = "SERVER", next = "finish" },
@@ -125,7 +134,7 @@ TutorialSteps = {
     action = function()
       Note("finish")
       ReleaseEverything()
-      TextBox(180, 20, "tutorialDone", 3000)
+      TextBox(BOTTOM_X, BOTTOM_Y, "tutorialDone", 3000)
     end,
     triggers = {
       { condition = "TEXTBOX_TIMEUP", next = "finished" },

@@ -164,7 +164,7 @@ TEST_F(SampleCouple, TheHeadTableStandsAtItsPlaceWithTheLevelsGoalsItsCoupleAndT
   // The planning's default picture, its bottom centre at (620, 170), and
   // its rectangle an obstacle.
   ASSERT_NE(head.mTexture, nullptr);
-  EXPECT_EQ(head.mTexture->GetWidth(), 240u);
+  EXPECT_EQ(head.mTexture->GetWidth(), 146u);
   TRect rect;
   head.GetSpriteRect(&rect, 0);
   EXPECT_NEAR(rect.bottom, Y(170), 1);
