@@ -796,6 +796,7 @@ TUTORIAL_TEXTS = [
     ("tutorialPlanner", "Well done! Now tap the planner."),
     ("tutorialServer", "Now tap the server: she brings what the guests ask for."),
     ("tutorialDone", "You are ready. Have a lovely wedding!"),
+    ("noteText1.4", "Let me show you how a wedding runs."),
 ]
 
 

@@ -311,7 +311,7 @@ TEST_F(SampleLevel, EveryEffectScriptRunsAndTheFourKindsAreUsed) {
 // The texts the level reads from the string table, and the screens it
 // opens and hands over to.
 TEST_F(SampleLevel, TheLevelsTextsAndScreensAreThere) {
-  for (const char* id : {"lastGuestSign", "tutorialIntro", "noteText1.1", "noteText1.2", "noteText1.3",
+  for (const char* id : {"lastGuestSign", "tutorialIntro", "noteText1.1", "noteText1.2", "noteText1.3", "noteText1.4", "noteText1.5",
                          "arcadeNoteText1", "lastGuest", "scoreCombo", "scoreBonus", "scoreFavor",
                          "scoreWeddingCrashing"})
     EXPECT_NE(Text(id), "#####") << id;
