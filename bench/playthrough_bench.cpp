@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_main.h"
 #include "game/support/playthrough_run.h"
@@ -78,6 +79,7 @@ struct SFigures {
   uint64_t drawNs = 0;
   uint64_t worstNs = 0;
   std::string worstWhat;
+  std::vector<std::string> slowFrames;  // every frame above the 60 Hz frame
 };
 
 // The play-through run with each tick and its drawing timed.
@@ -115,6 +117,7 @@ class TTimedPlaythrough : public leveltest::PlaythroughRun {
     f.drawNs = mDrawNs;
     f.worstNs = mWorstNs;
     f.worstWhat = mWorstWhat;
+    f.slowFrames = mSlowFrames;
     Stop();
     return f;
   }
@@ -139,12 +142,16 @@ class TTimedPlaythrough : public leveltest::PlaythroughRun {
     const uint64_t drawNs = NsSince(drawBegin);
     mKindNs[kind] += tickNs;
     mDrawNs += drawNs;
+    const bool slow = double(tickNs + drawNs) * 1e-6 > kFrameMs;
+    if (!slow && tickNs + drawNs <= mWorstNs) return;
+    const std::string what = std::string(kKindNames[kind]) + " (tick " + std::to_string(mTick) + ", " + before +
+                             (after != before ? " to " + after : std::string()) + ", tick " +
+                             std::to_string(double(tickNs) * 1e-6) + " ms, drawing " +
+                             std::to_string(double(drawNs) * 1e-6) + " ms)";
+    if (slow) mSlowFrames.push_back(what);
     if (tickNs + drawNs > mWorstNs) {
       mWorstNs = tickNs + drawNs;
-      mWorstWhat = std::string(kKindNames[kind]) + " (tick " + std::to_string(mTick) + ", " + before +
-                   (after != before ? " to " + after : std::string()) + ", tick " +
-                   std::to_string(double(tickNs) * 1e-6) + " ms, drawing " + std::to_string(double(drawNs) * 1e-6) +
-                   " ms)";
+      mWorstWhat = what;
     }
   }
 
@@ -166,6 +173,7 @@ class TTimedPlaythrough : public leveltest::PlaythroughRun {
   uint64_t mDrawNs = 0;
   uint64_t mWorstNs = 0;
   std::string mWorstWhat;
+  std::vector<std::string> mSlowFrames;
 };
 
 double Share(uint64_t ns, double wallS) { return wallS > 0 ? 100.0 * double(ns) * 1e-9 / wallS : 0; }
@@ -209,6 +217,9 @@ void Playthrough(benchmark::State& state) {
               ticksNs > 0 ? gameS / (double(ticksNs) * 1e-9) : 0.0);
   std::printf("Playthrough: worst frame %.2f ms against %.1f ms: %s: %s\n", double(f.worstNs) * 1e-6, kFrameMs,
               f.worstWhat.c_str(), double(f.worstNs) * 1e-6 <= kFrameMs ? "ok" : "MISSED");
+  std::printf("Playthrough: %zu frame(s) above %.1f ms\n", f.slowFrames.size(), kFrameMs);
+  for (const std::string& slow : f.slowFrames) std::printf("Playthrough:   %s\n", slow.c_str());
+  state.counters["frames_over_60hz"] = double(f.slowFrames.size());
 }
 
 const bool kRegistered = [] {

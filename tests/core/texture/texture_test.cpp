@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/debug.h"
 #include "core/platform.h"
 #include "core/render/recorder/glrecorder.h"
+#include "core/render/renderer.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "support/gl_test_support.h"
@@ -180,6 +182,77 @@ TEST_F(TextureTest, UnlockOfATextureWithoutAlphaMakesEveryPixelOpaque) {
   px[5] = TColor32(0x00405060u);
   t->Unlock();
   EXPECT_EQ(ReadImage(t)[5], 0xFF405060u);
+}
+
+// A texture written again and again through write-only locks (a text cache
+// redrawn each frame) is sent to GL only where it holds or held something:
+// what it shows must still be exactly the last write, blank elsewhere,
+// whatever reached the storage in between by other ways.
+TEST_F(TextureTest, WriteOnlyLocksShowExactlyTheLastWriteWhateverCameBefore) {
+  Renderer();
+  constexpr uint32_t kSide = 64;
+  for (bool clearAtCreation : {true, false}) {
+    SCOPED_TRACE(clearAtCreation ? "cleared at creation" : "not cleared at creation");
+    auto t = TSurfaceTexture::Create(kSide, kSide, true, TTexture::kTypePlain, true, clearAtCreation, str());
+    ASSERT_TRUE(t);
+    // Another texture's lock leaves its words behind in memory a later lock
+    // may reuse.
+    auto other = Filled(kSide * 2, kSide, 0xFF123456u);
+    const struct {
+      const char* what;
+      std::function<void()> before;  // what reaches the storage before the lock
+      int x, y, w, h;                // the box the lock writes (w 0: nothing)
+    } steps[] = {
+        {"a first spot", [] {}, 5, 5, 2, 2},
+        {"the spot moved far", [] {}, 40, 50, 3, 1},
+        {"nothing written", [] {}, 0, 0, 0, 0},
+        {"a spot in a corner", [] {}, 63, 63, 1, 1},
+        {"after a fill through GL", [&] { t->GetTextureData()->FillRect(0, 0, 64, 64, TColor(1, 0, 0, 1)); }, 10, 10,
+         4, 4},
+        {"after pixels uploaded whole",
+         [&] {
+           std::vector<TColor32> px(kSide * kSide, TColor32(0xFF00FF00u));
+           t->GetTextureData()->FillSurface(kSide, kSide, px.data());
+         },
+         20, 30, 5, 2},
+        {"after another texture was locked and written",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(other->Lock(&px, &pitch, TTexture::kLockReadWrite));
+           px[3] = TColor32(0xFFABCDEFu);
+           other->Unlock();
+         },
+         0, 0, 64, 1},
+        {"after being drawn into as a render target",
+         [&] {
+           TRenderer* renderer = TRenderer::Peek();
+           ASSERT_TRUE(renderer && renderer->BeginRenderTarget(t));
+           renderer->FillRect(TURect(0, 0, 63, 63), TColor(0, 0, 1, 1), nullptr);
+           renderer->EndRenderTarget();
+         },
+         1, 60, 2, 2},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.before();
+      TColor32* px = nullptr;
+      uint32_t pitch = 0;
+      ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockWriteOnly));
+      for (uint32_t i = 0; i < kSide * kSide; ++i)
+        ASSERT_EQ(px[(i / kSide) * pitch + i % kSide].mColor, 0u) << "a write-only lock hands out blank words";
+      for (int y = step.y; y < step.y + step.h; ++y)
+        for (int x = step.x; x < step.x + step.w; ++x) px[y * pitch + x] = TColor32(0x80402010u);
+      t->Unlock();
+      const std::vector<uint32_t> image = ReadImage(t);
+      ASSERT_EQ(image.size(), size_t{kSide} * kSide);
+      for (int y = 0; y < int(kSide); ++y)
+        for (int x = 0; x < int(kSide); ++x) {
+          const bool in = x >= step.x && x < step.x + step.w && y >= step.y && y < step.y + step.h;
+          ASSERT_EQ(image[y * kSide + x], in ? 0x80402010u : 0u) << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST_F(TextureTest, LockWithoutPointersFailsWithOneLine) {
