@@ -91,6 +91,32 @@ TEST_F(CachedText, ReleaseCachesDropsEveryCacheAndIsTheMemoryWarningHook) {
   EXPECT_EQ(TEngineServices::Get().GetLifecycleHooks().releaseTextCaches, nullptr);
 }
 
+TEST_F(CachedText, TheCacheOfATextThatEndedServesTheNextOfItsSizeWithTheSamePixels) {
+  Renderer();
+  auto keep = Make("K");  // a text still shown: spares are kept only while texts live
+  auto wide = Make("WWWW", TColor(0, 0, 1, 1));
+  Frame(*wide);
+  const TTexture* given = wide->GetCache().get();
+  ASSERT_TRUE(given);
+  wide.reset();
+  auto next = Make("i");
+  Frame(*next);
+  EXPECT_EQ(next->GetCache().get(), given) << "the ended text's cache is taken";
+  const std::vector<uint32_t> reused = ReadTexture(next->GetCache());
+  // The same text in a texture made for it: no trace of the wide text.
+  auto fresh = Make("i");
+  Frame(*fresh);
+  ASSERT_NE(fresh->GetCache().get(), given);
+  EXPECT_EQ(ReadTexture(fresh->GetCache()), reused);
+  // A cache of another size is never handed over.
+  next.reset();
+  auto larger = std::make_unique<TCachedTextGraphic>(str("i"), 120, 30, 0, str(kFont), 20, TColor(1, 0, 0, 1));
+  Frame(*larger);
+  ASSERT_TRUE(larger->GetCache());
+  EXPECT_NE(larger->GetCache().get(), given);
+  EXPECT_EQ(larger->GetCache()->GetWidth(), 128u);
+}
+
 TEST_F(CachedText, TheCacheIsAPowerOfTwoAnd16BitWhenAsked) {
   Renderer();
   for (bool sixteen : {false, true}) {

@@ -1,6 +1,7 @@
 #include "core/text/cached_text_graphic.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/config.h"
 #include "core/image/image.h"
@@ -18,6 +19,50 @@ namespace {
 struct SCachedTextGraphics {
   std::set<TCachedTextGraphic*> mLive;
 };
+
+// Caches given up by texts that ended, kept for the next text of the same
+// cache size: a text made for a moment (a score that pops up, a notice)
+// would otherwise have a texture of up to megabytes made, cleared and
+// freed each time. Each is drawn over whole (its lock clears it) before it
+// shows anything again.
+struct SSpareTextCaches {
+  static constexpr size_t kMax = 2;
+  struct SSpare {
+    std::shared_ptr<TTexture> mTexture;
+    bool mSixteenBit;
+  };
+  std::vector<SSpare> mSpares;
+};
+
+SSpareTextCaches& SpareCaches() { return TEngineServices::Get().mProcessState.Get<SSpareTextCaches>(); }
+
+bool SixteenBitCaches() { return TConfig::IsEnabled(str(TConfig::kUse16bitTextSurfaces)); }
+
+// Keeps a cache, in place of the oldest spare when full. The renderer may
+// still name it as the last texture drawn; what GetCache handed out is the
+// graphic's only while the graphic lives.
+void GiveBackCache(std::shared_ptr<TTexture>& cache) {
+  if (cache) {
+    std::vector<SSpareTextCaches::SSpare>& spares = SpareCaches().mSpares;
+    if (spares.size() >= SSpareTextCaches::kMax) spares.erase(spares.begin());
+    spares.push_back({std::move(cache), SixteenBitCaches()});
+  }
+  cache.reset();
+}
+
+std::shared_ptr<TTexture> TakeSpareCache(uint32_t width, uint32_t height) {
+  std::vector<SSpareTextCaches::SSpare>& spares = SpareCaches().mSpares;
+  const bool sixteen = SixteenBitCaches();
+  for (auto it = spares.end(); it != spares.begin();) {
+    --it;
+    if (it->mSixteenBit == sixteen && it->mTexture->GetWidth() == width && it->mTexture->GetHeight() == height) {
+      std::shared_ptr<TTexture> taken = std::move(it->mTexture);
+      spares.erase(it);
+      return taken;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -37,7 +82,9 @@ TCachedTextGraphic::TCachedTextGraphic(const str& text, uint32_t width, uint32_t
 TCachedTextGraphic::~TCachedTextGraphic() {
   std::set<TCachedTextGraphic*>& live = AllInstances();
   live.erase(this);
-  mCache.reset();
+  GiveBackCache(mCache);
+  // With no text left, no cache is kept for the next.
+  if (live.empty()) SpareCaches().mSpares.clear();
   TLifecycleHooks& hooks = TEngineServices::Get().GetLifecycleHooks();
   if (live.empty() && hooks.releaseTextCaches == &TCachedTextGraphic::ReleaseCaches)
     hooks.releaseTextCaches = nullptr;
@@ -48,6 +95,7 @@ void TCachedTextGraphic::ReleaseCaches() {
     graphic->mCachedVisibleHeight = UINT32_MAX;
     graphic->mCache.reset();
   }
+  SpareCaches().mSpares.clear();
 }
 
 bool TCachedTextGraphic::IsCacheValid(uint32_t visibleHeight, float scale) const {
@@ -91,11 +139,11 @@ bool TCachedTextGraphic::RenderToCache(uint32_t visibleHeight, float scale) {
       mCachedVisibleHeight = UINT32_MAX;
       return false;
     }
-    mCache.reset();
-    std::shared_ptr<TSurfaceTexture> cache =
-        TConfig::IsEnabled(str(TConfig::kUse16bitTextSurfaces))
-            ? TSurfaceTexture::Create16(w, h, true, TTexture::kTypeMarked, true, false, str())
-            : TSurfaceTexture::Create(w, h, true, TTexture::kTypeMarked, true, false, str());
+    GiveBackCache(mCache);
+    std::shared_ptr<TTexture> cache = TakeSpareCache(w, h);
+    if (!cache)
+      cache = SixteenBitCaches() ? TSurfaceTexture::Create16(w, h, true, TTexture::kTypeMarked, true, false, str())
+                                 : TSurfaceTexture::Create(w, h, true, TTexture::kTypeMarked, true, false, str());
     if (!cache) {
       jxWriteDbg(str::getFormatted("ERROR TCachedTextGraphic: no %dx%d cache texture for '%s'", static_cast<int>(w),
                                    static_cast<int>(h), jxLogExcerpt(mText)));
