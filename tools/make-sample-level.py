@@ -126,6 +126,24 @@ of a claimed plate:
     ui/flute                       animation, 14 24 x 96  box, frame 0 505050, frames 1..13
                                    from 5d4a30 to f9c230 (the score meter)
 
+A guest's request (write_requests): the balloon over its head per course
+(appetizer, entree, dessert), per other wish (special) or with no wish of
+its own (bubble), in three mood bands (01 content, rim green; 02 waiting,
+amber; 03 about to give up, red), and what goes in or comes of it:
+    ui/request_bubble_01 .. _03       88 x 88   ffffff disc
+    ui/request_appetizer01 .. 03      88 x 88   fff8dc disc
+    ui/request_entree01 .. 03         88 x 88   ffeee4 disc
+    ui/request_dessert01 .. 03        88 x 88   fff0fa disc
+    ui/request_special01 .. 03        88 x 88   ecf2ff disc
+    food/icon_cheese, icon_chicken, icon_cake, icon_asparagus, icon_steak
+                                      84 x 84   the course's plate colour, disc (the food
+                                      in its middle half)
+    objects/item_list               36 x 40   f5f0dc disc  (the song list)
+    objects/item_gift               32 x 32   e63c64 disc  (the gift)
+    objects/item_gift_glow          48 x 48   fff0a0 disc  (its glow)
+    food/wineglass, food/wineglass_icon  20 x 32  8c1e3c disc  (the drink)
+    food/item_tray                  40 x 14   c8cdd7 disc  (under a carried item)
+
 The head table and its couple (write_head_table):
     tables/tables_head             240 x 100  f5dcb4 box   HEAD  (the planning's default head table)
     tables/bridaltable_03_x4       300 x 100  f0c8a0 box   HEAD4 (its four-seat form)
@@ -523,6 +541,31 @@ def write_food_counter(root):
     # level's pass score.
     write_animation(root, "ui/flute", 14, 24, 96,
                     [0x505050] + [0x50 + i * 13 << 16 | 0x40 + i * 10 << 8 | 0x30 for i in range(1, 14)], "box")
+
+
+# A guest's request: its balloon per course (or any other wish) and mood
+# band, each kind a faint tint of its own so tests tell them apart, the
+# course icons drawn in it, and the items a guest asks for or is handed.
+# The balloon is the square the level takes its taps in, floating just
+# over its guest's head without hiding its body; a course icon is laid over
+# it from near its top-left corner and has its food in the middle.
+REQUEST_BALLOONS = [("ui/request_bubble_0%d", 0xFFFFFF), ("ui/request_appetizer0%d", 0xFFF8DC),
+                    ("ui/request_entree0%d", 0xFFEEE4), ("ui/request_dessert0%d", 0xFFF0FA),
+                    ("ui/request_special0%d", 0xECF2FF)]
+REQUEST_ICONS = [("food/icon_cheese", 84, 84, 0xFFDC50), ("food/icon_chicken", 84, 84, 0xC88C3C),
+                 ("food/icon_cake", 84, 84, 0xFAF0F0), ("food/icon_asparagus", 84, 84, 0x5AA03C),
+                 ("food/icon_steak", 84, 84, 0x8C3C28), ("objects/item_list", 36, 40, 0xF5F0DC),
+                 ("objects/item_gift", 32, 32, 0xE63C64), ("objects/item_gift_glow", 48, 48, 0xFFF0A0),
+                 ("food/wineglass", 20, 32, 0x8C1E3C), ("food/wineglass_icon", 20, 32, 0x8C1E3C),
+                 ("food/item_tray", 40, 14, 0xC8CDD7)]
+
+
+def write_requests(root):
+    for pattern, rgb in REQUEST_BALLOONS:
+        for band in (1, 2, 3):
+            write_png(os.path.join(root, pattern % band + ".png"), shape(88, 88, rgb, "disc", ""))
+    for name, w, h, rgb in REQUEST_ICONS:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, "disc", ""))
 
 
 # The tutorial level (venue 1 level 4): the first sample level's floor with a
@@ -1691,6 +1734,7 @@ def main():
     write_boxes(root)
     write_problems(root)
     write_food_counter(root)
+    write_requests(root)
     write_tutorial_level(content)
     write_head_table(root)
     write_scoring_texts(root)

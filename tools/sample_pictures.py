@@ -1617,6 +1617,111 @@ def photo(p, s, frame, name):
            veil=True)
 
 
+BAND_RIMS = {"1": 0x3CB450, "2": 0xE6A028, "3": 0xDC3232}
+
+
+def request_balloon(p, s, frame, name):
+    """A guest's request balloon: a round cloud of the key colour over the
+    guest's head, two puffs trailing down to its lower right, where the
+    head is. Its rim shows the guest's mood: green while content, amber
+    when waiting long, red when about to give up (the name's last digit)."""
+    w, h = s.w, s.h
+    rim = BAND_RIMS.get(name[-1], 0x8C8CA0)
+    top, bottom = h * 0.08, h * 0.74
+    bumps = [(w * 0.3, h * 0.18, h * 0.14), (w * 0.56, h * 0.15, h * 0.14), (w * 0.8, h * 0.3, h * 0.13),
+             (w * 0.82, h * 0.54, h * 0.12), (w * 0.58, h * 0.66, h * 0.13), (w * 0.32, h * 0.64, h * 0.13),
+             (w * 0.15, h * 0.42, h * 0.13)]
+    for bx, by, r in bumps:
+        p.circle(bx, by, r + 2, rim)
+    p.ellipse(w * 0.1, top, w * 0.9, bottom, rim)
+    for bx, by, r in bumps:
+        p.circle(bx, by, r, s.rgb)
+    p.ellipse(w * 0.1 + 2, top + 2, w * 0.9 - 2, bottom - 2, s.rgb)
+    p.circle(w * 0.7, h * 0.84, h * 0.05, s.rgb, rim, 1.5)
+    p.circle(w * 0.76, h * 0.94, h * 0.03, s.rgb, rim, 1.2)
+    if name.startswith("ui/request_bubble"):
+        # No course or wish of its own: three dots, the guest waiting.
+        for k in range(3):
+            p.circle(w * (0.34 + 0.16 * k), h * 0.42, w * 0.045, darker(rim, 0.2))
+
+
+def food_icon(p, s, frame, name):
+    """The course a guest asks for. The picture is laid over the balloon
+    from near its top-left corner, so the food is drawn in its middle, as
+    large as the balloon's body holds, with the rest left clear."""
+    c = s.rgb
+    side = s.w * 0.5
+    x0, y0 = s.w * 0.5 - side / 2, s.h * 0.5 - side / 2
+    w = h = side
+
+    def at(fx, fy):
+        return x0 + w * fx, y0 + h * fy
+
+    if name.endswith("cheese"):
+        p.poly([at(0.08, 0.7), at(0.92, 0.42), at(0.92, 0.86), at(0.08, 0.9)], c, darker(c, 0.4), 1)
+        p.poly([at(0.08, 0.7), at(0.92, 0.42), at(0.7, 0.28)], lighter(c, 0.4), darker(c, 0.4), 1)
+        for fx, fy, r in ((0.3, 0.8, 0.06), (0.55, 0.66, 0.08), (0.78, 0.74, 0.05)):
+            p.circle(*at(fx, fy), w * r, darker(c, 0.2))
+    elif name.endswith("chicken"):
+        p.line([at(0.62, 0.62), at(0.86, 0.86)], 0xF5EBD2, w * 0.1)
+        p.circle(*at(0.84, 0.92), w * 0.07, 0xF5EBD2)
+        p.circle(*at(0.92, 0.84), w * 0.07, 0xF5EBD2)
+        p.ellipse(*at(0.08, 0.1), *at(0.74, 0.74), c, darker(c, 0.4), 1)
+        p.ellipse(*at(0.2, 0.2), *at(0.44, 0.38), lighter(c, 0.35))
+    elif name.endswith("cake"):
+        cake(p, x0 + w / 2, y0 + h * 0.94, w * 0.84, h * 0.8, c, 0xF08CB4)
+    elif name.endswith("steak"):
+        p.ellipse(*at(0.08, 0.2), *at(0.92, 0.84), c, darker(c, 0.4), 1)
+        p.ellipse(*at(0.5, 0.34), *at(0.76, 0.58), 0xF5EBD2)
+    else:
+        for k in range(4):
+            x, _ = at(0.2 + 0.2 * k, 0)
+            p.line([(x, y0 + h * 0.92), (x + w * 0.08, y0 + h * 0.16)], c, w * 0.1)
+            p.circle(x + w * 0.08, y0 + h * 0.14, w * 0.07, darker(c, 0.2))
+
+
+def song_list(p, s, frame, name):
+    """The song list a guest asks the band for: a sheet with a music note."""
+    w, h = s.w, s.h
+    p.rect(w * 0.12, h * 0.04, w * 0.88, h * 0.96, s.rgb, darker(s.rgb, 0.45), 1, radius=w * 0.06)
+    for k in range(3):
+        p.line([(w * 0.22, h * (0.16 + 0.1 * k)), (w * 0.78, h * (0.16 + 0.1 * k))], 0xA0A0B4, 0.8)
+    ink = 0x28283C
+    p.ellipse(w * 0.26, h * 0.7, w * 0.48, h * 0.86, ink)
+    p.line([(w * 0.46, h * 0.78), (w * 0.46, h * 0.44)], ink, w * 0.06)
+    p.ellipse(w * 0.52, h * 0.64, w * 0.74, h * 0.8, ink)
+    p.line([(w * 0.72, h * 0.72), (w * 0.72, h * 0.38)], ink, w * 0.06)
+    p.line([(w * 0.46, h * 0.46), (w * 0.72, h * 0.4)], ink, w * 0.1)
+
+
+def gift_item(p, s, frame, name):
+    """A guest's gift: a wrapped box with a bow."""
+    w, h = s.w, s.h
+    gift(p, w * 0.1, h * 0.3, w * 0.8, h * 0.64, s.rgb, 0xFFE650)
+
+
+def gift_glow(p, s, frame, name):
+    """The glow behind a gift still to be taken."""
+    w, h = s.w, s.h
+    for k in range(6):
+        t = k / 6.0
+        p.ellipse(w * t * 0.45, h * t * 0.45, w * (1 - t * 0.45), h * (1 - t * 0.45), rgba(s.rgb, int(30 + 30 * k)))
+
+
+def drink_glass(p, s, frame, name):
+    """The drink: a wine glass, filled, as large as its picture allows."""
+    w, h = s.w, s.h
+    glass(p, w / 2, h * 0.98, min(w / 0.9, h / 1.65), s.rgb)
+
+
+def item_tray(p, s, frame, name):
+    """The serving tray under a carried item: a flat silver oval."""
+    w, h = s.w, s.h
+    p.ellipse(0, 0, w, h, darker(s.rgb, 0.3))
+    p.ellipse(w * 0.04, 0, w * 0.96, h * 0.82, s.rgb, darker(s.rgb, 0.4), 1)
+    p.ellipse(w * 0.2, h * 0.18, w * 0.8, h * 0.56, lighter(s.rgb, 0.4))
+
+
 DRAWINGS = [
     ("characters/guests/type*", draw_guest),
     ("characters/pemma/*", draw_server),
@@ -1713,6 +1818,13 @@ DRAWINGS = [
     ("ui/wedding_planning/wp_blink", blink),
     ("ui/wedding_planning/brisel_frown", frown),
     ("ui/loading", loading_spinner),
+    ("ui/request_*", request_balloon),
+    ("food/icon_*", food_icon),
+    ("objects/item_list", song_list),
+    ("objects/item_gift", gift_item),
+    ("objects/item_gift_glow", gift_glow),
+    ("food/wineglass*", drink_glass),
+    ("food/item_tray", item_tray),
     ("ui/intro_picture", photo),
 ]
 

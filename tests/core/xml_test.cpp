@@ -335,6 +335,26 @@ TEST_F(XmlFiles, LineEndsAreNormalised) {
   EXPECT_STREQ(doc.RootElement()->Attribute("v"), "1\n2\n3\n4");
 }
 
+// Carriage returns anywhere in the text, in runs and pairs, become single
+// newlines; the text ends at its first NUL, whatever follows it.
+TEST(XmlLineEnds, EveryCarriageReturnBecomesOneNewline) {
+  const struct {
+    std::string text;
+    const char* value;
+  } cases[] = {
+      {"<a v=\"x\ny\"/>", "x\ny"},
+      {"<a v=\"x\r\r\ny\"/>", "x\n\ny"},
+      {"<a v=\"\r\n\r\n\"/>", "\n\n"},
+      {"\r\n<a v=\"\r\r\"/>\r", "\n\n"},
+      {std::string("<a v=\"a\rb\"/>\r\0\r\n<junk", 20), "a\nb"},
+  };
+  for (const auto& c : cases) {
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadBytes(c.text.data(), c.text.size(), "ends")) << c.value;
+    EXPECT_STREQ(doc.RootElement()->Attribute("v"), c.value);
+  }
+}
+
 TEST_F(XmlFiles, SaveKeepsTheByteOrderMarkAndReloads) {
   Put("assets/bom.xml", "\xEF\xBB\xBF<a x=\"1\"><b>text</b></a>");
   Put("assets/nobom.xml", "<a x=\"1\"><b>text</b></a>");

@@ -78,7 +78,9 @@ bool jxInflateZxmlPayload(const uint8_t* packed, uint32_t packedLength, uint32_t
     return false;
   }
   // One byte of room past the claim, so a stream that makes more than it
-  // claims is caught rather than cut to fit.
+  // claims is caught rather than cut to fit; room for the parser's padding
+  // too, so that adding it does not copy the whole text once more.
+  out->reserve(static_cast<size_t>(unpackedLength) + std::max<size_t>(1, kXmlPadding));
   out->resize(static_cast<size_t>(unpackedLength) + 1);
   uLongf produced = static_cast<uLongf>(unpackedLength) + 1;
   const int rc = uncompress(reinterpret_cast<Bytef*>(out->data()), &produced, packed, packedLength);
@@ -617,20 +619,24 @@ bool TXmlDocument::LoadText(std::string text, const str& name, TiXmlEncoding enc
   }
   // The parser reads a C string: it ends at the first NUL. Line ends become
   // single newlines, carriage returns alone included.
-  size_t out = 0;
-  size_t zeroAt = std::string::npos;
-  for (size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == 0) {
-      zeroAt = out;
-      break;
-    }
-    if (text[in] == '\r') {
-      text[out++] = '\n';
-      if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
-    } else {
-      text[out++] = text[in];
-    }
+  // Most texts have neither: nothing is then moved.
+  char* const base = text.data();
+  const char* const zero = static_cast<const char*>(std::memchr(base, 0, text.size()));
+  const size_t end = zero ? static_cast<size_t>(zero - base) : text.size();
+  const char* cr = static_cast<const char*>(std::memchr(base, '\r', end));
+  size_t out = cr ? static_cast<size_t>(cr - base) : end;
+  for (size_t in = out; in < end;) {
+    // text[in] is a carriage return; the run after it moves down whole.
+    base[out++] = '\n';
+    ++in;
+    if (in < end && base[in] == '\n') ++in;
+    cr = static_cast<const char*>(std::memchr(base + in, '\r', end - in));
+    const size_t next = cr ? static_cast<size_t>(cr - base) : end;
+    std::memmove(base + out, base + in, next - in);
+    out += next - in;
+    in = next;
   }
+  const size_t zeroAt = zero ? out : std::string::npos;
   text.resize(out);
   // The parser may step a few bytes past the NUL after a multi-byte lead
   // byte; zeros there keep it inside the buffer and stop it.

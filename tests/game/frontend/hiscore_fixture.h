@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -171,13 +172,22 @@ class HiscoreScreenTest : public leveltest::LevelHarness {
   }
 
   // Ticks until `done` holds, bounded by real time: the score server
-  // answers on its own thread.
+  // answers on its own thread. A request's time-out runs on the game's
+  // clock, so the ticks never run ahead of real time: on a loaded machine a
+  // slow answer would otherwise be taken for a server that went silent.
   bool TickUntilAnswered(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::seconds(20);
+    int64_t gameMs = 0;
     while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (now > limit) return false;
+      if (gameMs > std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
       Tick();
-      std::this_thread::yield();
+      gameMs += kTickMs;
     }
     return true;
   }

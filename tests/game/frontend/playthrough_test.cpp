@@ -306,6 +306,47 @@ TEST_F(Playthrough, FromLevelTwoAWinLeadsThroughTheUpgradeToTheThirdInvitation) 
   });
 }
 
+// Level 1.1 lost: a story level does not end by itself while nobody plays
+// (its end waits for every guest), so the loss comes from the testers'
+// "instantlose" switch of the pause button. The level-end screen shows the
+// level's lose text; its button records "Replay_Level" and offers the
+// invitation of 1.1 again.
+TEST_F(Playthrough, ALostLevelShowsItsLoseTextAndOffersTheSameInvitationAgain) {
+  TwiceAlike([](PlaythroughRun& run) {
+    SPlaythroughMenuCounts menu;
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", PlaythroughIntoLevelOneSteps(run, &menu)));
+    TSettings* settings = TSettings::GetInstance();
+    ASSERT_TRUE(run.PlayScenario(
+        "lost.txt",
+        {
+            {"40-playing.png",
+             [&] {
+               ASSERT_NE(run.Level(), nullptr);
+               EXPECT_EQ(run.Level()->GetGameMode(), TGameLevel::GM_PLAY);
+               settings->GetPreferences()->SetInt(str("instantlose"), 1, -1, true);
+             }},
+            {"41-lost.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "outro");
+               ASSERT_NE(run.Outro(), nullptr);
+               EXPECT_FALSE(run.Outro()->mWon);
+               EXPECT_EQ(run.TextOf("dialogBody"), "Level 1 did not reach its goal. Try again!");
+               EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "no further level opened";
+             }},
+            {"42-again.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "invitation");
+               EXPECT_EQ(settings->GetCurrentVenue(), 1);
+               EXPECT_EQ(settings->GetCurrentLevel(), 0) << "the same level is offered again";
+               const auto replay = std::find(run.mStates.begin(), run.mStates.end(), "begin-status=Replay_Level");
+               ASSERT_NE(replay, run.mStates.end());
+               ASSERT_GE(std::distance(replay, run.mStates.end()), 3);
+               EXPECT_EQ(replay[2], "end-status=Replay_Level");
+             }},
+        }));
+  });
+}
+
 // Level 1.1 left through the pause menu's way to the main menu: the menu
 // is back on top, with as many windows alive and touch handlers registered
 // as at the first main menu.

@@ -46,13 +46,16 @@ class GuestRulesLevel : public LevelPlayTest {
   // The player drags `guest` from the line onto the chair `seat` of table
   // `table`; whether it sits there. (The sample's chairs stand close: the
   // first chair whose widened square holds the point takes the guest, so
-  // only the first chair of a table is sure to.)
+  // only the first chair of a table is sure to.) The drag starts on a spot
+  // of the guest no other guest's balloon covers.
   bool Seat(TGameLevel* level, G* guest, size_t table, int seat) {
     TRect chair;
     level->mTables[table]->GetChair(seat)->GetChairRect(&chair);
     const TRect tap = guest->GetTappingRect();
-    DragOnFloor(level, TPoint((tap.left + tap.right) / 2, (tap.top + tap.bottom) / 2),
-                TPoint((chair.left + chair.right) / 2, (chair.top + chair.bottom) / 2));
+    TPoint from;
+    if (!leveltest::SpotOnlyOn(level, guest, TPoint((tap.left + tap.right) / 2, (tap.top + tap.bottom) / 2), &from))
+      return false;
+    DragOnFloor(level, from, TPoint((chair.left + chair.right) / 2, (chair.top + chair.bottom) / 2));
     return guest->GetCurrentTable() == level->mTables[table].get() && guest->GetSeatIndex() == seat;
   }
 

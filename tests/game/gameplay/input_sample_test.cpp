@@ -126,7 +126,9 @@ TEST_F(SampleInput, ADraggedGuestSnapsOverAFreeChairAndSitsWhereItIsDropped) {
   TRect chair;
   table->GetChair(0)->GetChairRect(&chair);
   const TRect tap = guest->GetTappingRect();
-  const TPoint from((tap.left + tap.right) / 2, tap.top + 10);
+  // Near its head, on a spot no other guest's balloon covers.
+  TPoint from;
+  ASSERT_TRUE(leveltest::SpotOnlyOn(level, guest, TPoint((tap.left + tap.right) / 2, tap.top + 10), &from));
   // 70 units above the chair still counts; this point is on the screen.
   const TPoint to(Centre(chair).x, chair.top - TUnit(70) + 4);
   ASSERT_LT(to.y, screen.bottom);
@@ -154,6 +156,39 @@ TEST_F(SampleInput, ADraggedGuestSnapsOverAFreeChairAndSitsWhereItIsDropped) {
   EXPECT_EQ(SoundCount("seat_guest"), 1u);
   EXPECT_EQ(guest->mLineColumn, -1);
   EXPECT_NE(level->mWaitingSlots[static_cast<size_t>(slot)], guest) << "the line closes up";
+}
+
+// A guest waiting in line shows its balloon above and beside its head; a
+// tap on the balloon, off the guest's body, picks that guest up as a tap on
+// the guest does.
+TEST_F(SampleInput, ATapOnAWaitingGuestsBalloonPicksThatGuestUp) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  TRect screen;
+  level->GetWindowRect(&screen);
+  TWeddingGuest* guest = nullptr;
+  TPoint at;
+  for (TWeddingGuest* g : level->mGuests) {
+    if (guest || !g->HasRequestIcon() || g->GetCurrentNeed() != TWeddingGuest::kNeedSeat) continue;
+    TRect balloon;
+    g->mCurIcon->GetSpriteRect(&balloon, -1);
+    const TPoint p = Centre(balloon);
+    if (!screen.Contains(p) || g->GetTappingRect().Contains(p)) continue;
+    const bool other = std::any_of(level->mGuests.begin(), level->mGuests.end(), [&](TWeddingGuest* o) {
+      if (o == g) return false;
+      return o->GetTappingRect().Contains(p) || (o->HasRequestIcon() && o->GetRequestIconRect().Contains(p));
+    });
+    if (other) continue;
+    guest = g;
+    at = p;
+  }
+  ASSERT_NE(guest, nullptr) << "a waiting guest's balloon on the screen, clear of the other guests";
+  ASSERT_TRUE(guest->GetRequestIconRect().Contains(at));
+  Touch(TEvent::TTouchInfo::kBegan, at.x, at.y);
+  Tick();
+  EXPECT_EQ(level->mHeldGuest, guest);
+  EXPECT_TRUE(level->mSeatingTouchHandler->IsDragging());
+  EXPECT_EQ(SoundCount("pickup_guest"), 1u);
 }
 
 // The tap handler sees a touch first: a tap that picked a seated guest up

@@ -105,9 +105,10 @@ TEST_F(WindDown, ACrasherThrownOutLeavesTheLevelAtOnce) {
     if (guest->mGuestType == 19) crasher = guest;
   ASSERT_NE(crasher, nullptr);
   ASSERT_NE(level->mExitSign, nullptr);
-  // Picked up during play, carried over the exit sign in the wind-down and
-  // let go there.
-  const TPoint from = Centre(crasher->GetTappingRect());
+  // Picked up during play (on a spot no other guest's balloon covers),
+  // carried over the exit sign in the wind-down and let go there.
+  TPoint from;
+  ASSERT_TRUE(leveltest::SpotOnlyOn(level, crasher, Centre(crasher->GetTappingRect()), &from));
   level->OnGameTouchDown(from);
   ASSERT_TRUE(level->SeatingHitTest(from));
   level->OnSeatingTouchDown(from);

@@ -26,6 +26,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/unit.h"
+#include "gameplay/weddingguest.h"
 #include "shell/handheldplatform.h"
 
 namespace leveltest {
@@ -44,6 +45,36 @@ inline int Y(int design) { return ::TUnit(design) + CV52::THandheldPlatform::Get
 inline std::string Show(const CV52::TRect& r) {
   return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
          std::to_string(r.bottom) + ")";
+}
+
+// A point that a tap on the floor gives to `guest` alone, the nearest to
+// `near`: inside its tapping rectangle and outside every other guest's
+// tapping rectangle and request-balloon rectangle. A balloon floats above
+// and beside its guest and takes the taps in a square around it, over the
+// guest standing behind in the line as well. False when the others cover
+// the guest wholly.
+inline bool SpotOnlyOn(TGameLevel* level, TWeddingGuest* guest, const TPoint& near, TPoint* out) {
+  const CV52::TRect mine = guest->GetTappingRect();
+  bool found = false;
+  int64_t best = 0;
+  for (int32_t y = mine.top; y < mine.bottom; y += 2) {
+    for (int32_t x = mine.left; x < mine.right; x += 2) {
+      const TPoint p(x, y);
+      const bool covered = std::any_of(level->mGuests.begin(), level->mGuests.end(), [&](TWeddingGuest* other) {
+        if (!other || other == guest) return false;
+        return other->GetTappingRect().Contains(p) ||
+               (other->HasRequestIcon() && other->GetRequestIconRect().Contains(p));
+      });
+      if (covered) continue;
+      const int64_t dx = x - near.x, dy = y - near.y;
+      if (!found || dx * dx + dy * dy < best) {
+        best = dx * dx + dy * dy;
+        *out = p;
+        found = true;
+      }
+    }
+  }
+  return found;
 }
 
 class LevelPlayTest : public LevelHarness {
