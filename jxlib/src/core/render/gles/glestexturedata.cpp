@@ -260,16 +260,17 @@ bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool c
   return true;
 }
 
-void TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
+bool TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
                                         uint32_t pitch) {
-  if (width == 0 || height == 0 || !mGlTexture) return;
+  if (!mGlTexture) return false;
+  if (width == 0 || height == 0) return true;
   const bool alpha = Has(kAlpha);
   const bool rgb = mGlFormat == GL_RGB;
   const uint32_t bytesPerPixel = mGlType == GL_UNSIGNED_BYTE ? (rgb ? 3u : 4u) : 2u;
   const uint32_t bytes = width * height * bytesPerPixel;
   const std::shared_ptr<TRawMemoryCache> scratch = TRawMemoryCache::GetInstance();
   uint8_t* out = scratch->LockCache(bytes);
-  if (!out) return;  // another transfer holds the scratch buffer (logged)
+  if (!out) return false;  // another transfer holds the scratch buffer (logged)
   uint8_t* o = out;
   for (uint32_t row = 0; row < height; ++row) {
     const TColor32* in = pixels + static_cast<size_t>(row) * pitch;
@@ -309,6 +310,7 @@ void TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t h
   rectangle.mPixels = out;
   UploadImages(&rectangle, 1);
   scratch->UnlockCache();
+  return true;
 }
 
 bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor32* pixels) {
@@ -327,7 +329,6 @@ bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor
 }
 
 void TGLESTextureData::PushAsTarget(bool withViewport) {
-  mBlankOutsideKnown = false;
   TRendererData::StorageChanging(this, false);
   TGlStateCache* cache = TGlStateCache::Get();
   cache->PushRenderTarget(this);
@@ -370,7 +371,7 @@ void TGLESTextureData::Clear() {
     }
   }
   PopAsTarget(false);
-  if (cleared) {
+  if (cleared && !cache->IsRenderTarget(this)) {
     mBlankOutsideKnown = true;
     mNonBlank = TRect(0, 0, 0, 0);
   }
@@ -548,6 +549,10 @@ void TGLESTextureData::UploadLockBuffer() {
   }
   const TRect now = NonBlankBox(words, mStorageWidth, mStorageHeight);
   TRect send(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
+  // Inside a render-target pass of its own GL may draw into the storage
+  // after this upload, unseen here.
+  const TGlStateCache* cache = TGlStateCache::Peek();
+  const bool drawnInto = cache && cache->IsRenderTarget(this);
   if (mBlankOutsideKnown) {
     // Outside both boxes GL holds blank words and the buffer does too.
     if (EmptyBox(now)) send = mNonBlank;
@@ -556,12 +561,13 @@ void TGLESTextureData::UploadLockBuffer() {
       send = TRect(std::min(now.left, mNonBlank.left), std::min(now.top, mNonBlank.top),
                    std::max(now.right, mNonBlank.right), std::max(now.bottom, mNonBlank.bottom));
   }
-  if (!EmptyBox(send))
-    ConvertAndUpload(send.left, send.top, static_cast<uint32_t>(send.right - send.left),
-                     static_cast<uint32_t>(send.bottom - send.top),
-                     words + static_cast<size_t>(send.top) * mStorageWidth + send.left, mStorageWidth);
-  // The upload forgot what was known; GL now holds exactly the buffer.
-  mBlankOutsideKnown = true;
+  const bool sent = EmptyBox(send) ||
+                    ConvertAndUpload(send.left, send.top, static_cast<uint32_t>(send.right - send.left),
+                                     static_cast<uint32_t>(send.bottom - send.top),
+                                     words + static_cast<size_t>(send.top) * mStorageWidth + send.left, mStorageWidth);
+  // The upload forgot what was known; GL now holds exactly the buffer, or,
+  // when it was refused, whatever it held before.
+  mBlankOutsideKnown = sent && !drawnInto;
   mNonBlank = now;
 }
 

@@ -77,8 +77,9 @@ class TGLESTextureData : public TTextureData {
   void Clear() override;
   bool Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockModes mode) override;
   void Unlock() override;
-  // Called when GL is to draw into the storage by other means than this
-  // class's own: what it knows of the storage's blank part is forgotten.
+  // GL is to draw into the storage (the state cache calls it whenever the
+  // storage becomes a render target): what is known of its blank part is
+  // forgotten.
   void ForgetBlankArea() { mBlankOutsideKnown = false; }
 
   bool PvrLoadImage(const str& file, const str& alphaFile) override;
@@ -205,8 +206,9 @@ class TGLESTextureData : public TTextureData {
 
  private:
   // Converts TColor32 words (rows `pitch` words apart) to the storage format
-  // and uploads them at (x, y).
-  void ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
+  // and uploads them at (x, y); false when they could not be sent (no GL
+  // texture, or the conversion buffer held by another transfer, logged).
+  bool ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
   // Sends the unlocked buffer to GL: with alpha, only the part that differs
   // from what GL holds when its blank area is known.
   void UploadLockBuffer();
@@ -241,6 +243,8 @@ class TGLESTextureData : public TTextureData {
   // empty box: everywhere), so an unlock with alpha uploads only the rows
   // and columns that hold something now or held something before: a text
   // cache far larger than its text is not sent whole each time it changes.
+  // Never set while the storage is a render target, whose drawing this
+  // class does not see.
   bool mBlankOutsideKnown = false;
   TRect mNonBlank;
 };

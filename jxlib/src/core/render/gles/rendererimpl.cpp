@@ -303,7 +303,6 @@ bool TRendererImpl::BeginRenderTarget(const std::shared_ptr<TTexture>& texture) 
     return false;
   }
   TGlStateCache* cache = Cache();
-  data->ForgetBlankArea();
   cache->PushRenderTarget(data);
   // Bound now rather than at the next draw, so that a texture that cannot be
   // attached is refused here instead of being drawn into unseen.
