@@ -117,6 +117,87 @@ TEST_F(CachedText, TheCacheOfATextThatEndedServesTheNextOfItsSizeWithTheSamePixe
   EXPECT_EQ(larger->GetCache()->GetWidth(), 128u);
 }
 
+// A cache goes to the next text only when nothing but the renderer (which
+// draws what waits for it before its pixels change) still holds it, and
+// only to a text wanting its storage format, whatever the setting was when
+// it was given up.
+TEST_F(CachedText, AnEndedTextsCacheIsHandedOnOnlyWhenNothingElseHoldsItAndOfTheFormatWanted) {
+  Renderer();
+  auto keep = Make("K");  // spares are kept only while texts live
+  struct HandOnCase {
+    const char* what;
+    bool heldElsewhere;
+    bool sixteenBefore, sixteenAfter;  // the setting when the cache was made, and when the next text is
+    bool handedOn;
+  };
+  const HandOnCase cases[] = {
+      {"held by no one else", false, false, false, true},
+      {"still held elsewhere", true, false, false, false},
+      {"16-bit wanted after a 32-bit cache ended", false, false, true, false},
+      {"32-bit wanted after a 16-bit cache ended", false, true, false, false},
+      {"16-bit both times", false, true, true, true},
+  };
+  for (const HandOnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str(c.sixteenBefore ? "1" : "0"));
+    auto ended = Make("WWWW", TColor(0, 0, 1, 1));
+    Frame(*ended);
+    std::shared_ptr<TTexture> held = ended->GetCache();
+    ASSERT_TRUE(held);
+    const TTexture* given = held.get();
+    const std::vector<uint32_t> endedPixels = ReadTexture(held);
+    if (!c.heldElsewhere) held.reset();
+    TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str(c.sixteenAfter ? "1" : "0"));
+    ended.reset();
+    auto next = Make("i");
+    Frame(*next);
+    ASSERT_TRUE(next->GetCache());
+    EXPECT_EQ(next->GetCache().get() == given, c.handedOn);
+    auto cache = TSurfaceTexture::FromTexture(next->GetCache());
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->GetTextureData()->GetPixelFormat(),
+              c.sixteenAfter ? TGLESTextureData::kFormat4444 : TGLESTextureData::kFormat8888);
+    if (held) EXPECT_EQ(ReadTexture(held), endedPixels) << "a holder still sees the ended text";
+    next.reset();
+    TEngineServices::Get().GetLifecycleHooks().releaseTextCaches();  // no spare carried to the next case
+  }
+  TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str("0"));
+}
+
+// A text drawn and then ended within one frame, its cache taken and drawn
+// over by the next text of that frame: the sprite still waiting to be
+// drawn shows the ended text, not the next.
+TEST_F(CachedText, ATextEndedWithinAFrameShowsItselfThoughItsCacheServesTheNextInThatFrame) {
+  Renderer();
+  auto keep = Make("K");
+  auto ended = Make("WWWW", TColor(0, 0, 1, 1));
+  auto region = [this] {
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < 45; ++y)
+      for (uint32_t x = 0; x < 80; ++x) px.push_back(Pixel(x, y));
+    return px;
+  };
+  ClearScreen(0, 0, 0, 1);
+  Frame(*ended);
+  const std::vector<uint32_t> alone = region();
+  ASSERT_NE(alone, std::vector<uint32_t>(alone.size(), 0x000000FFu)) << "the text shows";
+  ClearScreen(0, 0, 0, 1);
+  TRenderer* r = TRenderer::GetInstance();
+  ASSERT_TRUE(r->BeginDraw());
+  ASSERT_TRUE(r->Begin2d());
+  ended->Draw(TVec2(10, 10), 30, 1.0f, 1.0f, nullptr);
+  const TTexture* given = ended->GetCache().get();
+  ended.reset();
+  auto next = Make("i");
+  next->Draw(TVec2(10, 60), 30, 1.0f, 1.0f, nullptr);
+  r->End2d();
+  r->EndDraw(false);
+  ASSERT_EQ(next->GetCache().get(), given) << "the ended text's cache served the next";
+  const std::vector<uint32_t> shown = region();
+  for (size_t i = 0; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i], alone[i]) << std::hex << "at " << std::dec << i % 80 << "," << i / 80;
+}
+
 TEST_F(CachedText, TheCacheIsAPowerOfTwoAnd16BitWhenAsked) {
   Renderer();
   for (bool sixteen : {false, true}) {

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/image/image.h"
 #include "base/debug.h"
+#include "core/render/gles/glestexturedata.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
 #include "core/text/mini_vec_draw.h"
@@ -21,15 +22,15 @@ struct SCachedTextGraphics {
 };
 
 // Caches given up by texts that ended, kept for the next text of the same
-// cache size: a text made for a moment (a score that pops up, a notice)
-// would otherwise have a texture of up to megabytes made, cleared and
-// freed each time. Each is drawn over whole (its lock clears it) before it
-// shows anything again.
+// cache size and format: a text made for a moment (a score that pops up, a
+// notice) would otherwise have a texture of up to megabytes made, cleared
+// and freed each time. Each is drawn over whole (its lock clears it) before
+// it shows anything again.
 struct SSpareTextCaches {
   static constexpr size_t kMax = 2;
   struct SSpare {
     std::shared_ptr<TTexture> mTexture;
-    bool mSixteenBit;
+    bool mSixteenBit;  // of its storage, whatever the setting says now
   };
   std::vector<SSpare> mSpares;
 };
@@ -38,16 +39,23 @@ SSpareTextCaches& SpareCaches() { return TEngineServices::Get().mProcessState.Ge
 
 bool SixteenBitCaches() { return TConfig::IsEnabled(str(TConfig::kUse16bitTextSurfaces)); }
 
-// Keeps a cache, in place of the oldest spare when full. The renderer may
-// still name it as the last texture drawn; what GetCache handed out is the
-// graphic's only while the graphic lives.
+// Keeps a cache, in place of the oldest spare when full, when the graphic's
+// handle is the only one besides the renderer's own (which only name it as
+// the texture drawn last): a texture someone else still holds must not be
+// drawn over with another text.
 void GiveBackCache(std::shared_ptr<TTexture>& cache) {
-  if (cache) {
-    std::vector<SSpareTextCaches::SSpare>& spares = SpareCaches().mSpares;
-    if (spares.size() >= SSpareTextCaches::kMax) spares.erase(spares.begin());
-    spares.push_back({std::move(cache), SixteenBitCaches()});
-  }
-  cache.reset();
+  std::shared_ptr<TTexture> given = std::move(cache);
+  if (!given) return;
+  const TRenderer* renderer = TRenderer::Peek();
+  if (given.use_count() != 1 + (renderer ? renderer->CountOwnHandles(given.get()) : 0)) return;
+  TSurfaceTexture* surface = TSurfaceTexture::FromTexture(given.get());
+  const TGLESTextureData* data = surface ? surface->GetTextureData() : nullptr;
+  if (!data) return;
+  // A sprite of it still waiting to be drawn shows this text, not the next.
+  TRendererData::StorageHandedOn(data);
+  std::vector<SSpareTextCaches::SSpare>& spares = SpareCaches().mSpares;
+  if (spares.size() >= SSpareTextCaches::kMax) spares.erase(spares.begin());
+  spares.push_back({std::move(given), data->GetPixelFormat() != TGLESTextureData::kFormat8888});
 }
 
 std::shared_ptr<TTexture> TakeSpareCache(uint32_t width, uint32_t height) {
