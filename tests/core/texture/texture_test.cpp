@@ -216,6 +216,7 @@ TEST_F(TextureTest, WriteOnlyLocksShowExactlyTheLastWriteWhateverCameBefore) {
     // Another texture's lock leaves its words behind in memory a later lock
     // may reuse.
     auto other = Filled(kSide * 2, kSide, 0xFF123456u);
+    auto opaque = Filled(kSide * 4, kSide, 0xFF654321u, false);
     const struct {
       const char* what;
       std::function<void()> before;  // what reaches the storage before the lock
@@ -242,6 +243,23 @@ TEST_F(TextureTest, WriteOnlyLocksShowExactlyTheLastWriteWhateverCameBefore) {
            other->Unlock();
          },
          0, 0, 64, 1},
+        {"after another texture was only read",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(other->Lock(&px, &pitch, TTexture::kLockReadOnly));
+           other->Unlock();
+         },
+         8, 9, 3, 3},
+        {"after an opaque texture was written",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(opaque->Lock(&px, &pitch, TTexture::kLockWriteOnly));
+           px[0] = TColor32(0xFF010203u);
+           opaque->Unlock();
+         },
+         9, 8, 2, 1},
         {"after being drawn into as a render target",
          [&] {
            TRenderer* renderer = TRenderer::Peek();

@@ -21,10 +21,12 @@ namespace {
 // The one buffer kept after an unlock, the largest so far, for the next
 // lock to take rather than allocate: a text cache drawn again each frame
 // would otherwise have the system hand it megabytes of fresh pages to
-// fault in and clear each time.
+// fault in and clear each time. Kept blank where that is cheap (only the
+// box written was cleared), so that a write-only lock need not clear it.
 struct SSpareLockBuffer {
   std::unique_ptr<TColor32[]> mWords;
   size_t mCount = 0;
+  bool mBlank = false;  // every one of mCount words
 };
 
 
@@ -442,11 +444,17 @@ bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockM
       // Blank as a new buffer is: a write-only lock hands out blank words.
       mLockBuffer = std::move(spare.mWords);
       mLockCapacity = spare.mCount;
+      mLockBufferBlank = spare.mBlank;
       spare.mCount = 0;
-      if (mode == TTexture::kLockWriteOnly) std::memset(static_cast<void*>(mLockBuffer.get()), 0, count * sizeof(TColor32));
+      spare.mBlank = false;
+      if (mode == TTexture::kLockWriteOnly && !mLockBufferBlank) {
+        std::memset(static_cast<void*>(mLockBuffer.get()), 0, mLockCapacity * sizeof(TColor32));
+        mLockBufferBlank = true;
+      }
     } else {
       mLockBuffer.reset(new (std::nothrow) TColor32[count]);
       mLockCapacity = count;
+      mLockBufferBlank = true;
     }
   }
   if (!mLockBuffer) {
@@ -460,6 +468,9 @@ bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockM
     PushAsTarget(false);
     cache->SynchronizeCvAndGlStates();
     const bool attached = cache->GetFrameBuffer()->GetTarget() == this;
+    // Blank no more where the storage's pixels are read into it; beyond
+    // them as it was.
+    mLockWrittenKnown = false;
     if (attached) {
       jxGl().PixelStorei(GL_PACK_ALIGNMENT, 4);
       jxGl().ReadPixels(0, 0, static_cast<GLsizei>(mStorageWidth), static_cast<GLsizei>(mStorageHeight), GL_RGBA,
@@ -533,11 +544,23 @@ void TGLESTextureData::KeepLockBuffer() {
   if (!mLockBuffer) return;
   SSpareLockBuffer& spare = TEngineServices::Get().mProcessState.Get<SSpareLockBuffer>();
   if (!spare.mWords || spare.mCount < mLockCapacity) {
+    // Blank again when all it holds is the box the unlock found written
+    // and it was blank beyond the storage's words.
+    const bool blank = mLockBufferBlank && mLockWrittenKnown;
+    if (blank && !EmptyBox(mLockWritten)) {
+      const size_t width = static_cast<size_t>(mLockWritten.right - mLockWritten.left);
+      for (int32_t row = mLockWritten.top; row < mLockWritten.bottom; ++row)
+        std::memset(static_cast<void*>(mLockBuffer.get() + static_cast<size_t>(row) * mStorageWidth + mLockWritten.left),
+                    0, width * sizeof(TColor32));
+    }
     spare.mWords = std::move(mLockBuffer);
     spare.mCount = mLockCapacity;
+    spare.mBlank = blank;
   }
   mLockBuffer.reset();
   mLockCapacity = 0;
+  mLockBufferBlank = false;
+  mLockWrittenKnown = false;
 }
 
 void TGLESTextureData::UploadLockBuffer() {
@@ -548,6 +571,8 @@ void TGLESTextureData::UploadLockBuffer() {
     return;
   }
   const TRect now = NonBlankBox(words, mStorageWidth, mStorageHeight);
+  mLockWritten = now;
+  mLockWrittenKnown = true;
   TRect send(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
   // Inside a render-target pass of its own GL may draw into the storage
   // after this upload, unseen here.

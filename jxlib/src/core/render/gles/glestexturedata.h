@@ -233,6 +233,12 @@ class TGLESTextureData : public TTextureData {
   bool mSettledExact = false;
   std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block
   size_t mLockCapacity = 0;                  // words in mLockBuffer, at least the storage's
+  // The lock buffer's words beyond mLockWritten are blank (all of them
+  // while mLockWrittenKnown is unset); mLockWritten is the box of the words
+  // that are not, as the last unlock found it.
+  bool mLockBufferBlank = false;
+  bool mLockWrittenKnown = false;
+  TRect mLockWritten;
   std::unique_ptr<TColor32[]> mSlowPixels;
   int32_t mLockMode = 0;
   int32_t mPixelFormat = kFormat8888;
