@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "base/debug.h"
+#include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/services.h"
@@ -196,6 +197,48 @@ TEST_F(CachedText, ATextEndedWithinAFrameShowsItselfThoughItsCacheServesTheNextI
   const std::vector<uint32_t> shown = region();
   for (size_t i = 0; i < shown.size(); ++i)
     ASSERT_EQ(shown[i], alone[i]) << std::hex << "at " << std::dec << i % 80 << "," << i / 80;
+}
+
+// A text with nothing to show makes no cache and draws nothing where a
+// blank sprite would change nothing; where the blend mode would write the
+// blank words, its blank cache is drawn as before.
+TEST_F(CachedText, ATextWithNothingToShowMakesNoCacheUnlessItsBlankSpriteWouldShow) {
+  Renderer();
+  struct EmptyCase {
+    const char* text;
+    int32_t blendMode;
+    bool drawn;  // its cache made and drawn
+  };
+  const EmptyCase cases[] = {
+      {"", TEffect::kBlendAlpha, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendAlpha, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendAdditive, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendOff, true},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendReplace, true},
+      {"<outline color='591900' size='2'>A</outline>", TEffect::kBlendAlpha, true},
+  };
+  for (const EmptyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", blend mode " + std::to_string(c.blendMode));
+    auto g = std::make_unique<TCachedTextGraphic>(str(c.text), 60, 30, 0, str(kFont), 20, TColor(1, 0, 0, 1));
+    ClearScreen(1, 1, 1, 1);
+    TRenderer* r = TRenderer::GetInstance();
+    ASSERT_TRUE(r->BeginDraw());
+    ASSERT_TRUE(r->Begin2d());
+    const std::shared_ptr<T2dEffect>& effect = r->GetDefault2dEffect();
+    ASSERT_TRUE(effect);
+    const int32_t before = effect->mBlendMode;
+    effect->mBlendMode = c.blendMode;
+    effect->mDirty = true;
+    g->Draw(TVec2(10, 10), 30, 1.0f, 1.0f, nullptr);
+    r->End2d();
+    r->EndDraw(false);
+    effect->mBlendMode = before;
+    effect->mDirty = true;
+    EXPECT_EQ(bool(g->GetCache()), c.drawn);
+    EXPECT_EQ(g->GetRenderCount(), c.drawn ? 1u : 0u);
+    // Inside the text's box, away from where a character would be.
+    EXPECT_EQ(Pixel(65, 35) == 0xFFFFFFFFu, !c.drawn || c.blendMode == TEffect::kBlendAlpha);
+  }
 }
 
 TEST_F(CachedText, TheCacheIsAPowerOfTwoAnd16BitWhenAsked) {

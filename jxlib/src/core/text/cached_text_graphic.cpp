@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/image/image.h"
 #include "base/debug.h"
+#include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/renderer.h"
 #include "core/services.h"
@@ -115,8 +116,33 @@ bool TCachedTextGraphic::IsCacheValid(uint32_t visibleHeight, float scale) const
          mCachedScale == scale && std::fabs(GetAngleOfRotation()) < 0.001f;
 }
 
+namespace {
+
+// Whether a blank (transparent black) sprite drawn on the screen with the
+// 2D effect's blend mode leaves every pixel as it was.
+bool BlankSpriteChangesNothing() {
+  const TRenderer* renderer = TRenderer::Peek();
+  const T2dEffect* effect = renderer ? renderer->GetDefault2dEffect().get() : nullptr;
+  if (!effect) return false;
+  switch (effect->mBlendMode) {
+    case TEffect::kBlendAlpha:
+    case TEffect::kBlendAdditive:
+    case TEffect::kBlendInverseMultiply:
+    case TEffect::kBlendAdd:
+      return true;
+    default:  // no blending, multiply and replace write the blank words
+      return false;
+  }
+}
+
+}  // namespace
+
 void TCachedTextGraphic::Draw(const TVec2& position, uint32_t visibleHeight, float scale, float alpha,
                               const std::shared_ptr<TTexture>& target) {
+  // A text with nothing to show (markup alone: an effect's text before it
+  // is set) would have a cache of its whole box made, cleared, sent and
+  // drawn as a blank sprite each time its scale changes.
+  if (!target && DrawsNothing() && BlankSpriteChangesNothing()) return;
   if (IsCacheValid(visibleHeight, scale)) {
     if (target) RenderCacheToTexture(position, alpha, target);
     else mCache->DrawSprite(position.x, position.y, alpha, 1.0f, 0.0f, TDrawSpec::kUseCenter);
