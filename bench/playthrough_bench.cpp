@@ -82,6 +82,7 @@ const char* const kKindNames[kKinds] = {"level ticks", "loading", "screen change
 // its cause is named.
 struct SSlowFrame {
   std::string what;       // its kind, tick, screens and times
+  std::string screen;     // the top screen drawn
   EKind kind = kOther;
   bool firstOfScreen = false;  // the first frame drawn of a screen
   uint64_t uploads = 0;        // pictures handed to GL in the frame
@@ -98,8 +99,8 @@ std::string CauseOf(const SSlowFrame& f) {
   if (f.firstOfScreen && f.uploads > 0) return "the first frame of a screen: its pictures uploaded";
   if (f.textSegments > 0) return "a text made or changed: its cache rasterised and uploaded";
   if (f.uploads > 0) return "pictures uploaded at their first draw";
-  if (f.tickNs > f.drawNs) return "the game's own tick";
-  return "the drawing alone: the rasteriser filling the frame";
+  if (f.tickNs > f.drawNs) return "the game's own tick on " + f.screen;
+  return "the drawing alone: the rasteriser filling the frame of " + f.screen;
 }
 
 struct SFigures {
@@ -194,6 +195,7 @@ class TTimedPlaythrough : public leveltest::PlaythroughRun {
     if (slow) {
       SSlowFrame frame;
       frame.what = what;
+      frame.screen = after;
       frame.kind = kind;
       frame.firstOfScreen = firstOfScreen;
       frame.uploads = TGLESTextureData::GetUploadedImageCount() - uploadsBefore;
