@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "base/debug.h"
+#include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/recorder/glrecorder.h"
 #include "core/services.h"
@@ -89,6 +90,155 @@ TEST_F(CachedText, ReleaseCachesDropsEveryCacheAndIsTheMemoryWarningHook) {
   a.reset();
   b.reset();
   EXPECT_EQ(TEngineServices::Get().GetLifecycleHooks().releaseTextCaches, nullptr);
+}
+
+TEST_F(CachedText, TheCacheOfATextThatEndedServesTheNextOfItsSizeWithTheSamePixels) {
+  Renderer();
+  auto keep = Make("K");  // a text still shown: spares are kept only while texts live
+  auto wide = Make("WWWW", TColor(0, 0, 1, 1));
+  Frame(*wide);
+  const TTexture* given = wide->GetCache().get();
+  ASSERT_TRUE(given);
+  wide.reset();
+  auto next = Make("i");
+  Frame(*next);
+  EXPECT_EQ(next->GetCache().get(), given) << "the ended text's cache is taken";
+  const std::vector<uint32_t> reused = ReadTexture(next->GetCache());
+  // The same text in a texture made for it: no trace of the wide text.
+  auto fresh = Make("i");
+  Frame(*fresh);
+  ASSERT_NE(fresh->GetCache().get(), given);
+  EXPECT_EQ(ReadTexture(fresh->GetCache()), reused);
+  // A cache of another size is never handed over.
+  next.reset();
+  auto larger = std::make_unique<TCachedTextGraphic>(str("i"), 120, 30, 0, str(kFont), 20, TColor(1, 0, 0, 1));
+  Frame(*larger);
+  ASSERT_TRUE(larger->GetCache());
+  EXPECT_NE(larger->GetCache().get(), given);
+  EXPECT_EQ(larger->GetCache()->GetWidth(), 128u);
+}
+
+// A cache goes to the next text only when nothing but the renderer (which
+// draws what waits for it before its pixels change) still holds it, and
+// only to a text wanting its storage format, whatever the setting was when
+// it was given up.
+TEST_F(CachedText, AnEndedTextsCacheIsHandedOnOnlyWhenNothingElseHoldsItAndOfTheFormatWanted) {
+  Renderer();
+  auto keep = Make("K");  // spares are kept only while texts live
+  struct HandOnCase {
+    const char* what;
+    bool heldElsewhere;
+    bool sixteenBefore, sixteenAfter;  // the setting when the cache was made, and when the next text is
+    bool handedOn;
+  };
+  const HandOnCase cases[] = {
+      {"held by no one else", false, false, false, true},
+      {"still held elsewhere", true, false, false, false},
+      {"16-bit wanted after a 32-bit cache ended", false, false, true, false},
+      {"32-bit wanted after a 16-bit cache ended", false, true, false, false},
+      {"16-bit both times", false, true, true, true},
+  };
+  for (const HandOnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str(c.sixteenBefore ? "1" : "0"));
+    auto ended = Make("WWWW", TColor(0, 0, 1, 1));
+    Frame(*ended);
+    std::shared_ptr<TTexture> held = ended->GetCache();
+    ASSERT_TRUE(held);
+    const TTexture* given = held.get();
+    const std::vector<uint32_t> endedPixels = ReadTexture(held);
+    if (!c.heldElsewhere) held.reset();
+    TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str(c.sixteenAfter ? "1" : "0"));
+    ended.reset();
+    auto next = Make("i");
+    Frame(*next);
+    ASSERT_TRUE(next->GetCache());
+    EXPECT_EQ(next->GetCache().get() == given, c.handedOn);
+    auto cache = TSurfaceTexture::FromTexture(next->GetCache());
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->GetTextureData()->GetPixelFormat(),
+              c.sixteenAfter ? TGLESTextureData::kFormat4444 : TGLESTextureData::kFormat8888);
+    if (held) EXPECT_EQ(ReadTexture(held), endedPixels) << "a holder still sees the ended text";
+    next.reset();
+    TEngineServices::Get().GetLifecycleHooks().releaseTextCaches();  // no spare carried to the next case
+  }
+  TConfig::Set(str(TConfig::kUse16bitTextSurfaces), str("0"));
+}
+
+// A text drawn and then ended within one frame, its cache taken and drawn
+// over by the next text of that frame: the sprite still waiting to be
+// drawn shows the ended text, not the next.
+TEST_F(CachedText, ATextEndedWithinAFrameShowsItselfThoughItsCacheServesTheNextInThatFrame) {
+  Renderer();
+  auto keep = Make("K");
+  auto ended = Make("WWWW", TColor(0, 0, 1, 1));
+  auto region = [this] {
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < 45; ++y)
+      for (uint32_t x = 0; x < 80; ++x) px.push_back(Pixel(x, y));
+    return px;
+  };
+  ClearScreen(0, 0, 0, 1);
+  Frame(*ended);
+  const std::vector<uint32_t> alone = region();
+  ASSERT_NE(alone, std::vector<uint32_t>(alone.size(), 0x000000FFu)) << "the text shows";
+  ClearScreen(0, 0, 0, 1);
+  TRenderer* r = TRenderer::GetInstance();
+  ASSERT_TRUE(r->BeginDraw());
+  ASSERT_TRUE(r->Begin2d());
+  ended->Draw(TVec2(10, 10), 30, 1.0f, 1.0f, nullptr);
+  const TTexture* given = ended->GetCache().get();
+  ended.reset();
+  auto next = Make("i");
+  next->Draw(TVec2(10, 60), 30, 1.0f, 1.0f, nullptr);
+  r->End2d();
+  r->EndDraw(false);
+  ASSERT_EQ(next->GetCache().get(), given) << "the ended text's cache served the next";
+  const std::vector<uint32_t> shown = region();
+  for (size_t i = 0; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i], alone[i]) << std::hex << "at " << std::dec << i % 80 << "," << i / 80;
+}
+
+// A text with nothing to show makes no cache and draws nothing where a
+// blank sprite would change nothing; where the blend mode would write the
+// blank words, its blank cache is drawn as before.
+TEST_F(CachedText, ATextWithNothingToShowMakesNoCacheUnlessItsBlankSpriteWouldShow) {
+  Renderer();
+  struct EmptyCase {
+    const char* text;
+    int32_t blendMode;
+    bool drawn;  // its cache made and drawn
+  };
+  const EmptyCase cases[] = {
+      {"", TEffect::kBlendAlpha, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendAlpha, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendAdditive, false},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendOff, true},
+      {"<outline color='591900' size='2'></outline>", TEffect::kBlendReplace, true},
+      {"<outline color='591900' size='2'>A</outline>", TEffect::kBlendAlpha, true},
+  };
+  for (const EmptyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + ", blend mode " + std::to_string(c.blendMode));
+    auto g = std::make_unique<TCachedTextGraphic>(str(c.text), 60, 30, 0, str(kFont), 20, TColor(1, 0, 0, 1));
+    ClearScreen(1, 1, 1, 1);
+    TRenderer* r = TRenderer::GetInstance();
+    ASSERT_TRUE(r->BeginDraw());
+    ASSERT_TRUE(r->Begin2d());
+    const std::shared_ptr<T2dEffect>& effect = r->GetDefault2dEffect();
+    ASSERT_TRUE(effect);
+    const int32_t before = effect->mBlendMode;
+    effect->mBlendMode = c.blendMode;
+    effect->mDirty = true;
+    g->Draw(TVec2(10, 10), 30, 1.0f, 1.0f, nullptr);
+    r->End2d();
+    r->EndDraw(false);
+    effect->mBlendMode = before;
+    effect->mDirty = true;
+    EXPECT_EQ(bool(g->GetCache()), c.drawn);
+    EXPECT_EQ(g->GetRenderCount(), c.drawn ? 1u : 0u);
+    // Inside the text's box, away from where a character would be.
+    EXPECT_EQ(Pixel(65, 35) == 0xFFFFFFFFu, !c.drawn || c.blendMode == TEffect::kBlendAlpha);
+  }
 }
 
 TEST_F(CachedText, TheCacheIsAPowerOfTwoAnd16BitWhenAsked) {

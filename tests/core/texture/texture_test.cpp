@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/config.h"
 #include "base/debug.h"
 #include "core/platform.h"
+#include "core/render/rawmemorycache.h"
 #include "core/render/recorder/glrecorder.h"
+#include "core/render/renderer.h"
 #include "core/texture/proxytexture.h"
 #include "core/texture/surfacetexture.h"
 #include "support/gl_test_support.h"
@@ -180,6 +184,169 @@ TEST_F(TextureTest, UnlockOfATextureWithoutAlphaMakesEveryPixelOpaque) {
   px[5] = TColor32(0x00405060u);
   t->Unlock();
   EXPECT_EQ(ReadImage(t)[5], 0xFF405060u);
+}
+
+// A texture written again and again through write-only locks (a text cache
+// redrawn each frame) is sent to GL only where it holds or held something:
+// what it shows must still be exactly the last write, blank elsewhere,
+// whatever reached the storage in between by other ways, in every storage
+// format a texture with alpha can have.
+TEST_F(TextureTest, WriteOnlyLocksShowExactlyTheLastWriteWhateverCameBefore) {
+  Renderer();
+  constexpr uint32_t kSide = 64;
+  const struct {
+    const char* format;
+    uint32_t written;  // exact in the format
+    uint32_t blank;    // how a blank word reads back
+  } formats[] = {
+      {"8888", 0x80402010u, 0u},
+      {"4444", 0x88442211u, 0u},
+      {"5551", 0xFF00FF00u, 0u},
+      {"565", 0xFF00FF00u, 0xFF000000u},  // no alpha kept: blank reads as black
+  };
+  std::vector<std::pair<size_t, bool>> runs;  // a format, and whether the texture is cleared when made
+  for (size_t f = 0; f < std::size(formats); ++f)
+    for (bool clearAtCreation : {true, false}) runs.emplace_back(f, clearAtCreation);
+  for (const auto& [formatIndex, clearAtCreation] : runs) {
+    const auto& format = formats[formatIndex];
+    SCOPED_TRACE(std::string(format.format) + (clearAtCreation ? ", cleared at creation" : ", not cleared at creation"));
+    TPlatform::SetConfig(str(TPlatform::kDefaultPixelFormat), str(format.format));
+    auto t = TSurfaceTexture::Create(kSide, kSide, true, TTexture::kTypePlain, true, clearAtCreation, str());
+    ASSERT_TRUE(t);
+    // Another texture's lock leaves its words behind in memory a later lock
+    // may reuse.
+    auto other = Filled(kSide * 2, kSide, 0xFF123456u);
+    auto opaque = Filled(kSide * 4, kSide, 0xFF654321u, false);
+    const struct {
+      const char* what;
+      std::function<void()> before;  // what reaches the storage before the lock
+      int x, y, w, h;                // the box the lock writes (w 0: nothing)
+    } steps[] = {
+        {"a first spot", [] {}, 5, 5, 2, 2},
+        {"the spot moved far", [] {}, 40, 50, 3, 1},
+        {"nothing written", [] {}, 0, 0, 0, 0},
+        {"a spot in a corner", [] {}, 63, 63, 1, 1},
+        {"after a fill through GL", [&] { t->GetTextureData()->FillRect(0, 0, 64, 64, TColor(1, 0, 0, 1)); }, 10, 10,
+         4, 4},
+        {"after pixels uploaded whole",
+         [&] {
+           std::vector<TColor32> px(kSide * kSide, TColor32(0xFF00FF00u));
+           t->GetTextureData()->FillSurface(kSide, kSide, px.data());
+         },
+         20, 30, 5, 2},
+        {"after another texture was locked and written",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(other->Lock(&px, &pitch, TTexture::kLockReadWrite));
+           px[3] = TColor32(0xFFABCDEFu);
+           other->Unlock();
+         },
+         0, 0, 64, 1},
+        {"after another texture was only read",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(other->Lock(&px, &pitch, TTexture::kLockReadOnly));
+           other->Unlock();
+         },
+         8, 9, 3, 3},
+        {"after an opaque texture was written",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(opaque->Lock(&px, &pitch, TTexture::kLockWriteOnly));
+           px[0] = TColor32(0xFF010203u);
+           opaque->Unlock();
+         },
+         9, 8, 2, 1},
+        {"after being drawn into as a render target",
+         [&] {
+           TRenderer* renderer = TRenderer::Peek();
+           ASSERT_TRUE(renderer && renderer->BeginRenderTarget(t));
+           renderer->FillRect(TURect(0, 0, 63, 63), TColor(0, 0, 1, 1), nullptr);
+           renderer->EndRenderTarget();
+         },
+         1, 60, 2, 2},
+        {"after another texture was copied into it",
+         [&] {
+           auto source = Filled(8, 8, 0xFF0000FFu);
+           ASSERT_TRUE(source);
+           source->CopyPixels(40, 8, nullptr, t);
+         },
+         2, 2, 1, 1},
+        {"after a lock that read it wrote elsewhere",
+         [&] {
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockReadWrite));
+           px[5 * pitch + 50] = TColor32(0xFFFFFFFFu);
+           t->Unlock();
+         },
+         3, 3, 1, 1},
+        {"after a lock whose pixels could not be sent",
+         [&] {
+           // The conversion buffer held elsewhere: the unlock's upload is
+           // refused (and logged), GL keeps what it had.
+           const std::shared_ptr<TRawMemoryCache> scratch = TRawMemoryCache::GetInstance();
+           TDbgCapture refused;
+           ASSERT_TRUE(scratch->LockCache(4));
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           const bool locked = t->Lock(&px, &pitch, TTexture::kLockWriteOnly);
+           if (locked) {
+             px[40 * pitch + 30] = TColor32(0xFFFFFFFFu);
+             t->Unlock();
+           }
+           scratch->UnlockCache();
+           ASSERT_TRUE(locked);
+           EXPECT_TRUE(refused.Contains("already locked")) << "the refused upload is logged";
+         },
+         4, 4, 1, 1},
+        {"after being drawn into after a lock inside its render-target pass",
+         [&] {
+           TRenderer* renderer = TRenderer::Peek();
+           ASSERT_TRUE(renderer && renderer->BeginRenderTarget(t));
+           TColor32* px = nullptr;
+           uint32_t pitch = 0;
+           const bool locked = t->Lock(&px, &pitch, TTexture::kLockWriteOnly);
+           if (locked) {
+             px[7 * pitch + 7] = TColor32(0xFFFFFFFFu);
+             t->Unlock();
+           }
+           renderer->FillRect(TURect(20, 20, 63, 63), TColor(0, 0, 1, 1), nullptr);
+           renderer->EndRenderTarget();
+           ASSERT_TRUE(locked);
+         },
+         5, 5, 1, 1},
+        {"after its storage was lost and made again",
+         [&] {
+           TGLESTextureData* data = t->GetTextureData();
+           data->ReleaseGlTexture();
+           ASSERT_TRUE(data->CreateTexture(kSide, kSide, false));
+         },
+         6, 6, 2, 2},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.before();
+      TColor32* px = nullptr;
+      uint32_t pitch = 0;
+      ASSERT_TRUE(t->Lock(&px, &pitch, TTexture::kLockWriteOnly));
+      for (uint32_t i = 0; i < kSide * kSide; ++i)
+        ASSERT_EQ(px[(i / kSide) * pitch + i % kSide].mColor, 0u) << "a write-only lock hands out blank words";
+      for (int y = step.y; y < step.y + step.h; ++y)
+        for (int x = step.x; x < step.x + step.w; ++x) px[y * pitch + x] = TColor32(format.written);
+      t->Unlock();
+      const std::vector<uint32_t> image = ReadImage(t);
+      ASSERT_EQ(image.size(), size_t{kSide} * kSide);
+      for (int y = 0; y < int(kSide); ++y)
+        for (int x = 0; x < int(kSide); ++x) {
+          const bool in = x >= step.x && x < step.x + step.w && y >= step.y && y < step.y + step.h;
+          ASSERT_EQ(image[y * kSide + x], in ? format.written : format.blank) << std::hex << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST_F(TextureTest, LockWithoutPointersFailsWithOneLine) {

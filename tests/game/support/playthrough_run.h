@@ -86,9 +86,10 @@ class PlaythroughRun : public THarnessScriptWorld {
   // stretch of scripted play): each action at the first tick at or past its
   // time, touches through the engine's touch events; a screenshot draws the
   // frame, writes it to the run's folder and runs the checks `steps` holds
-  // for its name (a screenshot without checks is a failure). False, with a
-  // failure added, when the file cannot be read or holds an action a
-  // headless player cannot give.
+  // for its name (a screenshot without checks is a failure, unless the run
+  // was told checks are not wanted: mChecksWanted). False, with a failure
+  // added, when the file cannot be read or holds an action a headless player
+  // cannot give.
   using TSteps = std::map<std::string, std::function<void()>>;
   bool PlayScenario(const std::string& name, const TSteps& steps) {
     TScenario scenario;
@@ -125,10 +126,10 @@ class PlaythroughRun : public THarnessScriptWorld {
           mShots.push_back(shot);
           SCOPED_TRACE(name + ": " + shot);
           const auto it = steps.find(shot);
-          if (it == steps.end())
-            ADD_FAILURE() << "a step without its checks";
-          else
+          if (it != steps.end())
             it->second();
+          else if (mChecksWanted)
+            ADD_FAILURE() << "a step without its checks";
           break;
         }
         case TScenarioAction::kText: {
@@ -233,6 +234,9 @@ class PlaythroughRun : public THarnessScriptWorld {
   std::vector<std::string> mTrace;
   std::vector<std::string> mShots;
   std::vector<std::string> mStates;
+  // Whether every screenshot of a scenario must have its checks; a run
+  // that only times the play (the benchmark) has none to give.
+  bool mChecksWanted = true;
 
  private:
   // The records kept since the last call, into the trace.

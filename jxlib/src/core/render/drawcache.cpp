@@ -136,6 +136,13 @@ void TDrawCache::StorageChanging(const TGLESTextureData* storage, bool going) {
   if (going && storage == mRunStorage) mRunStorage = nullptr;
 }
 
+void TDrawCache::StorageHandedOn(const TGLESTextureData* storage) {
+  if (!storage || !mPending) return;
+  bool waits = storage == mRunStorage;
+  for (uint32_t i = 0; i < mRunCount && !waits; ++i) waits = mRuns[i].mStorage == storage;
+  if (waits) Flush();
+}
+
 bool TDrawCache::IndicesFit(const uint16_t* indices, uint32_t count, uint32_t vertexCount) {
   if (count > 0 && !indices) {
     jxWriteDbg(str::getFormatted("TDrawCache: %u indices without an index list; draw dropped", count));

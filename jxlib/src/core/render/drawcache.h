@@ -115,6 +115,9 @@ class TDrawCache {
   // the last are drawn first, as they would have been before the texture
   // changed. A storage that goes is forgotten.
   void StorageChanging(const TGLESTextureData* storage, bool going);
+  // A storage is handed to a new owner, whose pixels it will hold: every
+  // vertex waiting to be drawn with it, the last run's too, is drawn now.
+  void StorageHandedOn(const TGLESTextureData* storage);
 
   // For inspection.
   uint32_t GetVertexLimit() const { return mVertexLimit; }

@@ -42,6 +42,12 @@ void TRendererData::StorageChanging(const TGLESTextureData* storage, bool going)
   d->mDrawCache->StorageChanging(storage, going);
 }
 
+void TRendererData::StorageHandedOn(const TGLESTextureData* storage) {
+  TRendererData* d = mRendererData;
+  if (!d || !d->mLock.GetData()->HeldByCaller() || !d->mDrawCache) return;
+  d->mDrawCache->StorageHandedOn(storage);
+}
+
 // Only TRenderer::SwitchLoadedQuadTexture below calls it, where it is inlined.
 [[gnu::always_inline]] inline std::shared_ptr<TTexture>& TRendererData::SelectQuadTexture(
     const std::shared_ptr<TTexture>& texture, TGLESTextureData* storage) {
@@ -537,6 +543,15 @@ void TRenderer::SetCaptureTexture(const std::shared_ptr<TTexture>& texture) {
 }
 
 const std::shared_ptr<TTexture>& TRenderer::GetCaptureTexture() const { return mData->mCaptureTexture; }
+
+long TRenderer::CountOwnHandles(const TTexture* texture) const {
+  if (!texture) return 0;
+  long count = 0;
+  if (mData->mCurrentTexture.get() == texture) ++count;
+  if (mImpl && mImpl->GetTexture().get() == texture) ++count;
+  if (mData->mDefault2dEffect && mData->mDefault2dEffect->mTexture.get() == texture) ++count;
+  return count;
+}
 
 // ---------------------------------------------------------------------------
 // TBegin2d

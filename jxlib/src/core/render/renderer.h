@@ -78,6 +78,9 @@ class TRendererData {
   // that holds the renderer's lock can have vertices waiting; any other
   // finds nothing to do.
   static void StorageChanging(const TGLESTextureData* storage, bool going);
+  // A storage is to serve a new owner (TDrawCache::StorageHandedOn): what
+  // waits to be drawn with it is drawn now, with the pixels it holds.
+  static void StorageHandedOn(const TGLESTextureData* storage);
 
  private:
   std::shared_ptr<TTexture>& SelectTexture(const std::shared_ptr<TTexture>& texture, bool keepBatch);
@@ -213,6 +216,12 @@ class TRenderer {
 
   void SetCaptureTexture(const std::shared_ptr<TTexture>& texture);
   const std::shared_ptr<TTexture>& GetCaptureTexture() const;
+
+  // How many handles to `texture` the renderer itself keeps: the texture
+  // selected last, the back end's and the default 2D effect's. They name it
+  // only; what waits to be drawn with it is drawn before its pixels change
+  // (TRendererData::StorageChanging).
+  long CountOwnHandles(const TTexture* texture) const;
 
   TRendererData* GetData() const { return mData; }
   TRendererImpl* GetImpl() const { return mImpl; }

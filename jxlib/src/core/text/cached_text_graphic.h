@@ -35,6 +35,8 @@ class TCachedTextGraphic : public TTextGraphic {
   bool RenderToCache(uint32_t visibleHeight, float scale);
   void RenderCacheToTexture(const TVec2& position, float alpha, const std::shared_ptr<TTexture>& target);
 
+  // The cache while the graphic lives; once it ends, the texture may serve
+  // another text of its size.
   const std::shared_ptr<TTexture>& GetCache() const { return mCache; }
   // How many times the text was rasterised into its cache.
   uint32_t GetRenderCount() const { return mRenderCount; }

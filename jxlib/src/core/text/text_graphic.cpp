@@ -404,6 +404,18 @@ void TTextGraphic::Draw(const TVec2& position, uint32_t visibleHeight, float sca
   draw->SetAlphaBlend(false);
 }
 
+bool TTextGraphic::DrawsNothing() const {
+  for (const std::shared_ptr<TTextLine>& line : mLines) {
+    if (!line) continue;
+    for (const TTextRun& run : line->mRuns) {
+      if (!run.mFont) continue;  // a run without a font draws nothing
+      if (run.mCursor || run.mUnderline) return false;
+      if (std::max(run.mFirst, 0) <= run.mLast && std::max(run.mFirst, 0) < mCodePointCount) return false;
+    }
+  }
+  return true;
+}
+
 void TTextGraphic::DrawLine(TTextGraphic_DrawContext& context) {
   context.mPreviousItalic = false;
   context.mPenX = context.mPenY = 0.0f;

@@ -142,6 +142,10 @@ class TTextGraphic {
   bool Rollover(const TPoint* point);
   const str& GetRolloverLink() const { return mRolloverLink; }
   bool IsCodePointPrintable(uint32_t codePoint, bool allowDefault);
+  // Whether drawing the laid-out text would put nothing at all on the
+  // target: no run holds a character, a cursor or an underline (markup
+  // alone, or no text).
+  bool DrawsNothing() const;
 
   // Scroll in lines; the text window sets it directly.
   float mScroll = 0.0f;

@@ -10,12 +10,25 @@
 #include "core/render/glapi.h"
 #include "core/render/gles/glstatecache.h"
 #include "core/render/gles/rendererimpl.h"
+#include "core/services.h"
 #include "core/render/rawmemorycache.h"
 #include "core/render/renderer.h"
 
 namespace CV52 {
 
 namespace {
+
+// The one buffer kept after an unlock, the largest so far, for the next
+// lock to take rather than allocate: a text cache drawn again each frame
+// would otherwise have the system hand it megabytes of fresh pages to
+// fault in and clear each time. Kept blank where that is cheap (only the
+// box written was cleared), so that a write-only lock need not clear it.
+struct SSpareLockBuffer {
+  std::unique_ptr<TColor32[]> mWords;
+  size_t mCount = 0;
+  bool mBlank = false;  // every one of mCount words
+};
+
 
 constexpr GLenum kParameterNames[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S,
                                        GL_TEXTURE_WRAP_T};
@@ -32,6 +45,7 @@ std::atomic<uint64_t> sUploadedImages{0};
 
 bool TGLESTextureData::UploadImages(const TGlImage* images, size_t count, TGlUploadError* error) {
   if (count == 0) return true;
+  mBlankOutsideKnown = false;
   // Sprites batched before the upload show the pixels they were drawn with.
   TRendererData::StorageChanging(this, false);
   const TGlApi& gl = jxGl();
@@ -248,16 +262,17 @@ bool TGLESTextureData::CreateSlowTexture(uint32_t width, uint32_t height, bool c
   return true;
 }
 
-void TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
+bool TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels,
                                         uint32_t pitch) {
-  if (width == 0 || height == 0 || !mGlTexture) return;
+  if (!mGlTexture) return false;
+  if (width == 0 || height == 0) return true;
   const bool alpha = Has(kAlpha);
   const bool rgb = mGlFormat == GL_RGB;
   const uint32_t bytesPerPixel = mGlType == GL_UNSIGNED_BYTE ? (rgb ? 3u : 4u) : 2u;
   const uint32_t bytes = width * height * bytesPerPixel;
   const std::shared_ptr<TRawMemoryCache> scratch = TRawMemoryCache::GetInstance();
   uint8_t* out = scratch->LockCache(bytes);
-  if (!out) return;  // another transfer holds the scratch buffer (logged)
+  if (!out) return false;  // another transfer holds the scratch buffer (logged)
   uint8_t* o = out;
   for (uint32_t row = 0; row < height; ++row) {
     const TColor32* in = pixels + static_cast<size_t>(row) * pitch;
@@ -297,6 +312,7 @@ void TGLESTextureData::ConvertAndUpload(int x, int y, uint32_t width, uint32_t h
   rectangle.mPixels = out;
   UploadImages(&rectangle, 1);
   scratch->UnlockCache();
+  return true;
 }
 
 bool TGLESTextureData::FillSurface(uint32_t width, uint32_t height, const TColor32* pixels) {
@@ -343,6 +359,7 @@ void TGLESTextureData::Clear() {
   if (!mGlTexture) return;
   TGlStateCache* cache = TGlStateCache::Get();
   TGlStateCache::TEnablesScope enables(cache);
+  bool cleared = false;
   PushAsTarget(false);
   cache->Want(TGlStateCache::kScissorTest, true);
   {
@@ -352,9 +369,14 @@ void TGLESTextureData::Clear() {
       const TGlApi& gl = jxGl();
       gl.ClearColor(0, 0, 0, 0);
       gl.Clear(GL_COLOR_BUFFER_BIT);
+      cleared = true;
     }
   }
   PopAsTarget(false);
+  if (cleared && !cache->IsRenderTarget(this)) {
+    mBlankOutsideKnown = true;
+    mNonBlank = TRect(0, 0, 0, 0);
+  }
 }
 
 void TGLESTextureData::FillRect(int left, int top, int right, int bottom, const TColor& colour) {
@@ -416,24 +438,48 @@ bool TGLESTextureData::Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockM
   }
   if (!mGlTexture) return false;
   const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
-  if (!mLockBuffer) mLockBuffer.reset(new (std::nothrow) TColor32[count]);
+  if (!mLockBuffer) {
+    SSpareLockBuffer& spare = TEngineServices::Get().mProcessState.Get<SSpareLockBuffer>();
+    if (spare.mWords && spare.mCount >= count) {
+      // Blank as a new buffer is: a write-only lock hands out blank words.
+      mLockBuffer = std::move(spare.mWords);
+      mLockCapacity = spare.mCount;
+      mLockBufferBlank = spare.mBlank;
+      spare.mCount = 0;
+      spare.mBlank = false;
+      if (mode == TTexture::kLockWriteOnly && !mLockBufferBlank) {
+        std::memset(static_cast<void*>(mLockBuffer.get()), 0, mLockCapacity * sizeof(TColor32));
+        mLockBufferBlank = true;
+      }
+    } else {
+      mLockBuffer.reset(new (std::nothrow) TColor32[count]);
+      mLockCapacity = count;
+      mLockBufferBlank = true;
+    }
+  }
   if (!mLockBuffer) {
     jxWriteDbg(str::getFormatted("ERROR: no memory to lock texture %s", mLoadName.GetText()));
     return false;
   }
   if (mode != TTexture::kLockWriteOnly) {
     TGlStateCache* cache = TGlStateCache::Get();
+    // Reading the pixels back changes none of them.
+    const bool blankKnown = mBlankOutsideKnown;
     PushAsTarget(false);
     cache->SynchronizeCvAndGlStates();
     const bool attached = cache->GetFrameBuffer()->GetTarget() == this;
+    // Blank no more where the storage's pixels are read into it; beyond
+    // them as it was.
+    mLockWrittenKnown = false;
     if (attached) {
       jxGl().PixelStorei(GL_PACK_ALIGNMENT, 4);
       jxGl().ReadPixels(0, 0, static_cast<GLsizei>(mStorageWidth), static_cast<GLsizei>(mStorageHeight), GL_RGBA,
                         GL_UNSIGNED_BYTE, mLockBuffer.get());
     }
     PopAsTarget(false);
+    mBlankOutsideKnown = blankKnown;
     if (!attached) {
-      mLockBuffer.reset();
+      KeepLockBuffer();
       return false;
     }
     // GL hands out red, green, blue, alpha bytes; every lock answers
@@ -455,11 +501,99 @@ void TGLESTextureData::Unlock() {
       const size_t count = static_cast<size_t>(mStorageWidth) * mStorageHeight;
       for (size_t i = 0; i < count; ++i) words[i].SetAlpha(255);
     }
-    if (!Has(kSlow) && mLockBuffer)
-      ConvertAndUpload(0, 0, mStorageWidth, mStorageHeight, mLockBuffer.get(), mStorageWidth);
+    if (!Has(kSlow) && mLockBuffer) UploadLockBuffer();
+  }
+  KeepLockBuffer();
+  mLockMode = 0;
+}
+
+namespace {
+
+// The box of the words that are not 0 (transparent black) in a block of
+// `width` x `height` words, rows `width` apart; empty when there are none.
+TRect NonBlankBox(const TColor32* words, uint32_t width, uint32_t height) {
+  static_assert(sizeof(TColor32) == sizeof(uint32_t), "a colour is one word");
+  auto blank = [](const TColor32& c) {
+    uint32_t v;
+    std::memcpy(&v, &c, sizeof v);
+    return v == 0;
+  };
+  int32_t top = -1, bottom = -1;
+  int32_t left = static_cast<int32_t>(width), right = 0;
+  for (uint32_t row = 0; row < height; ++row) {
+    const TColor32* line = words + static_cast<size_t>(row) * width;
+    uint32_t first = 0;
+    while (first < width && blank(line[first])) ++first;
+    if (first == width) continue;
+    uint32_t last = width;
+    while (blank(line[last - 1])) --last;
+    if (top < 0) top = static_cast<int32_t>(row);
+    bottom = static_cast<int32_t>(row) + 1;
+    left = std::min(left, static_cast<int32_t>(first));
+    right = std::max(right, static_cast<int32_t>(last));
+  }
+  if (top < 0) return TRect(0, 0, 0, 0);
+  return TRect(left, top, right, bottom);
+}
+
+bool EmptyBox(const TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void TGLESTextureData::KeepLockBuffer() {
+  if (!mLockBuffer) return;
+  SSpareLockBuffer& spare = TEngineServices::Get().mProcessState.Get<SSpareLockBuffer>();
+  if (!spare.mWords || spare.mCount < mLockCapacity) {
+    // Blank again when all it holds is the box the unlock found written
+    // and it was blank beyond the storage's words.
+    const bool blank = mLockBufferBlank && mLockWrittenKnown;
+    if (blank && !EmptyBox(mLockWritten)) {
+      const size_t width = static_cast<size_t>(mLockWritten.right - mLockWritten.left);
+      for (int32_t row = mLockWritten.top; row < mLockWritten.bottom; ++row)
+        std::memset(static_cast<void*>(mLockBuffer.get() + static_cast<size_t>(row) * mStorageWidth + mLockWritten.left),
+                    0, width * sizeof(TColor32));
+    }
+    spare.mWords = std::move(mLockBuffer);
+    spare.mCount = mLockCapacity;
+    spare.mBlank = blank;
   }
   mLockBuffer.reset();
-  mLockMode = 0;
+  mLockCapacity = 0;
+  mLockBufferBlank = false;
+  mLockWrittenKnown = false;
+}
+
+void TGLESTextureData::UploadLockBuffer() {
+  TColor32* words = mLockBuffer.get();
+  if (!Has(kAlpha)) {
+    // Every word was made opaque: nothing is blank.
+    ConvertAndUpload(0, 0, mStorageWidth, mStorageHeight, words, mStorageWidth);
+    return;
+  }
+  const TRect now = NonBlankBox(words, mStorageWidth, mStorageHeight);
+  mLockWritten = now;
+  mLockWrittenKnown = true;
+  TRect send(0, 0, static_cast<int32_t>(mStorageWidth), static_cast<int32_t>(mStorageHeight));
+  // Inside a render-target pass of its own GL may draw into the storage
+  // after this upload, unseen here.
+  const TGlStateCache* cache = TGlStateCache::Peek();
+  const bool drawnInto = cache && cache->IsRenderTarget(this);
+  if (mBlankOutsideKnown) {
+    // Outside both boxes GL holds blank words and the buffer does too.
+    if (EmptyBox(now)) send = mNonBlank;
+    else if (EmptyBox(mNonBlank)) send = now;
+    else
+      send = TRect(std::min(now.left, mNonBlank.left), std::min(now.top, mNonBlank.top),
+                   std::max(now.right, mNonBlank.right), std::max(now.bottom, mNonBlank.bottom));
+  }
+  const bool sent = EmptyBox(send) ||
+                    ConvertAndUpload(send.left, send.top, static_cast<uint32_t>(send.right - send.left),
+                                     static_cast<uint32_t>(send.bottom - send.top),
+                                     words + static_cast<size_t>(send.top) * mStorageWidth + send.left, mStorageWidth);
+  // The upload forgot what was known; GL now holds exactly the buffer, or,
+  // when it was refused, whatever it held before.
+  mBlankOutsideKnown = sent && !drawnInto;
+  mNonBlank = now;
 }
 
 void TGLESTextureData::BindTexture() { jxGl().BindTexture(GL_TEXTURE_2D, mGlTexture); }

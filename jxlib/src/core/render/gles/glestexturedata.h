@@ -77,6 +77,10 @@ class TGLESTextureData : public TTextureData {
   void Clear() override;
   bool Lock(TColor32** pixels, uint32_t* pitch, TTexture::ELockModes mode) override;
   void Unlock() override;
+  // GL is to draw into the storage (the state cache calls it whenever the
+  // storage becomes a render target): what is known of its blank part is
+  // forgotten.
+  void ForgetBlankArea() { mBlankOutsideKnown = false; }
 
   bool PvrLoadImage(const str& file, const str& alphaFile) override;
   bool WebpLoadImage(const str& file) override;
@@ -202,8 +206,14 @@ class TGLESTextureData : public TTextureData {
 
  private:
   // Converts TColor32 words (rows `pitch` words apart) to the storage format
-  // and uploads them at (x, y).
-  void ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
+  // and uploads them at (x, y); false when they could not be sent (no GL
+  // texture, or the conversion buffer held by another transfer, logged).
+  bool ConvertAndUpload(int x, int y, uint32_t width, uint32_t height, const TColor32* pixels, uint32_t pitch);
+  // Sends the unlocked buffer to GL: with alpha, only the part that differs
+  // from what GL holds when its blank area is known.
+  void UploadLockBuffer();
+  // Hands the lock buffer to the process's spare when it is the larger.
+  void KeepLockBuffer();
   void PushAsTarget(bool withViewport);
   void PopAsTarget(bool withViewport);
 
@@ -222,12 +232,27 @@ class TGLESTextureData : public TTextureData {
   uint32_t mSettledGeneration = 0;
   bool mSettledExact = false;
   std::unique_ptr<TColor32[]> mLockBuffer;  // GPU locks only; a slow lock hands out the slow block
+  size_t mLockCapacity = 0;                  // words in mLockBuffer, at least the storage's
+  // The lock buffer's words beyond mLockWritten are blank (all of them
+  // while mLockWrittenKnown is unset); mLockWritten is the box of the words
+  // that are not, as the last unlock found it.
+  bool mLockBufferBlank = false;
+  bool mLockWrittenKnown = false;
+  TRect mLockWritten;
   std::unique_ptr<TColor32[]> mSlowPixels;
   int32_t mLockMode = 0;
   int32_t mPixelFormat = kFormat8888;
   uint32_t mGlFormat = GL_RGBA;
   uint32_t mGlType = GL_UNSIGNED_BYTE;
   bool mLocked = false;
+  // When set, the GL storage is transparent black outside mNonBlank (an
+  // empty box: everywhere), so an unlock with alpha uploads only the rows
+  // and columns that hold something now or held something before: a text
+  // cache far larger than its text is not sent whole each time it changes.
+  // Never set while the storage is a render target, whose drawing this
+  // class does not see.
+  bool mBlankOutsideKnown = false;
+  TRect mNonBlank;
 };
 
 // The texture data every surface texture keeps its pixels in: the GL

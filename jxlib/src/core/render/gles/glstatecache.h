@@ -15,6 +15,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -241,13 +242,22 @@ class TGlStateCache {
   void PopScissor() {
     if (mScissorStack.size() > 1) mScissorStack.pop_back();
   }
-  // The texture drawn into next; null is the screen.
-  void PushRenderTarget(TGLESTextureData* target) { mRenderTargetStack.push_back(target); }
+  // The texture drawn into next; null is the screen. GL may draw anything
+  // into a texture pushed, so what it knew of its blank part is forgotten.
+  void PushRenderTarget(TGLESTextureData* target) {
+    if (target) target->ForgetBlankArea();
+    mRenderTargetStack.push_back(target);
+  }
   void PopRenderTarget() {
     if (mRenderTargetStack.size() > 1) mRenderTargetStack.pop_back();
   }
   TGLESTextureData* GetRenderTarget() const { return mRenderTargetStack.back(); }
   size_t GetRenderTargetDepth() const { return mRenderTargetStack.size(); }
+  // Whether `texture` is drawn into now, or will be again when the targets
+  // pushed above it are popped.
+  bool IsRenderTarget(const TGLESTextureData* texture) const {
+    return texture && std::find(mRenderTargetStack.begin(), mRenderTargetStack.end(), texture) != mRenderTargetStack.end();
+  }
 
   // ---- what GL holds, as last applied.
   TGLESTextureData* GetAppliedTexture() const { return mAppliedTexture; }
