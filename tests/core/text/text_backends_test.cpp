@@ -158,7 +158,9 @@ TEST_F(CachedText, AnEndedTextsCacheIsHandedOnOnlyWhenNothingElseHoldsItAndOfThe
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache->GetTextureData()->GetPixelFormat(),
               c.sixteenAfter ? TGLESTextureData::kFormat4444 : TGLESTextureData::kFormat8888);
-    if (held) EXPECT_EQ(ReadTexture(held), endedPixels) << "a holder still sees the ended text";
+    if (held) {
+      EXPECT_EQ(ReadTexture(held), endedPixels) << "a holder still sees the ended text";
+    }
     next.reset();
     TEngineServices::Get().GetLifecycleHooks().releaseTextCaches();  // no spare carried to the next case
   }
