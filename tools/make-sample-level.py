@@ -1746,10 +1746,10 @@ def lua_colour(rgb, alpha=1.0):
 
 
 # The couple's effects start at the head table's point (the caller's
-# point); the couple stand on it, their feet 38 and 40 units above it and
-# 40 and 106 units right of it, and are 112 units tall (48 wide), so their
-# heads end about 150 units above the point. The effects rise from there,
-# over the heads wherever the table stands.
+# point, its top-left corner); the couple stand behind the table, their feet
+# 38 and 40 units above that point and 40 and 106 units right of it, and
+# are 112 units tall (48 wide), so their heads end about 150 units above
+# it. The effects rise from there, over the heads wherever the table stands.
 STEAM_EFFECT = """-- Steam over the couple when they grow cross (written by
 -- tools/make-sample-level.py): puffs rising over both heads.
 sfx_list = {
