@@ -1774,9 +1774,12 @@ def write_hiscores(root):
 
 
 # The effects the play starts (see the docstring). A particle script's
-# texture names are relative to its own folder; `u` is the device pixels of
-# a design unit (one at the device scale 2, half one at 1), so that places
-# and speeds keep to the layout on every device scale.
+# texture names are relative to its own folder; `u` is kDeviceScale, the
+# device pixels of a design unit (one on the phone at the device scale 2,
+# half one at 1, 2048 / 960 on the tablet), so that places and speeds keep
+# to the layout on every profile. A particle is its picture's pixels times
+# its scale, drawn without the draw scale a sprite effect gets, so the
+# scales are in `u` too and a particle is as big as a sprite of its picture.
 EFFECT_TEXTURES = [
     ("fx/steam", 48, 40, 0xF4F4F8, "disc", ""),
     ("fx/anger", 40, 40, 0xE02030, "disc", ""),
@@ -1790,10 +1793,11 @@ def lua_colour(rgb, alpha=1.0):
                                              (rgb & 255) / 255.0, alpha)
 
 
-# The couple stand behind the head table, whose top-left corner is the
-# caller's point: the bride 40 units right of it, the groom 106,
-# with their heads near the screen's top edge; the effects stay low enough
-# to be seen there.
+# The couple's effects start at the head table's point (the caller's
+# point, its top-left corner); the couple stand behind the table, their feet
+# 38 and 40 units above that point and 40 and 106 units right of it, and
+# are 112 units tall (48 wide), so their heads end about 150 units above
+# it. The effects rise from there, over the heads wherever the table stands.
 STEAM_EFFECT = """-- Steam over the couple when they grow cross (written by
 -- tools/make-sample-level.py): puffs rising over both heads.
 sfx_list = {
@@ -1804,7 +1808,7 @@ sfx_list = {
 STEAM_PARTICLES = """-- Steam rising over the couple's heads: for 1.5 s puffs leave a band over
 -- both heads, each rising, growing and fading over 1.2 s; the system is done
 -- when the last has faded.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local emitting = 1500
 local left = 1500 + 1200
 local rate = NewParticleGenerator()
@@ -1812,9 +1816,9 @@ function Init()
   SetNumParticles(32)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(20 * u, -46 * u, 0), Vec3(130 * u, -36 * u, 0))
+  InitPosition("vRange", Vec3(24 * u, -170 * u, 0), Vec3(122 * u, -158 * u, 0))
   InitVelocity("vRange", Vec3(-25 * u, -35 * u, 0), Vec3(25 * u, -15 * u, 0))
-  InitScale(0.4)
+  InitScale(0.4 * u)
   InitColor(Color(1, 1, 1, 0.9))
 end
 function Update(ms)
@@ -1823,7 +1827,7 @@ function Update(ms)
     emitting = emitting - ms
   end
   Do("move")
-  DoScale("fScale", 0.4, 400, 1.0, 800, 1.5)
+  DoScale("fScale", 0.4 * u, 400, 1.0 * u, 800, 1.5 * u)
   DoColor("cFade", Color(1, 1, 1, 0.9), 1200, Color(0.85, 0.85, 0.9, 0))
   Do("expire", 1200)
   DoAge("iAge")
@@ -1842,18 +1846,19 @@ sfx_list = {
 
 BRIDEZILLA_ANGER_PARTICLES = """-- The sign of a temper over the bride's head: it pops up, pulses four
 -- times and fades at the end of 3 s.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local left = 3000
 function Init()
   SetNumParticles(1)
   SetTexture("anger")
   SetBlendMode(kBlendNormal)
-  InitPosition(Vec3(40 * u, -28 * u, 0))
-  InitScale(0.2)
+  InitPosition(Vec3(40 * u, -190 * u, 0))
+  InitScale(0.2 * u)
   CreateParticles(1)
 end
 function Update(ms)
-  DoScale("fScale", 0.2, 200, 1.4, 200, 1.0, 300, 1.4, 300, 1.0, 300, 1.4, 300, 1.0, 300, 1.4, 300, 1.0)
+  DoScale("fScale", 0.2 * u, 200, 1.4 * u, 200, 1.0 * u, 300, 1.4 * u, 300, 1.0 * u, 300, 1.4 * u, 300, 1.0 * u,
+          300, 1.4 * u, 300, 1.0 * u)
   DoColor("cFade", Color(1, 1, 1, 1), 2500, Color(1, 1, 1, 1), 500, Color(1, 1, 1, 0))
   Do("expire", 3000)
   DoAge("iAge")
@@ -1864,7 +1869,7 @@ end
 
 BRIDEZILLA_STEAM_PARTICLES = """-- Red-hot puffs bursting from the bride's head: three bursts of 8, 0.5 s
 -- apart, thrown up and out, each puff growing and fading over 0.9 s.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local bursts = 3
 local wait = 0
 local left = 1000 + 900
@@ -1872,9 +1877,9 @@ function Init()
   SetNumParticles(24)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(32 * u, -40 * u, 0), Vec3(48 * u, -30 * u, 0))
-  InitVelocity("vRange", Vec3(-120 * u, -60 * u, 0), Vec3(120 * u, 10 * u, 0))
-  InitScale(0.25)
+  InitPosition("vRange", Vec3(30 * u, -166 * u, 0), Vec3(50 * u, -156 * u, 0))
+  InitVelocity("vRange", Vec3(-120 * u, -80 * u, 0), Vec3(120 * u, -10 * u, 0))
+  InitScale(0.25 * u)
   InitColor(Color(1, 0.35, 0.2, 0.8))
 end
 function Update(ms)
@@ -1886,7 +1891,7 @@ function Update(ms)
   end
   Do("move")
   Gravity(-40 * u)
-  DoScale("fScale", 0.25, 300, 0.7, 600, 1.0)
+  DoScale("fScale", 0.25 * u, 300, 0.7 * u, 600, 1.0 * u)
   DoColor("cFade", Color(1, 0.35, 0.2, 0.8), 900, Color(0.9, 0.2, 0.1, 0))
   Do("expire", 900)
   DoAge("iAge")
@@ -1900,14 +1905,14 @@ end
 FIREWORK_PARTICLES = """-- A firework: 24 sparks thrown out in a ring at 170 units a second and 12
 -- in an inner ring at 90, of the colours below, falling a little and
 -- shrinking away over 1.1 s; the system is done when the last is gone.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local left = 1100
 function Init()
   SetNumParticles(36)
   SetTexture("spark")
   SetBlendMode(kBlendNormal)
   InitColor("cSelect", %(colours)s)
-  InitScale("fRange", 1.2, 2.0)
+  InitScale("fRange", 1.2 * u, 2.0 * u)
   InitVelocity("vRadius", 170 * u, Vec3(0, 0, 0))
   CreateParticles(24)
   InitVelocity("vRadius", 90 * u, Vec3(0, 0, 0))
@@ -1916,7 +1921,7 @@ end
 function Update(ms)
   Do("move")
   Gravity(60 * u)
-  DoScale("fScale", 1.8, 700, 1.3, 400, 0)
+  DoScale("fScale", 1.8 * u, 700, 1.3 * u, 400, 0)
   Do("expire", 1100)
   DoAge("iAge")
   left = left - ms
@@ -1926,13 +1931,13 @@ end
 
 HEART_FIREWORK_PARTICLES = """-- Hearts thrown out in a ring at 120 units a second, rising a little and
 -- fading over 1.2 s.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local left = 1200
 function Init()
   SetNumParticles(12)
   SetTexture("heart")
   SetBlendMode(kBlendNormal)
-  InitScale("fRange", 0.8, 1.2)
+  InitScale("fRange", 0.8 * u, 1.2 * u)
   InitVelocity("vRadius", 120 * u, Vec3(0, 0, 0))
   CreateParticles(12)
 end
@@ -1949,12 +1954,17 @@ end
 
 # Confetti: for 2 s scraps leave a band above the screen as wide as the
 # widest device, fall, sway and turn; each lives until it is below the
-# screen (4 s).
+# screen (4 s). The effect's point (0, 0) is the layout's corner plus the
+# device's padding: the widest screen, the phone's, is 1136 units, 88 each
+# side of the 960 of the layout when it is padded, none when the layout
+# fills it; the tablet's is 960 wide and 720 tall, 40 above and below. So
+# the band runs from 88 units left of the point to 1136 right of it, and
+# starts 40 units above it; scraps fall at least 800 units in 4 s.
 CONFETTI_PARTICLES = """-- Confetti over the whole screen: for 2 s scraps of the colours below
 -- leave a band above the screen, as wide as the widest device, and fall,
 -- swaying and turning, below the screen's foot within 4 s; the system is
 -- done when the last has fallen.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local emitting = 2000
 local left = 2000 + 4000
 local rate = NewParticleGenerator()
@@ -1963,7 +1973,7 @@ function Init()
   SetTexture("%(texture)s")
   SetBlendMode(kBlendNormal)
   InitColor("cSelect", %(colours)s)
-  InitPosition("vRange", Vec3(0, -20 * u, 0), Vec3(2048 * u, 0, 0))
+  InitPosition("vRange", Vec3(-88 * u, -60 * u, 0), Vec3(1136 * u, -40 * u, 0))
   InitVelocity("vRange", Vec3(-40 * u, 120 * u, 0), Vec3(40 * u, 220 * u, 0))
   InitScale("fRange", %(scale)s)
   InitExtra1("fRange", 0, 1)
@@ -2053,7 +2063,7 @@ def write_effects(root):
         write_lua(root, "fx/fx_end_of_level_%d_fullscreen.lua" % venue,
                   END_OF_LEVEL_FULLSCREEN_EFFECT % {"venue": venue})
         write_lua(root, "fx/ps_end_of_level_%d_fullscreen.lua" % venue,
-                  CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8, 1.4",
+                  CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8 * u, 1.4 * u",
                                         "rate": 60})
     colours = ", ".join(lua_colour(c) for c in END_OF_GAME_COLOURS)
     write_lua(root, "fx/fx_end_of_game.lua", END_OF_GAME_EFFECT)
@@ -2061,9 +2071,9 @@ def write_effects(root):
     write_lua(root, "fx/ps_end_of_game_hearts.lua", HEART_FIREWORK_PARTICLES)
     write_lua(root, "fx/fx_end_of_game_fullscreen.lua", END_OF_GAME_FULLSCREEN_EFFECT)
     write_lua(root, "fx/ps_end_of_game_fullscreen.lua",
-              CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8, 1.4", "rate": 80})
+              CONFETTI_PARTICLES % {"texture": "confetti", "colours": colours, "scale": "0.8 * u, 1.4 * u", "rate": 80})
     write_lua(root, "fx/ps_end_of_game_hearts_fullscreen.lua",
-              CONFETTI_PARTICLES % {"texture": "heart", "colours": lua_colour(WHITE), "scale": "0.6, 1.0",
+              CONFETTI_PARTICLES % {"texture": "heart", "colours": lua_colour(WHITE), "scale": "0.6 * u, 1.0 * u",
                                     "rate": 15})
 
 

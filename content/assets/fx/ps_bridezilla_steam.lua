@@ -1,6 +1,6 @@
 -- Red-hot puffs bursting from the bride's head: three bursts of 8, 0.5 s
 -- apart, thrown up and out, each puff growing and fading over 0.9 s.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local bursts = 3
 local wait = 0
 local left = 1000 + 900
@@ -8,9 +8,9 @@ function Init()
   SetNumParticles(24)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(32 * u, -40 * u, 0), Vec3(48 * u, -30 * u, 0))
-  InitVelocity("vRange", Vec3(-120 * u, -60 * u, 0), Vec3(120 * u, 10 * u, 0))
-  InitScale(0.25)
+  InitPosition("vRange", Vec3(30 * u, -166 * u, 0), Vec3(50 * u, -156 * u, 0))
+  InitVelocity("vRange", Vec3(-120 * u, -80 * u, 0), Vec3(120 * u, -10 * u, 0))
+  InitScale(0.25 * u)
   InitColor(Color(1, 0.35, 0.2, 0.8))
 end
 function Update(ms)
@@ -22,7 +22,7 @@ function Update(ms)
   end
   Do("move")
   Gravity(-40 * u)
-  DoScale("fScale", 0.25, 300, 0.7, 600, 1.0)
+  DoScale("fScale", 0.25 * u, 300, 0.7 * u, 600, 1.0 * u)
   DoColor("cFade", Color(1, 0.35, 0.2, 0.8), 900, Color(0.9, 0.2, 0.1, 0))
   Do("expire", 900)
   DoAge("iAge")

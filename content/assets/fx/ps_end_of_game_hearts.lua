@@ -1,12 +1,12 @@
 -- Hearts thrown out in a ring at 120 units a second, rising a little and
 -- fading over 1.2 s.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local left = 1200
 function Init()
   SetNumParticles(12)
   SetTexture("heart")
   SetBlendMode(kBlendNormal)
-  InitScale("fRange", 0.8, 1.2)
+  InitScale("fRange", 0.8 * u, 1.2 * u)
   InitVelocity("vRadius", 120 * u, Vec3(0, 0, 0))
   CreateParticles(12)
 end

@@ -2,7 +2,7 @@
 -- leave a band above the screen, as wide as the widest device, and fall,
 -- swaying and turning, below the screen's foot within 4 s; the system is
 -- done when the last has fallen.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local emitting = 2000
 local left = 2000 + 4000
 local rate = NewParticleGenerator()
@@ -11,9 +11,9 @@ function Init()
   SetTexture("confetti")
   SetBlendMode(kBlendNormal)
   InitColor("cSelect", Color(0.12, 0.12, 0.78, 1.00), Color(1.00, 0.82, 0.29, 1.00), Color(1.00, 1.00, 1.00, 1.00))
-  InitPosition("vRange", Vec3(0, -20 * u, 0), Vec3(2048 * u, 0, 0))
+  InitPosition("vRange", Vec3(-88 * u, -60 * u, 0), Vec3(1136 * u, -40 * u, 0))
   InitVelocity("vRange", Vec3(-40 * u, 120 * u, 0), Vec3(40 * u, 220 * u, 0))
-  InitScale("fRange", 0.8, 1.4)
+  InitScale("fRange", 0.8 * u, 1.4 * u)
   InitExtra1("fRange", 0, 1)
 end
 function Update(ms)

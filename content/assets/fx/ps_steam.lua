@@ -1,7 +1,7 @@
 -- Steam rising over the couple's heads: for 1.5 s puffs leave a band over
 -- both heads, each rising, growing and fading over 1.2 s; the system is done
 -- when the last has faded.
-local u = kDeviceScale / 2
+local u = kDeviceScale
 local emitting = 1500
 local left = 1500 + 1200
 local rate = NewParticleGenerator()
@@ -9,9 +9,9 @@ function Init()
   SetNumParticles(32)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(20 * u, -46 * u, 0), Vec3(130 * u, -36 * u, 0))
+  InitPosition("vRange", Vec3(24 * u, -170 * u, 0), Vec3(122 * u, -158 * u, 0))
   InitVelocity("vRange", Vec3(-25 * u, -35 * u, 0), Vec3(25 * u, -15 * u, 0))
-  InitScale(0.4)
+  InitScale(0.4 * u)
   InitColor(Color(1, 1, 1, 0.9))
 end
 function Update(ms)
@@ -20,7 +20,7 @@ function Update(ms)
     emitting = emitting - ms
   end
   Do("move")
-  DoScale("fScale", 0.4, 400, 1.0, 800, 1.5)
+  DoScale("fScale", 0.4 * u, 400, 1.0 * u, 800, 1.5 * u)
   DoColor("cFade", Color(1, 1, 1, 0.9), 1200, Color(0.85, 0.85, 0.9, 0))
   Do("expire", 1200)
   DoAge("iAge")
