@@ -1794,10 +1794,11 @@ def lua_colour(rgb, alpha=1.0):
 
 
 # The couple's effects start at the head table's point (the caller's
-# point, its top-left corner); the couple stand behind the table, their feet
-# 38 and 40 units above that point and 40 and 106 units right of it, and
-# are 112 units tall (48 wide), so their heads end about 150 units above
-# it. The effects rise from there, over the heads wherever the table stands.
+# point, its top-left corner); the couple stand behind the table, hung from
+# points 38 and 40 units above that point and about 40 and 106 units right
+# of it, their frames' tops COUPLE_REG_Y units higher, so their heads end
+# about 50 units above it. The effects rise from there, over the heads
+# wherever the table stands.
 STEAM_EFFECT = """-- Steam over the couple when they grow cross (written by
 -- tools/make-sample-level.py): puffs rising over both heads.
 sfx_list = {
@@ -1816,7 +1817,7 @@ function Init()
   SetNumParticles(32)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(24 * u, -170 * u, 0), Vec3(122 * u, -158 * u, 0))
+  InitPosition("vRange", Vec3(24 * u, -70 * u, 0), Vec3(122 * u, -58 * u, 0))
   InitVelocity("vRange", Vec3(-25 * u, -35 * u, 0), Vec3(25 * u, -15 * u, 0))
   InitScale(0.4 * u)
   InitColor(Color(1, 1, 1, 0.9))
@@ -1852,7 +1853,7 @@ function Init()
   SetNumParticles(1)
   SetTexture("anger")
   SetBlendMode(kBlendNormal)
-  InitPosition(Vec3(40 * u, -190 * u, 0))
+  InitPosition(Vec3(40 * u, -90 * u, 0))
   InitScale(0.2 * u)
   CreateParticles(1)
 end
@@ -1877,7 +1878,7 @@ function Init()
   SetNumParticles(24)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(30 * u, -166 * u, 0), Vec3(50 * u, -156 * u, 0))
+  InitPosition("vRange", Vec3(30 * u, -66 * u, 0), Vec3(50 * u, -56 * u, 0))
   InitVelocity("vRange", Vec3(-120 * u, -80 * u, 0), Vec3(120 * u, -10 * u, 0))
   InitScale(0.25 * u)
   InitColor(Color(1, 0.35, 0.2, 0.8))
