@@ -156,14 +156,6 @@ class HiscoreScreenTest : public leveltest::LevelHarness {
     return nullptr;
   }
 
-  bool Shown(const char* name) {
-    TWindow* w = FindWindow(name);
-    return w && (w->GetFlags() & (TWindow::kEnabled | TWindow::kVisible)) == (TWindow::kEnabled | TWindow::kVisible);
-  }
-  std::string TextOf(const char* name) {
-    TText* text = TWindow::GetCast<TText>(FindWindow(name));
-    return text ? text->GetText().get_utf8() : std::string("<none>");
-  }
   // Which of `names` show, as a string of 0 and 1.
   std::string ShownOf(const std::vector<const char*>& names) {
     std::string out;

@@ -42,18 +42,9 @@ class MainMenuTest : public leveltest::LevelHarness {
     return top ? CV52::TWindow::GetCast<TMainMenu>(top->GetChildWindow(CV52::str("MainMenu"), -1)) : nullptr;
   }
 
-  bool Shown(const std::string& name) const {
-    const CV52::TWindow* w = FindWindow(name);
-    return w && (w->GetFlags() & (CV52::TWindow::kVisible | CV52::TWindow::kEnabled)) ==
-                    (CV52::TWindow::kVisible | CV52::TWindow::kEnabled);
-  }
   bool Hidden(const std::string& name) const {
     const CV52::TWindow* w = FindWindow(name);
     return w && (w->GetFlags() & (CV52::TWindow::kVisible | CV52::TWindow::kEnabled)) == 0;
-  }
-  std::string TextOf(const std::string& name) const {
-    CV52::TText* text = CV52::TWindow::GetCast<CV52::TText>(FindWindow(name));
-    return text ? std::string(text->GetText().get_utf8()) : std::string("<no text window>");
   }
   void AddProfile(const char* name) {
     TSettings* settings = TSettings::GetInstance();

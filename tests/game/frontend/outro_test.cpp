@@ -54,14 +54,6 @@ class OutroTest : public LevelPlayTest {
     RunLua("PopModal('outro')");
     ASSERT_TRUE(TickUntil([&] { return !*alive; }, 50));
   }
-  std::string TextOf(const char* name) {
-    TText* text = TWindow::GetCast<TText>(FindWindow(name));
-    return text ? text->GetText().get_utf8() : std::string("<none>");
-  }
-  bool Shown(const char* name) {
-    TWindow* w = FindWindow(name);
-    return w && (w->GetFlags() & (TWindow::kEnabled | TWindow::kVisible)) == (TWindow::kEnabled | TWindow::kVisible);
-  }
   bool ShowsPicture(const char* name, const char* picture) {
     TImage* image = TWindow::GetCast<TImage>(FindWindow(name));
     return image && image->GetTexture() && image->GetTexture() == TTexture::Get(str(picture));

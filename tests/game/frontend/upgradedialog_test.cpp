@@ -83,10 +83,6 @@ class UpgradeDialogTest : public LevelPlayTest {
     RunLua("DoPopModal('UpgradeWindow')");
     ASSERT_TRUE(TickUntil([&] { return !*alive; }, 50));
   }
-  bool Shown(const char* name) {
-    TWindow* w = FindWindow(name);
-    return w && (w->GetFlags() & (TWindow::kEnabled | TWindow::kVisible)) == (TWindow::kEnabled | TWindow::kVisible);
-  }
   // The upgrade columns of the metrics line a level end writes now: the
   // three offers and the pick.
   std::string UpgradeMetrics() {

@@ -61,14 +61,6 @@ class WeddingHarness : public leveltest::LevelHarness {
   }
   TSlidingBriselWindow* Heroine() { return TWindow::GetCast<TSlidingBriselWindow>(FindWindow("slidingBrisel")); }
 
-  std::string TextOf(const std::string& name) {
-    auto* text = TWindow::GetCast<TText>(FindWindow(name));
-    return text ? text->GetText().get_utf8() : std::string("<none>");
-  }
-  bool Shown(const std::string& name) {
-    const TWindow* w = FindWindow(name);
-    return w && w->IsVisible() && w->IsEnabled();
-  }
   std::string String(const char* id) {
     TStringTable* strings = TPlatform::GetInstance()->GetStringTable();
     return strings ? strings->GetString(str(id)).get_utf8() : std::string();

@@ -71,6 +71,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/window/event_pump.h"
 #include "core/window/modal_window.h"
+#include "core/window/text_window.h"
 #include "core/window/screen.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
@@ -432,6 +433,16 @@ class LevelHarness : public ::testing::Test {
     if (TModalWindow* top = mWm->GetTopModalWindow())
       if (TWindow* w = top->GetChildWindow(str(name.c_str()), -1)) return w;
     return mScreen->GetChildWindow(str(name.c_str()), -1);
+  }
+  // Whether the named window is shown and takes touches.
+  bool Shown(const std::string& name) const {
+    const TWindow* w = FindWindow(name);
+    return w && w->IsVisible() && w->IsEnabled();
+  }
+  // The named text window's text; "<none>" when there is no such window.
+  std::string TextOf(const std::string& name) const {
+    TText* text = TWindow::GetCast<TText>(FindWindow(name));
+    return text ? std::string(text->GetText().get_utf8()) : std::string("<none>");
   }
   // The centre of the named window's rectangle on the screen.
   bool CentreOf(const std::string& name, int* x, int* y) const {

@@ -180,14 +180,6 @@ class PlaythroughRun : public THarnessScriptWorld {
     TSettings* settings = TSettings::GetInstance();
     return settings->GetPreferences()->GetInt(str(key.c_str()), missing, global ? -1 : settings->GetCurrentUser());
   }
-  std::string TextOf(const std::string& name) {
-    auto* text = TWindow::GetCast<TText>(FindWindow(name));
-    return text ? text->GetText().get_utf8() : std::string("<none>");
-  }
-  bool Shown(const std::string& name) {
-    const TWindow* w = FindWindow(name);
-    return w && w->IsVisible() && w->IsEnabled();
-  }
   TOutroWindow* Outro() { return TWindow::GetCast<TOutroWindow>(FindWindow("outroWindow")); }
   // The colour at the centre of star `i` of the level-end screen in the
   // last frame drawn.
@@ -228,6 +220,8 @@ class PlaythroughRun : public THarnessScriptWorld {
 
   using LevelHarness::FindWindow;
   using LevelHarness::LastWrite;
+  using LevelHarness::Shown;
+  using LevelHarness::TextOf;
   using LevelHarness::mTick;
   using LevelHarness::RanText;
   using LevelHarness::TapWindow;
