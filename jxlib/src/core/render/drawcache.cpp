@@ -128,20 +128,19 @@ void TDrawCache::SelectStorageSlow(TGLESTextureData* storage, bool keepBatch) {
   mRunStorage = storage;
 }
 
-void TDrawCache::StorageChanging(const TGLESTextureData* storage, bool going) {
-  if (!storage) return;
-  bool waits = mPending && going && storage == mRunStorage && mRunCount > 0;
-  for (uint32_t i = 0; mPending && i < mRunCount && !waits; ++i) waits = mRuns[i].mStorage == storage;
-  if (waits) Flush();
-  if (going && storage == mRunStorage) mRunStorage = nullptr;
-}
-
-void TDrawCache::StorageHandedOn(const TGLESTextureData* storage) {
+void TDrawCache::FlushWaitingFor(const TGLESTextureData* storage, bool openRunToo) {
   if (!storage || !mPending) return;
-  bool waits = storage == mRunStorage;
+  bool waits = openRunToo && storage == mRunStorage;
   for (uint32_t i = 0; i < mRunCount && !waits; ++i) waits = mRuns[i].mStorage == storage;
   if (waits) Flush();
 }
+
+void TDrawCache::StorageChanging(const TGLESTextureData* storage, bool going) {
+  FlushWaitingFor(storage, going && mRunCount > 0);
+  if (going && storage && storage == mRunStorage) mRunStorage = nullptr;
+}
+
+void TDrawCache::StorageHandedOn(const TGLESTextureData* storage) { FlushWaitingFor(storage, true); }
 
 bool TDrawCache::IndicesFit(const uint16_t* indices, uint32_t count, uint32_t vertexCount) {
   if (count > 0 && !indices) {

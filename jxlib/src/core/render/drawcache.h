@@ -132,6 +132,9 @@ class TDrawCache {
   const uint8_t* GetVertexBytes() const { return mVertexBuffer; }
 
  private:
+  // Draws what waits in an earlier run with `storage` and, `openRunToo`,
+  // in the run still open.
+  void FlushWaitingFor(const TGLESTextureData* storage, bool openRunToo);
   // The fan 0 1 2 3 as the triangles 0 1 2 and 0 2 3, written straight into
   // the batch, colours turned.
   [[gnu::always_inline]] void AppendQuad(const uint8_t* v) {
