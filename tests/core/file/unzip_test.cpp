@@ -16,6 +16,7 @@
 #include "core/file/file.h"
 #include "core/file/unzipfaultscope.h"
 #include "support/fs_fixture.h"
+#include "support/peak_memory.h"
 
 using namespace CV52;
 
@@ -100,34 +101,12 @@ TRawEntry Zeros(const std::string& name, uint64_t size) {
   return e;
 }
 
-// A line of /proc/self/status or /proc/self/io, in its own unit.
-long long ProcValue(const char* file, const std::string& key) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, key.size() + 1, key + ":") == 0) return std::stoll(line.substr(key.size() + 1));
-  return -1;
-}
-
-// The peak memory (resident set) a piece of work adds, in kB: the kernel's
-// high-water mark is reset to the current size first.
-template <class F>
-long long PeakGrowthKb(F work) {
-  std::ofstream reset("/proc/self/clear_refs");
-  reset << "5";
-  reset.close();
-  const long long before = ProcValue("/proc/self/status", "VmRSS");
-  EXPECT_LE(ProcValue("/proc/self/status", "VmHWM"), before + 1024) << "the high-water mark could not be reset";
-  work();
-  return ProcValue("/proc/self/status", "VmHWM") - before;
-}
-
 // The bytes the process handed to write(2) during a piece of work.
 template <class F>
 long long BytesWritten(F work) {
-  const long long before = ProcValue("/proc/self/io", "wchar");
+  const long long before = jxTestProcValue("/proc/self/io", "wchar");
   work();
-  return ProcValue("/proc/self/io", "wchar") - before;
+  return jxTestProcValue("/proc/self/io", "wchar") - before;
 }
 
 // Every path below a folder with what it holds: a file's bytes, a link's
@@ -289,17 +268,17 @@ TEST_F(Unzip, DeclaredSizesAreCheckedBeforeMemoryOrDiskIsUsed) {
   TDbgCapture log;
   bool ok = true;
   long long written = 0;
-  EXPECT_LT(PeakGrowthKb([&] { ok = TFile::Unzip("liar.zip", "cache:liar/"); }), 16 * 1024);
+  EXPECT_LT(jxTestPeakGrowthKb([&] { ok = TFile::Unzip("liar.zip", "cache:liar/"); }), 16 * 1024);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(log.Contains("the entry \"liar.bin\" is damaged; nothing extracted"));
 
-  EXPECT_LT(PeakGrowthKb([&] { written = BytesWritten([&] { ok = TFile::Unzip("bomb.zip", "cache:bomb/"); }); }),
+  EXPECT_LT(jxTestPeakGrowthKb([&] { written = BytesWritten([&] { ok = TFile::Unzip("bomb.zip", "cache:bomb/"); }); }),
             16 * 1024);
   EXPECT_FALSE(ok);
   EXPECT_LT(written, 100000);
   EXPECT_TRUE(log.Contains("with the entry \"part4\" the archive declares more than the limit of 1073741824 bytes"));
 
-  EXPECT_LT(PeakGrowthKb([&] { ok = TFile::Unzip("big.zip", "cache:big/"); }), 16 * 1024);
+  EXPECT_LT(jxTestPeakGrowthKb([&] { ok = TFile::Unzip("big.zip", "cache:big/"); }), 16 * 1024);
   EXPECT_TRUE(ok);
   ASSERT_EQ(stat("home/cache/big/big.bin", &st), 0);
   EXPECT_EQ(st.st_size, 48 << 20);

@@ -1,6 +1,13 @@
 #include "core/model/container_file.h"
 
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "base/debug.h"
 #include "core/anim/animation.h"
+#include "core/config.h"
+#include "core/logonce.h"
 #include "core/model/camera.h"
 #include "core/model/collada/dae_file.h"
 #include "core/model/mesh.h"
@@ -31,6 +38,37 @@ bool ContainerNameHas(const str& name, const char* part) {
 }
 
 }  // namespace
+
+uint64_t jxModelMaxFileBytes() {
+  const str text = TConfig::Get(kModelMaxBytesKey);
+  if (text.empty()) return kDefaultModelMaxBytes;
+  const std::string_view digits(text.get_utf8(), static_cast<size_t>(text.bytes()));
+  uint64_t value = 0;
+  const std::from_chars_result read = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (read.ec == std::errc() && read.ptr == digits.data() + digits.size() && value >= 1 && value <= kMostModelMaxBytes)
+    return value;
+  jxWriteDbgOnce(str("model-setting:") + text,
+                 str::getFormatted("Models: setting \"%s\" = \"%s\" is not a byte count from 1 to %s; %s is used",
+                                   kModelMaxBytesKey, jxLogExcerpt(text), std::to_string(kMostModelMaxBytes).c_str(),
+                                   std::to_string(kDefaultModelMaxBytes).c_str()));
+  return kDefaultModelMaxBytes;
+}
+
+bool jxCheckModelFileSize(const str& name, int64_t size) {
+  const uint64_t cap = jxModelMaxFileBytes();
+  if (size >= 0 && static_cast<uint64_t>(size) <= cap) return true;
+  jxWriteDbg(str::getFormatted("ERROR Models: %s has %s bytes, more than the %s that \"%s\" allows; it is not read",
+                               jxLogExcerpt(name), std::to_string(size).c_str(), std::to_string(cap).c_str(),
+                               kModelMaxBytesKey));
+  return false;
+}
+
+void jxReportNonFiniteModelNumbers(const str& name, uint64_t count) {
+  if (count == 0) return;
+  jxWriteDbg(str::getFormatted("WARNING Models: %s holds %s numbers that are NaN or infinite (or beyond a float's "
+                               "range); they are loaded as they are",
+                               jxLogExcerpt(name), std::to_string(count).c_str()));
+}
 
 std::shared_ptr<TContainerFile> TContainerFile::Get(const str& name, bool now) {
   TAssetManager* manager = TAssetManager::GetInstance();

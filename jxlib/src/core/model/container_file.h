@@ -10,9 +10,13 @@
 // which the builders of a ".q3d" file register what they build. Element
 // names compare exactly, byte for byte.
 //
-// Configuration read: none.
+// Both readers refuse a file larger than one cap before anything is
+// allocated for it, and name each file whose numbers are not all finite.
+//
+// Configuration read: "modelmaxbytes" (kModelMaxBytesKey).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "base/jxlist.h"
@@ -26,6 +30,24 @@ class TAnimation;
 class TCamera;
 class TMesh;
 class TModel;
+
+// The largest model file either reader takes, in bytes, from 1 up to
+// kMostModelMaxBytes (what the model file's parse can count). The default
+// lies far above any real model; what it bounds is a file of a gigabyte or
+// two that would be read whole, and its document or messages made besides.
+inline constexpr const char* kModelMaxBytesKey = "modelmaxbytes";
+constexpr uint64_t kDefaultModelMaxBytes = uint64_t{256} << 20;
+constexpr uint64_t kMostModelMaxBytes = 0x7fffffff;
+// The cap in force: the setting, or the default (with one line naming the
+// key, once a value) when it is not a whole number in range.
+uint64_t jxModelMaxFileBytes();
+// True when a model file of `size` bytes, as the file layer gives it, may be
+// read; else one line naming the file, its size, the cap and the key.
+bool jxCheckModelFileSize(const str& name, int64_t size);
+// One line naming the file and how many of its numbers are NaN or infinite
+// (or beyond a float's range), nothing for 0. Such numbers are loaded as
+// they are; the line tells whoever made the file.
+void jxReportNonFiniteModelNumbers(const str& name, uint64_t count);
 
 class TContainerFile : public TAsset {
  public:

@@ -47,11 +47,7 @@ bool TQ3dFile::Process() {
     // The size comes from the file layer and is checked before anything is
     // allocated for it.
     const int64_t size = file.Size();
-    if (size < 0 || static_cast<uint64_t>(size) > kQ3dMaxFileBytes) {
-      jxWriteDbg(str::getFormatted("ERROR TQ3dFile: %s has a size of %lld bytes, beyond what a model file can hold",
-                                   jxLogExcerpt(mName), static_cast<long long>(size)));
-      return Fail();
-    }
+    if (!jxCheckModelFileSize(mName, size)) return Fail();
     buffer.resize(static_cast<size_t>(size));
     const unsigned long read = size > 0 ? file.Read(buffer.data(), static_cast<unsigned long>(size)) : 0;
     if (read != static_cast<unsigned long>(size)) {
@@ -73,6 +69,7 @@ bool TQ3dFile::Process() {
   // The parse entry writes the line naming the file when it fails.
   if (!jxQ3dParse(buffer.data(), buffer.size(), mName, *parsed)) return Fail();
   std::vector<uint8_t>().swap(buffer);
+  jxReportNonFiniteModelNumbers(mName, jxQ3dCountNonFinite(*parsed));
   BuildElements(*parsed);
   SetLoadState(kLoaded);
   return true;

@@ -3,7 +3,7 @@
 // cameras, meshes, skinned meshes, models, so that a model finds every mesh
 // of the file by its sub-asset name, wherever it stands in the file.
 //
-// Configuration read: none.
+// Configuration read: "modelmaxbytes" (kModelMaxBytesKey, container_file.h).
 #pragma once
 
 #include "base/str.h"
@@ -26,9 +26,11 @@ class TQ3dFile : public TContainerFileImpl {
   str GetName() const override { return mName; }
   // Reads the file named by the container's name. A loaded or failed
   // container answers its state without reading again. A file that does
-  // not open, is larger than a model file can be, reads short or does not
-  // parse fails the container (state 2) with no elements and one line
-  // naming the file. An element its builder refuses is left out.
+  // not open, is larger than the model files' cap (jxModelMaxFileBytes),
+  // reads short or does not parse fails the container (state 2) with no
+  // elements and one line naming the file. An element its builder refuses
+  // is left out. Numbers that are NaN or infinite are loaded as they are,
+  // with one line counting them.
   bool Process() override;
 
   // Builds the elements of a parsed file into the lists.

@@ -5,6 +5,7 @@
 #include <google/protobuf/stubs/logging.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -22,7 +23,81 @@ void ForwardProtobufLine(google::protobuf::LogLevel level, const char* /*file*/,
 
 void ShutDownProtobufAtExit() { google::protobuf::ShutdownProtobufLibrary(); }
 
+// The non-finite floats of each message kind that holds any; a message that
+// is absent is not walked (its defaults are finite).
+uint64_t Q3dNonFinite(float v) { return std::isfinite(v) ? 0 : 1; }
+uint64_t Q3dNonFinite(const CvProtoBuf::Vec2& v) { return Q3dNonFinite(v.x()) + Q3dNonFinite(v.y()); }
+uint64_t Q3dNonFinite(const CvProtoBuf::Vec3& v) {
+  return Q3dNonFinite(v.x()) + Q3dNonFinite(v.y()) + Q3dNonFinite(v.z());
+}
+uint64_t Q3dNonFinite(const CvProtoBuf::Vec4& v) {
+  return Q3dNonFinite(v.x()) + Q3dNonFinite(v.y()) + Q3dNonFinite(v.z()) + Q3dNonFinite(v.w());
+}
+uint64_t Q3dNonFinite(const CvProtoBuf::Mat4& m) {
+  return Q3dNonFinite(m.row0()) + Q3dNonFinite(m.row1()) + Q3dNonFinite(m.row2()) + Q3dNonFinite(m.row3());
+}
+uint64_t Q3dNonFinite(const CvProtoBuf::Material& m) { return Q3dNonFinite(m.shininess()); }
+uint64_t Q3dNonFinite(const CvProtoBuf::Effect3d& e) { return e.has_material() ? Q3dNonFinite(e.material()) : 0; }
+
+uint64_t Q3dNonFinite(const CvProtoBuf::Mesh& mesh) {
+  uint64_t n = 0;
+  for (const CvProtoBuf::Vertex& v : mesh.vertices()) {
+    n += Q3dNonFinite(v.position());
+    if (v.has_normal()) n += Q3dNonFinite(v.normal());
+    if (v.has_uv()) n += Q3dNonFinite(v.uv());
+  }
+  return n;
+}
+
+// An effect and the chain of effects after it (a loop: the parse bounds the
+// chain's length by its nesting limit).
+uint64_t Q3dNonFinite(const CvProtoBuf::Effect& first) {
+  uint64_t n = 0;
+  for (const CvProtoBuf::Effect* e = &first; e; e = e->has_next() ? &e->next() : nullptr) {
+    if (e->has_effect3d()) n += Q3dNonFinite(e->effect3d());
+    if (e->has_toon() && e->toon().has_material()) n += Q3dNonFinite(e->toon().material());
+    if (e->has_inking()) {
+      n += Q3dNonFinite(e->inking().inkwidth());
+      if (e->inking().has_base()) n += Q3dNonFinite(e->inking().base());
+    }
+  }
+  return n;
+}
+
 }  // namespace
+
+uint64_t jxQ3dCountNonFinite(const CvProtoBuf::Q3dFile& file) {
+  uint64_t n = 0;
+  for (const CvProtoBuf::SkeletalAnimation& animation : file.animations()) {
+    n += Q3dNonFinite(animation.duration());
+    for (const CvProtoBuf::SkeletalAnimation::AnimationChannel& channel : animation.channels()) {
+      for (const CvProtoBuf::Quat& q : channel.rotations()) n += Q3dNonFinite(q.quat());
+      for (const CvProtoBuf::Vec3& t : channel.translations()) n += Q3dNonFinite(t);
+      for (const CvProtoBuf::Vec3& s : channel.scales()) n += Q3dNonFinite(s);
+    }
+  }
+  for (const CvProtoBuf::Camera& camera : file.cameras())
+    if (camera.has_viewmatrix()) n += Q3dNonFinite(camera.viewmatrix());
+  for (const CvProtoBuf::Mesh& mesh : file.meshes()) n += Q3dNonFinite(mesh);
+  for (const CvProtoBuf::Skin& skin : file.skins()) {
+    for (const CvProtoBuf::Skin::VertexSkinData& v : skin.vertices())
+      for (const float w : v.weights()) n += Q3dNonFinite(w);
+    n += Q3dNonFinite(skin.mesh());
+    for (const CvProtoBuf::Mat4& m : skin.invbindmatrices()) n += Q3dNonFinite(m);
+  }
+  for (const CvProtoBuf::Model& model : file.models()) {
+    for (const CvProtoBuf::Model::MeshData& piece : model.meshes())
+      if (piece.has_effect()) n += Q3dNonFinite(piece.effect());
+    if (model.has_skeleton()) {
+      for (const CvProtoBuf::Skeleton::Bone& bone : model.skeleton().bones()) {
+        if (bone.has_translation()) n += Q3dNonFinite(bone.translation());
+        if (bone.has_rotation()) n += Q3dNonFinite(bone.rotation().quat());
+      }
+    }
+    if (model.has_matrix()) n += Q3dNonFinite(model.matrix());
+  }
+  return n;
+}
 
 void jxQ3dRuntimeStart() {
   static std::once_flag sStarted;

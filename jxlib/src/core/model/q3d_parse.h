@@ -25,6 +25,10 @@ constexpr size_t kQ3dMaxFileBytes = 0x7fffffff;
 // missing-required-fields error) reach the engine's log as well.
 bool jxQ3dParse(const uint8_t* data, size_t size, const str& fileName, CvProtoBuf::Q3dFile& file);
 
+// How many of the file's float values (vectors, quaternions, matrices,
+// weights, durations, shininess, ink widths) are NaN or infinite.
+uint64_t jxQ3dCountNonFinite(const CvProtoBuf::Q3dFile& file);
+
 // Routes the protobuf runtime's log lines to jxWriteDbg and has the runtime's
 // own data freed at process exit; the first call does it, later calls
 // nothing. The parse entry calls it.

@@ -35,24 +35,29 @@ std::string DaeFileNodeTree(int depth) {
   return text + "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene></COLLADA>";
 }
 
-TEST_F(DaeFileTest, RootChecksLeaveABadDocumentUnprocessed) {
-  const char* kNoRoot = "has no root element.";
-  const char* kWrongRoot = "missing 'COLLADA' element.";
+TEST_F(DaeFileTest, ARefusedDocumentFailsAndABadRootLeavesItUnprocessed) {
+  const char* kNoRoot = "ERROR: Collada File models/doc.dae has no root element.";
+  const char* kWrongRoot = "ERROR: Collada File models/doc.dae missing 'COLLADA' element.";
+  const char* kRefused = "XML: cannot load 'models/doc.dae'";
   struct {
     const char* what;
     std::string bytes;
     bool ok;
     int32_t state;
-    const char* message;  // null: no line from the container
+    const char* message;  // the one line, or null for none naming the document
   } const kCases[] = {
-      {"empty file", "", false, TAsset::kNotLoaded, kNoRoot},
+      {"empty file", "", false, TAsset::kLoadFailed, kRefused},
+      {"unclosed markup", "<COLLADA><asset>", false, TAsset::kLoadFailed, kRefused},
+      // What the reader takes without a fault but holds no element.
       {"not XML", "<<< nothing >>>", false, TAsset::kNotLoaded, kNoRoot},
+      {"a comment only", "<!-- nothing -->", false, TAsset::kNotLoaded, kNoRoot},
+      {"a declaration cut short", "<?xml vers", false, TAsset::kNotLoaded, kNoRoot},
       {"lower-case root", "<collada version=\"1.4.1\"/>", false, TAsset::kNotLoaded, kWrongRoot},
       {"other root", "<?xml version=\"1.0\"?><scene/>", false, TAsset::kNotLoaded, kWrongRoot},
-      {"nested 100,000 deep", DaeFileNested(100000), false, TAsset::kNotLoaded, kNoRoot},
-      {"nested 300 deep", DaeFileNested(300), false, TAsset::kNotLoaded, kNoRoot},
+      {"nested 100,000 deep", DaeFileNested(100000), false, TAsset::kLoadFailed, kRefused},
+      {"nested 300 deep", DaeFileNested(300), false, TAsset::kLoadFailed, kRefused},
       {"nested 250 deep", DaeFileNested(250), true, TAsset::kLoaded, nullptr},
-      {"a node tree 10,000 deep", DaeFileNodeTree(10000), false, TAsset::kNotLoaded, kNoRoot},
+      {"a node tree 10,000 deep", DaeFileNodeTree(10000), false, TAsset::kLoadFailed, kRefused},
       {"empty COLLADA", "<COLLADA/>", true, TAsset::kLoaded, nullptr},
       {"a document with an asset only", DaeDocument("", "<unit meter=\"0.01\"/>"), true, TAsset::kLoaded, nullptr},
   };
@@ -64,12 +69,57 @@ TEST_F(DaeFileTest, RootChecksLeaveABadDocumentUnprocessed) {
     EXPECT_EQ(file.Process(), c.ok);
     EXPECT_EQ(file.GetLoadState(), c.state);
     if (c.message) {
-      EXPECT_EQ(log.Count(std::string("ERROR: Collada File models/doc.dae ") + c.message), 1u);
+      EXPECT_EQ(log.Count(c.message), 1u);
+      EXPECT_EQ(log.Count("models/doc.dae"), 1u);
     } else {
       EXPECT_EQ(log.Count("models/doc.dae"), 0u);
     }
     if (c.ok) { EXPECT_EQ(file.GetMeshes().Size() + file.GetModels().Size() + file.GetAnimations().Size(), 0); }
   }
+}
+
+TEST_F(DaeFileTest, ADocumentCutShortFailsWithOneLineAndImportsNothing) {
+  // The grid's geometry, skin, scene and animations, each cut off: a cut
+  // past the root's start tag used to leave a tree the importer took whole.
+  // (A cut inside the declaration leaves no element: the table above.)
+  const std::string whole = daetest::DaeSmallRig(2);
+  struct {
+    const char* what;
+    size_t keep;  // bytes kept
+  } const kCases[] = {
+      {"inside the root's start tag", whole.find("<COLLADA") + 4},
+      {"right after the root's start tag", whole.find("<asset>")},
+      {"inside a float array", whole.find("grid-pos-array") + 40},
+      {"after the geometries", whole.find("<library_controllers>")},
+      {"inside the visual scene", whole.find("<node id=\"body\"") + 10},
+      {"before the last animation's end", whole.find("</animation>\n</library_animations>")},
+      {"inside the root's end tag", whole.size() - 4},
+  };
+  int round = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "models/cut" + std::to_string(++round) + ".dae";
+    PutModel(name, whole.substr(0, c.keep));
+    TDaeFile file(str(name.c_str()));
+    TDbgCapture log;
+    EXPECT_FALSE(file.Process());
+    EXPECT_EQ(file.GetLoadState(), TAsset::kLoadFailed);
+    EXPECT_EQ(log.Size(), 1u);
+    EXPECT_EQ(log.Count("XML: cannot load '" + name + "'"), 1u);
+    EXPECT_EQ(file.GetMeshes().Size() + file.GetModels().Size() + file.GetAnimations().Size(), 0);
+    const std::string base = name.substr(0, name.size() - 4);
+    for (const char* element : {"<grid>", "<scene>", "<animation>"})
+      EXPECT_EQ(mManager.GetAsset(str((base + element).c_str())), nullptr) << element;
+    // Failed for good: the file is not read again.
+    const uint64_t opens = TFile::GetOpenCount();
+    EXPECT_FALSE(file.Process());
+    EXPECT_EQ(TFile::GetOpenCount(), opens);
+  }
+  // The same document whole loads.
+  PutModel("models/whole.dae", whole);
+  TDaeFile file(str("models/whole.dae"));
+  EXPECT_TRUE(file.Process());
+  EXPECT_NE(mManager.GetAsset(str("models/whole<grid>")), nullptr);
 }
 
 TEST_F(DaeFileTest, AnUnreadableFileIsReadAgainAndALoadedOneNever) {
@@ -192,7 +242,9 @@ TEST_F(DaeFileTest, AFailingGeometryLeavesTheRestImportedAndRegistered) {
   TDbgCapture log;
   EXPECT_FALSE(file.Process());
   EXPECT_EQ(file.GetLoadState(), TAsset::kLoadFailed);
-  EXPECT_EQ(log.Count("models/mixed: geometry bad"), 1u);
+  // The line names the file, not the base name the elements go under.
+  EXPECT_EQ(log.Count("ERROR TDaeFile: models/mixed.dae: geometry bad"), 1u);
+  EXPECT_EQ(log.Count("models/mixed:"), 0u);
   EXPECT_EQ(file.GetMeshes().Size(), 1);
   EXPECT_EQ(file.GetModels().Size(), 1);
   EXPECT_EQ(file.GetAnimations().Size(), 1);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/model/collada/dae_model_parser.h"
+#include "dae_grid_sample.h"
 
 namespace daetest {
 
@@ -32,6 +33,19 @@ struct TParsedXml {
   const TiXmlElement* Root() const { return doc.RootElement(); }
   TiXmlDocument doc;
 };
+
+// A small grid of `cells` quads a side, skinned to two bones that are
+// animated with two keys each: every kind of element and number an import
+// reads.
+inline std::string DaeSmallRig(int cells) {
+  SDaeGridSample sample;
+  sample.mCells = cells;
+  sample.mSkin = true;
+  sample.mBones = 2;
+  sample.mAnimate = true;
+  sample.mKeys = 2;
+  return jxDaeGridSample(sample);
+}
 
 // An importer that ran over an empty document named "models/doc", with a
 // count bound of `limit` bytes, ready for sources to be read into it.

@@ -19,11 +19,22 @@ bool TDaeFile::Process() {
   TFile file;
   if (!file.Open(mName, kFileRead)) return false;
   const int64_t size = file.Size();
-  // The document reader refuses a document nested too deeply before
-  // parsing it; that shows here as a missing root.
+  // Checked before the document reader allocates the file's bytes.
+  if (!jxCheckModelFileSize(mName, size)) {
+    SetLoadState(kLoadFailed);
+    return false;
+  }
   TXmlDocument document(mName);
-  document.LoadFile(&file, TIXML_ENCODING_UTF8);
+  const bool whole = document.LoadFile(&file, TIXML_ENCODING_UTF8);
   file.Close();
+  // A document the reader refuses (cut short, malformed, empty, nested too
+  // deeply) may still have left a tree of what came before the fault, even
+  // a "COLLADA" root: importing that would pass a broken file for a loaded
+  // one. The reader's line names the file and the fault.
+  if (!whole) {
+    SetLoadState(kLoadFailed);
+    return false;
+  }
   const TiXmlElement* root = document.FirstChildElement();
   if (!root) {
     jxWriteDbg(str::getFormatted("ERROR: Collada File %s has no root element.", jxLogExcerpt(mName)));
@@ -33,7 +44,7 @@ bool TDaeFile::Process() {
     jxWriteDbg(str::getFormatted("ERROR: Collada File %s missing 'COLLADA' element.", jxLogExcerpt(mName)));
     return false;
   }
-  const TDAEModelParser parser(GetBaseName(), root, str(), size > 0 ? static_cast<uint64_t>(size) : 0);
+  const TDAEModelParser parser(GetBaseName(), root, str(), size > 0 ? static_cast<uint64_t>(size) : 0, mName);
   mCameras.AddList(parser.mCameras);
   mModels.AddList(parser.mModels);
   mMeshes.AddList(parser.mMeshes);

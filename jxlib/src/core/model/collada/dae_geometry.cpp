@@ -52,8 +52,8 @@ int32_t DaeIntAttribute(const TiXmlElement* element, const char* name, int32_t a
 }  // namespace
 
 bool TDAEModelParser::FailGeometry(const str& id, const std::string& why) const {
-  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: geometry %s: %s", jxLogExcerpt(mName), jxLogExcerpt(id),
-                               why.c_str()));
+  jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: geometry %s: %s", jxLogExcerpt(mStateMaps.mFileName),
+                               jxLogExcerpt(id), why.c_str()));
   return false;
 }
 

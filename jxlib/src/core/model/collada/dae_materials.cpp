@@ -55,7 +55,7 @@ TColor TDAEModelParser::ParseColor(const TiXmlElement* element) {
   std::vector<std::string_view> tokens;
   jxDaeSplit(jxDaeText(child), &tokens);
   float* channels[4] = {&color.red, &color.green, &color.blue, &color.alpha};
-  for (size_t k = 0; k < 4 && k < tokens.size(); ++k) *channels[k] = static_cast<float>(jxDaeParseDouble(tokens[k]));
+  for (size_t k = 0; k < 4 && k < tokens.size(); ++k) *channels[k] = jxDaeToFloat(jxDaeParseDouble(tokens[k]));
   return color;
 }
 
@@ -64,7 +64,7 @@ float TDAEModelParser::ParseFloat(const TiXmlElement* element) {
   if (!child) return 0.0f;
   std::vector<std::string_view> tokens;
   jxDaeSplit(jxDaeText(child), &tokens);
-  return tokens.empty() ? 0.0f : static_cast<float>(jxDaeParseDouble(tokens.front()));
+  return tokens.empty() ? 0.0f : jxDaeToFloat(jxDaeParseDouble(tokens.front()));
 }
 
 bool TDAEModelParser::FindMaterial(std::shared_ptr<TEffect>* effect, const str& id) {
@@ -133,7 +133,7 @@ bool TDAEModelParser::AddImage(const TiXmlElement* image) {
   // The image is sought inside the texture folder only.
   if (file == "." || file == "..") {
     jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: image %s names no file inside the texture folder",
-                                 jxLogExcerpt(mName), jxLogExcerpt(id)));
+                                 jxLogExcerpt(mStateMaps.mFileName), jxLogExcerpt(id)));
     return true;
   }
   const str name = mTextureFolder + "/" + str(file.c_str());
@@ -230,6 +230,14 @@ bool TDAEModelParser::ReadEffect(const TiXmlElement* shading, T3dEffect* effect)
   material.mSpecular = ParseColor(child("specular"));
   material.mPower = ParseFloat(child("shininess"));
   const TiXmlElement* diffuse = child("diffuse");
+  const auto countColor = [this](const TiXmlElement* element, const TColor& c) {
+    const float channels[4] = {c.red, c.green, c.blue, c.alpha};
+    mStateMaps.CountNonFinite(element, channels, 4);
+  };
+  countColor(child("emission"), material.mEmissive);
+  countColor(child("ambient"), material.mAmbient);
+  countColor(child("specular"), material.mSpecular);
+  mStateMaps.CountNonFinite(child("shininess"), &material.mPower, 1);
   const TiXmlElement* texture = diffuse ? diffuse->FirstChildElement("texture") : nullptr;
   if (texture) {
     material.mDiffuse = TColor(1, 1, 1, 1);
@@ -246,6 +254,7 @@ bool TDAEModelParser::ReadEffect(const TiXmlElement* shading, T3dEffect* effect)
     }
   } else {
     material.mDiffuse = ParseColor(diffuse);
+    countColor(diffuse, material.mDiffuse);
   }
   if (material != effect->mMaterial) {
     effect->mMaterial = material;

@@ -14,9 +14,9 @@
 namespace CV52 {
 
 TDAEModelParser::TDAEModelParser(const str& name, const TiXmlElement* root, const str& textureFolder,
-                                 uint64_t documentBytes)
+                                 uint64_t documentBytes, const str& fileName)
     : mName(name), mTextureFolder(textureFolder), mRoot(root) {
-  mStateMaps.mFileName = name;
+  mStateMaps.mFileName = fileName.empty() ? name : fileName;
   mStateMaps.mCountLimit = documentBytes;
   if (mTextureFolder.empty()) mTextureFolder = DefaultTextureFolder(mName);
   {
@@ -29,6 +29,7 @@ TDAEModelParser::TDAEModelParser(const str& name, const TiXmlElement* root, cons
   mSuccess = mSuccess && ReadAllMeshes();
   mSuccess = ReadAllModels() && mSuccess;
   mSuccess = ReadAllAnimations() && mSuccess;
+  jxReportNonFiniteModelNumbers(mStateMaps.mFileName, mStateMaps.mNonFinite);
 }
 
 // Lists and maps go in the reverse order of their declaration, as members do.
@@ -57,7 +58,7 @@ void TDAEModelParser::ReadUnitScale() {
   // or blow up every position: the document is read in metres instead.
   if (!(scale > 0.0f) || !std::isfinite(scale)) {
     jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: a unit of %s metres is unusable; reading it as 1",
-                                 jxLogExcerpt(mName), jxLogExcerpt(str(meter))));
+                                 jxLogExcerpt(mStateMaps.mFileName), jxLogExcerpt(str(meter))));
     return;
   }
   mUnitScale = scale;

@@ -7,7 +7,8 @@
 // the writer broke its lines; numbers are read without the process locale.
 // A "count" larger than the document itself is refused before anything is
 // allocated for it, and the whole import stores at most a fixed number of
-// values for each of the document's bytes (StateMaps::Spend).
+// values for each of the document's bytes (StateMaps::Spend). Numbers that
+// are NaN or infinite are kept as read; one line counts them.
 //
 // Configuration read: none.
 #pragma once
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <climits>
 #include <map>
+#include <set>
 #include <string>
 #include <memory>
 #include <span>
@@ -100,6 +102,11 @@ class TDAEModelParser {
     // read from it may exceed that.
     str mFileName;
     uint64_t mCountLimit = 0;
+    // The numbers read that are NaN or infinite (or beyond a float's
+    // range), each element's counted once however often it is read.
+    uint64_t mNonFinite = 0;
+    std::set<const TiXmlElement*> mNonFiniteElements;
+    void CountNonFinite(const TiXmlElement* element, const float* values, size_t count);
 
     // Each reads one array element into the maps (an id met before is
     // reused, not read again) and makes it the current array. A count over
@@ -196,8 +203,11 @@ class TDAEModelParser {
   // Imports the whole document under `root`: `name` is the container's base
   // name, `textureFolder` where images are sought (empty: "textures" beside
   // the document), `documentBytes` the document's size, the bound on every
-  // count read from it.
-  TDAEModelParser(const str& name, const TiXmlElement* root, const str& textureFolder, uint64_t documentBytes);
+  // count read from it, and `fileName` the document's file, which the log
+  // lines name (empty for a document not read from a file: the base name
+  // then serves).
+  TDAEModelParser(const str& name, const TiXmlElement* root, const str& textureFolder, uint64_t documentBytes,
+                  const str& fileName = str());
   ~TDAEModelParser();
   TDAEModelParser(const TDAEModelParser&) = delete;
   TDAEModelParser& operator=(const TDAEModelParser&) = delete;
@@ -344,6 +354,9 @@ class TDAEModelParser {
 double jxDaeParseDouble(std::string_view token);
 // The same, answering false when the token does not begin with a number.
 bool jxDaeReadDouble(std::string_view token, double* value);
+// A double narrowed to float without leaving float's range undefined: past
+// it the value becomes an infinity of its sign.
+float jxDaeToFloat(double value);
 // An integer token (a leading "+" allowed), clamped to int32's range; 0 for
 // a token that does not begin with one.
 int32_t jxDaeParseInt(std::string_view token);

@@ -239,8 +239,10 @@ bool TDAEModelParser::ParseSkin(const str& controllerId, const TiXmlElement* ski
        source = source->NextSiblingElement("source"))
     result = ParseSource(source) && result;
   TMat4 bindShape;
-  if (const TiXmlElement* shape = skin->FirstChildElement("bind_shape_matrix"))
+  if (const TiXmlElement* shape = skin->FirstChildElement("bind_shape_matrix")) {
     ScanMatrix(&bindShape, jxDaeText(shape), mUnitScale);
+    mStateMaps.CountNonFinite(shape, &bindShape.m[0][0], 16);
+  }
   const TiXmlElement* weightsElement = skin->FirstChildElement("vertex_weights");
   if (!weightsElement) return result;
   uint32_t inputs = 0;
@@ -393,7 +395,8 @@ bool TDAEModelParser::CreateSkinnedMesh(const str& controllerId, const TMat4& bi
   if (faults > 0)
     jxWriteDbg(str::getFormatted("ERROR TDaeFile: %s: skin %s: %s vertices keep no influence, as theirs leave the "
                                  "skin's lists or weigh nothing",
-                                 jxLogExcerpt(mName), jxLogExcerpt(controllerId), std::to_string(faults).c_str()));
+                                 jxLogExcerpt(mStateMaps.mFileName), jxLogExcerpt(controllerId),
+                                 std::to_string(faults).c_str()));
   std::vector<str> names;
   names.reserve(jointNames.mCount);
   for (uint32_t n = 0; n < jointNames.mCount; ++n) names.push_back(jointNames.Get(n, 0));
@@ -444,7 +447,10 @@ bool TDAEModelParser::AddSkeletonBoneFromNode(std::vector<TBone>* bones, const T
   const str id = DaeSceneAttribute(node, "id");
   if (id.empty()) return true;
   TMat4 bind;
-  if (const TiXmlElement* matrix = node->FirstChildElement("matrix")) ScanMatrix(&bind, jxDaeText(matrix), mUnitScale);
+  if (const TiXmlElement* matrix = node->FirstChildElement("matrix")) {
+    ScanMatrix(&bind, jxDaeText(matrix), mUnitScale);
+    mStateMaps.CountNonFinite(matrix, &bind.m[0][0], 16);
+  }
   str name = DaeSceneAttribute(node, "sid");
   if (name.empty()) name = str("NOT_A_BONE");
   const uint32_t index = static_cast<uint32_t>(bones->size());

@@ -13,18 +13,11 @@
 
 namespace CV52 {
 
-namespace {
-
-// A double narrowed to float without leaving float's range undefined: past
-// it the value becomes an infinity.
-float DaeToFloat(double value) {
+float jxDaeToFloat(double value) {
   if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
   if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(value);
 }
-
-
-}  // namespace
 
 bool jxDaeReadDouble(std::string_view token, double* value) {
   *value = 0.0;
@@ -194,6 +187,12 @@ bool TDAEModelParser::StateMaps::Spend(uint64_t values, const char* what) {
   return false;
 }
 
+void TDAEModelParser::StateMaps::CountNonFinite(const TiXmlElement* element, const float* values, size_t count) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < count; ++i) n += std::isfinite(values[i]) ? 0 : 1;
+  if (n > 0 && mNonFiniteElements.insert(element).second) mNonFinite += n;
+}
+
 void TDAEModelParser::StateMaps::SetCurrent(const str& id, std::vector<int32_t>* ints, std::vector<float>* floats,
                                             std::vector<str>* strings) {
   mCurrentId = id;
@@ -219,7 +218,8 @@ bool TDAEModelParser::StateMaps::AddFloatArray(const TiXmlElement* element, floa
   TDaeTokens tokens(jxDaeText(element));
   std::string_view token;
   for (size_t i = 0; i < values.size() && tokens.Next(&token); ++i)
-    values[i] = DaeToFloat(jxDaeParseDouble(token) * factor);
+    values[i] = jxDaeToFloat(jxDaeParseDouble(token) * factor);
+  CountNonFinite(element, values.data(), values.size());
   SetCurrent(id, nullptr, &values, nullptr);
   return true;
 }
@@ -378,7 +378,7 @@ void TDAEModelParser::ScanMatrix(TMat4* matrix, const char* text, float factor) 
   TDaeTokens tokens(text);
   std::string_view token;
   for (size_t k = 0; k < 16; ++k)
-    matrix->m[k / 4][k % 4] = tokens.Next(&token) ? DaeToFloat(jxDaeParseDouble(token)) : 0.0f;
+    matrix->m[k / 4][k % 4] = tokens.Next(&token) ? jxDaeToFloat(jxDaeParseDouble(token)) : 0.0f;
   for (int row = 0; row < 3; ++row) matrix->m[row][3] *= factor;
 }
 
