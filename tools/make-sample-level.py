@@ -2079,8 +2079,8 @@ def write_effects(root):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
+    from content_args import content_folder
+    content = content_folder(__doc__)
     root = os.path.join(content, "assets")
     for name, w, h, rgb, kind, label in TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))

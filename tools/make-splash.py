@@ -23,6 +23,11 @@ import struct
 import sys
 import zlib
 
+# The shared command line lives beside this file; no compiled copy is left
+# in tools/.
+sys.dont_write_bytecode = True
+from content_args import content_folder  # noqa: E402
+
 
 def lerp(a, b, t):
     return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
@@ -129,8 +134,7 @@ BUTTON_STATES = (
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
+    content = content_folder(__doc__)
     for name, (width, height) in (("Default.png", (960, 640)), ("Default-568h.png", (1136, 640))):
         path = os.path.join(content, name)
         write_png(path, turn_clockwise(draw_landscape(width, height)))
