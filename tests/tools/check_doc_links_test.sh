@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The page checker on a small tree of its own: pages whose links all name
 # files pass; a link to a missing file, in any of the checked pages, fails
-# with the page and line; a README of 200 lines fails; links to outside
-# addresses and anchors are not files and pass.
+# with the page and line; so does a link to a file outside the tree, which
+# a reader with only the checkout does not have; a README of 200 lines
+# fails; links to outside addresses and anchors are not files and pass.
 #
 #   check_doc_links_test.sh <path of tools/check-doc-links>
 set -uo pipefail
 checker=${1:?usage: check_doc_links_test.sh <path of tools/check-doc-links>}
 tree=$(mktemp -d "${TMPDIR:-/tmp}/check-doc-links.XXXXXX") || exit 1
-trap 'rm -rf "$tree"' EXIT
+outside="$tree-outside.md"
+trap 'rm -rf "$tree" "$outside"' EXIT
+: >"$outside"
 failures=0
 
 clean_tree() {
@@ -61,6 +64,18 @@ expect_fail "a link of ARCHITECTURE.md" 'ARCHITECTURE.md:2: the link "STYLE.md" 
 clean_tree
 echo 'Read [design](DESIGN.md#why).' >>"$tree/CONVENTIONS.md"
 expect_fail "a link with an anchor to a missing page" 'CONVENTIONS.md:2: the link "DESIGN.md#why" names no file'
+
+clean_tree
+echo "Read [design](../$(basename "$outside"))." >>"$tree/CONVENTIONS.md"
+expect_fail "a link to a file beside the tree" "CONVENTIONS.md:2: the link \"../$(basename "$outside")\" leaves the tree"
+
+clean_tree
+echo "Read [design]($outside)." >>"$tree/docs/testing.md"
+expect_fail "a link to an absolute path" "docs/testing.md:2: the link \"$outside\" leaves the tree"
+
+clean_tree
+echo 'Back to [the tools](../../tools/run) here.' >>"$tree/docs/testing.md"
+expect_fail "a docs page's link that climbs out of the tree" 'the link "../../tools/run" leaves the tree'
 
 clean_tree
 for _ in $(seq 197); do echo 'more' >>"$tree/README.md"; done
