@@ -22,6 +22,9 @@ namespace {
 // every page costs more than the allocations they save.
 constexpr size_t kQ3dArenaBlockBytes = size_t{256} << 10;
 
+// A file the size cap lets through is one the parse can count.
+static_assert(kMostModelMaxBytes <= kQ3dMaxFileBytes);
+
 }  // namespace
 
 TQ3dFile::~TQ3dFile() {
