@@ -28,19 +28,14 @@ check() {  # generator, expected status, text the output must hold, arguments...
   out=$(cd "$tree" && "tools/$generator" "$@" 2>&1)
   got=$?
   after=$(listing)
-  if [ "$got" -ne "$status" ]; then
-    echo "FAIL: $generator $*: status $got, expected $status:"
+  local problems=()
+  [ "$got" -eq "$status" ] || problems+=("status $got, expected $status")
+  grep -qF -- "$text" <<<"$out" || problems+=("the output does not say \"$text\"")
+  [ "$before" = "$after" ] || problems+=("the tree changed: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')")
+  if [ "${#problems[@]}" -gt 0 ]; then
+    printf 'FAIL: %s %s:\n' "$generator" "$*"
+    printf '  %s\n' "${problems[@]}"
     echo "$out"
-    failures=$((failures + 1))
-  fi
-  if ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL: $generator $*: the output does not say \"$text\":"
-    echo "$out"
-    failures=$((failures + 1))
-  fi
-  if [ "$before" != "$after" ]; then
-    echo "FAIL: $generator $*: the tree changed:"
-    diff <(echo "$before") <(echo "$after")
     failures=$((failures + 1))
   fi
 }
