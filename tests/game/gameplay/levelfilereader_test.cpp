@@ -173,20 +173,79 @@ TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
   EXPECT_TRUE(ReadText("levelSetting = { guestsFavors = 1 }").mSetting.mGuestsFavors);
 }
 
-TEST_F(LevelFileReaderTest, NumbersAreTruncatedTowardZero) {
+// Truncated toward zero and held within ±100000000, NaN taking the key's
+// default; each value held or refused has one line naming the file and the
+// key.
+TEST_F(LevelFileReaderTest, NumbersAreTruncatedTowardZeroAndBounded) {
+  constexpr int32_t kMax = TLevelFileReader::kMaxInteger;
+  ASSERT_EQ(kMax, 100000000);
   const struct {
     const char* value;
-    int32_t expected;
-  } cases[] = {{"2.9", 2}, {"-2.9", -2}, {"0.5", 0}, {"-0.5", 0}, {"1e30", INT32_MAX}, {"-1e30", INT32_MIN},
-               {"0/0", 100000}};
+    int32_t expected;  // totalTime's; the tolerance's is the same but for NaN (its default 0)
+    const char* line;  // what each key's line says, or null for none
+  } cases[] = {
+      {"2.9", 2, nullptr},
+      {"-2.9", -2, nullptr},
+      {"0.5", 0, nullptr},
+      {"-0.5", 0, nullptr},
+      {"100000000.9", kMax, nullptr},
+      {"-100000000.9", -kMax, nullptr},
+      {"100000001", kMax, "is 1e+08 (-100000000 to 100000000); 100000000 taken"},
+      {"2147483647", kMax, "is 2.14748e+09 (-100000000 to 100000000); 100000000 taken"},
+      {"-2147483648", -kMax, "is -2.14748e+09 (-100000000 to 100000000); -100000000 taken"},
+      {"1e30", kMax, "is 1e+30 (-100000000 to 100000000); 100000000 taken"},
+      {"-1e30", -kMax, "is -1e+30 (-100000000 to 100000000); -100000000 taken"},
+      {"1/0", kMax, "is inf (-100000000 to 100000000); 100000000 taken"},
+      {"-1/0", -kMax, "is -inf (-100000000 to 100000000); -100000000 taken"},
+      {"0/0", 100000, "is not a number;"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const SLevelFile level = ReadText(std::string("levelSetting = { totalTime = ") + c.value +
+    mLog.Clear();
+    // The guest's type has its pictures: no other line names the file.
+    const SLevelFile level = ReadText(std::string("charImg = { { 'g' } } levelSetting = { totalTime = ") + c.value +
                                       " } gameObject = { guestList = { { tolerance = " + c.value + " } } }");
     EXPECT_EQ(level.mSetting.mTotalTime, c.expected);
     ASSERT_EQ(level.mObjects.mGuests.size(), 1u);
     EXPECT_EQ(level.mObjects.mGuests[0].mTolerance, c.expected == 100000 ? 0 : c.expected);
+    if (!c.line) {
+      EXPECT_EQ(FileLines(), 0u);
+      continue;
+    }
+    EXPECT_EQ(FileLines(), 2u);
+    EXPECT_EQ(Logged(std::string("levelSetting.totalTime ") + c.line), 1u);
+    EXPECT_EQ(Logged(std::string("guestList[1].tolerance ") + c.line), 1u);
   }
+}
+
+// Integers outside the tables' own keys: the globals, the reseat schedule,
+// the wishes, the request percent of the venue, the planner's events.
+TEST_F(LevelFileReaderTest, EveryIntegerOfTheFileIsBoundedWithItsLine) {
+  const SLevelFile level = ReadText(
+      "charImg = { { 'g' } } numMoodBoosts = 1e30 useRequestResit = -1/0 useWineTable = 0/0 "
+      "levelSetting = { guestRequestTablePercent = -1 } guestRequestTablePercent = { 3e9 } "
+      "gameObject = { reseatingList = { 5e9, 7 }, "
+      "  guestList = { { likes = { 4e10 }, dislikes = { -4e10 } } }, "
+      "  briselEvents = { { effectsPath = 'fx/a.lua', x = 1, y = 2, delay = 1e12 } }, "
+      "  availableTables = { { tableID = 1e20, numChairs = 4, x = 1, y = 2 } } }");
+  constexpr int32_t kMax = TLevelFileReader::kMaxInteger;
+  EXPECT_EQ(level.mNumMoodBoosts, kMax);
+  EXPECT_EQ(level.mUseRequestResit, -kMax);
+  EXPECT_FALSE(level.mUseWineTable);
+  EXPECT_EQ(level.mSetting.mGuestRequestTablePercent, kMax);
+  EXPECT_EQ(level.mObjects.mReseatingList, (std::vector<int32_t>{kMax, 7}));
+  ASSERT_EQ(level.mObjects.mGuests.size(), 1u);
+  EXPECT_EQ(level.mObjects.mGuests[0].mLikes, std::vector<int32_t>{kMax});
+  EXPECT_EQ(level.mObjects.mGuests[0].mDislikes, std::vector<int32_t>{-kMax});
+  ASSERT_EQ(level.mObjects.mEvents.size(), 1u);
+  EXPECT_EQ(level.mObjects.mEvents[0].mDelay, kMax);
+  ASSERT_EQ(level.mObjects.mTables.size(), 1u);
+  EXPECT_EQ(level.mObjects.mTables[0].mTableId, kMax);
+  for (const char* key : {"numMoodBoosts is", "useRequestResit is", "useWineTable is not a number",
+                          "guestRequestTablePercent[1] is", "reseatingList[1] is", "guestList[1].likes is",
+                          "guestList[1].dislikes is", "briselEvents[1].delay is", "availableTables[1].tableID is"})
+    EXPECT_EQ(Logged(key), 1u) << key;
+  EXPECT_EQ(FileLines(), 9u);
 }
 
 TEST_F(LevelFileReaderTest, OnlyEndlessInSmallLettersIsArcade) {
