@@ -316,7 +316,8 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The level end ran: it counts the result, logs the score and cleans the
   // level once, even when the outro's window never opens over the level.
   bool mOutroStarted = false;
-  // The upgrade dialog is queued and the story has not gone on yet.
+  // The upgrade dialog is queued and the story has not gone on yet (the
+  // dialog's confirmation clears it as it moves the story on).
   bool mUpgradeDialogQueued = false;
   bool mArcade = false;
   bool mTutorialLevel = false;

@@ -243,9 +243,10 @@ TEST_F(ScreenInit, AFlowEndedByAnErrorOutsideADialogIsLoggedAndInputIsOn) {
 // one report naming where it was, however it hides (a pcall of its own, an
 // error caught again and again), and the flow goes on to the next message.
 // A loop that keeps starting coroutines that run past the bound runs past
-// the second allowance too: then the flow itself ends, as on an error
-// outside a dialog. The bound is the window script's (a far smaller one
-// here, set before the flow's coroutine is made, which takes it).
+// the second allowance too: then whatever runs fails at its next count, the
+// flow's own code too (it may reach its wait first), and the run ends with
+// its report all the same. The bound is the window script's (a far smaller
+// one here, set before the flow's coroutine is made, which takes it).
 TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
   ASSERT_EQ(mScript->GetRunBudget(), kWindowScriptInstructions);
   static const char kSpent[] = "ran past the test's budget";
@@ -253,7 +254,7 @@ TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
   const struct {
     const char* file;
     const char* text;
-    bool flowEnds;
+    bool everything;  // runs past the second allowance
   } cases[] = {
       {"loop_plain.lua", "MakeDialog {}\nwhile true do end", false},
       {"loop_caught.lua", "MakeDialog {}\nwhile true do pcall(function() while true do end end) end", false},
@@ -268,17 +269,17 @@ TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
     mInput.clear();
     jxLuaRunMain(mScript, "gTestLog = {}");
     TDbgCapture log;
+    // The flow ends with the first tap, so that the next case starts one.
     StartFlow(std::string("table.insert(gTestLog, tostring(DoModal('") + c.file +
-              "'))) while true do local m = WaitForMessage() if m and m.type == kPressAnyKey then "
-              "table.insert(gTestLog, m.name) end end");
+              "'))) local m repeat m = WaitForMessage() until m and m.type == kPressAnyKey "
+              "table.insert(gTestLog, m.name)");
     AdvanceMs(300);
     ASSERT_FALSE(mInput.empty());
     EXPECT_EQ(mInput.back(), "on");
-    if (c.flowEnds) {
-      // (The last case: its dialog stays.)
-      EXPECT_EQ(mScript->GetThread(), nullptr);
-      EXPECT_GE(log.Count(kSpent), 1u);
-      EXPECT_TRUE(log.Contains("the screen flow ended with error"));
+    if (c.everything) {
+      // (The last case.)
+      EXPECT_GE(log.Count(std::string(c.file) + ":1: " + kSpent), 1u);
+      EXPECT_FALSE(mScript->GetThread() && !mScript->IsWaitingForMessage()) << "nothing runs on";
       continue;
     }
     // One report, naming the file and the line the loop was on.
@@ -296,6 +297,7 @@ TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
     jxLuaRunMain(mScript, "gLooping = nil");
     Tap(50, 50);
     EXPECT_EQ(Log(), "nil|mouse:up") << "the flow still takes messages";
+    EXPECT_EQ(mScript->GetThread(), nullptr);
   }
 }
 

@@ -51,6 +51,21 @@ class UpgradeDialogTest : public LevelPlayTest {
     ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
   }
   TUpgradeDialog* Dialog() { return TWindow::GetCast<TUpgradeDialog>(FindWindow("upgradeDialog")); }
+  // Level 1.2 (index 1) won and its outro closed: the level queues the
+  // upgrade dialog for the screen flow, which runs it with the next message
+  // it gets, and that message is sent.
+  void WinTheSecondLevelAndWakeTheFlow() {
+    TGameLevel* level = PlayLevel(1, 1);
+    ASSERT_NE(level, nullptr);
+    Prefs()->SetInt(str("instantwin"), 1, -1, false);
+    ASSERT_TRUE(TapWindow("pause"));
+    ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
+    Prefs()->SetInt(str("instantwin"), 0, -1, false);
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
+    ASSERT_TRUE(TapWindow("continue"));
+    ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
+    RunLua("PostMessage(CreateNamedMessage('wake'))");
+  }
   // Opens the dialog as a won level queues it, at that venue and level
   // index, and waits until it is made.
   TUpgradeDialog* Open(int venue, int level) {
@@ -460,18 +475,7 @@ TEST_F(UpgradeDialogArcadeTest, TheSampleScriptAnswersTheWait) {
 // confirmation, and the invitation of level 1.3, whose planning leads to it
 // with the pick in force.
 TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitation) {
-  TGameLevel* level = PlayLevel(1, 1);
-  ASSERT_NE(level, nullptr);
-  Prefs()->SetInt(str("instantwin"), 1, -1, false);
-  ASSERT_TRUE(TapWindow("pause"));
-  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
-  Prefs()->SetInt(str("instantwin"), 0, -1, false);
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
-  ASSERT_TRUE(TapWindow("continue"));
-  // The level queues the dialog for the screen flow, which runs it with the
-  // next message it gets.
-  ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
-  RunLua("PostMessage(CreateNamedMessage('wake'))");
+  ASSERT_NO_FATAL_FAILURE(WinTheSecondLevelAndWakeTheFlow());
   ASSERT_TRUE(TickUntil([this] { return Dialog() != nullptr && TopModalName() == "UpgradeWindow"; }, 100))
       << TopModalName() << " queue " << Eval("#gCommandQueue");
   EXPECT_EQ(Dialog()->mChoices, (std::array<int32_t, 3>{1, 24, 31}));
@@ -527,16 +531,7 @@ class UpgradeDialogFails : public UpgradeDialogTest, public ::testing::WithParam
 // and the story goes on as after a dialog closed without a pick, to the
 // invitation of level 1.3, with nothing recorded.
 TEST_P(UpgradeDialogFails, TheStoryGoesOnToTheNextInvitation) {
-  TGameLevel* level = PlayLevel(1, 1);
-  ASSERT_NE(level, nullptr);
-  Prefs()->SetInt(str("instantwin"), 1, -1, false);
-  ASSERT_TRUE(TapWindow("pause"));
-  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
-  Prefs()->SetInt(str("instantwin"), 0, -1, false);
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
-  ASSERT_TRUE(TapWindow("continue"));
-  ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
-  RunLua("PostMessage(CreateNamedMessage('wake'))");
+  ASSERT_NO_FATAL_FAILURE(WinTheSecondLevelAndWakeTheFlow());
   ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 100)) << TopModalName();
   EXPECT_EQ(Level(), nullptr) << "the invitation replaced the level";
   EXPECT_EQ(Dialog(), nullptr);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/gameplay/levelfile_keys.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "support/scratch.h"
@@ -89,14 +90,9 @@ TEST_F(HostileLevelNumbers, EachIsRefusedWithOneLineAndTheLevelPlays) {
 
 namespace {
 
-// The integer keys of `levelSetting` and of each guest.
-const char* const kHostileSettingKeys[] = {
-    "reqSitRandomGuest", "reqSitSameGuest", "negativeReq", "requestAppearTime", "specialAppearTime",
-    "totalTime", "matchGameDelay", "matchGameLength", "disasterDelay", "disasterChance", "cakeTipDelay",
-    "cakeTipChance", "speakerChance", "seatingDifficultyLevel", "patienceBonusTime", "patiencePenaltyTime",
-    "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime", "tissueRequestTime",
-    "rowdyRequestTime", "lastRequest", "favorAppearTime", "blaster", "guestsFavors", "guestRequestTablePercent",
-    "highScore", "passScore", "maxCoupleHappiness", "waitressMaxQueue"};
+// The integer keys of each guest (those of `levelSetting` are the shared
+// list's).
+using gameplaytest::kLevelSettingNumberKeys;
 const char* const kHostileGuestKeys[] = {
     "tolerance", "waitBeforeSit", "waitBeforeGift", "waitBeforeAppetizer", "waitBeforeDinner", "waitBeforeCake",
     "percentRequestMusic", "percentRequestDrink", "percentRequestResit", "percentRequestCoffee",
@@ -117,7 +113,7 @@ class HostileLevelIntegers : public LevelPlayTest, public ::testing::WithParamIn
     MakeOverlay("hostileintegers");
     const std::string v = GetParam().value;
     std::string keys, guestKeys;
-    for (const char* key : kHostileSettingKeys) keys += std::string("'") + key + "', ";
+    for (const char* key : kLevelSettingNumberKeys) keys += std::string("'") + key + "', ";
     for (const char* key : kHostileGuestKeys) guestKeys += std::string("'") + key + "', ";
     const std::string text = SampleAsset("scripts/game1.1.lua") + "\nfor _, key in ipairs({ " + keys +
                              "}) do levelSetting[key] = " + v + " end\n" +
@@ -147,7 +143,7 @@ TEST_P(HostileLevelIntegers, EachIsBoundedWithOneLineAndTheLevelPlays) {
   TGameLevel* game = PlayLevel(1, 0);
   ASSERT_NE(game, nullptr);
   const std::string said = GetParam().said;
-  for (const char* key : kHostileSettingKeys)
+  for (const char* key : kLevelSettingNumberKeys)
     EXPECT_EQ(Lines(std::string("levelSetting.") + key + " " + said), 1u) << key;
   const int guests = std::stoi(Eval("#gameObject.guestList"));
   ASSERT_GT(guests, 0);

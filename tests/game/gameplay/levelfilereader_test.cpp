@@ -17,10 +17,12 @@
 #include "core/lua/script.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay_fixture.h"
+#include "levelfile_keys.h"
 
 namespace {
 
 using namespace CV52;
+using gameplaytest::kLevelSettingNumberKeys;
 
 // The globals every level must define, empty.
 const char* const kRequired =
@@ -93,13 +95,6 @@ void ExpectDefaults(const SLevelSetting& s) {
   EXPECT_TRUE(s.mChairImage.empty());
 }
 
-const char* const kNumberKeys[] = {
-    "reqSitRandomGuest", "reqSitSameGuest", "negativeReq", "requestAppearTime", "specialAppearTime",
-    "totalTime", "matchGameDelay", "matchGameLength", "disasterDelay", "disasterChance", "cakeTipDelay",
-    "cakeTipChance", "speakerChance", "seatingDifficultyLevel", "patienceBonusTime", "patiencePenaltyTime",
-    "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime", "tissueRequestTime",
-    "rowdyRequestTime", "lastRequest", "favorAppearTime", "blaster", "guestsFavors", "guestRequestTablePercent",
-    "highScore", "passScore", "maxCoupleHappiness", "waitressMaxQueue"};
 const char* const kStringKeys[] = {"mode", "slowMusic", "fastMusic", "fastMusic2", "disasterType",
                                    "needMatchBeforeDance", "chair_image"};
 
@@ -110,7 +105,7 @@ TEST_F(LevelFileReaderTest, AbsentKeysAndKeysOfTheWrongTypeTakeTheDefaults) {
   // the tutorial a number.
   std::string wrong = "levelSetting = { tutorial = 1, ";
   bool asString = true;
-  for (const char* key : kNumberKeys) {
+  for (const char* key : kLevelSettingNumberKeys) {
     wrong += std::string(key) + (asString ? " = '7', " : " = {7}, ");
     asString = !asString;
   }
@@ -133,7 +128,7 @@ TEST_F(LevelFileReaderTest, AbsentKeysAndKeysOfTheWrongTypeTakeTheDefaults) {
 TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
   std::string text = "levelSetting = { tutorial = {}, ";
   int value = 101;
-  for (const char* key : kNumberKeys) text += std::string(key) + " = " + std::to_string(value++) + ", ";
+  for (const char* key : kLevelSettingNumberKeys) text += std::string(key) + " = " + std::to_string(value++) + ", ";
   for (const char* key : kStringKeys) text += std::string(key) + " = '" + key + "_v', ";
   text += "}\nbasicSetting = { waitressSpeed1 = 11.5, waitressSpeed2 = 12, waitressSpeed3 = 13, "
           "briselSpeed1 = 21, briselSpeed2 = 22, briselSpeed3 = 23.25 }\n"
@@ -147,7 +142,8 @@ TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
       s.mCakeTipChance, s.mSpeakerChance, s.mSeatingDifficultyLevel, s.mPatienceBonusTime, s.mPatiencePenaltyTime,
       s.mMusicRequestTime, s.mDrinkRequestTime, s.mMatchRequestTime, s.mCoffeeRequestTime, s.mTissueRequestTime,
       s.mRowdyRequestTime, s.mLastRequest, s.mFavorAppearTime};
-  for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], 101 + static_cast<int32_t>(i)) << kNumberKeys[i];
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(numbers[i], 101 + static_cast<int32_t>(i)) << kLevelSettingNumberKeys[i];
   EXPECT_TRUE(s.mBlaster);               // 125: not 0
   EXPECT_FALSE(s.mGuestsFavors);         // 126: only 1 gives favours
   EXPECT_EQ(s.mGuestRequestTablePercent, 127);
