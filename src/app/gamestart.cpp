@@ -242,7 +242,8 @@ void CheckMainMenuOpened() {
   // A termination signal ended the flow: the run ends as it ends for one.
   if (CV52::jxLuaInterrupted()) return;
   // What failed in the screen's file has its line already; this one says
-  // what it means. A quit skips the exit steps too: nothing has been played.
+  // what it means. As a quit does, the run ends here, without the exit
+  // steps: nothing has been played that they would keep.
   CV52::jxWriteDbg(str::getFormatted("CorvaneEnter: the screen flow (%s) ended without a main menu, the only way "
                                      "into the game; the game ends with status 1",
                                      kMainLoopScript));

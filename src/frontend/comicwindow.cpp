@@ -182,9 +182,10 @@ bool TComicWindow::LoadPanel(const str& name, bool last) {
   // 1.
   const std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(name);
   if (!texture) {
+    const str comic = GetName().empty() ? str() : CV52::jxLogExcerpt(GetName()) + ": ";
     CV52::jxWriteDbgOnce(str("comic-picture:") + name,
-                         str::getFormatted("TComicWindow: %s: the picture %s is missing; the strip goes on without it",
-                                           CV52::jxLogExcerpt(GetName()), CV52::jxLogExcerpt(name)));
+                         str::getFormatted("TComicWindow: %sthe picture %s is missing; the strip goes on without it",
+                                           comic, CV52::jxLogExcerpt(name)));
     return false;
   }
   // 2.
