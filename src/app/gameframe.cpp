@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "app/abtest/abtestmanager.h"
 #include "app/addons/metricsutilities.h"
@@ -20,6 +21,7 @@
 #include "base/debug.h"
 #include "core/event.h"
 #include "core/game_state.h"
+#include "core/lua/instruction_budget.h"
 #include "core/logonce.h"
 #include "core/net/notifications.h"
 #include "core/prefs.h"
@@ -68,7 +70,17 @@ void RunPromoListener(CV52::TWindowScript& script) {
   if (!L || chunk.mChunk == LUA_NOREF) return;
   const int height = lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, chunk.mChunk);
-  if (lua_pcall(L, 0, 0, 0) != 0) {
+  int status;
+  {
+    // A run of the window script like any other: a listener that never
+    // returns fails past the script's budget, and the next frame comes.
+    std::optional<CV52::TLuaInstructionBudget> budget;
+    if (script.GetRunBudget() > 0)
+      budget.emplace(L, script.GetRunBudget(), CV52::kWindowScriptBudgetMessage, 1000, 0,
+                     CV52::TLuaInstructionBudget::kEndRunningThread);
+    status = lua_pcall(L, 0, 0, 0);
+  }
+  if (status != 0) {
     const char* message = lua_tostring(L, -1);
     // A screen flow without the listener would say so every frame.
     CV52::jxWriteDbgOnce("game:promolistener", str("CorvaneUpdate: ") + kUpdatePromoListener + " failed: " +
@@ -148,6 +160,7 @@ void CorvaneUpdate(float seconds) {
   if (windows) windows->Update(seconds);
   if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->HandleUpdate();
   if (CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr) RunPromoListener(*script);
+  CheckMainMenuOpened();
 }
 
 int CorvaneHandleEvent(CV52::TPlatform* /*platform*/, const TEvent* event) {

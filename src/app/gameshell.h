@@ -37,6 +37,15 @@ void CorvaneUpdate(float seconds);
 int CorvaneHandleEvent(CV52::TPlatform* platform, const CV52::TEvent* event);
 void CorvaneExit(CV52::TPlatform* platform);
 
+// The screen flow's first screen is the main menu, the only way on: a flow
+// that ended without one (its file missing, failing or running past the
+// window script's budget) ends the run with status 1 and one line, as a
+// start-up failure does. CorvaneEnter looks once the flow has started, and
+// while the flow still waits before making the menu, each frame looks again
+// until there is a menu or the flow has ended. A flow a termination signal
+// ended is left to the run's usual end.
+void CheckMainMenuOpened();
+
 // The first-launch flag: set when "user:prefs.dat" does not exist.
 void DetermineIfIsFirstGameLaunch();
 bool IsFirstGameLaunch();
@@ -48,6 +57,8 @@ inline constexpr const char* kInstallEventIdKey = "hasoffersinstalleventid";
 inline constexpr const char* kPrivacyPolicyUrlKey = "privacypolicyurl";
 inline constexpr const char* kPushAppName = "Bellwyn Deluxe";
 inline constexpr const char* kMainLoopScript = "scripts/mainloop.lua";
+// The window type of the main menu (the front end's TMainMenu).
+inline constexpr const char* kMainMenuTypeName = "MainMenu";
 // The window messages of the application's deactivation and activation.
 inline constexpr int kDeactivateMessage = 1001;
 inline constexpr int kActivateMessage = 1002;

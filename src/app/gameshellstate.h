@@ -18,6 +18,8 @@ struct SGameShellState {
   bool mFirstLaunch = false;
   bool mInSplashScreen = false;
   bool mInQuitConfirm = false;
+  // The start-up waits to see the main menu (CheckMainMenuOpened).
+  bool mMainMenuPending = false;
 
   // The level's in-game flag (set from a level's construction to its
   // destruction).

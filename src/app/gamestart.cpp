@@ -25,11 +25,14 @@
 #include "core/eventmanager.h"
 #include "core/file/file.h"
 #include "core/game_state.h"
+#include "core/lua/interrupt.h"
 #include "core/net/hasoffers.h"
 #include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/services.h"
 #include "core/stringtable.h"
+#include "core/window/screen.h"
+#include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "mobile/coreservices/promotionalnetwork.h"
@@ -198,11 +201,53 @@ void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
   if (windows) windows->RunScreenFlow(str(kMainLoopScript));
   else CV52::jxWriteDbg("CorvaneEnter: no window manager to run scripts/mainloop.lua; the screen stays empty");
   CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr;
+  if (script) {
+    SGameShellState::Get().mMainMenuPending = true;
+    CheckMainMenuOpened();
+  }
   if (script && script->GetGlobalNumber(str("anonymous")) == 1) TSettings::SetAnonymous(true);
   StartLaunchReporters();
   CV52::THandheldPlatform::ClearAllInputEvents();
   TSettings::GetInstance()->UpdateRateTheAppFlag();
   TSingleton<TPrecache>::CreateInstance();
+}
+
+namespace {
+
+// Whether `window` or a window below it is of the class `classId`.
+bool HoldsWindowOfClass(CV52::TWindow* window, int classId) {
+  if (!window) return false;
+  if (window->IsKindOf(classId)) return true;
+  for (int i = 0; i < window->GetChildCount(); ++i)
+    if (HoldsWindowOfClass(window->GetChild(i), classId)) return true;
+  return false;
+}
+
+}  // namespace
+
+void CheckMainMenuOpened() {
+  SGameShellState& state = SGameShellState::Get();
+  if (!state.mMainMenuPending) return;
+  CV52::TWindowManager* windows = CV52::TWindowManager::GetInstance();
+  CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr;
+  if (!script) return;
+  const int menuClass = script->GetWindowType(str(kMainMenuTypeName));
+  if (menuClass && HoldsWindowOfClass(windows->GetScreen(), menuClass)) {
+    state.mMainMenuPending = false;
+    return;
+  }
+  // The flow may still build the menu after a wait of its own.
+  if (script->GetThread()) return;
+  state.mMainMenuPending = false;
+  // A termination signal ended the flow: the run ends as it ends for one.
+  if (CV52::jxLuaInterrupted()) return;
+  // What failed in the screen's file has its line already; this one says
+  // what it means. As a quit does, the run ends here, without the exit
+  // steps: nothing has been played that they would keep.
+  CV52::jxWriteDbg(str::getFormatted("CorvaneEnter: the screen flow (%s) ended without a main menu, the only way "
+                                     "into the game; the game ends with status 1",
+                                     kMainLoopScript));
+  std::exit(1);
 }
 
 void StartLaunchReporters() {

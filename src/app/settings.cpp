@@ -8,6 +8,7 @@
 #include "base/debug.h"
 #include "core/display.h"
 #include "core/file/file.h"
+#include "core/logonce.h"
 #include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/services.h"
@@ -154,9 +155,22 @@ CV52::TPrefsBase* TSettings::GetPreferences() const {
   return profiles ? profiles->GetPrefs() : nullptr;
 }
 
+int32_t TSettings::BoundStoredNumber(const CV52::str& key, int32_t value) {
+  if (value >= -kMaxStoredNumber && value <= kMaxStoredNumber) return value;
+  const int32_t taken = value < 0 ? -kMaxStoredNumber : kMaxStoredNumber;
+  // Keyed by the key alone: a value read every frame makes nothing after
+  // its first line.
+  if (CV52::jxFirstReport(key))
+    CV52::jxWriteDbg(str::getFormatted("TSettings: the store's %s is %d (%d to %d); %d taken",
+                                       CV52::jxLogExcerpt(key), static_cast<int>(value),
+                                       static_cast<int>(-kMaxStoredNumber), static_cast<int>(kMaxStoredNumber),
+                                       static_cast<int>(taken)));
+  return taken;
+}
+
 int32_t TSettings::ReadInt(const CV52::str& key, int32_t defaultValue, int32_t profile) const {
   CV52::TPrefsBase* prefs = GetPreferences();
-  return prefs ? prefs->GetInt(key, defaultValue, profile) : defaultValue;
+  return prefs ? BoundStoredNumber(key, prefs->GetInt(key, defaultValue, profile)) : defaultValue;
 }
 
 str TSettings::ReadStr(const CV52::str& key, const str& defaultValue, int32_t profile) const {
@@ -345,10 +359,7 @@ int TSettings::GetNumCompletedLevelsEstimate() {
   return total;
 }
 
-int TSettings::GetPreferenceSettingInt(const str& key) {
-  CV52::TPrefsBase* prefs = GetPreferences();
-  return prefs ? prefs->GetInt(key, 0, CurrentProfile()) : 0;
-}
+int TSettings::GetPreferenceSettingInt(const str& key) { return ReadInt(key, 0, CurrentProfile()); }
 
 void TSettings::SetPreferenceSettingInt(const str& key, int value) {
   if (CV52::TPrefsBase* prefs = GetPreferences())

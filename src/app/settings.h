@@ -184,6 +184,15 @@ class TSettings {
   static constexpr const char* kCareerTable = "bellwyn_career";
   static constexpr const char* kEndlessTable = "bellwyn_endlessreception";
 
+  // A whole number of the store as the game takes it: within
+  // ±kMaxStoredNumber, so that the sums and products of a few that the game
+  // forms (the global level number, a count plus one, the venue's levels
+  // open) stay inside int32. A stored value beyond writes one line naming
+  // the key, once a key, and reads as the nearer bound. Every read of a
+  // number of the store by the game goes through here.
+  static constexpr int32_t kMaxStoredNumber = 100000000;
+  static int32_t BoundStoredNumber(const CV52::str& key, int32_t value);
+
   // Read directly by the screens and the level.
   int32_t mCurrentGameMode = 0;
   int32_t mScoreMode = 0;

@@ -6,11 +6,13 @@
 
 #include "base/debug.h"
 #include "core/display.h"
+#include "core/logonce.h"
 #include "core/sprite/draw_state.h"
 #include "core/sprite/sprite.h"
 #include "core/render/renderer.h"
 #include "core/task.h"
 #include "core/texture/texture.h"
+#include "core/window/button.h"
 #include "core/window/modal_window.h"
 #include "core/window/text_window.h"
 #include "core/window/window_manager.h"
@@ -148,6 +150,7 @@ void TComicWindow::PostChildrenInit(CV52::TWindowStyle& style) {
     mScrollLimit = 0.0f;
     mSinglePicture = true;
   }
+  mNothingToShow = comic && mPanels.empty();
   // 5.
   if (lua_State* L = ComicScriptState()) {
     const auto token = mLiveness.Token();
@@ -178,7 +181,13 @@ void TComicWindow::LoadComic(int comic) {
 bool TComicWindow::LoadPanel(const str& name, bool last) {
   // 1.
   const std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(name);
-  if (!texture) return false;
+  if (!texture) {
+    const str comic = GetName().empty() ? str() : CV52::jxLogExcerpt(GetName()) + ": ";
+    CV52::jxWriteDbgOnce(str("comic-picture:") + name,
+                         str::getFormatted("TComicWindow: %sthe picture %s is missing; the strip goes on without it",
+                                           comic, CV52::jxLogExcerpt(name)));
+    return false;
+  }
   // 2.
   std::shared_ptr<CV52::TSprite> panel = CV52::TSprite::Create(0, texture);
   float stop = mNextPanelX;
@@ -290,7 +299,27 @@ CV52::TWindow* TComicWindow::NavigationButton(const str& name) {
   return parent ? parent->GetChildWindow(name, -1) : nullptr;
 }
 
+void TComicWindow::GoOnWithoutPictures() {
+  mNothingToShow = false;
+  auto* button = CV52::TWindow::GetCast<CV52::TButton>(NavigationButton(mContinueName));
+  if (!button) {
+    CV52::jxWriteDbg(str::getFormatted("TComicWindow: %s shows none of its %d pictures and has no \"continue\" "
+                                       "button to go on with",
+                                       CV52::jxLogExcerpt(GetName()), PictureCount(mComic)));
+    return;
+  }
+  CV52::jxWriteDbg(str::getFormatted("TComicWindow: %s shows none of its %d pictures; it goes on as its "
+                                     "\"continue\" button would",
+                                     CV52::jxLogExcerpt(GetName()), PictureCount(mComic)));
+  // The command may take this comic away: nothing of it is touched after.
+  button->DoCommand();
+}
+
 bool TComicWindow::OnTaskAnimate() {
+  if (mNothingToShow) {
+    GoOnWithoutPictures();
+    return true;
+  }
   CV52::TWindow* previous = NavigationButton(mPreviousName);
   CV52::TWindow* next = NavigationButton(mNextName);
   if (mSinglePicture) {

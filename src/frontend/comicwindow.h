@@ -11,9 +11,13 @@
 // "ComicFlow3" (four), "ComicFlow4" to "ComicFlow8" and "ComicFlow11" to
 // "ComicFlow15" (one picture each; these cannot be dragged and get their
 // buttons disabled); another name loads nothing. A missing picture is left
-// out of the strip; the scroll limit (how far the strip scrolls) comes from
-// the last picture that loaded and is never below 0, so a strip narrower
-// than the screen stays where it is.
+// out of the strip, with one line naming it; the scroll limit (how far the
+// strip scrolls) comes from the last picture that loaded and is never below
+// 0, so a strip narrower than the screen stays where it is. A comic that
+// has none of its pictures has nothing to show: on its first turn it goes
+// on as its "continue" button (beside "previous" and "next", the way the
+// comic scripts leave a comic) would, so that a player who could see
+// nothing, not even the buttons, is not left before it.
 //
 // Lua globals, registered when the window opens and bound to it with its
 // liveness token (a call after it is gone does nothing but log):
@@ -111,6 +115,9 @@ class TComicWindow : public CV52::TWindow {
   std::shared_ptr<TComicTouchHandler> mTouchHandler;
   bool mButtonsSettled = false;
   bool mSinglePicture = false;
+  // A comic of the table that loaded none of its pictures, until its first
+  // turn has gone on past it.
+  bool mNothingToShow = false;
 
  private:
   // The text children, in child order.
@@ -118,11 +125,14 @@ class TComicWindow : public CV52::TWindow {
   // "previous" or "next" under the window's parent.
   CV52::TWindow* NavigationButton(const CV52::str& name);
   void Clamp();
+  // The first turn of a comic with nothing to show.
+  void GoOnWithoutPictures();
   // Device pixels per design unit of speed.
   static float SpeedScale();
 
   // The buttons' names, made once: the turn looks them up every frame.
   const CV52::str mPreviousName{"previous"};
   const CV52::str mNextName{"next"};
+  const CV52::str mContinueName{"continue"};
   CV52::TLiveness mLiveness;
 };

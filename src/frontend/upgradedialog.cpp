@@ -279,6 +279,8 @@ void TUpgradeDialog::SaveUpgrade() {
           "TUpgradeDialog: upgrade %d not stored; level index %d of venue %d is outside 0 to 9", id, level, venue));
     }
   }
+  // The story goes on from here, not from the level that queued the dialog.
+  if (TGameLevel* level = FindLevel()) level->mUpgradeDialogQueued = false;
   // 3. The pop may delete this dialog: from here on only locals.
   CV40::TWindowManager_PopModal();
   // 4.

@@ -192,6 +192,15 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The level end; once per level.
   void HandleOutro();
   void HandleFinishOutro();
+  // After a won level that queued the upgrade dialog: the level runs again
+  // only when nothing stands over it, so once the flow has run the queued
+  // dialog and waits again, the dialog has come and gone without moving the
+  // story on (its script failed before or after making its window). The
+  // story then goes on as after a dialog closed without a pick: to the next
+  // level's invitation.
+  void CheckUpgradeDialogGone();
+  // The next level of the venue and its invitation.
+  void GoOnToNextInvitation();
   void HandleWaitingUpgradeUpdate(int elapsed);
   void HandleArcadeModeUpdate(int elapsed);
   void HandleMusicFadeUpdate();
@@ -307,6 +316,9 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   // The level end ran: it counts the result, logs the score and cleans the
   // level once, even when the outro's window never opens over the level.
   bool mOutroStarted = false;
+  // The upgrade dialog is queued and the story has not gone on yet (the
+  // dialog's confirmation clears it as it moves the story on).
+  bool mUpgradeDialogQueued = false;
   bool mArcade = false;
   bool mTutorialLevel = false;
   bool mGoalReached = false;

@@ -11,6 +11,7 @@
 #include "core/window/window_script.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/levelfilereader.h"
 #include "gameplay/lookups.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/puzzlebuilder.h"
@@ -111,7 +112,8 @@ void TGameLevel::SetUpCoupleAsGuests() {
     return;
   }
   CV52::TLuaTable couple(L);  // takes the table off the stack
-  GetScoreTable().LoadCoupleData(&couple);
+  const TLevelFileReader reader(LevelFileName(), CurrentVenue());
+  GetScoreTable().LoadCoupleData(&couple, &reader);
 }
 
 void TGameLevel::AddWeddingPlanningPoints(int correctChoices) {

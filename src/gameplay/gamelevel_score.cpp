@@ -121,16 +121,19 @@ void TGameLevel::UpdateLevelScore() {
 int TGameLevel::GetTotalScore(bool withNext) {
   const int lastVenue = CurrentVenue();
   const int level = CurrentLevel();
-  int total = 0;
-  for (int venue = 1; venue <= lastVenue; ++venue) {
-    const int levels = venue < lastVenue ? kLevelsPerVenue : level + 1;
+  // Scores are kept for the venues' levels only: a current venue or level
+  // beyond them (the store's numbers go far beyond) adds nothing more, and
+  // the sum of many bounded scores is held as each of them is.
+  int64_t total = 0;
+  for (int venue = 1; venue <= std::min(lastVenue, TSettings::kNumVenues); ++venue) {
+    const int levels = venue < lastVenue ? kLevelsPerVenue : std::min(level + 1, kLevelsPerVenue);
     for (int l = 1; l <= levels; ++l) total += PrefInt(LevelKey("Score", venue, l), 0, mUser);
   }
   if (withNext) {
     const bool nextVenue = level + 2 > kLevelsPerVenue;
     total += PrefInt(LevelKey("Score", nextVenue ? lastVenue + 1 : lastVenue, nextVenue ? 1 : level + 2), 0, mUser);
   }
-  return total;
+  return static_cast<int>(std::clamp<int64_t>(total, -TSettings::kMaxStoredNumber, TSettings::kMaxStoredNumber));
 }
 
 str TGameLevel::CreateMedalsStr() {

@@ -351,6 +351,8 @@ void TGameLevel::UpdateGame() {
     case GM_LOST:
       if (mOutroFinished)
         HandleFinishOutro();
+      else if (mUpgradeDialogQueued)
+        CheckUpgradeDialogGone();
       else
         HandleOutro();
       break;
@@ -602,15 +604,14 @@ void TGameLevel::HandleFinishOutro() {
   if (level <= 8) {
     if (level % 2 == 1) {
       RunLua(QueueDialogText(str("scripts/upgradeswindow.lua"), str(), str("Select Upgrade"), str("UpgradeWindow")));
+      mUpgradeDialogQueued = true;
       // The screen flow takes a queued command only when a message wakes
       // it, and nothing else is coming: the outro is closed and a tap on
       // the floor sends the flow none. Without this the story would stand
       // on the finished level until the player pressed one of its buttons.
       RunLua(str("PostMessage(CreateNamedMessage(0, 'wake'))"));
     } else {
-      settings->SetCurrentVenue(venue);
-      settings->SetCurrentLevel(level + 1);
-      RunLua(str("SwapToModal('scripts/invitation.lua');"));
+      GoOnToNextInvitation();
     }
   } else if (venue <= 4) {
     settings->SetCurrentVenue(venue + 1);
@@ -621,4 +622,32 @@ void TGameLevel::HandleFinishOutro() {
   } else {
     RunLua(str("SwapToModal('scripts/metamap.lua');"));
   }
+}
+
+void TGameLevel::GoOnToNextInvitation() {
+  TSettings* settings = TSettings::GetInstance();
+  if (!settings) return;
+  settings->SetCurrentVenue(settings->GetCurrentVenue());
+  settings->SetCurrentLevel(settings->GetCurrentLevel() + 1);
+  RunLua(str("SwapToModal('scripts/invitation.lua');"));
+}
+
+void TGameLevel::CheckUpgradeDialogGone() {
+  CV52::TWindowScript* script = CV52::TWindowScript::GetInstance();
+  if (!script) return;
+  // The flow is busy (the dialog may be on its way), or the dialog's
+  // command still waits in the queue.
+  if (script->GetThread() && !(script->IsWaitingForMessage() && script->CoroutineWaiting())) return;
+  lua_State* L = script->GetOwnState();
+  if (!L) return;
+  lua_pushliteral(L, "gCommandQueue");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  const bool queued = lua_istable(L, -1) && lua_objlen(L, -1) > 0;
+  lua_pop(L, 1);
+  if (queued) return;
+  mUpgradeDialogQueued = false;
+  // The dialog's script said what failed.
+  CV52::jxWriteDbgVerbose("TGameLevel: the upgrade dialog is gone without a pick; the story goes on to the next "
+                          "invitation");
+  GoOnToNextInvitation();
 }

@@ -20,7 +20,10 @@ namespace {
 // the stack while this lives; every read leaves the stack as it found it.
 class TRawTable {
  public:
-  TRawTable(lua_State* L, int index) : mL(L), mIndex(index) {}
+  // `reader` and `where` (the table's path in the file, "levelSetting.")
+  // name the key of an integer the reader refuses or clamps.
+  TRawTable(lua_State* L, int index, const TLevelFileReader* reader = nullptr, str where = str())
+      : mL(L), mIndex(index), mReader(reader), mWhere(std::move(where)) {}
 
   int Type(const char* key) const {
     PushKey(key);
@@ -37,10 +40,12 @@ class TRawTable {
   }
   int32_t Int(const char* key, int32_t fallback) const {
     PushKey(key);
-    const int32_t value =
-        lua_type(mL, -1) == LUA_TNUMBER ? TLevelFileReader::Truncate(lua_tonumber(mL, -1), fallback) : fallback;
+    const bool number = lua_type(mL, -1) == LUA_TNUMBER;
+    const double value = number ? lua_tonumber(mL, -1) : 0.0;
     lua_pop(mL, 1);
-    return value;
+    if (!number) return fallback;
+    if (!mReader) return TLevelFileReader::Truncate(value, fallback);
+    return mReader->Integer(value, fallback, mWhere + key);
   }
   // A number the level keeps as a float: `fallback` when absent; a value
   // that is not finite or lies outside [low, high] is refused with one line
@@ -95,6 +100,8 @@ class TRawTable {
 
   lua_State* mL;
   int mIndex;
+  const TLevelFileReader* mReader;
+  str mWhere;
 };
 
 // Pushes the global `name` when it is a table; true then.
@@ -126,13 +133,14 @@ size_t ReadNames(lua_State* L, size_t limit, std::vector<str>& out) {
   return ignored;
 }
 
-// Every number of the table at the top of the stack, in iteration order.
-std::vector<int32_t> ReadAllNumbers(lua_State* L) {
+// Every number of the table at the top of the stack, in iteration order,
+// each as `reader` takes an integer of the key `where`.
+std::vector<int32_t> ReadAllNumbers(lua_State* L, const TLevelFileReader& reader, const str& where) {
   std::vector<int32_t> values;
   const int table = lua_gettop(L);
   lua_pushnil(L);
   while (lua_next(L, table) != 0) {
-    if (lua_type(L, -1) == LUA_TNUMBER) values.push_back(TLevelFileReader::Truncate(lua_tonumber(L, -1), 0));
+    if (lua_type(L, -1) == LUA_TNUMBER) values.push_back(reader.Integer(lua_tonumber(L, -1), 0, where));
     lua_pop(L, 1);
   }
   return values;
@@ -160,6 +168,21 @@ TLevelFileReader::TLevelFileReader(const str& file, int32_t venue) : mFile(file)
 
 int32_t TLevelFileReader::Truncate(double value, int32_t nanValue) {
   return ClampToInt(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), nanValue);
+}
+
+int32_t TLevelFileReader::Integer(double value, int32_t fallback, const str& key) const {
+  if (!(value == value)) {
+    jxWriteDbg(str::getFormatted("TLevelFileReader: %s: %s is not a number; %d taken", jxLogExcerpt(mFile),
+                                 key.get_utf8(), static_cast<int>(fallback)));
+    return fallback;
+  }
+  const int32_t taken = ClampToInt(value, -kMaxInteger, kMaxInteger);
+  const double whole = std::trunc(value);
+  if (whole < -static_cast<double>(kMaxInteger) || whole > static_cast<double>(kMaxInteger))
+    jxWriteDbg(str::getFormatted("TLevelFileReader: %s: %s is %g (%d to %d); %d taken", jxLogExcerpt(mFile),
+                                 key.get_utf8(), value, static_cast<int>(-kMaxInteger), static_cast<int>(kMaxInteger),
+                                 static_cast<int>(taken)));
+  return taken;
 }
 
 bool TLevelFileReader::BoostButtonsShown(int32_t venue, int32_t levelIndex) {
@@ -191,7 +214,7 @@ SLevelSetting TLevelFileReader::ReadLevelSetting(lua_State* L) const {
   SLevelSetting s;
   int32_t percent = -1;
   if (PushGlobalTable(L, "levelSetting")) {
-    const TRawTable t(L, lua_gettop(L));
+    const TRawTable t(L, lua_gettop(L), this, str("levelSetting."));
     s.mTutorial = t.Has("tutorial", LUA_TTABLE);
     s.mReqSitRandomGuest = t.Int("reqSitRandomGuest", s.mReqSitRandomGuest);
     s.mReqSitSameGuest = t.Int("reqSitSameGuest", s.mReqSitSameGuest);
@@ -244,7 +267,10 @@ SLevelSetting TLevelFileReader::ReadLevelSetting(lua_State* L) const {
       lua_rawgeti(L, -1, mVenue);
       // A chance below nothing is no chance: the level reads the percent as
       // 0 or more.
-      if (lua_type(L, -1) == LUA_TNUMBER) percent = std::max(0, Truncate(lua_tonumber(L, -1), 0));
+      if (lua_type(L, -1) == LUA_TNUMBER) {
+        const str key = str::getFormatted("guestRequestTablePercent[%d]", mVenue);
+        percent = std::max(0, Integer(lua_tonumber(L, -1), 0, key));
+      }
       lua_pop(L, 2);
     }
   }
@@ -289,7 +315,7 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
   if (g.Push("availableTables", LUA_TTABLE)) {
     const TRawTable list(L, lua_gettop(L));
     for (int i = 1; list.PushIndex(i, LUA_TTABLE); ++i) {
-      const TRawTable t(L, lua_gettop(L));
+      const TRawTable t(L, lua_gettop(L), this, str::getFormatted("availableTables[%d].", i));
       SLevelTableEntry table;
       table.mTableId = t.Int("tableID", 0);
       table.mNumChairs = t.Int("numChairs", 0);
@@ -339,7 +365,8 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
                                      jxLogExcerpt(mFile), kMaxGuests + beyond, static_cast<int>(kMaxGuests), beyond));
         break;
       }
-      const TRawTable t(L, lua_gettop(L));
+      const str where = str::getFormatted("guestList[%d].", i);
+      const TRawTable t(L, lua_gettop(L), this, where);
       SLevelGuestEntry guest;
       guest.mType = t.Int("type", 0);
       if (guest.mType < 0 || guest.mType > kHighestGuestType) {
@@ -365,11 +392,11 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
       guest.mPercentRequestRowdy = t.Int("percentRequestRowdy", 0);
       guest.mMatchType = t.Int("matchType", -1);
       if (t.Push("likes", LUA_TTABLE)) {
-        guest.mLikes = ReadAllNumbers(L);
+        guest.mLikes = ReadAllNumbers(L, *this, where + "likes");
         lua_pop(L, 1);
       }
       if (t.Push("dislikes", LUA_TTABLE)) {
-        guest.mDislikes = ReadAllNumbers(L);
+        guest.mDislikes = ReadAllNumbers(L, *this, where + "dislikes");
         lua_pop(L, 1);
       }
       lua_pop(L, 1);
@@ -404,7 +431,8 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
     for (int i = 1;; ++i) {
       lua_rawgeti(L, list, i);
       const bool number = lua_type(L, -1) == LUA_TNUMBER;
-      const int32_t time = number ? Truncate(lua_tonumber(L, -1), 0) : 0;
+      const int32_t time =
+          number ? Integer(lua_tonumber(L, -1), 0, str::getFormatted("reseatingList[%d]", i)) : 0;
       lua_pop(L, 1);
       if (!number || time == -1000) break;
       objects.mReseatingList.push_back(time);
@@ -422,10 +450,10 @@ SLevelGameObject TLevelFileReader::ReadGameObject(lua_State* L,
   if (g.Push("briselEvents", LUA_TTABLE)) {
     const TRawTable list(L, lua_gettop(L));
     for (int i = 1; list.PushIndex(i, LUA_TTABLE); ++i) {
-      const TRawTable t(L, lua_gettop(L));
+      const str where = str::getFormatted("briselEvents[%d].", i);
+      const TRawTable t(L, lua_gettop(L), this, where);
       SLevelEventEntry event;
       event.mEffectsPath = t.String("effectsPath");
-      const str where = str::getFormatted("briselEvents[%d].", i);
       const bool xPlaced = t.Float("x", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mX);
       const bool yPlaced = t.Float("y", 0.0f, -kMaxPosition, kMaxPosition, mFile, where, event.mY);
       const bool placed = xPlaced && yPlaced;
@@ -476,9 +504,10 @@ SLevelFile TLevelFileReader::Read(lua_State* L) const {
   const auto globalInt = [&](const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    const int32_t value = lua_type(L, -1) == LUA_TNUMBER ? Truncate(lua_tonumber(L, -1), 0) : 0;
+    const bool number = lua_type(L, -1) == LUA_TNUMBER;
+    const double value = number ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
-    return value;
+    return number ? Integer(value, 0, str(name)) : 0;
   };
   level.mNumMoodBoosts = globalInt("numMoodBoosts");
   level.mUseWineTable = globalInt("useWineTable") > 0;

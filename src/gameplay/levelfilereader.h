@@ -6,8 +6,11 @@
 // Every value is read raw (no metamethod runs, so reading raises no Lua
 // error). A key that is missing or holds a value of another type takes its
 // default; a number the level keeps as an integer is truncated toward zero
-// (and held within int32, NaN reading as the default). Arrays are read from
-// index 1 until the first absent element.
+// and held within ±kMaxInteger (an infinity takes the nearer bound), and NaN
+// reads as the default, each with one log line naming the file and the key:
+// the level adds, subtracts and compares these numbers (times, scores,
+// chances), and no sum of a few of them may leave int32. Arrays are read
+// from index 1 until the first absent element.
 //
 // What the level's fixed arrays and lookups cannot hold is refused here,
 // each with one log line naming the file: names beyond 21 rows of 14 in
@@ -220,6 +223,14 @@ class TLevelFileReader {
   // A number as the level keeps it: truncated toward zero, within int32,
   // `nanValue` for NaN.
   static int32_t Truncate(double value, int32_t nanValue);
+  // Far beyond any time in ms (a day is 86400000), score, chance or count a
+  // level means, and small enough that the level's sums of a few stay
+  // inside int32.
+  static constexpr int32_t kMaxInteger = 100000000;
+  // An integer of the file at `key` ("levelSetting.totalTime"): truncated
+  // toward zero within ±kMaxInteger, `fallback` for NaN; a value beyond the
+  // bounds or NaN writes one line naming the file and the key.
+  int32_t Integer(double value, int32_t fallback, const CV52::str& key) const;
 
   const CV52::str& GetFile() const { return mFile; }
 

@@ -29,7 +29,8 @@ inline CV52::TPrefsBase* Prefs() {
   return settings ? settings->GetPreferences() : nullptr;
 }
 
+// Bounded as the settings bound the store's numbers.
 inline int32_t PrefInt(const CV52::str& key, int32_t fallback, int32_t profile) {
   CV52::TPrefsBase* prefs = Prefs();
-  return prefs ? prefs->GetInt(key, fallback, profile) : fallback;
+  return prefs ? TSettings::BoundStoredNumber(key, prefs->GetInt(key, fallback, profile)) : fallback;
 }

@@ -14,6 +14,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/levelfilereader.h"
 #include "gameplay/lookups.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
@@ -161,14 +162,19 @@ void TScoreTable::SettingCoupleAsGuests() {
   }
 }
 
-void TScoreTable::LoadCoupleData(CV52::TLuaTable* couple) {
+void TScoreTable::LoadCoupleData(CV52::TLuaTable* couple, const TLevelFileReader* reader) {
   if (!couple) return;
-  if (static_cast<int>(couple->GetNumber("requestWine", 0)) == 1)
-    mDrinkChance = static_cast<int32_t>(couple->GetNumber("percentRequestDrink", mDrinkChance));
-  if (static_cast<int>(couple->GetNumber("requestMusic", 0)) == 1)
-    mMusicChance = static_cast<int32_t>(couple->GetNumber("percentRequestMusic", mMusicChance));
-  mRequestTolerance = static_cast<int32_t>(couple->GetNumber("requestTolerance", mRequestTolerance));
-  TIME_TO_NEXT_REQUEST() = static_cast<int32_t>(couple->GetNumber("timeToNextRequest", TIME_TO_NEXT_REQUEST()));
+  // Integers as the level file's others are read (truncated toward zero,
+  // within int32 at least).
+  const auto number = [&](const char* key, int32_t fallback) {
+    const double value = couple->GetNumber(key, fallback);
+    return reader ? reader->Integer(value, fallback, str("gameObject.coupleData.") + key)
+                  : TLevelFileReader::Truncate(value, fallback);
+  };
+  if (number("requestWine", 0) == 1) mDrinkChance = number("percentRequestDrink", mDrinkChance);
+  if (number("requestMusic", 0) == 1) mMusicChance = number("percentRequestMusic", mMusicChance);
+  mRequestTolerance = number("requestTolerance", mRequestTolerance);
+  TIME_TO_NEXT_REQUEST() = number("timeToNextRequest", TIME_TO_NEXT_REQUEST());
   for (TWeddingGuest* guest : {mBride.get(), mGroom.get()}) {
     guest->mPatience = mRequestTolerance;
     guest->mMaxPatience = mRequestTolerance;

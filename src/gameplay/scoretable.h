@@ -30,6 +30,7 @@ class TSprite;
 }  // namespace CV52
 
 class THintBox;
+class TLevelFileReader;
 class TWeddingGuest;
 class TWeddingSprite;
 class TWeddingStateAnim;
@@ -73,7 +74,9 @@ class TScoreTable : public TWeddingTable {
   // depth order, seats them and gives them the wish for this table.
   void SettingCoupleAsGuests();
   // The couple's part of the level file; nothing for a null table.
-  void LoadCoupleData(CV52::TLuaTable* couple);
+  // `reader` bounds the numbers as its file's and names the file in its
+  // lines; without one they are only held within int32.
+  void LoadCoupleData(CV52::TLuaTable* couple, const TLevelFileReader* reader = nullptr);
   bool HasChairsForGuests() const { return mNumSeats > 0; }
 
   // --- The couple's characters ---

@@ -100,3 +100,35 @@ TEST(LuaInstructionBudget, PutsBackTheHookBeforeAndNests) {
   EXPECT_EQ(lua_gethookcount(L), 7);
   lua_close(L);
 }
+
+// For Lua that is program: only the thread that ran past the budget fails,
+// at its every instruction (a pcall of its own cannot keep it going); the
+// code that resumed it handles that and goes on, with as much again. Code
+// that runs past the second allowance fails wherever it runs.
+TEST(LuaInstructionBudget, EndingTheRunningThreadLetsItsResumerGoOnOnce) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  const auto run = [L](const char* source) {
+    std::string out;
+    if (luaL_loadstring(L, source) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+      out = std::string("error: ");
+    out += lua_tostring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_settop(L, 0);
+    return out;
+  };
+  {
+    TLuaInstructionBudget budget(L, 20000, "spent", 100, 0, TLuaInstructionBudget::kEndRunningThread);
+    const std::string resumed =
+        run("local co = coroutine.create(function() while true do pcall(function() while true do end end) end "
+            "end) local ok, err = coroutine.resume(co) "
+            "local n = 0 for i = 1, 1000 do n = n + i end "
+            "return tostring(ok) .. ' ' .. err .. ' ' .. coroutine.status(co) .. ' ' .. n");
+    EXPECT_EQ(resumed.rfind("false [string \"local co = coroutine.create(", 0), 0u) << resumed;
+    EXPECT_EQ(resumed.substr(resumed.rfind("]:1: ") + 1), ":1: spent dead 500500") << resumed;
+    EXPECT_TRUE(budget.Spent());
+    EXPECT_EQ(run("local n = 0 while true do n = n + 1 end").rfind("error: [string", 0), 0u);
+    EXPECT_EQ(run("return 'x'").rfind("error: ", 0), 0u) << "everything fails now";
+  }
+  EXPECT_EQ(run("local n = 0 for i = 1, 100000 do n = n + 1 end return n"), "100000");
+  lua_close(L);
+}

@@ -2,6 +2,7 @@
 // the modal flow, styles, layout helpers, delayed unloads, timelines, the
 // splash screen, and the recovery from errors in dialogs and in the flow.
 #include "core/lua/instruction_budget.h"
+#include "core/file/file.h"
 #include "core/window/message.h"
 #include "support/window_system_fixture.h"
 
@@ -235,6 +236,69 @@ TEST_F(ScreenInit, AFlowEndedByAnErrorOutsideADialogIsLoggedAndInputIsOn) {
   AdvanceMs(300);
   ASSERT_FALSE(mInput.empty());
   EXPECT_EQ(mInput.back(), "on");
+}
+
+// A run of the window script between two waits is bounded: a dialog's file
+// or a command that never returns fails as one with a Lua error does, with
+// one report naming where it was, however it hides (a pcall of its own, an
+// error caught again and again), and the flow goes on to the next message.
+// A loop that keeps starting coroutines that run past the bound runs past
+// the second allowance too: then whatever runs fails at its next count, the
+// flow's own code too (it may reach its wait first), and the run ends with
+// its report all the same. The bound is the window script's (a far smaller
+// one here, set before the flow's coroutine is made, which takes it).
+TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
+  ASSERT_EQ(mScript->GetRunBudget(), kWindowScriptInstructions);
+  static const char kSpent[] = "ran past the test's budget";
+  mScript->SetRunBudget(2000000, kSpent);
+  const struct {
+    const char* file;
+    const char* text;
+    bool everything;  // runs past the second allowance
+  } cases[] = {
+      {"loop_plain.lua", "MakeDialog {}\nwhile true do end", false},
+      {"loop_caught.lua", "MakeDialog {}\nwhile true do pcall(function() while true do end end) end", false},
+      {"loop_errors.lua", "while true do pcall(error, 'again') end", false},
+      {"loop_threads.lua",
+       "while true do coroutine.resume(coroutine.create(function() while true do end end)) end", true},
+  };
+  for (const auto& c : cases) jxTestWriteFile(mSandbox->Content(std::string("assets/") + c.file), c.text);
+  TFile::ScanForResources();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    mInput.clear();
+    jxLuaRunMain(mScript, "gTestLog = {}");
+    TDbgCapture log;
+    // The flow ends with the first tap, so that the next case starts one.
+    StartFlow(std::string("table.insert(gTestLog, tostring(DoModal('") + c.file +
+              "'))) local m repeat m = WaitForMessage() until m and m.type == kPressAnyKey "
+              "table.insert(gTestLog, m.name)");
+    AdvanceMs(300);
+    ASSERT_FALSE(mInput.empty());
+    EXPECT_EQ(mInput.back(), "on");
+    if (c.everything) {
+      // (The last case.)
+      EXPECT_GE(log.Count(std::string(c.file) + ":1: " + kSpent), 1u);
+      EXPECT_FALSE(mScript->GetThread() && !mScript->IsWaitingForMessage()) << "nothing runs on";
+      continue;
+    }
+    // One report, naming the file and the line the loop was on.
+    EXPECT_EQ(log.Count(kSpent), 1u);
+    EXPECT_EQ(log.Count(std::string(c.file) + ":2: " + kSpent) + log.Count(std::string(c.file) + ":1: " + kSpent),
+              1u);
+    Frames(2);
+    EXPECT_EQ(mWm->GetTopModalWindow(), mScreen) << "the dialog is gone";
+    EXPECT_EQ(Log(), "nil");
+    EXPECT_FALSE(log.Contains("the screen flow ended with error"));
+    // A command that never returns, sent while the flow waits.
+    ASSERT_EQ(mScript->DoLuaString(str("gLooping = true while true do end")), 0);
+    EXPECT_EQ(Eval("gLooping"), "true");
+    EXPECT_EQ(log.Count(std::string("[string \"gLooping = true while true do end\"]:1: ") + kSpent), 1u);
+    jxLuaRunMain(mScript, "gLooping = nil");
+    Tap(50, 50);
+    EXPECT_EQ(Log(), "nil|mouse:up") << "the flow still takes messages";
+    EXPECT_EQ(mScript->GetThread(), nullptr);
+  }
 }
 
 TEST_F(ScreenInit, TheMainLoopFixtureOpensTheTestScreenAndRecordsTaps) {

@@ -5,6 +5,7 @@
 // machine; the run command's own scenario prints only what this machine
 // lacks, every line with --verbose or the setting, each broken picture once,
 // and the debug log keeps every line; its Quit button ends it with 255;
+// without a main menu it ends with 1;
 // under a virtual display the desktop window carries the game's title and
 // shows the same main menu.
 #include <gtest/gtest.h>
@@ -443,6 +444,49 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
   EXPECT_EQ(r.LogCount("SessionData,"), 0u) << r.log;
 }
 
+// The main menu is the only way into the game: missing, failing, or never
+// returning from its file (past the window script's bound), the run ends
+// with status 1, the line naming what failed and the line saying the game
+// cannot go on.
+TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
+  const struct {
+    const char* name;
+    const char* text;  // the main menu's file; null: none
+    const char* line;  // the line naming what failed
+  } cases[] = {
+      {"missing", nullptr, "cannot open scripts/mainmenu.lua"},
+      {"failing", "error('the menu is broken')", "scripts/mainmenu.lua:1: the menu is broken"},
+      {"looping", "MakeDialog { name = 'mainmenu' }\nwhile true do end",
+       "scripts/mainmenu.lua:2: ran 100000000 instructions without waiting"},
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = mRoot + "/nomenu-" + c.name;
+    mkdir(folder.c_str(), 0700);
+    const std::string content = folder + "/content";
+    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+    const std::string menu = content + "/assets/scripts/mainmenu.lua";
+    if (c.text)
+      jxTestWriteFile(menu, c.text);
+    else
+      ASSERT_TRUE(std::filesystem::remove(menu));
+    // The scenario would end the run after a minute of its clock.
+    jxTestWriteFile(folder + "/s.txt", "60000 terminate\n");
+    // The run ends where it stands, without the exit steps: no leak check.
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
+                       {{"JX_CONTENT_DIR", content},
+                        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Count(c.line), 1u) << r.err;
+    EXPECT_EQ(r.Count("the screen flow (scripts/mainloop.lua) ended without a main menu, the only way into the game; "
+                      "the game ends with status 1"),
+              1u)
+        << r.err;
+    EXPECT_EQ(r.LogCount("SessionData,"), 0u) << r.log;
+  }
+}
+
 // Under a virtual display: the window titled from the content's
 // "windowtitle", the same first screen as headless, closed by the script.
 TEST_F(GameExecutable, TheDesktopWindowHasTheGamesTitleAndFirstScreen) {
@@ -498,7 +542,9 @@ pid_t ChildRunning(pid_t parent, const std::string& exe) {
 // flow itself, a dialog's file (a coroutine of the flow's own), and the
 // listener the game calls every frame. SIGTERM ends the run with status 0
 // and the program's exit steps, headless and, under a virtual display, on
-// the desktop.
+// the desktop. Each loop spends its time in the string library, so that
+// the window script's bound on instructions, far off, does not end it
+// before the signal does.
 TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
   const struct {
     const char* name;
@@ -507,10 +553,12 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
     const char* loop;
   } cases[] = {
       {"flow", "mainloop.lua", "DoMainWindow(\"scripts/mainmenu.lua\")",
-       "_ALERT('the script loops') while true do end"},
-      {"dialog", "mainmenu.lua", "MakeDialog {", "_ALERT('the script loops') while true do end MakeDialog {"},
+       "_ALERT('the script loops') while true do local s = string.rep('x', 100000) end"},
+      {"dialog", "mainmenu.lua", "MakeDialog {",
+       "_ALERT('the script loops') while true do local s = string.rep('x', 100000) end MakeDialog {"},
       {"listener", "mainloop.lua", "function UpdatePromoListener()",
-       "function UpdatePromoListener() _ALERT('the script loops') while true do end"},
+       "function UpdatePromoListener() _ALERT('the script loops') while true do local s = string.rep('x', 100000) "
+       "end"},
   };
   const bool desktop = access("/usr/bin/xvfb-run", X_OK) == 0 && access("/usr/bin/Xvfb", X_OK) == 0;
   const char* asan = std::getenv("ASAN_OPTIONS");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,43 @@ TEST_F(Settings, CompletedLevelsEstimateAndGlobalLevelNumber) {
   }
   EXPECT_EQ(mSettings->GetNumNormalVenues(), 5);
   EXPECT_TRUE(mSettings->ShouldShowQPNAds());
+}
+
+// The store is the player's file: a number in it that no venue, level or
+// count can mean is held within ±100000000 as the settings read it, with
+// one line naming the key (once), so that what the game adds and multiplies
+// of them stays inside int32.
+TEST_F(Settings, StoredNumbersBeyondAnyMeaningAreHeldWithOneLineAKey) {
+  CV52::TDbgCapture log;
+  mSettings->CreateNewUser("Ann");
+  constexpr int kMax = TSettings::kMaxStoredNumber;
+  ASSERT_EQ(kMax, 100000000);
+  Prefs().SetInt("currentVenue", INT32_MAX, 0, true);
+  Prefs().SetInt("currentLevel", INT32_MIN, 0, true);
+  for (int venue = 1; venue <= 15; ++venue)
+    Prefs().SetInt(str::getFormatted("venue_%d_lastlevel", venue), INT32_MAX, 0, true);
+  Prefs().SetInt("winCount", INT32_MAX, -1, true);
+  Prefs().SetInt("Score1.1", INT32_MIN, 0, true);
+  Prefs().SetInt("curuser", 0, -1, true);
+  EXPECT_EQ(mSettings->GetCurrentVenue(), kMax);
+  EXPECT_EQ(mSettings->GetCurrentLevel(), -kMax);
+  EXPECT_EQ(mSettings->GetCurrentLevelGlobal(), kMax * 10 - kMax - 9);
+  EXPECT_EQ(mSettings->GetNumCompletedLevelsEstimate(), 15 * kMax);
+  EXPECT_EQ(mSettings->GetBestScore(1, 1), -kMax);
+  EXPECT_EQ(mSettings->GetPreferenceSettingInt(str("winCount")), 0) << "a profile's, not the global one";
+  mSettings->SetWinCount(mSettings->GetWinCount() + 1);
+  EXPECT_EQ(mSettings->GetWinCount(), kMax);
+  const struct {
+    const char* key;
+    const char* value;
+  } lines[] = {{"currentVenue", "2147483647"}, {"currentLevel", "-2147483648"}, {"venue_1_lastlevel", "2147483647"},
+               {"venue_15_lastlevel", "2147483647"}, {"winCount", "2147483647"}, {"Score1.1", "-2147483648"}};
+  for (const auto& l : lines)
+    EXPECT_EQ(log.Count(std::string("TSettings: the store's ") + l.key + " is " + l.value + " (-100000000 to "
+                        "100000000); "),
+              1u)
+        << l.key;
+  EXPECT_EQ(log.Count("TSettings: the store's winCount is"), 1u) << "once a key, however often it is read";
 }
 
 // Times are 4 bytes of seconds since 1970, little-endian; a value of another

@@ -4,6 +4,7 @@
 // dialog without a map, and the window script's globals left as they were.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +107,41 @@ TEST_F(ChooseWeddingTest, OpenCakesFollowTheVenuesProgressOrAllWithEnableAllLeve
       }
     }
     EXPECT_EQ(open, c.open);
+    RunLua("PopModal('LevelSelectionDialog') PopModal('metamap_window')");
+    ASSERT_TRUE(TickUntil([] { return TMetaMap::GetInstance() == nullptr; }, 20));
+  }
+}
+
+// A saved last level no level index can mean (the store is the player's
+// file) opens every level or none, with one line naming the key: the map's
+// count of open levels adds one to it.
+TEST_F(ChooseWeddingTest, ASavedLastLevelBeyondAnyLevelIsHeldWithOneLine) {
+  const struct {
+    int venue;
+    int32_t stored;
+    int open;
+    const char* line;
+  } cases[] = {
+      {1, INT32_MAX, 10,
+       "TSettings: the store's venue_1_lastlevel is 2147483647 (-100000000 to 100000000); 100000000 taken"},
+      {2, INT32_MIN, 0,
+       "TSettings: the store's venue_2_lastlevel is -2147483648 (-100000000 to 100000000); -100000000 taken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.venue);
+    TMetaMap* map = OpenMap(10, c.venue);
+    ASSERT_NE(map, nullptr);
+    TSettings* settings = TSettings::GetInstance();
+    settings->GetPreferences()->SetInt(str::getFormatted("venue_%d_lastlevel", c.venue), c.stored,
+                                       settings->GetCurrentUser(), true);
+    EXPECT_EQ(map->GetNumLevelsAvailable(), c.stored > 0 ? 100000001 : 0);
+    TChooseWedding* choice = OpenLevelChoice();
+    ASSERT_NE(choice, nullptr);
+    int open = 0;
+    for (const TChooseWedding::CakeLevel& level : choice->mLevels) open += level.mEnabled;
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(LoggedCount(c.line), 1u);
+    EXPECT_EQ(LoggedCount(str::getFormatted("venue_%d_lastlevel is", c.venue).get_utf8()), 1u) << "once";
     RunLua("PopModal('LevelSelectionDialog') PopModal('metamap_window')");
     ASSERT_TRUE(TickUntil([] { return TMetaMap::GetInstance() == nullptr; }, 20));
   }

@@ -394,6 +394,8 @@ TEST_F(ComicMissingMiddle, TheStripIsShorterAndStillScrollsToItsEnd) {
   TComicWindow* comic = OpenComic(2);
   ASSERT_NE(comic, nullptr);
   EXPECT_EQ(comic->mPanels.size(), 5u);
+  EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2: the picture comics/comic2/comic2_2 is missing"), 1u);
+  EXPECT_EQ(LoggedCount("is missing"), 1u);
   EXPECT_EQ(comic->mPanelStops, ExpectedStops(2, {0, 1, 3, 4, 5}));
   const float strip = 5.0f * static_cast<float>(ComicPanelWidth(2)) * DrawScale();
   EXPECT_FLOAT_EQ(comic->mScrollLimit, strip - ScreenWidth());
@@ -413,6 +415,55 @@ TEST_F(ComicMissingLast, TheLimitIsTheLastLoadedPanels) {
   DragBy(comic, 900, 200, -200, 20);
   ASSERT_TRUE(TickUntil([&] { return comic->mVelocity == 0.0f; }, 300));
   EXPECT_EQ(comic->mScroll, -comic->mScrollLimit);
+}
+
+// Content with none of comic 2's pictures, and then without the buttons'
+// pictures either: each missing picture is named once, and the comic, which
+// has nothing to show, goes on at once as its "continue" button would (to
+// the invitation), though the player could see no button to tap.
+class ComicWithoutPictures : public ComicTest {
+ protected:
+  explicit ComicWithoutPictures(bool buttonsToo = false) {
+    for (int i = 0; i < 6; ++i) mOptions.omit.push_back("comics/comic2/comic2_" + std::to_string(i) + ".png");
+    if (buttonsToo)
+      for (const char* button : {"previous", "next", "continue"})
+        mOptions.omit.push_back(std::string("comics/button_") + button + ".png");
+  }
+  void ExpectItGoesOn() {
+    OpenScreen("scripts/comicflow2.lua");
+    ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 50)) << TopModalName();
+    EXPECT_EQ(Comic(2), nullptr) << "the invitation took the comic's place";
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2: the picture comics/comic2/comic2_" + std::to_string(i) +
+                            " is missing; the strip goes on without it"),
+                1u)
+          << i;
+    EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2 shows none of its 6 pictures; it goes on as its \"continue\" "
+                          "button would"),
+              1u);
+    // Once: the invitation stays.
+    Ticks(10);
+    EXPECT_NE(FindWindow("plan"), nullptr);
+  }
+};
+class ComicWithoutAnyPicture : public ComicWithoutPictures {
+ protected:
+  ComicWithoutAnyPicture() : ComicWithoutPictures(true) {}
+};
+
+TEST_F(ComicWithoutPictures, ItNamesThemAndGoesOnAsItsContinueButtonWould) { ExpectItGoesOn(); }
+TEST_F(ComicWithoutAnyPicture, ItNamesThemAndGoesOnAsItsContinueButtonWould) { ExpectItGoesOn(); }
+
+// A comic whose script gives it no "continue" button stays, and says so.
+TEST_F(ComicWithoutPictures, WithoutAContinueButtonItSaysItCannotGoOn) {
+  RunLua("DoModalString([[MakeDialog { name = 'bare', ComicWindow { name = 'ComicFlow2', x = 0, y = 0, "
+         "w = kMax, h = kMax } }]], 'bare')");
+  ASSERT_TRUE(TickUntil([this] { return Comic(2) != nullptr; }, 50));
+  Ticks(3);
+  EXPECT_NE(Comic(2), nullptr);
+  EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2 shows none of its 6 pictures and has no \"continue\" button to "
+                        "go on with"),
+            1u);
 }
 
 // A strip narrower than the screen: limit 0, and it does not move.

@@ -3,7 +3,8 @@
 // without goals), the couple's numbers (1.1 and 12.6 fixed, stored, and the
 // same couple at the level's head table), the block "Start_Level", the menu
 // music, the plan and skip globals (also after the invitation has gone),
-// and the two names of a level script.
+// the two names of a level script, and an invitation whose script never
+// returns.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -204,6 +205,34 @@ TEST_F(Invitation, TheTwoNamesOfALevelScriptAreOneFile) {
   }
   std::ifstream in(leveltest::SampleContentDir() / "assets/scripts/game1.1.lua");
   EXPECT_TRUE(in.good()) << "one file on disk";
+}
+
+// An invitation whose script never returns: past the window script's bound
+// its run ends as a failing screen's does, with one line naming the script
+// and the line the loop was on, and the game goes on: frames come, and the
+// next screen the flow is given opens.
+class InvitationThatLoops : public WeddingHarness {
+ protected:
+  InvitationThatLoops() {
+    mOverlayDir = jxTestMakeTempDir("jxinvitationloop");
+    jxTestWriteFile(mOverlayDir + "/scripts/invitation.lua", "MakeDialog { name = 'invitation' }\nwhile true do end\n");
+    mOptions.overlay = mOverlayDir;
+  }
+  ~InvitationThatLoops() override { jxTestRemoveTree(mOverlayDir); }
+
+  std::string mOverlayDir;
+};
+
+TEST_F(InvitationThatLoops, EndsWithOneLineAndTheGameGoesOn) {
+  OpenScreen("scripts/invitation.lua");
+  EXPECT_EQ(LoggedCount("Lua error: scripts/invitation.lua:2: ran 100000000 instructions without waiting; the window "
+                        "script's run is ended as on an error"),
+            1u);
+  Ticks(5);
+  EXPECT_NE(TopModalName(), "invitation");
+  OpenScreen("scripts/credits.lua");
+  EXPECT_TRUE(TickUntil([this] { return TopModalName() == "credits"; }, 50)) << TopModalName();
+  EXPECT_EQ(LoggedCount("ran 100000000 instructions"), 1u);
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 // the venue's record as the preferences hold it, what SaveUpgrade records
 // and where the story goes, the confirmation button, the highlights drawn
 // under the buttons (read back), the level's pause permission while the
-// dialog lives, the arcade answer of the sample script, and the calls that
-// must do nothing.
+// dialog lives, the arcade answer of the sample script, the calls that
+// must do nothing, and a dialog whose script fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "gameplay/gamelevel.h"
 #include "gameplay/lookups.h"
 #include "support/game_state_recorder.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -49,6 +51,21 @@ class UpgradeDialogTest : public LevelPlayTest {
     ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
   }
   TUpgradeDialog* Dialog() { return TWindow::GetCast<TUpgradeDialog>(FindWindow("upgradeDialog")); }
+  // Level 1.2 (index 1) won and its outro closed: the level queues the
+  // upgrade dialog for the screen flow, which runs it with the next message
+  // it gets, and that message is sent.
+  void WinTheSecondLevelAndWakeTheFlow() {
+    TGameLevel* level = PlayLevel(1, 1);
+    ASSERT_NE(level, nullptr);
+    Prefs()->SetInt(str("instantwin"), 1, -1, false);
+    ASSERT_TRUE(TapWindow("pause"));
+    ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
+    Prefs()->SetInt(str("instantwin"), 0, -1, false);
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
+    ASSERT_TRUE(TapWindow("continue"));
+    ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
+    RunLua("PostMessage(CreateNamedMessage('wake'))");
+  }
   // Opens the dialog as a won level queues it, at that venue and level
   // index, and waits until it is made.
   TUpgradeDialog* Open(int venue, int level) {
@@ -458,18 +475,7 @@ TEST_F(UpgradeDialogArcadeTest, TheSampleScriptAnswersTheWait) {
 // confirmation, and the invitation of level 1.3, whose planning leads to it
 // with the pick in force.
 TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitation) {
-  TGameLevel* level = PlayLevel(1, 1);
-  ASSERT_NE(level, nullptr);
-  Prefs()->SetInt(str("instantwin"), 1, -1, false);
-  ASSERT_TRUE(TapWindow("pause"));
-  ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);
-  Prefs()->SetInt(str("instantwin"), 0, -1, false);
-  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 100)) << TopModalName();
-  ASSERT_TRUE(TapWindow("continue"));
-  // The level queues the dialog for the screen flow, which runs it with the
-  // next message it gets.
-  ASSERT_TRUE(TickUntil([this] { return Eval("#gCommandQueue") == "1"; }, 50));
-  RunLua("PostMessage(CreateNamedMessage('wake'))");
+  ASSERT_NO_FATAL_FAILURE(WinTheSecondLevelAndWakeTheFlow());
   ASSERT_TRUE(TickUntil([this] { return Dialog() != nullptr && TopModalName() == "UpgradeWindow"; }, 100))
       << TopModalName() << " queue " << Eval("#gCommandQueue");
   EXPECT_EQ(Dialog()->mChoices, (std::array<int32_t, 3>{1, 24, 31}));
@@ -495,5 +501,60 @@ TEST_F(UpgradeDialogTest, AWonSecondLevelLeadsThroughTheUpgradeToTheNextInvitati
   EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
   EXPECT_TRUE(Level()->IsUpgradeAvailable(31)) << "the planner's upgrade is in force";
 }
+
+}  // namespace
+
+namespace {
+
+// An upgrade dialog whose script fails: missing, failing before it makes
+// its window, or after.
+struct SFailingUpgradeScript {
+  const char* name;
+  const char* text;  // the script's text; null: the file is missing
+  const char* line;  // what the log says of it
+};
+
+class UpgradeDialogFails : public UpgradeDialogTest, public ::testing::WithParamInterface<SFailingUpgradeScript> {
+ protected:
+  UpgradeDialogFails() {
+    if (!GetParam().text) {
+      mOptions.omit = {"scripts/upgradeswindow.lua"};
+      return;
+    }
+    MakeOverlay("upgradefails");
+    std::filesystem::create_directories(mOverlay + "/scripts");
+    jxTestWriteFile(mOverlay + "/scripts/upgradeswindow.lua", GetParam().text);
+  }
+};
+
+// Level 1.2 won and its outro closed, as above: the dialog cannot be shown,
+// and the story goes on as after a dialog closed without a pick, to the
+// invitation of level 1.3, with nothing recorded.
+TEST_P(UpgradeDialogFails, TheStoryGoesOnToTheNextInvitation) {
+  ASSERT_NO_FATAL_FAILURE(WinTheSecondLevelAndWakeTheFlow());
+  ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 100)) << TopModalName();
+  EXPECT_EQ(Level(), nullptr) << "the invitation replaced the level";
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
+  EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
+  EXPECT_EQ(TUpgradeDialog::ReadLevelUpgrades(1, User()), TUpgradeDialog::TLevelUpgrades{}) << "no pick recorded";
+  EXPECT_EQ(LoggedCount(GetParam().line), 1u);
+  // Once: the invitation is the next screen, and it stays.
+  Ticks(20);
+  EXPECT_NE(FindWindow("plan"), nullptr);
+  EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, UpgradeDialogFails,
+    ::testing::Values(SFailingUpgradeScript{"Missing", nullptr, "cannot open scripts/upgradeswindow.lua"},
+                      SFailingUpgradeScript{"FailsFirst", "error('no upgrades today')",
+                                            "scripts/upgradeswindow.lua:1: no upgrades today"},
+                      SFailingUpgradeScript{"FailsWithItsWindow",
+                                            "MakeDialog { name = 'UpgradeWindow', UpgradeDialog { name = "
+                                            "'upgradeDialog', x = 0, y = 0, w = kMax, h = kMax } }\n"
+                                            "error('the dialog broke')",
+                                            "scripts/upgradeswindow.lua:2: the dialog broke"}),
+    [](const ::testing::TestParamInfo<SFailingUpgradeScript>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Numbers no level could mean, in every key whose value the level keeps as
-// a float: each refused with one line naming the file and the key, and the
-// level plays on without them (the sanitizer build sees no undefined
-// conversion on the way).
+// a float, and then in every key it keeps as an integer: each refused or
+// held with one line naming the file and the key, and the level plays on
+// (the sanitizer build sees no undefined conversion or signed overflow on
+// the way).
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "game/gameplay/levelfile_keys.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
 #include "support/scratch.h"
@@ -83,5 +85,92 @@ TEST_F(HostileLevelNumbers, EachIsRefusedWithOneLineAndTheLevelPlays) {
     EXPECT_FALSE(game->mActiveGuests.empty());
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The integer keys of each guest (those of `levelSetting` are the shared
+// list's).
+using gameplaytest::kLevelSettingNumberKeys;
+const char* const kHostileGuestKeys[] = {
+    "tolerance", "waitBeforeSit", "waitBeforeGift", "waitBeforeAppetizer", "waitBeforeDinner", "waitBeforeCake",
+    "percentRequestMusic", "percentRequestDrink", "percentRequestResit", "percentRequestCoffee",
+    "percentRequestTissue", "percentRequestRowdy"};
+
+struct SHostileInteger {
+  const char* name;
+  const char* value;  // Lua
+  const char* said;   // what each key's line says of it
+};
+
+// Level 1.1 with one value in every integer key: of `levelSetting`, of each
+// guest, the globals, a reseat time and a planner's event's delay.
+class HostileLevelIntegers : public LevelPlayTest, public ::testing::WithParamInterface<SHostileInteger> {
+ protected:
+  HostileLevelIntegers() {
+    mOptions.deviceScale = 2.0f;
+    MakeOverlay("hostileintegers");
+    const std::string v = GetParam().value;
+    std::string keys, guestKeys;
+    for (const char* key : kLevelSettingNumberKeys) keys += std::string("'") + key + "', ";
+    for (const char* key : kHostileGuestKeys) guestKeys += std::string("'") + key + "', ";
+    const std::string text = SampleAsset("scripts/game1.1.lua") + "\nfor _, key in ipairs({ " + keys +
+                             "}) do levelSetting[key] = " + v + " end\n" +
+                             "for _, guest in ipairs(gameObject.guestList) do for _, key in ipairs({ " + guestKeys +
+                             "}) do guest[key] = " + v + " end end\n" +
+                             "numMoodBoosts = " + v + " useRequestResit = " + v + "\n" +
+                             "gameObject.reseatingList = { 1000, " + v + ", " + v + ", -1 }\n" +
+                             "gameObject.briselEvents = { { effectsPath = 'fx/fx_kiss.lua', x = 300, y = 400, "
+                             "delay = " + v + " } }\n";
+    jxTestWriteFile(mOverlay + "/scripts/game1.1.lua", text);
+  }
+
+  size_t Lines(const std::string& fragment) const {
+    size_t n = 0;
+    for (const auto& l : LogLines())
+      if (l.line.find("scripts/game1.1.lua") != std::string::npos && l.line.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+};
+
+// Each is held or refused with one line naming the file and the key, and
+// the level plays on: the sanitizer build sees no signed overflow or
+// undefined conversion on the way.
+TEST_P(HostileLevelIntegers, EachIsBoundedWithOneLineAndTheLevelPlays) {
+  ASSERT_TRUE(StartContent());
+  Ticks(3);
+  TGameLevel* game = PlayLevel(1, 0);
+  ASSERT_NE(game, nullptr);
+  const std::string said = GetParam().said;
+  for (const char* key : kLevelSettingNumberKeys)
+    EXPECT_EQ(Lines(std::string("levelSetting.") + key + " " + said), 1u) << key;
+  const int guests = std::stoi(Eval("#gameObject.guestList"));
+  ASSERT_GT(guests, 0);
+  for (int i = 1; i <= guests; ++i)
+    for (const char* key : kHostileGuestKeys)
+      EXPECT_EQ(Lines("guestList[" + std::to_string(i) + "]." + key + " " + said), 1u) << i << " " << key;
+  for (const char* key : {"numMoodBoosts ", "useRequestResit ", "reseatingList[2] ", "reseatingList[3] ",
+                          "briselEvents[1].delay "})
+    EXPECT_EQ(Lines(key + said), 1u) << key;
+  // The level plays on for half a minute of its clock.
+  for (int tick = 0; tick < 1500 && Level() == game; ++tick) Tick();
+  ASSERT_EQ(Level(), game);
+  const TGameLevel::GameMode mode = game->GetGameMode();
+  EXPECT_TRUE(mode == TGameLevel::GM_PLAY || mode == TGameLevel::GM_TIMEOUT || mode == TGameLevel::GM_WON ||
+              mode == TGameLevel::GM_LOST)
+      << mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HostileLevelIntegers,
+    ::testing::Values(SHostileInteger{"Largest", "2147483647", "is 2.14748e+09 (-100000000 to 100000000)"},
+                      SHostileInteger{"Smallest", "-2147483648", "is -2.14748e+09 (-100000000 to 100000000)"},
+                      SHostileInteger{"Huge", "1e30", "is 1e+30 (-100000000 to 100000000)"},
+                      SHostileInteger{"HugeBelow", "-1e30", "is -1e+30 (-100000000 to 100000000)"},
+                      SHostileInteger{"Infinite", "1/0", "is inf (-100000000 to 100000000)"},
+                      SHostileInteger{"InfiniteBelow", "-1/0", "is -inf (-100000000 to 100000000)"},
+                      SHostileInteger{"NotANumber", "0/0", "is not a number"}),
+    [](const ::testing::TestParamInfo<SHostileInteger>& info) { return std::string(info.param.name); });
 
 }  // namespace

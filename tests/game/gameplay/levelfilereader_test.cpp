@@ -17,10 +17,12 @@
 #include "core/lua/script.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay_fixture.h"
+#include "levelfile_keys.h"
 
 namespace {
 
 using namespace CV52;
+using gameplaytest::kLevelSettingNumberKeys;
 
 // The globals every level must define, empty.
 const char* const kRequired =
@@ -93,13 +95,6 @@ void ExpectDefaults(const SLevelSetting& s) {
   EXPECT_TRUE(s.mChairImage.empty());
 }
 
-const char* const kNumberKeys[] = {
-    "reqSitRandomGuest", "reqSitSameGuest", "negativeReq", "requestAppearTime", "specialAppearTime",
-    "totalTime", "matchGameDelay", "matchGameLength", "disasterDelay", "disasterChance", "cakeTipDelay",
-    "cakeTipChance", "speakerChance", "seatingDifficultyLevel", "patienceBonusTime", "patiencePenaltyTime",
-    "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime", "tissueRequestTime",
-    "rowdyRequestTime", "lastRequest", "favorAppearTime", "blaster", "guestsFavors", "guestRequestTablePercent",
-    "highScore", "passScore", "maxCoupleHappiness", "waitressMaxQueue"};
 const char* const kStringKeys[] = {"mode", "slowMusic", "fastMusic", "fastMusic2", "disasterType",
                                    "needMatchBeforeDance", "chair_image"};
 
@@ -110,7 +105,7 @@ TEST_F(LevelFileReaderTest, AbsentKeysAndKeysOfTheWrongTypeTakeTheDefaults) {
   // the tutorial a number.
   std::string wrong = "levelSetting = { tutorial = 1, ";
   bool asString = true;
-  for (const char* key : kNumberKeys) {
+  for (const char* key : kLevelSettingNumberKeys) {
     wrong += std::string(key) + (asString ? " = '7', " : " = {7}, ");
     asString = !asString;
   }
@@ -133,7 +128,7 @@ TEST_F(LevelFileReaderTest, AbsentKeysAndKeysOfTheWrongTypeTakeTheDefaults) {
 TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
   std::string text = "levelSetting = { tutorial = {}, ";
   int value = 101;
-  for (const char* key : kNumberKeys) text += std::string(key) + " = " + std::to_string(value++) + ", ";
+  for (const char* key : kLevelSettingNumberKeys) text += std::string(key) + " = " + std::to_string(value++) + ", ";
   for (const char* key : kStringKeys) text += std::string(key) + " = '" + key + "_v', ";
   text += "}\nbasicSetting = { waitressSpeed1 = 11.5, waitressSpeed2 = 12, waitressSpeed3 = 13, "
           "briselSpeed1 = 21, briselSpeed2 = 22, briselSpeed3 = 23.25 }\n"
@@ -147,7 +142,8 @@ TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
       s.mCakeTipChance, s.mSpeakerChance, s.mSeatingDifficultyLevel, s.mPatienceBonusTime, s.mPatiencePenaltyTime,
       s.mMusicRequestTime, s.mDrinkRequestTime, s.mMatchRequestTime, s.mCoffeeRequestTime, s.mTissueRequestTime,
       s.mRowdyRequestTime, s.mLastRequest, s.mFavorAppearTime};
-  for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], 101 + static_cast<int32_t>(i)) << kNumberKeys[i];
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(numbers[i], 101 + static_cast<int32_t>(i)) << kLevelSettingNumberKeys[i];
   EXPECT_TRUE(s.mBlaster);               // 125: not 0
   EXPECT_FALSE(s.mGuestsFavors);         // 126: only 1 gives favours
   EXPECT_EQ(s.mGuestRequestTablePercent, 127);
@@ -173,20 +169,79 @@ TEST_F(LevelFileReaderTest, EveryKeyIsReadUnderItsOwnName) {
   EXPECT_TRUE(ReadText("levelSetting = { guestsFavors = 1 }").mSetting.mGuestsFavors);
 }
 
-TEST_F(LevelFileReaderTest, NumbersAreTruncatedTowardZero) {
+// Truncated toward zero and held within ±100000000, NaN taking the key's
+// default; each value held or refused has one line naming the file and the
+// key.
+TEST_F(LevelFileReaderTest, NumbersAreTruncatedTowardZeroAndBounded) {
+  constexpr int32_t kMax = TLevelFileReader::kMaxInteger;
+  ASSERT_EQ(kMax, 100000000);
   const struct {
     const char* value;
-    int32_t expected;
-  } cases[] = {{"2.9", 2}, {"-2.9", -2}, {"0.5", 0}, {"-0.5", 0}, {"1e30", INT32_MAX}, {"-1e30", INT32_MIN},
-               {"0/0", 100000}};
+    int32_t expected;  // totalTime's; the tolerance's is the same but for NaN (its default 0)
+    const char* line;  // what each key's line says, or null for none
+  } cases[] = {
+      {"2.9", 2, nullptr},
+      {"-2.9", -2, nullptr},
+      {"0.5", 0, nullptr},
+      {"-0.5", 0, nullptr},
+      {"100000000.9", kMax, nullptr},
+      {"-100000000.9", -kMax, nullptr},
+      {"100000001", kMax, "is 1e+08 (-100000000 to 100000000); 100000000 taken"},
+      {"2147483647", kMax, "is 2.14748e+09 (-100000000 to 100000000); 100000000 taken"},
+      {"-2147483648", -kMax, "is -2.14748e+09 (-100000000 to 100000000); -100000000 taken"},
+      {"1e30", kMax, "is 1e+30 (-100000000 to 100000000); 100000000 taken"},
+      {"-1e30", -kMax, "is -1e+30 (-100000000 to 100000000); -100000000 taken"},
+      {"1/0", kMax, "is inf (-100000000 to 100000000); 100000000 taken"},
+      {"-1/0", -kMax, "is -inf (-100000000 to 100000000); -100000000 taken"},
+      {"0/0", 100000, "is not a number;"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const SLevelFile level = ReadText(std::string("levelSetting = { totalTime = ") + c.value +
+    mLog.Clear();
+    // The guest's type has its pictures: no other line names the file.
+    const SLevelFile level = ReadText(std::string("charImg = { { 'g' } } levelSetting = { totalTime = ") + c.value +
                                       " } gameObject = { guestList = { { tolerance = " + c.value + " } } }");
     EXPECT_EQ(level.mSetting.mTotalTime, c.expected);
     ASSERT_EQ(level.mObjects.mGuests.size(), 1u);
     EXPECT_EQ(level.mObjects.mGuests[0].mTolerance, c.expected == 100000 ? 0 : c.expected);
+    if (!c.line) {
+      EXPECT_EQ(FileLines(), 0u);
+      continue;
+    }
+    EXPECT_EQ(FileLines(), 2u);
+    EXPECT_EQ(Logged(std::string("levelSetting.totalTime ") + c.line), 1u);
+    EXPECT_EQ(Logged(std::string("guestList[1].tolerance ") + c.line), 1u);
   }
+}
+
+// Integers outside the tables' own keys: the globals, the reseat schedule,
+// the wishes, the request percent of the venue, the planner's events.
+TEST_F(LevelFileReaderTest, EveryIntegerOfTheFileIsBoundedWithItsLine) {
+  const SLevelFile level = ReadText(
+      "charImg = { { 'g' } } numMoodBoosts = 1e30 useRequestResit = -1/0 useWineTable = 0/0 "
+      "levelSetting = { guestRequestTablePercent = -1 } guestRequestTablePercent = { 3e9 } "
+      "gameObject = { reseatingList = { 5e9, 7 }, "
+      "  guestList = { { likes = { 4e10 }, dislikes = { -4e10 } } }, "
+      "  briselEvents = { { effectsPath = 'fx/a.lua', x = 1, y = 2, delay = 1e12 } }, "
+      "  availableTables = { { tableID = 1e20, numChairs = 4, x = 1, y = 2 } } }");
+  constexpr int32_t kMax = TLevelFileReader::kMaxInteger;
+  EXPECT_EQ(level.mNumMoodBoosts, kMax);
+  EXPECT_EQ(level.mUseRequestResit, -kMax);
+  EXPECT_FALSE(level.mUseWineTable);
+  EXPECT_EQ(level.mSetting.mGuestRequestTablePercent, kMax);
+  EXPECT_EQ(level.mObjects.mReseatingList, (std::vector<int32_t>{kMax, 7}));
+  ASSERT_EQ(level.mObjects.mGuests.size(), 1u);
+  EXPECT_EQ(level.mObjects.mGuests[0].mLikes, std::vector<int32_t>{kMax});
+  EXPECT_EQ(level.mObjects.mGuests[0].mDislikes, std::vector<int32_t>{-kMax});
+  ASSERT_EQ(level.mObjects.mEvents.size(), 1u);
+  EXPECT_EQ(level.mObjects.mEvents[0].mDelay, kMax);
+  ASSERT_EQ(level.mObjects.mTables.size(), 1u);
+  EXPECT_EQ(level.mObjects.mTables[0].mTableId, kMax);
+  for (const char* key : {"numMoodBoosts is", "useRequestResit is", "useWineTable is not a number",
+                          "guestRequestTablePercent[1] is", "reseatingList[1] is", "guestList[1].likes is",
+                          "guestList[1].dislikes is", "briselEvents[1].delay is", "availableTables[1].tableID is"})
+    EXPECT_EQ(Logged(key), 1u) << key;
+  EXPECT_EQ(FileLines(), 9u);
 }
 
 TEST_F(LevelFileReaderTest, OnlyEndlessInSmallLettersIsArcade) {

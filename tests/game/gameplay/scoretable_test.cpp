@@ -10,9 +10,11 @@
 #include <set>
 #include <string>
 
+#include "base/debug.h"
 #include "core/lua/lua_table.h"
 #include "core/platform.h"
 #include "core/stringtable.h"
+#include "gameplay/levelfilereader.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
@@ -470,6 +472,28 @@ TEST_F(HeadTableTest, CoupleDataAndTheRequestWaitCarryOverToLaterLevels) {
   EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 3000);
   EXPECT_EQ(later.mDrinkChance, 10);
   EXPECT_EQ(later.mRequestTolerance, 15000);
+}
+
+// The couple's numbers are the level file's: bounded as its others are,
+// each value held or refused with one line naming the file and the key.
+TEST_F(HeadTableTest, CoupleDataNumbersAreBoundedAsTheLevelFilesOthers) {
+  TDbgCapture log;
+  const TLevelFileReader reader(str("scripts/game7.3.lua"), 7);
+  TScoreTable& head = MakeHead();
+  head.LoadCoupleData(Lua("return { requestWine = 1, percentRequestDrink = 1e30, requestMusic = 1/0, "
+                          "percentRequestMusic = 5, requestTolerance = -2147483648, timeToNextRequest = 0/0 }"),
+                      &reader);
+  EXPECT_EQ(head.mDrinkChance, TLevelFileReader::kMaxInteger);
+  EXPECT_EQ(head.mMusicChance, 0) << "requestMusic is no 1";
+  EXPECT_EQ(head.mRequestTolerance, -TLevelFileReader::kMaxInteger);
+  EXPECT_EQ(head.mBride->mPatience, -TLevelFileReader::kMaxInteger);
+  EXPECT_EQ(TScoreTable::TIME_TO_NEXT_REQUEST(), 10000) << "NaN takes what there was";
+  for (const char* line : {"scripts/game7.3.lua: gameObject.coupleData.percentRequestDrink is 1e+30",
+                           "scripts/game7.3.lua: gameObject.coupleData.requestMusic is inf",
+                           "scripts/game7.3.lua: gameObject.coupleData.requestTolerance is -2.14748e+09",
+                           "scripts/game7.3.lua: gameObject.coupleData.timeToNextRequest is not a number"})
+    EXPECT_EQ(log.Count(line), 1u) << line;
+  EXPECT_EQ(log.Count("game7.3.lua"), 4u);
 }
 
 TEST_F(HeadTableTest, TheCoupleDanceOnTheFloor) {

@@ -15,6 +15,14 @@
 // the budget ends (the termination request's, core/lua/interrupt.h) is left
 // as it is.
 //
+// Lua that is program (a window script's screens) ends more gently
+// (kEndRunningThread): only the thread that ran past the budget fails at
+// its every further instruction, so a pcall of its own still cannot keep
+// it going, while the code that resumed it (the screen flow that runs a
+// screen as a coroutine) handles the error as it handles any other, with
+// an allowance as large again. Code that runs past that as well fails
+// everywhere, as data does.
+//
 // One thread (the one that made the budget) at a time. Configuration read:
 // none.
 #pragma once
@@ -28,6 +36,12 @@ namespace CV52 {
 
 class TLuaInstructionBudget {
  public:
+  // What fails once the budget is spent.
+  enum EEnd {
+    kEndEverything,     // every instruction that runs, until the budget ends
+    kEndRunningThread,  // the thread that ran past it; then, past a second allowance, everything
+  };
+
   // Counts from now on `L`, checking every `step` instructions. `message`
   // (kept, not copied) is the error raised once `instructions` have run;
   // Lua puts the file and line of the running code before it. With
@@ -35,7 +49,7 @@ class TLuaInstructionBudget {
   // time: a few instructions on strings that Lua's hash puts in one bucket
   // can take seconds.
   TLuaInstructionBudget(lua_State* L, int64_t instructions, const char* message, int step = 1000,
-                        std::clock_t cpuLimit = 0);
+                        std::clock_t cpuLimit = 0, EEnd end = kEndEverything);
   ~TLuaInstructionBudget();
   TLuaInstructionBudget(const TLuaInstructionBudget&) = delete;
   TLuaInstructionBudget& operator=(const TLuaInstructionBudget&) = delete;
@@ -54,7 +68,12 @@ class TLuaInstructionBudget {
   int mStep;
   std::clock_t mCpuLimit;
   std::clock_t mStart;
+  EEnd mEnd;
   bool mSpent = false;
+  // kEndRunningThread, once spent: the thread that fails, and whether
+  // everything fails (the second allowance was spent too).
+  lua_State* mFailing = nullptr;
+  bool mEverything = false;
   TLuaInstructionBudget* mOuter;
   lua_Hook mPreviousHook;
   int mPreviousMask;

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/asset.h"
 #include "base/debug.h"
 #include "core/file/file.h"
+#include "core/lua/instruction_budget.h"
 #include "core/lua/interrupt.h"
 #include "core/lua/lua_loader.h"
 #include "core/lua/lua_table.h"
@@ -487,7 +489,13 @@ int TScript::RunFunction(int nargs, int nresults) {
   const int handler = lua_gettop(L) - nargs;
   PushAlert(L);
   lua_insert(L, handler);
-  const int status = lua_pcall(L, nargs, nresults, handler);
+  int status;
+  {
+    std::optional<TLuaInstructionBudget> budget;
+    if (mRunBudget > 0)
+      budget.emplace(L, mRunBudget, mRunBudgetMessage, 1000, 0, TLuaInstructionBudget::kEndRunningThread);
+    status = lua_pcall(L, nargs, nresults, handler);
+  }
   lua_remove(L, handler);
   if (status == 0) {
     mLastResultType = lua_status(L) != LUA_YIELD && nresults == 1 ? lua_type(L, -1) : LUA_TNONE;
@@ -591,9 +599,15 @@ bool TScript::CoroutineWaiting() const {
   return L && lua_status(L) == LUA_YIELD;
 }
 
+void TScript::SetRunBudget(int64_t instructions, const char* message) {
+  mRunBudget = instructions > 0 && message ? instructions : 0;
+  mRunBudgetMessage = message;
+}
+
 TLuaThread* TScript::NewThread(int cstack) {
   if (!mState) return nullptr;
   TLuaThread* thread = new TLuaThread(mState, cstack);
+  thread->SetRunBudget(mRunBudget, mRunBudgetMessage);
   // The thread set the shared package path to the default; give it ours.
   if (thread->mLuaPath != mLuaPath) thread->SetLuaPath(mLuaPath);
   if (thread->GetOwnState()) HostGlobalsRedefined();
@@ -619,7 +633,13 @@ int TScript::Resume(int nargs) {
                        lua_gettop(mState) > nargs && lua_isfunction(mState, -nargs - 1);
     if (!fresh) return 0;
   }
-  const int status = jxLuaResume(mState, nargs);
+  int status;
+  {
+    std::optional<TLuaInstructionBudget> budget;
+    if (mRunBudget > 0)
+      budget.emplace(mState, mRunBudget, mRunBudgetMessage, 1000, 0, TLuaInstructionBudget::kEndRunningThread);
+    status = jxLuaResume(mState, nargs);
+  }
   if (status > LUA_YIELD) {
     // The dead coroutine keeps its frames: report from where it failed.
     jxLuaReportError(mState, -1, 0);

@@ -18,6 +18,7 @@
 
 #include <lua5.1/lua.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,14 @@ class TScript : public TAnimTask {
   bool RunScript(const str& name, int* resultType = nullptr);
   // True when the state is suspended in a yield.
   bool CoroutineWaiting() const;
+  // Bounds each run of Lua the script starts (a resume of its coroutine, the
+  // protected call of RunFunction) to `instructions` between two yields:
+  // past them the running thread fails with `message` (kept, not copied) as
+  // on a Lua error, and the code that resumed it goes on
+  // (core/lua/instruction_budget.h, kEndRunningThread). 0: no bound. A
+  // thread made afterwards takes the script's bound.
+  void SetRunBudget(int64_t instructions, const char* message);
+  int64_t GetRunBudget() const { return mRunBudget; }
   // A new thread over the script's own state.
   TLuaThread* NewThread(int cstack);
   // The coroutine being driven, or null.
@@ -147,6 +156,8 @@ class TScript : public TAnimTask {
   str mLuaPath;
   bool mPathSet = false;
   bool mResuming = false;  // inside the coroutine's resume
+  int64_t mRunBudget = 0;
+  const char* mRunBudgetMessage = nullptr;
   // The Lua type of the single result of the last RunFunction that ended
   // normally, LUA_TNONE when it had none to look at.
   int mLastResultType = LUA_TNONE;

@@ -27,6 +27,14 @@
 // logged with its traceback and input is switched back on, so the game keeps
 // taking events.
 //
+// Each run of the script between two waits (a resume of the flow, a call
+// the host makes on the state, a deferred command) may run at most
+// kWindowScriptInstructions Lua instructions. Code that runs past them (a
+// loop that never ends in a screen's file or a button's command) fails as
+// on a Lua error, naming where it was: a screen's file then ends as a
+// screen that fails does, and the flow goes on (core/lua/script.h,
+// SetRunBudget).
+//
 // The globals: the script's own are the window globals
 // (window_script_windows.cpp: windows and descriptions) and the message
 // globals (window_script_messages.cpp: messages and the protocol); every
@@ -68,6 +76,13 @@ class TMessage;
 class TModalWindow;
 class TWindow;
 struct SLuaModule;
+
+// Far more than any screen runs between two waits (a screen is built in a
+// few hundred thousand); a loop that never ends reaches it in a second or
+// two.
+inline constexpr int64_t kWindowScriptInstructions = 100000000;
+inline constexpr const char* kWindowScriptBudgetMessage =
+    "ran 100000000 instructions without waiting; the window script's run is ended as on an error";
 
 class TWindowScript : public TScript {
  public:

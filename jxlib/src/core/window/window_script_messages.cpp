@@ -15,7 +15,10 @@
 // but the queue, and it costs no compile of a chunk per message.
 #include <lua5.1/lauxlib.h>
 
+#include <optional>
+
 #include "base/debug.h"
+#include "core/lua/instruction_budget.h"
 #include "core/lua/lua_table.h"
 #include "core/outside_number.h"
 #include "core/services.h"
@@ -365,7 +368,16 @@ int TWindowScript::RunDeferredCommands(int status) {
     lua_rawset(own, LUA_GLOBALSINDEX);
     jxLuaPushErrorHandler(own);
     lua_insert(own, -2);
-    if (lua_pcall(own, 0, 1, height + 1) != 0) {
+    int called;
+    {
+      // A deferred command is a run between two waits too.
+      std::optional<TLuaInstructionBudget> budget;
+      if (GetRunBudget() > 0)
+        budget.emplace(own, GetRunBudget(), kWindowScriptBudgetMessage, 1000, 0,
+                       TLuaInstructionBudget::kEndRunningThread);
+      called = lua_pcall(own, 0, 1, height + 1);
+    }
+    if (called != 0) {
       lua_settop(own, height);
       lua_pushnil(own);
     } else {
