@@ -27,6 +27,7 @@
 #include "core/text/mvec_font.h"
 #include "core/text/text_layout.h"
 #include "core/text/text_sprite.h"
+#include "core/window/button.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/text_window.h"
@@ -62,7 +63,24 @@ struct SDrawnText {
   bool wider = false;
   // A roll that scrolls through its band: only the band shows it.
   bool rolls = false;
+  // The colour of its first drawn line's first characters, and whether an
+  // outline rings the glyphs of that line (which then stand out on any
+  // ground).
   CV52::TColor colour;
+  bool outlined = false;
+  // The window that draws it (its own text window, or the window whose
+  // drawing draws it) and its place in the frame's drawing order.
+  const CV52::TWindow* owner = nullptr;
+  int order = 0;
+};
+
+// A button drawn in the frame: its place on the screen (as far as the
+// windows around it show it) and in the drawing order.
+struct SDrawnButton {
+  std::string where;
+  CV52::TRect rect;
+  const CV52::TWindow* window = nullptr;
+  int order = 0;
 };
 
 class TDrawnTextCensus {
@@ -72,6 +90,8 @@ class TDrawnTextCensus {
   // The texts of the frame the window manager draws now.
   std::vector<SDrawnText> Take(CV52::TWindowManager* wm) {
     mTexts.clear();
+    mButtons.clear();
+    mOrder = 0;
     const std::vector<CV52::TModalWindow*>& stack = wm->GetModalStack();
     size_t start = 0;
     if (CV52::TScreen* root = wm->GetScreen()) {
@@ -103,6 +123,8 @@ class TDrawnTextCensus {
     t.where = where;
     t.text = Plain(graphic->GetText().get_utf8());
     t.colour = graphic->GetColor();
+    t.owner = mOwner;
+    t.order = mOrder;
     t.box = CV52::TRect(static_cast<int32_t>(x), static_cast<int32_t>(y),
                         static_cast<int32_t>(x + static_cast<float>(graphic->GetWidth())),
                         static_cast<int32_t>(y + visibleHeight));
@@ -125,6 +147,16 @@ class TDrawnTextCensus {
         const float x1 = x + static_cast<float>(line.mX) +
                          scale * (line.mXFraction + static_cast<float>(line.mRuns.back().mEndX));
         if (x1 > x0 + 0.5f) {
+          if (!any && t.linesLeftOut == 0) {
+            // The first run that holds characters (a tag's run holds
+            // none); an outline anywhere in the line counts.
+            for (const CV52::TTextRun& run : line.mRuns)
+              if (run.mEndX > run.mStartX) {
+                t.colour = run.mColor;
+                break;
+              }
+            for (const CV52::TTextRun& run : line.mRuns) t.outlined = t.outlined || run.mOutlineSize > 0.0f;
+          }
           if (lineBottom > visibleHeight || lineBottom < 0.0f) {
             ++t.linesLeftOut;
           } else {
@@ -175,6 +207,9 @@ class TDrawnTextCensus {
     CV52::TRect clip;
     clip.Intersect(clipIn, device);
     if (clip.right <= clip.left || clip.bottom <= clip.top) return;
+    ++mOrder;
+    mOwner = w;
+    if (CV52::TWindow::GetCast<CV52::TButton>(w)) mButtons.push_back({path, clip, w, mOrder});
     if (CV52::TText* text = CV52::TWindow::GetCast<CV52::TText>(w))
       Graphic(text->GetGraphic(), static_cast<float>(device.left), static_cast<float>(device.top), 1.0f,
               static_cast<float>(device.bottom - device.top), clip, path);
@@ -290,6 +325,13 @@ class TDrawnTextCensus {
 
   CV52::TRect mScreen;
   std::vector<SDrawnText> mTexts;
+  std::vector<SDrawnButton> mButtons;
+  const CV52::TWindow* mOwner = nullptr;
+  int mOrder = 0;
+
+ public:
+  // The buttons of the frame the last Take measured.
+  const std::vector<SDrawnButton>& Buttons() const { return mButtons; }
 };
 
 }  // namespace leveltest
