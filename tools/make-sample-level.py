@@ -45,6 +45,7 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/champagnetable          120 x 60   e6d28c box   CT
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
     ui/wedding_planning/cake_whitetower      64 x 80  fafaf0 box  CAKE
+    ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
     ui/hud_pause                    64 x 64   505078 box   II    (the level screen's buttons)
     ui/hud_boosts                   64 x 64   c83c96 box   BST
     ui/hud_boostcount               32 x 32   ffffff disc  (no label: the count is drawn over it)
@@ -303,6 +304,7 @@ TEXTURES = [
     ("tables/champagnetable", 120, 60, 0xE6D28C, "box", "CT"),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
     ("ui/wedding_planning/cake_whitetower", 64, 80, 0xFAFAF0, "box", "CAKE"),
+    ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
     ("ui/hud_boosts", 64, 64, 0xC83C96, "box", "BST"),
     ("ui/hud_boostcount", 32, 32, 0xFFFFFF, "disc", ""),
@@ -977,8 +979,8 @@ OUTRO_TEXTURES = [
 OUTRO_SOUNDS = ["bonus_points_2", "bonus_points_3", "bonus_points_4"]
 OUTRO_TEXTS = (
     [("outroLevel", "Level"), ("outroYourScore", "Your score"), ("outroTotalScore", "Total score")] +
-    [("winText1.%d" % n, "Level %d is done: the couple is delighted!" % n) for n in range(1, 6)] +
-    [("loseText1.%d" % n, "Level %d did not reach its goal. Try again!" % n) for n in range(1, 6)] +
+    [("winText1.%d" % n, "Level 1.%d is done: the couple is delighted!" % n) for n in range(1, 6)] +
+    [("loseText1.%d" % n, "Level 1.%d did not reach its goal. Try again!" % n) for n in range(1, 6)] +
     [("winTextPemma1.2", "And I served every table in time!")])
 
 
@@ -1402,6 +1404,10 @@ for r = 0, 2 do
     Text { name = "bonusText", x = 0, y = 0, w = 48, h = 20, label = "",
            font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
 end
+-- What to do, beside the rows: between the heroine's bubble above and the
+-- buttons below, clear of her when she slides in.
+table.insert(children, Text { name = "heading", x = 785, y = 230, w = 330, h = 180, label = "planning_heading",
+                              font = { "__DEFAULT", 30, Color(140, 40, 80) } })
 table.insert(children, Bitmap { name = "brisel_bubble", x = 790, y = 60, image = "ui/wedding_planning/bubble" })
 table.insert(children, Text { name = "brisel_speech", x = 800, y = 70, w = 280, h = 120, label = "",
                               font = { "__DEFAULT", 24, Color(60, 40, 60) } })
@@ -1436,6 +1442,7 @@ PLANNING_TEXTS = [
     ("planning_result_bad", "Oh dear, that is not what they wanted."),
     ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
     ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("planningBack", "Back"),
+    ("planning_heading", "Plan the wedding: pick one of each row, then OK."),
     ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
     ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
     ("pickWhiteCake", "White cake"), ("pickPinkCake", "Pink cake"), ("pickChocolateCake", "Chocolate cake"),
@@ -1509,6 +1516,12 @@ PROFILE_TEXTS = [
     ("options_musicmute", "Music off"),
     ("options_effectsmute", "Sounds off"),
     ("options_notifications", "Reminders off"),
+    ("options_music_state_on", "Music: on"),
+    ("options_music_state_off", "Music: off"),
+    ("options_sounds_state_on", "Sounds: on"),
+    ("options_sounds_state_off", "Sounds: off"),
+    ("options_reminders_state_on", "Reminders: on"),
+    ("options_reminders_state_off", "Reminders: off"),
     ("options_music", "Music"),
     ("musicmenu_title", "Music"),
     ("musicmenu_picker", "Pick music"),
@@ -1533,7 +1546,7 @@ def write_profiles_and_options(root):
 # line, which the roll shows as an empty line) and its screen, reached from
 # the main menu's "credits" button: the roll in its band, the "version" text
 # at the top right (the roll fills it in) and "back" at the top left, both
-# above the band.
+# above the band, and the heroine under it.
 CREDITS_FILE = """[Wedding Planner]
 A sample game made for this project
 
@@ -1564,6 +1577,8 @@ CREDITS_SCRIPT = r'''-- The credits, written by tools/make-sample-level.py: the 
 MakeDialog {
   name = "credits",
   Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+  -- Under the roll's band: the heroine, waving the players off.
+  Bitmap { name = "heroine", x = 488, y = 352, image = "mainmenu/brisel" },
   Text { name = "version", x = 796, y = 30, w = 320, h = 40, label = "",
          font = { "__DEFAULT", 24, Color(70, 40, 90) } },
   CreditsWindow { name = "CreditsWindow", x = 0, y = 0, w = kMax, h = kMax, file = "credits.txt",
@@ -1633,10 +1648,11 @@ MakeDialog {
   HiscoreWindow { name = "hiscore", x = 0, y = 0, w = kMax, h = kMax,
     Window { name = "leftpanel", x = 40, y = 40, w = 540, h = 420,
       Bitmap { name = "panel", x = 0, y = 0, image = "ui/hiscores/panel" },
-      Label("local", 20, 10, 500, 50, "hiscore_local", 32),
-      Label("global", 20, 10, 500, 50, "hiscore_global", 32),
-      Label("topplayers", 20, 10, 500, 50, "hiscore_topplayers", 32),
-      Label("category", 20, 350, 500, 50, ""),
+      -- The panel is dark: its titles are light.
+      Label("local", 20, 10, 500, 50, "hiscore_local", 32, Color(255, 236, 190)),
+      Label("global", 20, 10, 500, 50, "hiscore_global", 32, Color(255, 236, 190)),
+      Label("topplayers", 20, 10, 500, 50, "hiscore_topplayers", 32, Color(255, 236, 190)),
+      Label("category", 20, 350, 500, 50, "", 26, Color(255, 236, 190)),
       Row(1), Row(2), Row(3), Row(4), Row(5),
     },
     Label("eligible", 40, 470, 540, 40, "hiscore_eligible", 22),

@@ -1134,6 +1134,17 @@ def comic_panel(p, s, frame, name):
                    arms="up" if k == 1 else "down", mouth="grin")
 
 
+def status_panel(p, s, frame, name):
+    """The status panel at the top left of a level: a cream plaque, whose
+    left column holds the level's label and number and whose lower right the
+    score (black texts), with a plum band across its upper right under the
+    goal's yellow text, so each text stands on a ground it reads on."""
+    w, h = s.w, s.h
+    p.rect(0, 0, w, h, 0x8C5A3C, radius=14)
+    p.rect(3, 3, w - 3, h - 3, s.rgb, radius=12)
+    p.rect(54, 22, w - 4, 60, 0x5A2346, 0xD2B46E, 2, radius=10)
+
+
 def round_button(p, s, frame, name):
     """A round button of the key colour with a white glyph."""
     w, h = s.w, s.h
@@ -1827,6 +1838,7 @@ DRAWINGS = [
     ("ui/tutorial_box_1", text_box),
     ("comics/comic*/comic*_*", comic_panel),
     ("comics/button_*", arrow_button),
+    ("ui/ui_scorebkgd", status_panel),
     ("ui/hud_pause", round_button),
     ("ui/hud_boosts", round_button),
     ("ui/upgrades/upgrade_*", glow_frame),

@@ -188,7 +188,12 @@ void TCredits::Draw() {
     mText->mScroll = spacing > 0 ? static_cast<float>(scrolled / static_cast<double>(spacing)) : 0.0f;
     const int32_t centre = static_cast<int32_t>(CV52::THandheldPlatform::GetMaxDeviceDimensions(true).first / 2);
     const float x = static_cast<float>(centre - static_cast<int32_t>(TUnit(kHalfWidth)));
-    mText->Draw(CV52::TVec2(x, 2.0f * top), static_cast<uint32_t>(static_cast<int32_t>(TUnit(kBandHeight))), 1.0f,
+    // The roll's place is in screen pixels, as its x is: the text's draw
+    // counts from the viewport's corner, the band's top, so the band's top
+    // comes off once. Counted from the band instead, the roll would start
+    // two band tops down it and show in its lower half only.
+    const float y = 2.0f * top - static_cast<float>(static_cast<int32_t>(top));
+    mText->Draw(CV52::TVec2(x, y), static_cast<uint32_t>(static_cast<int32_t>(TUnit(kBandHeight))), 1.0f,
                 1.0f, nullptr);
     pass.Done();
   }

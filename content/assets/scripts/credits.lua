@@ -5,6 +5,8 @@
 MakeDialog {
   name = "credits",
   Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
+  -- Under the roll's band: the heroine, waving the players off.
+  Bitmap { name = "heroine", x = 488, y = 352, image = "mainmenu/brisel" },
   Text { name = "version", x = 796, y = 30, w = 320, h = 40, label = "",
          font = { "__DEFAULT", 24, Color(70, 40, 90) } },
   CreditsWindow { name = "CreditsWindow", x = 0, y = 0, w = kMax, h = kMax, file = "credits.txt",

@@ -28,7 +28,9 @@ MakeDialog {
   name = "maingamewindow",
   Bitmap { name = "floor", x = 0, y = 0, image = "images/floor" },
   GameWindow { name = "GameWindow", x = 0, y = 0, w = kMax, h = kMax },
-  Button { name = "pause", x = 10, y = 10,
+  -- The pause button stands in the top right corner: the status panel
+  -- holds the top left.
+  Button { name = "pause", x = kMax - 10, y = 10, w = -64, h = 64,
            graphics = { "ui/hud_pause", "ui/hud_pause", "ui/hud_pause" },
            command = function() DoPause() end },
   Bitmap { name = "boostGlow", x = 4, y = 84, image = "ui/hud_boostglow" },

@@ -13,10 +13,13 @@ MakeDialog {
   name = "outro",
   OutroWindow { name = "outroWindow", x = 0, y = 0, w = kMax, h = kMax,
     Bitmap { name = "panel", x = kCenter, y = 20, image = "ui/outro/panel",
-      Text { name = "level_caption", x = 20, y = 14, w = 120, h = 36, label = "outroLevel",
-             font = { "__DEFAULT", 26, Color(60, 40, 20) } },
-      Text { name = "level_number", x = 140, y = 14, w = 100, h = 36, label = "",
-             font = { "__DEFAULT", 26, Color(60, 40, 20) } },
+      -- "Level" and its number side by side on the ribbon across the
+      -- panel's top (a fifth to four fifths of its width, 44 high), light
+      -- on its red.
+      Text { name = "level_caption", x = 150, y = 4, w = 166, h = 36, label = "outroLevel",
+             flags = kHAlignRight + kVAlignCenter, font = { "__DEFAULT", 26, Color(255, 246, 230) } },
+      Text { name = "level_number", x = 326, y = 4, w = 160, h = 36, label = "",
+             flags = kVAlignCenter, font = { "__DEFAULT", 26, Color(255, 246, 230) } },
       Bitmap { name = "expertBadge", x = 520, y = 14, image = "ui/outro/expert_badge" },
       Text { name = "yourscore_caption", x = 20, y = 160, w = 200, h = 32, label = "outroYourScore",
              font = { "__DEFAULT", 24, Color(60, 40, 20) } },

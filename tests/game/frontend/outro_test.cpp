@@ -250,18 +250,18 @@ TEST_F(OutroTest, EachResultHasItsLayout) {
     const char* right;
     bool badge;
   } cases[] = {
-      {"lost", 0, 100, "Level 1 did not reach its goal. Try again!", nullptr, nullptr, nullptr,
+      {"lost", 0, 100, "Level 1.1 did not reach its goal. Try again!", nullptr, nullptr, nullptr,
        "ui/outro/brisel_fail", false},
-      {"won", 0, 200, "Level 1 is done: the couple is delighted!", nullptr, nullptr, nullptr, "ui/outro/brisel_goal",
+      {"won", 0, 200, "Level 1.1 is done: the couple is delighted!", nullptr, nullptr, nullptr, "ui/outro/brisel_goal",
        false},
-      {"won with the expert goal", 0, 400, "Level 1 is done: the couple is delighted!", nullptr, nullptr, nullptr,
+      {"won with the expert goal", 0, 400, "Level 1.1 is done: the couple is delighted!", nullptr, nullptr, nullptr,
        "ui/outro/brisel_expert", true},
-      {"won where the server speaks too", 1, 200, nullptr, "Level 2 is done: the couple is delighted!",
+      {"won where the server speaks too", 1, 200, nullptr, "Level 1.2 is done: the couple is delighted!",
        "And I served every table in time!", "ui/outro/brisel_talk", "ui/outro/pemma_talk", false},
       {"won with the expert goal where the server speaks too", 1, 400, nullptr,
-       "Level 2 is done: the couple is delighted!", "And I served every table in time!", "ui/outro/brisel_talk",
+       "Level 1.2 is done: the couple is delighted!", "And I served every table in time!", "ui/outro/brisel_talk",
        "ui/outro/pemma_talk", true},
-      {"lost where the server would speak", 1, 100, "Level 2 did not reach its goal. Try again!", nullptr, nullptr,
+      {"lost where the server would speak", 1, 100, "Level 1.2 did not reach its goal. Try again!", nullptr, nullptr,
        nullptr, "ui/outro/brisel_fail", false},
   };
   for (const auto& c : cases) {

@@ -331,7 +331,7 @@ TEST_F(Playthrough, ALostLevelShowsItsLoseTextAndOffersTheSameInvitationAgain) {
                EXPECT_EQ(run.TopModalName(), "outro");
                ASSERT_NE(run.Outro(), nullptr);
                EXPECT_FALSE(run.Outro()->mWon);
-               EXPECT_EQ(run.TextOf("dialogBody"), "Level 1 did not reach its goal. Try again!");
+               EXPECT_EQ(run.TextOf("dialogBody"), "Level 1.1 did not reach its goal. Try again!");
                EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "no further level opened";
              }},
             {"42-again.png",

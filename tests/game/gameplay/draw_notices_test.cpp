@@ -83,8 +83,9 @@ TEST_F(DrawNotices, TheLastGuestSignAndItsTextShowOnceTheNoticeIsGiven) {
 TEST_F(DrawNotices, WhileLoadingTheEffectsAreDrawnButNotTheScene) {
   TGameLevel* level = Play();
   ASSERT_NE(level, nullptr);
-  // Away from everything of the sample's floor that moves by itself.
-  const TPoint at(mWidth - 60, 40);
+  // Away from everything of the sample's floor that moves by itself, and
+  // from the pause button in the top right corner.
+  const TPoint at(mWidth - 140, 40);
   SSpecialEffectScriptParams params;
   params.mPos = TVec2(static_cast<float>(at.x), static_cast<float>(at.y));
   level->mGameMode = TGameLevel::GM_LOADING;

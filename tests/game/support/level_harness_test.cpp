@@ -200,7 +200,7 @@ TEST_F(LevelHarnessScaleOne, TheLevelsScreenOpensOnTheSmallerDevice) {
   ExpectLevelScreen("400");
   TRect r;
   FindWindow("pause")->GetWindowRect(&r);
-  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, mWidth - 10) << "the top right corner";
   EXPECT_EQ(r.top, 10);
   EXPECT_EQ(r.right - r.left, 64);
   EXPECT_TRUE(Failures().empty()) << Failures().front();

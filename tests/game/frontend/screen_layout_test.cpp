@@ -1,0 +1,470 @@
+// Every screen of the sample story drawn headless on the phone (1136 x 640)
+// and its texts measured where they are drawn (game/support/drawn_texts.h):
+// no text may be wider than its box, lose lines its box has no room for,
+// stand partly outside the windows around it or the screen, or overlap
+// another text of the same screen, unless the screen's entry below names
+// the two and says why they share their place. The story is reached as a
+// player reaches it: the play-through's scenario files tap from the main
+// menu into level 1.1 and through its level-end screen, the scripted
+// player plays the level (its score pop-ups and notices are measured while
+// they show), and the screens a scenario does not reach are opened as their
+// buttons open them.
+//
+// Each screen's frame is written as a PNG: to the folder named by the
+// environment's JX_LAYOUT_FRAMES when it is set (kept, for a person to look
+// at), else to a scratch folder removed afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "core/prefs.h"
+#include "game/support/drawn_texts.h"
+#include "game/support/playthrough_run.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::PlaythroughRun;
+using leveltest::SDrawnText;
+using leveltest::SScriptedRunResult;
+using leveltest::TDrawnTextCensus;
+
+// Two texts of a screen that may overlap: each named by a part of its
+// place (SDrawnText::where), and why they share their place.
+struct SLayoutShared {
+  const char* first;
+  const char* second;
+  const char* why;
+};
+
+// One measured frame: its texts, its buttons and its pixels (RGBA, top row
+// first).
+struct SLayoutFrame {
+  std::vector<SDrawnText> texts;
+  std::vector<leveltest::SDrawnButton> buttons;
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+};
+
+struct SLayoutScreen {
+  // The scenario's screenshot the screen is measured at, or the name of a
+  // step of the test.
+  const char* step;
+  const char* screen;
+  std::vector<SLayoutShared> shared;
+  // A strip that scrolls across: its texts come in past the screen's left
+  // and right edges.
+  bool scrollsAcross = false;
+  // Faults of this screen that another change mends; each is expected as
+  // it is until then, so the list shrinks as they are mended.
+  std::vector<std::string> known;
+  // The screen's own checks of its measured frame, beyond the common ones.
+  std::function<void(const SLayoutFrame&)> also;
+};
+
+bool LayoutRectsOverlap(const TRect& a, const TRect& b) {
+  return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.bottom, b.bottom) > std::max(a.top, b.top);
+}
+
+// A pixel of slack: the layout sets a line's first glyph half a pixel in.
+bool LayoutInside(const TRect& inner, const TRect& outer) {
+  return inner.left >= outer.left - 1 && inner.top >= outer.top - 1 && inner.right <= outer.right + 1 &&
+         inner.bottom <= outer.bottom + 1;
+}
+
+std::string LayoutRectText(const TRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+std::string LayoutName(const SDrawnText& t) { return t.where + " \"" + t.text.substr(0, 40) + "\""; }
+
+
+bool LayoutSharedAllows(const SLayoutScreen& screen, const std::string& a, const std::string& b) {
+  return std::any_of(screen.shared.begin(), screen.shared.end(), [&](const SLayoutShared& s) {
+    const auto is = [](const std::string& where, const char* part) { return where.find(part) != std::string::npos; };
+    return (is(a, s.first) && is(b, s.second)) || (is(a, s.second) && is(b, s.first));
+  });
+}
+
+// The relative luminance of a colour (channels 0 to 1) and the contrast
+// ratio of two, 1 (none) to 21 (black on white).
+double LayoutLuminance(double r, double g, double b) {
+  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+double LayoutContrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The ground a text stands on: the most frequent colour among the pixels
+// of its ink that are not its own colour (to 4 bits a channel). False when
+// none of them shows.
+bool LayoutGround(const SLayoutFrame& frame, const SDrawnText& t, double rgb[3]) {
+  const TRect r(std::max(t.ink.left, 0), std::max(t.ink.top, 0), std::min(t.ink.right, frame.width),
+                std::min(t.ink.bottom, frame.height));
+  std::map<uint32_t, int> counts;
+  const int own[3] = {static_cast<int>(t.colour.red * 255.0f), static_cast<int>(t.colour.green * 255.0f),
+                      static_cast<int>(t.colour.blue * 255.0f)};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + x) * 4];
+      if (std::abs(p[0] - own[0]) + std::abs(p[1] - own[1]) + std::abs(p[2] - own[2]) < 48) continue;
+      ++counts[static_cast<uint32_t>(p[0] >> 4) << 8 | static_cast<uint32_t>(p[1] >> 4) << 4 | (p[2] >> 4)];
+    }
+  if (counts.empty()) return false;
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (int c = 0; c < 3; ++c) rgb[c] = ((most->first >> (8 - 4 * c) & 15) * 16 + 8) / 255.0;
+  return true;
+}
+
+// Below this a text does not stand out of its ground (large text asks 3).
+constexpr double kLayoutLeastContrast = 2.0;
+
+// What is wrong with the texts of one frame, one line a fault.
+std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutScreen& screen) {
+  const int width = frame.width, height = frame.height;
+  const TRect whole(0, 0, width, height);
+  std::vector<std::string> faults;
+  std::vector<const SDrawnText*> shown;
+  for (const SDrawnText& t : frame.texts) {
+    // Wholly off the screen: nothing of it is seen.
+    if (t.linesLeftOut == 0 && !LayoutRectsOverlap(t.ink, whole)) continue;
+    shown.push_back(&t);
+    if (t.linesLeftOut > 0)
+      faults.push_back(LayoutName(t) + ": " + std::to_string(t.linesLeftOut) + " line(s) left out of its box");
+    if (t.wider) faults.push_back(LayoutName(t) + ": wider than its box");
+    const bool offScreen = !LayoutInside(t.ink, whole) &&
+                           !(screen.scrollsAcross && t.ink.top >= 0 && t.ink.bottom <= height);
+    if (offScreen)
+      faults.push_back(LayoutName(t) + ": partly outside the screen");
+    else if (!LayoutInside(t.ink, t.clip) && LayoutInside(t.clip, whole) &&
+             !(screen.scrollsAcross && t.ink.top >= t.clip.top && t.ink.bottom <= t.clip.bottom))
+      faults.push_back(LayoutName(t) + ": partly outside the windows around it (" + LayoutRectText(t.ink) +
+                       " in " + LayoutRectText(t.clip) + ")");
+    // A button drawn after the text, other than the one it is the label
+    // of, hides what of it lies under the button.
+    for (const leveltest::SDrawnButton& b : frame.buttons) {
+      if (b.order <= t.order || !LayoutRectsOverlap(t.ink, b.rect)) continue;
+      bool own = false;
+      for (const TWindow* w = t.owner; w && !own; w = w->GetParent()) own = w == b.window;
+      if (!own && !LayoutSharedAllows(screen, t.where, b.where))
+        faults.push_back(LayoutName(t) + ": under the button " + b.where);
+    }
+    double ground[3];
+    if (!t.outlined && LayoutGround(frame, t, ground)) {
+      const double contrast = LayoutContrast(LayoutLuminance(t.colour.red, t.colour.green, t.colour.blue),
+                                             LayoutLuminance(ground[0], ground[1], ground[2]));
+      if (contrast < kLayoutLeastContrast)
+        faults.push_back(LayoutName(t) + ": hardly stands out of its ground (contrast " +
+                         std::to_string(contrast).substr(0, 4) + ")");
+    }
+  }
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const SDrawnText& a = *shown[i];
+      const SDrawnText& b = *shown[j];
+      if (LayoutRectsOverlap(a.ink, b.ink) && !LayoutSharedAllows(screen, a.where, b.where))
+        faults.push_back(LayoutName(a) + " overlaps " + LayoutName(b));
+    }
+  return faults;
+}
+
+// A play-through run whose screens are measured.
+class TLayoutRun : public PlaythroughRun {
+ public:
+  explicit TLayoutRun(const std::string& out) : PlaythroughRun(out), mOut(out) { mChecksWanted = true; }
+
+  // Draws the frame, writes it as `step`.png and measures it.
+  SLayoutFrame Measure(const std::string& step) {
+    EXPECT_TRUE(WriteFrame(mOut + "/" + step + (step.find(".png") == std::string::npos ? ".png" : "")));
+    SLayoutFrame frame;
+    TDrawnTextCensus census(mWidth, mHeight);
+    frame.texts = census.Take(mWm);
+    frame.buttons = census.Buttons();
+    frame.pixels = ReadFrame();
+    frame.width = mWidth;
+    frame.height = mHeight;
+    return frame;
+  }
+  // The screen's faults, checked against what it is known to have; the
+  // frame measured, for a screen's own checks.
+  SLayoutFrame Check(const SLayoutScreen& screen) {
+    SCOPED_TRACE(std::string(screen.screen) + " (" + screen.step + ")");
+    SLayoutFrame frame = Measure(screen.step);
+    EXPECT_FALSE(frame.texts.empty()) << "a screen of the story shows no text";
+    EXPECT_EQ(LayoutFaults(frame, screen), screen.known);
+    if (screen.also) screen.also(frame);
+    ++mChecked;
+    return frame;
+  }
+
+  using LevelHarness::OpenLevel;
+  using LevelHarness::OpenScreen;
+  using LevelHarness::RunLua;
+  using LevelHarness::Tap;
+  using LevelHarness::mHeight;
+  using LevelHarness::mTickHooks;
+  using LevelHarness::mWidth;
+  using LevelHarness::mWm;
+  int mChecked = 0;
+
+ private:
+  std::string mOut;
+};
+
+class ScreenLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* keep = std::getenv("JX_LAYOUT_FRAMES")) {
+      mOut = keep;
+      mKeep = true;
+    } else {
+      mOut = jxTestMakeTempDir("jxlayout");
+    }
+    ASSERT_FALSE(mOut.empty());
+  }
+  void TearDown() override {
+    if (!mKeep) jxTestRemoveTree(mOut);
+  }
+
+  // The steps of a scenario, each measuring its screen.
+  static PlaythroughRun::TSteps LayoutSteps(TLayoutRun& run, const std::vector<SLayoutScreen>& screens) {
+    PlaythroughRun::TSteps steps;
+    for (const SLayoutScreen& screen : screens) steps[screen.step] = [&run, &screen] { run.Check(screen); };
+    return steps;
+  }
+
+  std::string mOut;
+  bool mKeep = false;
+};
+
+// From the main menu of a fresh user folder into level 1.1, its play with
+// its pop-ups and notices, and its level-end screen after a win.
+// The status panel's layout stands the level's label over its number, the
+// label's lowest line of pixels in the number's highest.
+const SLayoutShared kLayoutPanelLabel = {"TStatusWidget/TWeddingText", "TStatusWidget/TLevelDisplay",
+                                         "the panel's label stands over the level's number"};
+// The pause menu's panel lies over the paused level and hides what stood
+// there, its notice too.
+const SLayoutShared kLayoutPausedLevel = {"level/", "panel/", "the pause menu's panel hides the paused level"};
+
+// Left to the change that lays out the venue map: its two counts, white
+// on the pale sky. Expected here until it is merged, then emptied.
+const std::vector<std::string> kLayoutMapKnown = {
+    "map/txtLevelsCompleted \"0/10\": hardly stands out of its ground (contrast 1.51)",
+    "map/txtVenuesCompleted \"15/15\": hardly stands out of its ground (contrast 1.51)",
+};
+
+// The level-end panel's ribbon runs across its top, from a fifth to four
+// fifths of its width and 44 pixels down (tools/sample_pictures.py): "Level"
+// and the level's number stand on it.
+void ExpectLayoutOnTheRibbon(TLayoutRun& run, const SLayoutFrame& frame) {
+  TWindow* panel = run.FindWindow("panel");
+  ASSERT_NE(panel, nullptr);
+  const TRect p = panel->GetDeviceWindowRect();
+  const int w = p.right - p.left;
+  const TRect ribbon(p.left + w / 5, p.top, p.left + w * 4 / 5, p.top + 44);
+  int found = 0;
+  for (const SDrawnText& t : frame.texts)
+    if (t.where.find("level_caption") != std::string::npos || t.where.find("level_number") != std::string::npos) {
+      ++found;
+      EXPECT_TRUE(LayoutInside(t.ink, ribbon)) << LayoutName(t) << " at " << LayoutRectText(t.ink) << ", the ribbon "
+                                               << LayoutRectText(ribbon);
+    }
+  EXPECT_EQ(found, 2);
+}
+
+TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPlace) {
+  TLayoutRun run(mOut + "/story");
+  const std::vector<SLayoutScreen> intoTheLevel = {
+      {"01-menu.png", "main menu", {}},
+      {"02-name.png", "name entry", {}},
+      {"03-typed.png", "name entry, a name typed", {}},
+      {"04-profile.png", "venue map, its first showing scrolling", {}, true, kLayoutMapKnown},
+      {"05-map.png", "venue map", {}, true, kLayoutMapKnown},
+      {"06-levels.png", "level choice", {}},
+      {"07-invitation.png", "invitation", {}},
+      {"08-planning.png", "planning", {}, false, {},
+       [](const SLayoutFrame& frame) {
+         // A heading says what to do.
+         EXPECT_TRUE(std::any_of(frame.texts.begin(), frame.texts.end(), [](const SDrawnText& t) {
+           return t.where.find("/heading") != std::string::npos && t.text.find("pick") != std::string::npos;
+         }));
+       }},
+      {"09-planned.png", "planning, its picks scored", {}},
+      {"10-intro.png", "level introduction", {}},
+      {"11-level.png", "level, the planner's opening talk", {kLayoutPanelLabel}},
+      {"12-playing.png", "level and its status panel", {kLayoutPanelLabel}},
+      {"13-paused.png", "pause menu", {kLayoutPanelLabel, kLayoutPausedLevel}},
+      {"14-resumed.png", "level resumed", {kLayoutPanelLabel}},
+  };
+  const std::vector<SLayoutScreen> levelEnd = {
+      {"20-end-empty.png", "level end, won, as it opens", {kLayoutPanelLabel}},
+      {"21-end-star1.png", "level end, won, the first star", {kLayoutPanelLabel}},
+      {"22-end-star2.png", "level end, won, the scores counted", {kLayoutPanelLabel}, false, {},
+       [&run](const SLayoutFrame& frame) { ExpectLayoutOnTheRibbon(run, frame); }},
+      {"23-next.png", "invitation of the next wedding", {}},
+  };
+  const SLayoutScreen play = {
+      "level-play",
+      "level in play, its pop-ups and notices",
+      {kLayoutPanelLabel,
+       // Each pop-up rises from the guest it belongs to, and text pop-ups
+       // are never held back for one another: guests seated or served one
+       // after another at one table show theirs over each other.
+       {"TMovingParticle", "TMovingParticle", "pop-ups of neighbouring guests"},
+       // The notice rises over the middle of the floor, whoever stands
+       // there.
+       {"TMovingParticle", "level/notification", "a guest's pop-up under the notice"}}};
+
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", LayoutSteps(run, intoTheLevel)));
+  EXPECT_EQ(run.mChecked, static_cast<int>(intoTheLevel.size()));
+
+  // While the level plays: every tenth tick that shows more than the
+  // status panel (a pop-up, a notice, a text effect) is measured; each
+  // fault counts once, with the first step it was seen at.
+  std::map<std::string, std::string> playFaults;
+  int measured = 0;
+  run.mTickHooks.push_back([&](int tick) {
+    if (tick % 10 != 0 || run.TopModalName() != "maingamewindow" || !run.Level() ||
+        run.Level()->GetGameMode() != TGameLevel::GM_PLAY)
+      return;
+    const std::vector<SDrawnText> texts = TDrawnTextCensus(run.mWidth, run.mHeight).Take(run.mWm);
+    const bool transient = std::any_of(texts.begin(), texts.end(), [](const SDrawnText& t) {
+      return t.where.find("notification") != std::string::npos || t.where.find("effect") != std::string::npos ||
+             t.where.find("TMovingParticle") != std::string::npos;
+    });
+    if (!transient) return;
+    const std::string step = "level-play-" + std::to_string(tick);
+    ++measured;
+    for (const std::string& fault : LayoutFaults(run.Measure(step), play))
+      playFaults.emplace(fault, step);
+  });
+  const SScriptedRunResult played = run.PlayLevel();
+  run.mTickHooks.pop_back();
+  ASSERT_TRUE(played.finished) << played.failure;
+  EXPECT_GT(measured, 0) << "no pop-up was seen while the level played";
+  for (const auto& [fault, step] : playFaults) ADD_FAILURE() << play.screen << " (" << step << "): " << fault;
+
+  run.mChecked = 0;
+  ASSERT_TRUE(run.PlayScenario("level-end.txt", LayoutSteps(run, levelEnd)));
+  EXPECT_EQ(run.mChecked, static_cast<int>(levelEnd.size()));
+  EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
+}
+
+// The screens the menus open and the ones a scenario above does not reach:
+// the options (before and after a switch is turned), the music menu, the
+// high scores (the local table, and the online one as far as it goes
+// without a score server), the credits (still, then rolling), the player
+// chooser with players in it, a comic, the upgrade dialog and the level-end
+// screen of a lost level.
+TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
+  TLayoutRun run(mOut + "/menus");
+  ASSERT_TRUE(run.Start());
+  TSettings* settings = TSettings::GetInstance();
+  const auto open = [&run](const std::string& script, const std::string& modal) {
+    run.OpenScreen(script);
+    return run.WaitFor([&] { return run.TopModalName() == modal; }, 100);
+  };
+  const auto close = [&run](const std::string& modal) {
+    run.RunLua("PopModal('" + modal + "')");
+    return run.WaitFor([&] { return run.TopModalName() != modal; }, 100);
+  };
+
+  run.Check({"menu", "main menu", {}});
+  ASSERT_TRUE(open("scripts/options.lua", "options"));
+  run.Check({"options", "options", {}});
+  // A switch turned: its label now says the other state.
+  ASSERT_TRUE(run.TapWindow("musicmute"));
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"options-music-off", "options, the music switched off", {}});
+  EXPECT_FALSE(run.Shown("musicmute_on"));
+  EXPECT_TRUE(run.Shown("musicmute_off"));
+  EXPECT_TRUE(run.Shown("effectsmute_on"));
+  ASSERT_TRUE(open("scripts/musicmenu.lua", "musicmenu"));
+  run.Check({"music-menu", "music menu", {}});
+  ASSERT_TRUE(close("musicmenu"));
+  ASSERT_TRUE(close("options"));
+
+  ASSERT_TRUE(open("scripts/hiscores.lua", "hiscores"));
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"hiscores", "high scores, this device's table", {}});
+  if (run.Shown("view")) {
+    ASSERT_TRUE(run.TapWindow("view"));
+    run.WaitFor([] { return false; }, 50);
+    run.Check({"hiscores-online", "high scores, the online table without a server", {}});
+  }
+  ASSERT_TRUE(close("hiscores"));
+
+  ASSERT_TRUE(open("scripts/credits.lua", "credits"));
+  run.WaitFor([] { return false; }, 5);
+  // The roll fills the most of its band, still and rolling: read off the
+  // frame, the rows in which its names' or its headers' colour (the
+  // script's fontcolor 70, 40, 90 and headercolor 200, 40, 110) shows span
+  // two thirds of the band at least.
+  const auto filled = [](const SLayoutFrame& frame) {
+    const int top = static_cast<int>(TCredits::BandTop()), bottom = static_cast<int>(TCredits::BandBottom());
+    int first = -1, last = -1;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = frame.width / 4; x < frame.width * 3 / 4; ++x) {
+        const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + x) * 4];
+        const bool name = std::abs(p[0] - 70) + std::abs(p[1] - 40) + std::abs(p[2] - 90) <= 12;
+        const bool header = std::abs(p[0] - 200) + std::abs(p[1] - 40) + std::abs(p[2] - 110) <= 12;
+        if (!name && !header) continue;
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    EXPECT_GE(first, top);
+    EXPECT_LT(last, bottom);
+    EXPECT_GE(last - first, (bottom - top) * 2 / 3) << "rows " << first << " to " << last << " of the band "
+                                                     << top << " to " << bottom;
+  };
+  run.Check({"credits", "credits, before the roll moves", {}, false, {}, filled});
+  run.WaitFor([] { return false; }, 600);
+  run.Check({"credits-rolling", "credits, rolling", {}, false, {}, filled});
+  ASSERT_TRUE(close("credits"));
+
+  for (const char* name : {"Ann", "Bartholomew", "Cy"}) settings->CreateNewUser(str(name));
+  ASSERT_TRUE(open("scripts/chooseplayer.lua", "chooseplayer"));
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"chooser", "player chooser", {}});
+  ASSERT_TRUE(close("chooseplayer"));
+
+  ASSERT_TRUE(open("scripts/comicflow1.lua", "comicflow1"));
+  run.WaitFor([] { return false; }, 25);
+  run.Check({"comic", "comic", {}, true});
+  ASSERT_TRUE(close("comicflow1"));
+
+  run.RunLua("DisplayDialog{ [=====[scripts/upgradeswindow.lua]=====], body=[=====[]=====], "
+             "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }");
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "UpgradeWindow"; }, 100));
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"upgrade", "upgrade dialog", {}});
+  run.RunLua("DoPopModal('UpgradeWindow')");
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() != "UpgradeWindow"; }, 100));
+
+  // A level lost at once: the testers' switch ends it lost at its pause.
+  settings->GetPreferences()->SetInt(str("instantlose"), 1, -1, true);
+  run.OpenLevel(1, 0);
+  ASSERT_TRUE(run.WaitFor(
+      [&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 1000));
+  ASSERT_TRUE(run.TapWindow("pause"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
+  run.WaitFor([] { return false; }, 200);
+  run.Check({"lost", "level end, lost", {kLayoutPanelLabel}});
+  EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
+}
+
+}  // namespace
