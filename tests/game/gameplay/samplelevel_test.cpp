@@ -110,6 +110,9 @@ std::string Key(std::string name) {
 
 class SampleLevel : public LevelHarness {
  protected:
+  // The levels as the sample ships them, unless a test asks for the quick
+  // ones.
+  explicit SampleLevel(bool quickLevels = false) { mOptions.quickLevels = quickLevels; }
   SLevelFile Load(const char* file) {
     SLevelFile level;
     EXPECT_TRUE(TLevelFileReader(str(file), 1).Load(*mScript, level)) << file;
@@ -134,11 +137,17 @@ TEST_F(SampleLevel, EachLevelFileLoadsWithoutALogLine) {
   }
 }
 
-// Level 1.1 is the level the scripted run plays: two tables of four, one
-// blue and one red; six guests of four types, one liking a type, one
-// disliking one, one wishing for a table; the wine table and one mood boost;
-// nothing left to chance.
-TEST_F(SampleLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
+// The quick levels the tests' scripted runs play.
+class SampleQuickLevel : public SampleLevel {
+ protected:
+  SampleQuickLevel() : SampleLevel(true) {}
+};
+
+// The quick level 1.1 is the level the scripted run plays: two tables of
+// four, one blue and one red; six guests of four types, one liking a type,
+// one disliking one, one wishing for a table; the wine table and one mood
+// boost; nothing left to chance.
+TEST_F(SampleQuickLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
   const SLevelFile level = Load(kLevels[0]);
   const auto& tables = level.mObjects.mTables;
   ASSERT_EQ(tables.size(), 2u);
