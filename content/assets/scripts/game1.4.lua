@@ -1,10 +1,39 @@
 -- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
--- the first sample level's floor and guests with a tutorial that pauses the
--- game and lets it go step by step. The start action runs twice (when the
--- level is made and when it loads), so it only sets switches and shows the
--- welcome box again.
+-- the first sample level's floor and guests, two guests more and the cake as
+-- a third course, with a tutorial that pauses the game and lets it go step
+-- by step. The start action runs twice (when the level is made and when it
+-- loads), so it only sets switches and shows the welcome box again.
 
 dofile("scripts/game1.1.lua")
+
+table.insert(gameObject.guestList, { type = 1, comment = "plain" })
+table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+
+-- Once the tutorial lets go, a little harder than level 1.3.
+local tuning = {
+  patience = 95000,
+  patienceRefill = 22000,
+  firstArrival = 2000,
+  arrivalGap = 4000,
+  waitBeforeGift = 2500,
+  waitBeforeCourse = 6500,
+  lastCourse = 4,
+  passScore = 550,
+  expertScore = 1000,
+}
+for i, guest in ipairs(gameObject.guestList) do
+  guest.tolerance = tuning.patience
+  guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap
+  guest.waitBeforeGift = tuning.waitBeforeGift
+  guest.waitBeforeAppetizer = tuning.waitBeforeCourse
+  guest.waitBeforeDinner = tuning.waitBeforeCourse
+  guest.waitBeforeCake = tuning.waitBeforeCourse
+end
+levelSetting.patienceBonusTime = tuning.patienceRefill
+levelSetting.lastRequest = tuning.lastCourse
+levelSetting.passScore = tuning.passScore
+levelSetting.highScore = tuning.expertScore
+
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
