@@ -646,8 +646,8 @@ def apply_tuning_lua(tuning):
 
 
 TUTORIAL_LEVEL = r'''-- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
--- the first sample level's floor and guests, two guests more and the cake as
--- a third course, with a tutorial that pauses the game and lets it go step
+-- the first sample level's floor and guests, three guests more and the cake
+-- as a third course, with a tutorial that pauses the game and lets it go step
 -- by step. The start action runs twice (when the level is made and when it
 -- loads), so it only sets switches and shows the welcome box again.
 
@@ -655,6 +655,7 @@ dofile("scripts/game1.1.lua")
 
 table.insert(gameObject.guestList, { type = 1, comment = "plain" })
 table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+table.insert(gameObject.guestList, { type = 0, comment = "plain" })
 
 -- Once the tutorial lets go, a little harder than level 1.3.
 ''' + apply_tuning_lua(TUTORIAL_TUNING) + r'''
@@ -952,7 +953,7 @@ EXIT_SIGN_STATES = [("objects/exit_sign/sign_idle", [0x1E6E32]),
 CRASHER_LEVEL = r'''-- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
 -- the second sample level's floor and guests with two wedding crashers in
 -- the line (guest types 19 and 20), one in the middle and one at its end,
--- and the cake as a third course. A crasher asks for a seat like a guest,
+-- a guest more and the cake as a third course. A crasher asks for a seat like a guest,
 -- costs points while it waits or sits, and is thrown out by dragging it
 -- onto the exit sign at the top right.
 
@@ -965,6 +966,7 @@ local function Crasher(type)
     percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
   }
 end
+table.insert(gameObject.guestList, { type = 2, comment = "plain" })
 table.insert(gameObject.guestList, 3, Crasher(19))
 table.insert(gameObject.guestList, Crasher(20))
 

@@ -1,6 +1,6 @@
 -- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
--- the first sample level's floor and guests, two guests more and the cake as
--- a third course, with a tutorial that pauses the game and lets it go step
+-- the first sample level's floor and guests, three guests more and the cake
+-- as a third course, with a tutorial that pauses the game and lets it go step
 -- by step. The start action runs twice (when the level is made and when it
 -- loads), so it only sets switches and shows the welcome box again.
 
@@ -8,6 +8,7 @@ dofile("scripts/game1.1.lua")
 
 table.insert(gameObject.guestList, { type = 1, comment = "plain" })
 table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+table.insert(gameObject.guestList, { type = 0, comment = "plain" })
 
 -- Once the tutorial lets go, a little harder than level 1.3.
 local tuning = {

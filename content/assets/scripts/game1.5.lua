@@ -1,7 +1,7 @@
 -- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
 -- the second sample level's floor and guests with two wedding crashers in
 -- the line (guest types 19 and 20), one in the middle and one at its end,
--- and the cake as a third course. A crasher asks for a seat like a guest,
+-- a guest more and the cake as a third course. A crasher asks for a seat like a guest,
 -- costs points while it waits or sits, and is thrown out by dragging it
 -- onto the exit sign at the top right.
 
@@ -14,6 +14,7 @@ local function Crasher(type)
     percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
   }
 end
+table.insert(gameObject.guestList, { type = 2, comment = "plain" })
 table.insert(gameObject.guestList, 3, Crasher(19))
 table.insert(gameObject.guestList, Crasher(20))
 

@@ -729,9 +729,8 @@ class TPlayer {
         TFoodItem* stack = level->mItemTable->mFoodItems[static_cast<size_t>(course)].get();
         if (!stack || stack->mPlatesReady - stack->mClaimed < 1 || stack->mClaimed >= 2) continue;
         const int claimed = stack->mClaimed;
-        const std::string what = "counter course " + std::to_string(course) + " for " + Name(level, guest);
-        if (!Ready(what)) return true;
-        TapFloor(level, StackPoint(level, course), what);
+        if (!Ready("counter course " + std::to_string(course) + " for " + Name(level, guest))) return true;
+        TapFloor(level, StackPoint(level, course), "counter course " + std::to_string(course));
         if (mWorld.Level() != level) return true;
         if (stack->mClaimed <= claimed) {
           Note("claim refused");
@@ -747,9 +746,8 @@ class TPlayer {
         return true;
       }
       if (need == TWeddingGuest::kNeedDrink && level->mWineTable && level->mUseWineTable) {
-        const std::string what = "wine table for " + Name(level, guest);
-        if (!Ready(what)) return true;
-        TapFloor(level, SpriteCentre(level->mWineTable.get()), what);
+        if (!Ready("wine table for " + Name(level, guest))) return true;
+        TapFloor(level, SpriteCentre(level->mWineTable.get()), "wine table");
         if (mWorld.Level() != level) return true;
         ServeNext(level, guest, need);
         return true;
