@@ -114,7 +114,9 @@ TEST_F(PersonStory, APersonWinsTheFirstThreeWeddingsFromTheMainMenu) {
   int lastDown = -1;
   for (const auto& input : run.mInputs) {
     if (input.action.rfind("touch down", 0) != 0) continue;
-    if (lastDown >= 0) EXPECT_GE((input.tick - lastDown) * PlaythroughRun::kTickMs, 1500) << input.action;
+    if (lastDown >= 0) {
+      EXPECT_GE((input.tick - lastDown) * PlaythroughRun::kTickMs, 1500) << input.action;
+    }
     lastDown = input.tick;
   }
 

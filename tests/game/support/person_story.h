@@ -115,7 +115,7 @@ class TPersonStory {
   }
   bool TapWindow(const std::string& name) {
     CV52::TPoint at;
-    if (!mRun.Shown(name) || !mRun.Windowjxtest::Centre(name, &at)) return Fail("no window " + name + " to tap");
+    if (!mRun.Shown(name) || !mRun.WindowCentre(name, &at)) return Fail("no window " + name + " to tap");
     Tap("window " + name, at);
     return true;
   }
@@ -173,9 +173,9 @@ class TPersonStory {
     Note("invitation of 1." + std::to_string(TSettings::GetInstance()->GetCurrentLevel() + 1));
     if (!WaitFor("the plan button", [this] { return mRun.Shown("plan"); }, 500)) return false;
     if (!TapWindow("plan")) return false;
-    if (!WaitFor("the planning", [this] { return mRun.TopModalName() == "selection" && mRun.Shown("button00"); }, 500))
+    if (!WaitFor("the planning", [this] { return mRun.TopModalName() == "selection" && mRun.Shown("buttonImage00"); }, 500))
       return false;
-    for (const char* choice : {"button00", "button10", "button20"})
+    for (const char* choice : {"buttonImage00", "buttonImage10", "buttonImage20"})
       if (!TapWindow(choice)) return false;
     if (!WaitFor("the order button", [this] { return mRun.Shown("chooseok"); }, 200)) return false;
     if (!TapWindow("chooseok")) return false;
@@ -200,9 +200,16 @@ class TPersonStory {
     wedding.level = TSettings::GetInstance()->GetCurrentLevel() + 1;
     wedding.goal = level->GetScoreTable().mGoalScore;
     Note("wedding 1." + std::to_string(wedding.level) + " in play");
-    if (level->mTalkBubbleShown && level->mTalkBubbleImage) {
+    if (level->mTalkBubbleShown && level->mTalkBubble) {
+      // Once it is drawn.
       TRect talk;
-      level->mTalkBubbleImage->GetSpriteRect(&talk, -1);
+      if (!WaitFor("the planner's talk drawn",
+                   [&] {
+                     level->mTalkBubble->GetSpriteRect(&talk, -1);
+                     return talk.right > talk.left && talk.bottom > talk.top;
+                   },
+                   200))
+        return false;
       Tap("the planner's talk", jxtest::Centre(talk));
       if (level->mTalkBubbleShown) return Fail("the tap left the planner's talk open");
     }

@@ -352,7 +352,9 @@ class TPlayer {
       mWaitingFor = "the hand-over after the outro";
       return Tick();
     }
-    if (!level && top != TGameLevel::kLevelScreenName && !top.empty() && mOutroTapped) {
+    // The next screen: the level gone, or covered by a window other than
+    // the outro (the upgrade pick is shown over the level).
+    if (mOutroTapped && top != TGameLevel::kLevelScreenName && top != "outro" && !top.empty()) {
       Note("screen " + top);
       mResult.finished = true;
       return;
