@@ -10,8 +10,9 @@
 // file is played here too, so that it cannot stop doing what it claims
 // when the content changes.
 //
-// To write the file again from the run (after the content changed):
-//   JX_WRITE_STORY_PERSON=tools/story-person.txt build/dev/tests/game_tests --gtest_filter='PersonStory.*'
+// To write the file again from the run (after the content changed), from
+// the checkout:
+//   JX_WRITE_STORY_PERSON=$PWD/tools/story-person.txt ctest --test-dir build/dev -R PersonStory
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +38,8 @@ std::filesystem::path PersonStoryFile() { return leveltest::SampleContentDir().p
 // The comment at the top of the written file.
 constexpr const char* kPersonStoryHeader =
     "# The sample story as a person plays it with a mouse, for the game's\n"
-    "# executable headless (tools/run --headless --script tools/story-person.txt):\n"
+    "# executable headless from empty user folders:\n"
+    "#   JX_USER_ROOT=$(mktemp -d) tools/run --headless --script tools/story-person.txt\n"
     "# from the main menu of a fresh user folder, the story's button, the name\n"
     "# \"Ann\" typed, the venue map, venue 1, its first level; then levels 1.1,\n"
     "# 1.2 and 1.3 won in turn (each invitation, the planning, the level's\n"
@@ -49,8 +51,7 @@ constexpr const char* kPersonStoryHeader =
     "# Written by the person's run of the tests (tests/game/frontend/\n"
     "# person_story_test.cpp), which also plays this file; write it again\n"
     "# after the content changed with\n"
-    "#   JX_WRITE_STORY_PERSON=tools/story-person.txt build/dev/tests/game_tests \\\n"
-    "#     --gtest_filter='PersonStory.*'\n";
+    "#   JX_WRITE_STORY_PERSON=$PWD/tools/story-person.txt ctest --test-dir build/dev -R PersonStory\n";
 
 class PersonStory : public ::testing::Test {
  protected:
