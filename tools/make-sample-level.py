@@ -616,12 +616,12 @@ def write_requests(root):
 TUTORIAL_TUNING = {
     "patience": 95000, "patienceRefill": 22000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6500, "lastCourse": 4,
-    "passScore": 550, "expertScore": 1000,
+    "passScore": 550, "expertScore": 1200,
 }
 CRASHER_TUNING = {
     "patience": 90000, "patienceRefill": 20000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6000, "lastCourse": 4,
-    "passScore": 450, "expertScore": 850,
+    "passScore": 500, "expertScore": 1100,
 }
 TUNING_KEYS = ["patience", "patienceRefill", "firstArrival", "arrivalGap", "waitBeforeGift",
                "waitBeforeCourse", "lastCourse", "passScore", "expertScore"]

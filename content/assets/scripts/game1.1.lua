@@ -25,7 +25,7 @@ local tuning = {
   waitBeforeCourse = 8000,  -- the rest before each course is wanted
   lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
   passScore = 300,          -- the goal
-  expertScore = 550,        -- the expert goal
+  expertScore = 700,        -- the expert goal
 }
 
 basicSetting = {

@@ -21,8 +21,8 @@ local tuning = {
   waitBeforeGift = 3000,
   waitBeforeCourse = 7000,
   lastCourse = 3,
-  passScore = 350,
-  expertScore = 650,
+  passScore = 320,
+  expertScore = 600,
 }
 
 basicSetting = {

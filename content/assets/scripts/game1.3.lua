@@ -22,7 +22,7 @@ local tuning = {
   waitBeforeCourse = 7000,
   lastCourse = 4,
   passScore = 500,
-  expertScore = 950,
+  expertScore = 1200,
 }
 
 basicSetting = {

@@ -20,7 +20,7 @@ local tuning = {
   waitBeforeCourse = 6500,
   lastCourse = 4,
   passScore = 550,
-  expertScore = 1000,
+  expertScore = 1200,
 }
 for i, guest in ipairs(gameObject.guestList) do
   guest.tolerance = tuning.patience

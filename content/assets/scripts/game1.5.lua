@@ -28,8 +28,8 @@ local tuning = {
   waitBeforeGift = 2500,
   waitBeforeCourse = 6000,
   lastCourse = 4,
-  passScore = 450,
-  expertScore = 850,
+  passScore = 500,
+  expertScore = 1100,
 }
 for i, guest in ipairs(gameObject.guestList) do
   guest.tolerance = tuning.patience
