@@ -647,9 +647,8 @@ def apply_tuning_lua(tuning):
 
 TUTORIAL_LEVEL = r'''-- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
 -- the first sample level's floor and guests, three guests more and the cake
--- as a third course, with a tutorial that pauses the game and lets it go step
--- by step. The start action runs twice (when the level is made and when it
--- loads), so it only sets switches and shows the welcome box again.
+-- as a third course, with the tutorial of scripts/tutorial1.4.lua, which
+-- pauses the game and lets it go step by step.
 
 dofile("scripts/game1.1.lua")
 
@@ -659,6 +658,15 @@ table.insert(gameObject.guestList, { type = 0, comment = "plain" })
 
 -- Once the tutorial lets go, a little harder than level 1.3.
 ''' + apply_tuning_lua(TUTORIAL_TUNING) + r'''
+dofile("scripts/tutorial1.4.lua")
+'''
+
+# The tutorial itself, run by the tutorial level's file after its floor and
+# guests.
+TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-level.py and run by
+-- the level's file (scripts/game1.4.lua) after its floor and guests. The
+-- start action runs twice (when the level is made and when it loads), so it
+-- only sets switches and shows the welcome box again.
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
@@ -856,6 +864,8 @@ def write_tutorial_level(content):
     write_caf(os.path.join(root, "audio/sfx/tutorial_window.caf"), 880, 0.1)
     with open(os.path.join(root, "scripts/game1.4.lua"), "w") as f:
         f.write(TUTORIAL_LEVEL)
+    with open(os.path.join(root, "scripts/tutorial1.4.lua"), "w") as f:
+        f.write(TUTORIAL_STEPS)
     add_strings(root, TUTORIAL_TEXTS)
 
 
