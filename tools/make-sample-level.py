@@ -608,13 +608,67 @@ def write_requests(root):
 # on a mood boost, which the paused champagne keeps from happening on the
 # main path) carries the remaining triggers and controls, so the level names
 # every event and every switch the tutorial knows.
+# The difficulty of levels 1.4 and 1.5 for a person playing with a mouse,
+# a little harder each than the level before (1.1 to 1.3 are hand-written
+# and name the same numbers in their "tuning" table; game1.1.lua says what
+# each means). Times are milliseconds of play. Each level lays its numbers
+# over the level it builds on (apply_tuning_lua): every guest's patience and
+# waits, the n-th guest of the list coming forward `arrivalGap` after the
+# one before, the refill, the last course and the goals.
+TUTORIAL_TUNING = {
+    "patience": 95000, "patienceRefill": 22000, "firstArrival": 2000, "arrivalGap": 4000,
+    "waitBeforeGift": 2500, "waitBeforeCourse": 6500, "lastCourse": 4,
+    "passScore": 550, "expertScore": 1200,
+}
+CRASHER_TUNING = {
+    "patience": 90000, "patienceRefill": 20000, "firstArrival": 2000, "arrivalGap": 4000,
+    "waitBeforeGift": 2500, "waitBeforeCourse": 6000, "lastCourse": 4,
+    "passScore": 500, "expertScore": 1100,
+}
+TUNING_KEYS = ["patience", "patienceRefill", "firstArrival", "arrivalGap", "waitBeforeGift",
+               "waitBeforeCourse", "lastCourse", "passScore", "expertScore"]
+
+
+def apply_tuning_lua(tuning):
+    """Lua that lays `tuning` over the level file run before it."""
+    fields = "".join("  %s = %d,\n" % (key, tuning[key]) for key in TUNING_KEYS)
+    return ("local tuning = {\n" + fields + "}\n"
+            "for i, guest in ipairs(gameObject.guestList) do\n"
+            "  guest.tolerance = tuning.patience\n"
+            "  guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap\n"
+            "  guest.waitBeforeGift = tuning.waitBeforeGift\n"
+            "  guest.waitBeforeAppetizer = tuning.waitBeforeCourse\n"
+            "  guest.waitBeforeDinner = tuning.waitBeforeCourse\n"
+            "  guest.waitBeforeCake = tuning.waitBeforeCourse\n"
+            "end\n"
+            "levelSetting.patienceBonusTime = tuning.patienceRefill\n"
+            "levelSetting.lastRequest = tuning.lastCourse\n"
+            "levelSetting.passScore = tuning.passScore\n"
+            "levelSetting.highScore = tuning.expertScore\n")
+
+
 TUTORIAL_LEVEL = r'''-- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
--- the first sample level's floor and guests with a tutorial that pauses the
--- game and lets it go step by step. The start action runs twice (when the
--- level is made and when it loads), so it only sets switches and shows the
--- welcome box again.
+-- the first sample level's floor and guests, three guests more and the cake
+-- as a third course, with the tutorial of scripts/tutorial1.4.lua, which
+-- pauses the game and lets it go step by step.
 
 dofile("scripts/game1.1.lua")
+
+table.insert(gameObject.guestList, { type = 1, comment = "plain" })
+table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+table.insert(gameObject.guestList, { type = 0, comment = "plain" })
+
+-- Once the tutorial lets go, a little harder than level 1.3.
+''' + apply_tuning_lua(TUTORIAL_TUNING) + r'''
+dofile("scripts/tutorial1.4.lua")
+'''
+
+# The tutorial itself, run by the tutorial level's file after its floor and
+# guests.
+TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-level.py and run by
+-- the level's file (scripts/game1.4.lua) after its floor and guests. The
+-- start action runs twice (when the level is made and when it loads), so it
+-- only sets switches and shows the welcome box again.
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
@@ -812,6 +866,8 @@ def write_tutorial_level(content):
     write_caf(os.path.join(root, "audio/sfx/tutorial_window.caf"), 880, 0.1)
     with open(os.path.join(root, "scripts/game1.4.lua"), "w") as f:
         f.write(TUTORIAL_LEVEL)
+    with open(os.path.join(root, "scripts/tutorial1.4.lua"), "w") as f:
+        f.write(TUTORIAL_STEPS)
     add_strings(root, TUTORIAL_TEXTS)
 
 
@@ -908,24 +964,27 @@ EXIT_SIGN_STATES = [("objects/exit_sign/sign_idle", [0x1E6E32]),
 
 CRASHER_LEVEL = r'''-- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
 -- the second sample level's floor and guests with two wedding crashers in
--- the line (guest types 19 and 20), one in the middle and one at its end.
--- A crasher asks for a seat like a guest, costs points while it waits or
--- sits, and is thrown out by dragging it onto the exit sign at the top
--- right.
+-- the line (guest types 19 and 20), one in the middle and one at its end,
+-- a guest more and the cake as a third course. A crasher asks for a seat like a guest,
+-- costs points while it waits or sits, and is thrown out by dragging it
+-- onto the exit sign at the top right.
 
 dofile("scripts/game1.2.lua")
 
 local function Crasher(type)
   return {
-    type = type, comment = "a wedding crasher", tolerance = 30000,
-    waitBeforeSit = 500, waitBeforeGift = 500, waitBeforeAppetizer = 800,
-    waitBeforeDinner = 800, waitBeforeCake = 800,
+    type = type, comment = "a wedding crasher",
     percentRequestMusic = 0, percentRequestDrink = 0, percentRequestResit = 0,
     percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
   }
 end
+table.insert(gameObject.guestList, { type = 2, comment = "plain" })
 table.insert(gameObject.guestList, 3, Crasher(19))
 table.insert(gameObject.guestList, Crasher(20))
+
+-- A little harder than the tutorial's wedding: the crashers to throw out
+-- besides the guests, who have less patience.
+''' + apply_tuning_lua(CRASHER_TUNING) + r'''
 
 -- The rows of the guest types between (4 to 18) stay empty and their
 -- highlights repeat the first type's: no guest of them comes to this

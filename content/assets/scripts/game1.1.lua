@@ -1,11 +1,32 @@
--- The sample level, venue 1 level 1: two guest tables of four chairs (one
--- blue, one red), six guests of four types, the wine table and one
--- champagne mood boost. Nothing happens by chance: no random requests, no
--- disaster, no tipping cake, no speaker trouble. The waits are short and the
--- goal is low, so a scripted run of taps wins it within a few minutes.
+-- The sample level, venue 1 level 1: a gentle first wedding. Two guest
+-- tables of four chairs (one blue, one red), four guests of four types who
+-- come in one at a time, two courses (the appetizer and dinner), the wine
+-- table and one champagne mood boost. Nothing happens by chance: no random
+-- requests, no disaster, no tipping cake, no speaker trouble.
+--
+-- Tuned for a person playing with a mouse: one server walking to every gift
+-- and every course has time to spare. A guest's patience runs only while it
+-- waits (in the line, for its gift to be fetched, for a course); a course
+-- served gives some back; at none left the guest costs 50 points every
+-- 8 seconds. The guests also rest between their wishes (the waits below),
+-- so that wishes come one after another rather than all at once.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
+
+-- The level's difficulty in one place; levels 1.2 to 1.5 raise it step by
+-- step. Times are milliseconds of play.
+local tuning = {
+  patience = 120000,        -- a guest's patience, full at the start
+  patienceRefill = 30000,   -- given back for each course or gift served
+  firstArrival = 2000,      -- the first guest comes forward after this
+  arrivalGap = 6000,        -- and each next one this much later
+  waitBeforeGift = 3000,    -- seated, the guest holds out its gift after this
+  waitBeforeCourse = 8000,  -- the rest before each course is wanted
+  lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
+  passScore = 300,          -- the goal
+  expertScore = 700,        -- the expert goal
+}
 
 basicSetting = {
   waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
@@ -22,7 +43,7 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 3000,
+  patienceBonusTime = tuning.patienceRefill,
   patiencePenaltyTime = 3000,
   musicRequestTime = 4000,
   drinkRequestTime = 4000,
@@ -30,23 +51,26 @@ levelSetting = {
   coffeeRequestTime = 4000,
   tissueRequestTime = 4000,
   rowdyRequestTime = 4000,
-  lastRequest = 4,
-  highScore = 600,
-  passScore = 400,
+  lastRequest = tuning.lastCourse,
+  highScore = tuning.expertScore,
+  passScore = tuning.passScore,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
   chair_image = "tables/chair",
 }
 
--- Waits of every guest: short, so the run keeps moving.
+-- Every guest waits as the tuning says; the n-th in the list comes forward
+-- `arrivalGap` after the one before.
+local arrivals = 0
 local function Guest(t)
-  t.tolerance = t.tolerance or 30000
-  t.waitBeforeSit = 500
-  t.waitBeforeGift = 500
-  t.waitBeforeAppetizer = 800
-  t.waitBeforeDinner = 800
-  t.waitBeforeCake = 800
+  t.tolerance = tuning.patience
+  t.waitBeforeSit = tuning.firstArrival + arrivals * tuning.arrivalGap
+  arrivals = arrivals + 1
+  t.waitBeforeGift = tuning.waitBeforeGift
+  t.waitBeforeAppetizer = tuning.waitBeforeCourse
+  t.waitBeforeDinner = tuning.waitBeforeCourse
+  t.waitBeforeCake = tuning.waitBeforeCourse
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0
@@ -66,9 +90,7 @@ gameObject = {
   guestList = {
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "wants the blue table", matchType = 100 },
-    Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
   },
 }

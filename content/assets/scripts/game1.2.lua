@@ -1,10 +1,29 @@
--- The second sample level, venue 1 level 2: a shorter variant of level 1
--- (the same blue and red tables, four guests, no wine table and no mood
--- boost, its slow music named), so the story hands over from one level to
--- the next. Nothing happens by chance.
+-- The second sample level, venue 1 level 2: the same blue and red tables
+-- with five guests, one of them disliking a kind of guest, the same two
+-- courses, no wine table and no mood boost, its slow music named, so the
+-- story hands over from one level to the next. Nothing happens by chance.
+--
+-- Tuned for a person playing with a mouse, a little harder than level 1.1:
+-- one guest more, coming in closer together, with a little less patience
+-- and less given back for each thing served (level 1.1 says how patience
+-- works).
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
+
+-- The level's difficulty in one place (level 1.1 names each number). Times
+-- are milliseconds of play.
+local tuning = {
+  patience = 105000,
+  patienceRefill = 25000,
+  firstArrival = 2000,
+  arrivalGap = 5000,
+  waitBeforeGift = 3000,
+  waitBeforeCourse = 7000,
+  lastCourse = 3,
+  passScore = 320,
+  expertScore = 600,
+}
 
 basicSetting = {
   waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
@@ -23,7 +42,7 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 3000,
+  patienceBonusTime = tuning.patienceRefill,
   patiencePenaltyTime = 3000,
   musicRequestTime = 4000,
   drinkRequestTime = 4000,
@@ -31,23 +50,26 @@ levelSetting = {
   coffeeRequestTime = 4000,
   tissueRequestTime = 4000,
   rowdyRequestTime = 4000,
-  lastRequest = 4,
-  highScore = 400,
-  passScore = 250,
+  lastRequest = tuning.lastCourse,
+  highScore = tuning.expertScore,
+  passScore = tuning.passScore,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
   chair_image = "tables/chair",
 }
 
--- Waits of every guest: short, so the run keeps moving.
+-- Every guest waits as the tuning says; the n-th in the list comes forward
+-- `arrivalGap` after the one before.
+local arrivals = 0
 local function Guest(t)
-  t.tolerance = t.tolerance or 30000
-  t.waitBeforeSit = 500
-  t.waitBeforeGift = 500
-  t.waitBeforeAppetizer = 800
-  t.waitBeforeDinner = 800
-  t.waitBeforeCake = 800
+  t.tolerance = tuning.patience
+  t.waitBeforeSit = tuning.firstArrival + arrivals * tuning.arrivalGap
+  arrivals = arrivals + 1
+  t.waitBeforeGift = tuning.waitBeforeGift
+  t.waitBeforeAppetizer = tuning.waitBeforeCourse
+  t.waitBeforeDinner = tuning.waitBeforeCourse
+  t.waitBeforeCake = tuning.waitBeforeCourse
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0
@@ -69,6 +91,7 @@ gameObject = {
     Guest { type = 1, comment = "wants the red table", matchType = 101 },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
+    Guest { type = 0, comment = "plain" },
   },
 }
 

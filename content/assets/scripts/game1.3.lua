@@ -1,10 +1,29 @@
--- The third sample level, venue 1 level 3: level 1 with a third table of
--- two chairs, the confetti blaster and its meter, two mood boosts, and the
--- table-request chance taken from the venue's entry. Nothing else happens
--- by chance.
+-- The third sample level, venue 1 level 3: level 1's tables with a third
+-- table of two chairs, seven guests (one more than the line holds, so the
+-- last waits for a place), three courses (the cake too), the confetti
+-- blaster and its meter, two mood boosts, and the table-request chance
+-- taken from the venue's entry. Nothing else happens by chance.
+--
+-- Tuned for a person playing with a mouse, a little harder than level 1.2:
+-- more guests, the cake as a third course, guests coming in closer
+-- together with less patience (level 1.1 says how patience works).
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
+
+-- The level's difficulty in one place (level 1.1 names each number). Times
+-- are milliseconds of play.
+local tuning = {
+  patience = 100000,
+  patienceRefill = 25000,
+  firstArrival = 2000,
+  arrivalGap = 4500,
+  waitBeforeGift = 2500,
+  waitBeforeCourse = 7000,
+  lastCourse = 4,
+  passScore = 500,
+  expertScore = 1200,
+}
 
 basicSetting = {
   waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
@@ -21,7 +40,7 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 3000,
+  patienceBonusTime = tuning.patienceRefill,
   patiencePenaltyTime = 3000,
   musicRequestTime = 4000,
   drinkRequestTime = 4000,
@@ -29,9 +48,9 @@ levelSetting = {
   coffeeRequestTime = 4000,
   tissueRequestTime = 4000,
   rowdyRequestTime = 4000,
-  lastRequest = 4,
-  highScore = 600,
-  passScore = 400,
+  lastRequest = tuning.lastCourse,
+  highScore = tuning.expertScore,
+  passScore = tuning.passScore,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = -1,
@@ -39,14 +58,17 @@ levelSetting = {
   chair_image = "tables/chair",
 }
 
--- Waits of every guest: short, so the run keeps moving.
+-- Every guest waits as the tuning says; the n-th in the list comes forward
+-- `arrivalGap` after the one before.
+local arrivals = 0
 local function Guest(t)
-  t.tolerance = t.tolerance or 30000
-  t.waitBeforeSit = 500
-  t.waitBeforeGift = 500
-  t.waitBeforeAppetizer = 800
-  t.waitBeforeDinner = 800
-  t.waitBeforeCake = 800
+  t.tolerance = tuning.patience
+  t.waitBeforeSit = tuning.firstArrival + arrivals * tuning.arrivalGap
+  arrivals = arrivals + 1
+  t.waitBeforeGift = tuning.waitBeforeGift
+  t.waitBeforeAppetizer = tuning.waitBeforeCourse
+  t.waitBeforeDinner = tuning.waitBeforeCourse
+  t.waitBeforeCake = tuning.waitBeforeCourse
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0

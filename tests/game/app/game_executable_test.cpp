@@ -79,6 +79,18 @@ class GameExecutable : public testing::Test {
   }
   void TearDown() override { jxTestRemoveTree(mRoot); }
 
+  // A copy of the sample content with the tests' quick levels laid over its
+  // levels (tests/fixtures/levels-quick: short waits, so guests come in
+  // within the first seconds of a level), made once per test.
+  std::string QuickContent() {
+    const std::string content = mRoot + "/quick-content";
+    if (std::filesystem::exists(content)) return content;
+    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(JX_CONTENT) + "/../tests/fixtures/levels-quick", content + "/assets",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    return content;
+  }
+
   // Runs the game in `folder` with a user folder of its own, for at most a
   // minute; `launcher` starts it (its arguments first) when given.
   SRun Run(const std::string& folder, const std::vector<std::string>& args,
@@ -244,7 +256,8 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
     const std::string folder = mRoot + "/run" + std::to_string(run);
     mkdir(folder.c_str(), 0700);
     jxTestWriteFile(folder + "/s.txt", kScenario);
-    std::map<std::string, std::string> env;
+    // The quick level 1.1, whose guests come in while the scenario looks.
+    std::map<std::string, std::string> env{{"JX_CONTENT_DIR", QuickContent()}};
     if (run == 2) env["JX_HEADLESS_DATE"] = "1712345678";
     const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"}, env);
     ASSERT_EQ(r.status, 0) << r.err;

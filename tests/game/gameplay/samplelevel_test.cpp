@@ -110,6 +110,9 @@ std::string Key(std::string name) {
 
 class SampleLevel : public LevelHarness {
  protected:
+  // The levels as the sample ships them, unless a test asks for the quick
+  // ones.
+  explicit SampleLevel(bool quickLevels = false) { mOptions.quickLevels = quickLevels; }
   SLevelFile Load(const char* file) {
     SLevelFile level;
     EXPECT_TRUE(TLevelFileReader(str(file), 1).Load(*mScript, level)) << file;
@@ -134,11 +137,17 @@ TEST_F(SampleLevel, EachLevelFileLoadsWithoutALogLine) {
   }
 }
 
-// Level 1.1 is the level the scripted run plays: two tables of four, one
-// blue and one red; six guests of four types, one liking a type, one
-// disliking one, one wishing for a table; the wine table and one mood boost;
-// nothing left to chance.
-TEST_F(SampleLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
+// The quick levels the tests' scripted runs play.
+class SampleQuickLevel : public SampleLevel {
+ protected:
+  SampleQuickLevel() : SampleLevel(true) {}
+};
+
+// The quick level 1.1 is the level the scripted run plays: two tables of
+// four, one blue and one red; six guests of four types, one liking a type,
+// one disliking one, one wishing for a table; the wine table and one mood
+// boost; nothing left to chance.
+TEST_F(SampleQuickLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
   const SLevelFile level = Load(kLevels[0]);
   const auto& tables = level.mObjects.mTables;
   ASSERT_EQ(tables.size(), 2u);
@@ -181,9 +190,9 @@ TEST_F(SampleLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
   EXPECT_GT(level.mBasic.mPlannerSpeeds[0], 0.0f);
 }
 
-// Level 1.5 is level 1.2 with a crasher of each kind among its guests, one
-// in the middle of the line and one at its end; the rows of charImg and
-// guestHighlightImages reach the crashers' types.
+// Level 1.5 is level 1.2 with a guest more and a crasher of each kind among
+// its guests, one in the middle of the line and one at its end; the rows of
+// charImg and guestHighlightImages reach the crashers' types.
 TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
   TDbgCapture log;
   const SLevelFile level = Load(kCrasherLevel);
@@ -196,7 +205,13 @@ TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
     types.push_back(g.mType);
     EXPECT_TRUE(g.mHasImages) << g.mType;
   }
-  EXPECT_EQ(types, (std::vector<int32_t>{0, 1, 19, 2, 3, 20}));
+  std::vector<int32_t> expected;
+  for (const SLevelGuestEntry& g : second.mObjects.mGuests) expected.push_back(g.mType);
+  ASSERT_GE(expected.size(), 3u);
+  expected.push_back(2);
+  expected.insert(expected.begin() + 2, 19);
+  expected.push_back(20);
+  EXPECT_EQ(types, expected);
   for (int32_t crasher : {19, 20}) {
     const std::string name = "characters/guests/type" + std::to_string(crasher);
     EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)].size(), 9u);
@@ -204,7 +219,48 @@ TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
     EXPECT_EQ(level.mGuestHighlightImages[static_cast<size_t>(crasher)].get_utf8(), name + "_highlight");
   }
   EXPECT_EQ(level.mObjects.mTables.size(), second.mObjects.mTables.size());
-  EXPECT_EQ(level.mSetting.mPassScore, second.mSetting.mPassScore);
+}
+
+// The shipped levels as a person meets them: 1.1 a gentle first wedding
+// (few guests, few courses, patience to spare for one server), then each
+// level a little harder: every guest with less patience and no more given
+// back per service, never fewer figures to seat, never fewer courses,
+// never more time between two guests coming in.
+TEST_F(SampleLevel, EachLevelIsALittleHarderThanTheOneBefore) {
+  const char* const files[] = {kLevels[0], kLevels[1], kLevels[2], "scripts/game1.4.lua", kCrasherLevel};
+  struct SDifficulty {
+    size_t figures = 0;
+    int32_t courses = 0, patience = 0, refill = 0, gap = 0;
+  };
+  std::vector<SDifficulty> levels;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const SLevelFile level = Load(file);
+    const auto& guests = level.mObjects.mGuests;
+    ASSERT_GE(guests.size(), 2u);
+    SDifficulty d;
+    d.figures = guests.size();
+    d.courses = level.mSetting.mLastRequest - 1;
+    d.patience = guests[0].mTolerance;
+    d.refill = level.mSetting.mPatienceBonusTime;
+    d.gap = guests[1].mWaitBeforeSit - guests[0].mWaitBeforeSit;
+    for (const SLevelGuestEntry& g : guests) EXPECT_EQ(g.mTolerance, d.patience) << "one patience a level";
+    EXPECT_LT(level.mSetting.mPassScore, level.mSetting.mHighScore);
+    levels.push_back(d);
+  }
+  const SDifficulty& first = levels[0];
+  EXPECT_LE(first.figures, 4u);
+  EXPECT_EQ(first.courses, 2) << "the appetizer and dinner";
+  EXPECT_GE(first.patience, 90000);
+  EXPECT_GE(first.gap, 5000) << "guests come in one at a time";
+  for (size_t i = 1; i < levels.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_LT(levels[i].patience, levels[i - 1].patience);
+    EXPECT_LE(levels[i].refill, levels[i - 1].refill);
+    EXPECT_GE(levels[i].figures, levels[i - 1].figures);
+    EXPECT_GE(levels[i].courses, levels[i - 1].courses);
+    EXPECT_LE(levels[i].gap, levels[i - 1].gap);
+  }
 }
 
 // Every picture and animation the levels and the loading name loads; every

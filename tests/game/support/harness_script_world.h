@@ -23,7 +23,37 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
   int TickNumber() const override { return mTick; }
   TGameLevel* Level() override { return LevelPlayTest::Level(); }
   bool WindowCentre(const std::string& name, CV52::TPoint* at) override { return CentreOf(name, &at->x, &at->y); }
-  void TouchScreen(int phase, const CV52::TPoint& at) override { Touch(phase, at.x, at.y); }
+  void TouchScreen(int phase, const CV52::TPoint& at) override {
+    static const char* const kPhases[] = {"down", "move", "up", "cancel"};
+    const int index = phase == CV52::TEvent::TTouchInfo::kBegan   ? 0
+                      : phase == CV52::TEvent::TTouchInfo::kMoved ? 1
+                      : phase == CV52::TEvent::TTouchInfo::kEnded ? 2
+                                                                  : 3;
+    mInputs.push_back({mTick, std::string("touch ") + kPhases[index] + " 1 " + std::to_string(at.x) + " " +
+                                  std::to_string(at.y)});
+    Touch(phase, at.x, at.y);
+  }
+  bool ScreenSize(CV52::TPoint* size) override {
+    *size = CV52::TPoint(mWidth, mHeight);
+    return true;
+  }
+  // Text typed on the keyboard, a stroke a character, as the keyboard hands
+  // them to the engine.
+  void TypeText(const std::string& text) {
+    mInputs.push_back({mTick, "text " + text});
+    for (const char c : text) {
+      CV52::TEvent event(CV52::TEvent::kCharEvent, static_cast<unsigned char>(c));
+      CV52::jxPumpEvent(event);
+    }
+  }
+
+  // Every touch and text given through this world, with the tick it was
+  // given at (before that tick ran), in the scenario format's words.
+  struct SInput {
+    int tick;
+    std::string action;
+  };
+  std::vector<SInput> mInputs;
   std::string TopModalName() override { return LevelHarness::TopModalName(); }
   bool HashFrame(uint64_t* hash) override {
     Draw();

@@ -1,6 +1,7 @@
 // The level harness: the engine as the game runs it, headless, on the
-// project's sample content (content/), with a fixture folder laid over it
-// when a test gives one, at device scale 1 or 2 with a fixed seed. A test
+// project's sample content (content/) with the tests' quick levels laid over
+// its levels (unless a test asks for the levels as shipped) and a fixture
+// folder laid over that when a test gives one, at device scale 1 or 2 with a fixed seed. A test
 // starts the content's screen flow, steps the manual clock in 20 ms ticks
 // (each runs the host's run loop and the frame: the window manager's update,
 // which runs the tasks of the top modal window and the screen flow, and a
@@ -124,6 +125,15 @@ inline std::filesystem::path SampleContentDir() {
                                    "content");
 }
 
+// The tests' own quick levels 1.1 to 1.5 (tests/fixtures/levels-quick): the
+// sample's floors and guests with short waits and low goals, so that a
+// scripted run wins a level within a few minutes of game time. The shipped
+// levels are tuned for a person and take far longer; a test that plays
+// them asks for them (SLevelHarnessOptions::quickLevels).
+inline std::filesystem::path QuickLevelsDir() {
+  return SampleContentDir().parent_path() / "tests" / "fixtures" / "levels-quick";
+}
+
 // Copies every file below `from` to the same place below `to`.
 inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
@@ -136,8 +146,12 @@ inline void CopyTree(const std::filesystem::path& from, const std::filesystem::p
 }
 
 struct SLevelHarnessOptions {
+  // The quick levels (QuickLevelsDir) laid over the sample content's
+  // levels; false plays the levels as the sample ships them.
+  bool quickLevels = true;
   // A folder whose files are laid over the sample content's "assets"
-  // (replacing files of the same name); empty for none.
+  // (replacing files of the same name, the quick levels' too); empty for
+  // none.
   std::string overlay;
   // 2 is the default device (1136 x 640), which the sample content's
   // screens are laid out for, a design unit a pixel; 1 halves it
@@ -192,6 +206,7 @@ class LevelHarness : public ::testing::Test {
     mSandbox.emplace("jxlevel", TAppSandbox::InfoPlist("org.test.level", "Level Test", "1.0"), "<settings/>");
     ASSERT_TRUE(mSandbox->Ok());
     CopyTree(SampleContentDir(), mSandbox->Content(""));
+    if (mOptions.quickLevels) CopyTree(QuickLevelsDir(), mSandbox->Content("assets"));
     if (!mOptions.overlay.empty()) CopyTree(mOptions.overlay, mSandbox->Content("assets"));
     for (const std::string& file : mOptions.omit) std::filesystem::remove(mSandbox->Content("assets/" + file));
     mClock.emplace(1000);

@@ -211,10 +211,10 @@ class LevelHarnessOverlay : public LevelHarnessTest {
  protected:
   LevelHarnessOverlay() : mOverlay(jxTestMakeTempDir("jxleveloverlay")) {
     jxTestWriteFile(mOverlay + "/scripts/game1.1.lua",
-                    jxTestReadFile((leveltest::SampleContentDir() / "assets/scripts/game1.1.lua").string()) +
+                    jxTestReadFile((leveltest::QuickLevelsDir() / "scripts/game1.1.lua").string()) +
                         "\nlevelSetting.passScore = 123\n");
     // Level 2 without its basicSetting.
-    std::string second = jxTestReadFile((leveltest::SampleContentDir() / "assets/scripts/game1.2.lua").string());
+    std::string second = jxTestReadFile((leveltest::QuickLevelsDir() / "scripts/game1.2.lua").string());
     const size_t from = second.find("basicSetting = {");
     second.erase(from, second.find("}\n", from) + 2 - from);
     jxTestWriteFile(mOverlay + "/scripts/game1.2.lua", second);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -160,10 +161,12 @@ class LevelPlayTest : public LevelHarness {
     Tick();
   }
 
-  // A file of the sample content's assets as it stands, for a test that
-  // lays a changed copy of it over the content.
+  // A file of the assets as the harness lays them out by default (a quick
+  // level where there is one, else the sample content's file), for a test
+  // that lays a changed copy of it over the content.
   static std::string SampleAsset(const std::string& path) {
-    std::ifstream in(SampleContentDir() / "assets" / path, std::ios::binary);
+    const std::filesystem::path quick = QuickLevelsDir() / path;
+    std::ifstream in(std::filesystem::exists(quick) ? quick : SampleContentDir() / "assets" / path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 

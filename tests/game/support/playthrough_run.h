@@ -58,6 +58,10 @@ class PlaythroughRun : public THarnessScriptWorld {
   }
   ~PlaythroughRun() override { Stop(); }
 
+  // The harness's options, for a run to change before it starts (the
+  // levels as shipped, the device's padding).
+  SLevelHarnessOptions& Options() { return mOptions; }
+
   bool Start() {
     mStarted = true;
     SetUp();
@@ -81,7 +85,8 @@ class PlaythroughRun : public THarnessScriptWorld {
     mStarted = false;
   }
 
-  // Plays the scenario file `name` of the play-through folder from this
+  // Plays the scenario file `name` of the play-through folder (or the file
+  // at `name` when it is an absolute path) from this
   // moment (its times count from here, so that a scenario can follow a
   // stretch of scripted play): each action at the first tick at or past its
   // time, touches through the engine's touch events; a screenshot draws the
@@ -149,6 +154,11 @@ class PlaythroughRun : public THarnessScriptWorld {
           jxPumpEvent(event);
           break;
         }
+        case TScenarioAction::kTerminate:
+          // The program would end here: so does the scenario.
+          mTrace.push_back(at + "terminate");
+          Drain();
+          return true;
         default:
           ADD_FAILURE() << name << " line " << action.line << ": not an action this player gives";
           return false;
@@ -223,6 +233,7 @@ class PlaythroughRun : public THarnessScriptWorld {
   using LevelHarness::Shown;
   using LevelHarness::TextOf;
   using LevelHarness::mTick;
+  using LevelHarness::mTickHooks;
   using LevelHarness::RanText;
   using LevelHarness::TapWindow;
   std::vector<std::string> mTrace;

@@ -13,6 +13,14 @@
 // them on; the windows of the screens (the outro's button, the upgrade
 // pick) are tapped through the engine's touch events.
 //
+// At a person's pace (SScriptOptions::actionGapMs and the rest) it acts no
+// oftener than a person with a mouse: a pause between two actions, drags
+// that take their time, a moment to see a new wish before it answers, and
+// every touch given through the engine's touch events at a point on the
+// screen where the thing touched is drawn (a guest's figure, a plate on the
+// counter, the head table); the world keeps each touch, so that the run can
+// be written down as a scenario.
+//
 // Deterministic: no wall clock, no random draw, every choice made in a
 // fixed order (guests by their place in the level's list, tables and seats
 // in order). Bounded: the run stops after a tick limit and says what it was
@@ -70,6 +78,11 @@ class TScriptWorld {
   virtual std::string TopModalName() = 0;
   // Draws the frame and hashes it; false when the world does not draw.
   virtual bool HashFrame(uint64_t* hash) = 0;
+  // The screen's size in pixels; false when the world does not say.
+  virtual bool ScreenSize(CV52::TPoint* size) {
+    (void)size;
+    return false;
+  }
   // The records the world kept since the last call, one line each with
   // its tick, appended to `out`.
   virtual void TakeRecords(std::vector<std::string>* out) = 0;
@@ -99,7 +112,32 @@ struct SScriptOptions {
   // Tap the outro's button and wait for the next screen; false ends the
   // run as soon as the outro is up, so the caller can look at it first.
   bool tapThroughOutro = true;
+  // A person's pace; all 0 and false: a script's, acting at once. At least
+  // `actionGapMs` of game time from the start of one action (a tap or a
+  // drag) to the start of the next; each drag lasting at least `dragMs`;
+  // an action taken only once the player has seen for `reactionMs` that it
+  // is the one to take (a guest's new wish, a plate just ready).
+  int actionGapMs = 0;
+  int dragMs = 0;
+  int reactionMs = 0;
+  // The world's tick at the start of the caller's last action before the
+  // run (-1: none), from which the first pause counts.
+  int previousActionTick = -1;
+  // Every touch through the engine's touch events at a point on the screen
+  // where what it touches is drawn, rather than handed to the level's touch
+  // routines at points that may lie beyond the screen.
+  bool screenTouches = false;
 };
+
+// A person's pace with a mouse: an action every 1.5 s at most, a drag of
+// 0.6 s at least, and a moment to see what changed.
+inline SScriptOptions PersonPace(SScriptOptions options = SScriptOptions()) {
+  options.actionGapMs = 1500;
+  options.dragMs = 600;
+  options.reactionMs = 400;
+  options.screenTouches = true;
+  return options;
+}
 
 struct SScriptedRunResult {
   // Whether the run reached its end within the tick limit; when not,
@@ -116,6 +154,18 @@ struct SScriptedRunResult {
   int lastScore = 0;
   // Guests the run's drags seated where they were dropped.
   int seatings = 0;
+  // Times the level's score fell (an impatient guest's penalty, a crasher
+  // left in), and the least patience a seated guest was seen with, in ms
+  // (-1: no guest was seated).
+  int scoreDrops = 0;
+  int lowestSeatedPatience = -1;
+  // The shortest time between the starts of two actions and the shortest
+  // drag, in ticks (-1: none); touches that fell outside the screen.
+  int shortestGapTicks = -1;
+  int shortestDragTicks = -1;
+  int touchesOffScreen = 0;
+  // The world's tick at the start of the last action (-1: none).
+  int lastActionTick = -1;
 };
 
 namespace scripted {
@@ -137,7 +187,8 @@ inline std::string At(const CV52::TPoint& p) { return std::to_string(p.x) + "," 
 
 class TPlayer {
  public:
-  TPlayer(TScriptWorld& world, const SScriptOptions& options) : mWorld(world), mOptions(options) {}
+  TPlayer(TScriptWorld& world, const SScriptOptions& options)
+      : mWorld(world), mOptions(options), mLastActionTick(options.previousActionTick) {}
 
   SScriptedRunResult Run() {
     mFirstTick = mWorld.TickNumber();
@@ -167,6 +218,12 @@ class TPlayer {
       const int score = level->GetScoreTable().GetScore();
       if (mode != mResult.lastMode) Note("mode " + std::to_string(mode));
       if (score != mResult.lastScore) Note("score " + std::to_string(score));
+      if (score < mResult.lastScore && level == mScoredLevel) ++mResult.scoreDrops;
+      mScoredLevel = level;
+      for (const TWeddingGuest* g : level->mGuests)
+        if (g && g->GetCurrentTable() && g->IsOnSeat() &&
+            (mResult.lowestSeatedPatience < 0 || g->mPatience < mResult.lowestSeatedPatience))
+          mResult.lowestSeatedPatience = g->mPatience;
       mResult.lastMode = mode;
       mResult.lastScore = score;
       if (level->mGoalReached != mGoal) Note(level->mGoalReached ? "goal reached" : "goal lost");
@@ -217,11 +274,64 @@ class TPlayer {
         Tick();
       return;
     }
+    if (mFollowUp && FollowUp(level)) return;
     if (mOptions.seatGuests && SeatOne(level)) return;
     if (mOptions.serveGuests && SendPlanner(level)) return;
     if (mOptions.serveGuests && Serve(level)) return;
     mWaitingFor = "something to do in play";
+    mPending.clear();
     Tick();
+  }
+
+  // --- a person's pace ---
+
+  bool Paced() const { return mOptions.actionGapMs > 0 || mOptions.reactionMs > 0; }
+  static int TicksFor(int ms) { return (ms + LevelTickMs() - 1) / LevelTickMs(); }
+  static int LevelTickMs() { return 20; }
+
+  // Whether the action `what` may start now: the pause since the last
+  // action is over and the player has seen for long enough that `what` is
+  // what to do. When it may not, one tick passes and the caller returns
+  // true (the step is taken up by waiting).
+  bool Ready(const std::string& what) {
+    if (!Paced()) return true;
+    if (what != mPending) {
+      mPending = what;
+      mPendingSince = mWorld.TickNumber();
+    }
+    const bool seen = mWorld.TickNumber() - mPendingSince >= TicksFor(mOptions.reactionMs);
+    const bool rested = mLastActionTick < 0 || mWorld.TickNumber() - mLastActionTick >= TicksFor(mOptions.actionGapMs);
+    if (seen && rested) return true;
+    mWaitingFor = "the moment to " + what;
+    Tick();
+    return false;
+  }
+  // An action starts now.
+  void ActionStarts() {
+    const int now = mWorld.TickNumber();
+    if (mLastActionTick >= 0 &&
+        (mResult.shortestGapTicks < 0 || now - mLastActionTick < mResult.shortestGapTicks))
+      mResult.shortestGapTicks = now - mLastActionTick;
+    mLastActionTick = now;
+    mResult.lastActionTick = now;
+    mPending.clear();
+  }
+
+  // The second half of an errand at a person's pace: the guest tapped once
+  // the plate or glass it wants has been claimed. Dropped when the guest no
+  // longer waits for it.
+  bool FollowUp(TGameLevel* level) {
+    TWeddingGuest* guest = mFollowUp;
+    const int need = mFollowUpNeed;
+    if (!Waiting(guest, need) || std::find(level->mGuests.begin(), level->mGuests.end(), guest) == level->mGuests.end()) {
+      mFollowUp = nullptr;
+      return false;
+    }
+    const std::string what = "serve " + Name(level, guest) + " need " + std::to_string(need);
+    if (!Ready(what)) return true;
+    mFollowUp = nullptr;
+    TapFloor(level, TapPoint(level, guest), what);
+    return true;
   }
 
   // The level has ended (or is gone): through the outro to the next screen.
@@ -242,7 +352,9 @@ class TPlayer {
       mWaitingFor = "the hand-over after the outro";
       return Tick();
     }
-    if (!level && top != TGameLevel::kLevelScreenName && !top.empty() && mOutroTapped) {
+    // The next screen: the level gone, or covered by a window other than
+    // the outro (the upgrade pick is shown over the level).
+    if (mOutroTapped && top != TGameLevel::kLevelScreenName && top != "outro" && !top.empty()) {
       Note("screen " + top);
       mResult.finished = true;
       return;
@@ -282,10 +394,14 @@ class TPlayer {
 
   // --- the player's hands ---
 
-  // A finger on the named window of the screens: down, a tick, up, a tick.
+  // A finger on the named window of the screens: down, a tick, up, a tick;
+  // false when there is no such window or the moment has not come.
   bool TapWindow(const std::string& name) {
     CV52::TPoint at;
     if (!mWorld.WindowCentre(name, &at)) return false;
+    // Waiting for the moment to tap is a tick taken, not a tap.
+    if (!Ready("tap window " + name)) return false;
+    ActionStarts();
     Note("tap window " + name + " at " + At(at));
     mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kBegan, at);
     Tick();
@@ -297,7 +413,16 @@ class TPlayer {
   // A touch-down as the level's tap handler hands it on, then the finger
   // lifts: down, a tick, up, a tick.
   void TapFloor(TGameLevel* level, const CV52::TPoint& p, const std::string& what) {
+    ActionStarts();
     Note("tap " + At(p) + " " + what);
+    if (mOptions.screenTouches) {
+      OnScreen(p);
+      mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kBegan, p);
+      Tick();
+      mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kEnded, p);
+      Tick();
+      return;
+    }
     const bool handled = level->OnGameTouchDown(p);
     // A tap that picked a guest up goes on to the seating handler, which
     // drops it where the finger lifts.
@@ -312,7 +437,27 @@ class TPlayer {
   // then, when it left the touch to the seating handler, five moves a tick
   // apart and the release.
   void DragFloor(TGameLevel* level, const CV52::TPoint& from, const CV52::TPoint& to, const std::string& what) {
+    ActionStarts();
     Note("drag " + At(from) + " to " + At(to) + " " + what);
+    if (mOptions.screenTouches) {
+      // Down, a move a tick until the drag has lasted its time, up.
+      const int moves = std::max(5, TicksFor(mOptions.dragMs) - 1);
+      const int start = mWorld.TickNumber();
+      OnScreen(from);
+      OnScreen(to);
+      mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kBegan, from);
+      Tick();
+      for (int i = 1; i <= moves; ++i) {
+        mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kMoved,
+                           CV52::TPoint(from.x + (to.x - from.x) * i / moves, from.y + (to.y - from.y) * i / moves));
+        Tick();
+      }
+      mWorld.TouchScreen(CV52::TEvent::TTouchInfo::kEnded, to);
+      const int took = mWorld.TickNumber() - start;
+      if (mResult.shortestDragTicks < 0 || took < mResult.shortestDragTicks) mResult.shortestDragTicks = took;
+      Tick();
+      return;
+    }
     const bool tapped = level->OnGameTouchDown(from);
     if ((tapped && !level->mHeldGuest) || !level->SeatingHitTest(from)) {
       Tick();
@@ -328,6 +473,16 @@ class TPlayer {
     if (mWorld.Level() != level) return;
     level->OnSeatingTouchUp(to);
     Tick();
+  }
+
+  // Counts a touch outside the screen, which no person can give.
+  void OnScreen(const CV52::TPoint& p) {
+    CV52::TPoint size;
+    if (!mWorld.ScreenSize(&size)) return;
+    if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) {
+      ++mResult.touchesOffScreen;
+      Note("off the screen: " + At(p));
+    }
   }
 
   // --- seating ---
@@ -393,13 +548,16 @@ class TPlayer {
       if (!best) continue;
       CV52::TRect chair;
       best->GetChair(bestSeat)->GetChairRect(&chair);
-      const CV52::TPoint from = Centre(guest->GetTappingRect());
+      // A person takes the guest by its figure, where no other guest or
+      // balloon is over it.
+      const CV52::TPoint from = mOptions.screenTouches ? TapPoint(level, guest) : Centre(guest->GetTappingRect());
       // The chairs' zones overlap and the first one holding the point
       // wins: the right end of this chair's zone is its own.
       const CV52::TPoint to(chair.right + TUnit(20) - 1, (chair.top + chair.bottom) / 2);
-      DragFloor(level, from, to,
-                Name(level, guest) + " wish " + std::to_string(guest->mMatchType) + " to table " +
-                    std::to_string(best->mTableId) + " seat " + std::to_string(bestSeat));
+      const std::string what = Name(level, guest) + " wish " + std::to_string(guest->mMatchType) + " to table " +
+                               std::to_string(best->mTableId) + " seat " + std::to_string(bestSeat);
+      if (!Ready(what)) return true;
+      DragFloor(level, from, to, what);
       if (mWorld.Level() == level && guest->GetCurrentTable() == best && guest->GetSeatIndex() == bestSeat) {
         ++mResult.seatings;
         Note(Name(level, guest) + " seated");
@@ -425,7 +583,9 @@ class TPlayer {
     if (!planner || planner->HasCurrentDest() || !planner->GetQueue().empty()) return false;
     for (TWeddingGuest* guest : level->mGuests) {
       if (!guest || !HasProblem(guest) || guest->GetClick() > 0) continue;
-      TapFloor(level, TapPoint(level, guest), "planner to " + Name(level, guest));
+      const std::string what = "planner to " + Name(level, guest);
+      if (!Ready(what)) return true;
+      TapFloor(level, TapPoint(level, guest), what);
       return true;
     }
     return false;
@@ -495,6 +655,7 @@ class TPlayer {
       if (w && w->GetType() == TWeddingWaitress::kServer) server = w.get();
     if (!server) return false;
     if (level->mActiveWaitress.get() != server) {
+      if (!Ready("select the server")) return true;
       TapFloor(level, SpriteCentre(server), "select the server");
       return true;
     }
@@ -504,6 +665,7 @@ class TPlayer {
     if (server->mRightItem && server->mLeftItem) {
       // Both hands full and nobody wants either: the bin frees one.
       if (!level->mDishBin) return false;
+      if (!Ready("dish bin")) return true;
       TapFloor(level, SpriteCentre(level->mDishBin.get()), "dish bin");
       return true;
     }
@@ -516,12 +678,12 @@ class TPlayer {
   bool Deliver(TGameLevel* level, const TRequestItem& item) {
     const int kind = item.mObjectType;
     if (kind == TGameLevel::kItemGift) {
-      const int padX = CV52::THandheldPlatform::GetDevicePaddingX();
-      const int padY = CV52::THandheldPlatform::GetDevicePaddingY();
-      TapFloor(level, CV52::TPoint(TUnit(608) + padX, TUnit(64) + padY), "head table with a gift");
+      if (!Ready("head table with a gift")) return true;
+      TapFloor(level, HeadTablePoint(level), "head table with a gift");
       return true;
     }
     if (kind == TGameLevel::kItemSongList && level->mMusicTable) {
+      if (!Ready("dj table with a song list")) return true;
       CV52::TRect r;
       level->mMusicTable->GetAbsoluteRect(&r, -1);
       TapFloor(level, Centre(r), "dj table with a song list");
@@ -533,8 +695,24 @@ class TPlayer {
     if (need < 0) return false;
     TWeddingGuest* guest = MostUrgent(level, need);
     if (!guest) return false;
-    TapFloor(level, TapPoint(level, guest), "serve " + Name(level, guest) + " need " + std::to_string(need));
+    const std::string what = "serve " + Name(level, guest) + " need " + std::to_string(need);
+    if (!Ready(what)) return true;
+    TapFloor(level, TapPoint(level, guest), what);
     return true;
+  }
+
+  // Where the head table takes a tap: a script taps above its middle; a
+  // person taps the table where it is drawn, inside the place that takes
+  // the tap (136 units from the left of the floor, 144 wide, 128 down).
+  CV52::TPoint HeadTablePoint(TGameLevel* level) const {
+    const int padX = CV52::THandheldPlatform::GetDevicePaddingX();
+    const int padY = CV52::THandheldPlatform::GetDevicePaddingY();
+    if (!mOptions.screenTouches) return CV52::TPoint(TUnit(608) + padX, TUnit(64) + padY);
+    CV52::TRect drawn;
+    level->GetScoreTable().GetSpriteRect(&drawn, -1);
+    const int left = std::max<int>(drawn.left, TUnit(536) + padX), right = std::min<int>(drawn.right, TUnit(680) + padX);
+    const int top = std::max<int>(drawn.top, padY), bottom = std::min<int>(drawn.bottom, TUnit(128) + padY);
+    return CV52::TPoint((left + right) / 2, (top + bottom) / 2);
   }
 
   // One errand for the guest with the least patience the server can help
@@ -553,31 +731,54 @@ class TPlayer {
         TFoodItem* stack = level->mItemTable->mFoodItems[static_cast<size_t>(course)].get();
         if (!stack || stack->mPlatesReady - stack->mClaimed < 1 || stack->mClaimed >= 2) continue;
         const int claimed = stack->mClaimed;
+        if (!Ready("counter course " + std::to_string(course) + " for " + Name(level, guest))) return true;
         TapFloor(level, StackPoint(level, course), "counter course " + std::to_string(course));
         if (mWorld.Level() != level) return true;
         if (stack->mClaimed <= claimed) {
           Note("claim refused");
           return true;
         }
-        TapFloor(level, TapPoint(level, guest), "serve " + Name(level, guest) + " need " + std::to_string(need));
+        ServeNext(level, guest, need);
         return true;
       }
       if (need == TWeddingGuest::kNeedGift || need == TWeddingGuest::kNeedMusic) {
-        TapFloor(level, TapPoint(level, guest), "fetch from " + Name(level, guest) + " need " + std::to_string(need));
+        const std::string what = "fetch from " + Name(level, guest) + " need " + std::to_string(need);
+        if (!Ready(what)) return true;
+        TapFloor(level, TapPoint(level, guest), what);
         return true;
       }
       if (need == TWeddingGuest::kNeedDrink && level->mWineTable && level->mUseWineTable) {
+        if (!Ready("wine table for " + Name(level, guest))) return true;
         TapFloor(level, SpriteCentre(level->mWineTable.get()), "wine table");
         if (mWorld.Level() != level) return true;
-        TapFloor(level, TapPoint(level, guest), "serve " + Name(level, guest) + " need " + std::to_string(need));
+        ServeNext(level, guest, need);
         return true;
       }
     }
     return false;
   }
 
+  // The guest tapped after its plate or glass: at once for a script, as
+  // the next action at a person's pace.
+  void ServeNext(TGameLevel* level, TWeddingGuest* guest, int need) {
+    if (Paced()) {
+      mFollowUp = guest;
+      mFollowUpNeed = need;
+      return;
+    }
+    TapFloor(level, TapPoint(level, guest), "serve " + Name(level, guest) + " need " + std::to_string(need));
+  }
+
   TScriptWorld& mWorld;
   SScriptOptions mOptions;
+  // A person's pace: the action in view and since when, the start of the
+  // last action, the guest to serve next.
+  std::string mPending;
+  int mPendingSince = 0;
+  int mLastActionTick = -1;
+  TWeddingGuest* mFollowUp = nullptr;
+  int mFollowUpNeed = -1;
+  const TGameLevel* mScoredLevel = nullptr;
   SScriptedRunResult mResult;
   int mFirstTick = 0;
   std::string mWaitingFor = "the first step";
