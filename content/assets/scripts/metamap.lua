@@ -23,10 +23,10 @@ MakeDialog {
   MetaMap { name = "map", x = 0, y = 0, w = screenWidth, h = screenHeight,
     Text { name = "txtLevelsCaption", x = 20, y = 4, w = countWidth, h = 30, label = "metamap_levels_caption",
            font = { "__DEFAULT", 22, Color(60, 40, 90) } },
-    Text { name = "txtLevelsCompleted", x = 20, y = 32, w = countWidth, h = 40, label = "",
+    Text { name = "txtLevelsCompleted", x = 20, y = 34, w = countWidth, h = 40, label = "",
            font = { "__DEFAULT", 28, Color(60, 40, 90) } },
     Text { name = "txtVenuesCaption", x = screenWidth - 20 - countWidth, y = 4, w = countWidth, h = 30,
            label = "metamap_venues_caption", font = { "__DEFAULT", 22, Color(60, 40, 90) } },
-    Text { name = "txtVenuesCompleted", x = screenWidth - 20 - countWidth, y = 32, w = countWidth, h = 40,
+    Text { name = "txtVenuesCompleted", x = screenWidth - 20 - countWidth, y = 34, w = countWidth, h = 40,
            label = "", font = { "__DEFAULT", 28, Color(60, 40, 90) } } },
 }
