@@ -33,12 +33,13 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     objects/lastguest              240 x 60   8c5a28 box   LAST
     objects/champagneglass          16 x 32   fff0a0 box   CG
     images/lovepotion               32 x 48   b400ff box   LP
-    tables/table_blue              120 x 120  2850c8 disc  BLUE
-    tables/table_red               120 x 120  c82828 disc  RED
+    tables/table_blue              240 x 120  2850c8 disc  BLUE  (a table of four seats; its
+    tables/table_blue_2            140 x 120  2850c8 disc  BLUE   width makes the row of chairs even)
+    tables/table_red               240 x 120  c82828 disc  RED
     tables/mark_blue                32 x 32   5078ff disc  MB
     tables/mark_red                 32 x 32   ff5050 disc  MR
-    tables/chair                    32 x 32   8c6e50 box   CH
-    tables/chair_upgrade            32 x 32   dcb43c box   CU
+    tables/chair                    36 x 40   8c6e50 box   CH
+    tables/chair_upgrade            36 x 40   dcb43c box   CU
     tables/dishbin                  80 x 60   646464 box   BIN
     tables/winetable                80 x 100  781e3c box   WINE
     tables/briseltable             120 x 60   b4a08c box   PT
@@ -201,7 +202,8 @@ The main menu (write_main_menu): its screen script scripts/mainmenu.lua,
 the screen flow scripts/mainloop.lua that opens it (the engine's own shell,
 which has no main menu, gets the earlier first screen), its blink
 animation, the sparkle effect, the two music tracks and its texts:
-    mainmenu/mainmenu_blink        animation, 4  96 x 48  fff0a0 and ffc8f0 box  1..4
+    mainmenu/mainmenu_blink        animation, 4  40 x 14  e8b898 and e0ac8a box  1..4  (the map
+                                   heroine's eyelids, registered on her eyes: write_map_blink)
     images/mainmenu_background    1136 x 640  b9dea0 box   (a garden with a rose arch)
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
@@ -292,12 +294,13 @@ TEXTURES = [
     ("objects/lastguest", 240, 60, 0x8C5A28, "box", "LAST"),
     ("objects/champagneglass", 16, 32, 0xFFF0A0, "box", "CG"),
     ("images/lovepotion", 32, 48, 0xB400FF, "box", "LP"),
-    ("tables/table_blue", 120, 120, 0x2850C8, "disc", "BLUE"),
-    ("tables/table_red", 120, 120, 0xC82828, "disc", "RED"),
+    ("tables/table_blue", sample_pictures.table_width(4), sample_pictures.TABLE_HEIGHT, 0x2850C8, "disc", "BLUE"),
+    ("tables/table_blue_2", sample_pictures.table_width(2), sample_pictures.TABLE_HEIGHT, 0x2850C8, "disc", "BLUE"),
+    ("tables/table_red", sample_pictures.table_width(4), sample_pictures.TABLE_HEIGHT, 0xC82828, "disc", "RED"),
     ("tables/mark_blue", 32, 32, 0x5078FF, "disc", "MB"),
     ("tables/mark_red", 32, 32, 0xFF5050, "disc", "MR"),
-    ("tables/chair", 32, 32, 0x8C6E50, "box", "CH"),
-    ("tables/chair_upgrade", 32, 32, 0xDCB43C, "box", "CU"),
+    ("tables/chair", sample_pictures.TABLE_CHAIR_W, sample_pictures.TABLE_CHAIR_H, 0x8C6E50, "box", "CH"),
+    ("tables/chair_upgrade", sample_pictures.TABLE_CHAIR_W, sample_pictures.TABLE_CHAIR_H, 0xDCB43C, "box", "CU"),
     ("tables/dishbin", 80, 60, 0x646464, "box", "BIN"),
     ("tables/winetable", 80, 100, 0x781E3C, "box", "WINE"),
     ("tables/briseltable", 120, 60, 0xB4A08C, "box", "PT"),
@@ -1061,27 +1064,34 @@ def write_outro(root):
 
 # The venue map and the level choice: fifteen venue cakes, each of a colour
 # no other picture has, so a test reads back which venue stands where; the
-# name banner, the heroine (her blink is the main menu's); the level choice's plate, grey and
-# colour cakes, lit and unlit stars and the expert icon; the map's own
-# backdrop (the country the venues lie in); the reveal's effect script, the
-# fireworks and the click, and the venue titles.
+# name banner, as wide as the longest title with its outline and a margin
+# and narrower than the cakes stand apart (the map's script); the heroine's
+# portrait (her blink is the main menu's); the level choice's plate, grey cake,
+# the plaque its number is written on, lit and unlit stars and the expert
+# icon; the map's own backdrop (the country the venues lie in); the reveal's
+# effect script, the fireworks and the click, the venue titles and the
+# captions of the map's two counts.
 VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x962D0A, 0x0A962D, 0x2D0A96,
                  0x96960A, 0xF08C00, 0x00F08C, 0x8C00F0, 0x5A5A5A, 0xF0A0B4]
 VENUE_MAP_TEXTURES = [
-    ("metamapslide/venue_name_banner", 300, 60, 0xFAF0DC, "box", "BAN"),
+    ("metamapslide/venue_name_banner", 230, sample_pictures.VENUE_BANNER_RIBBON[1], 0xFAF0DC, "box", "BAN"),
     ("metamapslide/cake_plate", 120, 40, 0xDCDCE6, "box", "PL"),
     ("metamapslide/cake_gray", 80, 80, 0xB4B4B4, "box", "CK"),
-    ("metamapslide/cake_color", 40, 20, 0xFFFFFF, "box", ""),
+    ("metamapslide/cake_color", 44, 28, 0xFFF8EC, "box", ""),
     ("metamapslide/level_star_on", 24, 24, 0xFFD200, "box", ""),
     ("metamapslide/level_star_off", 24, 24, 0x3C3C50, "box", ""),
     ("metamapslide/metamap_expertgoal_icon", 24, 24, 0xFF32FF, "disc", "EX"),
-    ("mainmenu/brisel", 160, 280, 0x40C0A0, "box", "BR"),
+    ("mainmenu/brisel", sample_pictures.MAP_PORTRAIT_SIZE[0], sample_pictures.MAP_PORTRAIT_SIZE[1], 0x40C0A0, "box",
+     "BR"),
     ("metamapslide/background", 1136, 640, 0xB4DC96, "box", ""),
 ]
 VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
-VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game.")]
+VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game."),
+               ("metamap_levels_caption", "Expert goals here"), ("metamap_venues_caption", "Venues open")]
+# The titles are short: the map's banners hold a title of about 200 pixels
+# at the title's size, and the cakes stand 260 apart.
 VENUE_TITLES = [("NonshoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(1, 6)] + \
-    [("shoppingVenueTitle%d" % v, "Shop venue %d" % v) for v in range(6, 16)]
+    [("shoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(6, 16)]
 VENUE_RELEASED_FX = """-- A venue revealed on the map: a flash at the venue, stars and a spark.
 sfx_list = {
   { type = "sprite", position = "fromgame", texture_name = "fx/flash", start_scale = 1, end_scale = 4,
@@ -1092,6 +1102,29 @@ sfx_list = {
     duration = 1.0, fadeout_point = 0.5 },
 }
 """
+
+
+# Where the map stands its heroine's picture (its middle) and her blink (the
+# blink's registration point), in device pixels of the 1136 x 640 screen:
+# the map's own numbers. The blink's frames are her two eyelids; their
+# registration puts them on the portrait's eyes.
+MAP_HEROINE_AT = (138, 468)
+MAP_BLINK_AT = (82, 290)
+MAP_BLINK_SIZE = (40, 14)
+
+
+def map_blink_registration():
+    pw, ph = sample_pictures.MAP_PORTRAIT_SIZE
+    ex, ey = sample_pictures.MAP_PORTRAIT_EYES
+    eyes = (MAP_HEROINE_AT[0] - pw // 2 + ex, MAP_HEROINE_AT[1] - ph // 2 + ey)
+    fw, fh = MAP_BLINK_SIZE
+    return (MAP_BLINK_AT[0] - eyes[0] + fw // 2, MAP_BLINK_AT[1] - eyes[1] + fh // 2)
+
+
+def write_map_blink(root):
+    fw, fh = MAP_BLINK_SIZE
+    write_animation(root, "mainmenu/mainmenu_blink", 4, fw, fh, [0xE8B898, 0xE0AC8A], "box",
+                    reg=map_blink_registration())
 
 
 def write_venue_map(root):
@@ -1256,7 +1289,7 @@ def write_main_menu(root):
         f.write(MAIN_LOOP)
     with open(os.path.join(root, "fx/fx_ui_sparkle.lua"), "w") as f:
         f.write(SPARKLE_EFFECT)
-    write_animation(root, "mainmenu/mainmenu_blink", 4, 96, 48, [0xFFF0A0, 0xFFC8F0], "box")
+    write_map_blink(root)
     write_png(os.path.join(root, "images/mainmenu_background.png"), shape(1136, 640, 0xB9DEA0, "box", ""))
     first = len(SOUNDS) + len(MUSIC) + len(CHARACTER_SOUNDS) + len(COUPLE_SOUNDS)
     for i, name in enumerate(MAIN_MENU_MUSIC):

@@ -558,26 +558,61 @@ def course(p, cx, cy, rx, ry, colour, kind):
         p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, colour, edge, lw)
 
 
-def round_table(p, s, frame, name):
-    """A round guest table seen from above and in front: the cloth of the
-    table's colour, its skirt falling in folds, four place settings and a
-    posy in the middle at the back."""
+# A guest table's chairs stand in a row along its back edge, as the level
+# places them: the first TABLE_MARGIN pixels in from the left, then one every
+# (width - TABLE_MARGIN) / seats - 2 pixels (whole pixels), each with its feet
+# 4 pixels below the table's top. A table picture is as wide as makes that
+# row even, TABLE_MARGIN in from either end for chairs TABLE_CHAIR_W wide,
+# and the back edge of its top runs along the picture's top, where the
+# chairs' feet stand behind it. "tables/table_<colour>" seats four,
+# "tables/table_<colour>_<n>" seats n.
+TABLE_CHAIR_W, TABLE_CHAIR_H = 36, 40
+TABLE_MARGIN = 24
+TABLE_HEIGHT = 120
+
+
+def table_seats(name):
+    tail = name.rsplit("_", 1)[-1]
+    return int(tail) if tail.isdigit() else 4
+
+
+def table_width(seats):
+    """The width whose row of `seats` chairs keeps TABLE_MARGIN free at both
+    ends."""
+    return seats * (50 - 2 * seats + TABLE_CHAIR_W) - TABLE_MARGIN * (seats - 1)
+
+
+def seat_centres(width, seats):
+    """The middles of the chairs the level stands along a table this wide."""
+    spacing = (width - TABLE_MARGIN) // seats - 2
+    return [TABLE_MARGIN + k * spacing + TABLE_CHAIR_W / 2.0 for k in range(seats)]
+
+
+def guest_table(p, s, frame, name):
+    """A guest table seen from the front with its chairs behind it: a top
+    with rounded ends whose back edge is the picture's top, covered by a
+    cloth of the table's colour that falls in folds to the floor, a place
+    laid at the back in front of each chair and a posy between them."""
     w, h = s.w, s.h
+    seats = table_seats(name)
     skirt = darker(s.rgb, 0.25)
-    p.rect(w * 0.06, h * 0.45, w * 0.94, h * 0.92, skirt, radius=w * 0.1)
-    for k in range(7):
-        x = w * (0.14 + 0.12 * k)
-        p.line([(x, h * 0.62), (x, h * 0.9)], darker(s.rgb, 0.4), max(0.6, w * 0.012))
-    p.ellipse(w * 0.02, h * 0.14, w * 0.98, h * 0.8, darker(s.rgb, 0.45))
-    p.ellipse(w * 0.035, h * 0.155, w * 0.965, h * 0.785, s.rgb)
-    # Four places at the rim: left, right, back and front.
-    for px, py in ((0.18, 0.47), (0.82, 0.47), (0.5, 0.25), (0.5, 0.69)):
-        plate(p, w * px, h * py, w * 0.085, h * 0.05)
-        p.line([(w * px + w * 0.1, h * py - h * 0.03), (w * px + w * 0.1, h * py + h * 0.03)], SILVER, 1.0)
+    p.rect(w * 0.015, h * 0.36, w * 0.985, h * 0.97, skirt, darker(s.rgb, 0.45), 1.0, radius=h * 0.12)
+    for k in range(1, 2 * seats + 1):
+        x = w * (0.015 + 0.97 * k / (2 * seats + 1))
+        p.line([(x, h * 0.7), (x, h * 0.94)], darker(s.rgb, 0.4), max(0.6, w * 0.006))
+    top = h * 0.66
+    p.rect(0, 0, w, top, darker(s.rgb, 0.45), radius=top * 0.45)
+    p.rect(1.2, 1.2, w - 1.2, top - 1.2, s.rgb, radius=top * 0.45 - 1.2)
+    # A place at the back in front of each chair: a plate, a fork and a knife.
+    for x in seat_centres(w, seats):
+        plate(p, x, h * 0.15, TABLE_CHAIR_W * 0.3, h * 0.065)
+        for side in (-1, 1):
+            p.line([(x + side * TABLE_CHAIR_W * 0.42, h * 0.09), (x + side * TABLE_CHAIR_W * 0.42, h * 0.22)],
+                   SILVER, 1.0)
     # The posy behind the middle, the middle itself left as cloth.
     for k, c in enumerate((0xFF6E96, 0xFFFFFF, 0xFFC83C, 0xFF6E96, 0xC83C78)):
         a = math.pi * (1.0 + k * 0.25)
-        p.circle(w * 0.5 + math.cos(a) * w * 0.06, h * 0.36 + math.sin(a) * h * 0.03 - h * 0.0, w * 0.03, c)
+        p.circle(w * 0.5 + math.cos(a) * 7, h * 0.33 + math.sin(a) * 3, 4, c)
 
 
 def table_mark(p, s, frame, name):
@@ -1250,6 +1285,46 @@ def venue_cake(p, s, frame, name):
             p.line([(w * a + 4, h * y1 - 6), (w * b - 4, h * y1 - 6)], lighter(c, 0.5), 3)
 
 
+# The heroine on the venue map: a portrait in an oval gilt frame at the top
+# left of its picture, the rest of the picture clear. The map centres the
+# picture on a point of its own and draws her blink at another, so
+# tools/make-sample-level.py sizes the picture and registers the blink by
+# these numbers: the frame (left, top, right, bottom) and the middle between
+# her eyes, in the picture.
+MAP_PORTRAIT_SIZE = (232, 472)
+MAP_PORTRAIT_FRAME = (8, 0, 112, 160)
+MAP_PORTRAIT_HEAD = (60, 52, 44)  # the head's middle, its height and width
+MAP_PORTRAIT_EYES = (60, 62)
+
+
+def clip_ellipse(p, x0, y0, x1, y1):
+    """Clears what was drawn outside the ellipse."""
+    mask = Image.new("L", p.image.size, 0)
+    ImageDraw.Draw(mask).ellipse(Pen._box(x0, y0, x1, y1), fill=255)
+    p.image = Image.composite(p.image, Image.new("RGBA", p.image.size, (0, 0, 0, 0)), mask)
+    p.draw = ImageDraw.Draw(p.image)
+
+
+def map_portrait(p, s, frame, name):
+    """Her head and shoulders over a cream ground in the frame: her jacket
+    of her colour, the pink scarf, dark hair in a bun, eyes open (the blink
+    closes them)."""
+    x0, y0, x1, y1 = MAP_PORTRAIT_FRAME
+    cx, hh, hw = MAP_PORTRAIT_HEAD
+    top = MAP_PORTRAIT_EYES[1] - hh * 0.53
+    p.ellipse(x0, y0, x1, y1, 0xFFF6E6)
+    p.rect(x0, y1 - 50, x1, y1, 0xE6F0F8)
+    shoulders = top + hh * 1.05
+    p.ellipse(cx - 56, shoulders, cx + 56, y1 + 70, s.rgb, darker(s.rgb, 0.4), 1.2)
+    p.rect(cx - 7, top + hh * 0.8, cx + 7, shoulders + 8, SKINS[0])
+    p.poly([(cx - 22, shoulders + 2), (cx + 22, shoulders + 2), (cx, shoulders + 26)], 0xFF8CB4, darker(0xFF8CB4, 0.3),
+           1.0)
+    head(p, cx, top, hw, hh, SKINS[0], 0x3C2414, style="bun", mouth="smile")
+    clip_ellipse(p, x0, y0, x1, y1)
+    p.ellipse(x0, y0, x1, y1, None, 0xC8A040, 5.0)
+    p.ellipse(x0 + 2.5, y0 + 2.5, x1 - 2.5, y1 - 2.5, None, 0xFFE08A, 1.5)
+
+
 def gray_cake(p, s, frame, name):
     """A level's cake on the level choice, grey until tinted: its bottom
     tier is the picture's whole width."""
@@ -1278,6 +1353,32 @@ def banner(p, s, frame, name):
     p.poly([(0, h * 0.25), (w * 0.14, h * 0.25), (w * 0.14, h * 0.95), (0, h * 0.95), (w * 0.05, h * 0.6)], fold)
     p.poly([(w, h * 0.25), (w * 0.86, h * 0.25), (w * 0.86, h * 0.95), (w, h * 0.95), (w * 0.95, h * 0.6)], fold)
     p.rect(w * 0.08, h * 0.05, w * 0.92, h * 0.8, s.rgb, 0xD2B46E, 2, radius=4)
+
+
+# The venue's name banner on the map: the map stands the picture's middle
+# 194 pixels below its cake's middle and the middle of the venue's title
+# about 30 pixels lower still, so the ribbon fills the picture's lower rows,
+# under the title, and the rows above it stay clear.
+VENUE_BANNER_RIBBON = (58, 112)  # the ribbon's top and bottom row
+
+
+def venue_banner(p, s, frame, name):
+    """A ribbon as wide as the picture with short folded ends and a face
+    of the key colour under the title."""
+    w = s.w
+    y0, y1 = VENUE_BANNER_RIBBON
+    hh = y1 - y0
+    fold = darker(s.rgb, 0.25)
+    p.poly([(0, y0 + hh * 0.2), (w * 0.06, y0 + hh * 0.2), (w * 0.06, y1), (0, y1), (w * 0.025, y0 + hh * 0.6)], fold)
+    p.poly([(w, y0 + hh * 0.2), (w * 0.94, y0 + hh * 0.2), (w * 0.94, y1), (w, y1), (w * 0.975, y0 + hh * 0.6)], fold)
+    p.rect(w * 0.04, y0, w * 0.96, y1 - hh * 0.12, s.rgb, 0xD2B46E, 2, radius=6)
+
+
+def cake_plaque(p, s, frame, name):
+    """The plaque on a level's cake, where the level choice writes the
+    level's number: cream with a gold edge."""
+    w, h = s.w, s.h
+    p.ellipse(0.5, 0.5, w - 0.5, h - 0.5, s.rgb, 0xC8A040, 2.0)
 
 
 def star_picture(p, s, frame, name):
@@ -1789,7 +1890,7 @@ DRAWINGS = [
     ("characters/pemma/*", draw_server),
     ("characters/brisel/*", draw_planner),
     ("ui/loading_brisel", draw_planner),
-    ("mainmenu/brisel", draw_planner),
+    ("mainmenu/brisel", map_portrait),
     ("ui/wedding_planning/brisel_weddingplanning", draw_planner),
     ("ui/outro/brisel_*", draw_outro_portrait),
     ("ui/outro/pemma_talk", draw_outro_portrait),
@@ -1801,7 +1902,7 @@ DRAWINGS = [
     ("characters/dj/dj_idle", draw_dj),
     ("characters/dj/djconsole", console),
     ("ui/down", stage),
-    ("tables/table_*", round_table),
+    ("tables/table_*", guest_table),
     ("tables/mark_*", table_mark),
     ("tables/chair", chair),
     ("tables/chair_upgrade", chair),
@@ -1846,7 +1947,8 @@ DRAWINGS = [
     ("metamapslide/metamap_cake_venue*", venue_cake),
     ("metamapslide/cake_gray", gray_cake),
     ("metamapslide/cake_plate", cake_stand),
-    ("metamapslide/venue_name_banner", banner),
+    ("metamapslide/venue_name_banner", venue_banner),
+    ("metamapslide/cake_color", cake_plaque),
     ("metamapslide/level_star_*", star_picture),
     ("metamapslide/metamap_expertgoal_icon", medal),
     ("fx/flash", flash_icon),

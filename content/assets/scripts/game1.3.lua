@@ -80,11 +80,11 @@ end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 280, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 540, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue_2",
       markImage = "tables/mark_blue", color = "Blue" },
   },
   guestList = {

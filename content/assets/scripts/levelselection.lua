@@ -28,7 +28,19 @@ local screenWidth = kDeviceScreenWidth or 1136
 local screenHeight = kDeviceScreenHeight or 640
 if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
-MakeDialog {
+-- Each cake carries its level's number on the plaque over its middle: the
+-- choice stands level i's cake at kPositionCake[i] moved by its margin of
+-- 81 and 51 design units, and the number's window is centred there, drawn
+-- over the cakes. White with a dark outline, it reads on an open cake's
+-- cream plaque and on the darkened plaque of a level not yet reached.
+local unit = kDeviceScale or 1
+local function Units(n)
+  local pixels = n * unit + 0.5
+  return pixels - pixels % 1
+end
+local numberWidth, numberHeight = 44, 28
+
+local dialog = {
   name = "LevelSelectionDialog",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
   ChooseWedding { name = "levels", x = 0, y = 0, w = screenWidth, h = screenHeight },
@@ -38,3 +50,11 @@ MakeDialog {
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
                   font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
 }
+for level, at in ipairs(kPositionCake) do
+  table.insert(dialog, Text { name = "number" .. level,
+    x = at.x + Units(81) - numberWidth / 2, y = at.y + Units(51) - numberHeight / 2,
+    w = numberWidth, h = numberHeight,
+    label = '#<outline color="3C2814" size="2">' .. level .. '</outline>',
+    font = { "__DEFAULT", 22, Color(255, 255, 255) } })
+end
+MakeDialog(dialog)

@@ -1,8 +1,10 @@
 -- The venue map: the fifteen venues as a strip of cakes the player drags,
--- over the backdrop, with the two progress texts. The strip's layout is in
--- device pixels: the anchor (the venue a tap enters stands there) at the
--- middle of the screen, the cakes a little above the middle and 260 pixels
--- apart.
+-- over the backdrop, with the two progress counts and their captions. The
+-- strip's layout is in device pixels: the anchor (the venue a tap enters
+-- stands there) at the middle of the screen, the cakes a little above the
+-- middle and 260 pixels apart, so that the name banners (230 wide) stand
+-- clear of each other and the heroine's portrait at the top left stays
+-- clear of the neighbour on the left and above every banner.
 -- The device's numbers are its portrait ones: the screen lies across.
 local screenWidth = kDeviceScreenWidth or 1136
 local screenHeight = kDeviceScreenHeight or 640
@@ -11,12 +13,20 @@ kMetamapSlotCakeX = screenWidth / 2 - (screenWidth / 2) % 1
 kMetamapSlotCakeY = screenHeight * 0.42 - (screenHeight * 0.42) % 1
 kMetamapSpaceCakes = 260
 
+-- The counts stand in the top band, which takes no touches: the venue's
+-- levels whose expert goal was reached on the left, the venues opened on
+-- the right, each under the caption that says what it counts.
+local countWidth = 300
 MakeDialog {
   name = "metamap_window",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "metamapslide/background" },
   MetaMap { name = "map", x = 0, y = 0, w = screenWidth, h = screenHeight,
-    Text { name = "txtLevelsCompleted", x = 20, y = 10, w = 160, h = 50, label = "",
-           font = { "__DEFAULT", 28, Color(255, 255, 255) } },
-    Text { name = "txtVenuesCompleted", x = screenWidth - 180, y = 10, w = 160, h = 50, label = "",
-           font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    Text { name = "txtLevelsCaption", x = 20, y = 4, w = countWidth, h = 30, label = "metamap_levels_caption",
+           font = { "__DEFAULT", 22, Color(60, 40, 90) } },
+    Text { name = "txtLevelsCompleted", x = 20, y = 34, w = countWidth, h = 40, label = "",
+           font = { "__DEFAULT", 28, Color(60, 40, 90) } },
+    Text { name = "txtVenuesCaption", x = screenWidth - 20 - countWidth, y = 4, w = countWidth, h = 30,
+           label = "metamap_venues_caption", font = { "__DEFAULT", 22, Color(60, 40, 90) } },
+    Text { name = "txtVenuesCompleted", x = screenWidth - 20 - countWidth, y = 34, w = countWidth, h = 40,
+           label = "", font = { "__DEFAULT", 28, Color(60, 40, 90) } } },
 }

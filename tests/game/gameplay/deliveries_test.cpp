@@ -197,10 +197,14 @@ TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
   guests[1]->mCakeCount = 1;
   guests[0]->mCakeCount = 0;
   const int done = level->mGuestsDone;
+  // The tick the first guest got her cake: the server then still walks
+  // to the second guest, as far as their chairs stand apart.
+  int firstServed = -1;
   for (TWeddingGuest* guest : guests) {
     Want(level, guest, TWeddingGuest::kNeedCake);
     Hold(server, TGameLevel::kItemCake, 0, level);
     ASSERT_TRUE(TapGuest(level, guest));
+    if (firstServed < 0) firstServed = mTick;
   }
   EXPECT_EQ(level->mGuestsDone, done + 1) << "only the first guest is finished";
   EXPECT_EQ(guests[0]->GetCurrentNeed(), TWeddingGuest::kNeedWaitToDance);
@@ -208,15 +212,10 @@ TEST_F(Deliveries, TheLastCourseSendsAGuestToDanceUnlessACakeServingIsDue) {
   // Set to 5000 ms on arrival; the guest's own tick may have run since.
   EXPECT_GE(guests[1]->mNeedTimer, 5000 - LevelHarness::kTickMs);
   EXPECT_LE(guests[1]->mNeedTimer, 5000);
-  // The first guest dances 5000 ms after the cake, not before.
-  int ticks = 0;
-  ASSERT_TRUE(TickUntil(
-      [&] {
-        ++ticks;
-        return guests[0]->GetCurrentAction() == TWeddingGuest::kActionDancing;
-      },
-      400));
-  EXPECT_GE(ticks * LevelHarness::kTickMs, 5000 - 2 * LevelHarness::kTickMs);
+  // The first guest dances 5000 ms after her cake, not before.
+  ASSERT_TRUE(
+      TickUntil([&] { return guests[0]->GetCurrentAction() == TWeddingGuest::kActionDancing; }, 400));
+  EXPECT_GE((mTick - firstServed) * LevelHarness::kTickMs, 5000 - 2 * LevelHarness::kTickMs);
   EXPECT_NE(guests[1]->GetCurrentAction(), TWeddingGuest::kActionDancing);
 }
 

@@ -86,8 +86,8 @@ void ExpectSampleFloor(TGameLevel* level) {
     const char* mark;
     bool blue;
   };
-  const Table tables[] = {{300, 330, "tables/table_blue", "tables/mark_blue", true},
-                          {560, 330, "tables/table_red", "tables/mark_red", false}};
+  const Table tables[] = {{280, 330, "tables/table_blue", "tables/mark_blue", true},
+                          {540, 330, "tables/table_red", "tables/mark_red", false}};
   std::vector<TRect> obstacles;
   // The head table's first: it is set up before the guest tables.
   TRect head;

@@ -135,7 +135,7 @@ class SampleEffectsRun : public leveltest::LevelPlayTest {
     struct SCase {
       int x, y;  // the table's top-left corner, in design units past the padding
     };
-    const SCase cases[] = {{120, 300}, {420, 420}, {760, 260}};
+    const SCase cases[] = {{120, 300}, {420, 540}, {760, 260}};
     for (const SCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "table at (" << c.x << ", " << c.y << ")");
       table.SetSpritePos(static_cast<float>(leveltest::X(c.x)), static_cast<float>(leveltest::Y(c.y)), 0);
