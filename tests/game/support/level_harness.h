@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gameluaglobals.h"
 #include "app/settings.h"
 #include "core/assembly.h"
 #include "core/bootstrapper.h"
@@ -289,6 +290,10 @@ class LevelHarness : public ::testing::Test {
     // that ends opens it.
     TOutroWindow::RegisterWindowType();
     ASSERT_TRUE(mScript->AddWindowType(str(TOutroWindow::kWindowTypeName), TOutroWindow::ClassId()));
+    // The game's own Lua globals, as the game's start registers them: the
+    // screens' scripts call them (the pause menu's way back to the main
+    // menu closes the screens over it with PopTopModal).
+    RegisterGameLuaGlobals();
     mScreen = new TScreen();
     mWm->SetScreen(mScreen);
     mScreen->SetWindowSize(static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
