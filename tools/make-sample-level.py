@@ -1151,7 +1151,39 @@ MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the mod
 -- lead to the later screens: the venue map (through the name entry while
 -- there is no profile), the first sample level (venue 1, level 1) as the
 -- front end opens a level (the venue and the level, counted from 0, in the
--- settings, then the level's screen), the profile choice and the options.
+-- settings, then the level's screen), the name entry for a new profile, the
+-- profile choice and the options.
+
+-- The profile choice shows at most this many profiles: no more are made.
+local kMaxProfiles = 5
+
+-- The menu's part of the profiles: the greeting (and "changeplayer") and
+-- "newplayer" while another profile fits, as the profile choice offers its
+-- own (a button out of sight takes no tap). Run once the menu is built and
+-- whenever a screen that can make, rename, choose or delete a profile
+-- closes.
+local function ShowProfiles()
+  SetWelcomeName()
+  SetWindowVisible("newplayer", GetNumUsers() < kMaxProfiles)
+end
+
+-- Closes every screen over the menu, however deep they stand: a level's
+-- pause menu comes back here this way whichever way the level was reached
+-- (straight from here, through the map, or after a comic the story showed
+-- over a finished level). It stops when nothing more closes.
+local menuDepth = GetWindowDepth()
+function ReturnToMainMenu()
+  local depth = GetWindowDepth()
+  while depth > menuDepth do
+    PopTopModal()
+    local now = GetWindowDepth()
+    if now >= depth then
+      return
+    end
+    depth = now
+  end
+end
+
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
@@ -1172,7 +1204,7 @@ MakeDialog {
                  if DoModal("scripts/entername.lua") ~= true then
                    return
                  end
-                 SetWelcomeName()
+                 ShowProfiles()
                end
                DoModal("scripts/metamap.lua")
              end,
@@ -1189,10 +1221,12 @@ MakeDialog {
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
     Button { name = "newplayer", x = kCenter, y = 290,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             -- The name entry makes the profile under the typed name and
+             -- makes it the current one.
              command = function()
-               CreateNewUser("Player " .. (GetNumUsers() + 1))
-               SetCurrentUser(GetNumUsers() - 1)
-               SetWelcomeName()
+               gEnterNameRename = nil
+               DoModal("scripts/entername.lua")
+               ShowProfiles()
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "newplayer",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
@@ -1200,7 +1234,7 @@ MakeDialog {
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function()
                DoModal("scripts/chooseplayer.lua")
-               SetWelcomeName()
+               ShowProfiles()
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
@@ -1233,6 +1267,7 @@ MakeDialog {
 }
 SetWindowVisible("welcome1", false)
 SetWindowVisible("welcome2", false)
+ShowProfiles()
 '''
 
 MAIN_LOOP = r'''-- The sample content's screen flow, written by tools/make-sample-level.py

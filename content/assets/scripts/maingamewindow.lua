@@ -5,13 +5,20 @@
 -- "maingamewindow": the ballroom's floor ("images/floor") under everything,
 -- the level window ("GameWindow") over the whole screen and the HUD beside
 -- it. The level shows and hides the HUD windows by name.
--- It is opened with DoModal, whose modal has the screen's size, so the level
--- window covers the screen. The level draws its floor's furniture and
--- figures only, not a floor picture: the floor under it is what covers the
--- screen it was opened over (an opaque picture of the whole screen, so the
--- screens below are not drawn at all), whose buttons would show through
--- otherwise.
+-- It is opened with DoModal (from the main menu), whose modal has the
+-- screen's size, or put in place of the level's introduction (SwapToModal),
+-- on a modal of no size: the level window is given the device's screen
+-- size, so it covers the screen either way. The level draws its floor's
+-- furniture and figures only, not a floor picture: the floor under it is
+-- what covers the screen it was opened over (an opaque picture of the whole
+-- screen, so the screens below are not drawn at all), whose buttons would
+-- show through otherwise.
 local venue, level = GetCurrentVenue(), GetCurrentLevel()
+-- The device's numbers are its portrait ones: the screen lies across. A
+-- host that gives no numbers opens the level with DoModal only: there the
+-- level window takes its modal's size.
+local screenWidth, screenHeight = kDeviceScreenWidth or kMax, kDeviceScreenHeight or kMax
+if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
 -- A global the previous level's file set and this one leaves out must not
 -- be read as this level's.
@@ -27,10 +34,11 @@ DoDataFile(string.format("scripts/game%d.%d.lua", venue, level + 1))
 MakeDialog {
   name = "maingamewindow",
   Bitmap { name = "floor", x = 0, y = 0, image = "images/floor" },
-  GameWindow { name = "GameWindow", x = 0, y = 0, w = kMax, h = kMax },
+  GameWindow { name = "GameWindow", x = 0, y = 0, w = screenWidth, h = screenHeight },
   -- The pause button stands in the top right corner: the status panel
-  -- holds the top left.
-  Button { name = "pause", x = kMax - 10, y = 10, w = -64, h = 64,
+  -- holds the top left. Placed from the screen's width, as the level
+  -- window is, since a modal put in place of another has no size.
+  Button { name = "pause", x = screenWidth - 74, y = 10, w = 64, h = 64,
            graphics = { "ui/hud_pause", "ui/hud_pause", "ui/hud_pause" },
            command = function() DoPause() end },
   Bitmap { name = "boostGlow", x = 4, y = 84, image = "ui/hud_boostglow" },

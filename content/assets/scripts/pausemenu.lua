@@ -31,19 +31,12 @@ MakeDialog {
                       font = { "__DEFAULT", 24, Color(255, 255, 255) } } },
       Button { name = "mainmenu", x = 240, y = 160,
                graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               -- The main menu closes every screen over it, this menu and
+               -- the level's among them, whatever the way into the level
+               -- left below the level's screen.
                command = function()
                  Resume()
-                 PopModal("pausemenu")
-                 -- The lowest screen over the main menu that leads to a
-                 -- level: the venue map, else the level itself (opened
-                 -- straight from the menu). Popping it pops all above it.
-                 -- A screen put in place of another (the story's
-                 -- introduction, over which the level opens) does not
-                 -- count the map among its parents: the level and the
-                 -- introduction go first, then the map.
-                 for _, name in ipairs({ "maingamewindow", "levelintro", "metamap_window" }) do
-                   PopModal(name)
-                 end
+                 ReturnToMainMenu()
                end,
                Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "pause_mainmenu",
                       font = { "__DEFAULT", 24, Color(255, 255, 255) } } } } },

@@ -229,9 +229,12 @@ class GameExecutable : public testing::Test {
 
 constexpr const char* kScenario =
     "800 screenshot first.png\n"
-    // "New player" makes a profile, which the menu greets.
+    // "New player" makes a profile under the name typed into the name
+    // entry, and the menu greets it.
     "900 touch down 1 568 326\n950 touch up 1 568 326\n"
-    "1100 screenshot player.png\n"
+    "1200 text Ann\n"
+    "1300 touch down 1 568 328\n1350 touch up 1 568 328\n"
+    "1600 screenshot player.png\n"
     // "Play" opens level 1.1; a tap on the planner's opening talk closes it
     // and the guests come in.
     "1800 touch down 1 568 246\n1850 touch up 1 568 246\n"

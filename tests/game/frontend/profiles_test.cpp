@@ -3,8 +3,8 @@
 // no button on, its buttons' flows through the name entry; the name entry's
 // confirmation button and keystroke sound as characters are typed and
 // erased through the window manager's key events; the main menu's Play
-// without a profile going through the name entry; the globals once their
-// window is gone.
+// without a profile and its "newplayer" going through the name entry; the
+// globals once their window is gone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -238,6 +238,75 @@ TEST_F(ProfilesTest, TheChoiceMakesRenamesSelectsAndDeletesProfiles) {
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
   EXPECT_EQ(settings->GetCurrentUser(), 0);
   EXPECT_EQ(TextOf("welcome0"), "<outline color=\"654220\" size=\"1\">Welcome, B!</outline>");
+  EXPECT_EQ(ErrorLines(), 0u) << AllLog();
+}
+
+// The main menu's "newplayer" asks a name through the name entry: the
+// typed name is the new current profile, which the greeting names; a
+// cancel changes nothing. At five profiles the button is out of sight and
+// a tap where it lies makes nothing; a profile deleted in the profile
+// choice brings it back, and a menu built over five profiles has it hidden
+// from the start.
+TEST_F(ProfilesTest, TheMenusNewPlayerAsksANameAndStopsAtFive) {
+  TSettings* settings = TSettings::GetInstance();
+  SetProfiles({"Ann", "Bo", "Cy"}, 0);
+  OpenMainMenu();
+  const auto greeting = [](const std::string& name) {
+    return "<outline color=\"654220\" size=\"1\">Welcome, " + name + "!</outline>";
+  };
+  EXPECT_TRUE(Shown("newplayer"));
+  EXPECT_EQ(TextOf("welcome0"), greeting("Ann"));
+
+  ASSERT_TRUE(TapWindow("newplayer"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "entername"; }, 50)) << TopModalName();
+  Type("Zed");
+  ASSERT_TRUE(TapWindow("cancel"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  EXPECT_EQ(settings->GetNumUsers(), 3);
+  EXPECT_EQ(TextOf("welcome0"), greeting("Ann"));
+
+  const struct {
+    const char* name;
+    bool offered;  // "newplayer" afterwards
+  } added[] = {{"Dee", true}, {"Eve", false}};
+  int count = 3;
+  for (const auto& a : added) {
+    SCOPED_TRACE(a.name);
+    ASSERT_TRUE(TapWindow("newplayer"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "entername"; }, 50)) << TopModalName();
+    Type(a.name);
+    ASSERT_TRUE(TapWindow("enterok"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+    ++count;
+    ASSERT_EQ(settings->GetNumUsers(), count);
+    EXPECT_EQ(settings->GetCurrentUser(), count - 1);
+    EXPECT_EQ(std::string(settings->GetCurrentUserName().get_utf8()), a.name);
+    EXPECT_EQ(TextOf("welcome0"), greeting(a.name));
+    EXPECT_EQ(Shown("newplayer"), a.offered);
+    EXPECT_EQ(FindWindow("newplayer")->IsVisible(), a.offered);
+  }
+  TapWindow("newplayer");
+  Ticks(3);
+  EXPECT_EQ(TopModalName(), "mainmenu") << "a hidden button opens nothing";
+  EXPECT_EQ(settings->GetNumUsers(), 5);
+
+  ASSERT_TRUE(TapWindow("changeplayer"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "chooseplayer"; }, 50)) << TopModalName();
+  EXPECT_FALSE(Shown("newplayer")) << "the choice's own, at five";
+  ASSERT_TRUE(TapWindow("button0"));
+  ASSERT_TRUE(TapWindow("delete"));
+  Ticks(2);
+  ASSERT_EQ(settings->GetNumUsers(), 4);
+  ASSERT_TRUE(TapWindow("back"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  EXPECT_TRUE(Shown("newplayer"));
+  EXPECT_EQ(TextOf("welcome0"), greeting(std::string(settings->GetCurrentUserName().get_utf8())));
+  EXPECT_EQ(std::string(settings->GetCurrentUserName().get_utf8()), "Eve");
+
+  SetProfiles({"P1", "P2", "P3", "P4", "P5"}, 2);
+  OpenMenuScreen("scripts/mainmenu.lua", "mainmenu");
+  EXPECT_FALSE(FindWindow("newplayer")->IsVisible());
+  EXPECT_EQ(TextOf("welcome0"), greeting("P3"));
   EXPECT_EQ(ErrorLines(), 0u) << AllLog();
 }
 

@@ -431,7 +431,7 @@ class UpgradeDialogArcadeTest : public UpgradeDialogTest {
     jxTestWriteFile(mOptions.overlay + "/scripts/game1.1.lua",
                     SampleAsset("scripts/game1.1.lua") + "\nlevelSetting.mode = \"endless\"\n");
     std::string screen = SampleAsset("scripts/maingamewindow.lua");
-    const std::string window = "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax }";
+    const std::string window = "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = screenWidth, h = screenHeight }";
     const size_t at = screen.find(window);
     if (at == std::string::npos) return;
     screen.insert(at + window.size(),

@@ -46,11 +46,11 @@ class WholeLevelRun : public leveltest::THarnessScriptWorld {
     // The button that opens the upgrade pick, beside the HUD's, left below
     // them, where the floor has nothing to tap.
     std::string screen = SampleAsset("scripts/maingamewindow.lua");
-    const std::string window = "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax }";
+    const std::string window = "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = screenWidth, h = screenHeight }";
     const size_t at = screen.find(window);
     if (at == std::string::npos) return;
     screen.replace(at, window.size(),
-                   "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = kMax, h = kMax },\n"
+                   "GameWindow { name = \"GameWindow\", x = 0, y = 0, w = screenWidth, h = screenHeight },\n"
                    "    Button { name = \"upgrade\", x = 10, y = 170,\n"
                    "             graphics = { \"ui/hud_boosts\", \"ui/hud_boosts\", \"ui/hud_boosts\" },\n"
                    "             command = function() OpenArcadeUpgrade() end }");

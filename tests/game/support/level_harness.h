@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gameluaglobals.h"
 #include "app/settings.h"
 #include "core/assembly.h"
 #include "core/bootstrapper.h"
@@ -304,6 +305,12 @@ class LevelHarness : public ::testing::Test {
     // that ends opens it.
     TOutroWindow::RegisterWindowType();
     ASSERT_TRUE(mScript->AddWindowType(str(TOutroWindow::kWindowTypeName), TOutroWindow::ClassId()));
+    // The game's own Lua globals and numbers, as the game's start registers
+    // them: the screens' scripts call and read them (the pause menu's way
+    // back to the main menu closes the screens over it with PopTopModal; a
+    // screen put in place of another sizes itself by the device's numbers).
+    RegisterGameLuaGlobals();
+    SetGameLuaNumbers();
     mScreen = new TScreen();
     mWm->SetScreen(mScreen);
     mScreen->SetWindowSize(static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight));
