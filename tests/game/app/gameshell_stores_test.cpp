@@ -146,3 +146,83 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 }
 
 }  // namespace gameshelltest
+
+namespace gameshelltest {
+
+// A played folder started with a store key that is not the stores' (a
+// letter of "encryptionkey" changed, or the key cut short): both stores are
+// left as they are, each says so in one line, and the run keeps its values
+// in memory only. The next start with the right key shows the player and
+// her progress; nothing was moved aside or written over. And a folder
+// whose "prefs.dat" is missing beside its whole backup (a save cut off
+// between its two renames) shows her from the backup.
+TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) {
+  const SStoresPlayerSeen played{1, "Ann", 4, 3, 4321};
+  mOnEnter = [] {
+    TSettings* settings = TSettings::GetInstance();
+    settings->CreateNewUser(str("Ann"));
+    settings->SetLastLevelReachedForVenue(1, 4);
+    settings->SetWinCount(3);
+    settings->GetHiscores()->RecordScore(4321, true, str());
+  };
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  SStoresPlayerSeen seen;
+  mOnEnter = [&] { seen = StoresSeePlayer(); };
+  ASSERT_EQ(RunGame("400 terminate\n"), 0);
+  ASSERT_EQ(seen, played);
+  const std::string user = mUserDir;
+  const std::map<std::string, std::string> playedFiles = StoresFolderBytes(user);
+  ASSERT_TRUE(playedFiles.count("prefs.dat") && playedFiles.count("prefs.dat.bak") &&
+              playedFiles.count("hiscore.dat"));
+  const std::string goodSettings = ReadContent("settings.xml");
+  const std::string goodKey = "V2VkZGluZ1BM";
+  ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
+
+  const struct {
+    const char* what;
+    const char* key;  // null: the right key, with "prefs.dat" removed
+  } cases[] = {
+      {"a letter of the key changed", "V2VkZGlvZ1BM"},
+      {"the key cut short", "short"},
+      {"prefs.dat missing beside its backup", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(user);
+    std::filesystem::create_directories(user);
+    for (const auto& [name, bytes] : playedFiles) jxTestWriteFile(user + "/" + name, bytes);
+    if (c.key) SetSetting("encryptionkey", c.key);
+    else std::filesystem::remove(user + "/prefs.dat");
+
+    TDbgCapture log;
+    mOnEnter = [&] { seen = StoresSeePlayer(); };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    const std::map<std::string, std::string> after = StoresFolderBytes(user);
+    for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+    EXPECT_EQ(log.Count("moved aside"), 0u);
+    EXPECT_EQ(log.Count("Checksum did not match"), 0u);
+    EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    if (c.key) {
+      // Nothing of hers could be read, and nothing was written over her.
+      EXPECT_EQ(seen.users, 0);
+      EXPECT_EQ(log.Count("neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured "
+                          "key"),
+                1u);
+      EXPECT_EQ(log.Count("TJxHiscores: user:hiscore.dat does not decipher under the configured key"), 1u);
+      for (const char* name : {"prefs.dat", "prefs.dat.bak"})
+        EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
+    } else {
+      EXPECT_EQ(seen, played);
+      EXPECT_EQ(log.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded instead"),
+                1u);
+      EXPECT_TRUE(after.count("prefs.dat"));
+    }
+
+    WriteContent("settings.xml", goodSettings);
+    seen = SStoresPlayerSeen();
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    EXPECT_EQ(seen, played);
+  }
+}
+
+}  // namespace gameshelltest

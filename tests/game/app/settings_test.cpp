@@ -128,7 +128,7 @@ TEST_F(Settings, LastVenueFallsBackToLastMapAndTheRateTheAppVersionStartsAtMinus
 TEST_F(Settings, WithoutACurrentProfileTheNameOperationsAddressProfileZero) {
   EXPECT_EQ(Prefs().GetInt("curuser", 99, -1), -1) << "stored by the settings when made";
   TProfilesModule::Destroy();
-  std::filesystem::remove(mRoot + "/home/user/prefs.dat");
+  RemoveStoreFiles();
   ASSERT_NE(TProfilesModule::Create(), nullptr);
   PutProfile(0, "Ann");
   PutProfile(1, "Bob");
@@ -163,7 +163,7 @@ TEST_F(Settings, ANewProfileInheritsTheSwitchesOfTheCurrentOneOrOfTheGlobalSlot)
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     Stop();
-    std::filesystem::remove(mRoot + "/home/user/prefs.dat");
+    RemoveStoreFiles();
     Start();
     PutProfile(0, "Ann");
     mSettings->SetCurrentUser(c.current);
