@@ -249,7 +249,13 @@ void TSettings::CreateNewUser(const str& name) {
 
 void TSettings::SetCurrentUser(int profile) {
   const int n = GetNumUsers();
-  if (profile >= n) {
+  if (profile >= n || profile < -1) {
+    // Below -1 names no slot at all: kept, every write of the run for "the
+    // current player" would be refused.
+    if (profile < -1)
+      jxWriteDbg(str::getFormatted("TSettings::SetCurrentUser: \"%s\" %d is not a profile (there are %d); there is "
+                                   "no current player",
+                                   kCurUser, profile, n));
     WriteInt(kCurUser, -1, kGlobal);
     return;
   }

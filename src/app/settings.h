@@ -83,8 +83,9 @@ class TSettings {
   // Profiles.
   int GetNumUsers();
   void CreateNewUser(const CV52::str& name);
-  // An index at or beyond the number of profiles stores -1 and changes
-  // nothing else; a negative one is stored as it is.
+  // An index at or beyond the number of profiles, or below -1 (with one
+  // line), stores -1, no current player, and changes nothing else; -1 is
+  // stored as it is. Making the settings runs it on the stored value.
   void SetCurrentUser(int profile);
   int GetCurrentUser();
   void ChangeCurrentUserName(const CV52::str& name);

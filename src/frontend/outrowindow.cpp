@@ -112,6 +112,13 @@ str OutroSecondSpeakerText(CV52::TStringTable* strings, int venue, int level) {
   return strings->GetString(id);
 }
 
+// What "LevelLost" is once its dialog is gone: a call does nothing, says so
+// in one line and answers false, the Lua boolean a script tests.
+bool OutroLevelLostAfterTheDialog() {
+  CV52::jxWriteDbg("ERROR Lua global LevelLost: its object is gone; the call does nothing and answers false");
+  return false;
+}
+
 // A design length in device pixels, unrounded.
 float OutroUnits(float units) {
   return units * CV52::THandheldPlatform::GetDeviceScale() / TUnitGetLogicalUnitScale();
@@ -127,7 +134,13 @@ TOutroWindow::TOutroWindow() {
   for (int i = 0; i < kStars; ++i) mStarSounds[static_cast<size_t>(i)] = CV52::TSound::Get(str(kFillSound[i]), true);
 }
 
-TOutroWindow::~TOutroWindow() = default;
+TOutroWindow::~TOutroWindow() {
+  // Only while the global is still this dialog's: a newer dialog keeps its
+  // own.
+  if (lua_State* L = CV52::jxWindowScriptState())
+    if (CV52::jxLuaUnbindIfBoundTo(L, "LevelLost", mLiveness.Token()))
+      CV52::jxLuaBind(L, "LevelLost", &OutroLevelLostAfterTheDialog);
+}
 
 void TOutroWindow::RegisterWindowType() {
   CV52::jxTypeCatalogue().AddWindowType(str(kWindowTypeName), ClassId());

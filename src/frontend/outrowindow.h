@@ -14,7 +14,7 @@
 //
 // It offers the window scripts one Lua global, LevelLost, bound to the
 // window with its liveness token: once the window is gone a call does
-// nothing, answers nil and writes one log line naming the global.
+// nothing, answers false and writes one log line naming the global.
 //
 // The named children the window script gives it (found at any depth):
 // "level_number", "yourscore_value", "totalscore_value", "dialogBody",

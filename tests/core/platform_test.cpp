@@ -1,5 +1,6 @@
 // The platform object, its data and the service assembly, started against a
 // small content folder and user root of the test's own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -362,7 +363,8 @@ TEST_F(Platform, InitAnsweringFalseEndsTheProcess) {
   jxCVInit();
   mBoot.AssembleServices();
   EXPECT_EXIT(mBoot.mPlatformData->HandleAppStartup(), testing::ExitedWithCode(255),
-              "jxInit reported failure and requested termination");
+              testing::AllOf(testing::HasSubstr("jxInit reported failure and requested termination"),
+                             testing::Not(testing::HasSubstr("not permitted"))));
 }
 
 TEST(PlatformClock, MillisecondsNeverGoBack) {

@@ -418,14 +418,17 @@ TEST_F(PrefsTest, ReadingStopsAtADamagedChunkKeepsWhatCameBeforeAndSetsTheFileAs
 }
 
 TEST_F(PrefsTest, DamagedFirstChunkLoadsNothingAndIsNeverOverwritten) {
-  const uint8_t otherKey[3] = {1, 2, 3};
+  TChunkWriter oneForeign;
+  oneForeign.Raw("IKEY", 16, std::string(16, '\x33')).Ikey("tablet7").User(0).Kvpr("x", "1\0"s);
   const struct {
     const char* what;
     std::string bytes;
   } cases[] = {
       {"empty file", ""},
       {"slot before the install key", TChunkWriter().User(0).Ikey("tablet7").Bytes()},
-      {"another key", TChunkWriter(otherKey, sizeof otherKey).Ikey("tablet7").User(0).Kvpr("x", "1\0"s).Bytes()},
+      // One payload that does not decipher among others that do is damage,
+      // not another key.
+      {"first payload not deciphered", oneForeign.Bytes()},
       {"length out of range", "IKEY"s + Le32(0x7FFFFFFF) + "data"},
   };
   for (const auto& c : cases) {
@@ -745,6 +748,54 @@ TEST_F(PrefsTest, ABackupThatIsNotWholeIsNotLoaded) {
   }
 }
 
+// A missing store beside a whole backup is what a save cut off between its
+// two renames leaves: the backup is loaded (one line), and stays until a
+// whole store is there to take its place. A store that never saves reads
+// it too and writes nothing. A backup that is not whole is not loaded.
+TEST_F(PrefsTest, AMissingStoreBesideAWholeBackupLoadsTheBackup) {
+  TChunkWriter w;
+  w.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("curuser", "0\0"s).User(1).Kvpr("name", "Ann\0"s);
+  w.Kvpr("stars", "12\0"s);
+  const std::string backup = Ended(w.Bytes());
+  Put("home/user/prefs.dat.bak", backup);
+  {
+    TPrefs reader(false);
+    EXPECT_EQ(reader.GetStr("name", "", 0), "Ann");
+    EXPECT_EQ(mLog.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded"), 1u);
+    ASSERT_TRUE(reader.SetInt("stars", 20, 0, true));
+  }
+  EXPECT_FALSE(OnDisk("prefs.dat"));
+  EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup);
+  mLog.Clear();
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetStr("name", "", 0), "Ann");
+    EXPECT_EQ(prefs.GetInt("stars", 0, 0), 12);
+    EXPECT_EQ(prefs.GetInt("curuser", -1, -1), 0);
+    EXPECT_EQ(mLog.Lines().size(), 1u);
+    EXPECT_EQ(mLog.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded"), 1u);
+    ASSERT_TRUE(prefs.SetInt("stars", 13, 0, true));
+    EXPECT_EQ(Slurp("user:prefs.dat.bak"), backup) << "the first save does not replace the backup";
+    const std::string firstSave = Slurp("user:prefs.dat");
+    ASSERT_TRUE(prefs.SetInt("stars", 14, 0, true));
+    EXPECT_EQ(Slurp("user:prefs.dat.bak"), firstSave);
+  }
+  EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
+  EXPECT_EQ(TPrefs(false).GetInt("stars", 0, 0), 14);
+
+  // Not whole: an empty store, as before there was a backup.
+  for (const std::string& damaged : {backup.substr(0, backup.size() - 20), "JUNKJUNKJUNK"s}) {
+    SCOPED_TRACE(damaged.size());
+    unlink("home/user/prefs.dat");
+    Put("home/user/prefs.dat.bak", damaged);
+    mLog.Clear();
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetNumUsers(), 0);
+    EXPECT_EQ(mLog.Count("was loaded"), 0u);
+    EXPECT_EQ(Slurp("user:prefs.dat.bak"), damaged);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -792,6 +843,90 @@ TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
   Put("home/user/prefs.dat", good);
   TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
   EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Ann");
+}
+
+// A store and its backup written under one key, read under another (a
+// letter of "encryptionkey" changed, or the key cut short): every chunk is
+// there but none deciphers, which is no damage. When the backup is so too,
+// or missing, or the store is missing and the backup is so, nothing is
+// moved or written, one line names the key, and the store works in memory
+// for the run. The right key finds everything as it was.
+TEST_F(PrefsTest, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, true));
+    ASSERT_TRUE(prefs.SetInt("stars", 12, 0, true));
+    ASSERT_TRUE(prefs.SetInt("wins", 3, -1, true));
+  }
+  const std::string store = Slurp("user:prefs.dat");
+  const std::string backup = Slurp("user:prefs.dat.bak");
+  ASSERT_NE(store, backup);
+  const struct {
+    const char* what;
+    const char* key;
+    bool withStore;
+    bool withBackup;
+    const char* line;
+  } cases[] = {
+      {"store and backup, a letter changed", "abcdefghjAAA", true, true,
+       "neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured key"},
+      {"store and backup, a short key", "short", true, true,
+       "neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured key"},
+      {"no backup", "abcdefghjAAA", true, false,
+       "user:prefs.dat (with no backup) does not decipher under the configured key"},
+      {"no store", "abcdefghjAAA", false, true,
+       "user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under the configured key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak"}) unlink(name);
+    if (c.withStore) Put("home/user/prefs.dat", store);
+    if (c.withBackup) Put("home/user/prefs.dat.bak", backup);
+    TPlatform::SetConfig(TPlatform::kEncryptionKey, c.key);
+    mLog.Clear();
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(mLog.Lines().size(), 1u);
+      EXPECT_EQ(mLog.Count(c.line), 1u);
+      EXPECT_EQ(mLog.Count("nothing there is moved or replaced, and nothing is saved this run"), 1u);
+      EXPECT_EQ(prefs.GetNumUsers(), 0);
+      EXPECT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+      EXPECT_EQ(prefs.GetStr("name", "", 0), "Bob") << "the run goes on in memory";
+      EXPECT_TRUE(prefs.SavePrefs());
+      EXPECT_EQ(mLog.Lines().size(), 1u);
+    }
+    EXPECT_EQ(Slurp("user:prefs.dat"), c.withStore ? store : "<missing>");
+    EXPECT_EQ(Slurp("user:prefs.dat.bak"), c.withBackup ? backup : "<missing>");
+    EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
+    TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
+    mLog.Clear();
+    TPrefs back(true);
+    EXPECT_EQ(back.GetStr("name", "", 0), "Ann");
+    EXPECT_EQ(back.GetInt("stars", 0, 0), 12);
+    EXPECT_EQ(mLog.Count("was loaded instead"), c.withStore ? 0u : 1u);
+  }
+
+  // A backup whole under the key proves the key: the store beside it that
+  // does not decipher is damage, set aside, and the backup is loaded.
+  for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak"}) unlink(name);
+  TPlatform::SetConfig(TPlatform::kEncryptionKey, "abcdefghjAAA");
+  {
+    TPrefs other(true);
+    ASSERT_TRUE(other.SetStr("name", "Cleo", 0, true));
+    ASSERT_TRUE(other.SetStr("name", "Cleo", 0, true));
+  }
+  const std::string cleo = Slurp("user:prefs.dat");
+  Put("home/user/prefs.dat", store);
+  Put("home/user/prefs.dat.bak", cleo);
+  mLog.Clear();
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetStr("name", "", 0), "Cleo");
+    EXPECT_EQ(mLog.Count("user:prefs.dat does not decipher under the configured key; its backup user:prefs.dat.bak "
+                         "is whole and was loaded instead"),
+              1u);
+  }
+  EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), store);
 }
 
 TEST_F(PrefsTest, InstallKeyFileDecidesTheInstallKey) {

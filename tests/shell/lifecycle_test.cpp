@@ -1,6 +1,8 @@
 // The application's life on the headless back end: the staged start-up, the
 // frame chain, activation and resignation, memory warnings, URLs,
 // notifications and the two ways the process ends.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "core/display.h"
@@ -318,8 +320,11 @@ TEST_F(Lifecycle, QuitRequestEndsTheProcessWithStatus255AtTheNextFrame) {
         std::fprintf(stderr, "the run returned\n");
         std::exit(0);
       },
+      // The quit is the game's own: no line calls it forbidden.
       testing::ExitedWithCode(255),
-      "has requested termination\\.  This is not permitted by Apple\\.");
+      testing::AllOf(testing::Not(testing::HasSubstr("not permitted")),
+                     testing::Not(testing::HasSubstr("frame after the quit")),
+                     testing::Not(testing::HasSubstr("the run returned"))));
 }
 
 TEST_F(Lifecycle, ADispatchedQuitMessageEndsTheProcessWithStatus255AtTheNextFrame) {
@@ -346,7 +351,10 @@ TEST_F(Lifecycle, ADispatchedQuitMessageEndsTheProcessWithStatus255AtTheNextFram
         std::exit(0);
       },
       // Nothing comes between the dispatch and the end: no frame ran after it.
-      testing::ExitedWithCode(255), "quit flag set\n[^\n]*has requested termination\\.");
+      testing::ExitedWithCode(255),
+      testing::AllOf(testing::HasSubstr("quit flag set\n"), testing::Not(testing::HasSubstr("frame after the quit")),
+                     testing::Not(testing::HasSubstr("the run returned")),
+                     testing::Not(testing::HasSubstr("not permitted"))));
 }
 
 TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {

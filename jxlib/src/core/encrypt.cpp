@@ -290,6 +290,20 @@ unsigned TEncrypt::EncryptBinary(const void* src, unsigned length, void* dest, u
   return 0;
 }
 
+bool TEncrypt::DecryptBlocks(const void* src, size_t length, void* dest) const {
+  if (!mCipher.IsKeyed() || !src || !dest || length % BLOWFISH_BLOCK_SIZE != 0) return false;
+  const auto* s = static_cast<const uint8_t*>(src);
+  auto* d = static_cast<uint8_t*>(dest);
+  // The library deciphers in place or between separate buffers only.
+  if (d != s && Overlap(d, length, s, length)) {
+    std::memmove(d, s, length);
+    mCipher.DecryptBlocks(d, d, length);
+  } else {
+    mCipher.DecryptBlocks(d, s, length);
+  }
+  return true;
+}
+
 unsigned TEncrypt::DecryptBinary(const void* src, unsigned length, void* dest, unsigned size, bool armour) {
   if (!CheckKeyed("deciphered")) return Fail(nullptr);
   if (length && !src) return Fail("TEncrypt: no source bytes to decipher; refused");

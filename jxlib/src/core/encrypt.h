@@ -124,6 +124,13 @@ class TEncrypt {
   unsigned DecryptBinary(const void* src, unsigned length, void* dest, unsigned size, bool armour);
   // The plaintext of an armoured text up to its first zero byte, or "".
   str DecryptStr(const str& text);
+  // Deciphers whole blocks as they are, looking for no padding and writing
+  // no line: what a store reads to tell whether its file was written under
+  // this key at all (a start it knows, the padding of a payload's last
+  // block) before it calls anything damaged. False, with nothing written,
+  // when the cipher is unkeyed or `length` is not whole blocks; dest may
+  // equal src.
+  bool DecryptBlocks(const void* src, size_t length, void* dest) const;
   int32_t GetLastSize() const { return mLastSize; }
 
  private:

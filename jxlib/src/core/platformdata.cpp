@@ -153,9 +153,7 @@ void TPlatformData::HandleAppStartup() {
   TGLContextScope context;
   mGameStarted = true;
   if (mGameRoutines->init && !mGameRoutines->init(mGameRoutines->commandLine.get_utf8())) {
-    jxWriteDbg(
-        "jxInit reported failure and requested termination.  This is not permitted by Apple.  "
-        "See the platform's guidelines on how an application should end.");
+    jxWriteDbg("jxInit reported failure and requested termination; the program ends with status 255.");
     std::exit(-1);
   }
   if (TConfig::Get(TConfig::kCmdLineApp) == "1") TPlatform::Exit(0);

@@ -58,6 +58,10 @@ uint32_t TPlatformServices::GetEnabledRemoteNotificationTypes() {
   return THostPushClient::Shared().GetEnabledRemoteNotificationTypes();
 }
 
+const std::map<str, str>* TPlatformServices::GetDeliveringNotificationUserData() {
+  return TLocalNotificationScheduler::Main().GetDeliveringUserInfo();
+}
+
 void TPlatformServices::ConnectOfferWall(const str& applicationId, const str& secretKey,
                                          const std::map<str, str>& options) {
   THostOfferWall::RequestConnect(applicationId, secretKey, options);

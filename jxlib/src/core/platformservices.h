@@ -3,7 +3,8 @@
 // ignoring the user's interaction, a look at every event the game is
 // handed, the display, the size of the screen window, the display facts and the GL extension lookup,
 // the machine's physical memory, the kinds of push notification the user
-// allowed and the offer-wall client's connect.
+// allowed, the data of a local notification being delivered and the
+// offer-wall client's connect.
 // The application shell installs its implementation once
 // (TEngineServices::InstallPlatformServices); until then, and in tests that
 // install none, the defaults below answer. A test installs a recording one
@@ -87,6 +88,10 @@ class TPlatformServices {
   // The kinds of remote notification the user allowed, as the platform's
   // bits (1 badge, 2 sound, 4 alert). Default: the host's push client's.
   virtual uint32_t GetEnabledRemoteNotificationTypes();
+  // The user data of the local notification being handed to the game (only
+  // while its event is handled); null at any other time. Default: that of
+  // the host's notification scheduler while it delivers one.
+  virtual const std::map<str, str>* GetDeliveringNotificationUserData();
   // Connects the offer-wall client with the application's identifier, its
   // secret key and the client's options (name to value). Default: the
   // host's offer-wall client, which records the request and contacts

@@ -180,7 +180,42 @@ TPrefs::ERead TPrefs::ReadStore(const str& name, bool* legacy, bool installExist
   // Without a key the chunks cannot be deciphered, which says nothing of
   // the file: it is not read at all.
   if (mKeyText.empty()) return ERead::kNothing;
+  // Told before anything is deciphered in earnest, so that a key that is
+  // not the file's says so once rather than as a damaged chunk.
+  if (WrittenUnderAnotherKey(image)) {
+    *why = "does not decipher under the configured key";
+    return ERead::kForeignKey;
+  }
   return LoadChunks(image, installFromFile, why);
+}
+
+bool TPrefs::WrittenUnderAnotherKey(const std::string& image) const {
+  const char* const base = image.data();
+  const size_t size = image.size();
+  size_t pos = 0;
+  size_t enciphered = 0;
+  size_t failed = 0;
+  while (pos < size) {
+    if (size - pos < kChunkHeader) return false;
+    const char tag = base[pos];
+    const uint32_t length = ReadLe32(base + pos + 4);
+    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) return false;
+    if (tag != 'U' && tag != kEndTag[0]) {
+      // Only the padding of a payload's last block tells: under another key
+      // it is right about once in 256 payloads, under this one always
+      // unless that payload is damaged.
+      uint8_t last[8];
+      if (length % sizeof last != 0 ||
+          !mEncrypt.DecryptBlocks(base + pos + kChunkHeader + length - sizeof last, sizeof last, last))
+        return false;
+      ++enciphered;
+      if (TBlowfish::PlainLength(last, length) < 1) ++failed;
+    }
+    pos += kChunkHeader + length;
+  }
+  // Two install-key chunks begin every store as written: one payload damaged
+  // under the right key is never most of them.
+  return enciphered >= 2 && failed * 2 > enciphered;
 }
 
 void TPrefs::Load() {
@@ -209,16 +244,10 @@ void TPrefs::Load() {
     if (legacy) SavePrefs();
     return;
   }
-  // No store is a first start (or one the player asked for by removing
-  // it): an empty store.
-  if (read == ERead::kMissing) {
-    keyOfMissingFile();
-    return;
-  }
 
-  // The store is not whole: a whole backup (the store as it was one save
-  // before) is worth more than what could be read, and a fresh store must
-  // not replace it.
+  // The store is missing or not whole: a whole backup (the store as it was
+  // one save before) is worth more than what could be read, and a fresh
+  // store must not replace it.
   const str backupName = mFileName + kBackupSuffix;
   std::map<std::string, TSlots> readValues = std::move(mData);
   const str readKey = mInstallKey;
@@ -226,13 +255,49 @@ void TPrefs::Load() {
   UseInstallKey(startKey);
   std::string backupWhy;
   bool backupLegacy = false;
-  if (ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy) == ERead::kWhole) {
-    jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
-                                 why.c_str(), backupName));
-    SetAside();
+  const ERead backup = ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy);
+  if (backup == ERead::kWhole) {
+    if (read == ERead::kMissing) {
+      // What a save cut off between its two renames leaves.
+      jxWriteDbg(str::getFormatted("TPrefs: %s is missing; its backup %s is whole and was loaded instead", mFileName,
+                                   backupName));
+    } else {
+      jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
+                                   why.c_str(), backupName));
+      SetAside();
+    }
     if (backupLegacy) SavePrefs();
     return;
   }
+  mData.clear();
+  UseInstallKey(startKey);
+
+  // Neither file deciphers under the key, and neither is damaged: the key
+  // is what is wrong (a changed or shortened "encryptionkey"). Setting the
+  // store aside and saving a fresh one would lose the player at the next
+  // start with the right key, so both stay and nothing is saved.
+  const bool storeForeign = read == ERead::kForeignKey;
+  const bool backupForeign = backup == ERead::kForeignKey;
+  if ((storeForeign && (backupForeign || backup == ERead::kMissing)) || (read == ERead::kMissing && backupForeign)) {
+    const str subject =
+        storeForeign && backupForeign ? str::getFormatted("neither %s nor its backup %s deciphers", mFileName, backupName)
+        : storeForeign ? str::getFormatted("%s (with no backup) does not decipher", mFileName)
+                       : str::getFormatted("%s is missing and its backup %s does not decipher", mFileName, backupName);
+    jxWriteDbg(str::getFormatted("TPrefs: %s under the configured key (configuration \"%s\"), which is not the one "
+                                 "the store was written with: nothing there is moved or replaced, and nothing is "
+                                 "saved this run",
+                                 subject, TConfig::kEncryptionKey));
+    mSave = false;
+    keyOfMissingFile();
+    return;
+  }
+  // No store is a first start (or one the player asked for by removing
+  // it): an empty store.
+  if (read == ERead::kMissing) {
+    keyOfMissingFile();
+    return;
+  }
+
   mData = std::move(readValues);
   UseInstallKey(readKey);
   const bool valuesKept = read == ERead::kPartial || read == ERead::kUnended;

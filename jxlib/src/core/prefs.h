@@ -73,7 +73,16 @@ class TPrefs : public TPrefsBase {
   // A file that is there but not whole (damaged, unreadable, or without its
   // end mark) gives way to a whole "user:prefs.dat.bak", which is loaded
   // instead (one line says so), and the file is set aside as for any
-  // damage. A missing file is an empty store, whatever backup lies there.
+  // damage. A missing file beside a whole backup (what a save cut off
+  // between its two renames leaves) loads the backup too, with one line;
+  // without a whole backup a missing file is an empty store.
+  //
+  // A file whose chunks are all there but do not decipher was written
+  // under another key, not damaged. When the file is so and its backup is
+  // so too (or missing), or the file is missing and its backup is so, the
+  // key is what is wrong: one line says so, both files stay as they are,
+  // and the store works in memory for the run, never saving, as without a
+  // key.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
@@ -123,9 +132,10 @@ class TPrefs : public TPrefsBase {
 
   enum class EImage { kMissing, kUnreadable, kRead };
   // What reading a store file gave: nothing (no file; a file that cannot
-  // be read, or whose start is damaged), the values before a damaged place,
-  // every chunk but no end mark, or the whole store.
-  enum class ERead { kMissing, kUnreadable, kNothing, kPartial, kUnended, kWhole };
+  // be read, or whose start is damaged; a file written under another key),
+  // the values before a damaged place, every chunk but no end mark, or the
+  // whole store.
+  enum class ERead { kMissing, kUnreadable, kNothing, kForeignKey, kPartial, kUnended, kWhole };
 
   void Load();
   EImage ReadImage(const str& name, std::string* image, std::string* why) const;
@@ -134,6 +144,10 @@ class TPrefs : public TPrefsBase {
   // name.
   ERead ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile, std::string* why);
   ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
+  // Every chunk of the image is there, end to end, but most enciphered ones
+  // do not decipher under the key: a store written under another key.
+  // Deciphers one block a chunk and writes no line.
+  bool WrittenUnderAnotherKey(const std::string& image) const;
   ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
                    std::string* problem);
   bool ReadInstallText(str* text) const;

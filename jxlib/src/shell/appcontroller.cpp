@@ -40,9 +40,8 @@ void TAppController::frameTimerFired() {
   const uint32_t now = jxGetMsSinceStart();
   TPlatformData* data = TEngineServices::Get().GetLivePlatformData();
   if (data && data->IsQuitRequested()) {
-    jxWriteDbg(
-        "The application (or the Corvane engine itself) has requested termination.  This is not permitted by "
-        "Apple.  See the platform's guidelines on how an application should end.");
+    // Asked for (the game's Quit), so nothing the user must act on.
+    jxWriteDbgVerbose("The game asked to quit; the program ends with status 255.");
     std::exit(-1);
   }
   if (data) data->HandleFrameUpdate(static_cast<float>(now - mTimeOfLastEventInMs) / 1000.0f);

@@ -5,6 +5,7 @@
 #include "core/window/window_manager.h"
 #include "host/hostapp.h"
 #include "host/hostgl.h"
+#include "shell/appdelegate.h"
 #include "shell/eventtrace.h"
 #include "shell/glview.h"
 #include "shell/iphonedisplay.h"
@@ -74,6 +75,14 @@ void* TShellPlatformServices::GetGlProcAddress(const char* name) {
 uint32_t TShellPlatformServices::GetViewFramebuffer() {
   TGLView* view = TGLView::getInstance();
   return view ? view->getViewFramebuffer() : 0;
+}
+
+const std::map<str, str>* TShellPlatformServices::GetDeliveringNotificationUserData() {
+  // A notification the delegate retried (it came before the platform
+  // existed) or was handed directly is no longer the scheduler's.
+  if (const TAppDelegate* delegate = TAppDelegate::getInstance())
+    if (const std::map<str, str>* data = delegate->launchedFromNotificationUserData()) return data;
+  return TPlatformServices::GetDeliveringNotificationUserData();
 }
 
 }  // namespace CV52

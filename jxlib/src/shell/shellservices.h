@@ -1,7 +1,8 @@
 // What the application shell gives the engine through the platform services:
 // the GL view's keyboard, the host's ignoring of interaction, the host's
 // event trace, the handheld display, the window manager's screen size, the
-// display facts of this device and the GL view's extension lookup. URLs open and the activity indicator runs as the
+// display facts of this device, the GL view's extension lookup and the
+// user data of the notification the application delegate is delivering. URLs open and the activity indicator runs as the
 // engine's defaults have them. Installed once, by jxRegisterShellClasses.
 #pragma once
 
@@ -23,6 +24,9 @@ class TShellPlatformServices : public TPlatformServices {
   TDisplayFacts GetDisplayFacts() override;
   void* GetGlProcAddress(const char* name) override;
   uint32_t GetViewFramebuffer() override;
+  // What the application delegate holds while it hands a notification to
+  // the game, else the default's.
+  const std::map<str, str>* GetDeliveringNotificationUserData() override;
 };
 
 }  // namespace CV52

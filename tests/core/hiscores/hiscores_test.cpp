@@ -309,6 +309,61 @@ TEST_F(Hiscores, WithoutAKeyTheStoreIsNeitherReadNorTouched) {
   EXPECT_EQ(Rows(*Make(false), "arcade"), (std::vector<std::string>{"1 10 ann"}));
 }
 
+// A store written under one key and read under another (a letter of the
+// key changed, or the key cut short) is no damaged store: it is left as it
+// is, one line names the key, the run keeps its scores in memory only, and
+// the right key reads it again. Damage under the right key, at the start or
+// at the end (or cut short by whole blocks), still sets the file aside.
+TEST_F(Hiscores, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
+  {
+    auto h = Make();
+    h->RecordScore(10, false, "");
+    h->KeepMedal("Fast", TJxHiscores::kMedalPerGame, "");
+  }
+  const std::string good = jxTestReadFile(StorePath());
+  for (const char* key : {"abcdefghjAAA", "short"}) {
+    SCOPED_TRACE(key);
+    TConfig::Set(TConfig::kEncryptionKey, key);
+    {
+      TDbgCapture log;
+      auto h = Make();
+      EXPECT_EQ(log.Count("TJxHiscores: user:hiscore.dat does not decipher under the configured key (configuration "
+                          "\"encryptionkey\"), which is not the one the store was written with: it is left as it "
+                          "is, and nothing is saved this run"),
+                1u);
+      EXPECT_EQ(log.Lines().size(), 1u);
+      EXPECT_TRUE(h->GetData().mLocalTables.empty());
+      h->RecordScore(20, false, "");
+      EXPECT_EQ(h->GetScoreCount(true), 1) << "the run goes on in memory";
+      EXPECT_TRUE(h->SavePreferences());
+    }
+    EXPECT_EQ(jxTestReadFile(StorePath()), good);
+    EXPECT_EQ(jxTestListFolder(mRoot + "/home/user"), std::set<std::string>{"hiscore.dat"});
+    TConfig::Set(TConfig::kEncryptionKey, kKeyText);
+    auto back = Make(false);
+    EXPECT_EQ(Rows(*back, "arcade"), (std::vector<std::string>{"1 10 ann"}));
+    EXPECT_EQ(Medals(*back, "ann").size(), 1u);
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {
+      {"first block changed", std::string(1, static_cast<char>(good[0] ^ 0x20)) + good.substr(1)},
+      {"check value changed", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 0x20)},
+      {"cut by a block", good.substr(0, good.size() - 8)},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.what);
+    Put(StorePath(), c.bytes);
+    TDbgCapture log;
+    auto h = Make();
+    EXPECT_EQ(log.Count("not the one the store was written with"), 0u);
+    EXPECT_EQ(log.Count("HiScores: Checksum did not match!"), 1u);
+    EXPECT_EQ(jxTestReadFile(StorePath() + ".corrupt"), c.bytes);
+    std::remove((StorePath() + ".corrupt").c_str());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The store
 

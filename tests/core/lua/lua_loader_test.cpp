@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -139,13 +140,16 @@ TEST_F(LuaLoaderTest, RequireKeepsDotsAndListsEveryPathTried) {
 TEST_F(LuaLoaderTest, LoadfileAndDofileReadTheVirtualFileSystem) {
   TScript script(nullptr);
   lua_State* L = script.GetState();
+  // What an unrelated call may leave behind: the missing file's cause is
+  // its own, not this.
+  errno = EINVAL;
   EXPECT_EQ(script.DoLuaString("f = loadfile('a.lua'); f(); dofile('a.lua')\n"
                                "g, message = loadfile('missing.lua')\n"
                                "h, shebang = loadfile('shebang.lua'); ok, runtime = pcall(h)"),
             0);
   EXPECT_EQ(Global(L, "runs"), "2");
   EXPECT_EQ(Global(L, "g"), "<nil>");
-  EXPECT_EQ(Global(L, "message").find("cannot open missing.lua"), 0u) << Global(L, "message");
+  EXPECT_EQ(Global(L, "message"), "cannot open missing.lua: No such file or directory");
   EXPECT_EQ(Global(L, "runtime").find("shebang.lua:2: attempt to index global 'undefined_global'"), 0u)
       << Global(L, "runtime");
 }

@@ -18,6 +18,7 @@
 #include "host/audiosession.h"
 #include "host/notify.h"
 #include "host/timesource.h"
+#include "shell/appdelegate.h"
 
 namespace gameshelltest {
 namespace {
@@ -245,19 +246,31 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
 
 // A launch from a local notification records its "Time_Period", empty
 // when the notification has none (the metrics file quotes text that does
-// not read as a number; an empty value is such text).
+// not read as a number; an empty value is such text), whether it came due
+// on the scheduler or was handed to the application delegate.
 TEST_F(GameEvents, ALaunchFromANotificationRecordsItsTimePeriod) {
   const struct {
     std::map<str, str> data;
+    bool toDelegate;
     const char* value;
-  } cases[] = {{{{str("Time_Period"), str("3_Days")}}, "3_Days"}, {{{str("other"), str("x")}}, "\"\""}};
+  } cases[] = {
+      {{{str("Time_Period"), str("3_Days")}}, false, "3_Days"},
+      {{{str("other"), str("x")}}, false, "\"\""},
+      {{{str("Time_Period"), str("7_Days")}}, true, "7_Days"},
+      {{{str("other"), str("x")}}, true, "\"\""},
+  };
   for (const auto& c : cases) {
     size_t before = 0;
     // After the activation at launch, which cancels what was scheduled.
     mOnFrame = [&](int frame) {
       if (frame != 5) return;
       before = Blocks().size();
-      TLocalNotificationScheduler::Main().Schedule(str("come back"), 1, false, 0, c.data);
+      if (c.toDelegate) {
+        ASSERT_NE(TAppDelegate::getInstance(), nullptr);
+        TAppDelegate::getInstance()->didReceiveLocalNotification(c.data);
+      } else {
+        TLocalNotificationScheduler::Main().Schedule(str("come back"), 1, false, 0, c.data);
+      }
     };
     ASSERT_EQ(RunGame("1600 terminate\n"), 0);
     std::vector<SBlock> launched;

@@ -1,8 +1,9 @@
 // The player's saved data across starts that meet a settings file that
-// cannot be read or a damaged preference store: the whole shell on the
-// sample content, a user folder played once, then one start with the damage
-// and one with good content again, which still shows the player and her
-// progress; no whole file is set aside or lost on the way.
+// cannot be read, a store key that is not the stores', a damaged preference
+// store or a missing one beside its backup: the whole shell on the sample
+// content, a user folder played once, then one start with the fault and one
+// with good content again, which still shows the player and her progress;
+// no whole file is set aside or lost on the way.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,8 +16,6 @@
 
 namespace gameshelltest {
 namespace {
-
-using PlayerStores = GameShellTest;
 
 // What a start shows of the player.
 struct SStoresPlayerSeen {
@@ -57,6 +56,37 @@ std::map<std::string, std::string> StoresFolderBytes(const std::string& folder) 
   return files;
 }
 
+// A user folder played once: a player with progress and a score, seen again
+// at a second start, so that the store has the backup every save keeps.
+class PlayerStores : public GameShellTest {
+ protected:
+  const SStoresPlayerSeen mPlayed{1, "Ann", 4, 3, 4321};
+
+  // Plays her into the user folder; `files` gets its files and their bytes.
+  void PlayFolder(std::map<std::string, std::string>* files) {
+    mOnEnter = [] {
+      TSettings* settings = TSettings::GetInstance();
+      settings->CreateNewUser(str("Ann"));
+      settings->SetLastLevelReachedForVenue(1, 4);
+      settings->SetWinCount(3);
+      settings->GetHiscores()->RecordScore(4321, true, str());
+    };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    SStoresPlayerSeen seen;
+    mOnEnter = [&] { seen = StoresSeePlayer(); };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    ASSERT_EQ(seen, mPlayed);
+    *files = StoresFolderBytes(mUserDir);
+    ASSERT_TRUE(files->count("prefs.dat") && files->count("prefs.dat.bak") && files->count("hiscore.dat"));
+  }
+  // The user folder as it was played, and nothing else.
+  void RestoreFolder(const std::map<std::string, std::string>& files) {
+    std::filesystem::remove_all(mUserDir);
+    std::filesystem::create_directories(mUserDir);
+    for (const auto& [name, bytes] : files) jxTestWriteFile(mUserDir + "/" + name, bytes);
+  }
+};
+
 }  // namespace
 
 // Settings file missing, empty or cut short: no store key, so both stores
@@ -65,24 +95,11 @@ std::map<std::string, std::string> StoresFolderBytes(const std::string& folder) 
 // backup is loaded (one line), the damaged file set aside. Either way the
 // next start with good content shows the player as she was.
 TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
-  const SStoresPlayerSeen played{1, "Ann", 4, 3, 4321};
-  mOnEnter = [] {
-    TSettings* settings = TSettings::GetInstance();
-    settings->CreateNewUser(str("Ann"));
-    settings->SetLastLevelReachedForVenue(1, 4);
-    settings->SetWinCount(3);
-    settings->GetHiscores()->RecordScore(4321, true, str());
-  };
-  ASSERT_EQ(RunGame("400 terminate\n"), 0);
-  // A second start, so the store has the backup every save keeps.
-  SStoresPlayerSeen seen;
-  mOnEnter = [&] { seen = StoresSeePlayer(); };
-  ASSERT_EQ(RunGame("400 terminate\n"), 0);
-  ASSERT_EQ(seen, played);
+  const SStoresPlayerSeen& played = mPlayed;
+  std::map<std::string, std::string> playedFiles;
+  ASSERT_NO_FATAL_FAILURE(PlayFolder(&playedFiles));
   const std::string user = mUserDir;
-  const std::map<std::string, std::string> playedFiles = StoresFolderBytes(user);
-  ASSERT_TRUE(playedFiles.count("prefs.dat") && playedFiles.count("prefs.dat.bak") &&
-              playedFiles.count("hiscore.dat"));
+  SStoresPlayerSeen seen;
   const std::string prefs = playedFiles.at("prefs.dat");
   const std::string goodSettings = ReadContent("settings.xml");
 
@@ -104,9 +121,7 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(user);
-    std::filesystem::create_directories(user);
-    for (const auto& [name, bytes] : playedFiles) jxTestWriteFile(user + "/" + name, bytes);
+    RestoreFolder(playedFiles);
     if (c.settings) WriteContent("settings.xml", *c.settings);
     else std::filesystem::remove(Content("settings.xml"));
     if (c.store) jxTestWriteFile(user + "/prefs.dat", *c.store);
@@ -137,6 +152,68 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
         EXPECT_TRUE(c.store && bytes == *c.store) << name;
       }
     EXPECT_EQ(aside.size(), c.store ? 1u : 0u);
+
+    WriteContent("settings.xml", goodSettings);
+    seen = SStoresPlayerSeen();
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    EXPECT_EQ(seen, played);
+  }
+}
+
+// A played folder started with a store key that is not the stores' (a
+// letter of "encryptionkey" changed, or the key cut short): both stores are
+// left as they are, each says so in one line, and the run keeps its values
+// in memory only. The next start with the right key shows the player and
+// her progress; nothing was moved aside or written over. And a folder
+// whose "prefs.dat" is missing beside its whole backup (a save cut off
+// between its two renames) shows her from the backup.
+TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) {
+  const SStoresPlayerSeen& played = mPlayed;
+  std::map<std::string, std::string> playedFiles;
+  ASSERT_NO_FATAL_FAILURE(PlayFolder(&playedFiles));
+  const std::string user = mUserDir;
+  SStoresPlayerSeen seen;
+  const std::string goodSettings = ReadContent("settings.xml");
+  const std::string goodKey = "V2VkZGluZ1BM";
+  ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
+
+  const struct {
+    const char* what;
+    const char* key;  // null: the right key, with "prefs.dat" removed
+  } cases[] = {
+      {"a letter of the key changed", "V2VkZGlvZ1BM"},
+      {"the key cut short", "short"},
+      {"prefs.dat missing beside its backup", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RestoreFolder(playedFiles);
+    if (c.key) SetSetting("encryptionkey", c.key);
+    else std::filesystem::remove(user + "/prefs.dat");
+
+    TDbgCapture log;
+    mOnEnter = [&] { seen = StoresSeePlayer(); };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    const std::map<std::string, std::string> after = StoresFolderBytes(user);
+    for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+    EXPECT_EQ(log.Count("moved aside"), 0u);
+    EXPECT_EQ(log.Count("Checksum did not match"), 0u);
+    EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    if (c.key) {
+      // Nothing of hers could be read, and nothing was written over her.
+      EXPECT_EQ(seen.users, 0);
+      EXPECT_EQ(log.Count("neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured "
+                          "key"),
+                1u);
+      EXPECT_EQ(log.Count("TJxHiscores: user:hiscore.dat does not decipher under the configured key"), 1u);
+      for (const char* name : {"prefs.dat", "prefs.dat.bak"})
+        EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
+    } else {
+      EXPECT_EQ(seen, played);
+      EXPECT_EQ(log.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded instead"),
+                1u);
+      EXPECT_TRUE(after.count("prefs.dat"));
+    }
 
     WriteContent("settings.xml", goodSettings);
     seen = SStoresPlayerSeen();

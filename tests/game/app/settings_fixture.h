@@ -60,6 +60,11 @@ class SettingsFixture : public TFsFixture {
   CV52::TPrefsBase& Prefs() { return *TProfilesModule::GetInstance()->GetPrefs(); }
   // A profile written straight into the store, as an earlier launch left it.
   void PutProfile(int index, const char* name) { Prefs().SetStr("name", name, index, true); }
+  // The folder as a first start finds it: the store goes, and its backup,
+  // which a missing store would give way to.
+  void RemoveStoreFiles() {
+    for (const char* name : {"prefs.dat", "prefs.dat.bak"}) std::filesystem::remove(mRoot + "/home/user/" + name);
+  }
   // The effects and music volumes.
   std::pair<float, float> Volumes() const {
     return {mSound->GetVolumeForSoundGroup(0), mSound->GetVolumeForSoundGroup(1)};

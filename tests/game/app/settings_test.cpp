@@ -129,7 +129,7 @@ TEST_F(Settings, LastVenueFallsBackToLastMapAndTheRateTheAppVersionStartsAtMinus
 TEST_F(Settings, WithoutACurrentProfileTheNameOperationsAddressProfileZero) {
   EXPECT_EQ(Prefs().GetInt("curuser", 99, -1), -1) << "stored by the settings when made";
   TProfilesModule::Destroy();
-  std::filesystem::remove(mRoot + "/home/user/prefs.dat");
+  RemoveStoreFiles();
   ASSERT_NE(TProfilesModule::Create(), nullptr);
   PutProfile(0, "Ann");
   PutProfile(1, "Bob");
@@ -164,7 +164,7 @@ TEST_F(Settings, ANewProfileInheritsTheSwitchesOfTheCurrentOneOrOfTheGlobalSlot)
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     Stop();
-    std::filesystem::remove(mRoot + "/home/user/prefs.dat");
+    RemoveStoreFiles();
     Start();
     PutProfile(0, "Ann");
     mSettings->SetCurrentUser(c.current);
@@ -223,6 +223,35 @@ TEST_F(Settings, SettingAProfileBeyondTheCountStoresNoneAndLeavesTheVolumes) {
   mSettings->SetCurrentUser(7);
   EXPECT_EQ(Volumes(), std::make_pair(0.5f, 0.25f));
   EXPECT_EQ(Prefs().GetInt("curuser", 99, -1), -1);
+}
+
+// A stored current player that is no profile is read as none when the
+// settings are made: -1 stored, one line for a value below -1 (which names
+// no slot, so every write of the run for the current player would be
+// refused), and the run's values for the current player are saved again.
+TEST_F(Settings, AStoredCurrentPlayerBelowMinusOneIsNoCurrentPlayer) {
+  const struct {
+    int stored;
+    size_t lines;
+  } cases[] = {{-2, 1}, {-7, 1}, {-2147483647 - 1, 1}, {-1, 0}, {1, 0}, {5, 0}};
+  PutProfile(0, "Ann");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Prefs().SetInt("curuser", c.stored, -1, true);
+    CV52::TDbgCapture log;
+    Reload();
+    EXPECT_EQ(mSettings->GetCurrentUser(), -1);
+    EXPECT_EQ(Prefs().GetInt("curuser", 99, -1), -1);
+    EXPECT_EQ(log.Count(str::getFormatted("\"curuser\" %d is not a profile (there are 1); there is no current player",
+                                          c.stored)
+                            .get_utf8()),
+              c.lines);
+    EXPECT_EQ(log.Count("does not exist"), 0u) << "no write for the current player was refused";
+    mSettings->SetCurrentVenue(3);
+    Reload();
+    EXPECT_EQ(mSettings->GetCurrentVenue(), 3);
+    mSettings->SetCurrentVenue(1);
+  }
 }
 
 TEST_F(Settings, VolumesAreThreeQuartersAndAlmostTwoThirdsUnlessMuted) {

@@ -333,8 +333,9 @@ TEST_F(OutroTest, TheLevelNumberAndTheTextKeysAreOneBased) {
 
 // LevelLost reads the level's live score on every call; false without a
 // level window; once the dialog is gone the global does nothing, answers
-// nil and says so in one line, and a new dialog binds it again.
-TEST_F(OutroTest, LevelLostAnswersWhileTheDialogLivesAndNilOnceItIsGone) {
+// false (still a boolean) and says so in one line, and a new dialog binds
+// it again.
+TEST_F(OutroTest, LevelLostAnswersWhileTheDialogLivesAndFalseOnceItIsGone) {
   TGameLevel* level = LevelAt(150, 200, 400);
   ASSERT_NE(level, nullptr);
   ASSERT_NE(OpenOutro(), nullptr);
@@ -345,11 +346,11 @@ TEST_F(OutroTest, LevelLostAnswersWhileTheDialogLivesAndNilOnceItIsGone) {
   EXPECT_EQ(Eval("tostring(LevelLost())"), "true");
   CloseOutro();
   const size_t linesBefore = LoggedCount("LevelLost");
-  EXPECT_EQ(Eval("select('#', LevelLost())"), "0") << "no value";
-  EXPECT_EQ(Eval("tostring((LevelLost()))"), "nil") << "read as nil, so a script's test of it is false";
+  EXPECT_EQ(Eval("select('#', LevelLost())"), "1") << "one value";
+  EXPECT_EQ(Eval("type(LevelLost()) .. ' ' .. tostring(LevelLost())"), "boolean false");
   EXPECT_EQ(Eval("tostring(pcall(LevelLost))"), "true") << "no Lua error";
-  EXPECT_EQ(LoggedCount("LevelLost") - linesBefore, 3u) << "one line per call";
-  EXPECT_EQ(LoggedCount("Lua global LevelLost: its object is gone"), 3u);
+  EXPECT_EQ(LoggedCount("LevelLost") - linesBefore, 4u) << "one line per call";
+  EXPECT_EQ(LoggedCount("Lua global LevelLost: its object is gone; the call does nothing and answers false"), 4u);
   // Without a level window.
   RunLua("PopModal('maingamewindow')");
   ASSERT_TRUE(TickUntil([this] { return Level() == nullptr; }, 50));

@@ -270,7 +270,9 @@ TEST_F(Profiles, WithoutACurrentProfileNothingIsWritten) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     TProfilesModule::Destroy();
+    // A first start: no store, and no backup it would give way to.
     std::remove(StorePath().c_str());
+    std::remove((StorePath() + ".bak").c_str());
     mModule = TProfilesModule::Create();
     mPrefs = mModule->GetPrefs();
     c.setUp(mModule, mPrefs);

@@ -146,7 +146,9 @@ bool OpenBelowRoot(const str& name, const str& path, _eFileMode mode, TDiskFileD
   // Non-blocking only for the open: a pipe placed there must not stall it.
   const int fd = folder.OpenFile(leaf, flags | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ELOOP) jxWriteDbg(str::getFormatted("ERROR TFile: %s: %s is a link, which is not followed", name, path));
+    const int error = errno;
+    if (error == ELOOP) jxWriteDbg(str::getFormatted("ERROR TFile: %s: %s is a link, which is not followed", name, path));
+    errno = error;
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -245,7 +247,11 @@ bool TFile::Open(const str& name, _eFileMode mode) {
   const TFileLocation loc = TranslateLocation(name, mode == kFileRead);
   std::unique_ptr<TFileData> data;
   switch (loc.mKind) {
-    case TFileLocation::kNone: return false;
+    case TFileLocation::kNone:
+      // No file of that name anywhere the file layer looks; said so, or a
+      // caller would report whatever an earlier call left in errno.
+      errno = ENOENT;
+      return false;
     case TFileLocation::kArchive: data = std::make_unique<TFlatFile>(); break;
     case TFileLocation::kMemory: data = std::make_unique<TMemoryFile>(); break;
     case TFileLocation::kPath:

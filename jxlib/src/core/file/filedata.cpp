@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -58,7 +59,12 @@ bool TDiskFileData::Open(const TFileLocation& location, _eFileMode mode) {
   if (mFile) {
     // A folder opens as a stream on Linux; it is not a file.
     struct stat st;
-    if (fstat(fileno(mFile), &st) != 0 || S_ISDIR(st.st_mode)) Close();
+    const bool stated = fstat(fileno(mFile), &st) == 0;
+    if (!stated || S_ISDIR(st.st_mode)) {
+      const int error = stated ? EISDIR : errno;
+      Close();
+      errno = error;
+    }
   }
   return mFile != nullptr;
 }

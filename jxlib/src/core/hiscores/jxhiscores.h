@@ -25,7 +25,10 @@
 // in byte order of the maps' keys; a row's texts only when not empty;
 // "submit" is 1 or 0. The file is written with the host's crash-safe write;
 // one that fails its check value (or cannot be a store) is set aside as
-// "hiscore.dat.corrupt" and nothing of it is loaded.
+// "hiscore.dat.corrupt" and nothing of it is loaded. One that neither
+// begins with the XML declaration nor has a check value that deciphers,
+// though it is whole blocks, was written under another key, not damaged:
+// it is left as it is, one line says so, and nothing is saved for the run.
 //
 // Server requests are form POSTs to the server address; submissions carry
 // their XML enciphered by the same cipher, armoured as Base64. Only a 2xx

@@ -48,9 +48,11 @@ const char* ReadBlock(lua_State*, void* data, size_t* size) {
   return *size > 0 ? reader->buffer : nullptr;
 }
 
-int FileError(lua_State* L, const char* what, int nameIndex) {
+// `error` is the errno value taken where the file call failed: anything
+// run since may have changed errno.
+int FileError(lua_State* L, const char* what, int nameIndex, int error) {
   const char* name = lua_tostring(L, nameIndex) + 1;  // past the "@"
-  lua_pushfstring(L, "cannot %s %s: %s", what, name, std::strerror(errno));
+  lua_pushfstring(L, "cannot %s %s: %s", what, name, std::strerror(error));
   lua_remove(L, nameIndex);
   return LUA_ERRFILE;
 }
@@ -236,7 +238,7 @@ int jxLuaLoadFile(lua_State* L, const char* filename) {
   SFileReader reader;
   reader.extraLine = false;
   reader.file = jx_open(filename, kFileRead);
-  if (!reader.file) return FileError(L, "open", nameIndex);
+  if (!reader.file) return FileError(L, "open", nameIndex, errno);
   int c = jx_getc(reader.file);
   if (c == '#') {
     while ((c = jx_getc(reader.file)) != -1 && c != '\n') {
@@ -253,7 +255,7 @@ int jxLuaLoadFile(lua_State* L, const char* filename) {
     }
     jx_close(reader.file);
     reader.file = jx_open(filename, kFileRead);
-    if (!reader.file) return FileError(L, "reopen", nameIndex);
+    if (!reader.file) return FileError(L, "reopen", nameIndex, errno);
     while ((c = jx_getc(reader.file)) != -1 && c != LUA_SIGNATURE[0]) {
     }
     reader.extraLine = false;
@@ -261,10 +263,11 @@ int jxLuaLoadFile(lua_State* L, const char* filename) {
   if (c != -1) jx_ungetc(reader.file);
   const int status = lua_load(L, ReadBlock, &reader, lua_tostring(L, -1));
   const bool readError = jx_error(reader.file) != 0;
+  const int error = errno;
   jx_close(reader.file);
   if (readError) {
     lua_settop(L, nameIndex);
-    return FileError(L, "read", nameIndex);
+    return FileError(L, "read", nameIndex, error);
   }
   lua_remove(L, nameIndex);
   return status;

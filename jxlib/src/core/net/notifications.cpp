@@ -11,6 +11,7 @@
 #include "base/debug.h"
 #include "core/event.h"
 #include "core/config.h"
+#include "core/platformservices.h"
 #include "core/services.h"
 #include "host/bundle.h"
 #include "host/timesource.h"
@@ -47,7 +48,9 @@ void TLocalNotifications::CancelAllNotifications() { TLocalNotificationScheduler
 
 void TLocalNotifications::GetCurrentLaunchNotificationUserData(std::map<str, str>& out) {
   out.clear();
-  if (const std::map<str, str>* info = TLocalNotificationScheduler::Main().GetDeliveringUserInfo()) out = *info;
+  // The application shell's delegate holds it when it delivers one itself.
+  if (const std::map<str, str>* info = TEngineServices::Get().GetPlatformServices().GetDeliveringNotificationUserData())
+    out = *info;
 }
 
 void TLocalNotifications::ClearApplicationIconBadgeNumber() {

@@ -30,7 +30,9 @@ class TLocalNotifications {
   static void ScheduleNotification(const str& text, unsigned seconds, const std::map<str, str>& data);
   static void CancelAllNotifications();
   // Empties `out`, then copies the user data of the notification being
-  // delivered, when one is.
+  // delivered, when one is: by the host's scheduler, or by the application
+  // shell's delegate (one handed to it directly, or one it held back until
+  // the platform existed).
   static void GetCurrentLaunchNotificationUserData(std::map<str, str>& out);
   // The application's badge and the badge count both become 0.
   static void ClearApplicationIconBadgeNumber();
