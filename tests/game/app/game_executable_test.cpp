@@ -91,14 +91,17 @@ class GameExecutable : public testing::Test {
     return content;
   }
 
-  // Runs the game in `folder` with a user folder of its own, for at most a
-  // minute; `launcher` starts it (its arguments first) when given.
+  // Runs the game in `folder` with a user folder of its own, for at most
+  // three minutes (a headless run into a level draws some 2,000 frames in
+  // software, half a minute on a loaded two-core machine; the limit only
+  // ends a run that hangs); `launcher` starts it (its arguments first) when
+  // given.
   SRun Run(const std::string& folder, const std::vector<std::string>& args,
            std::map<std::string, std::string> env = {}, std::vector<std::string> launcher = {}) {
     const pid_t pid = Start(folder, args, std::move(env), std::move(launcher));
     SRun run;
     if (pid < 0) return run;
-    return Reap(folder, pid, std::chrono::seconds(60));
+    return Reap(folder, pid, std::chrono::seconds(180));
   }
 
   // Starts the game as Run does; its process, or -1 (a failure added).
