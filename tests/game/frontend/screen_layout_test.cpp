@@ -67,9 +67,9 @@ struct SLayoutScreen {
   bool scrollsAcross = false;
   // Faults of this screen that another change mends; each is expected as
   // it is until then, so the list shrinks as they are mended.
-  std::vector<std::string> known;
+  std::vector<std::string> known = {};
   // The screen's own checks of its measured frame, beyond the common ones.
-  std::function<void(const SLayoutFrame&)> also;
+  std::function<void(const SLayoutFrame&)> also = {};
 };
 
 bool LayoutRectsOverlap(const TRect& a, const TRect& b) {
@@ -258,13 +258,6 @@ const SLayoutShared kLayoutPanelLabel = {"TStatusWidget/TWeddingText", "TStatusW
 // there, its notice too.
 const SLayoutShared kLayoutPausedLevel = {"level/", "panel/", "the pause menu's panel hides the paused level"};
 
-// Left to the change that lays out the venue map: its two counts, white
-// on the pale sky. Expected here until it is merged, then emptied.
-const std::vector<std::string> kLayoutMapKnown = {
-    "map/txtLevelsCompleted \"0/10\": hardly stands out of its ground (contrast 1.51)",
-    "map/txtVenuesCompleted \"15/15\": hardly stands out of its ground (contrast 1.51)",
-};
-
 // The level-end panel's ribbon runs across its top, from a fifth to four
 // fifths of its width and 44 pixels down (tools/sample_pictures.py): "Level"
 // and the level's number stand on it.
@@ -290,8 +283,8 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
       {"01-menu.png", "main menu", {}},
       {"02-name.png", "name entry", {}},
       {"03-typed.png", "name entry, a name typed", {}},
-      {"04-profile.png", "venue map, its first showing scrolling", {}, true, kLayoutMapKnown},
-      {"05-map.png", "venue map", {}, true, kLayoutMapKnown},
+      {"04-profile.png", "venue map, its first showing scrolling", {}, true},
+      {"05-map.png", "venue map", {}, true},
       {"06-levels.png", "level choice", {}},
       {"07-invitation.png", "invitation", {}},
       {"08-planning.png", "planning", {}, false, {},

@@ -259,7 +259,7 @@ class TPlayer {
       }
     }
     if (!level || level->GetGameMode() == TGameLevel::GM_WON || level->GetGameMode() == TGameLevel::GM_LOST)
-      return StepEnd(level, top);
+      return StepEnd(top);
     const int mode = level->GetGameMode();
     if (mode != TGameLevel::GM_PLAY && mode != TGameLevel::GM_TIMEOUT) {
       mWaitingFor = "the level to play (mode " + std::to_string(mode) + ")";
@@ -335,7 +335,7 @@ class TPlayer {
   }
 
   // The level has ended (or is gone): through the outro to the next screen.
-  void StepEnd(TGameLevel* level, const std::string& top) {
+  void StepEnd(const std::string& top) {
     if (top == "outro") {
       if (!mOptions.tapThroughOutro) {
         Note("screen outro");
