@@ -1362,7 +1362,7 @@ PLANNING_ROWS = [
 ]
 # The right entry of each row per sample level 1.1 to 1.5.
 PLANNING_RIGHT = {1: (0, 0, 0), 2: (1, 2, 1), 3: (2, 1, 2), 4: (0, 0, 0), 5: (1, 1, 1)}
-PLANNING_SCREEN = r"""-- The planning screen of level 1.%(level)d, written by tools/make-sample-level.py:
+PLANNING_SCREEN = r"""-- The planning screen of level %(key)s, written by tools/make-sample-level.py:
 -- three rows of three pictures (an appetizer, a cake and flowers), one
 -- picked per row by a tap; OK places the order, the rows are scored with
 -- hearts, the heroine gives her verdict and Continue starts the level.
@@ -1456,6 +1456,23 @@ def planning_groom_colour(n):
     return 0x2000F0 | (n * 20) << 8
 
 
+def write_planning_screen(root, key, right):
+    """The planning screen of level `key` ("venue.level"), whose right entry
+    of row r is right[r]."""
+    picks = []
+    for r, (kind, entries) in enumerate(PLANNING_ROWS):
+        for e, (button, game, icon, serving, tipped, caption) in enumerate(entries):
+            picks.append(
+                '  { flavorText = "%s", isValid = %s,\n'
+                '    entry = { buttonImage = "%s", type = %d, gameImage = "%s", thoughtBubbleImage = "%s",\n'
+                '              servingImage = "%s", tippedImage = "%s" } },\n'
+                % (caption, "true" if right[r] == e else "false", button, kind, game, icon, serving, tipped))
+    path = os.path.join(root, "scripts/selection_scripts/selection%s.lua" % key)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(PLANNING_SCREEN % {"key": key, "picks": "".join(picks)})
+
+
 def write_wedding_preparation(root):
     for name, w, h, rgb, kind, label in PLANNING_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
@@ -1475,18 +1492,7 @@ def write_wedding_preparation(root):
     for i, name in enumerate(PLANNING_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
     for level, right in sorted(PLANNING_RIGHT.items()):
-        picks = []
-        for r, (kind, entries) in enumerate(PLANNING_ROWS):
-            for e, (button, game, icon, serving, tipped, caption) in enumerate(entries):
-                picks.append(
-                    '  { flavorText = "%s", isValid = %s,\n'
-                    '    entry = { buttonImage = "%s", type = %d, gameImage = "%s", thoughtBubbleImage = "%s",\n'
-                    '              servingImage = "%s", tippedImage = "%s" } },\n'
-                    % (caption, "true" if right[r] == e else "false", button, kind, game, icon, serving, tipped))
-        path = os.path.join(root, "scripts/selection_scripts/selection1.%d.lua" % level)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(PLANNING_SCREEN % {"level": level, "picks": "".join(picks)})
+        write_planning_screen(root, "1.%d" % level, right)
     clues = [("clue_1.%d_%d" % (level, i), PLANNING_CLUE_TEXTS[i] if i < count else "")
              for level, count in sorted(PLANNING_CLUES.items()) for i in range(3)]
     add_strings(root, PLANNING_TEXTS + clues)
@@ -2078,6 +2084,304 @@ def write_effects(root):
                                     "rate": 15})
 
 
+# The levels of every venue past the designed ones (1.1 to 1.5): venue 1's
+# levels 6 to 10 and the ten levels of venues 2 to 15, each written from the
+# table below into scripts/game<v>.<l>.lua with its planning screen
+# (scripts/selection_scripts/selection<v>.<l>.lua) and its texts: the
+# couple's names, the clues, the planner's note and the level-end texts.
+# They are built as the designed levels are: guest tables of four chairs (a
+# small one of two in the first layout), guests of the four types with
+# seating wishes (next to a type they like, not next to one they dislike, at
+# a table of their own), the food counter's three courses, a gift for the
+# couple, the wine table and mood boosts; the later venues add the guests'
+# requests one by one. Nothing happens by chance but those requests.
+#
+# How hard a level is comes from its place in the story: at 1.6 the values
+# of the first column (just above a gentle 1.5: long patience, a few guests
+# more), at 15.10 those of the second, and in between a straight line, so
+# every level is a little harder than the one before. Patience and waits in
+# milliseconds; the goals are points per guest.
+DERIVED_FIRST, DERIVED_LAST = (1, 6), (15, 10)
+DERIVED_CURVE = {
+    # quantity              at 1.6    at 15.10
+    "guests":               (7,       14),
+    "tolerance":            (120000,  60000),   # a guest's patience, all its wishes together
+    "patienceBonus":        (30000,   15000),   # patience a guest gets back with each wish met
+    "arrivalGap":           (6000,    2500),    # between two guests stepping into the line
+    "courseWait":           (4000,    2500),    # from one wish of a guest to its next
+    "requestTime":          (20000,   10000),   # how long a request waits before it is given up
+    "wishersPerTen":        (4,       8),       # guests in ten with a seating wish
+    "passPerGuest":         (65,      95),      # the goal
+    "expertPerGuest":       (100,     135),     # the expert goal
+}
+# What each venue's weddings have beyond the curve: the wine table, the
+# mood boosts, the confetti blaster, and each guest's chance (percent) of a
+# request for a drink (fetched from the wine table), a song (its list taken
+# to the disc jockey) and a problem for the planner (a tissue, a coffee, a
+# rowdy guest calmed).
+#   venue: (wine table, mood boosts, blaster, drink %, song %, problem %)
+DERIVED_VENUES = {
+    1: (1, 1, 0, 0, 0, 0),
+    2: (1, 1, 0, 15, 0, 0),
+    3: (1, 1, 1, 15, 15, 0),
+    4: (1, 2, 1, 15, 15, 10),
+    5: (1, 2, 1, 20, 20, 10),
+    6: (1, 2, 1, 20, 20, 15),
+    7: (1, 2, 1, 20, 20, 15),
+    8: (1, 2, 1, 25, 25, 15),
+    9: (1, 2, 1, 25, 25, 20),
+    10: (1, 2, 1, 25, 25, 20),
+    11: (1, 3, 1, 30, 25, 20),
+    12: (1, 3, 1, 30, 30, 20),
+    13: (1, 3, 1, 30, 30, 25),
+    14: (1, 3, 1, 35, 30, 25),
+    15: (1, 3, 1, 35, 35, 25),
+}
+# The guest tables, by how many guests come: (x, y, chairs) of each, in the
+# design units of the floor. The line of guests stands at the left, the
+# head table at the top, the food counter, the dish bin and the wine table
+# at the right; the tables stand between them.
+DERIVED_LAYOUTS = [
+    (8, [(300, 330, 4), (560, 330, 4)]),
+    (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
+    (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
+    (16, [(300, 300, 4), (560, 300, 4), (330, 500, 4), (590, 500, 4)]),
+]
+DERIVED_TABLE_LOOKS = [("blue", "tables/table_blue", "tables/mark_blue"),
+                       ("red", "tables/table_red", "tables/mark_red")]
+# The couples' first names, brides and grooms, combined per level.
+DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna", "Iris", "Jule", "Kira", "Lena",
+                  "Mira", "Nora", "Olga"]
+DERIVED_GROOMS = ["Aron", "Bruno", "Carl", "Dirk", "Emil", "Felix", "Gus", "Hugo", "Ivo", "Jan", "Kurt"]
+# The planning's clue for the right entry of each row (appetizer, cake,
+# flowers), in the order of PLANNING_ROWS.
+DERIVED_CLUES = [["They adore cheese.", "Chicken is their treat.", "Cake before dinner, they say."],
+                 ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
+                 ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
+
+DERIVED_LEVEL = r'''-- Level %(venue)d.%(level)d, written by tools/make-sample-level.py from its table
+-- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
+-- %(guests)d guests at %(tables)d tables, patience %(tolerance)d ms.
+--
+-- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
+-- two-frame animation made by tools/make-sample-level.py.
+
+basicSetting = {
+  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
+  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
+}
+
+levelSetting = {
+  slowMusic = "audio/music/big_band_%(music)d.caf",
+  fastMusic = "audio/music/big_band_1.caf",
+  requestAppearTime = %(courseWait)d,
+  specialAppearTime = %(courseWait)d,
+  totalTime = 180000,
+  matchGameDelay = 9999000,
+  disasterDelay = 9999000,
+  disasterChance = 0,
+  cakeTipDelay = 9999000,
+  cakeTipChance = 0,
+  speakerChance = 0,
+  patienceBonusTime = %(patienceBonus)d,
+  patiencePenaltyTime = 3000,
+  musicRequestTime = %(requestTime)d,
+  drinkRequestTime = %(requestTime)d,
+  matchRequestTime = %(requestTime)d,
+  coffeeRequestTime = %(requestTime)d,
+  tissueRequestTime = %(requestTime)d,
+  rowdyRequestTime = %(requestTime)d,
+  lastRequest = 4,
+  highScore = %(highScore)d,
+  passScore = %(passScore)d,
+  maxCoupleHappiness = 500,
+  waitressMaxQueue = 6,
+  guestRequestTablePercent = 0,
+  blaster = %(blaster)d,
+  chair_image = "tables/chair",
+}
+
+-- Every guest's patience, waits and requests; the guests step into the
+-- line one after another.
+local arrival = 0
+local function Guest(t)
+  t.tolerance = %(tolerance)d
+  t.waitBeforeSit = 1000 + arrival
+  arrival = arrival + %(arrivalGap)d
+  t.waitBeforeGift = %(courseWait)d
+  t.waitBeforeAppetizer = %(courseWait)d
+  t.waitBeforeDinner = %(courseWait)d
+  t.waitBeforeCake = %(courseWait)d
+  t.percentRequestMusic = %(songs)d
+  t.percentRequestDrink = %(drinks)d
+  t.percentRequestResit = 0
+  t.percentRequestCoffee = %(problems)d
+  t.percentRequestTissue = %(problems)d
+  t.percentRequestRowdy = %(problems)d
+  return t
+end
+
+gameObject = {
+  availableTables = {
+%(tableRows)s  },
+  guestList = {
+%(guestRows)s  },
+}
+
+-- A row of charImg is the guest's picture, then its animation states
+-- (standing, impatient, eating, not seated, happy, idle, angry and the
+-- special state): here every state is the type's one animation.
+local function CharRow(name)
+  local row = {}
+  for i = 1, 9 do row[i] = name end
+  return row
+end
+charImg = {
+  CharRow("characters/guests/type0"),
+  CharRow("characters/guests/type1"),
+  CharRow("characters/guests/type2"),
+  CharRow("characters/guests/type3"),
+}
+charImgFrameNum = { 2, 2, 2, 2 }
+charImgClickArea = {
+  { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 },
+}
+guestHighlightImages = {
+  "characters/guests/type0_highlight", "characters/guests/type1_highlight",
+  "characters/guests/type2_highlight", "characters/guests/type3_highlight",
+}
+headIcon = { "ui/headicon_0", "ui/headicon_1", "ui/headicon_2", "ui/headicon_3" }
+
+numMoodBoosts = %(boosts)d
+useWineTable = %(wine)d
+useRequestResit = 0
+guestRequestTablePercent = { 0, 0, 0, 0, 0 }
+'''
+GUEST_TYPE_NAMES = ["red", "green", "blue", "yellow"]
+
+
+def derived_levels():
+    """(venue, level) of every level past the designed ones, in story order."""
+    return [(v, l) for v in range(1, 16) for l in range(1, 11) if (v, l) >= DERIVED_FIRST]
+
+
+def derived_level_values(venue, level):
+    """The curve's values at this level, rounded, and its venue's extras."""
+    first = (DERIVED_FIRST[0] - 1) * 10 + DERIVED_FIRST[1]
+    last = (DERIVED_LAST[0] - 1) * 10 + DERIVED_LAST[1]
+    t = ((venue - 1) * 10 + level - first) / float(last - first)
+    values = {k: int(math.floor(a + (b - a) * t + 0.5)) for k, (a, b) in DERIVED_CURVE.items()}
+    wine, boosts, blaster, drinks, songs, problems = DERIVED_VENUES[venue]
+    values.update(wine=wine, boosts=boosts, blaster=blaster, drinks=drinks, songs=songs, problems=problems)
+    return values
+
+
+def derived_guests(venue, level, count, wishers, tables):
+    """The guest list: types in turn, and `wishers` in ten with a seating
+    wish, which cycles through liking the next type, disliking the one after
+    and wanting a table of its own (the tables in turn)."""
+    n = (venue - 1) * 10 + level
+    rows = []
+    for i in range(count):
+        kind = (i + n) % 4
+        wish = ""
+        if (i * 7 + n) % 10 < wishers:
+            w = (i + n) % 3
+            if w == 0:
+                liked = (kind + 1) % 4
+                wish = ('comment = "likes the %s guests", likes = { %d }' % (GUEST_TYPE_NAMES[liked], liked))
+            elif w == 1:
+                disliked = (kind + 2) % 4
+                wish = ('comment = "dislikes the %s guests", dislikes = { %d }' %
+                        (GUEST_TYPE_NAMES[disliked], disliked))
+            else:
+                table = (i // 3) % tables
+                wish = 'comment = "wants table %d", matchType = %d' % (table + 1, 100 + table)
+        else:
+            wish = 'comment = "plain"'
+        rows.append("    Guest { type = %d, %s },\n" % (kind, wish))
+    return "".join(rows)
+
+
+def derived_layout(guests):
+    for seats, tables in DERIVED_LAYOUTS:
+        if guests <= seats:
+            return tables
+    return DERIVED_LAYOUTS[-1][1]
+
+
+def derived_level_text(venue, level):
+    values = derived_level_values(venue, level)
+    tables = derived_layout(values["guests"])
+    table_rows = "".join(
+        '    { tableID = %d, numChairs = %d, x = %d, y = %d, tableImage = "%s",\n'
+        '      markImage = "%s", color = "%s" },\n'
+        % (i + 1, chairs, x, y, DERIVED_TABLE_LOOKS[i % 2][1], DERIVED_TABLE_LOOKS[i % 2][2],
+           DERIVED_TABLE_LOOKS[i % 2][0])
+        for i, (x, y, chairs) in enumerate(tables))
+    values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
+                  guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"], len(tables)),
+                  passScore=values["guests"] * values["passPerGuest"],
+                  highScore=values["guests"] * values["expertPerGuest"],
+                  music=2 if level % 2 else 1)
+    return DERIVED_LEVEL % values
+
+
+def derived_right_picks(venue, level):
+    """The right entry of each planning row: it moves from level to level."""
+    n = (venue - 1) * 10 + level
+    return (n % 3, (n // 3) % 3, (n + n // 9) % 3)
+
+
+def derived_clue_count(venue):
+    """Three clues in the story's venues, two in the next five, one in the
+    last five: later couples say less of what they want."""
+    return 3 if venue <= 5 else 2 if venue <= 10 else 1
+
+
+def derived_note(venue, level):
+    """The planner's note at the start of the level: what is new or how many
+    guests come."""
+    values = derived_level_values(venue, level)
+    if level == 1:
+        _, _, blaster, drinks, songs, problems = DERIVED_VENUES[venue]
+        before = DERIVED_VENUES.get(venue - 1, DERIVED_VENUES[1])
+        if drinks and not before[3]:
+            return "Guests ask for drinks now: fetch them from the wine table."
+        if songs and not before[4]:
+            return "Guests ask for songs now: take their lists to the disc jockey."
+        if problems and not before[5]:
+            return "Guests may need the planner now: tap them and she comes."
+        return "A new venue: %d guests are on their way." % values["guests"]
+    return "%d guests today. Keep an eye on their patience!" % values["guests"]
+
+
+def derived_texts(venue, level):
+    n = (venue - 1) * 10 + level
+    right = derived_right_picks(venue, level)
+    count = derived_clue_count(venue)
+    bride = DERIVED_BRIDES[n % len(DERIVED_BRIDES)]
+    groom = DERIVED_GROOMS[(n * 7) % len(DERIVED_GROOMS)]
+    key = "%d.%d" % (venue, level)
+    texts = [("coupleName_" + key, "%s and %s" % (bride, groom))]
+    texts += [("clue_%s_%d" % (key, i), DERIVED_CLUES[i][right[i]] if i < count else "") for i in range(3)]
+    texts += [("noteText" + key, derived_note(venue, level)),
+              ("winText" + key, "Wedding %s is done: the couple is delighted!" % key),
+              ("loseText" + key, "Wedding %s did not reach its goal. Try again!" % key)]
+    return texts
+
+
+def write_derived_levels(root):
+    """The derived levels' files, their planning screens and their texts."""
+    texts = []
+    for venue, level in derived_levels():
+        with open(os.path.join(root, "scripts/game%d.%d.lua" % (venue, level)), "w") as f:
+            f.write(derived_level_text(venue, level))
+        write_planning_screen(root, "%d.%d" % (venue, level), derived_right_picks(venue, level))
+        texts += derived_texts(venue, level)
+    add_strings(root, texts)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     content = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content")
@@ -2121,6 +2425,7 @@ def main():
     write_credits(root)
     write_hiscores(root)
     write_effects(root)
+    write_derived_levels(root)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,118 @@
+-- Level 13.2, written by tools/make-sample-level.py from its table
+-- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
+-- 13 guests at 4 tables, patience 71667 ms.
+--
+-- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
+-- two-frame animation made by tools/make-sample-level.py.
+
+basicSetting = {
+  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
+  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
+}
+
+levelSetting = {
+  slowMusic = "audio/music/big_band_1.caf",
+  fastMusic = "audio/music/big_band_1.caf",
+  requestAppearTime = 2792,
+  specialAppearTime = 2792,
+  totalTime = 180000,
+  matchGameDelay = 9999000,
+  disasterDelay = 9999000,
+  disasterChance = 0,
+  cakeTipDelay = 9999000,
+  cakeTipChance = 0,
+  speakerChance = 0,
+  patienceBonusTime = 17917,
+  patiencePenaltyTime = 3000,
+  musicRequestTime = 11944,
+  drinkRequestTime = 11944,
+  matchRequestTime = 11944,
+  coffeeRequestTime = 11944,
+  tissueRequestTime = 11944,
+  rowdyRequestTime = 11944,
+  lastRequest = 4,
+  highScore = 1664,
+  passScore = 1157,
+  maxCoupleHappiness = 500,
+  waitressMaxQueue = 6,
+  guestRequestTablePercent = 0,
+  blaster = 1,
+  chair_image = "tables/chair",
+}
+
+-- Every guest's patience, waits and requests; the guests step into the
+-- line one after another.
+local arrival = 0
+local function Guest(t)
+  t.tolerance = 71667
+  t.waitBeforeSit = 1000 + arrival
+  arrival = arrival + 3181
+  t.waitBeforeGift = 2792
+  t.waitBeforeAppetizer = 2792
+  t.waitBeforeDinner = 2792
+  t.waitBeforeCake = 2792
+  t.percentRequestMusic = 30
+  t.percentRequestDrink = 30
+  t.percentRequestResit = 0
+  t.percentRequestCoffee = 25
+  t.percentRequestTissue = 25
+  t.percentRequestRowdy = 25
+  return t
+end
+
+gameObject = {
+  availableTables = {
+    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+      markImage = "tables/mark_blue", color = "blue" },
+    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+      markImage = "tables/mark_red", color = "red" },
+    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+      markImage = "tables/mark_blue", color = "blue" },
+    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
+      markImage = "tables/mark_red", color = "red" },
+  },
+  guestList = {
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
+    Guest { type = 3, comment = "plain" },
+    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
+    Guest { type = 1, comment = "wants table 2", matchType = 101 },
+    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
+    Guest { type = 3, comment = "plain" },
+    Guest { type = 0, comment = "wants table 3", matchType = 102 },
+    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
+    Guest { type = 2, comment = "plain" },
+    Guest { type = 3, comment = "wants table 4", matchType = 103 },
+    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
+    Guest { type = 1, comment = "plain" },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
+  },
+}
+
+-- A row of charImg is the guest's picture, then its animation states
+-- (standing, impatient, eating, not seated, happy, idle, angry and the
+-- special state): here every state is the type's one animation.
+local function CharRow(name)
+  local row = {}
+  for i = 1, 9 do row[i] = name end
+  return row
+end
+charImg = {
+  CharRow("characters/guests/type0"),
+  CharRow("characters/guests/type1"),
+  CharRow("characters/guests/type2"),
+  CharRow("characters/guests/type3"),
+}
+charImgFrameNum = { 2, 2, 2, 2 }
+charImgClickArea = {
+  { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 },
+}
+guestHighlightImages = {
+  "characters/guests/type0_highlight", "characters/guests/type1_highlight",
+  "characters/guests/type2_highlight", "characters/guests/type3_highlight",
+}
+headIcon = { "ui/headicon_0", "ui/headicon_1", "ui/headicon_2", "ui/headicon_3" }
+
+numMoodBoosts = 3
+useWineTable = 1
+useRequestResit = 0
+guestRequestTablePercent = { 0, 0, 0, 0, 0 }
