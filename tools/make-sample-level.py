@@ -261,6 +261,14 @@ corner, a firework's spot) in design units of the sample's layout:
     fx/fx_end_of_game_fullscreen.lua        confetti and hearts over the whole screen, fireworks and a cheer
     fx/ps_*.lua                     their particle systems
 
+The levels past the designed ones (write_derived_levels): venue 1's levels
+6 to 10 and every level of venues 2 to 15, each from one table of how hard a
+level is along the story (DERIVED_CURVE) and what each venue adds
+(DERIVED_VENUES): scripts/game<v>.<l>.lua, its planning screen
+scripts/selection_scripts/selection<v>.<l>.lua and its texts (the couple's
+names, the clues, the planner's note, the level-end texts). They use the
+pictures above and draw none of their own.
+
 Besides the drawings' Pillow only the standard library is used, and the
 output is the same on every run.
 """
@@ -1248,11 +1256,15 @@ def write_upgrades(root):
 COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 900) for n in list(range(4, 9)) + list(range(11, 16))]
 COMIC_BUTTONS = [("previous", "PRV", 0x6478A0), ("next", "NXT", 0x64A078), ("continue", "GO", 0xA07864)]
 # Where each comic leads when its "continue" button is tapped: the first
-# comic to the venue map, the second (after venue 1) to the next
-# invitation, the third (after venue 5) back to the map, the one-picture
-# comics before the first level of venues 6 to 15 to that level's
-# invitation.
-COMIC_NEXT = {1: "scripts/metamap.lua", 2: "scripts/invitation.lua", 3: "scripts/metamap.lua"}
+# comic to the venue map; the second (after venue 1) and the third (after
+# venue 5) back to the map, where the next venue's first wedding is chosen;
+# the one-picture comics before the first level of venues 6 to 15 to that
+# level's invitation. The second and the third are opened over the won
+# level's screen: they close themselves and the map takes the level's place,
+# as it does after the other venues' last levels, so no finished level stays
+# behind the map.
+COMIC_NEXT = {1: "scripts/metamap.lua", 2: "scripts/metamap.lua", 3: "scripts/metamap.lua"}
+COMIC_OVER_LEVEL = (2, 3)
 COMIC_TEXTS = [("comicCaption%d_%d" % (c, p), "Comic %d, picture %d" % (c, p + 1))
                for c, count, _ in COMICS for p in range(count)]
 # One caption with accented letters: they stay as they are when the window
@@ -1283,7 +1295,7 @@ MakeDialog {
   Button { name = "next", x = 1016, y = 560, graphics = { "comics/button_next" },
            command = function() ScrollRight() end },
   Button { name = "continue", x = 518, y = 560, graphics = { "comics/button_continue" },
-           command = function() SwapToModal("%(next)s") end },
+           command = function()%(close)s SwapToModal("%(next)s") end },
 }
 """
 
@@ -1300,7 +1312,8 @@ def write_comics(root):
             for p in range(count))
         with open(os.path.join(root, "scripts/comicflow%d.lua" % comic), "w") as f:
             f.write(COMIC_SCRIPT % {"comic": comic, "captions": captions,
-                                    "next": COMIC_NEXT.get(comic, "scripts/invitation.lua")})
+                                    "next": COMIC_NEXT.get(comic, "scripts/invitation.lua"),
+                                    "close": ' PopModal("comicflow%d")' % comic if comic in COMIC_OVER_LEVEL else ""})
     for name, label, rgb in COMIC_BUTTONS:
         write_png(os.path.join(root, "comics/button_%s.png" % name), shape(100, 60, rgb, "box", label))
     add_strings(root, COMIC_TEXTS)
