@@ -2289,11 +2289,14 @@ def derived_level_values(venue, level):
     return values
 
 
-def derived_guests(venue, level, count, wishers, tables):
+def derived_guests(venue, level, count, wishers, chairs):
     """The guest list: types in turn, and `wishers` in ten with a seating
     wish, which cycles through liking the next type, disliking the one after
-    and wanting a table of its own (the tables in turn)."""
+    and wanting a table of its own: the table with the most chairs left to
+    wish for, and never more wishes for a table than half its chairs, so
+    every wish can be met."""
     n = (venue - 1) * 10 + level
+    wished = [0] * len(chairs)
     rows = []
     for i in range(count):
         kind = (i + n) % 4
@@ -2308,9 +2311,11 @@ def derived_guests(venue, level, count, wishers, tables):
                 wish = ('comment = "dislikes the %s guests", dislikes = { %d }' %
                         (GUEST_TYPE_NAMES[disliked], disliked))
             else:
-                table = (i // 3) % tables
-                wish = 'comment = "wants table %d", matchType = %d' % (table + 1, 100 + table)
-        else:
+                table = max(range(len(chairs)), key=lambda k: (chairs[k] // 2 - wished[k], -k))
+                if wished[table] < chairs[table] // 2:
+                    wished[table] += 1
+                    wish = 'comment = "wants table %d", matchType = %d' % (table + 1, 100 + table)
+        if not wish:
             wish = 'comment = "plain"'
         rows.append("    Guest { type = %d, %s },\n" % (kind, wish))
     return "".join(rows)
@@ -2333,7 +2338,8 @@ def derived_level_text(venue, level):
            DERIVED_TABLE_LOOKS[i % 2][0])
         for i, (x, y, chairs) in enumerate(tables))
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
-                  guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"], len(tables)),
+                  guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"],
+                                           [chairs for _, _, chairs in tables]),
                   passScore=values["guests"] * values["passPerGuest"],
                   highScore=values["guests"] * values["expertPerGuest"],
                   music=2 if level % 2 else 1)

@@ -77,10 +77,10 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 1", matchType = 100 },
+    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

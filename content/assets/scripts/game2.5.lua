@@ -73,7 +73,7 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "wants table 2", matchType = 101 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
   },
 }

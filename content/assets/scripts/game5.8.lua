@@ -78,7 +78,7 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
   },
 }
 

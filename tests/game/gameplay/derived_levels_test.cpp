@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings.h"
 #include "base/debug.h"
 #include "core/file/file.h"
 #include "game/support/harness_script_world.h"
@@ -121,6 +122,25 @@ TEST_F(DerivedLevels, GetHarderAlongTheStory) {
   EXPECT_GT(last.mObjects.mGuests.size(), first.mObjects.mGuests.size());
   EXPECT_LT(last.mObjects.mGuests.front().mTolerance, first.mObjects.mGuests.front().mTolerance);
   EXPECT_GT(last.mSetting.mPassScore, first.mSetting.mPassScore);
+}
+
+// The free upgrade after a venue's second level offers something in every
+// venue, so the story goes on past it.
+TEST_F(DerivedLevels, TheUpgradeAfterTheSecondLevelOffersAnUpgradeInEveryVenue) {
+  ASSERT_TRUE(StartContent());
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+  for (int venue = 1; venue <= 15; ++venue) {
+    SCOPED_TRACE(venue);
+    TSettings::GetInstance()->SetCurrentVenue(venue);
+    TSettings::GetInstance()->SetCurrentLevel(1);
+    ASSERT_TRUE(RunLua("DisplayDialog{ [=====[scripts/upgradeswindow.lua]=====], body=[=====[]=====], "
+                       "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "UpgradeWindow"; }, 50)) << TopModalName();
+    Ticks(2);
+    EXPECT_TRUE(Shown("button1"));
+    ASSERT_TRUE(RunLua("PopModal('UpgradeWindow')"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  }
 }
 
 // One run of a derived level: a fresh engine, the content's screen flow
