@@ -895,6 +895,27 @@ def add_strings(root, texts):
             f.write(text)
 
 
+def set_strings(root, texts):
+    """Adds the (key, text) rows to the string table, or gives a row that is
+    already there the text: rows the generator owns follow its tables."""
+    strings = os.path.join(root, "strings.xml")
+    with open(strings, encoding="utf-8") as f:
+        text = f.read()
+    changed = text
+    for key, value in texts:
+        cell = '<Cell><Data ss:Type="String">%s</Data></Cell>\n    <Cell><Data ss:Type="String">' % key
+        at = changed.find(cell)
+        if at < 0:
+            continue
+        start = at + len(cell)
+        end = changed.index("</Data>", start)
+        changed = changed[:start] + value + changed[end:]
+    if changed != text:
+        with open(strings, "w", encoding="utf-8") as f:
+            f.write(changed)
+    add_strings(root, texts)
+
+
 def write_scoring_texts(root):
     """The scoring texts added to the string table."""
     add_strings(root, SCORING_TEXTS)
@@ -2117,38 +2138,39 @@ def write_effects(root):
 DERIVED_FIRST, DERIVED_LAST = (1, 6), (15, 10)
 DERIVED_CURVE = {
     # quantity              at 1.6    at 15.10
-    "guests":               (7,       14),
-    "tolerance":            (120000,  60000),   # a guest's patience, all its wishes together
-    "patienceBonus":        (30000,   15000),   # patience a guest gets back with each wish met
-    "arrivalGap":           (6000,    2500),    # between two guests stepping into the line
-    "courseWait":           (4000,    2500),    # from one wish of a guest to its next
-    "requestTime":          (20000,   10000),   # how long a request waits before it is given up
+    "guests":               (7,       12),
+    "tolerance":            (150000,  120000),  # a guest's patience, all its wishes together
+    "patienceBonus":        (40000,   35000),   # patience a guest gets back with each wish met
+    "arrivalGap":           (6000,    3000),    # between two guests stepping into the line
+    "courseWait":           (4000,    3000),    # from one wish of a guest to its next
+    "requestTime":          (25000,   18000),   # how long a request waits before it is given up
     "wishersPerTen":        (4,       8),       # guests in ten with a seating wish
     "passPerGuest":         (65,      95),      # the goal
     "expertPerGuest":       (100,     135),     # the expert goal
 }
 # What each venue's weddings have beyond the curve: the wine table, the
 # mood boosts, the confetti blaster, and each guest's chance (percent) of a
-# request for a drink (fetched from the wine table), a song (its list taken
-# to the disc jockey) and a problem for the planner (a tissue, a coffee, a
-# rowdy guest calmed).
-#   venue: (wine table, mood boosts, blaster, drink %, song %, problem %)
+# request for a drink (fetched from the wine table) and for a song (its
+# list taken to the disc jockey). The guests' problems for the planner
+# (a tissue, a coffee, a rowdy guest) are left out: they show a guest
+# type's special state, which the sample's four guest types do not have.
+#   venue: (wine table, mood boosts, blaster, drink %, song %)
 DERIVED_VENUES = {
-    1: (1, 1, 0, 0, 0, 0),
-    2: (1, 1, 0, 15, 0, 0),
-    3: (1, 1, 1, 15, 15, 0),
-    4: (1, 2, 1, 15, 15, 10),
-    5: (1, 2, 1, 20, 20, 10),
-    6: (1, 2, 1, 20, 20, 15),
-    7: (1, 2, 1, 20, 20, 15),
-    8: (1, 2, 1, 25, 25, 15),
-    9: (1, 2, 1, 25, 25, 20),
-    10: (1, 2, 1, 25, 25, 20),
-    11: (1, 3, 1, 30, 25, 20),
-    12: (1, 3, 1, 30, 30, 20),
-    13: (1, 3, 1, 30, 30, 25),
-    14: (1, 3, 1, 35, 30, 25),
-    15: (1, 3, 1, 35, 35, 25),
+    1: (1, 1, 0, 0, 0),
+    2: (1, 1, 0, 10, 0),
+    3: (1, 1, 1, 10, 10),
+    4: (1, 2, 1, 12, 10),
+    5: (1, 2, 1, 12, 12),
+    6: (1, 2, 1, 14, 12),
+    7: (1, 2, 1, 14, 13),
+    8: (1, 2, 1, 15, 13),
+    9: (1, 2, 1, 16, 14),
+    10: (1, 2, 1, 16, 14),
+    11: (1, 3, 1, 17, 15),
+    12: (1, 3, 1, 18, 15),
+    13: (1, 3, 1, 18, 16),
+    14: (1, 3, 1, 19, 16),
+    15: (1, 3, 1, 20, 17),
 }
 # The guest tables, by how many guests come: (x, y, chairs) of each, in the
 # design units of the floor. The line of guests stands at the left, the
@@ -2158,7 +2180,6 @@ DERIVED_LAYOUTS = [
     (8, [(300, 330, 4), (560, 330, 4)]),
     (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
     (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
-    (16, [(300, 300, 4), (560, 300, 4), (330, 500, 4), (590, 500, 4)]),
 ]
 DERIVED_TABLE_LOOKS = [("blue", "tables/table_blue", "tables/mark_blue"),
                        ("red", "tables/table_red", "tables/mark_red")]
@@ -2228,9 +2249,9 @@ local function Guest(t)
   t.percentRequestMusic = %(songs)d
   t.percentRequestDrink = %(drinks)d
   t.percentRequestResit = 0
-  t.percentRequestCoffee = %(problems)d
-  t.percentRequestTissue = %(problems)d
-  t.percentRequestRowdy = %(problems)d
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -2284,8 +2305,8 @@ def derived_level_values(venue, level):
     last = (DERIVED_LAST[0] - 1) * 10 + DERIVED_LAST[1]
     t = ((venue - 1) * 10 + level - first) / float(last - first)
     values = {k: int(math.floor(a + (b - a) * t + 0.5)) for k, (a, b) in DERIVED_CURVE.items()}
-    wine, boosts, blaster, drinks, songs, problems = DERIVED_VENUES[venue]
-    values.update(wine=wine, boosts=boosts, blaster=blaster, drinks=drinks, songs=songs, problems=problems)
+    wine, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
+    values.update(wine=wine, boosts=boosts, blaster=blaster, drinks=drinks, songs=songs)
     return values
 
 
@@ -2363,14 +2384,16 @@ def derived_note(venue, level):
     guests come."""
     values = derived_level_values(venue, level)
     if level == 1:
-        _, _, blaster, drinks, songs, problems = DERIVED_VENUES[venue]
+        _, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
         before = DERIVED_VENUES.get(venue - 1, DERIVED_VENUES[1])
         if drinks and not before[3]:
             return "Guests ask for drinks now: fetch them from the wine table."
         if songs and not before[4]:
             return "Guests ask for songs now: take their lists to the disc jockey."
-        if problems and not before[5]:
-            return "Guests may need the planner now: tap them and she comes."
+        if blaster and not before[2]:
+            return "The confetti blaster is here: tap its meter once it is full."
+        if boosts > before[1]:
+            return "One more mood boost for today's crowd."
         return "A new venue: %d guests are on their way." % values["guests"]
     return "%d guests today. Keep an eye on their patience!" % values["guests"]
 
@@ -2398,7 +2421,7 @@ def write_derived_levels(root):
             f.write(derived_level_text(venue, level))
         write_planning_screen(root, "%d.%d" % (venue, level), derived_right_picks(venue, level))
         texts += derived_texts(venue, level)
-    add_strings(root, texts)
+    set_strings(root, texts)
 
 
 def main():

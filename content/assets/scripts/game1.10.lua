@@ -1,6 +1,6 @@
 -- Level 1.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 118333 ms.
+-- 7 guests at 2 tables, patience 149167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3958,
-  specialAppearTime = 3958,
+  requestAppearTime = 3972,
+  specialAppearTime = 3972,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29583,
+  patienceBonusTime = 39861,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19722,
-  drinkRequestTime = 19722,
-  matchRequestTime = 19722,
-  coffeeRequestTime = 19722,
-  tissueRequestTime = 19722,
-  rowdyRequestTime = 19722,
+  musicRequestTime = 24806,
+  drinkRequestTime = 24806,
+  matchRequestTime = 24806,
+  coffeeRequestTime = 24806,
+  tissueRequestTime = 24806,
+  rowdyRequestTime = 24806,
   lastRequest = 4,
   highScore = 707,
   passScore = 462,
@@ -44,13 +44,13 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 118333
+  t.tolerance = 149167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5903
-  t.waitBeforeGift = 3958
-  t.waitBeforeAppetizer = 3958
-  t.waitBeforeDinner = 3958
-  t.waitBeforeCake = 3958
+  arrival = arrival + 5917
+  t.waitBeforeGift = 3972
+  t.waitBeforeAppetizer = 3972
+  t.waitBeforeDinner = 3972
+  t.waitBeforeCake = 3972
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0

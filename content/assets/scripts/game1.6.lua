@@ -1,6 +1,6 @@
 -- Level 1.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 120000 ms.
+-- 7 guests at 2 tables, patience 150000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 30000,
+  patienceBonusTime = 40000,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 20000,
-  drinkRequestTime = 20000,
-  matchRequestTime = 20000,
-  coffeeRequestTime = 20000,
-  tissueRequestTime = 20000,
-  rowdyRequestTime = 20000,
+  musicRequestTime = 25000,
+  drinkRequestTime = 25000,
+  matchRequestTime = 25000,
+  coffeeRequestTime = 25000,
+  tissueRequestTime = 25000,
+  rowdyRequestTime = 25000,
   lastRequest = 4,
   highScore = 700,
   passScore = 455,
@@ -44,7 +44,7 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 120000
+  t.tolerance = 150000
   t.waitBeforeSit = 1000 + arrival
   arrival = arrival + 6000
   t.waitBeforeGift = 4000

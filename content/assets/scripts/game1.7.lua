@@ -1,6 +1,6 @@
 -- Level 1.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 119583 ms.
+-- 7 guests at 2 tables, patience 149792 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3990,
-  specialAppearTime = 3990,
+  requestAppearTime = 3993,
+  specialAppearTime = 3993,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29896,
+  patienceBonusTime = 39965,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19931,
-  drinkRequestTime = 19931,
-  matchRequestTime = 19931,
-  coffeeRequestTime = 19931,
-  tissueRequestTime = 19931,
-  rowdyRequestTime = 19931,
+  musicRequestTime = 24951,
+  drinkRequestTime = 24951,
+  matchRequestTime = 24951,
+  coffeeRequestTime = 24951,
+  tissueRequestTime = 24951,
+  rowdyRequestTime = 24951,
   lastRequest = 4,
   highScore = 700,
   passScore = 455,
@@ -44,13 +44,13 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 119583
+  t.tolerance = 149792
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5976
-  t.waitBeforeGift = 3990
-  t.waitBeforeAppetizer = 3990
-  t.waitBeforeDinner = 3990
-  t.waitBeforeCake = 3990
+  arrival = arrival + 5979
+  t.waitBeforeGift = 3993
+  t.waitBeforeAppetizer = 3993
+  t.waitBeforeDinner = 3993
+  t.waitBeforeCake = 3993
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0

@@ -1,6 +1,6 @@
 -- Level 1.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 119167 ms.
+-- 7 guests at 2 tables, patience 149583 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3979,
-  specialAppearTime = 3979,
+  requestAppearTime = 3986,
+  specialAppearTime = 3986,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29792,
+  patienceBonusTime = 39931,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19861,
-  drinkRequestTime = 19861,
-  matchRequestTime = 19861,
-  coffeeRequestTime = 19861,
-  tissueRequestTime = 19861,
-  rowdyRequestTime = 19861,
+  musicRequestTime = 24903,
+  drinkRequestTime = 24903,
+  matchRequestTime = 24903,
+  coffeeRequestTime = 24903,
+  tissueRequestTime = 24903,
+  rowdyRequestTime = 24903,
   lastRequest = 4,
   highScore = 700,
   passScore = 455,
@@ -44,13 +44,13 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 119167
+  t.tolerance = 149583
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5951
-  t.waitBeforeGift = 3979
-  t.waitBeforeAppetizer = 3979
-  t.waitBeforeDinner = 3979
-  t.waitBeforeCake = 3979
+  arrival = arrival + 5958
+  t.waitBeforeGift = 3986
+  t.waitBeforeAppetizer = 3986
+  t.waitBeforeDinner = 3986
+  t.waitBeforeCake = 3986
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0

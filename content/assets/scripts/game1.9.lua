@@ -1,6 +1,6 @@
 -- Level 1.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 118750 ms.
+-- 7 guests at 2 tables, patience 149375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3969,
-  specialAppearTime = 3969,
+  requestAppearTime = 3979,
+  specialAppearTime = 3979,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29688,
+  patienceBonusTime = 39896,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19792,
-  drinkRequestTime = 19792,
-  matchRequestTime = 19792,
-  coffeeRequestTime = 19792,
-  tissueRequestTime = 19792,
-  rowdyRequestTime = 19792,
+  musicRequestTime = 24854,
+  drinkRequestTime = 24854,
+  matchRequestTime = 24854,
+  coffeeRequestTime = 24854,
+  tissueRequestTime = 24854,
+  rowdyRequestTime = 24854,
   lastRequest = 4,
   highScore = 707,
   passScore = 462,
@@ -44,13 +44,13 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 118750
+  t.tolerance = 149375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5927
-  t.waitBeforeGift = 3969
-  t.waitBeforeAppetizer = 3969
-  t.waitBeforeDinner = 3969
-  t.waitBeforeCake = 3969
+  arrival = arrival + 5938
+  t.waitBeforeGift = 3979
+  t.waitBeforeAppetizer = 3979
+  t.waitBeforeDinner = 3979
+  t.waitBeforeCake = 3979
   t.percentRequestMusic = 0
   t.percentRequestDrink = 0
   t.percentRequestResit = 0

@@ -1,6 +1,6 @@
 -- Level 10.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 84583 ms.
+-- 10 guests at 3 tables, patience 132292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3115,
-  specialAppearTime = 3115,
+  requestAppearTime = 3410,
+  specialAppearTime = 3410,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21146,
+  patienceBonusTime = 37049,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14097,
-  drinkRequestTime = 14097,
-  matchRequestTime = 14097,
-  coffeeRequestTime = 14097,
-  tissueRequestTime = 14097,
-  rowdyRequestTime = 14097,
+  musicRequestTime = 20868,
+  drinkRequestTime = 20868,
+  matchRequestTime = 20868,
+  coffeeRequestTime = 20868,
+  tissueRequestTime = 20868,
+  rowdyRequestTime = 20868,
   lastRequest = 4,
-  highScore = 1331,
-  passScore = 913,
+  highScore = 1210,
+  passScore = 830,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 84583
+  t.tolerance = 132292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3934
-  t.waitBeforeGift = 3115
-  t.waitBeforeAppetizer = 3115
-  t.waitBeforeDinner = 3115
-  t.waitBeforeCake = 3115
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4229
+  t.waitBeforeGift = 3410
+  t.waitBeforeAppetizer = 3410
+  t.waitBeforeDinner = 3410
+  t.waitBeforeCake = 3410
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 10.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 80833 ms.
+-- 10 guests at 3 tables, patience 130417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3021,
-  specialAppearTime = 3021,
+  requestAppearTime = 3347,
+  specialAppearTime = 3347,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20208,
+  patienceBonusTime = 36736,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13472,
-  drinkRequestTime = 13472,
-  matchRequestTime = 13472,
-  coffeeRequestTime = 13472,
-  tissueRequestTime = 13472,
-  rowdyRequestTime = 13472,
+  musicRequestTime = 20431,
+  drinkRequestTime = 20431,
+  matchRequestTime = 20431,
+  coffeeRequestTime = 20431,
+  tissueRequestTime = 20431,
+  rowdyRequestTime = 20431,
   lastRequest = 4,
-  highScore = 1476,
-  passScore = 1020,
+  highScore = 1230,
+  passScore = 850,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 80833
+  t.tolerance = 130417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3715
-  t.waitBeforeGift = 3021
-  t.waitBeforeAppetizer = 3021
-  t.waitBeforeDinner = 3021
-  t.waitBeforeCake = 3021
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4042
+  t.waitBeforeGift = 3347
+  t.waitBeforeAppetizer = 3347
+  t.waitBeforeDinner = 3347
+  t.waitBeforeCake = 3347
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,8 +80,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 10.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 84167 ms.
+-- 10 guests at 3 tables, patience 132083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3104,
-  specialAppearTime = 3104,
+  requestAppearTime = 3403,
+  specialAppearTime = 3403,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21042,
+  patienceBonusTime = 37014,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14028,
-  drinkRequestTime = 14028,
-  matchRequestTime = 14028,
-  coffeeRequestTime = 14028,
-  tissueRequestTime = 14028,
-  rowdyRequestTime = 14028,
+  musicRequestTime = 20819,
+  drinkRequestTime = 20819,
+  matchRequestTime = 20819,
+  coffeeRequestTime = 20819,
+  tissueRequestTime = 20819,
+  rowdyRequestTime = 20819,
   lastRequest = 4,
-  highScore = 1331,
-  passScore = 913,
+  highScore = 1210,
+  passScore = 830,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 84167
+  t.tolerance = 132083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3910
-  t.waitBeforeGift = 3104
-  t.waitBeforeAppetizer = 3104
-  t.waitBeforeDinner = 3104
-  t.waitBeforeCake = 3104
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4208
+  t.waitBeforeGift = 3403
+  t.waitBeforeAppetizer = 3403
+  t.waitBeforeDinner = 3403
+  t.waitBeforeCake = 3403
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -76,11 +76,10 @@ gameObject = {
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 1", matchType = 100 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
+    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

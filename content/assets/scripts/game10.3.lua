@@ -1,6 +1,6 @@
 -- Level 10.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 83750 ms.
+-- 10 guests at 3 tables, patience 131875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3094,
-  specialAppearTime = 3094,
+  requestAppearTime = 3396,
+  specialAppearTime = 3396,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20938,
+  patienceBonusTime = 36979,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13958,
-  drinkRequestTime = 13958,
-  matchRequestTime = 13958,
-  coffeeRequestTime = 13958,
-  tissueRequestTime = 13958,
-  rowdyRequestTime = 13958,
+  musicRequestTime = 20771,
+  drinkRequestTime = 20771,
+  matchRequestTime = 20771,
+  coffeeRequestTime = 20771,
+  tissueRequestTime = 20771,
+  rowdyRequestTime = 20771,
   lastRequest = 4,
-  highScore = 1331,
-  passScore = 913,
+  highScore = 1210,
+  passScore = 830,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 83750
+  t.tolerance = 131875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3885
-  t.waitBeforeGift = 3094
-  t.waitBeforeAppetizer = 3094
-  t.waitBeforeDinner = 3094
-  t.waitBeforeCake = 3094
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4188
+  t.waitBeforeGift = 3396
+  t.waitBeforeAppetizer = 3396
+  t.waitBeforeDinner = 3396
+  t.waitBeforeCake = 3396
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

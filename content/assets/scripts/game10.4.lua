@@ -1,6 +1,6 @@
 -- Level 10.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 83333 ms.
+-- 10 guests at 3 tables, patience 131667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3083,
-  specialAppearTime = 3083,
+  requestAppearTime = 3389,
+  specialAppearTime = 3389,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20833,
+  patienceBonusTime = 36944,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13889,
-  drinkRequestTime = 13889,
-  matchRequestTime = 13889,
-  coffeeRequestTime = 13889,
-  tissueRequestTime = 13889,
-  rowdyRequestTime = 13889,
+  musicRequestTime = 20722,
+  drinkRequestTime = 20722,
+  matchRequestTime = 20722,
+  coffeeRequestTime = 20722,
+  tissueRequestTime = 20722,
+  rowdyRequestTime = 20722,
   lastRequest = 4,
-  highScore = 1331,
-  passScore = 913,
+  highScore = 1210,
+  passScore = 830,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 83333
+  t.tolerance = 131667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3861
-  t.waitBeforeGift = 3083
-  t.waitBeforeAppetizer = 3083
-  t.waitBeforeDinner = 3083
-  t.waitBeforeCake = 3083
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4167
+  t.waitBeforeGift = 3389
+  t.waitBeforeAppetizer = 3389
+  t.waitBeforeDinner = 3389
+  t.waitBeforeCake = 3389
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -77,10 +77,9 @@ gameObject = {
     Guest { type = 2, comment = "wants table 2", matchType = 101 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 3", matchType = 102 },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
   },
 }
 

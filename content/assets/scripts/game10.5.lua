@@ -1,6 +1,6 @@
 -- Level 10.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 82917 ms.
+-- 10 guests at 3 tables, patience 131458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3073,
-  specialAppearTime = 3073,
+  requestAppearTime = 3382,
+  specialAppearTime = 3382,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20729,
+  patienceBonusTime = 36910,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13819,
-  drinkRequestTime = 13819,
-  matchRequestTime = 13819,
-  coffeeRequestTime = 13819,
-  tissueRequestTime = 13819,
-  rowdyRequestTime = 13819,
+  musicRequestTime = 20674,
+  drinkRequestTime = 20674,
+  matchRequestTime = 20674,
+  coffeeRequestTime = 20674,
+  tissueRequestTime = 20674,
+  rowdyRequestTime = 20674,
   lastRequest = 4,
-  highScore = 1342,
-  passScore = 924,
+  highScore = 1220,
+  passScore = 840,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 82917
+  t.tolerance = 131458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3837
-  t.waitBeforeGift = 3073
-  t.waitBeforeAppetizer = 3073
-  t.waitBeforeDinner = 3073
-  t.waitBeforeCake = 3073
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4146
+  t.waitBeforeGift = 3382
+  t.waitBeforeAppetizer = 3382
+  t.waitBeforeDinner = 3382
+  t.waitBeforeCake = 3382
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 10.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 82500 ms.
+-- 10 guests at 3 tables, patience 131250 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3063,
-  specialAppearTime = 3063,
+  requestAppearTime = 3375,
+  specialAppearTime = 3375,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20625,
+  patienceBonusTime = 36875,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13750,
-  drinkRequestTime = 13750,
-  matchRequestTime = 13750,
-  coffeeRequestTime = 13750,
-  tissueRequestTime = 13750,
-  rowdyRequestTime = 13750,
+  musicRequestTime = 20625,
+  drinkRequestTime = 20625,
+  matchRequestTime = 20625,
+  coffeeRequestTime = 20625,
+  tissueRequestTime = 20625,
+  rowdyRequestTime = 20625,
   lastRequest = 4,
-  highScore = 1342,
-  passScore = 924,
+  highScore = 1220,
+  passScore = 840,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 82500
+  t.tolerance = 131250
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3813
-  t.waitBeforeGift = 3063
-  t.waitBeforeAppetizer = 3063
-  t.waitBeforeDinner = 3063
-  t.waitBeforeCake = 3063
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4125
+  t.waitBeforeGift = 3375
+  t.waitBeforeAppetizer = 3375
+  t.waitBeforeDinner = 3375
+  t.waitBeforeCake = 3375
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -78,9 +78,8 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 10.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 82083 ms.
+-- 10 guests at 3 tables, patience 131042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3052,
-  specialAppearTime = 3052,
+  requestAppearTime = 3368,
+  specialAppearTime = 3368,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20521,
+  patienceBonusTime = 36840,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13681,
-  drinkRequestTime = 13681,
-  matchRequestTime = 13681,
-  coffeeRequestTime = 13681,
-  tissueRequestTime = 13681,
-  rowdyRequestTime = 13681,
+  musicRequestTime = 20576,
+  drinkRequestTime = 20576,
+  matchRequestTime = 20576,
+  coffeeRequestTime = 20576,
+  tissueRequestTime = 20576,
+  rowdyRequestTime = 20576,
   lastRequest = 4,
-  highScore = 1342,
-  passScore = 924,
+  highScore = 1220,
+  passScore = 840,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 82083
+  t.tolerance = 131042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3788
-  t.waitBeforeGift = 3052
-  t.waitBeforeAppetizer = 3052
-  t.waitBeforeDinner = 3052
-  t.waitBeforeCake = 3052
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4104
+  t.waitBeforeGift = 3368
+  t.waitBeforeAppetizer = 3368
+  t.waitBeforeDinner = 3368
+  t.waitBeforeCake = 3368
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -77,10 +77,9 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

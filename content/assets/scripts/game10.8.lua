@@ -1,6 +1,6 @@
 -- Level 10.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 81667 ms.
+-- 10 guests at 3 tables, patience 130833 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3042,
-  specialAppearTime = 3042,
+  requestAppearTime = 3361,
+  specialAppearTime = 3361,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20417,
+  patienceBonusTime = 36806,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13611,
-  drinkRequestTime = 13611,
-  matchRequestTime = 13611,
-  coffeeRequestTime = 13611,
-  tissueRequestTime = 13611,
-  rowdyRequestTime = 13611,
+  musicRequestTime = 20528,
+  drinkRequestTime = 20528,
+  matchRequestTime = 20528,
+  coffeeRequestTime = 20528,
+  tissueRequestTime = 20528,
+  rowdyRequestTime = 20528,
   lastRequest = 4,
-  highScore = 1342,
-  passScore = 924,
+  highScore = 1220,
+  passScore = 840,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 81667
+  t.tolerance = 130833
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3764
-  t.waitBeforeGift = 3042
-  t.waitBeforeAppetizer = 3042
-  t.waitBeforeDinner = 3042
-  t.waitBeforeCake = 3042
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4083
+  t.waitBeforeGift = 3361
+  t.waitBeforeAppetizer = 3361
+  t.waitBeforeDinner = 3361
+  t.waitBeforeCake = 3361
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

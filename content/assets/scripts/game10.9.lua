@@ -1,6 +1,6 @@
 -- Level 10.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 81250 ms.
+-- 10 guests at 3 tables, patience 130625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3031,
-  specialAppearTime = 3031,
+  requestAppearTime = 3354,
+  specialAppearTime = 3354,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20313,
+  patienceBonusTime = 36771,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13542,
-  drinkRequestTime = 13542,
-  matchRequestTime = 13542,
-  coffeeRequestTime = 13542,
-  tissueRequestTime = 13542,
-  rowdyRequestTime = 13542,
+  musicRequestTime = 20479,
+  drinkRequestTime = 20479,
+  matchRequestTime = 20479,
+  coffeeRequestTime = 20479,
+  tissueRequestTime = 20479,
+  rowdyRequestTime = 20479,
   lastRequest = 4,
-  highScore = 1476,
-  passScore = 1008,
+  highScore = 1230,
+  passScore = 840,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 81250
+  t.tolerance = 130625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3740
-  t.waitBeforeGift = 3031
-  t.waitBeforeAppetizer = 3031
-  t.waitBeforeDinner = 3031
-  t.waitBeforeCake = 3031
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4063
+  t.waitBeforeGift = 3354
+  t.waitBeforeAppetizer = 3354
+  t.waitBeforeDinner = 3354
+  t.waitBeforeCake = 3354
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -78,10 +78,8 @@ gameObject = {
     Guest { type = 0, comment = "wants table 2", matchType = 101 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 3", matchType = 102 },
+    Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

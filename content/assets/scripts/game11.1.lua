@@ -1,6 +1,6 @@
 -- Level 11.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 80417 ms.
+-- 10 guests at 3 tables, patience 130208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3010,
-  specialAppearTime = 3010,
+  requestAppearTime = 3340,
+  specialAppearTime = 3340,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20104,
+  patienceBonusTime = 36701,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13403,
-  drinkRequestTime = 13403,
-  matchRequestTime = 13403,
-  coffeeRequestTime = 13403,
-  tissueRequestTime = 13403,
-  rowdyRequestTime = 13403,
+  musicRequestTime = 20382,
+  drinkRequestTime = 20382,
+  matchRequestTime = 20382,
+  coffeeRequestTime = 20382,
+  tissueRequestTime = 20382,
+  rowdyRequestTime = 20382,
   lastRequest = 4,
-  highScore = 1476,
-  passScore = 1020,
+  highScore = 1230,
+  passScore = 850,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 80417
+  t.tolerance = 130208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3691
-  t.waitBeforeGift = 3010
-  t.waitBeforeAppetizer = 3010
-  t.waitBeforeDinner = 3010
-  t.waitBeforeCake = 3010
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 4021
+  t.waitBeforeGift = 3340
+  t.waitBeforeAppetizer = 3340
+  t.waitBeforeDinner = 3340
+  t.waitBeforeCake = 3340
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -76,12 +76,10 @@ gameObject = {
     Guest { type = 0, comment = "wants table 2", matchType = 101 },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "wants table 3", matchType = 102 },
+    Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "plain" },
+    Guest { type = 2, comment = "wants table 2", matchType = 101 },
   },
 }
 

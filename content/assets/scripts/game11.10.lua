@@ -1,6 +1,6 @@
 -- Level 11.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 76667 ms.
+-- 11 guests at 3 tables, patience 128333 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2917,
-  specialAppearTime = 2917,
+  requestAppearTime = 3278,
+  specialAppearTime = 3278,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19167,
+  patienceBonusTime = 36389,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12778,
-  drinkRequestTime = 12778,
-  matchRequestTime = 12778,
-  coffeeRequestTime = 12778,
-  tissueRequestTime = 12778,
-  rowdyRequestTime = 12778,
+  musicRequestTime = 19944,
+  drinkRequestTime = 19944,
+  matchRequestTime = 19944,
+  coffeeRequestTime = 19944,
+  tissueRequestTime = 19944,
+  rowdyRequestTime = 19944,
   lastRequest = 4,
-  highScore = 1500,
-  passScore = 1044,
+  highScore = 1375,
+  passScore = 957,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 76667
+  t.tolerance = 128333
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3472
-  t.waitBeforeGift = 2917
-  t.waitBeforeAppetizer = 2917
-  t.waitBeforeDinner = 2917
-  t.waitBeforeCake = 2917
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3833
+  t.waitBeforeGift = 3278
+  t.waitBeforeAppetizer = 3278
+  t.waitBeforeDinner = 3278
+  t.waitBeforeCake = 3278
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 11.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 80000 ms.
+-- 10 guests at 3 tables, patience 130000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3000,
-  specialAppearTime = 3000,
+  requestAppearTime = 3333,
+  specialAppearTime = 3333,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 20000,
+  patienceBonusTime = 36667,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13333,
-  drinkRequestTime = 13333,
-  matchRequestTime = 13333,
-  coffeeRequestTime = 13333,
-  tissueRequestTime = 13333,
-  rowdyRequestTime = 13333,
+  musicRequestTime = 20333,
+  drinkRequestTime = 20333,
+  matchRequestTime = 20333,
+  coffeeRequestTime = 20333,
+  tissueRequestTime = 20333,
+  rowdyRequestTime = 20333,
   lastRequest = 4,
-  highScore = 1476,
-  passScore = 1020,
+  highScore = 1230,
+  passScore = 850,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 80000
+  t.tolerance = 130000
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3667
-  t.waitBeforeGift = 3000
-  t.waitBeforeAppetizer = 3000
-  t.waitBeforeDinner = 3000
-  t.waitBeforeCake = 3000
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 4000
+  t.waitBeforeGift = 3333
+  t.waitBeforeAppetizer = 3333
+  t.waitBeforeDinner = 3333
+  t.waitBeforeCake = 3333
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,8 +80,6 @@ gameObject = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 11.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 78750 ms.
+-- 10 guests at 3 tables, patience 129375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2969,
-  specialAppearTime = 2969,
+  requestAppearTime = 3313,
+  specialAppearTime = 3313,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19688,
+  patienceBonusTime = 36563,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13125,
-  drinkRequestTime = 13125,
-  matchRequestTime = 13125,
-  coffeeRequestTime = 13125,
-  tissueRequestTime = 13125,
-  rowdyRequestTime = 13125,
+  musicRequestTime = 20188,
+  drinkRequestTime = 20188,
+  matchRequestTime = 20188,
+  coffeeRequestTime = 20188,
+  tissueRequestTime = 20188,
+  rowdyRequestTime = 20188,
   lastRequest = 4,
-  highScore = 1488,
-  passScore = 1032,
+  highScore = 1240,
+  passScore = 860,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 78750
+  t.tolerance = 129375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3594
-  t.waitBeforeGift = 2969
-  t.waitBeforeAppetizer = 2969
-  t.waitBeforeDinner = 2969
-  t.waitBeforeCake = 2969
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3938
+  t.waitBeforeGift = 3313
+  t.waitBeforeAppetizer = 3313
+  t.waitBeforeDinner = 3313
+  t.waitBeforeCake = 3313
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,8 +80,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 11.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 78333 ms.
+-- 10 guests at 3 tables, patience 129167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2958,
-  specialAppearTime = 2958,
+  requestAppearTime = 3306,
+  specialAppearTime = 3306,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19583,
+  patienceBonusTime = 36528,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 13056,
-  drinkRequestTime = 13056,
-  matchRequestTime = 13056,
-  coffeeRequestTime = 13056,
-  tissueRequestTime = 13056,
-  rowdyRequestTime = 13056,
+  musicRequestTime = 20139,
+  drinkRequestTime = 20139,
+  matchRequestTime = 20139,
+  coffeeRequestTime = 20139,
+  tissueRequestTime = 20139,
+  rowdyRequestTime = 20139,
   lastRequest = 4,
-  highScore = 1488,
-  passScore = 1032,
+  highScore = 1240,
+  passScore = 860,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 78333
+  t.tolerance = 129167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3569
-  t.waitBeforeGift = 2958
-  t.waitBeforeAppetizer = 2958
-  t.waitBeforeDinner = 2958
-  t.waitBeforeCake = 2958
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3917
+  t.waitBeforeGift = 3306
+  t.waitBeforeAppetizer = 3306
+  t.waitBeforeDinner = 3306
+  t.waitBeforeCake = 3306
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -77,11 +77,9 @@ gameObject = {
     Guest { type = 2, comment = "wants table 2", matchType = 101 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 3", matchType = 102 },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

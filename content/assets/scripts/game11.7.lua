@@ -1,6 +1,6 @@
 -- Level 11.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 77917 ms.
+-- 11 guests at 3 tables, patience 128958 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2948,
-  specialAppearTime = 2948,
+  requestAppearTime = 3299,
+  specialAppearTime = 3299,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19479,
+  patienceBonusTime = 36493,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12986,
-  drinkRequestTime = 12986,
-  matchRequestTime = 12986,
-  coffeeRequestTime = 12986,
-  tissueRequestTime = 12986,
-  rowdyRequestTime = 12986,
+  musicRequestTime = 20090,
+  drinkRequestTime = 20090,
+  matchRequestTime = 20090,
+  coffeeRequestTime = 20090,
+  tissueRequestTime = 20090,
+  rowdyRequestTime = 20090,
   lastRequest = 4,
-  highScore = 1500,
-  passScore = 1032,
+  highScore = 1375,
+  passScore = 946,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 77917
+  t.tolerance = 128958
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3545
-  t.waitBeforeGift = 2948
-  t.waitBeforeAppetizer = 2948
-  t.waitBeforeDinner = 2948
-  t.waitBeforeCake = 2948
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3896
+  t.waitBeforeGift = 3299
+  t.waitBeforeAppetizer = 3299
+  t.waitBeforeDinner = 3299
+  t.waitBeforeCake = 3299
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

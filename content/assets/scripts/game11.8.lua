@@ -1,6 +1,6 @@
 -- Level 11.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 77500 ms.
+-- 11 guests at 3 tables, patience 128750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2938,
-  specialAppearTime = 2938,
+  requestAppearTime = 3292,
+  specialAppearTime = 3292,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19375,
+  patienceBonusTime = 36458,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12917,
-  drinkRequestTime = 12917,
-  matchRequestTime = 12917,
-  coffeeRequestTime = 12917,
-  tissueRequestTime = 12917,
-  rowdyRequestTime = 12917,
+  musicRequestTime = 20042,
+  drinkRequestTime = 20042,
+  matchRequestTime = 20042,
+  coffeeRequestTime = 20042,
+  tissueRequestTime = 20042,
+  rowdyRequestTime = 20042,
   lastRequest = 4,
-  highScore = 1500,
-  passScore = 1032,
+  highScore = 1375,
+  passScore = 946,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 77500
+  t.tolerance = 128750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3521
-  t.waitBeforeGift = 2938
-  t.waitBeforeAppetizer = 2938
-  t.waitBeforeDinner = 2938
-  t.waitBeforeCake = 2938
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3875
+  t.waitBeforeGift = 3292
+  t.waitBeforeAppetizer = 3292
+  t.waitBeforeDinner = 3292
+  t.waitBeforeCake = 3292
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 1", matchType = 100 },
   },
 }
 

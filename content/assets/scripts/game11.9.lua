@@ -1,6 +1,6 @@
 -- Level 11.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 77083 ms.
+-- 11 guests at 3 tables, patience 128542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2927,
-  specialAppearTime = 2927,
+  requestAppearTime = 3285,
+  specialAppearTime = 3285,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19271,
+  patienceBonusTime = 36424,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12847,
-  drinkRequestTime = 12847,
-  matchRequestTime = 12847,
-  coffeeRequestTime = 12847,
-  tissueRequestTime = 12847,
-  rowdyRequestTime = 12847,
+  musicRequestTime = 19993,
+  drinkRequestTime = 19993,
+  matchRequestTime = 19993,
+  coffeeRequestTime = 19993,
+  tissueRequestTime = 19993,
+  rowdyRequestTime = 19993,
   lastRequest = 4,
-  highScore = 1500,
-  passScore = 1032,
+  highScore = 1375,
+  passScore = 946,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 77083
+  t.tolerance = 128542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3497
-  t.waitBeforeGift = 2927
-  t.waitBeforeAppetizer = 2927
-  t.waitBeforeDinner = 2927
-  t.waitBeforeCake = 2927
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 30
+  arrival = arrival + 3854
+  t.waitBeforeGift = 3285
+  t.waitBeforeAppetizer = 3285
+  t.waitBeforeDinner = 3285
+  t.waitBeforeCake = 3285
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 17
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
   },
 }
 

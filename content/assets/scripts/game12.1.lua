@@ -1,6 +1,6 @@
 -- Level 12.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 76250 ms.
+-- 11 guests at 3 tables, patience 128125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2906,
-  specialAppearTime = 2906,
+  requestAppearTime = 3271,
+  specialAppearTime = 3271,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 19063,
+  patienceBonusTime = 36354,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12708,
-  drinkRequestTime = 12708,
-  matchRequestTime = 12708,
-  coffeeRequestTime = 12708,
-  tissueRequestTime = 12708,
-  rowdyRequestTime = 12708,
+  musicRequestTime = 19896,
+  drinkRequestTime = 19896,
+  matchRequestTime = 19896,
+  coffeeRequestTime = 19896,
+  tissueRequestTime = 19896,
+  rowdyRequestTime = 19896,
   lastRequest = 4,
-  highScore = 1512,
-  passScore = 1044,
+  highScore = 1386,
+  passScore = 957,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 76250
+  t.tolerance = 128125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3448
-  t.waitBeforeGift = 2906
-  t.waitBeforeAppetizer = 2906
-  t.waitBeforeDinner = 2906
-  t.waitBeforeCake = 2906
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3813
+  t.waitBeforeGift = 3271
+  t.waitBeforeAppetizer = 3271
+  t.waitBeforeDinner = 3271
+  t.waitBeforeCake = 3271
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

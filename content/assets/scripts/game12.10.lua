@@ -1,6 +1,6 @@
 -- Level 12.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 72500 ms.
+-- 11 guests at 3 tables, patience 126250 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2813,
-  specialAppearTime = 2813,
+  requestAppearTime = 3208,
+  specialAppearTime = 3208,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18125,
+  patienceBonusTime = 36042,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12083,
-  drinkRequestTime = 12083,
-  matchRequestTime = 12083,
-  coffeeRequestTime = 12083,
-  tissueRequestTime = 12083,
-  rowdyRequestTime = 12083,
+  musicRequestTime = 19458,
+  drinkRequestTime = 19458,
+  matchRequestTime = 19458,
+  coffeeRequestTime = 19458,
+  tissueRequestTime = 19458,
+  rowdyRequestTime = 19458,
   lastRequest = 4,
-  highScore = 1664,
-  passScore = 1157,
+  highScore = 1408,
+  passScore = 979,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 72500
+  t.tolerance = 126250
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3229
-  t.waitBeforeGift = 2813
-  t.waitBeforeAppetizer = 2813
-  t.waitBeforeDinner = 2813
-  t.waitBeforeCake = 2813
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3625
+  t.waitBeforeGift = 3208
+  t.waitBeforeAppetizer = 3208
+  t.waitBeforeDinner = 3208
+  t.waitBeforeCake = 3208
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
   },
 }
 

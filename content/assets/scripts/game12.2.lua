@@ -1,6 +1,6 @@
 -- Level 12.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 75833 ms.
+-- 11 guests at 3 tables, patience 127917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2896,
-  specialAppearTime = 2896,
+  requestAppearTime = 3264,
+  specialAppearTime = 3264,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18958,
+  patienceBonusTime = 36319,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12639,
-  drinkRequestTime = 12639,
-  matchRequestTime = 12639,
-  coffeeRequestTime = 12639,
-  tissueRequestTime = 12639,
-  rowdyRequestTime = 12639,
+  musicRequestTime = 19847,
+  drinkRequestTime = 19847,
+  matchRequestTime = 19847,
+  coffeeRequestTime = 19847,
+  tissueRequestTime = 19847,
+  rowdyRequestTime = 19847,
   lastRequest = 4,
-  highScore = 1512,
-  passScore = 1044,
+  highScore = 1386,
+  passScore = 957,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 75833
+  t.tolerance = 127917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3424
-  t.waitBeforeGift = 2896
-  t.waitBeforeAppetizer = 2896
-  t.waitBeforeDinner = 2896
-  t.waitBeforeCake = 2896
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3792
+  t.waitBeforeGift = 3264
+  t.waitBeforeAppetizer = 3264
+  t.waitBeforeDinner = 3264
+  t.waitBeforeCake = 3264
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
     Guest { type = 2, comment = "wants table 3", matchType = 102 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

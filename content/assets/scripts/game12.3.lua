@@ -1,6 +1,6 @@
 -- Level 12.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 75417 ms.
+-- 11 guests at 3 tables, patience 127708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2885,
-  specialAppearTime = 2885,
+  requestAppearTime = 3257,
+  specialAppearTime = 3257,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18854,
+  patienceBonusTime = 36285,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12569,
-  drinkRequestTime = 12569,
-  matchRequestTime = 12569,
-  coffeeRequestTime = 12569,
-  tissueRequestTime = 12569,
-  rowdyRequestTime = 12569,
+  musicRequestTime = 19799,
+  drinkRequestTime = 19799,
+  matchRequestTime = 19799,
+  coffeeRequestTime = 19799,
+  tissueRequestTime = 19799,
+  rowdyRequestTime = 19799,
   lastRequest = 4,
-  highScore = 1512,
-  passScore = 1044,
+  highScore = 1386,
+  passScore = 957,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 75417
+  t.tolerance = 127708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3399
-  t.waitBeforeGift = 2885
-  t.waitBeforeAppetizer = 2885
-  t.waitBeforeDinner = 2885
-  t.waitBeforeCake = 2885
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3771
+  t.waitBeforeGift = 3257
+  t.waitBeforeAppetizer = 3257
+  t.waitBeforeDinner = 3257
+  t.waitBeforeCake = 3257
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
   },
 }
 

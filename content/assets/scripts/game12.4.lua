@@ -1,6 +1,6 @@
 -- Level 12.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 75000 ms.
+-- 11 guests at 3 tables, patience 127500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2875,
-  specialAppearTime = 2875,
+  requestAppearTime = 3250,
+  specialAppearTime = 3250,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18750,
+  patienceBonusTime = 36250,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12500,
-  drinkRequestTime = 12500,
-  matchRequestTime = 12500,
-  coffeeRequestTime = 12500,
-  tissueRequestTime = 12500,
-  rowdyRequestTime = 12500,
+  musicRequestTime = 19750,
+  drinkRequestTime = 19750,
+  matchRequestTime = 19750,
+  coffeeRequestTime = 19750,
+  tissueRequestTime = 19750,
+  rowdyRequestTime = 19750,
   lastRequest = 4,
-  highScore = 1512,
-  passScore = 1056,
+  highScore = 1386,
+  passScore = 968,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 75000
+  t.tolerance = 127500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3375
-  t.waitBeforeGift = 2875
-  t.waitBeforeAppetizer = 2875
-  t.waitBeforeDinner = 2875
-  t.waitBeforeCake = 2875
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3750
+  t.waitBeforeGift = 3250
+  t.waitBeforeAppetizer = 3250
+  t.waitBeforeDinner = 3250
+  t.waitBeforeCake = 3250
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 12.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 74583 ms.
+-- 11 guests at 3 tables, patience 127292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2865,
-  specialAppearTime = 2865,
+  requestAppearTime = 3243,
+  specialAppearTime = 3243,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18646,
+  patienceBonusTime = 36215,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12431,
-  drinkRequestTime = 12431,
-  matchRequestTime = 12431,
-  coffeeRequestTime = 12431,
-  tissueRequestTime = 12431,
-  rowdyRequestTime = 12431,
+  musicRequestTime = 19701,
+  drinkRequestTime = 19701,
+  matchRequestTime = 19701,
+  coffeeRequestTime = 19701,
+  tissueRequestTime = 19701,
+  rowdyRequestTime = 19701,
   lastRequest = 4,
-  highScore = 1512,
-  passScore = 1056,
+  highScore = 1386,
+  passScore = 968,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 74583
+  t.tolerance = 127292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3351
-  t.waitBeforeGift = 2865
-  t.waitBeforeAppetizer = 2865
-  t.waitBeforeDinner = 2865
-  t.waitBeforeCake = 2865
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3729
+  t.waitBeforeGift = 3243
+  t.waitBeforeAppetizer = 3243
+  t.waitBeforeDinner = 3243
+  t.waitBeforeCake = 3243
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
   },
 }
 

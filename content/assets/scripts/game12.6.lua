@@ -1,6 +1,6 @@
 -- Level 12.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 74167 ms.
+-- 11 guests at 3 tables, patience 127083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2854,
-  specialAppearTime = 2854,
+  requestAppearTime = 3236,
+  specialAppearTime = 3236,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18542,
+  patienceBonusTime = 36181,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12361,
-  drinkRequestTime = 12361,
-  matchRequestTime = 12361,
-  coffeeRequestTime = 12361,
-  tissueRequestTime = 12361,
-  rowdyRequestTime = 12361,
+  musicRequestTime = 19653,
+  drinkRequestTime = 19653,
+  matchRequestTime = 19653,
+  coffeeRequestTime = 19653,
+  tissueRequestTime = 19653,
+  rowdyRequestTime = 19653,
   lastRequest = 4,
-  highScore = 1524,
-  passScore = 1056,
+  highScore = 1397,
+  passScore = 968,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 74167
+  t.tolerance = 127083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3326
-  t.waitBeforeGift = 2854
-  t.waitBeforeAppetizer = 2854
-  t.waitBeforeDinner = 2854
-  t.waitBeforeCake = 2854
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3708
+  t.waitBeforeGift = 3236
+  t.waitBeforeAppetizer = 3236
+  t.waitBeforeDinner = 3236
+  t.waitBeforeCake = 3236
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 12.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 73750 ms.
+-- 11 guests at 3 tables, patience 126875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2844,
-  specialAppearTime = 2844,
+  requestAppearTime = 3229,
+  specialAppearTime = 3229,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18438,
+  patienceBonusTime = 36146,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12292,
-  drinkRequestTime = 12292,
-  matchRequestTime = 12292,
-  coffeeRequestTime = 12292,
-  tissueRequestTime = 12292,
-  rowdyRequestTime = 12292,
+  musicRequestTime = 19604,
+  drinkRequestTime = 19604,
+  matchRequestTime = 19604,
+  coffeeRequestTime = 19604,
+  tissueRequestTime = 19604,
+  rowdyRequestTime = 19604,
   lastRequest = 4,
-  highScore = 1524,
-  passScore = 1056,
+  highScore = 1397,
+  passScore = 968,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 73750
+  t.tolerance = 126875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3302
-  t.waitBeforeGift = 2844
-  t.waitBeforeAppetizer = 2844
-  t.waitBeforeDinner = 2844
-  t.waitBeforeCake = 2844
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3688
+  t.waitBeforeGift = 3229
+  t.waitBeforeAppetizer = 3229
+  t.waitBeforeDinner = 3229
+  t.waitBeforeCake = 3229
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 3", matchType = 102 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 12.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 73333 ms.
+-- 11 guests at 3 tables, patience 126667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2833,
-  specialAppearTime = 2833,
+  requestAppearTime = 3222,
+  specialAppearTime = 3222,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18333,
+  patienceBonusTime = 36111,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12222,
-  drinkRequestTime = 12222,
-  matchRequestTime = 12222,
-  coffeeRequestTime = 12222,
-  tissueRequestTime = 12222,
-  rowdyRequestTime = 12222,
+  musicRequestTime = 19556,
+  drinkRequestTime = 19556,
+  matchRequestTime = 19556,
+  coffeeRequestTime = 19556,
+  tissueRequestTime = 19556,
+  rowdyRequestTime = 19556,
   lastRequest = 4,
-  highScore = 1524,
-  passScore = 1056,
+  highScore = 1397,
+  passScore = 968,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 73333
+  t.tolerance = 126667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3278
-  t.waitBeforeGift = 2833
-  t.waitBeforeAppetizer = 2833
-  t.waitBeforeDinner = 2833
-  t.waitBeforeCake = 2833
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3667
+  t.waitBeforeGift = 3222
+  t.waitBeforeAppetizer = 3222
+  t.waitBeforeDinner = 3222
+  t.waitBeforeCake = 3222
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 12.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 12 guests at 3 tables, patience 72917 ms.
+-- 11 guests at 3 tables, patience 126458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2823,
-  specialAppearTime = 2823,
+  requestAppearTime = 3215,
+  specialAppearTime = 3215,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18229,
+  patienceBonusTime = 36076,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12153,
-  drinkRequestTime = 12153,
-  matchRequestTime = 12153,
-  coffeeRequestTime = 12153,
-  tissueRequestTime = 12153,
-  rowdyRequestTime = 12153,
+  musicRequestTime = 19507,
+  drinkRequestTime = 19507,
+  matchRequestTime = 19507,
+  coffeeRequestTime = 19507,
+  tissueRequestTime = 19507,
+  rowdyRequestTime = 19507,
   lastRequest = 4,
-  highScore = 1524,
-  passScore = 1068,
+  highScore = 1397,
+  passScore = 979,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 72917
+  t.tolerance = 126458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3253
-  t.waitBeforeGift = 2823
-  t.waitBeforeAppetizer = 2823
-  t.waitBeforeDinner = 2823
-  t.waitBeforeCake = 2823
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3646
+  t.waitBeforeGift = 3215
+  t.waitBeforeAppetizer = 3215
+  t.waitBeforeDinner = 3215
+  t.waitBeforeCake = 3215
+  t.percentRequestMusic = 15
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -81,7 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

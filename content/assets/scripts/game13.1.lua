@@ -1,6 +1,6 @@
 -- Level 13.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 72083 ms.
+-- 11 guests at 3 tables, patience 126042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2802,
-  specialAppearTime = 2802,
+  requestAppearTime = 3201,
+  specialAppearTime = 3201,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 18021,
+  patienceBonusTime = 36007,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 12014,
-  drinkRequestTime = 12014,
-  matchRequestTime = 12014,
-  coffeeRequestTime = 12014,
-  tissueRequestTime = 12014,
-  rowdyRequestTime = 12014,
+  musicRequestTime = 19410,
+  drinkRequestTime = 19410,
+  matchRequestTime = 19410,
+  coffeeRequestTime = 19410,
+  tissueRequestTime = 19410,
+  rowdyRequestTime = 19410,
   lastRequest = 4,
-  highScore = 1664,
-  passScore = 1157,
+  highScore = 1408,
+  passScore = 979,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 72083
+  t.tolerance = 126042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3205
-  t.waitBeforeGift = 2802
-  t.waitBeforeAppetizer = 2802
-  t.waitBeforeDinner = 2802
-  t.waitBeforeCake = 2802
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3604
+  t.waitBeforeGift = 3201
+  t.waitBeforeAppetizer = 3201
+  t.waitBeforeDinner = 3201
+  t.waitBeforeCake = 3201
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
-    Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 13.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 68333 ms.
+-- 11 guests at 3 tables, patience 124167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2708,
-  specialAppearTime = 2708,
+  requestAppearTime = 3139,
+  specialAppearTime = 3139,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17083,
+  patienceBonusTime = 35694,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11389,
-  drinkRequestTime = 11389,
-  matchRequestTime = 11389,
-  coffeeRequestTime = 11389,
-  tissueRequestTime = 11389,
-  rowdyRequestTime = 11389,
+  musicRequestTime = 18972,
+  drinkRequestTime = 18972,
+  matchRequestTime = 18972,
+  coffeeRequestTime = 18972,
+  tissueRequestTime = 18972,
+  rowdyRequestTime = 18972,
   lastRequest = 4,
-  highScore = 1690,
-  passScore = 1183,
+  highScore = 1430,
+  passScore = 1001,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 68333
+  t.tolerance = 124167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2986
-  t.waitBeforeGift = 2708
-  t.waitBeforeAppetizer = 2708
-  t.waitBeforeDinner = 2708
-  t.waitBeforeCake = 2708
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3417
+  t.waitBeforeGift = 3139
+  t.waitBeforeAppetizer = 3139
+  t.waitBeforeDinner = 3139
+  t.waitBeforeCake = 3139
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
-    Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

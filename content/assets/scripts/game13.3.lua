@@ -1,6 +1,6 @@
 -- Level 13.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 71250 ms.
+-- 11 guests at 3 tables, patience 125625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2781,
-  specialAppearTime = 2781,
+  requestAppearTime = 3188,
+  specialAppearTime = 3188,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17813,
+  patienceBonusTime = 35938,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11875,
-  drinkRequestTime = 11875,
-  matchRequestTime = 11875,
-  coffeeRequestTime = 11875,
-  tissueRequestTime = 11875,
-  rowdyRequestTime = 11875,
+  musicRequestTime = 19313,
+  drinkRequestTime = 19313,
+  matchRequestTime = 19313,
+  coffeeRequestTime = 19313,
+  tissueRequestTime = 19313,
+  rowdyRequestTime = 19313,
   lastRequest = 4,
-  highScore = 1664,
-  passScore = 1157,
+  highScore = 1408,
+  passScore = 979,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 71250
+  t.tolerance = 125625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3156
-  t.waitBeforeGift = 2781
-  t.waitBeforeAppetizer = 2781
-  t.waitBeforeDinner = 2781
-  t.waitBeforeCake = 2781
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3563
+  t.waitBeforeGift = 3188
+  t.waitBeforeAppetizer = 3188
+  t.waitBeforeDinner = 3188
+  t.waitBeforeCake = 3188
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

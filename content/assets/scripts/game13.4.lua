@@ -1,6 +1,6 @@
 -- Level 13.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 70833 ms.
+-- 11 guests at 3 tables, patience 125417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2771,
-  specialAppearTime = 2771,
+  requestAppearTime = 3181,
+  specialAppearTime = 3181,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17708,
+  patienceBonusTime = 35903,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11806,
-  drinkRequestTime = 11806,
-  matchRequestTime = 11806,
-  coffeeRequestTime = 11806,
-  tissueRequestTime = 11806,
-  rowdyRequestTime = 11806,
+  musicRequestTime = 19264,
+  drinkRequestTime = 19264,
+  matchRequestTime = 19264,
+  coffeeRequestTime = 19264,
+  tissueRequestTime = 19264,
+  rowdyRequestTime = 19264,
   lastRequest = 4,
-  highScore = 1677,
-  passScore = 1170,
+  highScore = 1419,
+  passScore = 990,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 70833
+  t.tolerance = 125417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3132
-  t.waitBeforeGift = 2771
-  t.waitBeforeAppetizer = 2771
-  t.waitBeforeDinner = 2771
-  t.waitBeforeCake = 2771
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3542
+  t.waitBeforeGift = 3181
+  t.waitBeforeAppetizer = 3181
+  t.waitBeforeDinner = 3181
+  t.waitBeforeCake = 3181
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
@@ -82,9 +80,7 @@ gameObject = {
     Guest { type = 3, comment = "wants table 3", matchType = 102 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 4", matchType = 103 },
-    Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "plain" },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 13.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 70417 ms.
+-- 11 guests at 3 tables, patience 125208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2760,
-  specialAppearTime = 2760,
+  requestAppearTime = 3174,
+  specialAppearTime = 3174,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17604,
+  patienceBonusTime = 35868,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11736,
-  drinkRequestTime = 11736,
-  matchRequestTime = 11736,
-  coffeeRequestTime = 11736,
-  tissueRequestTime = 11736,
-  rowdyRequestTime = 11736,
+  musicRequestTime = 19215,
+  drinkRequestTime = 19215,
+  matchRequestTime = 19215,
+  coffeeRequestTime = 19215,
+  tissueRequestTime = 19215,
+  rowdyRequestTime = 19215,
   lastRequest = 4,
-  highScore = 1677,
-  passScore = 1170,
+  highScore = 1419,
+  passScore = 990,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 70417
+  t.tolerance = 125208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3108
-  t.waitBeforeGift = 2760
-  t.waitBeforeAppetizer = 2760
-  t.waitBeforeDinner = 2760
-  t.waitBeforeCake = 2760
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3521
+  t.waitBeforeGift = 3174
+  t.waitBeforeAppetizer = 3174
+  t.waitBeforeDinner = 3174
+  t.waitBeforeCake = 3174
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

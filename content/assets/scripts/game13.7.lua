@@ -1,6 +1,6 @@
 -- Level 13.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 69583 ms.
+-- 11 guests at 3 tables, patience 124792 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2740,
-  specialAppearTime = 2740,
+  requestAppearTime = 3160,
+  specialAppearTime = 3160,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17396,
+  patienceBonusTime = 35799,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11597,
-  drinkRequestTime = 11597,
-  matchRequestTime = 11597,
-  coffeeRequestTime = 11597,
-  tissueRequestTime = 11597,
-  rowdyRequestTime = 11597,
+  musicRequestTime = 19118,
+  drinkRequestTime = 19118,
+  matchRequestTime = 19118,
+  coffeeRequestTime = 19118,
+  tissueRequestTime = 19118,
+  rowdyRequestTime = 19118,
   lastRequest = 4,
-  highScore = 1677,
-  passScore = 1170,
+  highScore = 1419,
+  passScore = 990,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 69583
+  t.tolerance = 124792
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3059
-  t.waitBeforeGift = 2740
-  t.waitBeforeAppetizer = 2740
-  t.waitBeforeDinner = 2740
-  t.waitBeforeCake = 2740
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3479
+  t.waitBeforeGift = 3160
+  t.waitBeforeAppetizer = 3160
+  t.waitBeforeDinner = 3160
+  t.waitBeforeCake = 3160
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "plain" },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

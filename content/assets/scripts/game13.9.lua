@@ -1,6 +1,6 @@
 -- Level 13.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 68750 ms.
+-- 11 guests at 3 tables, patience 124375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2719,
-  specialAppearTime = 2719,
+  requestAppearTime = 3146,
+  specialAppearTime = 3146,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 17188,
+  patienceBonusTime = 35729,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11458,
-  drinkRequestTime = 11458,
-  matchRequestTime = 11458,
-  coffeeRequestTime = 11458,
-  tissueRequestTime = 11458,
-  rowdyRequestTime = 11458,
+  musicRequestTime = 19021,
+  drinkRequestTime = 19021,
+  matchRequestTime = 19021,
+  coffeeRequestTime = 19021,
+  tissueRequestTime = 19021,
+  rowdyRequestTime = 19021,
   lastRequest = 4,
-  highScore = 1690,
-  passScore = 1183,
+  highScore = 1430,
+  passScore = 1001,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 68750
+  t.tolerance = 124375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3010
-  t.waitBeforeGift = 2719
-  t.waitBeforeAppetizer = 2719
-  t.waitBeforeDinner = 2719
-  t.waitBeforeCake = 2719
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 30
+  arrival = arrival + 3438
+  t.waitBeforeGift = 3146
+  t.waitBeforeAppetizer = 3146
+  t.waitBeforeDinner = 3146
+  t.waitBeforeCake = 3146
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 18
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "plain" },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 3", matchType = 102 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 4", matchType = 103 },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

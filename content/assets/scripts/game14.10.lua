@@ -1,6 +1,6 @@
 -- Level 14.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 64167 ms.
+-- 12 guests at 3 tables, patience 122083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2604,
-  specialAppearTime = 2604,
+  requestAppearTime = 3069,
+  specialAppearTime = 3069,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16042,
+  patienceBonusTime = 35347,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10694,
-  drinkRequestTime = 10694,
-  matchRequestTime = 10694,
-  coffeeRequestTime = 10694,
-  tissueRequestTime = 10694,
-  rowdyRequestTime = 10694,
+  musicRequestTime = 18486,
+  drinkRequestTime = 18486,
+  matchRequestTime = 18486,
+  coffeeRequestTime = 18486,
+  tissueRequestTime = 18486,
+  rowdyRequestTime = 18486,
   lastRequest = 4,
-  highScore = 1862,
-  passScore = 1302,
+  highScore = 1596,
+  passScore = 1116,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 64167
+  t.tolerance = 122083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2743
-  t.waitBeforeGift = 2604
-  t.waitBeforeAppetizer = 2604
-  t.waitBeforeDinner = 2604
-  t.waitBeforeCake = 2604
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3208
+  t.waitBeforeGift = 3069
+  t.waitBeforeAppetizer = 3069
+  t.waitBeforeDinner = 3069
+  t.waitBeforeCake = 3069
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
@@ -81,11 +79,9 @@ gameObject = {
     Guest { type = 2, comment = "wants table 3", matchType = 102 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 4", matchType = 103 },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

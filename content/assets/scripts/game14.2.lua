@@ -1,6 +1,6 @@
 -- Level 14.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 67500 ms.
+-- 11 guests at 3 tables, patience 123750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2688,
-  specialAppearTime = 2688,
+  requestAppearTime = 3125,
+  specialAppearTime = 3125,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16875,
+  patienceBonusTime = 35625,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11250,
-  drinkRequestTime = 11250,
-  matchRequestTime = 11250,
-  coffeeRequestTime = 11250,
-  tissueRequestTime = 11250,
-  rowdyRequestTime = 11250,
+  musicRequestTime = 18875,
+  drinkRequestTime = 18875,
+  matchRequestTime = 18875,
+  coffeeRequestTime = 18875,
+  tissueRequestTime = 18875,
+  rowdyRequestTime = 18875,
   lastRequest = 4,
-  highScore = 1703,
-  passScore = 1183,
+  highScore = 1441,
+  passScore = 1001,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 67500
+  t.tolerance = 123750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2938
-  t.waitBeforeGift = 2688
-  t.waitBeforeAppetizer = 2688
-  t.waitBeforeDinner = 2688
-  t.waitBeforeCake = 2688
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3375
+  t.waitBeforeGift = 3125
+  t.waitBeforeAppetizer = 3125
+  t.waitBeforeDinner = 3125
+  t.waitBeforeCake = 3125
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 14.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 67083 ms.
+-- 11 guests at 3 tables, patience 123542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2677,
-  specialAppearTime = 2677,
+  requestAppearTime = 3118,
+  specialAppearTime = 3118,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16771,
+  patienceBonusTime = 35590,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11181,
-  drinkRequestTime = 11181,
-  matchRequestTime = 11181,
-  coffeeRequestTime = 11181,
-  tissueRequestTime = 11181,
-  rowdyRequestTime = 11181,
+  musicRequestTime = 18826,
+  drinkRequestTime = 18826,
+  matchRequestTime = 18826,
+  coffeeRequestTime = 18826,
+  tissueRequestTime = 18826,
+  rowdyRequestTime = 18826,
   lastRequest = 4,
-  highScore = 1703,
-  passScore = 1183,
+  highScore = 1441,
+  passScore = 1001,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 67083
+  t.tolerance = 123542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2913
-  t.waitBeforeGift = 2677
-  t.waitBeforeAppetizer = 2677
-  t.waitBeforeDinner = 2677
-  t.waitBeforeCake = 2677
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3354
+  t.waitBeforeGift = 3118
+  t.waitBeforeAppetizer = 3118
+  t.waitBeforeDinner = 3118
+  t.waitBeforeCake = 3118
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
@@ -82,9 +80,7 @@ gameObject = {
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "wants table 4", matchType = 103 },
-    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
+    Guest { type = 3, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 14.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 66250 ms.
+-- 11 guests at 3 tables, patience 123125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2656,
-  specialAppearTime = 2656,
+  requestAppearTime = 3104,
+  specialAppearTime = 3104,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16563,
+  patienceBonusTime = 35521,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 11042,
-  drinkRequestTime = 11042,
-  matchRequestTime = 11042,
-  coffeeRequestTime = 11042,
-  tissueRequestTime = 11042,
-  rowdyRequestTime = 11042,
+  musicRequestTime = 18729,
+  drinkRequestTime = 18729,
+  matchRequestTime = 18729,
+  coffeeRequestTime = 18729,
+  tissueRequestTime = 18729,
+  rowdyRequestTime = 18729,
   lastRequest = 4,
-  highScore = 1703,
-  passScore = 1196,
+  highScore = 1441,
+  passScore = 1012,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 66250
+  t.tolerance = 123125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2865
-  t.waitBeforeGift = 2656
-  t.waitBeforeAppetizer = 2656
-  t.waitBeforeDinner = 2656
-  t.waitBeforeCake = 2656
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3313
+  t.waitBeforeGift = 3104
+  t.waitBeforeAppetizer = 3104
+  t.waitBeforeDinner = 3104
+  t.waitBeforeCake = 3104
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
@@ -83,8 +81,6 @@ gameObject = {
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

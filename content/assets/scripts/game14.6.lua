@@ -1,6 +1,6 @@
 -- Level 14.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 65833 ms.
+-- 12 guests at 3 tables, patience 122917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2646,
-  specialAppearTime = 2646,
+  requestAppearTime = 3097,
+  specialAppearTime = 3097,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16458,
+  patienceBonusTime = 35486,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10972,
-  drinkRequestTime = 10972,
-  matchRequestTime = 10972,
-  coffeeRequestTime = 10972,
-  tissueRequestTime = 10972,
-  rowdyRequestTime = 10972,
+  musicRequestTime = 18681,
+  drinkRequestTime = 18681,
+  matchRequestTime = 18681,
+  coffeeRequestTime = 18681,
+  tissueRequestTime = 18681,
+  rowdyRequestTime = 18681,
   lastRequest = 4,
-  highScore = 1716,
-  passScore = 1196,
+  highScore = 1584,
+  passScore = 1104,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 65833
+  t.tolerance = 122917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2840
-  t.waitBeforeGift = 2646
-  t.waitBeforeAppetizer = 2646
-  t.waitBeforeDinner = 2646
-  t.waitBeforeCake = 2646
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3292
+  t.waitBeforeGift = 3097
+  t.waitBeforeAppetizer = 3097
+  t.waitBeforeDinner = 3097
+  t.waitBeforeCake = 3097
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
@@ -82,9 +80,8 @@ gameObject = {
     Guest { type = 3, comment = "wants table 3", matchType = 102 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 4", matchType = 103 },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
   },
 }
 

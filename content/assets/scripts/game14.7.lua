@@ -1,6 +1,6 @@
 -- Level 14.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 65417 ms.
+-- 12 guests at 3 tables, patience 122708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2635,
-  specialAppearTime = 2635,
+  requestAppearTime = 3090,
+  specialAppearTime = 3090,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16354,
+  patienceBonusTime = 35451,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10903,
-  drinkRequestTime = 10903,
-  matchRequestTime = 10903,
-  coffeeRequestTime = 10903,
-  tissueRequestTime = 10903,
-  rowdyRequestTime = 10903,
+  musicRequestTime = 18632,
+  drinkRequestTime = 18632,
+  matchRequestTime = 18632,
+  coffeeRequestTime = 18632,
+  tissueRequestTime = 18632,
+  rowdyRequestTime = 18632,
   lastRequest = 4,
-  highScore = 1716,
-  passScore = 1196,
+  highScore = 1584,
+  passScore = 1104,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 65417
+  t.tolerance = 122708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2816
-  t.waitBeforeGift = 2635
-  t.waitBeforeAppetizer = 2635
-  t.waitBeforeDinner = 2635
-  t.waitBeforeCake = 2635
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3271
+  t.waitBeforeGift = 3090
+  t.waitBeforeAppetizer = 3090
+  t.waitBeforeDinner = 3090
+  t.waitBeforeCake = 3090
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
@@ -84,7 +82,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 2", matchType = 101 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 3", matchType = 102 },
   },
 }
 

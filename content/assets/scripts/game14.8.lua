@@ -1,6 +1,6 @@
 -- Level 14.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 65000 ms.
+-- 12 guests at 3 tables, patience 122500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2625,
-  specialAppearTime = 2625,
+  requestAppearTime = 3083,
+  specialAppearTime = 3083,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16250,
+  patienceBonusTime = 35417,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10833,
-  drinkRequestTime = 10833,
-  matchRequestTime = 10833,
-  coffeeRequestTime = 10833,
-  tissueRequestTime = 10833,
-  rowdyRequestTime = 10833,
+  musicRequestTime = 18583,
+  drinkRequestTime = 18583,
+  matchRequestTime = 18583,
+  coffeeRequestTime = 18583,
+  tissueRequestTime = 18583,
+  rowdyRequestTime = 18583,
   lastRequest = 4,
-  highScore = 1716,
-  passScore = 1209,
+  highScore = 1584,
+  passScore = 1116,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 65000
+  t.tolerance = 122500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2792
-  t.waitBeforeGift = 2625
-  t.waitBeforeAppetizer = 2625
-  t.waitBeforeDinner = 2625
-  t.waitBeforeCake = 2625
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3250
+  t.waitBeforeGift = 3083
+  t.waitBeforeAppetizer = 3083
+  t.waitBeforeDinner = 3083
+  t.waitBeforeCake = 3083
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 2, comment = "plain" },
@@ -83,8 +81,7 @@ gameObject = {
     Guest { type = 2, comment = "wants table 3", matchType = 102 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 4", matchType = 103 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 14.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 13 guests at 4 tables, patience 64583 ms.
+-- 12 guests at 3 tables, patience 122292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2615,
-  specialAppearTime = 2615,
+  requestAppearTime = 3076,
+  specialAppearTime = 3076,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 16146,
+  patienceBonusTime = 35382,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10764,
-  drinkRequestTime = 10764,
-  matchRequestTime = 10764,
-  coffeeRequestTime = 10764,
-  tissueRequestTime = 10764,
-  rowdyRequestTime = 10764,
+  musicRequestTime = 18535,
+  drinkRequestTime = 18535,
+  matchRequestTime = 18535,
+  coffeeRequestTime = 18535,
+  tissueRequestTime = 18535,
+  rowdyRequestTime = 18535,
   lastRequest = 4,
-  highScore = 1716,
-  passScore = 1209,
+  highScore = 1584,
+  passScore = 1116,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 64583
+  t.tolerance = 122292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2767
-  t.waitBeforeGift = 2615
-  t.waitBeforeAppetizer = 2615
-  t.waitBeforeDinner = 2615
-  t.waitBeforeCake = 2615
-  t.percentRequestMusic = 30
-  t.percentRequestDrink = 35
+  arrival = arrival + 3229
+  t.waitBeforeGift = 3076
+  t.waitBeforeAppetizer = 3076
+  t.waitBeforeDinner = 3076
+  t.waitBeforeCake = 3076
+  t.percentRequestMusic = 16
+  t.percentRequestDrink = 19
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "plain" },
@@ -84,7 +82,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 15.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 63750 ms.
+-- 12 guests at 3 tables, patience 121875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2594,
-  specialAppearTime = 2594,
+  requestAppearTime = 3063,
+  specialAppearTime = 3063,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15938,
+  patienceBonusTime = 35313,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10625,
-  drinkRequestTime = 10625,
-  matchRequestTime = 10625,
-  coffeeRequestTime = 10625,
-  tissueRequestTime = 10625,
-  rowdyRequestTime = 10625,
+  musicRequestTime = 18438,
+  drinkRequestTime = 18438,
+  matchRequestTime = 18438,
+  coffeeRequestTime = 18438,
+  tissueRequestTime = 18438,
+  rowdyRequestTime = 18438,
   lastRequest = 4,
-  highScore = 1862,
-  passScore = 1302,
+  highScore = 1596,
+  passScore = 1116,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 63750
+  t.tolerance = 121875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2719
-  t.waitBeforeGift = 2594
-  t.waitBeforeAppetizer = 2594
-  t.waitBeforeDinner = 2594
-  t.waitBeforeCake = 2594
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3188
+  t.waitBeforeGift = 3063
+  t.waitBeforeAppetizer = 3063
+  t.waitBeforeDinner = 3063
+  t.waitBeforeCake = 3063
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
@@ -84,8 +82,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 15.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 60000 ms.
+-- 12 guests at 3 tables, patience 120000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2500,
-  specialAppearTime = 2500,
+  requestAppearTime = 3000,
+  specialAppearTime = 3000,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15000,
+  patienceBonusTime = 35000,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10000,
-  drinkRequestTime = 10000,
-  matchRequestTime = 10000,
-  coffeeRequestTime = 10000,
-  tissueRequestTime = 10000,
-  rowdyRequestTime = 10000,
+  musicRequestTime = 18000,
+  drinkRequestTime = 18000,
+  matchRequestTime = 18000,
+  coffeeRequestTime = 18000,
+  tissueRequestTime = 18000,
+  rowdyRequestTime = 18000,
   lastRequest = 4,
-  highScore = 1890,
-  passScore = 1330,
+  highScore = 1620,
+  passScore = 1140,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 60000
+  t.tolerance = 120000
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2500
-  t.waitBeforeGift = 2500
-  t.waitBeforeAppetizer = 2500
-  t.waitBeforeDinner = 2500
-  t.waitBeforeCake = 2500
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3000
+  t.waitBeforeGift = 3000
+  t.waitBeforeAppetizer = 3000
+  t.waitBeforeDinner = 3000
+  t.waitBeforeCake = 3000
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
@@ -83,9 +81,7 @@ gameObject = {
     Guest { type = 2, comment = "wants table 3", matchType = 102 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 4", matchType = 103 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
   },
 }
 

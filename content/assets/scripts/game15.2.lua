@@ -1,6 +1,6 @@
 -- Level 15.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 63333 ms.
+-- 12 guests at 3 tables, patience 121667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2583,
-  specialAppearTime = 2583,
+  requestAppearTime = 3056,
+  specialAppearTime = 3056,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15833,
+  patienceBonusTime = 35278,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10556,
-  drinkRequestTime = 10556,
-  matchRequestTime = 10556,
-  coffeeRequestTime = 10556,
-  tissueRequestTime = 10556,
-  rowdyRequestTime = 10556,
+  musicRequestTime = 18389,
+  drinkRequestTime = 18389,
+  matchRequestTime = 18389,
+  coffeeRequestTime = 18389,
+  tissueRequestTime = 18389,
+  rowdyRequestTime = 18389,
   lastRequest = 4,
-  highScore = 1862,
-  passScore = 1302,
+  highScore = 1596,
+  passScore = 1116,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 63333
+  t.tolerance = 121667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2694
-  t.waitBeforeGift = 2583
-  t.waitBeforeAppetizer = 2583
-  t.waitBeforeDinner = 2583
-  t.waitBeforeCake = 2583
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3167
+  t.waitBeforeGift = 3056
+  t.waitBeforeAppetizer = 3056
+  t.waitBeforeDinner = 3056
+  t.waitBeforeCake = 3056
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
@@ -84,8 +82,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "wants table 4", matchType = 103 },
   },
 }
 

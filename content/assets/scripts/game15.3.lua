@@ -1,6 +1,6 @@
 -- Level 15.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 62917 ms.
+-- 12 guests at 3 tables, patience 121458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2573,
-  specialAppearTime = 2573,
+  requestAppearTime = 3049,
+  specialAppearTime = 3049,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15729,
+  patienceBonusTime = 35243,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10486,
-  drinkRequestTime = 10486,
-  matchRequestTime = 10486,
-  coffeeRequestTime = 10486,
-  tissueRequestTime = 10486,
-  rowdyRequestTime = 10486,
+  musicRequestTime = 18340,
+  drinkRequestTime = 18340,
+  matchRequestTime = 18340,
+  coffeeRequestTime = 18340,
+  tissueRequestTime = 18340,
+  rowdyRequestTime = 18340,
   lastRequest = 4,
-  highScore = 1862,
-  passScore = 1316,
+  highScore = 1596,
+  passScore = 1128,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 62917
+  t.tolerance = 121458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2670
-  t.waitBeforeGift = 2573
-  t.waitBeforeAppetizer = 2573
-  t.waitBeforeDinner = 2573
-  t.waitBeforeCake = 2573
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3146
+  t.waitBeforeGift = 3049
+  t.waitBeforeAppetizer = 3049
+  t.waitBeforeDinner = 3049
+  t.waitBeforeCake = 3049
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "wants table 1", matchType = 100 },
@@ -81,11 +79,9 @@ gameObject = {
     Guest { type = 1, comment = "wants table 3", matchType = 102 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 4", matchType = 103 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "wants table 1", matchType = 100 },
-    Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 15.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 62083 ms.
+-- 12 guests at 3 tables, patience 121042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2552,
-  specialAppearTime = 2552,
+  requestAppearTime = 3035,
+  specialAppearTime = 3035,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15521,
+  patienceBonusTime = 35174,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10347,
-  drinkRequestTime = 10347,
-  matchRequestTime = 10347,
-  coffeeRequestTime = 10347,
-  tissueRequestTime = 10347,
-  rowdyRequestTime = 10347,
+  musicRequestTime = 18243,
+  drinkRequestTime = 18243,
+  matchRequestTime = 18243,
+  coffeeRequestTime = 18243,
+  tissueRequestTime = 18243,
+  rowdyRequestTime = 18243,
   lastRequest = 4,
-  highScore = 1876,
-  passScore = 1316,
+  highScore = 1608,
+  passScore = 1128,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 62083
+  t.tolerance = 121042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2622
-  t.waitBeforeGift = 2552
-  t.waitBeforeAppetizer = 2552
-  t.waitBeforeDinner = 2552
-  t.waitBeforeCake = 2552
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3104
+  t.waitBeforeGift = 3035
+  t.waitBeforeAppetizer = 3035
+  t.waitBeforeDinner = 3035
+  t.waitBeforeCake = 3035
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
@@ -82,10 +80,8 @@ gameObject = {
     Guest { type = 0, comment = "wants table 3", matchType = 102 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 4", matchType = 103 },
+    Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

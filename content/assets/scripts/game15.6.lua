@@ -1,6 +1,6 @@
 -- Level 15.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 61667 ms.
+-- 12 guests at 3 tables, patience 120833 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2542,
-  specialAppearTime = 2542,
+  requestAppearTime = 3028,
+  specialAppearTime = 3028,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15417,
+  patienceBonusTime = 35139,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10278,
-  drinkRequestTime = 10278,
-  matchRequestTime = 10278,
-  coffeeRequestTime = 10278,
-  tissueRequestTime = 10278,
-  rowdyRequestTime = 10278,
+  musicRequestTime = 18194,
+  drinkRequestTime = 18194,
+  matchRequestTime = 18194,
+  coffeeRequestTime = 18194,
+  tissueRequestTime = 18194,
+  rowdyRequestTime = 18194,
   lastRequest = 4,
-  highScore = 1876,
-  passScore = 1316,
+  highScore = 1608,
+  passScore = 1128,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 61667
+  t.tolerance = 120833
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2597
-  t.waitBeforeGift = 2542
-  t.waitBeforeAppetizer = 2542
-  t.waitBeforeDinner = 2542
-  t.waitBeforeCake = 2542
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3083
+  t.waitBeforeGift = 3028
+  t.waitBeforeAppetizer = 3028
+  t.waitBeforeDinner = 3028
+  t.waitBeforeCake = 3028
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
@@ -84,8 +82,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
-    Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 15.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 61250 ms.
+-- 12 guests at 3 tables, patience 120625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2531,
-  specialAppearTime = 2531,
+  requestAppearTime = 3021,
+  specialAppearTime = 3021,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15313,
+  patienceBonusTime = 35104,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10208,
-  drinkRequestTime = 10208,
-  matchRequestTime = 10208,
-  coffeeRequestTime = 10208,
-  tissueRequestTime = 10208,
-  rowdyRequestTime = 10208,
+  musicRequestTime = 18146,
+  drinkRequestTime = 18146,
+  matchRequestTime = 18146,
+  coffeeRequestTime = 18146,
+  tissueRequestTime = 18146,
+  rowdyRequestTime = 18146,
   lastRequest = 4,
-  highScore = 1876,
-  passScore = 1316,
+  highScore = 1608,
+  passScore = 1128,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 61250
+  t.tolerance = 120625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2573
-  t.waitBeforeGift = 2531
-  t.waitBeforeAppetizer = 2531
-  t.waitBeforeDinner = 2531
-  t.waitBeforeCake = 2531
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3063
+  t.waitBeforeGift = 3021
+  t.waitBeforeAppetizer = 3021
+  t.waitBeforeDinner = 3021
+  t.waitBeforeCake = 3021
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
@@ -83,9 +81,7 @@ gameObject = {
     Guest { type = 3, comment = "wants table 3", matchType = 102 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 4", matchType = 103 },
-    Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "plain" },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

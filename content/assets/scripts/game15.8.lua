@@ -1,6 +1,6 @@
 -- Level 15.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 60833 ms.
+-- 12 guests at 3 tables, patience 120417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2521,
-  specialAppearTime = 2521,
+  requestAppearTime = 3014,
+  specialAppearTime = 3014,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15208,
+  patienceBonusTime = 35069,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10139,
-  drinkRequestTime = 10139,
-  matchRequestTime = 10139,
-  coffeeRequestTime = 10139,
-  tissueRequestTime = 10139,
-  rowdyRequestTime = 10139,
+  musicRequestTime = 18097,
+  drinkRequestTime = 18097,
+  matchRequestTime = 18097,
+  coffeeRequestTime = 18097,
+  tissueRequestTime = 18097,
+  rowdyRequestTime = 18097,
   lastRequest = 4,
-  highScore = 1890,
-  passScore = 1330,
+  highScore = 1620,
+  passScore = 1140,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 60833
+  t.tolerance = 120417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2549
-  t.waitBeforeGift = 2521
-  t.waitBeforeAppetizer = 2521
-  t.waitBeforeDinner = 2521
-  t.waitBeforeCake = 2521
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3042
+  t.waitBeforeGift = 3014
+  t.waitBeforeAppetizer = 3014
+  t.waitBeforeDinner = 3014
+  t.waitBeforeCake = 3014
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 0, comment = "plain" },
@@ -84,8 +82,6 @@ gameObject = {
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 15.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 14 guests at 4 tables, patience 60417 ms.
+-- 12 guests at 3 tables, patience 120208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 2510,
-  specialAppearTime = 2510,
+  requestAppearTime = 3007,
+  specialAppearTime = 3007,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 15104,
+  patienceBonusTime = 35035,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 10069,
-  drinkRequestTime = 10069,
-  matchRequestTime = 10069,
-  coffeeRequestTime = 10069,
-  tissueRequestTime = 10069,
-  rowdyRequestTime = 10069,
+  musicRequestTime = 18049,
+  drinkRequestTime = 18049,
+  matchRequestTime = 18049,
+  coffeeRequestTime = 18049,
+  tissueRequestTime = 18049,
+  rowdyRequestTime = 18049,
   lastRequest = 4,
-  highScore = 1890,
-  passScore = 1330,
+  highScore = 1620,
+  passScore = 1140,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,32 +44,30 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 60417
+  t.tolerance = 120208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 2524
-  t.waitBeforeGift = 2510
-  t.waitBeforeAppetizer = 2510
-  t.waitBeforeDinner = 2510
-  t.waitBeforeCake = 2510
-  t.percentRequestMusic = 35
-  t.percentRequestDrink = 35
+  arrival = arrival + 3021
+  t.waitBeforeGift = 3007
+  t.waitBeforeAppetizer = 3007
+  t.waitBeforeDinner = 3007
+  t.waitBeforeCake = 3007
+  t.percentRequestMusic = 17
+  t.percentRequestDrink = 20
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 25
-  t.percentRequestTissue = 25
-  t.percentRequestRowdy = 25
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
 gameObject = {
   availableTables = {
-    { tableID = 1, numChairs = 4, x = 300, y = 300, tableImage = "tables/table_blue",
+    { tableID = 1, numChairs = 4, x = 300, y = 330, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 560, y = 300, tableImage = "tables/table_red",
+    { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 330, y = 500, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 4, numChairs = 4, x = 590, y = 500, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
     Guest { type = 1, comment = "plain" },
@@ -84,8 +82,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 3", matchType = 102 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 4", matchType = 103 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 2.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 117917 ms.
+-- 7 guests at 2 tables, patience 148958 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3948,
-  specialAppearTime = 3948,
+  requestAppearTime = 3965,
+  specialAppearTime = 3965,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29479,
+  patienceBonusTime = 39826,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19653,
-  drinkRequestTime = 19653,
-  matchRequestTime = 19653,
-  coffeeRequestTime = 19653,
-  tissueRequestTime = 19653,
-  rowdyRequestTime = 19653,
+  musicRequestTime = 24757,
+  drinkRequestTime = 24757,
+  matchRequestTime = 24757,
+  coffeeRequestTime = 24757,
+  tissueRequestTime = 24757,
+  rowdyRequestTime = 24757,
   lastRequest = 4,
   highScore = 707,
   passScore = 462,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 117917
+  t.tolerance = 148958
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5878
-  t.waitBeforeGift = 3948
-  t.waitBeforeAppetizer = 3948
-  t.waitBeforeDinner = 3948
-  t.waitBeforeCake = 3948
+  arrival = arrival + 5896
+  t.waitBeforeGift = 3965
+  t.waitBeforeAppetizer = 3965
+  t.waitBeforeDinner = 3965
+  t.waitBeforeCake = 3965
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

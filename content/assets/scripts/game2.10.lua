@@ -1,6 +1,6 @@
 -- Level 2.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 114167 ms.
+-- 7 guests at 2 tables, patience 147083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3854,
-  specialAppearTime = 3854,
+  requestAppearTime = 3903,
+  specialAppearTime = 3903,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28542,
+  patienceBonusTime = 39514,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19028,
-  drinkRequestTime = 19028,
-  matchRequestTime = 19028,
-  coffeeRequestTime = 19028,
-  tissueRequestTime = 19028,
-  rowdyRequestTime = 19028,
+  musicRequestTime = 24319,
+  drinkRequestTime = 24319,
+  matchRequestTime = 24319,
+  coffeeRequestTime = 24319,
+  tissueRequestTime = 24319,
+  rowdyRequestTime = 24319,
   lastRequest = 4,
-  highScore = 824,
-  passScore = 544,
+  highScore = 721,
+  passScore = 476,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 114167
+  t.tolerance = 147083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5660
-  t.waitBeforeGift = 3854
-  t.waitBeforeAppetizer = 3854
-  t.waitBeforeDinner = 3854
-  t.waitBeforeCake = 3854
+  arrival = arrival + 5708
+  t.waitBeforeGift = 3903
+  t.waitBeforeAppetizer = 3903
+  t.waitBeforeDinner = 3903
+  t.waitBeforeCake = 3903
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0
@@ -75,7 +75,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 2.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 117500 ms.
+-- 7 guests at 2 tables, patience 148750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3938,
-  specialAppearTime = 3938,
+  requestAppearTime = 3958,
+  specialAppearTime = 3958,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29375,
+  patienceBonusTime = 39792,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19583,
-  drinkRequestTime = 19583,
-  matchRequestTime = 19583,
-  coffeeRequestTime = 19583,
-  tissueRequestTime = 19583,
-  rowdyRequestTime = 19583,
+  musicRequestTime = 24708,
+  drinkRequestTime = 24708,
+  matchRequestTime = 24708,
+  coffeeRequestTime = 24708,
+  tissueRequestTime = 24708,
+  rowdyRequestTime = 24708,
   lastRequest = 4,
   highScore = 707,
   passScore = 462,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 117500
+  t.tolerance = 148750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5854
-  t.waitBeforeGift = 3938
-  t.waitBeforeAppetizer = 3938
-  t.waitBeforeDinner = 3938
-  t.waitBeforeCake = 3938
+  arrival = arrival + 5875
+  t.waitBeforeGift = 3958
+  t.waitBeforeAppetizer = 3958
+  t.waitBeforeDinner = 3958
+  t.waitBeforeCake = 3958
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

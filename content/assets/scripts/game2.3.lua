@@ -1,6 +1,6 @@
 -- Level 2.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 117083 ms.
+-- 7 guests at 2 tables, patience 148542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3927,
-  specialAppearTime = 3927,
+  requestAppearTime = 3951,
+  specialAppearTime = 3951,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29271,
+  patienceBonusTime = 39757,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19514,
-  drinkRequestTime = 19514,
-  matchRequestTime = 19514,
-  coffeeRequestTime = 19514,
-  tissueRequestTime = 19514,
-  rowdyRequestTime = 19514,
+  musicRequestTime = 24660,
+  drinkRequestTime = 24660,
+  matchRequestTime = 24660,
+  coffeeRequestTime = 24660,
+  tissueRequestTime = 24660,
+  rowdyRequestTime = 24660,
   lastRequest = 4,
   highScore = 714,
   passScore = 462,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 117083
+  t.tolerance = 148542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5830
-  t.waitBeforeGift = 3927
-  t.waitBeforeAppetizer = 3927
-  t.waitBeforeDinner = 3927
-  t.waitBeforeCake = 3927
+  arrival = arrival + 5854
+  t.waitBeforeGift = 3951
+  t.waitBeforeAppetizer = 3951
+  t.waitBeforeDinner = 3951
+  t.waitBeforeCake = 3951
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

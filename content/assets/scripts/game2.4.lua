@@ -1,6 +1,6 @@
 -- Level 2.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 116667 ms.
+-- 7 guests at 2 tables, patience 148333 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3917,
-  specialAppearTime = 3917,
+  requestAppearTime = 3944,
+  specialAppearTime = 3944,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29167,
+  patienceBonusTime = 39722,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19444,
-  drinkRequestTime = 19444,
-  matchRequestTime = 19444,
-  coffeeRequestTime = 19444,
-  tissueRequestTime = 19444,
-  rowdyRequestTime = 19444,
+  musicRequestTime = 24611,
+  drinkRequestTime = 24611,
+  matchRequestTime = 24611,
+  coffeeRequestTime = 24611,
+  tissueRequestTime = 24611,
+  rowdyRequestTime = 24611,
   lastRequest = 4,
   highScore = 714,
   passScore = 469,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 116667
+  t.tolerance = 148333
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5806
-  t.waitBeforeGift = 3917
-  t.waitBeforeAppetizer = 3917
-  t.waitBeforeDinner = 3917
-  t.waitBeforeCake = 3917
+  arrival = arrival + 5833
+  t.waitBeforeGift = 3944
+  t.waitBeforeAppetizer = 3944
+  t.waitBeforeDinner = 3944
+  t.waitBeforeCake = 3944
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

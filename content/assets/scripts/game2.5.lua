@@ -1,6 +1,6 @@
 -- Level 2.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 116250 ms.
+-- 7 guests at 2 tables, patience 148125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3906,
-  specialAppearTime = 3906,
+  requestAppearTime = 3938,
+  specialAppearTime = 3938,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 29063,
+  patienceBonusTime = 39688,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19375,
-  drinkRequestTime = 19375,
-  matchRequestTime = 19375,
-  coffeeRequestTime = 19375,
-  tissueRequestTime = 19375,
-  rowdyRequestTime = 19375,
+  musicRequestTime = 24563,
+  drinkRequestTime = 24563,
+  matchRequestTime = 24563,
+  coffeeRequestTime = 24563,
+  tissueRequestTime = 24563,
+  rowdyRequestTime = 24563,
   lastRequest = 4,
   highScore = 714,
   passScore = 469,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 116250
+  t.tolerance = 148125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5781
-  t.waitBeforeGift = 3906
-  t.waitBeforeAppetizer = 3906
-  t.waitBeforeDinner = 3906
-  t.waitBeforeCake = 3906
+  arrival = arrival + 5813
+  t.waitBeforeGift = 3938
+  t.waitBeforeAppetizer = 3938
+  t.waitBeforeDinner = 3938
+  t.waitBeforeCake = 3938
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 2.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 7 guests at 2 tables, patience 115833 ms.
+-- 7 guests at 2 tables, patience 147917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3896,
-  specialAppearTime = 3896,
+  requestAppearTime = 3931,
+  specialAppearTime = 3931,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28958,
+  patienceBonusTime = 39653,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19306,
-  drinkRequestTime = 19306,
-  matchRequestTime = 19306,
-  coffeeRequestTime = 19306,
-  tissueRequestTime = 19306,
-  rowdyRequestTime = 19306,
+  musicRequestTime = 24514,
+  drinkRequestTime = 24514,
+  matchRequestTime = 24514,
+  coffeeRequestTime = 24514,
+  tissueRequestTime = 24514,
+  rowdyRequestTime = 24514,
   lastRequest = 4,
   highScore = 714,
   passScore = 469,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 115833
+  t.tolerance = 147917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5757
-  t.waitBeforeGift = 3896
-  t.waitBeforeAppetizer = 3896
-  t.waitBeforeDinner = 3896
-  t.waitBeforeCake = 3896
+  arrival = arrival + 5792
+  t.waitBeforeGift = 3931
+  t.waitBeforeAppetizer = 3931
+  t.waitBeforeDinner = 3931
+  t.waitBeforeCake = 3931
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 2.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 115417 ms.
+-- 7 guests at 2 tables, patience 147708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3885,
-  specialAppearTime = 3885,
+  requestAppearTime = 3924,
+  specialAppearTime = 3924,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28854,
+  patienceBonusTime = 39618,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19236,
-  drinkRequestTime = 19236,
-  matchRequestTime = 19236,
-  coffeeRequestTime = 19236,
-  tissueRequestTime = 19236,
-  rowdyRequestTime = 19236,
+  musicRequestTime = 24465,
+  drinkRequestTime = 24465,
+  matchRequestTime = 24465,
+  coffeeRequestTime = 24465,
+  tissueRequestTime = 24465,
+  rowdyRequestTime = 24465,
   lastRequest = 4,
-  highScore = 824,
-  passScore = 536,
+  highScore = 721,
+  passScore = 469,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 115417
+  t.tolerance = 147708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5733
-  t.waitBeforeGift = 3885
-  t.waitBeforeAppetizer = 3885
-  t.waitBeforeDinner = 3885
-  t.waitBeforeCake = 3885
+  arrival = arrival + 5771
+  t.waitBeforeGift = 3924
+  t.waitBeforeAppetizer = 3924
+  t.waitBeforeDinner = 3924
+  t.waitBeforeCake = 3924
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0
@@ -75,7 +75,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 2.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 115000 ms.
+-- 7 guests at 2 tables, patience 147500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3875,
-  specialAppearTime = 3875,
+  requestAppearTime = 3917,
+  specialAppearTime = 3917,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28750,
+  patienceBonusTime = 39583,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19167,
-  drinkRequestTime = 19167,
-  matchRequestTime = 19167,
-  coffeeRequestTime = 19167,
-  tissueRequestTime = 19167,
-  rowdyRequestTime = 19167,
+  musicRequestTime = 24417,
+  drinkRequestTime = 24417,
+  matchRequestTime = 24417,
+  coffeeRequestTime = 24417,
+  tissueRequestTime = 24417,
+  rowdyRequestTime = 24417,
   lastRequest = 4,
-  highScore = 824,
-  passScore = 544,
+  highScore = 721,
+  passScore = 476,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 115000
+  t.tolerance = 147500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5708
-  t.waitBeforeGift = 3875
-  t.waitBeforeAppetizer = 3875
-  t.waitBeforeDinner = 3875
-  t.waitBeforeCake = 3875
+  arrival = arrival + 5750
+  t.waitBeforeGift = 3917
+  t.waitBeforeAppetizer = 3917
+  t.waitBeforeDinner = 3917
+  t.waitBeforeCake = 3917
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0
@@ -75,7 +75,6 @@ gameObject = {
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 2.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 114583 ms.
+-- 7 guests at 2 tables, patience 147292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3865,
-  specialAppearTime = 3865,
+  requestAppearTime = 3910,
+  specialAppearTime = 3910,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28646,
+  patienceBonusTime = 39549,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 19097,
-  drinkRequestTime = 19097,
-  matchRequestTime = 19097,
-  coffeeRequestTime = 19097,
-  tissueRequestTime = 19097,
-  rowdyRequestTime = 19097,
+  musicRequestTime = 24368,
+  drinkRequestTime = 24368,
+  matchRequestTime = 24368,
+  coffeeRequestTime = 24368,
+  tissueRequestTime = 24368,
+  rowdyRequestTime = 24368,
   lastRequest = 4,
-  highScore = 824,
-  passScore = 544,
+  highScore = 721,
+  passScore = 476,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 114583
+  t.tolerance = 147292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5684
-  t.waitBeforeGift = 3865
-  t.waitBeforeAppetizer = 3865
-  t.waitBeforeDinner = 3865
-  t.waitBeforeCake = 3865
+  arrival = arrival + 5729
+  t.waitBeforeGift = 3910
+  t.waitBeforeAppetizer = 3910
+  t.waitBeforeDinner = 3910
+  t.waitBeforeCake = 3910
   t.percentRequestMusic = 0
-  t.percentRequestDrink = 15
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0
@@ -75,7 +75,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

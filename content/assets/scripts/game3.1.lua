@@ -1,6 +1,6 @@
 -- Level 3.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 113750 ms.
+-- 8 guests at 2 tables, patience 146875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3844,
-  specialAppearTime = 3844,
+  requestAppearTime = 3896,
+  specialAppearTime = 3896,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28438,
+  patienceBonusTime = 39479,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18958,
-  drinkRequestTime = 18958,
-  matchRequestTime = 18958,
-  coffeeRequestTime = 18958,
-  tissueRequestTime = 18958,
-  rowdyRequestTime = 18958,
+  musicRequestTime = 24271,
+  drinkRequestTime = 24271,
+  matchRequestTime = 24271,
+  coffeeRequestTime = 24271,
+  tissueRequestTime = 24271,
+  rowdyRequestTime = 24271,
   lastRequest = 4,
   highScore = 832,
   passScore = 544,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 113750
+  t.tolerance = 146875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5635
-  t.waitBeforeGift = 3844
-  t.waitBeforeAppetizer = 3844
-  t.waitBeforeDinner = 3844
-  t.waitBeforeCake = 3844
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5688
+  t.waitBeforeGift = 3896
+  t.waitBeforeAppetizer = 3896
+  t.waitBeforeDinner = 3896
+  t.waitBeforeCake = 3896
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

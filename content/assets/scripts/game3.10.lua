@@ -1,6 +1,6 @@
 -- Level 3.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 110000 ms.
+-- 8 guests at 2 tables, patience 145000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3750,
-  specialAppearTime = 3750,
+  requestAppearTime = 3833,
+  specialAppearTime = 3833,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27500,
+  patienceBonusTime = 39167,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18333,
-  drinkRequestTime = 18333,
-  matchRequestTime = 18333,
-  coffeeRequestTime = 18333,
-  tissueRequestTime = 18333,
-  rowdyRequestTime = 18333,
+  musicRequestTime = 23833,
+  drinkRequestTime = 23833,
+  matchRequestTime = 23833,
+  coffeeRequestTime = 23833,
+  tissueRequestTime = 23833,
+  rowdyRequestTime = 23833,
   lastRequest = 4,
   highScore = 848,
   passScore = 560,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 110000
+  t.tolerance = 145000
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5417
-  t.waitBeforeGift = 3750
-  t.waitBeforeAppetizer = 3750
-  t.waitBeforeDinner = 3750
-  t.waitBeforeCake = 3750
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5500
+  t.waitBeforeGift = 3833
+  t.waitBeforeAppetizer = 3833
+  t.waitBeforeDinner = 3833
+  t.waitBeforeCake = 3833
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 3.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 113333 ms.
+-- 8 guests at 2 tables, patience 146667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3833,
-  specialAppearTime = 3833,
+  requestAppearTime = 3889,
+  specialAppearTime = 3889,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28333,
+  patienceBonusTime = 39444,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18889,
-  drinkRequestTime = 18889,
-  matchRequestTime = 18889,
-  coffeeRequestTime = 18889,
-  tissueRequestTime = 18889,
-  rowdyRequestTime = 18889,
+  musicRequestTime = 24222,
+  drinkRequestTime = 24222,
+  matchRequestTime = 24222,
+  coffeeRequestTime = 24222,
+  tissueRequestTime = 24222,
+  rowdyRequestTime = 24222,
   lastRequest = 4,
   highScore = 832,
   passScore = 544,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 113333
+  t.tolerance = 146667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5611
-  t.waitBeforeGift = 3833
-  t.waitBeforeAppetizer = 3833
-  t.waitBeforeDinner = 3833
-  t.waitBeforeCake = 3833
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5667
+  t.waitBeforeGift = 3889
+  t.waitBeforeAppetizer = 3889
+  t.waitBeforeDinner = 3889
+  t.waitBeforeCake = 3889
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 3.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 112917 ms.
+-- 8 guests at 2 tables, patience 146458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3823,
-  specialAppearTime = 3823,
+  requestAppearTime = 3882,
+  specialAppearTime = 3882,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28229,
+  patienceBonusTime = 39410,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18819,
-  drinkRequestTime = 18819,
-  matchRequestTime = 18819,
-  coffeeRequestTime = 18819,
-  tissueRequestTime = 18819,
-  rowdyRequestTime = 18819,
+  musicRequestTime = 24174,
+  drinkRequestTime = 24174,
+  matchRequestTime = 24174,
+  coffeeRequestTime = 24174,
+  tissueRequestTime = 24174,
+  rowdyRequestTime = 24174,
   lastRequest = 4,
   highScore = 832,
   passScore = 552,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 112917
+  t.tolerance = 146458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5587
-  t.waitBeforeGift = 3823
-  t.waitBeforeAppetizer = 3823
-  t.waitBeforeDinner = 3823
-  t.waitBeforeCake = 3823
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5646
+  t.waitBeforeGift = 3882
+  t.waitBeforeAppetizer = 3882
+  t.waitBeforeDinner = 3882
+  t.waitBeforeCake = 3882
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

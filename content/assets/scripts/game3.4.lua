@@ -1,6 +1,6 @@
 -- Level 3.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 112500 ms.
+-- 8 guests at 2 tables, patience 146250 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3813,
-  specialAppearTime = 3813,
+  requestAppearTime = 3875,
+  specialAppearTime = 3875,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28125,
+  patienceBonusTime = 39375,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18750,
-  drinkRequestTime = 18750,
-  matchRequestTime = 18750,
-  coffeeRequestTime = 18750,
-  tissueRequestTime = 18750,
-  rowdyRequestTime = 18750,
+  musicRequestTime = 24125,
+  drinkRequestTime = 24125,
+  matchRequestTime = 24125,
+  coffeeRequestTime = 24125,
+  tissueRequestTime = 24125,
+  rowdyRequestTime = 24125,
   lastRequest = 4,
   highScore = 832,
   passScore = 552,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 112500
+  t.tolerance = 146250
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5563
-  t.waitBeforeGift = 3813
-  t.waitBeforeAppetizer = 3813
-  t.waitBeforeDinner = 3813
-  t.waitBeforeCake = 3813
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5625
+  t.waitBeforeGift = 3875
+  t.waitBeforeAppetizer = 3875
+  t.waitBeforeDinner = 3875
+  t.waitBeforeCake = 3875
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

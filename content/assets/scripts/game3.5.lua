@@ -1,6 +1,6 @@
 -- Level 3.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 112083 ms.
+-- 8 guests at 2 tables, patience 146042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3802,
-  specialAppearTime = 3802,
+  requestAppearTime = 3868,
+  specialAppearTime = 3868,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 28021,
+  patienceBonusTime = 39340,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18681,
-  drinkRequestTime = 18681,
-  matchRequestTime = 18681,
-  coffeeRequestTime = 18681,
-  tissueRequestTime = 18681,
-  rowdyRequestTime = 18681,
+  musicRequestTime = 24076,
+  drinkRequestTime = 24076,
+  matchRequestTime = 24076,
+  coffeeRequestTime = 24076,
+  tissueRequestTime = 24076,
+  rowdyRequestTime = 24076,
   lastRequest = 4,
   highScore = 840,
   passScore = 552,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 112083
+  t.tolerance = 146042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5538
-  t.waitBeforeGift = 3802
-  t.waitBeforeAppetizer = 3802
-  t.waitBeforeDinner = 3802
-  t.waitBeforeCake = 3802
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5604
+  t.waitBeforeGift = 3868
+  t.waitBeforeAppetizer = 3868
+  t.waitBeforeDinner = 3868
+  t.waitBeforeCake = 3868
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

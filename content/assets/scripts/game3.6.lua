@@ -1,6 +1,6 @@
 -- Level 3.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 111667 ms.
+-- 8 guests at 2 tables, patience 145833 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3792,
-  specialAppearTime = 3792,
+  requestAppearTime = 3861,
+  specialAppearTime = 3861,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27917,
+  patienceBonusTime = 39306,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18611,
-  drinkRequestTime = 18611,
-  matchRequestTime = 18611,
-  coffeeRequestTime = 18611,
-  tissueRequestTime = 18611,
-  rowdyRequestTime = 18611,
+  musicRequestTime = 24028,
+  drinkRequestTime = 24028,
+  matchRequestTime = 24028,
+  coffeeRequestTime = 24028,
+  tissueRequestTime = 24028,
+  rowdyRequestTime = 24028,
   lastRequest = 4,
   highScore = 840,
   passScore = 552,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 111667
+  t.tolerance = 145833
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5514
-  t.waitBeforeGift = 3792
-  t.waitBeforeAppetizer = 3792
-  t.waitBeforeDinner = 3792
-  t.waitBeforeCake = 3792
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5583
+  t.waitBeforeGift = 3861
+  t.waitBeforeAppetizer = 3861
+  t.waitBeforeDinner = 3861
+  t.waitBeforeCake = 3861
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

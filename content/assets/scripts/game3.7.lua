@@ -1,6 +1,6 @@
 -- Level 3.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 111250 ms.
+-- 8 guests at 2 tables, patience 145625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3781,
-  specialAppearTime = 3781,
+  requestAppearTime = 3854,
+  specialAppearTime = 3854,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27813,
+  patienceBonusTime = 39271,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18542,
-  drinkRequestTime = 18542,
-  matchRequestTime = 18542,
-  coffeeRequestTime = 18542,
-  tissueRequestTime = 18542,
-  rowdyRequestTime = 18542,
+  musicRequestTime = 23979,
+  drinkRequestTime = 23979,
+  matchRequestTime = 23979,
+  coffeeRequestTime = 23979,
+  tissueRequestTime = 23979,
+  rowdyRequestTime = 23979,
   lastRequest = 4,
   highScore = 840,
   passScore = 552,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 111250
+  t.tolerance = 145625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5490
-  t.waitBeforeGift = 3781
-  t.waitBeforeAppetizer = 3781
-  t.waitBeforeDinner = 3781
-  t.waitBeforeCake = 3781
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5563
+  t.waitBeforeGift = 3854
+  t.waitBeforeAppetizer = 3854
+  t.waitBeforeDinner = 3854
+  t.waitBeforeCake = 3854
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 3.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 110833 ms.
+-- 8 guests at 2 tables, patience 145417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3771,
-  specialAppearTime = 3771,
+  requestAppearTime = 3847,
+  specialAppearTime = 3847,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27708,
+  patienceBonusTime = 39236,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18472,
-  drinkRequestTime = 18472,
-  matchRequestTime = 18472,
-  coffeeRequestTime = 18472,
-  tissueRequestTime = 18472,
-  rowdyRequestTime = 18472,
+  musicRequestTime = 23931,
+  drinkRequestTime = 23931,
+  matchRequestTime = 23931,
+  coffeeRequestTime = 23931,
+  tissueRequestTime = 23931,
+  rowdyRequestTime = 23931,
   lastRequest = 4,
   highScore = 840,
   passScore = 560,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 110833
+  t.tolerance = 145417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5465
-  t.waitBeforeGift = 3771
-  t.waitBeforeAppetizer = 3771
-  t.waitBeforeDinner = 3771
-  t.waitBeforeCake = 3771
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5542
+  t.waitBeforeGift = 3847
+  t.waitBeforeAppetizer = 3847
+  t.waitBeforeDinner = 3847
+  t.waitBeforeCake = 3847
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

@@ -1,6 +1,6 @@
 -- Level 3.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 110417 ms.
+-- 8 guests at 2 tables, patience 145208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3760,
-  specialAppearTime = 3760,
+  requestAppearTime = 3840,
+  specialAppearTime = 3840,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27604,
+  patienceBonusTime = 39201,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18403,
-  drinkRequestTime = 18403,
-  matchRequestTime = 18403,
-  coffeeRequestTime = 18403,
-  tissueRequestTime = 18403,
-  rowdyRequestTime = 18403,
+  musicRequestTime = 23882,
+  drinkRequestTime = 23882,
+  matchRequestTime = 23882,
+  coffeeRequestTime = 23882,
+  tissueRequestTime = 23882,
+  rowdyRequestTime = 23882,
   lastRequest = 4,
   highScore = 848,
   passScore = 560,
@@ -44,15 +44,15 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 110417
+  t.tolerance = 145208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5441
-  t.waitBeforeGift = 3760
-  t.waitBeforeAppetizer = 3760
-  t.waitBeforeDinner = 3760
-  t.waitBeforeCake = 3760
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5521
+  t.waitBeforeGift = 3840
+  t.waitBeforeAppetizer = 3840
+  t.waitBeforeDinner = 3840
+  t.waitBeforeCake = 3840
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 10
   t.percentRequestResit = 0
   t.percentRequestCoffee = 0
   t.percentRequestTissue = 0

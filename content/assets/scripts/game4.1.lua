@@ -1,6 +1,6 @@
 -- Level 4.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 109583 ms.
+-- 8 guests at 2 tables, patience 144792 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3740,
-  specialAppearTime = 3740,
+  requestAppearTime = 3826,
+  specialAppearTime = 3826,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27396,
+  patienceBonusTime = 39132,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18264,
-  drinkRequestTime = 18264,
-  matchRequestTime = 18264,
-  coffeeRequestTime = 18264,
-  tissueRequestTime = 18264,
-  rowdyRequestTime = 18264,
+  musicRequestTime = 23785,
+  drinkRequestTime = 23785,
+  matchRequestTime = 23785,
+  coffeeRequestTime = 23785,
+  tissueRequestTime = 23785,
+  rowdyRequestTime = 23785,
   lastRequest = 4,
   highScore = 848,
   passScore = 560,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 109583
+  t.tolerance = 144792
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5392
-  t.waitBeforeGift = 3740
-  t.waitBeforeAppetizer = 3740
-  t.waitBeforeDinner = 3740
-  t.waitBeforeCake = 3740
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5479
+  t.waitBeforeGift = 3826
+  t.waitBeforeAppetizer = 3826
+  t.waitBeforeDinner = 3826
+  t.waitBeforeCake = 3826
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

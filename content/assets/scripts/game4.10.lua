@@ -1,6 +1,6 @@
 -- Level 4.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 105833 ms.
+-- 8 guests at 2 tables, patience 142917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3646,
-  specialAppearTime = 3646,
+  requestAppearTime = 3764,
+  specialAppearTime = 3764,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26458,
+  patienceBonusTime = 38819,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17639,
-  drinkRequestTime = 17639,
-  matchRequestTime = 17639,
-  coffeeRequestTime = 17639,
-  tissueRequestTime = 17639,
-  rowdyRequestTime = 17639,
+  musicRequestTime = 23347,
+  drinkRequestTime = 23347,
+  matchRequestTime = 23347,
+  coffeeRequestTime = 23347,
+  tissueRequestTime = 23347,
+  rowdyRequestTime = 23347,
   lastRequest = 4,
-  highScore = 972,
-  passScore = 648,
+  highScore = 864,
+  passScore = 576,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 105833
+  t.tolerance = 142917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5174
-  t.waitBeforeGift = 3646
-  t.waitBeforeAppetizer = 3646
-  t.waitBeforeDinner = 3646
-  t.waitBeforeCake = 3646
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5292
+  t.waitBeforeGift = 3764
+  t.waitBeforeAppetizer = 3764
+  t.waitBeforeDinner = 3764
+  t.waitBeforeCake = 3764
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 4.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 109167 ms.
+-- 8 guests at 2 tables, patience 144583 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3729,
-  specialAppearTime = 3729,
+  requestAppearTime = 3819,
+  specialAppearTime = 3819,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27292,
+  patienceBonusTime = 39097,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18194,
-  drinkRequestTime = 18194,
-  matchRequestTime = 18194,
-  coffeeRequestTime = 18194,
-  tissueRequestTime = 18194,
-  rowdyRequestTime = 18194,
+  musicRequestTime = 23736,
+  drinkRequestTime = 23736,
+  matchRequestTime = 23736,
+  coffeeRequestTime = 23736,
+  tissueRequestTime = 23736,
+  rowdyRequestTime = 23736,
   lastRequest = 4,
   highScore = 848,
   passScore = 560,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 109167
+  t.tolerance = 144583
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5368
-  t.waitBeforeGift = 3729
-  t.waitBeforeAppetizer = 3729
-  t.waitBeforeDinner = 3729
-  t.waitBeforeCake = 3729
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5458
+  t.waitBeforeGift = 3819
+  t.waitBeforeAppetizer = 3819
+  t.waitBeforeDinner = 3819
+  t.waitBeforeCake = 3819
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

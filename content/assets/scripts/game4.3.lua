@@ -1,6 +1,6 @@
 -- Level 4.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 108750 ms.
+-- 8 guests at 2 tables, patience 144375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3719,
-  specialAppearTime = 3719,
+  requestAppearTime = 3813,
+  specialAppearTime = 3813,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27188,
+  patienceBonusTime = 39063,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18125,
-  drinkRequestTime = 18125,
-  matchRequestTime = 18125,
-  coffeeRequestTime = 18125,
-  tissueRequestTime = 18125,
-  rowdyRequestTime = 18125,
+  musicRequestTime = 23688,
+  drinkRequestTime = 23688,
+  matchRequestTime = 23688,
+  coffeeRequestTime = 23688,
+  tissueRequestTime = 23688,
+  rowdyRequestTime = 23688,
   lastRequest = 4,
   highScore = 856,
   passScore = 568,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 108750
+  t.tolerance = 144375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5344
-  t.waitBeforeGift = 3719
-  t.waitBeforeAppetizer = 3719
-  t.waitBeforeDinner = 3719
-  t.waitBeforeCake = 3719
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5438
+  t.waitBeforeGift = 3813
+  t.waitBeforeAppetizer = 3813
+  t.waitBeforeDinner = 3813
+  t.waitBeforeCake = 3813
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

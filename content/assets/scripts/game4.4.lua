@@ -1,6 +1,6 @@
 -- Level 4.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 108333 ms.
+-- 8 guests at 2 tables, patience 144167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3708,
-  specialAppearTime = 3708,
+  requestAppearTime = 3806,
+  specialAppearTime = 3806,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 27083,
+  patienceBonusTime = 39028,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 18056,
-  drinkRequestTime = 18056,
-  matchRequestTime = 18056,
-  coffeeRequestTime = 18056,
-  tissueRequestTime = 18056,
-  rowdyRequestTime = 18056,
+  musicRequestTime = 23639,
+  drinkRequestTime = 23639,
+  matchRequestTime = 23639,
+  coffeeRequestTime = 23639,
+  tissueRequestTime = 23639,
+  rowdyRequestTime = 23639,
   lastRequest = 4,
   highScore = 856,
   passScore = 568,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 108333
+  t.tolerance = 144167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5319
-  t.waitBeforeGift = 3708
-  t.waitBeforeAppetizer = 3708
-  t.waitBeforeDinner = 3708
-  t.waitBeforeCake = 3708
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5417
+  t.waitBeforeGift = 3806
+  t.waitBeforeAppetizer = 3806
+  t.waitBeforeDinner = 3806
+  t.waitBeforeCake = 3806
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 4.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 107917 ms.
+-- 8 guests at 2 tables, patience 143958 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3698,
-  specialAppearTime = 3698,
+  requestAppearTime = 3799,
+  specialAppearTime = 3799,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26979,
+  patienceBonusTime = 38993,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17986,
-  drinkRequestTime = 17986,
-  matchRequestTime = 17986,
-  coffeeRequestTime = 17986,
-  tissueRequestTime = 17986,
-  rowdyRequestTime = 17986,
+  musicRequestTime = 23590,
+  drinkRequestTime = 23590,
+  matchRequestTime = 23590,
+  coffeeRequestTime = 23590,
+  tissueRequestTime = 23590,
+  rowdyRequestTime = 23590,
   lastRequest = 4,
   highScore = 856,
   passScore = 568,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 107917
+  t.tolerance = 143958
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5295
-  t.waitBeforeGift = 3698
-  t.waitBeforeAppetizer = 3698
-  t.waitBeforeDinner = 3698
-  t.waitBeforeCake = 3698
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5396
+  t.waitBeforeGift = 3799
+  t.waitBeforeAppetizer = 3799
+  t.waitBeforeDinner = 3799
+  t.waitBeforeCake = 3799
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 4.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 8 guests at 2 tables, patience 107500 ms.
+-- 8 guests at 2 tables, patience 143750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3688,
-  specialAppearTime = 3688,
+  requestAppearTime = 3792,
+  specialAppearTime = 3792,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26875,
+  patienceBonusTime = 38958,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17917,
-  drinkRequestTime = 17917,
-  matchRequestTime = 17917,
-  coffeeRequestTime = 17917,
-  tissueRequestTime = 17917,
-  rowdyRequestTime = 17917,
+  musicRequestTime = 23542,
+  drinkRequestTime = 23542,
+  matchRequestTime = 23542,
+  coffeeRequestTime = 23542,
+  tissueRequestTime = 23542,
+  rowdyRequestTime = 23542,
   lastRequest = 4,
   highScore = 856,
   passScore = 568,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 107500
+  t.tolerance = 143750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5271
-  t.waitBeforeGift = 3688
-  t.waitBeforeAppetizer = 3688
-  t.waitBeforeDinner = 3688
-  t.waitBeforeCake = 3688
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5375
+  t.waitBeforeGift = 3792
+  t.waitBeforeAppetizer = 3792
+  t.waitBeforeDinner = 3792
+  t.waitBeforeCake = 3792
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

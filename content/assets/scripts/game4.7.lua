@@ -1,6 +1,6 @@
 -- Level 4.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 107083 ms.
+-- 8 guests at 2 tables, patience 143542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3677,
-  specialAppearTime = 3677,
+  requestAppearTime = 3785,
+  specialAppearTime = 3785,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26771,
+  patienceBonusTime = 38924,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17847,
-  drinkRequestTime = 17847,
-  matchRequestTime = 17847,
-  coffeeRequestTime = 17847,
-  tissueRequestTime = 17847,
-  rowdyRequestTime = 17847,
+  musicRequestTime = 23493,
+  drinkRequestTime = 23493,
+  matchRequestTime = 23493,
+  coffeeRequestTime = 23493,
+  tissueRequestTime = 23493,
+  rowdyRequestTime = 23493,
   lastRequest = 4,
-  highScore = 972,
-  passScore = 639,
+  highScore = 864,
+  passScore = 568,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 107083
+  t.tolerance = 143542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5247
-  t.waitBeforeGift = 3677
-  t.waitBeforeAppetizer = 3677
-  t.waitBeforeDinner = 3677
-  t.waitBeforeCake = 3677
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5354
+  t.waitBeforeGift = 3785
+  t.waitBeforeAppetizer = 3785
+  t.waitBeforeDinner = 3785
+  t.waitBeforeCake = 3785
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 1, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

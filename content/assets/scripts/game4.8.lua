@@ -1,6 +1,6 @@
 -- Level 4.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 106667 ms.
+-- 8 guests at 2 tables, patience 143333 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3667,
-  specialAppearTime = 3667,
+  requestAppearTime = 3778,
+  specialAppearTime = 3778,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26667,
+  patienceBonusTime = 38889,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17778,
-  drinkRequestTime = 17778,
-  matchRequestTime = 17778,
-  coffeeRequestTime = 17778,
-  tissueRequestTime = 17778,
-  rowdyRequestTime = 17778,
+  musicRequestTime = 23444,
+  drinkRequestTime = 23444,
+  matchRequestTime = 23444,
+  coffeeRequestTime = 23444,
+  tissueRequestTime = 23444,
+  rowdyRequestTime = 23444,
   lastRequest = 4,
-  highScore = 972,
-  passScore = 648,
+  highScore = 864,
+  passScore = 576,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 106667
+  t.tolerance = 143333
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5222
-  t.waitBeforeGift = 3667
-  t.waitBeforeAppetizer = 3667
-  t.waitBeforeDinner = 3667
-  t.waitBeforeCake = 3667
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5333
+  t.waitBeforeGift = 3778
+  t.waitBeforeAppetizer = 3778
+  t.waitBeforeDinner = 3778
+  t.waitBeforeCake = 3778
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 2, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 4.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 106250 ms.
+-- 8 guests at 2 tables, patience 143125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3656,
-  specialAppearTime = 3656,
+  requestAppearTime = 3771,
+  specialAppearTime = 3771,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26563,
+  patienceBonusTime = 38854,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17708,
-  drinkRequestTime = 17708,
-  matchRequestTime = 17708,
-  coffeeRequestTime = 17708,
-  tissueRequestTime = 17708,
-  rowdyRequestTime = 17708,
+  musicRequestTime = 23396,
+  drinkRequestTime = 23396,
+  matchRequestTime = 23396,
+  coffeeRequestTime = 23396,
+  tissueRequestTime = 23396,
+  rowdyRequestTime = 23396,
   lastRequest = 4,
-  highScore = 972,
-  passScore = 648,
+  highScore = 864,
+  passScore = 576,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 106250
+  t.tolerance = 143125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5198
-  t.waitBeforeGift = 3656
-  t.waitBeforeAppetizer = 3656
-  t.waitBeforeDinner = 3656
-  t.waitBeforeCake = 3656
-  t.percentRequestMusic = 15
-  t.percentRequestDrink = 15
+  arrival = arrival + 5313
+  t.waitBeforeGift = 3771
+  t.waitBeforeAppetizer = 3771
+  t.waitBeforeDinner = 3771
+  t.waitBeforeCake = 3771
+  t.percentRequestMusic = 10
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 3, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 0, comment = "wants table 2", matchType = 101 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 5.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 105417 ms.
+-- 8 guests at 2 tables, patience 142708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3635,
-  specialAppearTime = 3635,
+  requestAppearTime = 3757,
+  specialAppearTime = 3757,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26354,
+  patienceBonusTime = 38785,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17569,
-  drinkRequestTime = 17569,
-  matchRequestTime = 17569,
-  coffeeRequestTime = 17569,
-  tissueRequestTime = 17569,
-  rowdyRequestTime = 17569,
+  musicRequestTime = 23299,
+  drinkRequestTime = 23299,
+  matchRequestTime = 23299,
+  coffeeRequestTime = 23299,
+  tissueRequestTime = 23299,
+  rowdyRequestTime = 23299,
   lastRequest = 4,
-  highScore = 981,
-  passScore = 648,
+  highScore = 872,
+  passScore = 576,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 105417
+  t.tolerance = 142708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5149
-  t.waitBeforeGift = 3635
-  t.waitBeforeAppetizer = 3635
-  t.waitBeforeDinner = 3635
-  t.waitBeforeCake = 3635
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5271
+  t.waitBeforeGift = 3757
+  t.waitBeforeAppetizer = 3757
+  t.waitBeforeDinner = 3757
+  t.waitBeforeCake = 3757
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

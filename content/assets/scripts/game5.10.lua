@@ -1,6 +1,6 @@
 -- Level 5.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 101667 ms.
+-- 9 guests at 3 tables, patience 140833 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3542,
-  specialAppearTime = 3542,
+  requestAppearTime = 3694,
+  specialAppearTime = 3694,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25417,
+  patienceBonusTime = 38472,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16944,
-  drinkRequestTime = 16944,
-  matchRequestTime = 16944,
-  coffeeRequestTime = 16944,
-  tissueRequestTime = 16944,
-  rowdyRequestTime = 16944,
+  musicRequestTime = 22861,
+  drinkRequestTime = 22861,
+  matchRequestTime = 22861,
+  coffeeRequestTime = 22861,
+  tissueRequestTime = 22861,
+  rowdyRequestTime = 22861,
   lastRequest = 4,
   highScore = 999,
   passScore = 666,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 101667
+  t.tolerance = 140833
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4931
-  t.waitBeforeGift = 3542
-  t.waitBeforeAppetizer = 3542
-  t.waitBeforeDinner = 3542
-  t.waitBeforeCake = 3542
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5083
+  t.waitBeforeGift = 3694
+  t.waitBeforeAppetizer = 3694
+  t.waitBeforeDinner = 3694
+  t.waitBeforeCake = 3694
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

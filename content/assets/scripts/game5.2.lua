@@ -1,6 +1,6 @@
 -- Level 5.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 105000 ms.
+-- 8 guests at 2 tables, patience 142500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3625,
-  specialAppearTime = 3625,
+  requestAppearTime = 3750,
+  specialAppearTime = 3750,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26250,
+  patienceBonusTime = 38750,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17500,
-  drinkRequestTime = 17500,
-  matchRequestTime = 17500,
-  coffeeRequestTime = 17500,
-  tissueRequestTime = 17500,
-  rowdyRequestTime = 17500,
+  musicRequestTime = 23250,
+  drinkRequestTime = 23250,
+  matchRequestTime = 23250,
+  coffeeRequestTime = 23250,
+  tissueRequestTime = 23250,
+  rowdyRequestTime = 23250,
   lastRequest = 4,
-  highScore = 981,
-  passScore = 657,
+  highScore = 872,
+  passScore = 584,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 105000
+  t.tolerance = 142500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5125
-  t.waitBeforeGift = 3625
-  t.waitBeforeAppetizer = 3625
-  t.waitBeforeDinner = 3625
-  t.waitBeforeCake = 3625
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5250
+  t.waitBeforeGift = 3750
+  t.waitBeforeAppetizer = 3750
+  t.waitBeforeDinner = 3750
+  t.waitBeforeCake = 3750
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

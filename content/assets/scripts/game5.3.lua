@@ -1,6 +1,6 @@
 -- Level 5.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 104583 ms.
+-- 8 guests at 2 tables, patience 142292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3615,
-  specialAppearTime = 3615,
+  requestAppearTime = 3743,
+  specialAppearTime = 3743,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26146,
+  patienceBonusTime = 38715,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17431,
-  drinkRequestTime = 17431,
-  matchRequestTime = 17431,
-  coffeeRequestTime = 17431,
-  tissueRequestTime = 17431,
-  rowdyRequestTime = 17431,
+  musicRequestTime = 23201,
+  drinkRequestTime = 23201,
+  matchRequestTime = 23201,
+  coffeeRequestTime = 23201,
+  tissueRequestTime = 23201,
+  rowdyRequestTime = 23201,
   lastRequest = 4,
-  highScore = 981,
-  passScore = 657,
+  highScore = 872,
+  passScore = 584,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 104583
+  t.tolerance = 142292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5101
-  t.waitBeforeGift = 3615
-  t.waitBeforeAppetizer = 3615
-  t.waitBeforeDinner = 3615
-  t.waitBeforeCake = 3615
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5229
+  t.waitBeforeGift = 3743
+  t.waitBeforeAppetizer = 3743
+  t.waitBeforeDinner = 3743
+  t.waitBeforeCake = 3743
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

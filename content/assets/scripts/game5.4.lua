@@ -1,6 +1,6 @@
 -- Level 5.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 104167 ms.
+-- 8 guests at 2 tables, patience 142083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3604,
-  specialAppearTime = 3604,
+  requestAppearTime = 3736,
+  specialAppearTime = 3736,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 26042,
+  patienceBonusTime = 38681,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17361,
-  drinkRequestTime = 17361,
-  matchRequestTime = 17361,
-  coffeeRequestTime = 17361,
-  tissueRequestTime = 17361,
-  rowdyRequestTime = 17361,
+  musicRequestTime = 23153,
+  drinkRequestTime = 23153,
+  matchRequestTime = 23153,
+  coffeeRequestTime = 23153,
+  tissueRequestTime = 23153,
+  rowdyRequestTime = 23153,
   lastRequest = 4,
-  highScore = 981,
-  passScore = 657,
+  highScore = 872,
+  passScore = 584,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 104167
+  t.tolerance = 142083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5076
-  t.waitBeforeGift = 3604
-  t.waitBeforeAppetizer = 3604
-  t.waitBeforeDinner = 3604
-  t.waitBeforeCake = 3604
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5208
+  t.waitBeforeGift = 3736
+  t.waitBeforeAppetizer = 3736
+  t.waitBeforeDinner = 3736
+  t.waitBeforeCake = 3736
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
   },
 }
 

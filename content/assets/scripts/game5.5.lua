@@ -1,6 +1,6 @@
 -- Level 5.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 103750 ms.
+-- 8 guests at 2 tables, patience 141875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3594,
-  specialAppearTime = 3594,
+  requestAppearTime = 3729,
+  specialAppearTime = 3729,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25938,
+  patienceBonusTime = 38646,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17292,
-  drinkRequestTime = 17292,
-  matchRequestTime = 17292,
-  coffeeRequestTime = 17292,
-  tissueRequestTime = 17292,
-  rowdyRequestTime = 17292,
+  musicRequestTime = 23104,
+  drinkRequestTime = 23104,
+  matchRequestTime = 23104,
+  coffeeRequestTime = 23104,
+  tissueRequestTime = 23104,
+  rowdyRequestTime = 23104,
   lastRequest = 4,
-  highScore = 981,
-  passScore = 657,
+  highScore = 872,
+  passScore = 584,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 103750
+  t.tolerance = 141875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5052
-  t.waitBeforeGift = 3594
-  t.waitBeforeAppetizer = 3594
-  t.waitBeforeDinner = 3594
-  t.waitBeforeCake = 3594
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5188
+  t.waitBeforeGift = 3729
+  t.waitBeforeAppetizer = 3729
+  t.waitBeforeDinner = 3729
+  t.waitBeforeCake = 3729
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 1, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 5.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 103333 ms.
+-- 8 guests at 2 tables, patience 141667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3583,
-  specialAppearTime = 3583,
+  requestAppearTime = 3722,
+  specialAppearTime = 3722,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25833,
+  patienceBonusTime = 38611,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17222,
-  drinkRequestTime = 17222,
-  matchRequestTime = 17222,
-  coffeeRequestTime = 17222,
-  tissueRequestTime = 17222,
-  rowdyRequestTime = 17222,
+  musicRequestTime = 23056,
+  drinkRequestTime = 23056,
+  matchRequestTime = 23056,
+  coffeeRequestTime = 23056,
+  tissueRequestTime = 23056,
+  rowdyRequestTime = 23056,
   lastRequest = 4,
-  highScore = 990,
-  passScore = 657,
+  highScore = 880,
+  passScore = 584,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 103333
+  t.tolerance = 141667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5028
-  t.waitBeforeGift = 3583
-  t.waitBeforeAppetizer = 3583
-  t.waitBeforeDinner = 3583
-  t.waitBeforeCake = 3583
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5167
+  t.waitBeforeGift = 3722
+  t.waitBeforeAppetizer = 3722
+  t.waitBeforeDinner = 3722
+  t.waitBeforeCake = 3722
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 2, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
   },
 }
 

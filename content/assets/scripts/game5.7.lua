@@ -1,6 +1,6 @@
 -- Level 5.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 102917 ms.
+-- 8 guests at 2 tables, patience 141458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3573,
-  specialAppearTime = 3573,
+  requestAppearTime = 3715,
+  specialAppearTime = 3715,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25729,
+  patienceBonusTime = 38576,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17153,
-  drinkRequestTime = 17153,
-  matchRequestTime = 17153,
-  coffeeRequestTime = 17153,
-  tissueRequestTime = 17153,
-  rowdyRequestTime = 17153,
+  musicRequestTime = 23007,
+  drinkRequestTime = 23007,
+  matchRequestTime = 23007,
+  coffeeRequestTime = 23007,
+  tissueRequestTime = 23007,
+  rowdyRequestTime = 23007,
   lastRequest = 4,
-  highScore = 990,
-  passScore = 666,
+  highScore = 880,
+  passScore = 592,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 102917
+  t.tolerance = 141458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 5003
-  t.waitBeforeGift = 3573
-  t.waitBeforeAppetizer = 3573
-  t.waitBeforeDinner = 3573
-  t.waitBeforeCake = 3573
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5146
+  t.waitBeforeGift = 3715
+  t.waitBeforeAppetizer = 3715
+  t.waitBeforeDinner = 3715
+  t.waitBeforeCake = 3715
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 3, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

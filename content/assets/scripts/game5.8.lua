@@ -1,6 +1,6 @@
 -- Level 5.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 102500 ms.
+-- 8 guests at 2 tables, patience 141250 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3563,
-  specialAppearTime = 3563,
+  requestAppearTime = 3708,
+  specialAppearTime = 3708,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25625,
+  patienceBonusTime = 38542,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17083,
-  drinkRequestTime = 17083,
-  matchRequestTime = 17083,
-  coffeeRequestTime = 17083,
-  tissueRequestTime = 17083,
-  rowdyRequestTime = 17083,
+  musicRequestTime = 22958,
+  drinkRequestTime = 22958,
+  matchRequestTime = 22958,
+  coffeeRequestTime = 22958,
+  tissueRequestTime = 22958,
+  rowdyRequestTime = 22958,
   lastRequest = 4,
-  highScore = 990,
-  passScore = 666,
+  highScore = 880,
+  passScore = 592,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 102500
+  t.tolerance = 141250
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4979
-  t.waitBeforeGift = 3563
-  t.waitBeforeAppetizer = 3563
-  t.waitBeforeDinner = 3563
-  t.waitBeforeCake = 3563
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5125
+  t.waitBeforeGift = 3708
+  t.waitBeforeAppetizer = 3708
+  t.waitBeforeDinner = 3708
+  t.waitBeforeCake = 3708
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 0, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
   },
 }
 

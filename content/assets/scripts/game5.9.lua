@@ -1,6 +1,6 @@
 -- Level 5.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 102083 ms.
+-- 8 guests at 2 tables, patience 141042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3552,
-  specialAppearTime = 3552,
+  requestAppearTime = 3701,
+  specialAppearTime = 3701,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25521,
+  patienceBonusTime = 38507,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 17014,
-  drinkRequestTime = 17014,
-  matchRequestTime = 17014,
-  coffeeRequestTime = 17014,
-  tissueRequestTime = 17014,
-  rowdyRequestTime = 17014,
+  musicRequestTime = 22910,
+  drinkRequestTime = 22910,
+  matchRequestTime = 22910,
+  coffeeRequestTime = 22910,
+  tissueRequestTime = 22910,
+  rowdyRequestTime = 22910,
   lastRequest = 4,
-  highScore = 990,
-  passScore = 666,
+  highScore = 880,
+  passScore = 592,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 102083
+  t.tolerance = 141042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4955
-  t.waitBeforeGift = 3552
-  t.waitBeforeAppetizer = 3552
-  t.waitBeforeDinner = 3552
-  t.waitBeforeCake = 3552
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5104
+  t.waitBeforeGift = 3701
+  t.waitBeforeAppetizer = 3701
+  t.waitBeforeDinner = 3701
+  t.waitBeforeCake = 3701
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 12
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 10
-  t.percentRequestTissue = 10
-  t.percentRequestRowdy = 10
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,8 +66,6 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
     Guest { type = 1, comment = "plain" },
@@ -78,7 +76,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

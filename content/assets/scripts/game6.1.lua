@@ -1,6 +1,6 @@
 -- Level 6.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 101250 ms.
+-- 9 guests at 3 tables, patience 140625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3531,
-  specialAppearTime = 3531,
+  requestAppearTime = 3688,
+  specialAppearTime = 3688,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25313,
+  patienceBonusTime = 38438,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16875,
-  drinkRequestTime = 16875,
-  matchRequestTime = 16875,
-  coffeeRequestTime = 16875,
-  tissueRequestTime = 16875,
-  rowdyRequestTime = 16875,
+  musicRequestTime = 22813,
+  drinkRequestTime = 22813,
+  matchRequestTime = 22813,
+  coffeeRequestTime = 22813,
+  tissueRequestTime = 22813,
+  rowdyRequestTime = 22813,
   lastRequest = 4,
   highScore = 999,
   passScore = 666,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 101250
+  t.tolerance = 140625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4906
-  t.waitBeforeGift = 3531
-  t.waitBeforeAppetizer = 3531
-  t.waitBeforeDinner = 3531
-  t.waitBeforeCake = 3531
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5063
+  t.waitBeforeGift = 3688
+  t.waitBeforeAppetizer = 3688
+  t.waitBeforeDinner = 3688
+  t.waitBeforeCake = 3688
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

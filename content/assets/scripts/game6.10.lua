@@ -1,6 +1,6 @@
 -- Level 6.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 97500 ms.
+-- 9 guests at 3 tables, patience 138750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3438,
-  specialAppearTime = 3438,
+  requestAppearTime = 3625,
+  specialAppearTime = 3625,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24375,
+  patienceBonusTime = 38125,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16250,
-  drinkRequestTime = 16250,
-  matchRequestTime = 16250,
-  coffeeRequestTime = 16250,
-  tissueRequestTime = 16250,
-  rowdyRequestTime = 16250,
+  musicRequestTime = 22375,
+  drinkRequestTime = 22375,
+  matchRequestTime = 22375,
+  coffeeRequestTime = 22375,
+  tissueRequestTime = 22375,
+  rowdyRequestTime = 22375,
   lastRequest = 4,
-  highScore = 1130,
-  passScore = 760,
+  highScore = 1017,
+  passScore = 684,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 97500
+  t.tolerance = 138750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4688
-  t.waitBeforeGift = 3438
-  t.waitBeforeAppetizer = 3438
-  t.waitBeforeDinner = 3438
-  t.waitBeforeCake = 3438
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4875
+  t.waitBeforeGift = 3625
+  t.waitBeforeAppetizer = 3625
+  t.waitBeforeDinner = 3625
+  t.waitBeforeCake = 3625
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

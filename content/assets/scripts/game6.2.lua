@@ -1,6 +1,6 @@
 -- Level 6.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 100833 ms.
+-- 9 guests at 3 tables, patience 140417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3521,
-  specialAppearTime = 3521,
+  requestAppearTime = 3681,
+  specialAppearTime = 3681,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25208,
+  patienceBonusTime = 38403,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16806,
-  drinkRequestTime = 16806,
-  matchRequestTime = 16806,
-  coffeeRequestTime = 16806,
-  tissueRequestTime = 16806,
-  rowdyRequestTime = 16806,
+  musicRequestTime = 22764,
+  drinkRequestTime = 22764,
+  matchRequestTime = 22764,
+  coffeeRequestTime = 22764,
+  tissueRequestTime = 22764,
+  rowdyRequestTime = 22764,
   lastRequest = 4,
   highScore = 999,
   passScore = 675,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 100833
+  t.tolerance = 140417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4882
-  t.waitBeforeGift = 3521
-  t.waitBeforeAppetizer = 3521
-  t.waitBeforeDinner = 3521
-  t.waitBeforeCake = 3521
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5042
+  t.waitBeforeGift = 3681
+  t.waitBeforeAppetizer = 3681
+  t.waitBeforeDinner = 3681
+  t.waitBeforeCake = 3681
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 6.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 100417 ms.
+-- 9 guests at 3 tables, patience 140208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3510,
-  specialAppearTime = 3510,
+  requestAppearTime = 3674,
+  specialAppearTime = 3674,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25104,
+  patienceBonusTime = 38368,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16736,
-  drinkRequestTime = 16736,
-  matchRequestTime = 16736,
-  coffeeRequestTime = 16736,
-  tissueRequestTime = 16736,
-  rowdyRequestTime = 16736,
+  musicRequestTime = 22715,
+  drinkRequestTime = 22715,
+  matchRequestTime = 22715,
+  coffeeRequestTime = 22715,
+  tissueRequestTime = 22715,
+  rowdyRequestTime = 22715,
   lastRequest = 4,
   highScore = 999,
   passScore = 675,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 100417
+  t.tolerance = 140208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4858
-  t.waitBeforeGift = 3510
-  t.waitBeforeAppetizer = 3510
-  t.waitBeforeDinner = 3510
-  t.waitBeforeCake = 3510
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5021
+  t.waitBeforeGift = 3674
+  t.waitBeforeAppetizer = 3674
+  t.waitBeforeDinner = 3674
+  t.waitBeforeCake = 3674
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

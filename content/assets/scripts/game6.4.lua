@@ -1,6 +1,6 @@
 -- Level 6.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 100000 ms.
+-- 9 guests at 3 tables, patience 140000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3500,
-  specialAppearTime = 3500,
+  requestAppearTime = 3667,
+  specialAppearTime = 3667,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 25000,
+  patienceBonusTime = 38333,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16667,
-  drinkRequestTime = 16667,
-  matchRequestTime = 16667,
-  coffeeRequestTime = 16667,
-  tissueRequestTime = 16667,
-  rowdyRequestTime = 16667,
+  musicRequestTime = 22667,
+  drinkRequestTime = 22667,
+  matchRequestTime = 22667,
+  coffeeRequestTime = 22667,
+  tissueRequestTime = 22667,
+  rowdyRequestTime = 22667,
   lastRequest = 4,
   highScore = 1008,
   passScore = 675,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 100000
+  t.tolerance = 140000
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4833
-  t.waitBeforeGift = 3500
-  t.waitBeforeAppetizer = 3500
-  t.waitBeforeDinner = 3500
-  t.waitBeforeCake = 3500
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 5000
+  t.waitBeforeGift = 3667
+  t.waitBeforeAppetizer = 3667
+  t.waitBeforeDinner = 3667
+  t.waitBeforeCake = 3667
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

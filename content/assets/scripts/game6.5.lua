@@ -1,6 +1,6 @@
 -- Level 6.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 99583 ms.
+-- 9 guests at 3 tables, patience 139792 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3490,
-  specialAppearTime = 3490,
+  requestAppearTime = 3660,
+  specialAppearTime = 3660,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24896,
+  patienceBonusTime = 38299,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16597,
-  drinkRequestTime = 16597,
-  matchRequestTime = 16597,
-  coffeeRequestTime = 16597,
-  tissueRequestTime = 16597,
-  rowdyRequestTime = 16597,
+  musicRequestTime = 22618,
+  drinkRequestTime = 22618,
+  matchRequestTime = 22618,
+  coffeeRequestTime = 22618,
+  tissueRequestTime = 22618,
+  rowdyRequestTime = 22618,
   lastRequest = 4,
   highScore = 1008,
   passScore = 675,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 99583
+  t.tolerance = 139792
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4809
-  t.waitBeforeGift = 3490
-  t.waitBeforeAppetizer = 3490
-  t.waitBeforeDinner = 3490
-  t.waitBeforeCake = 3490
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4979
+  t.waitBeforeGift = 3660
+  t.waitBeforeAppetizer = 3660
+  t.waitBeforeDinner = 3660
+  t.waitBeforeCake = 3660
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 6.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 99167 ms.
+-- 9 guests at 3 tables, patience 139583 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3479,
-  specialAppearTime = 3479,
+  requestAppearTime = 3653,
+  specialAppearTime = 3653,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24792,
+  patienceBonusTime = 38264,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16528,
-  drinkRequestTime = 16528,
-  matchRequestTime = 16528,
-  coffeeRequestTime = 16528,
-  tissueRequestTime = 16528,
-  rowdyRequestTime = 16528,
+  musicRequestTime = 22569,
+  drinkRequestTime = 22569,
+  matchRequestTime = 22569,
+  coffeeRequestTime = 22569,
+  tissueRequestTime = 22569,
+  rowdyRequestTime = 22569,
   lastRequest = 4,
   highScore = 1008,
   passScore = 675,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 99167
+  t.tolerance = 139583
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4785
-  t.waitBeforeGift = 3479
-  t.waitBeforeAppetizer = 3479
-  t.waitBeforeDinner = 3479
-  t.waitBeforeCake = 3479
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4958
+  t.waitBeforeGift = 3653
+  t.waitBeforeAppetizer = 3653
+  t.waitBeforeDinner = 3653
+  t.waitBeforeCake = 3653
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 6.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 9 guests at 3 tables, patience 98750 ms.
+-- 9 guests at 3 tables, patience 139375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3469,
-  specialAppearTime = 3469,
+  requestAppearTime = 3646,
+  specialAppearTime = 3646,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,14 +22,14 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24688,
+  patienceBonusTime = 38229,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16458,
-  drinkRequestTime = 16458,
-  matchRequestTime = 16458,
-  coffeeRequestTime = 16458,
-  tissueRequestTime = 16458,
-  rowdyRequestTime = 16458,
+  musicRequestTime = 22521,
+  drinkRequestTime = 22521,
+  matchRequestTime = 22521,
+  coffeeRequestTime = 22521,
+  tissueRequestTime = 22521,
+  rowdyRequestTime = 22521,
   lastRequest = 4,
   highScore = 1008,
   passScore = 684,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 98750
+  t.tolerance = 139375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4760
-  t.waitBeforeGift = 3469
-  t.waitBeforeAppetizer = 3469
-  t.waitBeforeDinner = 3469
-  t.waitBeforeCake = 3469
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4938
+  t.waitBeforeGift = 3646
+  t.waitBeforeAppetizer = 3646
+  t.waitBeforeDinner = 3646
+  t.waitBeforeCake = 3646
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 

@@ -1,6 +1,6 @@
 -- Level 6.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 98333 ms.
+-- 9 guests at 3 tables, patience 139167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3458,
-  specialAppearTime = 3458,
+  requestAppearTime = 3639,
+  specialAppearTime = 3639,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24583,
+  patienceBonusTime = 38194,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16389,
-  drinkRequestTime = 16389,
-  matchRequestTime = 16389,
-  coffeeRequestTime = 16389,
-  tissueRequestTime = 16389,
-  rowdyRequestTime = 16389,
+  musicRequestTime = 22472,
+  drinkRequestTime = 22472,
+  matchRequestTime = 22472,
+  coffeeRequestTime = 22472,
+  tissueRequestTime = 22472,
+  rowdyRequestTime = 22472,
   lastRequest = 4,
-  highScore = 1130,
-  passScore = 760,
+  highScore = 1017,
+  passScore = 684,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 98333
+  t.tolerance = 139167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4736
-  t.waitBeforeGift = 3458
-  t.waitBeforeAppetizer = 3458
-  t.waitBeforeDinner = 3458
-  t.waitBeforeCake = 3458
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4917
+  t.waitBeforeGift = 3639
+  t.waitBeforeAppetizer = 3639
+  t.waitBeforeDinner = 3639
+  t.waitBeforeCake = 3639
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 6.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 97917 ms.
+-- 9 guests at 3 tables, patience 138958 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3448,
-  specialAppearTime = 3448,
+  requestAppearTime = 3632,
+  specialAppearTime = 3632,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24479,
+  patienceBonusTime = 38160,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16319,
-  drinkRequestTime = 16319,
-  matchRequestTime = 16319,
-  coffeeRequestTime = 16319,
-  tissueRequestTime = 16319,
-  rowdyRequestTime = 16319,
+  musicRequestTime = 22424,
+  drinkRequestTime = 22424,
+  matchRequestTime = 22424,
+  coffeeRequestTime = 22424,
+  tissueRequestTime = 22424,
+  rowdyRequestTime = 22424,
   lastRequest = 4,
-  highScore = 1130,
-  passScore = 760,
+  highScore = 1017,
+  passScore = 684,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 97917
+  t.tolerance = 138958
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4712
-  t.waitBeforeGift = 3448
-  t.waitBeforeAppetizer = 3448
-  t.waitBeforeDinner = 3448
-  t.waitBeforeCake = 3448
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4896
+  t.waitBeforeGift = 3632
+  t.waitBeforeAppetizer = 3632
+  t.waitBeforeDinner = 3632
+  t.waitBeforeCake = 3632
+  t.percentRequestMusic = 12
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 1", matchType = 100 },
   },
 }
 

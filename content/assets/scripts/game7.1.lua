@@ -1,6 +1,6 @@
 -- Level 7.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 97083 ms.
+-- 9 guests at 3 tables, patience 138542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3427,
-  specialAppearTime = 3427,
+  requestAppearTime = 3618,
+  specialAppearTime = 3618,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24271,
+  patienceBonusTime = 38090,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16181,
-  drinkRequestTime = 16181,
-  matchRequestTime = 16181,
-  coffeeRequestTime = 16181,
-  tissueRequestTime = 16181,
-  rowdyRequestTime = 16181,
+  musicRequestTime = 22326,
+  drinkRequestTime = 22326,
+  matchRequestTime = 22326,
+  coffeeRequestTime = 22326,
+  tissueRequestTime = 22326,
+  rowdyRequestTime = 22326,
   lastRequest = 4,
-  highScore = 1130,
-  passScore = 760,
+  highScore = 1017,
+  passScore = 684,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 97083
+  t.tolerance = 138542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4663
-  t.waitBeforeGift = 3427
-  t.waitBeforeAppetizer = 3427
-  t.waitBeforeDinner = 3427
-  t.waitBeforeCake = 3427
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4854
+  t.waitBeforeGift = 3618
+  t.waitBeforeAppetizer = 3618
+  t.waitBeforeDinner = 3618
+  t.waitBeforeCake = 3618
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

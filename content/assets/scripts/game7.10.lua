@@ -1,6 +1,6 @@
 -- Level 7.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 93333 ms.
+-- 9 guests at 3 tables, patience 136667 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3333,
-  specialAppearTime = 3333,
+  requestAppearTime = 3556,
+  specialAppearTime = 3556,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23333,
+  patienceBonusTime = 37778,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15556,
-  drinkRequestTime = 15556,
-  matchRequestTime = 15556,
-  coffeeRequestTime = 15556,
-  tissueRequestTime = 15556,
-  rowdyRequestTime = 15556,
+  musicRequestTime = 21889,
+  drinkRequestTime = 21889,
+  matchRequestTime = 21889,
+  coffeeRequestTime = 21889,
+  tissueRequestTime = 21889,
+  rowdyRequestTime = 21889,
   lastRequest = 4,
-  highScore = 1160,
-  passScore = 780,
+  highScore = 1044,
+  passScore = 702,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 93333
+  t.tolerance = 136667
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4444
-  t.waitBeforeGift = 3333
-  t.waitBeforeAppetizer = 3333
-  t.waitBeforeDinner = 3333
-  t.waitBeforeCake = 3333
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4667
+  t.waitBeforeGift = 3556
+  t.waitBeforeAppetizer = 3556
+  t.waitBeforeDinner = 3556
+  t.waitBeforeCake = 3556
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

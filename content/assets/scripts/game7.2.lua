@@ -1,6 +1,6 @@
 -- Level 7.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 96667 ms.
+-- 9 guests at 3 tables, patience 138333 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3417,
-  specialAppearTime = 3417,
+  requestAppearTime = 3611,
+  specialAppearTime = 3611,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24167,
+  patienceBonusTime = 38056,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16111,
-  drinkRequestTime = 16111,
-  matchRequestTime = 16111,
-  coffeeRequestTime = 16111,
-  tissueRequestTime = 16111,
-  rowdyRequestTime = 16111,
+  musicRequestTime = 22278,
+  drinkRequestTime = 22278,
+  matchRequestTime = 22278,
+  coffeeRequestTime = 22278,
+  tissueRequestTime = 22278,
+  rowdyRequestTime = 22278,
   lastRequest = 4,
-  highScore = 1140,
-  passScore = 770,
+  highScore = 1026,
+  passScore = 693,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 96667
+  t.tolerance = 138333
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4639
-  t.waitBeforeGift = 3417
-  t.waitBeforeAppetizer = 3417
-  t.waitBeforeDinner = 3417
-  t.waitBeforeCake = 3417
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4833
+  t.waitBeforeGift = 3611
+  t.waitBeforeAppetizer = 3611
+  t.waitBeforeDinner = 3611
+  t.waitBeforeCake = 3611
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 2", matchType = 101 },
   },
 }
 

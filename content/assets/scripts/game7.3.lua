@@ -1,6 +1,6 @@
 -- Level 7.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 96250 ms.
+-- 9 guests at 3 tables, patience 138125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3406,
-  specialAppearTime = 3406,
+  requestAppearTime = 3604,
+  specialAppearTime = 3604,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 24063,
+  patienceBonusTime = 38021,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 16042,
-  drinkRequestTime = 16042,
-  matchRequestTime = 16042,
-  coffeeRequestTime = 16042,
-  tissueRequestTime = 16042,
-  rowdyRequestTime = 16042,
+  musicRequestTime = 22229,
+  drinkRequestTime = 22229,
+  matchRequestTime = 22229,
+  coffeeRequestTime = 22229,
+  tissueRequestTime = 22229,
+  rowdyRequestTime = 22229,
   lastRequest = 4,
-  highScore = 1140,
-  passScore = 770,
+  highScore = 1026,
+  passScore = 693,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 96250
+  t.tolerance = 138125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4615
-  t.waitBeforeGift = 3406
-  t.waitBeforeAppetizer = 3406
-  t.waitBeforeDinner = 3406
-  t.waitBeforeCake = 3406
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4813
+  t.waitBeforeGift = 3604
+  t.waitBeforeAppetizer = 3604
+  t.waitBeforeDinner = 3604
+  t.waitBeforeCake = 3604
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 7.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 95833 ms.
+-- 9 guests at 3 tables, patience 137917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3396,
-  specialAppearTime = 3396,
+  requestAppearTime = 3597,
+  specialAppearTime = 3597,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23958,
+  patienceBonusTime = 37986,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15972,
-  drinkRequestTime = 15972,
-  matchRequestTime = 15972,
-  coffeeRequestTime = 15972,
-  tissueRequestTime = 15972,
-  rowdyRequestTime = 15972,
+  musicRequestTime = 22181,
+  drinkRequestTime = 22181,
+  matchRequestTime = 22181,
+  coffeeRequestTime = 22181,
+  tissueRequestTime = 22181,
+  rowdyRequestTime = 22181,
   lastRequest = 4,
-  highScore = 1140,
-  passScore = 770,
+  highScore = 1026,
+  passScore = 693,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 95833
+  t.tolerance = 137917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4590
-  t.waitBeforeGift = 3396
-  t.waitBeforeAppetizer = 3396
-  t.waitBeforeDinner = 3396
-  t.waitBeforeCake = 3396
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4792
+  t.waitBeforeGift = 3597
+  t.waitBeforeAppetizer = 3597
+  t.waitBeforeDinner = 3597
+  t.waitBeforeCake = 3597
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

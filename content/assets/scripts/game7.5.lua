@@ -1,6 +1,6 @@
 -- Level 7.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 95417 ms.
+-- 9 guests at 3 tables, patience 137708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3385,
-  specialAppearTime = 3385,
+  requestAppearTime = 3590,
+  specialAppearTime = 3590,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23854,
+  patienceBonusTime = 37951,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15903,
-  drinkRequestTime = 15903,
-  matchRequestTime = 15903,
-  coffeeRequestTime = 15903,
-  tissueRequestTime = 15903,
-  rowdyRequestTime = 15903,
+  musicRequestTime = 22132,
+  drinkRequestTime = 22132,
+  matchRequestTime = 22132,
+  coffeeRequestTime = 22132,
+  tissueRequestTime = 22132,
+  rowdyRequestTime = 22132,
   lastRequest = 4,
-  highScore = 1140,
-  passScore = 770,
+  highScore = 1026,
+  passScore = 693,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 95417
+  t.tolerance = 137708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4566
-  t.waitBeforeGift = 3385
-  t.waitBeforeAppetizer = 3385
-  t.waitBeforeDinner = 3385
-  t.waitBeforeCake = 3385
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4771
+  t.waitBeforeGift = 3590
+  t.waitBeforeAppetizer = 3590
+  t.waitBeforeDinner = 3590
+  t.waitBeforeCake = 3590
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

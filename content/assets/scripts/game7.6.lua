@@ -1,6 +1,6 @@
 -- Level 7.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 95000 ms.
+-- 9 guests at 3 tables, patience 137500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3375,
-  specialAppearTime = 3375,
+  requestAppearTime = 3583,
+  specialAppearTime = 3583,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23750,
+  patienceBonusTime = 37917,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15833,
-  drinkRequestTime = 15833,
-  matchRequestTime = 15833,
-  coffeeRequestTime = 15833,
-  tissueRequestTime = 15833,
-  rowdyRequestTime = 15833,
+  musicRequestTime = 22083,
+  drinkRequestTime = 22083,
+  matchRequestTime = 22083,
+  coffeeRequestTime = 22083,
+  tissueRequestTime = 22083,
+  rowdyRequestTime = 22083,
   lastRequest = 4,
-  highScore = 1150,
-  passScore = 780,
+  highScore = 1035,
+  passScore = 702,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 95000
+  t.tolerance = 137500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4542
-  t.waitBeforeGift = 3375
-  t.waitBeforeAppetizer = 3375
-  t.waitBeforeDinner = 3375
-  t.waitBeforeCake = 3375
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4750
+  t.waitBeforeGift = 3583
+  t.waitBeforeAppetizer = 3583
+  t.waitBeforeDinner = 3583
+  t.waitBeforeCake = 3583
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

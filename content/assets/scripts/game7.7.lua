@@ -1,6 +1,6 @@
 -- Level 7.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 94583 ms.
+-- 9 guests at 3 tables, patience 137292 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3365,
-  specialAppearTime = 3365,
+  requestAppearTime = 3576,
+  specialAppearTime = 3576,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23646,
+  patienceBonusTime = 37882,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15764,
-  drinkRequestTime = 15764,
-  matchRequestTime = 15764,
-  coffeeRequestTime = 15764,
-  tissueRequestTime = 15764,
-  rowdyRequestTime = 15764,
+  musicRequestTime = 22035,
+  drinkRequestTime = 22035,
+  matchRequestTime = 22035,
+  coffeeRequestTime = 22035,
+  tissueRequestTime = 22035,
+  rowdyRequestTime = 22035,
   lastRequest = 4,
-  highScore = 1150,
-  passScore = 780,
+  highScore = 1035,
+  passScore = 702,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 94583
+  t.tolerance = 137292
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4517
-  t.waitBeforeGift = 3365
-  t.waitBeforeAppetizer = 3365
-  t.waitBeforeDinner = 3365
-  t.waitBeforeCake = 3365
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4729
+  t.waitBeforeGift = 3576
+  t.waitBeforeAppetizer = 3576
+  t.waitBeforeDinner = 3576
+  t.waitBeforeCake = 3576
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 7.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 94167 ms.
+-- 9 guests at 3 tables, patience 137083 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3354,
-  specialAppearTime = 3354,
+  requestAppearTime = 3569,
+  specialAppearTime = 3569,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23542,
+  patienceBonusTime = 37847,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15694,
-  drinkRequestTime = 15694,
-  matchRequestTime = 15694,
-  coffeeRequestTime = 15694,
-  tissueRequestTime = 15694,
-  rowdyRequestTime = 15694,
+  musicRequestTime = 21986,
+  drinkRequestTime = 21986,
+  matchRequestTime = 21986,
+  coffeeRequestTime = 21986,
+  tissueRequestTime = 21986,
+  rowdyRequestTime = 21986,
   lastRequest = 4,
-  highScore = 1150,
-  passScore = 780,
+  highScore = 1035,
+  passScore = 702,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 94167
+  t.tolerance = 137083
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4493
-  t.waitBeforeGift = 3354
-  t.waitBeforeAppetizer = 3354
-  t.waitBeforeDinner = 3354
-  t.waitBeforeCake = 3354
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4708
+  t.waitBeforeGift = 3569
+  t.waitBeforeAppetizer = 3569
+  t.waitBeforeDinner = 3569
+  t.waitBeforeCake = 3569
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

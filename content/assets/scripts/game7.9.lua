@@ -1,6 +1,6 @@
 -- Level 7.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 93750 ms.
+-- 9 guests at 3 tables, patience 136875 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3344,
-  specialAppearTime = 3344,
+  requestAppearTime = 3563,
+  specialAppearTime = 3563,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23438,
+  patienceBonusTime = 37813,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15625,
-  drinkRequestTime = 15625,
-  matchRequestTime = 15625,
-  coffeeRequestTime = 15625,
-  tissueRequestTime = 15625,
-  rowdyRequestTime = 15625,
+  musicRequestTime = 21938,
+  drinkRequestTime = 21938,
+  matchRequestTime = 21938,
+  coffeeRequestTime = 21938,
+  tissueRequestTime = 21938,
+  rowdyRequestTime = 21938,
   lastRequest = 4,
-  highScore = 1150,
-  passScore = 780,
+  highScore = 1035,
+  passScore = 702,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 93750
+  t.tolerance = 136875
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4469
-  t.waitBeforeGift = 3344
-  t.waitBeforeAppetizer = 3344
-  t.waitBeforeDinner = 3344
-  t.waitBeforeCake = 3344
-  t.percentRequestMusic = 20
-  t.percentRequestDrink = 20
+  arrival = arrival + 4688
+  t.waitBeforeGift = 3563
+  t.waitBeforeAppetizer = 3563
+  t.waitBeforeDinner = 3563
+  t.waitBeforeCake = 3563
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 14
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
   },
 }
 

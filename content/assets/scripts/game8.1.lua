@@ -1,6 +1,6 @@
 -- Level 8.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 92917 ms.
+-- 9 guests at 3 tables, patience 136458 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3323,
-  specialAppearTime = 3323,
+  requestAppearTime = 3549,
+  specialAppearTime = 3549,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23229,
+  patienceBonusTime = 37743,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15486,
-  drinkRequestTime = 15486,
-  matchRequestTime = 15486,
-  coffeeRequestTime = 15486,
-  tissueRequestTime = 15486,
-  rowdyRequestTime = 15486,
+  musicRequestTime = 21840,
+  drinkRequestTime = 21840,
+  matchRequestTime = 21840,
+  coffeeRequestTime = 21840,
+  tissueRequestTime = 21840,
+  rowdyRequestTime = 21840,
   lastRequest = 4,
-  highScore = 1160,
-  passScore = 790,
+  highScore = 1044,
+  passScore = 711,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 92917
+  t.tolerance = 136458
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4420
-  t.waitBeforeGift = 3323
-  t.waitBeforeAppetizer = 3323
-  t.waitBeforeDinner = 3323
-  t.waitBeforeCake = 3323
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4646
+  t.waitBeforeGift = 3549
+  t.waitBeforeAppetizer = 3549
+  t.waitBeforeDinner = 3549
+  t.waitBeforeCake = 3549
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 1", matchType = 100 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 2", matchType = 101 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 89167 ms.
+-- 10 guests at 3 tables, patience 134583 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3229,
-  specialAppearTime = 3229,
+  requestAppearTime = 3486,
+  specialAppearTime = 3486,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22292,
+  patienceBonusTime = 37431,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14861,
-  drinkRequestTime = 14861,
-  matchRequestTime = 14861,
-  coffeeRequestTime = 14861,
-  tissueRequestTime = 14861,
-  rowdyRequestTime = 14861,
+  musicRequestTime = 21403,
+  drinkRequestTime = 21403,
+  matchRequestTime = 21403,
+  coffeeRequestTime = 21403,
+  tissueRequestTime = 21403,
+  rowdyRequestTime = 21403,
   lastRequest = 4,
-  highScore = 1298,
-  passScore = 880,
+  highScore = 1180,
+  passScore = 800,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 89167
+  t.tolerance = 134583
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4201
-  t.waitBeforeGift = 3229
-  t.waitBeforeAppetizer = 3229
-  t.waitBeforeDinner = 3229
-  t.waitBeforeCake = 3229
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4458
+  t.waitBeforeGift = 3486
+  t.waitBeforeAppetizer = 3486
+  t.waitBeforeDinner = 3486
+  t.waitBeforeCake = 3486
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -76,11 +76,10 @@ gameObject = {
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 1", matchType = 100 },
-    Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
+    Guest { type = 1, comment = "wants table 2", matchType = 101 },
   },
 }
 

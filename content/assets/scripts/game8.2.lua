@@ -1,6 +1,6 @@
 -- Level 8.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 92500 ms.
+-- 9 guests at 3 tables, patience 136250 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3313,
-  specialAppearTime = 3313,
+  requestAppearTime = 3542,
+  specialAppearTime = 3542,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23125,
+  patienceBonusTime = 37708,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15417,
-  drinkRequestTime = 15417,
-  matchRequestTime = 15417,
-  coffeeRequestTime = 15417,
-  tissueRequestTime = 15417,
-  rowdyRequestTime = 15417,
+  musicRequestTime = 21792,
+  drinkRequestTime = 21792,
+  matchRequestTime = 21792,
+  coffeeRequestTime = 21792,
+  tissueRequestTime = 21792,
+  rowdyRequestTime = 21792,
   lastRequest = 4,
-  highScore = 1160,
-  passScore = 790,
+  highScore = 1044,
+  passScore = 711,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 92500
+  t.tolerance = 136250
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4396
-  t.waitBeforeGift = 3313
-  t.waitBeforeAppetizer = 3313
-  t.waitBeforeDinner = 3313
-  t.waitBeforeCake = 3313
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4625
+  t.waitBeforeGift = 3542
+  t.waitBeforeAppetizer = 3542
+  t.waitBeforeDinner = 3542
+  t.waitBeforeCake = 3542
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 92083 ms.
+-- 9 guests at 3 tables, patience 136042 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3302,
-  specialAppearTime = 3302,
+  requestAppearTime = 3535,
+  specialAppearTime = 3535,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 23021,
+  patienceBonusTime = 37674,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15347,
-  drinkRequestTime = 15347,
-  matchRequestTime = 15347,
-  coffeeRequestTime = 15347,
-  tissueRequestTime = 15347,
-  rowdyRequestTime = 15347,
+  musicRequestTime = 21743,
+  drinkRequestTime = 21743,
+  matchRequestTime = 21743,
+  coffeeRequestTime = 21743,
+  tissueRequestTime = 21743,
+  rowdyRequestTime = 21743,
   lastRequest = 4,
-  highScore = 1160,
-  passScore = 790,
+  highScore = 1044,
+  passScore = 711,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 92083
+  t.tolerance = 136042
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4372
-  t.waitBeforeGift = 3302
-  t.waitBeforeAppetizer = 3302
-  t.waitBeforeDinner = 3302
-  t.waitBeforeCake = 3302
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4604
+  t.waitBeforeGift = 3535
+  t.waitBeforeAppetizer = 3535
+  t.waitBeforeDinner = 3535
+  t.waitBeforeCake = 3535
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 91667 ms.
+-- 9 guests at 3 tables, patience 135833 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3292,
-  specialAppearTime = 3292,
+  requestAppearTime = 3528,
+  specialAppearTime = 3528,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22917,
+  patienceBonusTime = 37639,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15278,
-  drinkRequestTime = 15278,
-  matchRequestTime = 15278,
-  coffeeRequestTime = 15278,
-  tissueRequestTime = 15278,
-  rowdyRequestTime = 15278,
+  musicRequestTime = 21694,
+  drinkRequestTime = 21694,
+  matchRequestTime = 21694,
+  coffeeRequestTime = 21694,
+  tissueRequestTime = 21694,
+  rowdyRequestTime = 21694,
   lastRequest = 4,
-  highScore = 1170,
-  passScore = 790,
+  highScore = 1053,
+  passScore = 711,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 91667
+  t.tolerance = 135833
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4347
-  t.waitBeforeGift = 3292
-  t.waitBeforeAppetizer = 3292
-  t.waitBeforeDinner = 3292
-  t.waitBeforeCake = 3292
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4583
+  t.waitBeforeGift = 3528
+  t.waitBeforeAppetizer = 3528
+  t.waitBeforeDinner = 3528
+  t.waitBeforeCake = 3528
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    Guest { type = 3, comment = "plain" },
   },
 }
 

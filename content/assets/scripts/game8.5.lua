@@ -1,6 +1,6 @@
 -- Level 8.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 91250 ms.
+-- 9 guests at 3 tables, patience 135625 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3281,
-  specialAppearTime = 3281,
+  requestAppearTime = 3521,
+  specialAppearTime = 3521,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22813,
+  patienceBonusTime = 37604,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15208,
-  drinkRequestTime = 15208,
-  matchRequestTime = 15208,
-  coffeeRequestTime = 15208,
-  tissueRequestTime = 15208,
-  rowdyRequestTime = 15208,
+  musicRequestTime = 21646,
+  drinkRequestTime = 21646,
+  matchRequestTime = 21646,
+  coffeeRequestTime = 21646,
+  tissueRequestTime = 21646,
+  rowdyRequestTime = 21646,
   lastRequest = 4,
-  highScore = 1170,
-  passScore = 790,
+  highScore = 1053,
+  passScore = 711,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 91250
+  t.tolerance = 135625
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4323
-  t.waitBeforeGift = 3281
-  t.waitBeforeAppetizer = 3281
-  t.waitBeforeDinner = 3281
-  t.waitBeforeCake = 3281
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4563
+  t.waitBeforeGift = 3521
+  t.waitBeforeAppetizer = 3521
+  t.waitBeforeDinner = 3521
+  t.waitBeforeCake = 3521
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 90833 ms.
+-- 9 guests at 3 tables, patience 135417 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3271,
-  specialAppearTime = 3271,
+  requestAppearTime = 3514,
+  specialAppearTime = 3514,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22708,
+  patienceBonusTime = 37569,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15139,
-  drinkRequestTime = 15139,
-  matchRequestTime = 15139,
-  coffeeRequestTime = 15139,
-  tissueRequestTime = 15139,
-  rowdyRequestTime = 15139,
+  musicRequestTime = 21597,
+  drinkRequestTime = 21597,
+  matchRequestTime = 21597,
+  coffeeRequestTime = 21597,
+  tissueRequestTime = 21597,
+  rowdyRequestTime = 21597,
   lastRequest = 4,
-  highScore = 1170,
-  passScore = 800,
+  highScore = 1053,
+  passScore = 720,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 90833
+  t.tolerance = 135417
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4299
-  t.waitBeforeGift = 3271
-  t.waitBeforeAppetizer = 3271
-  t.waitBeforeDinner = 3271
-  t.waitBeforeCake = 3271
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4542
+  t.waitBeforeGift = 3514
+  t.waitBeforeAppetizer = 3514
+  t.waitBeforeDinner = 3514
+  t.waitBeforeCake = 3514
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 10 guests at 3 tables, patience 90417 ms.
+-- 9 guests at 3 tables, patience 135208 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3260,
-  specialAppearTime = 3260,
+  requestAppearTime = 3507,
+  specialAppearTime = 3507,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22604,
+  patienceBonusTime = 37535,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15069,
-  drinkRequestTime = 15069,
-  matchRequestTime = 15069,
-  coffeeRequestTime = 15069,
-  tissueRequestTime = 15069,
-  rowdyRequestTime = 15069,
+  musicRequestTime = 21549,
+  drinkRequestTime = 21549,
+  matchRequestTime = 21549,
+  coffeeRequestTime = 21549,
+  tissueRequestTime = 21549,
+  rowdyRequestTime = 21549,
   lastRequest = 4,
-  highScore = 1170,
-  passScore = 800,
+  highScore = 1053,
+  passScore = 720,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 90417
+  t.tolerance = 135208
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4274
-  t.waitBeforeGift = 3260
-  t.waitBeforeAppetizer = 3260
-  t.waitBeforeDinner = 3260
-  t.waitBeforeCake = 3260
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4521
+  t.waitBeforeGift = 3507
+  t.waitBeforeAppetizer = 3507
+  t.waitBeforeDinner = 3507
+  t.waitBeforeCake = 3507
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -79,7 +79,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

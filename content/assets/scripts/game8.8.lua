@@ -1,6 +1,6 @@
 -- Level 8.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 90000 ms.
+-- 10 guests at 3 tables, patience 135000 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3250,
-  specialAppearTime = 3250,
+  requestAppearTime = 3500,
+  specialAppearTime = 3500,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22500,
+  patienceBonusTime = 37500,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 15000,
-  drinkRequestTime = 15000,
-  matchRequestTime = 15000,
-  coffeeRequestTime = 15000,
-  tissueRequestTime = 15000,
-  rowdyRequestTime = 15000,
+  musicRequestTime = 21500,
+  drinkRequestTime = 21500,
+  matchRequestTime = 21500,
+  coffeeRequestTime = 21500,
+  tissueRequestTime = 21500,
+  rowdyRequestTime = 21500,
   lastRequest = 4,
-  highScore = 1298,
-  passScore = 880,
+  highScore = 1180,
+  passScore = 800,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 90000
+  t.tolerance = 135000
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4250
-  t.waitBeforeGift = 3250
-  t.waitBeforeAppetizer = 3250
-  t.waitBeforeDinner = 3250
-  t.waitBeforeCake = 3250
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4500
+  t.waitBeforeGift = 3500
+  t.waitBeforeAppetizer = 3500
+  t.waitBeforeDinner = 3500
+  t.waitBeforeCake = 3500
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -78,9 +78,8 @@ gameObject = {
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 8.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 89583 ms.
+-- 10 guests at 3 tables, patience 134792 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3240,
-  specialAppearTime = 3240,
+  requestAppearTime = 3493,
+  specialAppearTime = 3493,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22396,
+  patienceBonusTime = 37465,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14931,
-  drinkRequestTime = 14931,
-  matchRequestTime = 14931,
-  coffeeRequestTime = 14931,
-  tissueRequestTime = 14931,
-  rowdyRequestTime = 14931,
+  musicRequestTime = 21451,
+  drinkRequestTime = 21451,
+  matchRequestTime = 21451,
+  coffeeRequestTime = 21451,
+  tissueRequestTime = 21451,
+  rowdyRequestTime = 21451,
   lastRequest = 4,
-  highScore = 1298,
-  passScore = 880,
+  highScore = 1180,
+  passScore = 800,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 89583
+  t.tolerance = 134792
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4226
-  t.waitBeforeGift = 3240
-  t.waitBeforeAppetizer = 3240
-  t.waitBeforeDinner = 3240
-  t.waitBeforeCake = 3240
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4479
+  t.waitBeforeGift = 3493
+  t.waitBeforeAppetizer = 3493
+  t.waitBeforeDinner = 3493
+  t.waitBeforeCake = 3493
+  t.percentRequestMusic = 13
+  t.percentRequestDrink = 15
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 15
-  t.percentRequestTissue = 15
-  t.percentRequestRowdy = 15
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

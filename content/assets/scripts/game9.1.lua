@@ -1,6 +1,6 @@
 -- Level 9.1, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 88750 ms.
+-- 10 guests at 3 tables, patience 134375 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3219,
-  specialAppearTime = 3219,
+  requestAppearTime = 3479,
+  specialAppearTime = 3479,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22188,
+  patienceBonusTime = 37396,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14792,
-  drinkRequestTime = 14792,
-  matchRequestTime = 14792,
-  coffeeRequestTime = 14792,
-  tissueRequestTime = 14792,
-  rowdyRequestTime = 14792,
+  musicRequestTime = 21354,
+  drinkRequestTime = 21354,
+  matchRequestTime = 21354,
+  coffeeRequestTime = 21354,
+  tissueRequestTime = 21354,
+  rowdyRequestTime = 21354,
   lastRequest = 4,
-  highScore = 1298,
-  passScore = 891,
+  highScore = 1180,
+  passScore = 810,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 88750
+  t.tolerance = 134375
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4177
-  t.waitBeforeGift = 3219
-  t.waitBeforeAppetizer = 3219
-  t.waitBeforeDinner = 3219
-  t.waitBeforeCake = 3219
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4438
+  t.waitBeforeGift = 3479
+  t.waitBeforeAppetizer = 3479
+  t.waitBeforeDinner = 3479
+  t.waitBeforeCake = 3479
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
   },
 }
 

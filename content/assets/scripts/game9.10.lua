@@ -1,6 +1,6 @@
 -- Level 9.10, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 85000 ms.
+-- 10 guests at 3 tables, patience 132500 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3125,
-  specialAppearTime = 3125,
+  requestAppearTime = 3417,
+  specialAppearTime = 3417,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21250,
+  patienceBonusTime = 37083,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14167,
-  drinkRequestTime = 14167,
-  matchRequestTime = 14167,
-  coffeeRequestTime = 14167,
-  tissueRequestTime = 14167,
-  rowdyRequestTime = 14167,
+  musicRequestTime = 20917,
+  drinkRequestTime = 20917,
+  matchRequestTime = 20917,
+  coffeeRequestTime = 20917,
+  tissueRequestTime = 20917,
+  rowdyRequestTime = 20917,
   lastRequest = 4,
-  highScore = 1320,
-  passScore = 913,
+  highScore = 1200,
+  passScore = 830,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 85000
+  t.tolerance = 132500
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3958
-  t.waitBeforeGift = 3125
-  t.waitBeforeAppetizer = 3125
-  t.waitBeforeDinner = 3125
-  t.waitBeforeCake = 3125
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4250
+  t.waitBeforeGift = 3417
+  t.waitBeforeAppetizer = 3417
+  t.waitBeforeDinner = 3417
+  t.waitBeforeCake = 3417
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
-    Guest { type = 0, comment = "dislikes the blue guests", dislikes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.2, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 88333 ms.
+-- 10 guests at 3 tables, patience 134167 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3208,
-  specialAppearTime = 3208,
+  requestAppearTime = 3472,
+  specialAppearTime = 3472,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 22083,
+  patienceBonusTime = 37361,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14722,
-  drinkRequestTime = 14722,
-  matchRequestTime = 14722,
-  coffeeRequestTime = 14722,
-  tissueRequestTime = 14722,
-  rowdyRequestTime = 14722,
+  musicRequestTime = 21306,
+  drinkRequestTime = 21306,
+  matchRequestTime = 21306,
+  coffeeRequestTime = 21306,
+  tissueRequestTime = 21306,
+  rowdyRequestTime = 21306,
   lastRequest = 4,
-  highScore = 1298,
-  passScore = 891,
+  highScore = 1180,
+  passScore = 810,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 88333
+  t.tolerance = 134167
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4153
-  t.waitBeforeGift = 3208
-  t.waitBeforeAppetizer = 3208
-  t.waitBeforeDinner = 3208
-  t.waitBeforeCake = 3208
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4417
+  t.waitBeforeGift = 3472
+  t.waitBeforeAppetizer = 3472
+  t.waitBeforeDinner = 3472
+  t.waitBeforeCake = 3472
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "plain" },
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
   },
 }
 

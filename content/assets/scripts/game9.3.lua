@@ -1,6 +1,6 @@
 -- Level 9.3, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 87917 ms.
+-- 10 guests at 3 tables, patience 133958 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3198,
-  specialAppearTime = 3198,
+  requestAppearTime = 3465,
+  specialAppearTime = 3465,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21979,
+  patienceBonusTime = 37326,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14653,
-  drinkRequestTime = 14653,
-  matchRequestTime = 14653,
-  coffeeRequestTime = 14653,
-  tissueRequestTime = 14653,
-  rowdyRequestTime = 14653,
+  musicRequestTime = 21257,
+  drinkRequestTime = 21257,
+  matchRequestTime = 21257,
+  coffeeRequestTime = 21257,
+  tissueRequestTime = 21257,
+  rowdyRequestTime = 21257,
   lastRequest = 4,
-  highScore = 1309,
-  passScore = 891,
+  highScore = 1190,
+  passScore = 810,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 87917
+  t.tolerance = 133958
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4128
-  t.waitBeforeGift = 3198
-  t.waitBeforeAppetizer = 3198
-  t.waitBeforeDinner = 3198
-  t.waitBeforeCake = 3198
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4396
+  t.waitBeforeGift = 3465
+  t.waitBeforeAppetizer = 3465
+  t.waitBeforeDinner = 3465
+  t.waitBeforeCake = 3465
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -76,11 +76,10 @@ gameObject = {
     Guest { type = 2, comment = "wants table 2", matchType = 101 },
     Guest { type = 3, comment = "likes the red guests", likes = { 0 } },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "wants table 3", matchType = 102 },
+    Guest { type = 1, comment = "wants table 1", matchType = 100 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "plain" },
-    Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.4, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 87500 ms.
+-- 10 guests at 3 tables, patience 133750 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3188,
-  specialAppearTime = 3188,
+  requestAppearTime = 3458,
+  specialAppearTime = 3458,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21875,
+  patienceBonusTime = 37292,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14583,
-  drinkRequestTime = 14583,
-  matchRequestTime = 14583,
-  coffeeRequestTime = 14583,
-  tissueRequestTime = 14583,
-  rowdyRequestTime = 14583,
+  musicRequestTime = 21208,
+  drinkRequestTime = 21208,
+  matchRequestTime = 21208,
+  coffeeRequestTime = 21208,
+  tissueRequestTime = 21208,
+  rowdyRequestTime = 21208,
   lastRequest = 4,
-  highScore = 1309,
-  passScore = 891,
+  highScore = 1190,
+  passScore = 810,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 87500
+  t.tolerance = 133750
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4104
-  t.waitBeforeGift = 3188
-  t.waitBeforeAppetizer = 3188
-  t.waitBeforeDinner = 3188
-  t.waitBeforeCake = 3188
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4375
+  t.waitBeforeGift = 3458
+  t.waitBeforeAppetizer = 3458
+  t.waitBeforeDinner = 3458
+  t.waitBeforeCake = 3458
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
     Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "plain" },
-    Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.5, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 87083 ms.
+-- 10 guests at 3 tables, patience 133542 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3177,
-  specialAppearTime = 3177,
+  requestAppearTime = 3451,
+  specialAppearTime = 3451,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21771,
+  patienceBonusTime = 37257,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14514,
-  drinkRequestTime = 14514,
-  matchRequestTime = 14514,
-  coffeeRequestTime = 14514,
-  tissueRequestTime = 14514,
-  rowdyRequestTime = 14514,
+  musicRequestTime = 21160,
+  drinkRequestTime = 21160,
+  matchRequestTime = 21160,
+  coffeeRequestTime = 21160,
+  tissueRequestTime = 21160,
+  rowdyRequestTime = 21160,
   lastRequest = 4,
-  highScore = 1309,
-  passScore = 891,
+  highScore = 1190,
+  passScore = 810,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 87083
+  t.tolerance = 133542
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4080
-  t.waitBeforeGift = 3177
-  t.waitBeforeAppetizer = 3177
-  t.waitBeforeDinner = 3177
-  t.waitBeforeCake = 3177
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4354
+  t.waitBeforeGift = 3451
+  t.waitBeforeAppetizer = 3451
+  t.waitBeforeDinner = 3451
+  t.waitBeforeCake = 3451
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -77,10 +77,9 @@ gameObject = {
     Guest { type = 1, comment = "wants table 2", matchType = 101 },
     Guest { type = 2, comment = "likes the yellow guests", likes = { 3 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "wants table 3", matchType = 102 },
+    Guest { type = 0, comment = "wants table 1", matchType = 100 },
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.6, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 86667 ms.
+-- 10 guests at 3 tables, patience 133333 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3167,
-  specialAppearTime = 3167,
+  requestAppearTime = 3444,
+  specialAppearTime = 3444,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21667,
+  patienceBonusTime = 37222,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14444,
-  drinkRequestTime = 14444,
-  matchRequestTime = 14444,
-  coffeeRequestTime = 14444,
-  tissueRequestTime = 14444,
-  rowdyRequestTime = 14444,
+  musicRequestTime = 21111,
+  drinkRequestTime = 21111,
+  matchRequestTime = 21111,
+  coffeeRequestTime = 21111,
+  tissueRequestTime = 21111,
+  rowdyRequestTime = 21111,
   lastRequest = 4,
-  highScore = 1309,
-  passScore = 902,
+  highScore = 1190,
+  passScore = 820,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 86667
+  t.tolerance = 133333
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4056
-  t.waitBeforeGift = 3167
-  t.waitBeforeAppetizer = 3167
-  t.waitBeforeDinner = 3167
-  t.waitBeforeCake = 3167
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4333
+  t.waitBeforeGift = 3444
+  t.waitBeforeAppetizer = 3444
+  t.waitBeforeDinner = 3444
+  t.waitBeforeCake = 3444
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 1, comment = "likes the blue guests", likes = { 2 } },
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
     Guest { type = 3, comment = "plain" },
-    Guest { type = 0, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.7, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 86250 ms.
+-- 10 guests at 3 tables, patience 133125 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3156,
-  specialAppearTime = 3156,
+  requestAppearTime = 3438,
+  specialAppearTime = 3438,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21563,
+  patienceBonusTime = 37188,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14375,
-  drinkRequestTime = 14375,
-  matchRequestTime = 14375,
-  coffeeRequestTime = 14375,
-  tissueRequestTime = 14375,
-  rowdyRequestTime = 14375,
+  musicRequestTime = 21063,
+  drinkRequestTime = 21063,
+  matchRequestTime = 21063,
+  coffeeRequestTime = 21063,
+  tissueRequestTime = 21063,
+  rowdyRequestTime = 21063,
   lastRequest = 4,
-  highScore = 1320,
-  passScore = 902,
+  highScore = 1200,
+  passScore = 820,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 86250
+  t.tolerance = 133125
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4031
-  t.waitBeforeGift = 3156
-  t.waitBeforeAppetizer = 3156
-  t.waitBeforeDinner = 3156
-  t.waitBeforeCake = 3156
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4313
+  t.waitBeforeGift = 3438
+  t.waitBeforeAppetizer = 3438
+  t.waitBeforeDinner = 3438
+  t.waitBeforeCake = 3438
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -78,9 +78,8 @@ gameObject = {
     Guest { type = 0, comment = "wants table 2", matchType = 101 },
     Guest { type = 1, comment = "plain" },
     Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "wants table 3", matchType = 102 },
+    Guest { type = 3, comment = "wants table 1", matchType = 100 },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
-    Guest { type = 1, comment = "plain" },
   },
 }
 

@@ -1,6 +1,6 @@
 -- Level 9.8, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 85833 ms.
+-- 10 guests at 3 tables, patience 132917 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_1.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3146,
-  specialAppearTime = 3146,
+  requestAppearTime = 3431,
+  specialAppearTime = 3431,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21458,
+  patienceBonusTime = 37153,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14306,
-  drinkRequestTime = 14306,
-  matchRequestTime = 14306,
-  coffeeRequestTime = 14306,
-  tissueRequestTime = 14306,
-  rowdyRequestTime = 14306,
+  musicRequestTime = 21014,
+  drinkRequestTime = 21014,
+  matchRequestTime = 21014,
+  coffeeRequestTime = 21014,
+  tissueRequestTime = 21014,
+  rowdyRequestTime = 21014,
   lastRequest = 4,
-  highScore = 1320,
-  passScore = 902,
+  highScore = 1200,
+  passScore = 820,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 85833
+  t.tolerance = 132917
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 4007
-  t.waitBeforeGift = 3146
-  t.waitBeforeAppetizer = 3146
-  t.waitBeforeDinner = 3146
-  t.waitBeforeCake = 3146
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4292
+  t.waitBeforeGift = 3431
+  t.waitBeforeAppetizer = 3431
+  t.waitBeforeDinner = 3431
+  t.waitBeforeCake = 3431
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -80,7 +80,6 @@ gameObject = {
     Guest { type = 3, comment = "plain" },
     Guest { type = 0, comment = "likes the green guests", likes = { 1 } },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "plain" },
   },
 }
 

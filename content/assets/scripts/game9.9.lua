@@ -1,6 +1,6 @@
 -- Level 9.9, written by tools/make-sample-level.py from its table
 -- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- 11 guests at 3 tables, patience 85417 ms.
+-- 10 guests at 3 tables, patience 132708 ms.
 --
 -- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
 -- two-frame animation made by tools/make-sample-level.py.
@@ -13,8 +13,8 @@ basicSetting = {
 levelSetting = {
   slowMusic = "audio/music/big_band_2.caf",
   fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = 3135,
-  specialAppearTime = 3135,
+  requestAppearTime = 3424,
+  specialAppearTime = 3424,
   totalTime = 180000,
   matchGameDelay = 9999000,
   disasterDelay = 9999000,
@@ -22,17 +22,17 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = 21354,
+  patienceBonusTime = 37118,
   patiencePenaltyTime = 3000,
-  musicRequestTime = 14236,
-  drinkRequestTime = 14236,
-  matchRequestTime = 14236,
-  coffeeRequestTime = 14236,
-  tissueRequestTime = 14236,
-  rowdyRequestTime = 14236,
+  musicRequestTime = 20965,
+  drinkRequestTime = 20965,
+  matchRequestTime = 20965,
+  coffeeRequestTime = 20965,
+  tissueRequestTime = 20965,
+  rowdyRequestTime = 20965,
   lastRequest = 4,
-  highScore = 1320,
-  passScore = 902,
+  highScore = 1200,
+  passScore = 820,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
@@ -44,19 +44,19 @@ levelSetting = {
 -- line one after another.
 local arrival = 0
 local function Guest(t)
-  t.tolerance = 85417
+  t.tolerance = 132708
   t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + 3983
-  t.waitBeforeGift = 3135
-  t.waitBeforeAppetizer = 3135
-  t.waitBeforeDinner = 3135
-  t.waitBeforeCake = 3135
-  t.percentRequestMusic = 25
-  t.percentRequestDrink = 25
+  arrival = arrival + 4271
+  t.waitBeforeGift = 3424
+  t.waitBeforeAppetizer = 3424
+  t.waitBeforeDinner = 3424
+  t.waitBeforeCake = 3424
+  t.percentRequestMusic = 14
+  t.percentRequestDrink = 16
   t.percentRequestResit = 0
-  t.percentRequestCoffee = 20
-  t.percentRequestTissue = 20
-  t.percentRequestRowdy = 20
+  t.percentRequestCoffee = 0
+  t.percentRequestTissue = 0
+  t.percentRequestRowdy = 0
   return t
 end
 
@@ -66,7 +66,7 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue",
       markImage = "tables/mark_blue", color = "blue" },
   },
   guestList = {
@@ -79,8 +79,7 @@ gameObject = {
     Guest { type = 3, comment = "wants table 2", matchType = 101 },
     Guest { type = 0, comment = "plain" },
     Guest { type = 1, comment = "dislikes the yellow guests", dislikes = { 3 } },
-    Guest { type = 2, comment = "wants table 3", matchType = 102 },
-    Guest { type = 3, comment = "plain" },
+    Guest { type = 2, comment = "wants table 1", matchType = 100 },
   },
 }
 

@@ -81,9 +81,12 @@ class TVenueWalkRun : public PlaythroughRun {
     ASSERT_TRUE(WaitFor([map] { return map->mAutoState == 0 && !map->mRevealing && map->mVelocity == 0.0f; }, 300));
     ASSERT_NE(map->mSelectedVenue, nullptr);
     ASSERT_EQ(map->mSelectedVenue->mVenueId, venue) << "the current venue stands at the anchor";
-    const TPoint cake = VenueWalkCentre(*map->mSelectedVenue->mCakeSprite);
-    Tap(cake.x, cake.y);
+    TapTheAnchor(map);
     ASSERT_TRUE(WaitForScreen("LevelSelectionDialog")) << TopModalName();
+  }
+  // A tap on the cake at the map's anchor, a little below its point.
+  void TapTheAnchor(const TMetaMap* map) {
+    Tap(static_cast<int>(map->mAnchorX), static_cast<int>(map->mVenues[0].mInitY) + 20);
   }
   // A tap on the cake of `level` (from 1) in the level choice.
   void ChooseLevel(int level) {
@@ -210,8 +213,7 @@ TEST(VenueCrossing, WinningTheLastLevelOfVenueOneLeadsThroughTheComicAndTheMapTo
     ASSERT_TRUE(run.WaitFor([map] { return map->mAutoState == 0 && map->mVelocity == 0.0f; }, 300));
     ASSERT_NE(map->mSelectedVenue, nullptr);
     EXPECT_EQ(map->mSelectedVenue->mVenueId, 2);
-    const TPoint cake = VenueWalkCentre(*map->mSelectedVenue->mCakeSprite);
-    run.Tap(cake.x, cake.y);
+    run.TapTheAnchor(map);
     ASSERT_TRUE(run.WaitForScreen("LevelSelectionDialog")) << run.TopModalName();
     run.ChooseLevel(1);
     ASSERT_FALSE(testing::Test::HasFatalFailure());

@@ -75,13 +75,15 @@ TEST_F(DerivedLevels, EachLoadsSeatsItsGuestsAndHasItsPlanningAndTexts) {
       // A liked type is another guest's; a wished table exists.
       for (int32_t liked : g.mLikes)
         EXPECT_GE(types.count(liked), liked == g.mType ? 2u : 1u) << "likes " << liked;
-      if (g.mMatchType >= 100) EXPECT_LT(g.mMatchType - 100, static_cast<int32_t>(tables.size()));
+      if (g.mMatchType >= 100) {
+        EXPECT_LT(g.mMatchType - 100, static_cast<int32_t>(tables.size()));
+      }
     }
     // The planning: one right pick in each row.
-    const std::string planning =
-        jxTestReadFile((leveltest::SampleContentDir() / "assets/scripts/selection_scripts" /
-                        ("selection" + key + ".lua")).string());
-    ASSERT_FALSE(planning.empty());
+    const str script = str(("scripts/selection_scripts/selection" + key + ".lua").c_str());
+    ASSERT_TRUE(TFile::Exists(script));
+    const std::string planning = jxTestReadFile(TFile::TranslateResource(script, true).get_utf8());
+    ASSERT_NE(planning, "<missing>");
     size_t right = 0;
     for (size_t at = planning.find("isValid = true"); at != std::string::npos;
          at = planning.find("isValid = true", at + 1))
