@@ -267,7 +267,9 @@ level is along the story (DERIVED_CURVE) and what each venue adds
 (DERIVED_VENUES): scripts/game<v>.<l>.lua, its planning screen
 scripts/selection_scripts/selection<v>.<l>.lua and its texts (the couple's
 names, the clues, the planner's note, the level-end texts). They use the
-pictures above and draw none of their own.
+pictures above, and a third table's look of their own:
+    tables/table_green             120 x 120  28a050 disc  GREEN
+    tables/mark_green               32 x 32   50d078 disc  MG
 
 Besides the drawings' Pillow only the standard library is used, and the
 output is the same on every run.
@@ -2181,8 +2183,14 @@ DERIVED_LAYOUTS = [
     (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
     (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
 ]
+# Each table of a level has a look of its own, so the mark a guest's wish
+# shows names one table: the blue and the red of the designed levels, and
+# a green one for the third table (drawn here).
 DERIVED_TABLE_LOOKS = [("blue", "tables/table_blue", "tables/mark_blue"),
-                       ("red", "tables/table_red", "tables/mark_red")]
+                       ("red", "tables/table_red", "tables/mark_red"),
+                       ("green", "tables/table_green", "tables/mark_green")]
+DERIVED_TEXTURES = [("tables/table_green", 120, 120, 0x28A050, "disc", "GREEN"),
+                    ("tables/mark_green", 32, 32, 0x50D078, "disc", "MG")]
 # The couples' first names, brides and grooms, combined per level.
 DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna", "Iris", "Jule", "Kira", "Lena",
                   "Mira", "Nora", "Olga"]
@@ -2355,8 +2363,7 @@ def derived_level_text(venue, level):
     table_rows = "".join(
         '    { tableID = %d, numChairs = %d, x = %d, y = %d, tableImage = "%s",\n'
         '      markImage = "%s", color = "%s" },\n'
-        % (i + 1, chairs, x, y, DERIVED_TABLE_LOOKS[i % 2][1], DERIVED_TABLE_LOOKS[i % 2][2],
-           DERIVED_TABLE_LOOKS[i % 2][0])
+        % (i + 1, chairs, x, y, DERIVED_TABLE_LOOKS[i][1], DERIVED_TABLE_LOOKS[i][2], DERIVED_TABLE_LOOKS[i][0])
         for i, (x, y, chairs) in enumerate(tables))
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
                   guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"],
@@ -2414,7 +2421,10 @@ def derived_texts(venue, level):
 
 
 def write_derived_levels(root):
-    """The derived levels' files, their planning screens and their texts."""
+    """The derived levels' files, their planning screens, their texts and
+    the third table's pictures."""
+    for name, w, h, rgb, kind, label in DERIVED_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
     texts = []
     for venue, level in derived_levels():
         with open(os.path.join(root, "scripts/game%d.%d.lua" % (venue, level)), "w") as f:

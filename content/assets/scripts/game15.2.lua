@@ -66,8 +66,8 @@ gameObject = {
       markImage = "tables/mark_blue", color = "blue" },
     { tableID = 2, numChairs = 4, x = 560, y = 330, tableImage = "tables/table_red",
       markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
+    { tableID = 3, numChairs = 4, x = 430, y = 520, tableImage = "tables/table_green",
+      markImage = "tables/mark_green", color = "green" },
   },
   guestList = {
     Guest { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
