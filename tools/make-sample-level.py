@@ -2126,7 +2126,7 @@ def write_effects(root):
 # (scripts/selection_scripts/selection<v>.<l>.lua) and its texts: the
 # couple's names, the clues, the planner's note and the level-end texts.
 # They are built as the designed levels are: guest tables of four chairs (a
-# small one of two in the first layout), guests of the four types with
+# third of two for nine or ten guests), guests of the four types with
 # seating wishes (next to a type they like, not next to one they dislike, at
 # a table of their own), the food counter's three courses, a gift for the
 # couple, the wine table and mood boosts; the later venues add the guests'
