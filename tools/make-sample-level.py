@@ -226,9 +226,10 @@ caption texts (one with accented letters):
     comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
     comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
 The wedding's preparation (write_wedding_preparation): the planning screen
-of every sample level, scripts/selection_scripts/selection1.1.lua to 1.5.lua
-(an appetizer row, a cake row and a flowers row; which entry is right
-differs per level), its button pictures (80 x 80, a colour each), the
+every level shares, scripts/selection_scripts/planning.lua (an appetizer
+row, a cake row and a flowers row), and the planning scripts of levels 1.1
+to 1.5, scripts/selection_scripts/selection1.1.lua to 1.5.lua, which name
+the right entry of each row (it differs per level) and run it, its button pictures (80 x 80, a colour each), the
 heroine of the invitation and the planning with her frown and blink, the
 scoring hearts, the invitation's card and bullet, the couples 1 to 10 (the
 head table's four states of one 48 x 112 frame, brides and grooms each of a
@@ -1343,9 +1344,10 @@ def write_comics(root):
 # The wedding's preparation: the invitation's card and photo (a bride and a
 # groom of each number 1 to 10, each of a colour of its own, as the head
 # table's four states of one frame; the photo shows state 1), the planning
-# screen of every sample level (scripts/selection_scripts/selection1.N.lua:
-# an appetizer row, a cake row and a flowers row, each picture of a colour
-# of its own), the heroine who slides in over both with her frown and blink,
+# screen every level shares (scripts/selection_scripts/planning.lua: an
+# appetizer row, a cake row and a flowers row, each picture of a colour of
+# its own) and the planning scripts of levels 1.1 to 1.5 that run it
+# (scripts/selection_scripts/selection1.N.lua), the heroine who slides in over both with her frown and blink,
 # the hearts the scoring shows, the six planning sounds and the texts.
 # The hearts' colours are found nowhere else, so a test reads them off a
 # frame.
@@ -1398,10 +1400,12 @@ PLANNING_ROWS = [
 ]
 # The right entry of each row per sample level 1.1 to 1.5.
 PLANNING_RIGHT = {1: (0, 0, 0), 2: (1, 2, 1), 3: (2, 1, 2), 4: (0, 0, 0), 5: (1, 1, 1)}
-PLANNING_SCREEN = r"""-- The planning screen of level %(key)s, written by tools/make-sample-level.py:
--- three rows of three pictures (an appetizer, a cake and flowers), one
--- picked per row by a tap; OK places the order, the rows are scored with
--- hearts, the heroine gives her verdict and Continue starts the level.
+PLANNING_SCREEN = r"""-- The planning screen of every level, written by tools/make-sample-level.py
+-- and run by each level's own planning script, which names the right
+-- picture of each row first (gPlanningRight, 0 to 2 a row): three rows of
+-- three pictures (an appetizer, a cake and flowers), one picked per row by
+-- a tap; OK places the order, the rows are scored with hearts, the heroine
+-- gives her verdict and Continue starts the level.
 -- The screen is put in place of the invitation (SwapToModal), on a modal of
 -- no size: the backdrop gives it the screen's size. Positions are device
 -- pixels of the 1136 x 640 screen the sample content is laid out for.
@@ -1409,8 +1413,19 @@ PLANNING_SCREEN = r"""-- The planning screen of level %(key)s, written by tools/
 local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
 if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
-g_preWeddingSelection = {
-%(picks)s}
+-- Each row's type and its pictures: the button's, the game's, the icon,
+-- the serving, the tipped cake, and the caption.
+local kRows = {
+%(rows)s}
+g_preWeddingSelection = {}
+for r, row in ipairs(kRows) do
+  for e, pick in ipairs(row.entries) do
+    table.insert(g_preWeddingSelection, {
+      flavorText = pick[6], isValid = gPlanningRight ~= nil and gPlanningRight[r] == e - 1,
+      entry = { buttonImage = pick[1], type = row.type, gameImage = pick[2], thoughtBubbleImage = pick[3],
+                servingImage = pick[4], tippedImage = pick[5] } })
+  end
+end
 
 local children = {
   name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
@@ -1492,21 +1507,31 @@ def planning_groom_colour(n):
     return 0x2000F0 | (n * 20) << 8
 
 
-def write_planning_screen(root, key, right):
-    """The planning screen of level `key` ("venue.level"), whose right entry
-    of row r is right[r]."""
-    picks = []
-    for r, (kind, entries) in enumerate(PLANNING_ROWS):
-        for e, (button, game, icon, serving, tipped, caption) in enumerate(entries):
-            picks.append(
-                '  { flavorText = "%s", isValid = %s,\n'
-                '    entry = { buttonImage = "%s", type = %d, gameImage = "%s", thoughtBubbleImage = "%s",\n'
-                '              servingImage = "%s", tippedImage = "%s" } },\n'
-                % (caption, "true" if right[r] == e else "false", button, kind, game, icon, serving, tipped))
-    path = os.path.join(root, "scripts/selection_scripts/selection%s.lua" % key)
+PLANNING_LEVEL = """-- The planning screen of level %(key)s, written by tools/make-sample-level.py:
+-- the screen every level shares, with this wedding's right picture a row.
+gPlanningRight = { %(right)s }
+dofile("scripts/selection_scripts/planning.lua")
+"""
+
+
+def write_planning_shared(root):
+    """The planning screen every level's planning script runs."""
+    rows = "".join(
+        "  { type = %d, entries = {\n%s  } },\n"
+        % (kind, "".join('    { "%s", "%s", "%s", "%s", "%s", "%s" },\n' % entry for entry in entries))
+        for kind, entries in PLANNING_ROWS)
+    path = os.path.join(root, "scripts/selection_scripts/planning.lua")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
-        f.write(PLANNING_SCREEN % {"key": key, "picks": "".join(picks)})
+        f.write(PLANNING_SCREEN % {"rows": rows})
+
+
+def write_planning_screen(root, key, right):
+    """The planning script of level `key` ("venue.level"), whose right entry
+    of row r is right[r]."""
+    path = os.path.join(root, "scripts/selection_scripts/selection%s.lua" % key)
+    with open(path, "w") as f:
+        f.write(PLANNING_LEVEL % {"key": key, "right": ", ".join(str(e) for e in right)})
 
 
 def write_wedding_preparation(root):
@@ -1527,6 +1552,7 @@ def write_wedding_preparation(root):
                                        rgb)
     for i, name in enumerate(PLANNING_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
+    write_planning_shared(root)
     for level, right in sorted(PLANNING_RIGHT.items()):
         write_planning_screen(root, "1.%d" % level, right)
     clues = [("clue_1.%d_%d" % (level, i), PLANNING_CLUE_TEXTS[i] if i < count else "")
@@ -2183,12 +2209,10 @@ DERIVED_LAYOUTS = [
     (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
     (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
 ]
-# Each table of a level has a look of its own, so the mark a guest's wish
-# shows names one table: the blue and the red of the designed levels, and
-# a green one for the third table (drawn here).
-DERIVED_TABLE_LOOKS = [("blue", "tables/table_blue", "tables/mark_blue"),
-                       ("red", "tables/table_red", "tables/mark_red"),
-                       ("green", "tables/table_green", "tables/mark_green")]
+# Each table of a level has a look of its own (scripts/derived_level.lua
+# names them), so the mark a guest's wish shows names one table: the blue
+# and the red of the designed levels, and a green one for the third table,
+# drawn here.
 DERIVED_TEXTURES = [("tables/table_green", 120, 120, 0x28A050, "disc", "GREEN"),
                     ("tables/mark_green", 32, 32, 0x50D078, "disc", "MG")]
 # The couples' first names, brides and grooms, combined per level.
@@ -2201,105 +2225,69 @@ DERIVED_CLUES = [["They adore cheese.", "Chicken is their treat.", "Cake before 
                  ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
                  ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
 
-DERIVED_LEVEL = r'''-- Level %(venue)d.%(level)d, written by tools/make-sample-level.py from its table
--- of the levels past the designed ones (DERIVED_CURVE, DERIVED_VENUES):
--- %(guests)d guests at %(tables)d tables, patience %(tolerance)d ms.
---
--- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
--- two-frame animation made by tools/make-sample-level.py.
-
-basicSetting = {
-  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
-  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
-}
-
-levelSetting = {
-  slowMusic = "audio/music/big_band_%(music)d.caf",
-  fastMusic = "audio/music/big_band_1.caf",
-  requestAppearTime = %(courseWait)d,
-  specialAppearTime = %(courseWait)d,
-  totalTime = 180000,
-  matchGameDelay = 9999000,
-  disasterDelay = 9999000,
-  disasterChance = 0,
-  cakeTipDelay = 9999000,
-  cakeTipChance = 0,
-  speakerChance = 0,
-  patienceBonusTime = %(patienceBonus)d,
-  patiencePenaltyTime = 3000,
-  musicRequestTime = %(requestTime)d,
-  drinkRequestTime = %(requestTime)d,
-  matchRequestTime = %(requestTime)d,
-  coffeeRequestTime = %(requestTime)d,
-  tissueRequestTime = %(requestTime)d,
-  rowdyRequestTime = %(requestTime)d,
-  lastRequest = 4,
-  highScore = %(highScore)d,
-  passScore = %(passScore)d,
-  maxCoupleHappiness = 500,
-  waitressMaxQueue = 6,
-  guestRequestTablePercent = 0,
-  blaster = %(blaster)d,
-  chair_image = "tables/chair",
-}
-
--- Every guest's patience, waits and requests; the guests step into the
--- line one after another.
-local arrival = 0
-local function Guest(t)
-  t.tolerance = %(tolerance)d
-  t.waitBeforeSit = 1000 + arrival
-  arrival = arrival + %(arrivalGap)d
-  t.waitBeforeGift = %(courseWait)d
-  t.waitBeforeAppetizer = %(courseWait)d
-  t.waitBeforeDinner = %(courseWait)d
-  t.waitBeforeCake = %(courseWait)d
-  t.percentRequestMusic = %(songs)d
-  t.percentRequestDrink = %(drinks)d
-  t.percentRequestResit = 0
-  t.percentRequestCoffee = 0
-  t.percentRequestTissue = 0
-  t.percentRequestRowdy = 0
-  return t
-end
-
-gameObject = {
-  availableTables = {
-%(tableRows)s  },
-  guestList = {
-%(guestRows)s  },
-}
-
--- A row of charImg is the guest's picture, then its animation states
--- (standing, impatient, eating, not seated, happy, idle, angry and the
--- special state): here every state is the type's one animation.
-local function CharRow(name)
-  local row = {}
-  for i = 1, 9 do row[i] = name end
-  return row
-end
-charImg = {
-  CharRow("characters/guests/type0"),
-  CharRow("characters/guests/type1"),
-  CharRow("characters/guests/type2"),
-  CharRow("characters/guests/type3"),
-}
-charImgFrameNum = { 2, 2, 2, 2 }
-charImgClickArea = {
-  { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 },
-}
-guestHighlightImages = {
-  "characters/guests/type0_highlight", "characters/guests/type1_highlight",
-  "characters/guests/type2_highlight", "characters/guests/type3_highlight",
-}
-headIcon = { "ui/headicon_0", "ui/headicon_1", "ui/headicon_2", "ui/headicon_3" }
-
-numMoodBoosts = %(boosts)d
-useWineTable = %(wine)d
-useRequestResit = 0
-guestRequestTablePercent = { 0, 0, 0, 0, 0 }
+DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(guests)d guests at %(tables)d tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, courseWait = %(courseWait)d,
+  requestTime = %(requestTime)d, drinks = %(drinks)d, songs = %(songs)d, boosts = %(boosts)d, wine = %(wine)d, blaster = %(blaster)d, music = %(music)d,
+  tables = { %(tableRows)s }, guests = { %(guestRows)s } }
+dofile("scripts/derived_level.lua")
 '''
-GUEST_TYPE_NAMES = ["red", "green", "blue", "yellow"]
+# The level every later level's file runs: level 1.1's file under it (its
+# settings, its guest types and pictures), then what the later level's own
+# file says (gDerivedLevel): its goals, its guests' patience and waits, its
+# requests, its tables and its guests. A guest is { type, likes = a type,
+# dislikes = a type, table = the table it wants (from 1) }.
+DERIVED_BASE = r'''-- The later levels (1.6 to 15.10), written by tools/make-sample-level.py:
+-- each level's own file names what it has in gDerivedLevel and runs this,
+-- which lays level 1.1's file under it (its settings, its four guest types
+-- and their pictures) and sets the rest from gDerivedLevel: the goals, the
+-- guests' patience, waits and requests, the tables and the guests with
+-- their seating wishes. The guests step into the line one after another.
+local d = gDerivedLevel
+dofile("scripts/game1.1.lua")
+
+local s = levelSetting
+s.slowMusic = "audio/music/big_band_" .. d.music .. ".caf"
+s.fastMusic = "audio/music/big_band_1.caf"
+s.passScore, s.highScore = d.goal, d.expert
+s.requestAppearTime, s.specialAppearTime = d.courseWait, d.courseWait
+s.patienceBonusTime = d.bonus
+for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime",
+                       "tissueRequestTime", "rowdyRequestTime" }) do
+  s[key] = d.requestTime
+end
+s.blaster = d.blaster
+s.guestRequestTablePercent = 0
+s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
+
+local kLooks = { "blue", "red", "green" }
+local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
+local tables = {}
+for i, t in ipairs(d.tables) do
+  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = "tables/table_" .. kLooks[i],
+                markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
+end
+local guests = {}
+for i, g in ipairs(d.guests) do
+  local guest = {
+    type = g[1], comment = "plain", tolerance = d.tolerance, waitBeforeSit = 1000 + (i - 1) * d.arrivalGap,
+    waitBeforeGift = d.courseWait, waitBeforeAppetizer = d.courseWait, waitBeforeDinner = d.courseWait,
+    waitBeforeCake = d.courseWait, percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
+    percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+  }
+  if g.likes then
+    guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
+  elseif g.dislikes then
+    guest.dislikes, guest.comment = { g.dislikes }, "dislikes the " .. kTypeNames[g.dislikes] .. " guests"
+  elseif g.table then
+    guest.matchType, guest.comment = 99 + g.table, "wants the " .. kLooks[g.table] .. " table"
+  end
+  guests[i] = guest
+end
+gameObject = { availableTables = tables, guestList = guests }
+numMoodBoosts = d.boosts
+useWineTable = d.wine
+useRequestResit = 0
+'''
 
 
 def derived_levels():
@@ -2333,21 +2321,16 @@ def derived_guests(venue, level, count, wishers, chairs):
         if (i * 7 + n) % 10 < wishers:
             w = (i + n) % 3
             if w == 0:
-                liked = (kind + 1) % 4
-                wish = ('comment = "likes the %s guests", likes = { %d }' % (GUEST_TYPE_NAMES[liked], liked))
+                wish = ", likes = %d" % ((kind + 1) % 4)
             elif w == 1:
-                disliked = (kind + 2) % 4
-                wish = ('comment = "dislikes the %s guests", dislikes = { %d }' %
-                        (GUEST_TYPE_NAMES[disliked], disliked))
+                wish = ", dislikes = %d" % ((kind + 2) % 4)
             else:
                 table = max(range(len(chairs)), key=lambda k: (chairs[k] // 2 - wished[k], -k))
                 if wished[table] < chairs[table] // 2:
                     wished[table] += 1
-                    wish = 'comment = "wants table %d", matchType = %d' % (table + 1, 100 + table)
-        if not wish:
-            wish = 'comment = "plain"'
-        rows.append("    Guest { type = %d, %s },\n" % (kind, wish))
-    return "".join(rows)
+                    wish = ", table = %d" % (table + 1)
+        rows.append("{ %d%s }" % (kind, wish))
+    return ", ".join(rows)
 
 
 def derived_layout(guests):
@@ -2360,11 +2343,7 @@ def derived_layout(guests):
 def derived_level_text(venue, level):
     values = derived_level_values(venue, level)
     tables = derived_layout(values["guests"])
-    table_rows = "".join(
-        '    { tableID = %d, numChairs = %d, x = %d, y = %d, tableImage = "%s",\n'
-        '      markImage = "%s", color = "%s" },\n'
-        % (i + 1, chairs, x, y, DERIVED_TABLE_LOOKS[i][1], DERIVED_TABLE_LOOKS[i][2], DERIVED_TABLE_LOOKS[i][0])
-        for i, (x, y, chairs) in enumerate(tables))
+    table_rows = ", ".join("{ %d, %d, %d }" % t for t in tables)
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
                   guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"],
                                            [chairs for _, _, chairs in tables]),
@@ -2425,6 +2404,8 @@ def write_derived_levels(root):
     the third table's pictures."""
     for name, w, h, rgb, kind, label in DERIVED_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    with open(os.path.join(root, "scripts/derived_level.lua"), "w") as f:
+        f.write(DERIVED_BASE)
     texts = []
     for venue, level in derived_levels():
         with open(os.path.join(root, "scripts/game%d.%d.lua" % (venue, level)), "w") as f:

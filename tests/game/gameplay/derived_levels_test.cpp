@@ -1,11 +1,13 @@
 // The levels past the designed ones (1.6 to 1.10 and every level of
 // venues 2 to 15, written by tools/make-sample-level.py from one table):
 // each level file loads without a log line, seats every guest it brings,
-// gives each seating wish something to be met by, has its planning screen
-// with one right pick a row and the texts its screens read; the levels get
-// harder along the story; and a table of them across the venues is won by
-// the scripted player, which seats guests by their wishes, serves from the
-// food counter and takes gifts and requests where they go.
+// gives each seating wish something to be met by, names the right picture
+// of each row of its planning and has the texts its screens read; the
+// levels get harder along the story; the upgrade after a venue's second
+// level offers something in every venue; and a table of the levels across
+// the venues is won by the scripted player, which seats guests by their
+// wishes, serves from the food counter and takes gifts and requests where
+// they go.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,16 +81,19 @@ TEST_F(DerivedLevels, EachLoadsSeatsItsGuestsAndHasItsPlanningAndTexts) {
         EXPECT_LT(g.mMatchType - 100, static_cast<int32_t>(tables.size()));
       }
     }
-    // The planning: one right pick in each row.
-    const str script = str(("scripts/selection_scripts/selection" + key + ".lua").c_str());
-    ASSERT_TRUE(TFile::Exists(script));
-    const std::string planning = jxTestReadFile(TFile::TranslateResource(script, true).get_utf8());
-    ASSERT_NE(planning, "<missing>");
-    size_t right = 0;
-    for (size_t at = planning.find("isValid = true"); at != std::string::npos;
-         at = planning.find("isValid = true", at + 1))
-      ++right;
-    EXPECT_EQ(right, 3u);
+    // The planning script names the right picture of each row; the shared
+    // screen it runs is left out here (the walk through the venues opens it).
+    const std::string planning = "scripts/selection_scripts/selection" + key + ".lua";
+    ASSERT_TRUE(TFile::Exists(str(planning.c_str())));
+    ASSERT_TRUE(RunLua("gPlanningRight = nil local run = dofile "
+                       "dofile = function(file) if file ~= 'scripts/selection_scripts/planning.lua' then "
+                       "return run(file) end end "
+                       "run('" + planning + "') dofile = run"));
+    EXPECT_EQ(Eval("#gPlanningRight"), "3");
+    for (int row = 1; row <= 3; ++row) {
+      const std::string right = Eval("gPlanningRight[" + std::to_string(row) + "]");
+      EXPECT_TRUE(right == "0" || right == "1" || right == "2") << "row " << row << ": " << right;
+    }
     // The texts of the invitation, the level and the level end.
     for (const std::string& id : {"coupleName_" + key, "clue_" + key + "_0", "noteText" + key, "winText" + key,
                                   "loseText" + key}) {
