@@ -18,6 +18,8 @@ for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime
   s[key] = d.requestTime
 end
 s.blaster = d.blaster
+-- Every course, and the penalty's pace, whatever level 1.1 asks of its own.
+s.lastRequest, s.patiencePenaltyTime = 4, 3000
 s.guestRequestTablePercent = 0
 s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
 
