@@ -229,9 +229,10 @@ caption texts (one with accented letters):
     comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
     comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
 The wedding's preparation (write_wedding_preparation): the planning screen
-of every sample level, scripts/selection_scripts/selection1.1.lua to 1.5.lua
-(an appetizer row, a cake row and a flowers row; which entry is right
-differs per level), its button pictures (80 x 80, a colour each), the
+every level shares, scripts/selection_scripts/planning.lua (an appetizer
+row, a cake row and a flowers row), and the planning scripts of levels 1.1
+to 1.5, scripts/selection_scripts/selection1.1.lua to 1.5.lua, which name
+the right entry of each row (it differs per level) and run it, its button pictures (80 x 80, a colour each), the
 heroine of the invitation and the planning with her frown and blink, the
 scoring hearts, the invitation's card and bullet, the couples 1 to 10 (the
 head table's four states of one 48 x 112 frame, brides and grooms each of a
@@ -263,6 +264,16 @@ corner, a firework's spot) in design units of the sample's layout:
     fx/fx_end_of_game.lua           a flash, sparks and hearts
     fx/fx_end_of_game_fullscreen.lua        confetti and hearts over the whole screen, fireworks and a cheer
     fx/ps_*.lua                     their particle systems
+
+The levels past the designed ones (write_derived_levels): venue 1's levels
+6 to 10 and every level of venues 2 to 15, each from one table of how hard a
+level is along the story (DERIVED_CURVE) and what each venue adds
+(DERIVED_VENUES): scripts/game<v>.<l>.lua, its planning screen
+scripts/selection_scripts/selection<v>.<l>.lua and its texts (the couple's
+names, the clues, the planner's note, the level-end texts). They use the
+pictures above, and a third table's look of their own:
+    tables/table_green             120 x 120  28a050 disc  GREEN
+    tables/mark_green               32 x 32   50d078 disc  MG
 
 Besides the drawings' Pillow only the standard library is used, and the
 output is the same on every run.
@@ -948,6 +959,27 @@ def add_strings(root, texts):
             f.write(text)
 
 
+def set_strings(root, texts):
+    """Adds the (key, text) rows to the string table, or gives a row that is
+    already there the text: rows the generator owns follow its tables."""
+    strings = os.path.join(root, "strings.xml")
+    with open(strings, encoding="utf-8") as f:
+        text = f.read()
+    changed = text
+    for key, value in texts:
+        cell = '<Cell><Data ss:Type="String">%s</Data></Cell>\n    <Cell><Data ss:Type="String">' % key
+        at = changed.find(cell)
+        if at < 0:
+            continue
+        start = at + len(cell)
+        end = changed.index("</Data>", start)
+        changed = changed[:start] + value + changed[end:]
+    if changed != text:
+        with open(strings, "w", encoding="utf-8") as f:
+            f.write(changed)
+    add_strings(root, texts)
+
+
 def write_scoring_texts(root):
     """The scoring texts added to the string table."""
     add_strings(root, SCORING_TEXTS)
@@ -1377,11 +1409,15 @@ def write_upgrades(root):
 COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 900) for n in list(range(4, 9)) + list(range(11, 16))]
 COMIC_BUTTONS = [("previous", "PRV", 0x6478A0), ("next", "NXT", 0x64A078), ("continue", "GO", 0xA07864)]
 # Where each comic leads when its "continue" button is tapped: the first
-# comic to the venue map, the second (after venue 1) to the next
-# invitation, the third (after venue 5) back to the map, the one-picture
-# comics before the first level of venues 6 to 15 to that level's
-# invitation.
-COMIC_NEXT = {1: "scripts/metamap.lua", 2: "scripts/invitation.lua", 3: "scripts/metamap.lua"}
+# comic to the venue map; the second (after venue 1) and the third (after
+# venue 5) back to the map, where the next venue's first wedding is chosen;
+# the one-picture comics before the first level of venues 6 to 15 to that
+# level's invitation. The second and the third are opened over the won
+# level's screen: they close themselves and the map takes the level's place,
+# as it does after the other venues' last levels, so no finished level stays
+# behind the map.
+COMIC_NEXT = {1: "scripts/metamap.lua", 2: "scripts/metamap.lua", 3: "scripts/metamap.lua"}
+COMIC_OVER_LEVEL = (2, 3)
 COMIC_TEXTS = [("comicCaption%d_%d" % (c, p), "Comic %d, picture %d" % (c, p + 1))
                for c, count, _ in COMICS for p in range(count)]
 # One caption with accented letters: they stay as they are when the window
@@ -1412,7 +1448,7 @@ MakeDialog {
   Button { name = "next", x = 1016, y = 560, graphics = { "comics/button_next" },
            command = function() ScrollRight() end },
   Button { name = "continue", x = 518, y = 560, graphics = { "comics/button_continue" },
-           command = function() SwapToModal("%(next)s") end },
+           command = function()%(close)s SwapToModal("%(next)s") end },
 }
 """
 
@@ -1429,16 +1465,18 @@ def write_comics(root):
             for p in range(count))
         with open(os.path.join(root, "scripts/comicflow%d.lua" % comic), "w") as f:
             f.write(COMIC_SCRIPT % {"comic": comic, "captions": captions,
-                                    "next": COMIC_NEXT.get(comic, "scripts/invitation.lua")})
+                                    "next": COMIC_NEXT.get(comic, "scripts/invitation.lua"),
+                                    "close": ' PopModal("comicflow%d")' % comic if comic in COMIC_OVER_LEVEL else ""})
     for name, label, rgb in COMIC_BUTTONS:
         write_png(os.path.join(root, "comics/button_%s.png" % name), shape(100, 60, rgb, "box", label))
     add_strings(root, COMIC_TEXTS)
 # The wedding's preparation: the invitation's card and photo (a bride and a
 # groom of each number 1 to 10, each of a colour of its own, as the head
 # table's four states of one frame; the photo shows state 1), the planning
-# screen of every sample level (scripts/selection_scripts/selection1.N.lua:
-# an appetizer row, a cake row and a flowers row, each picture of a colour
-# of its own), the heroine who slides in over both with her frown and blink,
+# screen every level shares (scripts/selection_scripts/planning.lua: an
+# appetizer row, a cake row and a flowers row, each picture of a colour of
+# its own) and the planning scripts of levels 1.1 to 1.5 that run it
+# (scripts/selection_scripts/selection1.N.lua), the heroine who slides in over both with her frown and blink,
 # the hearts the scoring shows, the six planning sounds and the texts.
 # The hearts' colours are found nowhere else, so a test reads them off a
 # frame.
@@ -1491,10 +1529,12 @@ PLANNING_ROWS = [
 ]
 # The right entry of each row per sample level 1.1 to 1.5.
 PLANNING_RIGHT = {1: (0, 0, 0), 2: (1, 2, 1), 3: (2, 1, 2), 4: (0, 0, 0), 5: (1, 1, 1)}
-PLANNING_SCREEN = r"""-- The planning screen of level 1.%(level)d, written by tools/make-sample-level.py:
--- three rows of three pictures (an appetizer, a cake and flowers), one
--- picked per row by a tap; OK places the order, the rows are scored with
--- hearts, the heroine gives her verdict and Continue starts the level.
+PLANNING_SCREEN = r"""-- The planning screen of every level, written by tools/make-sample-level.py
+-- and run by each level's own planning script, which names the right
+-- picture of each row first (gPlanningRight, 0 to 2 a row): three rows of
+-- three pictures (an appetizer, a cake and flowers), one picked per row by
+-- a tap; OK places the order, the rows are scored with hearts, the heroine
+-- gives her verdict and Continue starts the level.
 -- The screen is put in place of the invitation (SwapToModal), on a modal of
 -- no size: the backdrop gives it the screen's size. Positions are device
 -- pixels of the 1136 x 640 screen the sample content is laid out for.
@@ -1502,8 +1542,19 @@ PLANNING_SCREEN = r"""-- The planning screen of level 1.%(level)d, written by to
 local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
 if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
-g_preWeddingSelection = {
-%(picks)s}
+-- Each row's type and its pictures: the button's, the game's, the icon,
+-- the serving, the tipped cake, and the caption.
+local kRows = {
+%(rows)s}
+g_preWeddingSelection = {}
+for r, row in ipairs(kRows) do
+  for e, pick in ipairs(row.entries) do
+    table.insert(g_preWeddingSelection, {
+      flavorText = pick[6], isValid = gPlanningRight ~= nil and gPlanningRight[r] == e - 1,
+      entry = { buttonImage = pick[1], type = row.type, gameImage = pick[2], thoughtBubbleImage = pick[3],
+                servingImage = pick[4], tippedImage = pick[5] } })
+  end
+end
 
 local children = {
   name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
@@ -1590,6 +1641,33 @@ def planning_groom_colour(n):
     return 0x2000F0 | (n * 20) << 8
 
 
+PLANNING_LEVEL = """-- The planning screen of level %(key)s, written by tools/make-sample-level.py:
+-- the screen every level shares, with this wedding's right picture a row.
+gPlanningRight = { %(right)s }
+dofile("scripts/selection_scripts/planning.lua")
+"""
+
+
+def write_planning_shared(root):
+    """The planning screen every level's planning script runs."""
+    rows = "".join(
+        "  { type = %d, entries = {\n%s  } },\n"
+        % (kind, "".join('    { "%s", "%s", "%s", "%s", "%s", "%s" },\n' % entry for entry in entries))
+        for kind, entries in PLANNING_ROWS)
+    path = os.path.join(root, "scripts/selection_scripts/planning.lua")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(PLANNING_SCREEN % {"rows": rows})
+
+
+def write_planning_screen(root, key, right):
+    """The planning script of level `key` ("venue.level"), whose right entry
+    of row r is right[r]."""
+    path = os.path.join(root, "scripts/selection_scripts/selection%s.lua" % key)
+    with open(path, "w") as f:
+        f.write(PLANNING_LEVEL % {"key": key, "right": ", ".join(str(e) for e in right)})
+
+
 def write_wedding_preparation(root):
     for name, w, h, rgb, kind, label in PLANNING_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
@@ -1608,19 +1686,9 @@ def write_wedding_preparation(root):
                                        rgb)
     for i, name in enumerate(PLANNING_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
+    write_planning_shared(root)
     for level, right in sorted(PLANNING_RIGHT.items()):
-        picks = []
-        for r, (kind, entries) in enumerate(PLANNING_ROWS):
-            for e, (button, game, icon, serving, tipped, caption) in enumerate(entries):
-                picks.append(
-                    '  { flavorText = "%s", isValid = %s,\n'
-                    '    entry = { buttonImage = "%s", type = %d, gameImage = "%s", thoughtBubbleImage = "%s",\n'
-                    '              servingImage = "%s", tippedImage = "%s" } },\n'
-                    % (caption, "true" if right[r] == e else "false", button, kind, game, icon, serving, tipped))
-        path = os.path.join(root, "scripts/selection_scripts/selection1.%d.lua" % level)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(PLANNING_SCREEN % {"level": level, "picks": "".join(picks)})
+        write_planning_screen(root, "1.%d" % level, right)
     clues = [("clue_1.%d_%d" % (level, i), PLANNING_CLUE_TEXTS[i] if i < count else "")
              for level, count in sorted(PLANNING_CLUES.items()) for i in range(3)]
     add_strings(root, PLANNING_TEXTS + clues)
@@ -2221,6 +2289,277 @@ def write_effects(root):
                                     "rate": 15})
 
 
+# The levels of every venue past the designed ones (1.1 to 1.5): venue 1's
+# levels 6 to 10 and the ten levels of venues 2 to 15, each written from the
+# table below into scripts/game<v>.<l>.lua with its planning screen
+# (scripts/selection_scripts/selection<v>.<l>.lua) and its texts: the
+# couple's names, the clues, the planner's note and the level-end texts.
+# They are built as the designed levels are: guest tables of four chairs (a
+# third of two for nine or ten guests), guests of the four types with
+# seating wishes (next to a type they like, not next to one they dislike, at
+# a table of their own), the food counter's three courses, a gift for the
+# couple, the wine table and mood boosts; the later venues add the guests'
+# requests one by one. Nothing happens by chance but those requests.
+#
+# How hard a level is comes from its place in the story: at 1.6 the values
+# of the first column (just above a gentle 1.5: long patience, a few guests
+# more), at 15.10 those of the second, and in between a straight line, so
+# every level is a little harder than the one before. Patience and waits in
+# milliseconds; the goals are points per guest.
+DERIVED_FIRST, DERIVED_LAST = (1, 6), (15, 10)
+DERIVED_CURVE = {
+    # quantity              at 1.6    at 15.10
+    "guests":               (7,       12),
+    "tolerance":            (150000,  120000),  # a guest's patience, all its wishes together
+    "patienceBonus":        (40000,   35000),   # patience a guest gets back with each wish met
+    "arrivalGap":           (6000,    3000),    # between two guests stepping into the line
+    "courseWait":           (4000,    3000),    # from one wish of a guest to its next
+    "requestTime":          (25000,   18000),   # how long a request waits before it is given up
+    "wishersPerTen":        (4,       8),       # guests in ten with a seating wish
+    "passPerGuest":         (65,      95),      # the goal
+    "expertPerGuest":       (100,     135),     # the expert goal
+}
+# What each venue's weddings have beyond the curve: the wine table, the
+# mood boosts, the confetti blaster, and each guest's chance (percent) of a
+# request for a drink (fetched from the wine table) and for a song (its
+# list taken to the disc jockey). The guests' problems for the planner
+# (a tissue, a coffee, a rowdy guest) are left out: they show a guest
+# type's special state, which the sample's four guest types do not have.
+#   venue: (wine table, mood boosts, blaster, drink %, song %)
+DERIVED_VENUES = {
+    1: (1, 1, 0, 0, 0),
+    2: (1, 1, 0, 10, 0),
+    3: (1, 1, 1, 10, 10),
+    4: (1, 2, 1, 12, 10),
+    5: (1, 2, 1, 12, 12),
+    6: (1, 2, 1, 14, 12),
+    7: (1, 2, 1, 14, 13),
+    8: (1, 2, 1, 15, 13),
+    9: (1, 2, 1, 16, 14),
+    10: (1, 2, 1, 16, 14),
+    11: (1, 3, 1, 17, 15),
+    12: (1, 3, 1, 18, 15),
+    13: (1, 3, 1, 18, 16),
+    14: (1, 3, 1, 19, 16),
+    15: (1, 3, 1, 20, 17),
+}
+# The guest tables, by how many guests come: (x, y, chairs) of each, in the
+# design units of the floor. The line of guests stands at the left, the
+# head table at the top, the food counter, the dish bin and the wine table
+# at the right; the tables stand between them.
+DERIVED_LAYOUTS = [
+    (8, [(300, 330, 4), (560, 330, 4)]),
+    (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
+    (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
+]
+# Each table of a level has a look of its own (scripts/derived_level.lua
+# names them), so the mark a guest's wish shows names one table: the blue
+# and the red of the designed levels, and a green one for the third table,
+# drawn here.
+DERIVED_TEXTURES = [("tables/table_green", 120, 120, 0x28A050, "disc", "GREEN"),
+                    ("tables/mark_green", 32, 32, 0x50D078, "disc", "MG")]
+# The couples' first names, brides and grooms, combined per level.
+DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna", "Iris", "Jule", "Kira", "Lena",
+                  "Mira", "Nora", "Olga"]
+DERIVED_GROOMS = ["Aron", "Bruno", "Carl", "Dirk", "Emil", "Felix", "Gus", "Hugo", "Ivo", "Jan", "Kurt"]
+# The planning's clue for the right entry of each row (appetizer, cake,
+# flowers), in the order of PLANNING_ROWS.
+DERIVED_CLUES = [["They adore cheese.", "Chicken is their treat.", "Cake before dinner, they say."],
+                 ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
+                 ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
+
+DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(guests)d guests at %(tables)d tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, courseWait = %(courseWait)d,
+  requestTime = %(requestTime)d, drinks = %(drinks)d, songs = %(songs)d, boosts = %(boosts)d, wine = %(wine)d, blaster = %(blaster)d, music = %(music)d,
+  tables = { %(tableRows)s }, guests = { %(guestRows)s } }
+dofile("scripts/derived_level.lua")
+'''
+# The level every later level's file runs: level 1.1's file under it (its
+# settings, its guest types and pictures), then what the later level's own
+# file says (gDerivedLevel): its goals, its guests' patience and waits, its
+# requests, its tables and its guests. A guest is { type, likes = a type,
+# dislikes = a type, table = the table it wants (from 1) }.
+DERIVED_BASE = r'''-- The later levels (1.6 to 15.10), written by tools/make-sample-level.py:
+-- each level's own file names what it has in gDerivedLevel and runs this,
+-- which lays level 1.1's file under it (its settings, its four guest types
+-- and their pictures) and sets the rest from gDerivedLevel: the goals, the
+-- guests' patience, waits and requests, the tables and the guests with
+-- their seating wishes. The guests step into the line one after another.
+local d = gDerivedLevel
+dofile("scripts/game1.1.lua")
+
+local s = levelSetting
+s.slowMusic = "audio/music/big_band_" .. d.music .. ".caf"
+s.fastMusic = "audio/music/big_band_1.caf"
+s.passScore, s.highScore = d.goal, d.expert
+s.requestAppearTime, s.specialAppearTime = d.courseWait, d.courseWait
+s.patienceBonusTime = d.bonus
+for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime",
+                       "tissueRequestTime", "rowdyRequestTime" }) do
+  s[key] = d.requestTime
+end
+s.blaster = d.blaster
+-- Every course, and the penalty's pace, whatever level 1.1 asks of its own.
+s.lastRequest, s.patiencePenaltyTime = 4, 3000
+s.guestRequestTablePercent = 0
+s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
+
+local kLooks = { "blue", "red", "green" }
+local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
+local tables = {}
+for i, t in ipairs(d.tables) do
+  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = "tables/table_" .. kLooks[i],
+                markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
+end
+local guests = {}
+for i, g in ipairs(d.guests) do
+  local guest = {
+    type = g[1], comment = "plain", tolerance = d.tolerance, waitBeforeSit = 1000 + (i - 1) * d.arrivalGap,
+    waitBeforeGift = d.courseWait, waitBeforeAppetizer = d.courseWait, waitBeforeDinner = d.courseWait,
+    waitBeforeCake = d.courseWait, percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
+    percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+  }
+  if g.likes then
+    guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
+  elseif g.dislikes then
+    guest.dislikes, guest.comment = { g.dislikes }, "dislikes the " .. kTypeNames[g.dislikes] .. " guests"
+  elseif g.table then
+    guest.matchType, guest.comment = 99 + g.table, "wants the " .. kLooks[g.table] .. " table"
+  end
+  guests[i] = guest
+end
+gameObject = { availableTables = tables, guestList = guests }
+numMoodBoosts = d.boosts
+useWineTable = d.wine
+useRequestResit = 0
+'''
+
+
+def derived_levels():
+    """(venue, level) of every level past the designed ones, in story order."""
+    return [(v, l) for v in range(1, 16) for l in range(1, 11) if (v, l) >= DERIVED_FIRST]
+
+
+def derived_level_values(venue, level):
+    """The curve's values at this level, rounded, and its venue's extras."""
+    first = (DERIVED_FIRST[0] - 1) * 10 + DERIVED_FIRST[1]
+    last = (DERIVED_LAST[0] - 1) * 10 + DERIVED_LAST[1]
+    t = ((venue - 1) * 10 + level - first) / float(last - first)
+    values = {k: int(math.floor(a + (b - a) * t + 0.5)) for k, (a, b) in DERIVED_CURVE.items()}
+    wine, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
+    values.update(wine=wine, boosts=boosts, blaster=blaster, drinks=drinks, songs=songs)
+    return values
+
+
+def derived_guests(venue, level, count, wishers, chairs):
+    """The guest list: types in turn, and `wishers` in ten with a seating
+    wish, which cycles through liking the next type, disliking the one after
+    and wanting a table of its own: the table with the most chairs left to
+    wish for, and never more wishes for a table than half its chairs, so
+    every wish can be met."""
+    n = (venue - 1) * 10 + level
+    wished = [0] * len(chairs)
+    rows = []
+    for i in range(count):
+        kind = (i + n) % 4
+        wish = ""
+        if (i * 7 + n) % 10 < wishers:
+            w = (i + n) % 3
+            if w == 0:
+                wish = ", likes = %d" % ((kind + 1) % 4)
+            elif w == 1:
+                wish = ", dislikes = %d" % ((kind + 2) % 4)
+            else:
+                table = max(range(len(chairs)), key=lambda k: (chairs[k] // 2 - wished[k], -k))
+                if wished[table] < chairs[table] // 2:
+                    wished[table] += 1
+                    wish = ", table = %d" % (table + 1)
+        rows.append("{ %d%s }" % (kind, wish))
+    return ", ".join(rows)
+
+
+def derived_layout(guests):
+    for seats, tables in DERIVED_LAYOUTS:
+        if guests <= seats:
+            return tables
+    return DERIVED_LAYOUTS[-1][1]
+
+
+def derived_level_text(venue, level):
+    values = derived_level_values(venue, level)
+    tables = derived_layout(values["guests"])
+    table_rows = ", ".join("{ %d, %d, %d }" % t for t in tables)
+    values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
+                  guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"],
+                                           [chairs for _, _, chairs in tables]),
+                  passScore=values["guests"] * values["passPerGuest"],
+                  highScore=values["guests"] * values["expertPerGuest"],
+                  music=2 if level % 2 else 1)
+    return DERIVED_LEVEL % values
+
+
+def derived_right_picks(venue, level):
+    """The right entry of each planning row: it moves from level to level."""
+    n = (venue - 1) * 10 + level
+    return (n % 3, (n // 3) % 3, (n + n // 9) % 3)
+
+
+def derived_clue_count(venue):
+    """Three clues in the story's venues, two in the next five, one in the
+    last five: later couples say less of what they want."""
+    return 3 if venue <= 5 else 2 if venue <= 10 else 1
+
+
+def derived_note(venue, level):
+    """The planner's note at the start of the level: what is new or how many
+    guests come."""
+    values = derived_level_values(venue, level)
+    if level == 1:
+        _, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
+        before = DERIVED_VENUES.get(venue - 1, DERIVED_VENUES[1])
+        if drinks and not before[3]:
+            return "Guests ask for drinks now: fetch them from the wine table."
+        if songs and not before[4]:
+            return "Guests ask for songs now: take their lists to the disc jockey."
+        if blaster and not before[2]:
+            return "The confetti blaster is here: tap its meter once it is full."
+        if boosts > before[1]:
+            return "One more mood boost for today's crowd."
+        return "A new venue: %d guests are on their way." % values["guests"]
+    return "%d guests today. Keep an eye on their patience!" % values["guests"]
+
+
+def derived_texts(venue, level):
+    n = (venue - 1) * 10 + level
+    right = derived_right_picks(venue, level)
+    count = derived_clue_count(venue)
+    bride = DERIVED_BRIDES[n % len(DERIVED_BRIDES)]
+    groom = DERIVED_GROOMS[(n * 7) % len(DERIVED_GROOMS)]
+    key = "%d.%d" % (venue, level)
+    texts = [("coupleName_" + key, "%s and %s" % (bride, groom))]
+    texts += [("clue_%s_%d" % (key, i), DERIVED_CLUES[i][right[i]] if i < count else "") for i in range(3)]
+    texts += [("noteText" + key, derived_note(venue, level)),
+              ("winText" + key, "Level %s is done: the couple is delighted!" % key),
+              ("loseText" + key, "Level %s did not reach its goal. Try again!" % key)]
+    return texts
+
+
+def write_derived_levels(root):
+    """The derived levels' files, their planning screens, their texts and
+    the third table's pictures."""
+    for name, w, h, rgb, kind, label in DERIVED_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    with open(os.path.join(root, "scripts/derived_level.lua"), "w") as f:
+        f.write(DERIVED_BASE)
+    texts = []
+    for venue, level in derived_levels():
+        with open(os.path.join(root, "scripts/game%d.%d.lua" % (venue, level)), "w") as f:
+            f.write(derived_level_text(venue, level))
+        write_planning_screen(root, "%d.%d" % (venue, level), derived_right_picks(venue, level))
+        texts += derived_texts(venue, level)
+    set_strings(root, texts)
+
+
 def main():
     from content_args import content_folder
     content = content_folder(__doc__)
@@ -2264,6 +2603,7 @@ def main():
     write_credits(root)
     write_hiscores(root)
     write_effects(root)
+    write_derived_levels(root)
 
 
 if __name__ == "__main__":

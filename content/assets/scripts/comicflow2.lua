@@ -25,5 +25,5 @@ MakeDialog {
   Button { name = "next", x = 1016, y = 560, graphics = { "comics/button_next" },
            command = function() ScrollRight() end },
   Button { name = "continue", x = 518, y = 560, graphics = { "comics/button_continue" },
-           command = function() SwapToModal("scripts/invitation.lua") end },
+           command = function() PopModal("comicflow2") SwapToModal("scripts/metamap.lua") end },
 }

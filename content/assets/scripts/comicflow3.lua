@@ -21,5 +21,5 @@ MakeDialog {
   Button { name = "next", x = 1016, y = 560, graphics = { "comics/button_next" },
            command = function() ScrollRight() end },
   Button { name = "continue", x = 518, y = 560, graphics = { "comics/button_continue" },
-           command = function() SwapToModal("scripts/metamap.lua") end },
+           command = function() PopModal("comicflow3") SwapToModal("scripts/metamap.lua") end },
 }

@@ -20,6 +20,16 @@ UpgradePriorityVenue2 = { 3, 7, 24, 4, 8, 25, 13 }
 UpgradePriorityVenue3 = { 11, 13, 5, 31, 32, 19 }
 UpgradePriorityVenue4 = { 7, 8, 11, 13, 24, 25 }
 UpgradePriorityVenue5 = { 19, 1, 2, 3, 4, 31, 32 }
+UpgradePriorityVenue6 = { 24, 1, 3, 25, 2, 4, 7, 8 }
+UpgradePriorityVenue7 = { 5, 31, 13, 32, 11, 24, 25 }
+UpgradePriorityVenue8 = { 7, 3, 11, 8, 4, 13, 31, 32 }
+UpgradePriorityVenue9 = { 1, 24, 5, 2, 25, 13, 11 }
+UpgradePriorityVenue10 = { 31, 7, 3, 32, 8, 4, 24, 25 }
+UpgradePriorityVenue11 = { 13, 11, 24, 1, 25, 2, 5 }
+UpgradePriorityVenue12 = { 3, 5, 31, 4, 32, 7, 8 }
+UpgradePriorityVenue13 = { 24, 7, 13, 25, 8, 1, 2 }
+UpgradePriorityVenue14 = { 11, 1, 31, 2, 32, 3, 4, 5 }
+UpgradePriorityVenue15 = { 5, 24, 3, 25, 4, 7, 8, 13 }
 
 local function Item(id, prereq, subtype)
   return { prereq = prereq, description = "upgradeDesc" .. id, metricssubtype = subtype,

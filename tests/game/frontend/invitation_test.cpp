@@ -28,11 +28,11 @@ using frontendtest::WeddingHarness;
 class Invitation : public WeddingHarness {
  protected:
   Invitation() {
-    // Level 1.6 has a script without goals and no texts; 1.7 a goal with a
-    // fraction.
+    // Levels of a venue past the story's fifteen, which have no texts: 16.6
+    // has a script without goals, 16.7 a goal with a fraction.
     mOverlayDir = jxTestMakeTempDir("jxinvitation");
-    jxTestWriteFile(mOverlayDir + "/scripts/game1.6.lua", "levelSetting = { totalTime = 1000 }\n");
-    jxTestWriteFile(mOverlayDir + "/scripts/game1.7.lua", "levelSetting = { passScore = 123.9, highScore = -4.5 }\n");
+    jxTestWriteFile(mOverlayDir + "/scripts/game16.6.lua", "levelSetting = { totalTime = 1000 }\n");
+    jxTestWriteFile(mOverlayDir + "/scripts/game16.7.lua", "levelSetting = { passScore = 123.9, highScore = -4.5 }\n");
     mOptions.overlay = mOverlayDir;
   }
   ~Invitation() override { jxTestRemoveTree(mOverlayDir); }
@@ -90,7 +90,7 @@ TEST_F(Invitation, GoalsDefaultTo1000AndCluesTheStringTableLacksAreHidden) {
     SCOPED_TRACE(c.level);
     ASSERT_TRUE(RunLua("PopModal('invitation')"));
     Ticks(2);
-    ASSERT_NE(OpenInvitation(1, c.level), nullptr);
+    ASSERT_NE(OpenInvitation(16, c.level), nullptr);
     EXPECT_EQ(TextOf("goal_value"), c.goal);
     EXPECT_EQ(TextOf("expert_value"), c.expert);
     for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,8 @@
 // The upgrade dialog on the sample content through the level harness,
 // opened as a won level queues it ("scripts/upgradeswindow.lua" through
 // DisplayDialog): the offers it lays out from the priority lists and the
-// items (the sample's items, with a test's own priority list for venue 7),
+// items (the sample's items, with a test's own priority list for venue 17,
+// past the fifteen the sample lists),
 // the venue's record as the preferences hold it, what SaveUpgrade records
 // and where the story goes, the confirmation button, the highlights drawn
 // under the buttons (read back), the level's pause permission while the
@@ -124,8 +125,8 @@ TEST_F(UpgradeDialogTest, TheOffersFollowThePriorityListThePrerequisitesAndWhatI
   StartMenu();
   const struct {
     const char* name;
-    const char* priority;           // UpgradePriorityVenue7
-    std::vector<int32_t> record;    // levelUpgrade7
+    const char* priority;           // UpgradePriorityVenue17
+    std::vector<int32_t> record;    // levelUpgrade17
     int level;
     std::array<int32_t, 3> offers;
   } cases[] = {
@@ -145,9 +146,9 @@ TEST_F(UpgradeDialogTest, TheOffersFollowThePriorityListThePrerequisitesAndWhatI
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunLua(std::string("UpgradePriorityVenue7 = ") + c.priority);
-    SetRecord(7, c.record);
-    TUpgradeDialog* dialog = Open(7, c.level);
+    RunLua(std::string("UpgradePriorityVenue17 = ") + c.priority);
+    SetRecord(17, c.record);
+    TUpgradeDialog* dialog = Open(17, c.level);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->mChoices, c.offers);
     int offered = 0;
@@ -239,7 +240,6 @@ TEST_F(UpgradeDialogTest, TheVenuesRecordIsReadAsFarAsItGoesAndWrittenAsFortyByt
 
 TEST_F(UpgradeDialogTest, SavingRecordsThePickAndMovesTheStoryOn) {
   StartMenu();
-  RunLua("UpgradePriorityVenue6 = {1, 24, 31}");
   const struct {
     const char* name;
     int venue, level;
@@ -256,7 +256,7 @@ TEST_F(UpgradeDialogTest, SavingRecordsThePickAndMovesTheStoryOn) {
       {"the last level of venue 2: venue 3 and the map", 2, 9, 0, {}, 3, "dinner_1", 3, 0,
        "SwapToModal('scripts/metamap.lua');"},
       {"the last level of venue 5 stays", 5, 9, 0, {1}, 2, "appetizer_2", 5, 9, "SwapToModal('scripts/metamap.lua');"},
-      {"the last level of venue 6 stays", 6, 9, 2, {}, 31, "planner_1", 6, 9, "SwapToModal('scripts/metamap.lua');"},
+      {"the last level of venue 15 stays", 15, 9, 2, {}, 3, "dinner_1", 15, 9, "SwapToModal('scripts/metamap.lua');"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,9 +306,9 @@ TEST_F(UpgradeDialogTest, SavingRecordsThePickAndMovesTheStoryOn) {
 // is harmless, the last three each with one line.
 TEST_F(UpgradeDialogTest, CallsThatCannotPickDoNothingHarmful) {
   StartMenu();
-  RunLua("UpgradePriorityVenue7 = {1}");
-  SetRecord(7, {});
-  TUpgradeDialog* dialog = Open(7, 2);
+  RunLua("UpgradePriorityVenue17 = {1}");
+  SetRecord(17, {});
+  TUpgradeDialog* dialog = Open(17, 2);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(FindWindow("button2"), nullptr);
   // Out of range: ignored.
@@ -335,7 +335,7 @@ TEST_F(UpgradeDialogTest, CallsThatCannotPickDoNothingHarmful) {
   ASSERT_TRUE(TapWindow("chooseok"));
   ASSERT_TRUE(TickUntil([&] { return !*alive; }, 50));
   EXPECT_EQ(std::count(mStates.begin(), mStates.end(), "begin-status=Purchase"), 0);
-  EXPECT_EQ(LastWrite("levelUpgrade7"), nullptr);
+  EXPECT_EQ(LastWrite("levelUpgrade17"), nullptr);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 3);
   EXPECT_TRUE(RanText("SwapToModal('scripts/invitation.lua');"));
   EXPECT_EQ(UpgradeMetrics(), "1, -1, -1, -1");
@@ -349,6 +349,7 @@ TEST_F(UpgradeDialogTest, CallsThatCannotPickDoNothingHarmful) {
 
   // A level index past the record: nothing stored, the story moves on.
   ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 50)) << "the invitation";
+  // Venue 7 with the sample's own list.
   dialog = Open(7, 12);
   ASSERT_NE(dialog, nullptr);
   mPrefWrites.clear();

@@ -135,22 +135,20 @@ TEST_F(SampleScreens, TheUpgradeWindowAfterAStoryLevelLeadsToTheNextInvitation) 
   EXPECT_EQ(Eval("levelSetting.blaster"), "1") << "level 3's file ran";
 }
 
-// The comics lead on with their "continue" button: the second comic to the
-// invitation, the third comic to the venue map.
-TEST_F(SampleScreens, TheComicsLeadOn) {
-  const struct {
-    const char* screen;
-    const char* button;
-    const char* next;
-  } cases[] = {
-      {"scripts/comicflow2.lua", "continue", "plan"},
-      {"scripts/comicflow3.lua", "continue", "map"},
-  };
-  for (const auto& c : cases) {
-    Open(std::string("DoModal('") + c.screen + "')", c.button);
-    TapAndSettle(c.button);
-    EXPECT_NE(FindWindow(c.next), nullptr) << c.screen;
-    EXPECT_EQ(FindWindow(c.button), nullptr) << c.screen;
+// The comics after a venue's last level (the second after venue 1, the
+// third after venue 5) open over the won level's screen; their "continue"
+// button closes the comic and puts the venue map in the level's place, so
+// no finished level stays behind the map.
+TEST_F(SampleScreens, TheComicsAfterAVenueLeadToTheMapInTheLevelsPlace) {
+  for (const char* comic : {"scripts/comicflow2.lua", "scripts/comicflow3.lua"}) {
+    SCOPED_TRACE(comic);
+    Open("DoModal('scripts/maingamewindow.lua')", "GameWindow");
+    Open(std::string("DoModal('") + comic + "')", "continue");
+    TapAndSettle("continue");
+    EXPECT_EQ(TopModalName(), "metamap_window");
+    EXPECT_NE(FindWindow("map"), nullptr);
+    EXPECT_EQ(FindWindow("continue"), nullptr) << "the comic is closed";
+    EXPECT_EQ(FindWindow("GameWindow"), nullptr) << "the level's screen is gone";
   }
 }
 

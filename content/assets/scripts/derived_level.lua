@@ -1,0 +1,53 @@
+-- The later levels (1.6 to 15.10), written by tools/make-sample-level.py:
+-- each level's own file names what it has in gDerivedLevel and runs this,
+-- which lays level 1.1's file under it (its settings, its four guest types
+-- and their pictures) and sets the rest from gDerivedLevel: the goals, the
+-- guests' patience, waits and requests, the tables and the guests with
+-- their seating wishes. The guests step into the line one after another.
+local d = gDerivedLevel
+dofile("scripts/game1.1.lua")
+
+local s = levelSetting
+s.slowMusic = "audio/music/big_band_" .. d.music .. ".caf"
+s.fastMusic = "audio/music/big_band_1.caf"
+s.passScore, s.highScore = d.goal, d.expert
+s.requestAppearTime, s.specialAppearTime = d.courseWait, d.courseWait
+s.patienceBonusTime = d.bonus
+for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime",
+                       "tissueRequestTime", "rowdyRequestTime" }) do
+  s[key] = d.requestTime
+end
+s.blaster = d.blaster
+-- Every course, and the penalty's pace, whatever level 1.1 asks of its own.
+s.lastRequest, s.patiencePenaltyTime = 4, 3000
+s.guestRequestTablePercent = 0
+s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
+
+local kLooks = { "blue", "red", "green" }
+local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
+local tables = {}
+for i, t in ipairs(d.tables) do
+  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = "tables/table_" .. kLooks[i],
+                markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
+end
+local guests = {}
+for i, g in ipairs(d.guests) do
+  local guest = {
+    type = g[1], comment = "plain", tolerance = d.tolerance, waitBeforeSit = 1000 + (i - 1) * d.arrivalGap,
+    waitBeforeGift = d.courseWait, waitBeforeAppetizer = d.courseWait, waitBeforeDinner = d.courseWait,
+    waitBeforeCake = d.courseWait, percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
+    percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+  }
+  if g.likes then
+    guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
+  elseif g.dislikes then
+    guest.dislikes, guest.comment = { g.dislikes }, "dislikes the " .. kTypeNames[g.dislikes] .. " guests"
+  elseif g.table then
+    guest.matchType, guest.comment = 99 + g.table, "wants the " .. kLooks[g.table] .. " table"
+  end
+  guests[i] = guest
+end
+gameObject = { availableTables = tables, guestList = guests }
+numMoodBoosts = d.boosts
+useWineTable = d.wine
+useRequestResit = 0

@@ -1,0 +1,4 @@
+-- The planning screen of level 11.2, written by tools/make-sample-level.py:
+-- the screen every level shares, with this wedding's right picture a row.
+gPlanningRight = { 0, 1, 2 }
+dofile("scripts/selection_scripts/planning.lua")

@@ -1,0 +1,4 @@
+-- The planning screen of level 13.2, written by tools/make-sample-level.py:
+-- the screen every level shares, with this wedding's right picture a row.
+gPlanningRight = { 2, 1, 0 }
+dofile("scripts/selection_scripts/planning.lua")

@@ -1,0 +1,4 @@
+-- The planning screen of level 8.1, written by tools/make-sample-level.py:
+-- the screen every level shares, with this wedding's right picture a row.
+gPlanningRight = { 2, 2, 0 }
+dofile("scripts/selection_scripts/planning.lua")

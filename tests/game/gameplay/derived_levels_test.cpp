@@ -1,0 +1,206 @@
+// The levels past the designed ones (1.6 to 1.10 and every level of
+// venues 2 to 15, written by tools/make-sample-level.py from one table):
+// each level file loads without a log line, seats every guest it brings,
+// gives each seating wish something to be met by, names the right picture
+// of each row of its planning and has the texts its screens read; the
+// levels get harder along the story; the upgrade after a venue's second
+// level offers something in every venue; and a table of the levels across
+// the venues is won by the scripted player, which seats guests by their
+// wishes, serves from the food counter and takes gifts and requests where
+// they go.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/settings.h"
+#include "base/debug.h"
+#include "core/file/file.h"
+#include "game/support/harness_script_world.h"
+#include "gameplay/levelfilereader.h"
+#include "support/scratch.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::LevelHarness;
+using leveltest::RunScripted;
+using leveltest::SScriptedRunResult;
+using leveltest::SScriptOptions;
+
+// Every derived level, in story order: (venue, level from 1).
+std::vector<std::pair<int, int>> DerivedLevelList() {
+  std::vector<std::pair<int, int>> levels;
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int level = venue == 1 ? 6 : 1; level <= 10; ++level) levels.emplace_back(venue, level);
+  return levels;
+}
+
+std::string DerivedKey(int venue, int level) { return std::to_string(venue) + "." + std::to_string(level); }
+
+class DerivedLevels : public LevelHarness {
+ protected:
+  SLevelFile Load(int venue, int level) {
+    SLevelFile file;
+    const std::string name = "scripts/game" + DerivedKey(venue, level) + ".lua";
+    EXPECT_TRUE(TLevelFileReader(str(name.c_str()), venue).Load(*mScript, file)) << name;
+    return file;
+  }
+  // The text of a string-table entry; "#####" when there is none.
+  std::string Text(const std::string& id) { return Eval("GetString('" + id + "')"); }
+};
+
+TEST_F(DerivedLevels, EachLoadsSeatsItsGuestsAndHasItsPlanningAndTexts) {
+  for (const auto& [venue, level] : DerivedLevelList()) {
+    const std::string key = DerivedKey(venue, level);
+    SCOPED_TRACE(key);
+    TDbgCapture log;
+    const SLevelFile file = Load(venue, level);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    EXPECT_TRUE(file.mBasic.mPresent);
+    EXPECT_FALSE(file.mSetting.mArcade);
+    EXPECT_FALSE(file.mSetting.mTutorial);
+    EXPECT_LT(file.mSetting.mPassScore, file.mSetting.mHighScore);
+    const auto& tables = file.mObjects.mTables;
+    const auto& guests = file.mObjects.mGuests;
+    int seats = 0;
+    for (const auto& t : tables) seats += t.mNumChairs;
+    EXPECT_GE(seats, static_cast<int>(guests.size())) << "a chair for every guest";
+    std::multiset<int32_t> types;
+    for (const SLevelGuestEntry& g : guests) types.insert(g.mType);
+    for (const SLevelGuestEntry& g : guests) {
+      EXPECT_TRUE(g.mHasImages);
+      EXPECT_GT(g.mTolerance, 0);
+      // A liked type is another guest's; a wished table exists.
+      for (int32_t liked : g.mLikes)
+        EXPECT_GE(types.count(liked), liked == g.mType ? 2u : 1u) << "likes " << liked;
+      if (g.mMatchType >= 100) {
+        EXPECT_LT(g.mMatchType - 100, static_cast<int32_t>(tables.size()));
+      }
+    }
+    // The planning script names the right picture of each row; the shared
+    // screen it runs is left out here (the walk through the venues opens it).
+    const std::string planning = "scripts/selection_scripts/selection" + key + ".lua";
+    ASSERT_TRUE(TFile::Exists(str(planning.c_str())));
+    ASSERT_TRUE(RunLua("gPlanningRight = nil local run = dofile "
+                       "dofile = function(file) if file ~= 'scripts/selection_scripts/planning.lua' then "
+                       "return run(file) end end "
+                       "run('" + planning + "') dofile = run"));
+    EXPECT_EQ(Eval("#gPlanningRight"), "3");
+    for (int row = 1; row <= 3; ++row) {
+      const std::string right = Eval("gPlanningRight[" + std::to_string(row) + "]");
+      EXPECT_TRUE(right == "0" || right == "1" || right == "2") << "row " << row << ": " << right;
+    }
+    // The texts of the invitation, the level and the level end.
+    for (const std::string& id : {"coupleName_" + key, "clue_" + key + "_0", "noteText" + key, "winText" + key,
+                                  "loseText" + key}) {
+      EXPECT_NE(Text(id), "#####") << id;
+      EXPECT_NE(Text(id), "") << id;
+    }
+  }
+}
+
+// Along the story no level brings fewer guests, gives them more patience or
+// asks fewer points a guest than the one before, and the last is harder
+// than the first in each.
+TEST_F(DerivedLevels, GetHarderAlongTheStory) {
+  const std::vector<std::pair<int, int>> levels = DerivedLevelList();
+  const SLevelFile first = Load(levels.front().first, levels.front().second);
+  const SLevelFile last = Load(levels.back().first, levels.back().second);
+  size_t guests = 0;
+  int32_t tolerance = INT32_MAX;
+  double goalPerGuest = 0;
+  for (const auto& [venue, level] : levels) {
+    SCOPED_TRACE(DerivedKey(venue, level));
+    const SLevelFile file = Load(venue, level);
+    const auto& list = file.mObjects.mGuests;
+    ASSERT_FALSE(list.empty());
+    EXPECT_GE(list.size(), guests);
+    EXPECT_LE(list.front().mTolerance, tolerance);
+    const double perGuest = static_cast<double>(file.mSetting.mPassScore) / static_cast<double>(list.size());
+    EXPECT_GE(perGuest, goalPerGuest - 1e-9);
+    guests = list.size();
+    tolerance = list.front().mTolerance;
+    goalPerGuest = perGuest;
+  }
+  EXPECT_GT(last.mObjects.mGuests.size(), first.mObjects.mGuests.size());
+  EXPECT_LT(last.mObjects.mGuests.front().mTolerance, first.mObjects.mGuests.front().mTolerance);
+  EXPECT_GT(last.mSetting.mPassScore, first.mSetting.mPassScore);
+}
+
+// The free upgrade after a venue's second level offers something in every
+// venue, so the story goes on past it.
+TEST_F(DerivedLevels, TheUpgradeAfterTheSecondLevelOffersAnUpgradeInEveryVenue) {
+  ASSERT_TRUE(StartContent());
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+  for (int venue = 1; venue <= 15; ++venue) {
+    SCOPED_TRACE(venue);
+    TSettings::GetInstance()->SetCurrentVenue(venue);
+    TSettings::GetInstance()->SetCurrentLevel(1);
+    ASSERT_TRUE(RunLua("DisplayDialog{ [=====[scripts/upgradeswindow.lua]=====], body=[=====[]=====], "
+                       "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "UpgradeWindow"; }, 50)) << TopModalName();
+    Ticks(2);
+    EXPECT_TRUE(Shown("button1"));
+    ASSERT_TRUE(RunLua("PopModal('UpgradeWindow')"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+  }
+}
+
+// One run of a derived level: a fresh engine, the content's screen flow
+// started, the level opened as the front end opens it and played by the
+// script to its level-end window.
+class DerivedLevelRun : public leveltest::THarnessScriptWorld {
+ public:
+  ~DerivedLevelRun() override { Stop(); }
+  bool Start() {
+    mStarted = true;
+    SetUp();
+    if (HasFatalFailure()) return false;
+    if (!StartContent()) return false;
+    return TickUntil([this] { return LevelHarness::TopModalName() == "mainmenu"; }, 50);
+  }
+  void Stop() {
+    if (mStarted) TearDown();
+    mStarted = false;
+  }
+  SScriptedRunResult Play(int venue, int level) {
+    OpenLevel(venue, level - 1);
+    SScriptOptions options;
+    options.tapThroughOutro = false;
+    options.hashEvery = 0;
+    return RunScripted(*this, options);
+  }
+
+ private:
+  bool mStarted = false;
+};
+
+class DerivedLevelWon : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// The first and the last derived level, the first and the last of a
+// story venue, a shop venue's first, and levels spread over the rest.
+TEST_P(DerivedLevelWon, TheScriptedPlayerWinsIt) {
+  const auto [venue, level] = GetParam();
+  DerivedLevelRun run;
+  ASSERT_TRUE(run.Start());
+  const SScriptedRunResult result = run.Play(venue, level);
+  ASSERT_TRUE(result.finished) << result.failure;
+  EXPECT_EQ(result.lastMode, TGameLevel::GM_WON) << "score " << result.lastScore;
+  EXPECT_EQ(result.lastScreen, "outro");
+  EXPECT_GT(result.seatings, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossTheVenues, DerivedLevelWon,
+                         ::testing::Values(std::make_pair(1, 6), std::make_pair(1, 10), std::make_pair(2, 1),
+                                           std::make_pair(3, 4), std::make_pair(4, 7), std::make_pair(5, 10),
+                                           std::make_pair(6, 1), std::make_pair(8, 5), std::make_pair(10, 8),
+                                           std::make_pair(12, 3), std::make_pair(14, 6), std::make_pair(15, 10)),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return "Level" + std::to_string(info.param.first) + "_" + std::to_string(info.param.second);
+                         });
+
+}  // namespace
