@@ -13,6 +13,7 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/gameplaystate.h"
+#include "gameplay/movingparticle.h"
 #include "gameplay/gametouchhandler.h"
 #include "gameplay/seatingtouchhandler.h"
 #include "gameplay/unit.h"
