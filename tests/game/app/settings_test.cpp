@@ -242,8 +242,11 @@ TEST_F(Settings, AStoredCurrentPlayerBelowMinusOneIsNoCurrentPlayer) {
     Reload();
     EXPECT_EQ(mSettings->GetCurrentUser(), -1);
     EXPECT_EQ(Prefs().GetInt("curuser", 99, -1), -1);
+    // A value past the store's bound is first brought within it (its own
+    // line), and the line on the profile names what was taken.
+    const int taken = std::max(c.stored, -100000000);
     EXPECT_EQ(log.Count(str::getFormatted("\"curuser\" %d is not a profile (there are 1); there is no current player",
-                                          c.stored)
+                                          taken)
                             .get_utf8()),
               c.lines);
     EXPECT_EQ(log.Count("does not exist"), 0u) << "no write for the current player was refused";

@@ -420,7 +420,7 @@ TEST_F(ComicMissingLast, TheLimitIsTheLastLoadedPanels) {
 // Content with none of comic 2's pictures, and then without the buttons'
 // pictures either: each missing picture is named once, and the comic, which
 // has nothing to show, goes on at once as its "continue" button would (to
-// the invitation), though the player could see no button to tap.
+// the venue map), though the player could see no button to tap.
 class ComicWithoutPictures : public ComicTest {
  protected:
   explicit ComicWithoutPictures(bool buttonsToo = false) {
@@ -431,8 +431,8 @@ class ComicWithoutPictures : public ComicTest {
   }
   void ExpectItGoesOn() {
     OpenScreen("scripts/comicflow2.lua");
-    ASSERT_TRUE(TickUntil([this] { return FindWindow("plan") != nullptr; }, 50)) << TopModalName();
-    EXPECT_EQ(Comic(2), nullptr) << "the invitation took the comic's place";
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "metamap_window"; }, 50)) << TopModalName();
+    EXPECT_EQ(Comic(2), nullptr) << "the venue map took the comic's place";
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2: the picture comics/comic2/comic2_" + std::to_string(i) +
                             " is missing; the strip goes on without it"),
@@ -441,9 +441,9 @@ class ComicWithoutPictures : public ComicTest {
     EXPECT_EQ(LoggedCount("TComicWindow: ComicFlow2 shows none of its 6 pictures; it goes on as its \"continue\" "
                           "button would"),
               1u);
-    // Once: the invitation stays.
+    // Once: the map stays.
     Ticks(10);
-    EXPECT_NE(FindWindow("plan"), nullptr);
+    EXPECT_EQ(TopModalName(), "metamap_window");
   }
 };
 class ComicWithoutAnyPicture : public ComicWithoutPictures {

@@ -165,8 +165,8 @@ struct SPauseRoute {
   std::function<bool(PauseRouteRun&)> intoLevel;
   // The level in play at the end of the route: venue and level (from 0).
   int venue, level;
-  // The modals over the main menu while the level plays (the level's, and
-  // the finished level's under a comic that a win led to).
+  // The modals over the main menu while the level plays: the level's own,
+  // whatever led to it.
   size_t levelModals;
 };
 
@@ -204,10 +204,9 @@ const SPauseRoute kPauseRoutes[] = {
               PauseRouteFromInvitation(run, false);
      },
      1, 2, 1},
-    // The last wedding of venue 1 won leads through a comic to the next
-    // venue's first wedding. The level in play stands for the last one;
-    // once the comic shows, venue 1's first wedding stands for the next
-    // venue's, so that the route's screens are the sample's own.
+    // The last wedding of venue 1 won leads through a comic, which puts the
+    // venue map in the won level's place, to the next venue's first
+    // wedding. The level in play stands for the last one.
     {"the comic after a venue's last wedding",
      [](PauseRouteRun& run) {
        if (!PauseRouteThroughTheMap(run) || !run.EndLevel("instantwin")) return false;
@@ -215,11 +214,13 @@ const SPauseRoute kPauseRoutes[] = {
        settings->SetCurrentLevel(9);
        if (!run.TapShown("continue") || !run.AwaitTop("comicflow2")) return false;
        EXPECT_EQ(settings->GetCurrentVenue(), 2) << "the win moved on to the next venue";
-       settings->SetCurrentVenue(1);
-       settings->SetCurrentLevel(0);
-       return run.TapShown("continue") && PauseRouteFromInvitation(run, true);
+       if (!run.TapShown("continue") || !run.AwaitTop("metamap_window") || !run.TapTheMapAnchor() ||
+           !run.AwaitTop("LevelSelectionDialog") || !run.TapLevelCake(1))
+         return false;
+       // A wedding not played before is planned: it offers no skip.
+       return PauseRouteFromInvitation(run, false);
      },
-     1, 0, 2},
+     2, 0, 1},
 };
 
 class PauseMenuRoutes : public ::testing::Test {

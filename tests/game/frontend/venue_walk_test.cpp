@@ -41,11 +41,6 @@ std::vector<std::string> VenueWalkPictureFaults(const std::vector<PlaythroughRun
   return faults;
 }
 
-TPoint VenueWalkCentre(TSprite& sprite) {
-  const TRect r = sprite.GetRect(TDrawSpec(TVec2(0, 0), 1, 1, 0), -1);
-  return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
 // A play-through run with the steps a walk through the screens takes.
 class TVenueWalkRun : public PlaythroughRun {
  public:
@@ -84,18 +79,10 @@ class TVenueWalkRun : public PlaythroughRun {
     TapTheAnchor(map);
     ASSERT_TRUE(WaitForScreen("LevelSelectionDialog")) << TopModalName();
   }
-  // A tap on the cake at the map's anchor, a little below its point.
-  void TapTheAnchor(const TMetaMap* map) {
-    Tap(static_cast<int>(map->mAnchorX), static_cast<int>(map->mVenues[0].mInitY) + 20);
-  }
+  // A tap on the cake at the map's anchor, once the strip rests.
+  void TapTheAnchor(const TMetaMap*) { ASSERT_TRUE(TapTheMapAnchor()); }
   // A tap on the cake of `level` (from 1) in the level choice.
-  void ChooseLevel(int level) {
-    TChooseWedding* choice = TWindow::GetCast<TChooseWedding>(FindWindow("levels"));
-    ASSERT_NE(choice, nullptr);
-    ASSERT_TRUE(choice->mLevels[static_cast<size_t>(level - 1)].mEnabled) << "level " << level << " is open";
-    const TPoint cake = VenueWalkCentre(*choice->mLevels[static_cast<size_t>(level - 1)].mCake);
-    Tap(cake.x, cake.y);
-  }
+  void ChooseLevel(int level) { ASSERT_TRUE(TapLevelCake(level)) << "level " << level << " is open"; }
   // From the invitation through the planning (the first picture of each
   // row) and the level's introduction into the level in play.
   void FromTheInvitationIntoTheLevel() {

@@ -30,6 +30,8 @@
 #include "core/sprite/sprite.h"
 #include "core/touch/touchmanager.h"
 #include "core/window/text_window.h"
+#include "frontend/choosewedding.h"
+#include "frontend/metamap.h"
 #include "frontend/outrowindow.h"
 #include "game/support/harness_script_world.h"
 #include "host/scenario.h"
@@ -183,6 +185,27 @@ class PlaythroughRun : public THarnessScriptWorld {
     const bool held = TickUntil(done, maxTicks);
     Drain();
     return held;
+  }
+
+  // Once the venue map's strip rests, a tap on the cake at its anchor, a
+  // little below its point; whether the map came to rest.
+  bool TapTheMapAnchor() {
+    TMetaMap* map = TMetaMap::GetInstance();
+    if (!map || !WaitFor([map] { return map->mAutoState == 0 && !map->mRevealing && map->mVelocity == 0.0f; }, 300))
+      return false;
+    Tap(static_cast<int>(map->mAnchorX), static_cast<int>(map->mVenues[0].mInitY) + 20);
+    return true;
+  }
+  // A tap on the cake of `level` (from 1) where the level choice draws it;
+  // whether the choice shows that level open.
+  bool TapLevelCake(int level) {
+    TChooseWedding* choice = TWindow::GetCast<TChooseWedding>(FindWindow("levels"));
+    if (!choice || level < 1 || level > static_cast<int>(choice->mLevels.size())) return false;
+    const auto& slot = choice->mLevels[static_cast<size_t>(level - 1)];
+    if (!slot.mEnabled || !slot.mCake) return false;
+    const TRect r = slot.mCake->GetRect(TDrawSpec(TVec2(0, 0), 1, 1, 0), -1);
+    Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
   }
 
   // Profile values of the current profile, global ones with `global`.
