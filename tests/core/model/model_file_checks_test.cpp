@@ -104,8 +104,12 @@ TEST_F(ModelFileChecksTest, TheCapIsOneSettingForBothReaders) {
     TDbgCapture log;
     EXPECT_EQ(ModelChecksLoad(name), c.loads ? TAsset::kLoaded : TAsset::kLoadFailed);
     EXPECT_EQ(log.Count("modelmaxbytes"), c.line ? 1u : 0u);
-    if (c.line) EXPECT_EQ(log.Count(c.line), 1u);
-    if (!c.loads) EXPECT_EQ(log.Count(name + " has " + std::to_string(std::stoll(c.setting) + 1) + " bytes"), 1u);
+    if (c.line) {
+      EXPECT_EQ(log.Count(c.line), 1u);
+    }
+    if (!c.loads) {
+      EXPECT_EQ(log.Count(name + " has " + std::to_string(std::stoll(c.setting) + 1) + " bytes"), 1u);
+    }
   }
 }
 
@@ -183,8 +187,9 @@ TEST_F(ModelFileChecksTest, NonFiniteNumbersOfAModelFileAreCountedInOneLine) {
     TDbgCapture log;
     EXPECT_EQ(ModelChecksLoad(name), TAsset::kLoaded);
     EXPECT_EQ(log.Count(name + " holds "), c.count > 0 ? 1u : 0u);
-    if (c.count > 0)
+    if (c.count > 0) {
       EXPECT_EQ(log.Count(name + " holds " + std::to_string(c.count) + " numbers that are NaN or infinite"), 1u);
+    }
   }
   EXPECT_EQ(jxQ3dCountNonFinite(all), static_cast<uint64_t>(total));
 }
@@ -228,8 +233,9 @@ TEST_F(ModelFileChecksTest, NonFiniteNumbersOfADocumentAreCountedInOneLine) {
     TDbgCapture log;
     EXPECT_EQ(ModelChecksLoad(name), TAsset::kLoaded);
     EXPECT_EQ(log.Count(" holds "), c.count > 0 ? 1u : 0u);
-    if (c.count > 0)
+    if (c.count > 0) {
       EXPECT_EQ(log.Count(name + " holds " + std::to_string(c.count) + " numbers that are NaN or infinite"), 1u);
+    }
   }
 }
 

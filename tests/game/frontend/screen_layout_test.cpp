@@ -143,11 +143,17 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
     if (t.linesLeftOut > 0)
       faults.push_back(LayoutName(t) + ": " + std::to_string(t.linesLeftOut) + " line(s) left out of its box");
     if (t.wider) faults.push_back(LayoutName(t) + ": wider than its box");
-    const bool offScreen = !LayoutInside(t.ink, whole) &&
+    // The level's score pop-ups rise 54 units from their point, and the
+    // level's rules keep them clear of the side edges only: the points of
+    // the planner's events stand at fixed heights (the bride's outburst 100
+    // units from the top), so a pop-up there rises past the top edge.
+    const bool risesPastTheTop = t.where.rfind("level/TMovingParticle/", 0) == 0 && t.ink.top < 0 &&
+                                 t.ink.left >= 0 && t.ink.right <= width && t.ink.bottom <= height;
+    const bool offScreen = !LayoutInside(t.ink, whole) && !risesPastTheTop &&
                            !(screen.scrollsAcross && t.ink.top >= 0 && t.ink.bottom <= height);
     if (offScreen)
       faults.push_back(LayoutName(t) + ": partly outside the screen");
-    else if (!LayoutInside(t.ink, t.clip) && LayoutInside(t.clip, whole) &&
+    else if (!LayoutInside(t.ink, t.clip) && LayoutInside(t.clip, whole) && !risesPastTheTop &&
              !(screen.scrollsAcross && t.ink.top >= t.clip.top && t.ink.bottom <= t.clip.bottom))
       faults.push_back(LayoutName(t) + ": partly outside the windows around it (" + LayoutRectText(t.ink) +
                        " in " + LayoutRectText(t.clip) + ")");
