@@ -272,7 +272,7 @@ level is along the story (DERIVED_CURVE) and what each venue adds
 scripts/selection_scripts/selection<v>.<l>.lua and its texts (the couple's
 names, the clues, the planner's note, the level-end texts). They use the
 pictures above, and a third table's look of their own:
-    tables/table_green             120 x 120  28a050 disc  GREEN
+    tables/table_green             240 x 120  28a050 disc  GREEN (four seats; table_green_2 140 x 120, two)
     tables/mark_green               32 x 32   50d078 disc  MG
 
 Besides the drawings' Pillow only the standard library is used, and the
@@ -2348,15 +2348,18 @@ DERIVED_VENUES = {
 # head table at the top, the food counter, the dish bin and the wine table
 # at the right; the tables stand between them.
 DERIVED_LAYOUTS = [
-    (8, [(300, 330, 4), (560, 330, 4)]),
-    (10, [(300, 330, 4), (560, 330, 4), (430, 520, 2)]),
-    (12, [(300, 330, 4), (560, 330, 4), (430, 520, 4)]),
+    (8, [(280, 330, 4), (540, 330, 4)]),
+    (10, [(280, 330, 4), (540, 330, 4), (430, 520, 2)]),
+    (12, [(280, 330, 4), (540, 330, 4), (410, 520, 4)]),
 ]
 # Each table of a level has a look of its own (scripts/derived_level.lua
 # names them), so the mark a guest's wish shows names one table: the blue
 # and the red of the designed levels, and a green one for the third table,
 # drawn here.
-DERIVED_TEXTURES = [("tables/table_green", 120, 120, 0x28A050, "disc", "GREEN"),
+DERIVED_TEXTURES = [("tables/table_green", sample_pictures.table_width(4), sample_pictures.TABLE_HEIGHT, 0x28A050,
+                     "disc", "GREEN"),
+                    ("tables/table_green_2", sample_pictures.table_width(2), sample_pictures.TABLE_HEIGHT, 0x28A050,
+                     "disc", "GREEN"),
                     ("tables/mark_green", 32, 32, 0x50D078, "disc", "MG")]
 # The couples' first names, brides and grooms, combined per level.
 DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna", "Iris", "Jule", "Kira", "Lena",
@@ -2408,7 +2411,10 @@ local kLooks = { "blue", "red", "green" }
 local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
 local tables = {}
 for i, t in ipairs(d.tables) do
-  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = "tables/table_" .. kLooks[i],
+  -- A table's picture is as wide as its row of chairs: "table_<look>"
+  -- seats four, "table_<look>_<n>" seats n.
+  local picture = "tables/table_" .. kLooks[i] .. (t[3] == 4 and "" or ("_" .. t[3]))
+  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = picture,
                 markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
 end
 local guests = {}

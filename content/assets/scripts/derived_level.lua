@@ -27,7 +27,10 @@ local kLooks = { "blue", "red", "green" }
 local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
 local tables = {}
 for i, t in ipairs(d.tables) do
-  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = "tables/table_" .. kLooks[i],
+  -- A table's picture is as wide as its row of chairs: "table_<look>"
+  -- seats four, "table_<look>_<n>" seats n.
+  local picture = "tables/table_" .. kLooks[i] .. (t[3] == 4 and "" or ("_" .. t[3]))
+  tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = picture,
                 markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
 end
 local guests = {}

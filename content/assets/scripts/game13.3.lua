@@ -1,5 +1,5 @@
 -- Level 13.3 (tools/make-sample-level.py): 11 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 979, expert = 1408, tolerance = 125625, bonus = 35938, arrivalGap = 3563, courseWait = 3188,
   requestTime = 19313, drinks = 18, songs = 16, boosts = 3, wine = 1, blaster = 1, music = 2,
-  tables = { { 300, 330, 4 }, { 560, 330, 4 }, { 430, 520, 4 } }, guests = { { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 } } }
 dofile("scripts/derived_level.lua")

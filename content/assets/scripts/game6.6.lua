@@ -1,5 +1,5 @@
 -- Level 6.6 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 675, expert = 1008, tolerance = 139583, bonus = 38264, arrivalGap = 4958, courseWait = 3653,
   requestTime = 22569, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 300, 330, 4 }, { 560, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 } } }
 dofile("scripts/derived_level.lua")
