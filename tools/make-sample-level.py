@@ -1583,9 +1583,9 @@ for r = 0, 2 do
            font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
 end
 -- What to do, beside the rows: between the heroine's bubble above and the
--- buttons below, clear of her when she slides in.
-table.insert(children, Text { name = "heading", x = 785, y = 230, w = 330, h = 180, label = "planning_heading",
-                              font = { "__DEFAULT", 30, Color(140, 40, 80) } })
+-- buttons below, right of where she stands once she has slid in.
+table.insert(children, Text { name = "heading", x = 870, y = 220, w = 250, h = 200, label = "planning_heading",
+                              font = { "__DEFAULT", 26, Color(140, 40, 80) } })
 table.insert(children, Bitmap { name = "brisel_bubble", x = 790, y = 60, image = "ui/wedding_planning/bubble" })
 table.insert(children, Text { name = "brisel_speech", x = 800, y = 70, w = 280, h = 120, label = "",
                               font = { "__DEFAULT", 24, Color(60, 40, 60) } })
