@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Makes the pictures, animation descriptions and sounds the sample levels
-(assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
-object by its colour, and the tutorial level game1.4.lua itself with its
-pictures, its window sound and its texts (added to strings.xml when absent).
+"""Writes the sample content into <content folder>/assets: the pictures,
+animation descriptions and sounds of the levels and the screens (drawn so
+that tests find each object by its colour); the level files of 1.4 (the
+tutorial), 1.5 (the wedding crashers) and 1.6 to 15.10 (from one table of
+how hard a level is) beside the hand-written 1.1 to 1.3; every level's
+planning script; the scripts of the main menu, the comics and the effects;
+and the texts of all of them in strings.xml, each level's clues and notes
+written from the level's own picks and level file.
 
     tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
 
