@@ -1122,7 +1122,8 @@ VENUE_MAP_TEXTURES = [
 ]
 VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
 VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game."),
-               ("metamap_levels_caption", "Expert goals here"), ("metamap_venues_caption", "Venues open")]
+               ("metamap_levels_caption", "Expert goals here"), ("metamap_venues_caption", "Venues open"),
+               ("metamap_menu", "Menu")]
 # The titles are short: the map's banners hold a title of about 200 pixels
 # at the title's size, and the cakes stand 260 apart.
 VENUE_TITLES = [("NonshoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(1, 6)] + \
@@ -1622,7 +1623,7 @@ PLANNING_TEXTS = [
     ("planning_result_okay", "Not bad at all."),
     ("planning_result_bad", "Oh dear, that is not what they wanted."),
     ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
-    ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("planningBack", "Back"),
+    ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("invitationMenu", "Menu"), ("planningBack", "Back"),
     ("planning_heading", "Plan the wedding: pick one of each row, then OK."),
     ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
     ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
