@@ -683,7 +683,9 @@ dofile("scripts/tutorial1.4.lua")
 '''
 
 # The tutorial itself, run by the tutorial level's file after its floor and
-# guests.
+# guests. The first guest may only go to one chair (counted from 0) of one
+# table (its id), which the text that asks for the drag names.
+TUTORIAL_SEAT = {"chair": 0, "table": 1}
 TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-level.py and run by
 -- the level's file (scripts/game1.4.lua) after its floor and guests. The
 -- start action runs twice (when the level is made and when it loads), so it
@@ -691,6 +693,8 @@ TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
+-- The one chair the first guest may take, which "tutorialDrag" names.
+''' + "local SEAT_CHAIR, SEAT_TABLE = %(chair)d, %(table)d\n" % TUTORIAL_SEAT + r'''
 -- Where the tutorial's boxes stand. The welcome shows beside the planner's
 -- opening talk, which takes the bottom of the screen, so it stands at the
 -- top for its few seconds; the others stand at the bottom, where the talk
@@ -712,7 +716,7 @@ local function HoldEverything()
   PauseServerPickup()
   LockDroppingInChairs()
   DisableTouchDown()
-  RestrictSeatingToSpecificChairAndTableNumbers(0, 1)
+  RestrictSeatingToSpecificChairAndTableNumbers(SEAT_CHAIR, SEAT_TABLE)
 end
 
 local function ReleaseEverything()
@@ -867,7 +871,6 @@ TutorialSteps = {
 TUTORIAL_TEXTS = [
     ("tutorialWelcome", "Welcome to the wedding! Your guests are arriving."),
     ("tutorialPickGuest", "Tap a guest in the line to pick them up."),
-    ("tutorialDrag", "Drag the guest over the first chair of the blue table."),
     ("tutorialPlanner", "Well done! Now tap the planner."),
     ("tutorialServer", "Now tap the server: she brings what the guests ask for."),
     ("tutorialDone", "You are ready. Have a lovely wedding!"),
@@ -887,6 +890,9 @@ def write_tutorial_level(content):
     with open(os.path.join(root, "scripts/tutorial1.4.lua"), "w") as f:
         f.write(TUTORIAL_STEPS)
     add_strings(root, TUTORIAL_TEXTS)
+    # Level 1.1's first table, which the tutorial's level builds on, is blue.
+    set_strings(root, [("tutorialDrag", "Drag the guest over the %s chair of the blue table."
+                        % number_word(TUTORIAL_SEAT["chair"] + 1, ORDINAL_WORDS))])
 
 
 # The head table and its couple: the planning's default head table and its
