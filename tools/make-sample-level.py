@@ -1644,7 +1644,7 @@ PLANNING_CLUES = {1: 3, 2: 2, 3: 1, 4: 3, 5: 3}
 # in the order of PLANNING_ROWS: a level's clue of a row is the one of the
 # row's right entry for that level, in every level. Each names its entry by
 # a word of the entry's caption that no other entry of its row has.
-PLANNING_CLUE_TEXTS = [["They adore cheese.", "Chicken is their treat.", "Cake before dinner, they say."],
+PLANNING_CLUE_TEXTS = [["They adore cheese.", "Chicken is their treat.", "Cake bites before dinner, they say."],
                        ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
                        ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
 
