@@ -2,8 +2,10 @@
 // what the level holds: each clue of the invitation names the right pick of
 // its row of the planning script the level runs (and no other pick), and
 // every number a text of the level states (the couple's names, the clues,
-// the planner's note, the level-end texts and, for a level with a tutorial,
-// the texts its steps show) matches the level file as the game reads it:
+// the planner's note, the introduction, the level-end texts and, for a
+// level with a tutorial, the texts its steps show) matches the level file as
+// the game reads it (the goals the invitation and the status panel show are
+// the level file's own numbers, written by the game):
 // the guests and the tables it brings, the mood boosts it adds to the level
 // before, the chair its tutorial lets the first guest take, its own number.
 // A number this test cannot check is a failure, so that a text cannot state
@@ -312,10 +314,12 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
       }
       EXPECT_GT(clues, 0) << "a level without a clue";
 
-      // Every text of the level and the numbers it states.
+      // Every text of the level and the numbers it states: those named by
+      // the level's number, the introduction's and the tutorial's hint box
+      // every level shares, and its tutorial's.
       std::vector<std::pair<std::string, std::optional<int>>> texts;
       for (const std::string& id : {"coupleName_" + key, "noteText" + key, "winText" + key, "loseText" + key,
-                                    "winTextPemma" + key})
+                                    "winTextPemma" + key, std::string("levelIntroText"), std::string("tutorialIntro")})
         texts.emplace_back(id, std::nullopt);
       for (int r = 0; r < 3; ++r) texts.emplace_back("clue_" + key + "_" + std::to_string(r), std::nullopt);
       for (const auto& shown : TutorialTexts()) {
