@@ -4,12 +4,11 @@
 // every number a text of the level states (the couple's names, the clues,
 // the planner's note, the introduction, the level-end texts and, for a
 // level with a tutorial, the texts its steps show) matches the level file as
-// the game reads it (the goals the invitation and the status panel show are
-// the level file's own numbers, written by the game):
-// the guests and the tables it brings, the mood boosts it adds to the level
-// before, the chair its tutorial lets the first guest take, its own number.
-// A number this test cannot check is a failure, so that a text cannot state
-// one unchecked.
+// the game reads it: the guests and the tables it brings, the mood boosts
+// it adds to the level before, the chair its tutorial lets the first guest
+// take, its own number. A number this test cannot check is a failure, so
+// that a text cannot state one unchecked. (The goals the invitation and the
+// status panel show are no text: the game writes the level file's own.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
