@@ -1,8 +1,12 @@
 #!/usr/bin/python3
-"""Makes the pictures, animation descriptions and sounds the sample levels
-(assets/scripts/game1.1.lua to game1.3.lua) load, so tests can find each
-object by its colour, and the tutorial level game1.4.lua itself with its
-pictures, its window sound and its texts (added to strings.xml when absent).
+"""Writes the sample content into <content folder>/assets: the pictures,
+animation descriptions and sounds of the levels and the screens (drawn so
+that tests find each object by its colour); the level files of 1.4 (the
+tutorial), 1.5 (the wedding crashers) and 1.6 to 15.10 (from one table of
+how hard a level is) beside the hand-written 1.1 to 1.3; every level's
+planning script; the scripts of the main menu, the comics and the effects;
+and the texts of all of them in strings.xml, each level's clues and notes
+written from the level's own picks and level file.
 
     tools/make-sample-level.py [content folder]   (default: content/ beside tools/)
 
@@ -280,6 +284,7 @@ output is the same on every run.
 """
 import math
 import os
+import re
 import shutil
 import struct
 import sys
@@ -678,7 +683,9 @@ dofile("scripts/tutorial1.4.lua")
 '''
 
 # The tutorial itself, run by the tutorial level's file after its floor and
-# guests.
+# guests. The first guest may only go to one chair (counted from 0) of one
+# table (its id), which the text that asks for the drag names.
+TUTORIAL_SEAT = {"chair": 0, "table": 1}
 TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-level.py and run by
 -- the level's file (scripts/game1.4.lua) after its floor and guests. The
 -- start action runs twice (when the level is made and when it loads), so it
@@ -686,6 +693,8 @@ TUTORIAL_STEPS = r'''-- The tutorial of level 1.4, written by tools/make-sample-
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
+-- The one chair the first guest may take, which "tutorialDrag" names.
+''' + "local SEAT_CHAIR, SEAT_TABLE = %(chair)d, %(table)d\n" % TUTORIAL_SEAT + r'''
 -- Where the tutorial's boxes stand. The welcome shows beside the planner's
 -- opening talk, which takes the bottom of the screen, so it stands at the
 -- top for its few seconds; the others stand at the bottom, where the talk
@@ -707,7 +716,7 @@ local function HoldEverything()
   PauseServerPickup()
   LockDroppingInChairs()
   DisableTouchDown()
-  RestrictSeatingToSpecificChairAndTableNumbers(0, 1)
+  RestrictSeatingToSpecificChairAndTableNumbers(SEAT_CHAIR, SEAT_TABLE)
 end
 
 local function ReleaseEverything()
@@ -862,11 +871,9 @@ TutorialSteps = {
 TUTORIAL_TEXTS = [
     ("tutorialWelcome", "Welcome to the wedding! Your guests are arriving."),
     ("tutorialPickGuest", "Tap a guest in the line to pick them up."),
-    ("tutorialDrag", "Drag the guest over the first chair of the blue table."),
     ("tutorialPlanner", "Well done! Now tap the planner."),
     ("tutorialServer", "Now tap the server: she brings what the guests ask for."),
     ("tutorialDone", "You are ready. Have a lovely wedding!"),
-    ("noteText1.4", "Let me show you how a wedding runs."),
 ]
 
 
@@ -883,6 +890,9 @@ def write_tutorial_level(content):
     with open(os.path.join(root, "scripts/tutorial1.4.lua"), "w") as f:
         f.write(TUTORIAL_STEPS)
     add_strings(root, TUTORIAL_TEXTS)
+    # Level 1.1's first table, which the tutorial's level builds on, is blue.
+    set_strings(root, [("tutorialDrag", "Drag the guest over the %s chair of the blue table."
+                        % number_word(TUTORIAL_SEAT["chair"] + 1, ORDINAL_WORDS))])
 
 
 # The head table and its couple: the planning's default head table and its
@@ -1037,8 +1047,8 @@ end
 
 
 def write_crasher_level(content):
-    """The crashers' and the exit sign's pictures, the level that has them
-    and its note in the string table."""
+    """The crashers' and the exit sign's pictures and the level that has
+    them."""
     root = os.path.join(content, "assets")
     for t, rgb in sorted(CRASHER_COLOURS.items()):
         write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
@@ -1048,7 +1058,6 @@ def write_crasher_level(content):
         write_animation(root, name, 2, 96, 48, colours, "box", top=True)
     with open(os.path.join(root, "scripts/game1.5.lua"), "w") as f:
         f.write(CRASHER_LEVEL)
-    add_strings(root, [("noteText1.5", "Wedding crashers! Drag them to the exit sign.")])
 
 # The level-end dialog's pictures, sounds and texts. The star's two frames
 # and the rays are colours no other picture of the dialog has, so a test
@@ -1119,7 +1128,8 @@ VENUE_MAP_TEXTURES = [
 ]
 VENUE_MAP_SOUNDS = ["fireworks", "dialog_click"]
 VENUE_TEXTS = [("appTooOldText", "This version is too old: please update the game."),
-               ("metamap_levels_caption", "Expert goals here"), ("metamap_venues_caption", "Venues open")]
+               ("metamap_levels_caption", "Expert goals here"), ("metamap_venues_caption", "Venues open"),
+               ("metamap_menu", "Menu")]
 # The titles are short: the map's banners hold a title of about 200 pixels
 # at the title's size, and the cakes stand 260 apart.
 VENUE_TITLES = [("NonshoppingVenueTitle%d" % v, "Venue %d" % v) for v in range(1, 6)] + \
@@ -1619,7 +1629,7 @@ PLANNING_TEXTS = [
     ("planning_result_okay", "Not bad at all."),
     ("planning_result_bad", "Oh dear, that is not what they wanted."),
     ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
-    ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("planningBack", "Back"),
+    ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("invitationMenu", "Menu"), ("planningBack", "Back"),
     ("planning_heading", "Plan the wedding: pick one of each row, then OK."),
     ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
     ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
@@ -1630,7 +1640,73 @@ PLANNING_TEXTS = [
 # Level 1.2 has two clues and 1.3 one; the others three. A clue a level
 # does not have is an empty text (the invitation hides it).
 PLANNING_CLUES = {1: 3, 2: 2, 3: 1, 4: 3, 5: 3}
-PLANNING_CLUE_TEXTS = ["They adore cheese.", "White is their colour.", "Lilies remind them of home."]
+# The clue of each row (appetizer, cake, flowers) for each of its entries,
+# in the order of PLANNING_ROWS: a level's clue of a row is the one of the
+# row's right entry for that level, in every level. Each names its entry by
+# a word of the entry's caption that no other entry of its row has.
+PLANNING_CLUE_TEXTS = [["They adore cheese.", "Chicken is their treat.", "Cake bites before dinner, they say."],
+                       ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
+                       ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
+
+
+def planning_clues(key, right, count):
+    """The clues of level `key` ("venue.level"), whose right entry of row r
+    is right[r]: the first `count` rows' clues, the others empty."""
+    return [("clue_%s_%d" % (key, r), PLANNING_CLUE_TEXTS[r][right[r]] if r < count else "") for r in range(3)]
+
+
+# The planner's note at the start of each designed level (the later levels'
+# come from derived_note). No number a note states is written here: each is
+# filled in from what the level file brings, "{guests}" and "{tables}" as
+# words ("{Guests}" and "{Tables}" capitalised) and "{tablesOrdinal}" as the
+# ordinal of the tables' number ("a third table" where the third comes).
+DESIGNED_NOTES = {
+    1: "{Tables} tables, {guests} guests: seat them where they want to be!",
+    2: "{Guests} guests today. Mind who likes whom.",
+    3: "A {tablesOrdinal} table and the confetti blaster!",
+    4: "Let me show you how a wedding runs.",
+    5: "Wedding crashers! Drag them to the exit sign.",
+}
+NUMBER_WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                "twelve"]
+ORDINAL_WORDS = ["zeroth", "first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth",
+                 "tenth", "eleventh", "twelfth"]
+
+
+def number_word(n, words=NUMBER_WORDS):
+    return words[n] if 0 <= n < len(words) else "%d" % n
+
+
+def level_file_counts(root, key):
+    """The guests (wedding crashers apart) and the guest tables the level
+    file of `key` brings, with those of the level file it runs first, read
+    from the file as it stands: levels 1.1 to 1.3 are written by hand, and a
+    guest or a table added there changes their notes at the next run. Stops
+    the generator when a file brings none: its notes would count wrongly."""
+    path = os.path.join(root, "scripts/game%s.lua" % key)
+    with open(path) as f:
+        text = f.read()
+    base = re.search(r'^dofile\("scripts/game(\d+\.\d+)\.lua"\)', text, re.M)
+    counts = level_file_counts(root, base.group(1)) if base else {"guests": 0, "tables": 0}
+    counts["guests"] += len(re.findall(r'^\s*Guest \{', text, re.M))
+    counts["guests"] += len(re.findall(r'^table\.insert\(gameObject\.guestList, (?:\d+, )?\{', text, re.M))
+    counts["tables"] += len(re.findall(r'\btableID = \d', text))
+    if not counts["guests"] or not counts["tables"]:
+        sys.exit("%s: no guests or no tables found, which the level's notes count" % path)
+    return counts
+
+
+def write_designed_notes(root):
+    """The planner's notes of levels 1.1 to 1.5, each number in them counted
+    from the level's file (the files of 1.4 and 1.5 written before)."""
+    texts = []
+    for level, note in sorted(DESIGNED_NOTES.items()):
+        counts = level_file_counts(root, "1.%d" % level)
+        words = {"guests": number_word(counts["guests"]), "tables": number_word(counts["tables"]),
+                 "tablesOrdinal": number_word(counts["tables"], ORDINAL_WORDS)}
+        words.update({k[0].upper() + k[1:]: v[0].upper() + v[1:] for k, v in list(words.items())})
+        texts.append(("noteText1.%d" % level, note.format(**words)))
+    set_strings(root, texts)
 
 
 def planning_bride_colour(n):
@@ -1687,11 +1763,12 @@ def write_wedding_preparation(root):
     for i, name in enumerate(PLANNING_SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 1500 + 40 * i, 0.1)
     write_planning_shared(root)
+    clues = []
     for level, right in sorted(PLANNING_RIGHT.items()):
         write_planning_screen(root, "1.%d" % level, right)
-    clues = [("clue_1.%d_%d" % (level, i), PLANNING_CLUE_TEXTS[i] if i < count else "")
-             for level, count in sorted(PLANNING_CLUES.items()) for i in range(3)]
-    add_strings(root, PLANNING_TEXTS + clues)
+        clues += planning_clues("1.%d" % level, right, PLANNING_CLUES[level])
+    add_strings(root, PLANNING_TEXTS)
+    set_strings(root, clues)
 
 
 # The profile windows, the options, the music menu and the pause menu's
@@ -2365,11 +2442,6 @@ DERIVED_TEXTURES = [("tables/table_green", sample_pictures.table_width(4), sampl
 DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna", "Iris", "Jule", "Kira", "Lena",
                   "Mira", "Nora", "Olga"]
 DERIVED_GROOMS = ["Aron", "Bruno", "Carl", "Dirk", "Emil", "Felix", "Gus", "Hugo", "Ivo", "Jan", "Kurt"]
-# The planning's clue for the right entry of each row (appetizer, cake,
-# flowers), in the order of PLANNING_ROWS.
-DERIVED_CLUES = [["They adore cheese.", "Chicken is their treat.", "Cake before dinner, they say."],
-                 ["White is their colour.", "They dream in pink.", "Chocolate, always chocolate."],
-                 ["Lilies remind them of home.", "Roses, and plenty of them.", "Tulips from the market."]]
 
 DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(guests)d guests at %(tables)d tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, courseWait = %(courseWait)d,
@@ -2530,7 +2602,9 @@ def derived_note(venue, level):
         if blaster and not before[2]:
             return "The confetti blaster is here: tap its meter once it is full."
         if boosts > before[1]:
-            return "One more mood boost for today's crowd."
+            more = number_word(boosts - before[1])
+            return "%s more mood boost%s for today's crowd." % (more[0].upper() + more[1:],
+                                                                "" if boosts - before[1] == 1 else "s")
         return "A new venue: %d guests are on their way." % values["guests"]
     return "%d guests today. Keep an eye on their patience!" % values["guests"]
 
@@ -2543,7 +2617,7 @@ def derived_texts(venue, level):
     groom = DERIVED_GROOMS[(n * 7) % len(DERIVED_GROOMS)]
     key = "%d.%d" % (venue, level)
     texts = [("coupleName_" + key, "%s and %s" % (bride, groom))]
-    texts += [("clue_%s_%d" % (key, i), DERIVED_CLUES[i][right[i]] if i < count else "") for i in range(3)]
+    texts += planning_clues(key, right, count)
     texts += [("noteText" + key, derived_note(venue, level)),
               ("winText" + key, "Level %s is done: the couple is delighted!" % key),
               ("loseText" + key, "Level %s did not reach its goal. Try again!" % key)]
@@ -2605,6 +2679,7 @@ def main():
     write_upgrades(root)
     write_comics(root)
     write_wedding_preparation(root)
+    write_designed_notes(root)
     write_profiles_and_options(root)
     write_credits(root)
     write_hiscores(root)

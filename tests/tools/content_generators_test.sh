@@ -2,8 +2,9 @@
 # The sample-content generators' command line, on copies of the generators in
 # a scratch tree (so that their default output folder is the scratch tree's
 # own content/): "--help" prints the usage and exits 0, and an argument that
-# begins with "-" is refused with status 2; either way nothing is written,
-# anywhere in the tree. Also: the checkout tracks no folder named "--help",
+# begins with "-" or a second folder is refused with status 2; either way
+# nothing is written, anywhere in the tree. The level generator's usage
+# names every level it writes. Also: the checkout tracks no folder named "--help",
 # which a generator once wrote its whole output into.
 #
 #   content_generators_test.sh <source tree>
@@ -46,7 +47,10 @@ for generator in make-sample-level.py make-splash.py; do
   check "$generator" 2 "unknown option -h" -h
   check "$generator" 2 "unknown option --output" --output out
   check "$generator" 2 "unknown option -" out -
+  check "$generator" 2 "too many arguments: out other" out other
+  check "$generator" 2 "usage: tools/$generator [content folder]" out other
 done
+check make-sample-level.py 0 "1.6 to 15.10" --help
 
 if git -C "$source_tree" rev-parse --git-dir >/dev/null 2>&1; then
   tracked=$(git -C "$source_tree" ls-files -- ./--help | head -3)

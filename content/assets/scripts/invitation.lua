@@ -4,7 +4,8 @@
 -- the couple's photo ("InvitationPhoto", drawn in screen coordinates, so it
 -- covers the screen); the heroine sliding in ("slidingBrisel") with her
 -- bubble beside her; a button on to the planning and, at the first wedding
--- (1.1) only, one that skips it.
+-- (1.1) only, one that skips it; and one back to the main menu in the top
+-- right corner, above her bubble, where her slide in does not pass under it.
 -- It is put in place of another screen (SwapToModal), on a modal of no
 -- size: the backdrop gives the modal the screen's size. Positions are
 -- device pixels of the 1136 x 640 screen the sample content is laid out for.
@@ -47,6 +48,13 @@ local children = {
            graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
            command = function() FinishInvitation() end,
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationPlan",
+                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+  -- Every screen over the menu closes, the level's screens below the
+  -- invitation among them when a wedding led on to the next one.
+  Button { name = "menu", x = screenWidth - 160, y = 2,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           command = function() ReturnToMainMenu() end,
+           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
                   font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
 }
 if GetCurrentVenue() == 1 and GetCurrentLevel() == 0 then

@@ -15,7 +15,9 @@ kMetamapSpaceCakes = 260
 
 -- The counts stand in the top band, which takes no touches: the venue's
 -- levels whose expert goal was reached on the left, the venues opened on
--- the right, each under the caption that says what it counts.
+-- the right, each under the caption that says what it counts. The way back
+-- to the main menu stands in the bottom band, which takes no touches
+-- either, at the left as the high scores' is.
 local countWidth = 300
 MakeDialog {
   name = "metamap_window",
@@ -29,4 +31,11 @@ MakeDialog {
            label = "metamap_venues_caption", font = { "__DEFAULT", 22, Color(60, 40, 90) } },
     Text { name = "txtVenuesCompleted", x = screenWidth - 20 - countWidth, y = 34, w = countWidth, h = 40,
            label = "", font = { "__DEFAULT", 28, Color(60, 40, 90) } } },
+  Button { name = "menu", x = 20, y = screenHeight - 76,
+           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+           -- Whichever way the map was reached (from the menu, or after a
+           -- venue's last wedding), every screen over the menu closes.
+           command = function() ReturnToMainMenu() end,
+           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "metamap_menu",
+                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
 }

@@ -5,6 +5,9 @@
 
 local function Note(name) gTutorialPath = (gTutorialPath or "") .. name .. ";" end
 
+-- The one chair the first guest may take, which "tutorialDrag" names.
+local SEAT_CHAIR, SEAT_TABLE = 0, 1
+
 -- Where the tutorial's boxes stand. The welcome shows beside the planner's
 -- opening talk, which takes the bottom of the screen, so it stands at the
 -- top for its few seconds; the others stand at the bottom, where the talk
@@ -26,7 +29,7 @@ local function HoldEverything()
   PauseServerPickup()
   LockDroppingInChairs()
   DisableTouchDown()
-  RestrictSeatingToSpecificChairAndTableNumbers(0, 1)
+  RestrictSeatingToSpecificChairAndTableNumbers(SEAT_CHAIR, SEAT_TABLE)
 end
 
 local function ReleaseEverything()

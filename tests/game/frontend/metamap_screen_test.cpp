@@ -3,8 +3,9 @@
 // cake has a colour of its own), and a venue still hidden by the reveal
 // shows the backdrop until it fades in. The level choice over it: a lit and
 // an unlit star read back as their pictures, an open cake in the venue's
-// tint and a level not reached at a fifth of its grey; and taps alone lead
-// from the map through a venue and a level to the invitation.
+// tint and a level not reached at a fifth of its grey; taps alone lead
+// from the map through a venue and a level to the invitation; and the map's
+// and the invitation's menu buttons, tapped, lead back to the main menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +148,51 @@ TEST_F(MetaMapScreen, TapsLeadFromTheMapThroughAVenueAndALevelToTheInvitation) {
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "invitation"; }, 50));
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 0) << "the first level, counted from 0";
+}
+
+// The map opened by the main menu's Story button and the invitation reached
+// from it by taps: a tap on either's "menu" button, drawn wholly on the
+// screen, closes every screen over the main menu.
+TEST_F(MetaMapScreen, TheMapsAndTheInvitationsMenuButtonsTapBackToTheMainMenu) {
+  TSettings* settings = TSettings::GetInstance();
+  settings->CreateNewUser(str("Ann"));
+  settings->SetNumIAPVenuesReleased(10);
+  settings->SetCurrentVenue(1);
+  ASSERT_EQ(TopModalName(), "mainmenu");
+  const std::string menuDepth = Eval("GetWindowDepth()");
+  const auto openTheMap = [this] {
+    EXPECT_TRUE(TapWindow("play"));
+    return TickUntil([this] { return TopModalName() == "metamap_window" && TMetaMap::GetInstance(); }, 50);
+  };
+  const auto tapBack = [&, this](const std::string& screen) {
+    SCOPED_TRACE(screen);
+    ASSERT_EQ(TopModalName(), screen);
+    ASSERT_TRUE(Shown("menu"));
+    const TRect button = FindWindow("menu")->GetDeviceWindowRect();
+    EXPECT_TRUE(button.left >= 0 && button.top >= 0 && button.right <= mWidth && button.bottom <= mHeight)
+        << button.left << "," << button.top << "-" << button.right << "," << button.bottom;
+    Tap((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    EXPECT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+    EXPECT_EQ(Eval("GetWindowDepth()"), menuDepth) << "a screen stayed over the menu";
+    EXPECT_EQ(TMetaMap::GetInstance(), nullptr);
+  };
+
+  ASSERT_TRUE(openTheMap());
+  tapBack("metamap_window");
+
+  ASSERT_TRUE(openTheMap());
+  TMetaMap* map = TMetaMap::GetInstance();
+  ASSERT_TRUE(Settle(map));
+  Tap(AnchorX(map), CakeY(map) + 20);
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "LevelSelectionDialog"; }, 50));
+  auto* choice = TWindow::GetCast<TChooseWedding>(FindWindow("levels"));
+  ASSERT_NE(choice, nullptr);
+  const TPoint cake = MapScreenCentre(*choice->mLevels[0].mCake);
+  Tap(cake.x, cake.y);
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "invitation"; }, 50));
+  tapBack("invitation");
+  // The menu takes taps again: its Story button opens the map once more.
+  ASSERT_TRUE(openTheMap());
 }
 
 }  // namespace

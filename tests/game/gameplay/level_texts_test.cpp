@@ -1,0 +1,374 @@
+// The texts of every level of the story, 1.1 to 15.10, as shipped, against
+// what the level holds: each clue of the invitation names the right pick of
+// its row of the planning script the level runs (and no other pick), and
+// every number a text of the level states (the couple's names, the clues,
+// the planner's note, the introduction, the level-end texts and, for a
+// level with a tutorial, the texts its steps show) matches the level file as
+// the game reads it: the guests and the tables it brings, the mood boosts
+// it adds to the level before, the chair its tutorial lets the first guest
+// take, its own number. A number this test cannot check is a failure, so
+// that a text cannot state one unchecked. (The goals the invitation and the
+// status panel show are no text: the game writes the level file's own.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/platform.h"
+#include "core/stringtable.h"
+#include "game/support/level_harness.h"
+#include "gameplay/levelfilereader.h"
+#include "gameplay/tutorialmanager.h"
+
+namespace {
+
+using namespace CV52;
+using leveltest::LevelHarness;
+
+// What a level's texts may count, read from its level file.
+struct SLevelTextsFacts {
+  int guests = 0;  // wedding crashers apart
+  int tables = 0;  // guest tables, the head table apart
+  int boosts = 0;
+};
+
+// The words of a text, lower case: runs of letters, and runs of digits with
+// the dots between them ("1.10" is one word).
+std::vector<std::string> LevelTextsWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool digits = false;
+  const auto flush = [&] {
+    if (!word.empty() && word.back() == '.') word.pop_back();
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+    digits = false;
+  };
+  for (const char raw : text) {
+    const unsigned char c = static_cast<unsigned char>(raw);
+    if (std::isalpha(c)) {
+      if (digits) flush();
+      word += static_cast<char>(std::tolower(c));
+    } else if (std::isdigit(c)) {
+      if (!digits) flush();
+      word += raw;
+      digits = true;
+    } else if (raw == '.' && digits) {
+      word += raw;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+const std::map<std::string, int>& LevelTextsCardinals() {
+  static const std::map<std::string, int> words = {
+      {"one", 1},     {"two", 2},       {"three", 3},     {"four", 4},     {"five", 5},      {"six", 6},
+      {"seven", 7},   {"eight", 8},     {"nine", 9},      {"ten", 10},     {"eleven", 11},   {"twelve", 12},
+      {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17}, {"eighteen", 18},
+      {"nineteen", 19}, {"twenty", 20}};
+  return words;
+}
+const std::map<std::string, int>& LevelTextsOrdinals() {
+  static const std::map<std::string, int> words = {
+      {"first", 1},        {"second", 2},       {"third", 3},       {"fourth", 4},       {"fifth", 5},
+      {"sixth", 6},        {"seventh", 7},      {"eighth", 8},      {"ninth", 9},        {"tenth", 10},
+      {"eleventh", 11},    {"twelfth", 12},     {"thirteenth", 13}, {"fourteenth", 14},  {"fifteenth", 15},
+      {"sixteenth", 16},   {"seventeenth", 17}, {"eighteenth", 18}, {"nineteenth", 19},  {"twentieth", 20}};
+  return words;
+}
+
+// Each number `text` states, checked against the level: one line a number
+// that does not match or that no rule below can check.
+std::vector<std::string> LevelTextsNumberFaults(const std::string& text, const std::string& key,
+                                                const SLevelTextsFacts& level, const SLevelTextsFacts* before,
+                                                std::optional<int> tutorialChair) {
+  const std::vector<std::string> w = LevelTextsWords(text);
+  const auto at = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+  std::vector<std::string> faults;
+  const auto expect = [&](const std::string& claim, int stated, int holds) {
+    if (stated != holds)
+      faults.push_back("\"" + text + "\" states " + std::to_string(stated) + " " + claim + ", the level has " +
+                       std::to_string(holds));
+  };
+  for (size_t i = 0; i < w.size(); ++i) {
+    const std::string& word = w[i];
+    const bool digits = std::isdigit(static_cast<unsigned char>(word[0])) != 0;
+    const auto cardinal = LevelTextsCardinals().find(word);
+    const auto ordinal = LevelTextsOrdinals().find(word);
+    if (!digits && cardinal == LevelTextsCardinals().end() && ordinal == LevelTextsOrdinals().end()) continue;
+    const std::string next = at(i + 1);
+    if (digits && word.find('.') != std::string::npos) {
+      // "Level 1.2 ...": the level's own number.
+      if (i == 0 || w[i - 1] != "level" || word != key)
+        faults.push_back("\"" + text + "\" names the level " + word + " in the texts of " + key);
+      continue;
+    }
+    if (ordinal != LevelTextsOrdinals().end()) {
+      if (next == "table" && i > 0 && w[i - 1] == "a") {
+        // "A third table": the level brings that many tables.
+        expect("tables (\"a " + word + " table\")", ordinal->second, level.tables);
+      } else if (next == "chair" && tutorialChair) {
+        // The chair the tutorial lets the first guest take, counted from 0.
+        expect("as the tutorial's chair", ordinal->second, *tutorialChair + 1);
+      } else {
+        faults.push_back("\"" + text + "\" states \"" + word + " " + next + "\", which this test cannot check");
+      }
+      continue;
+    }
+    const int value = digits ? std::stoi(word) : cardinal->second;
+    if (next == "guest" || next == "guests") {
+      expect("guests", value, level.guests);
+    } else if (next == "table" || next == "tables") {
+      expect("tables", value, level.tables);
+    } else if (next == "more" && at(i + 2) == "mood" && at(i + 3).rfind("boost", 0) == 0) {
+      if (before)
+        expect("more mood boosts than the level before", value, level.boosts - before->boosts);
+      else
+        faults.push_back("\"" + text + "\" counts mood boosts more than a level before the first");
+    } else {
+      faults.push_back("\"" + text + "\" states \"" + word + " " + next + "\", which this test cannot check");
+    }
+  }
+  return faults;
+}
+
+// A planning script's picks, in rows of three (appetizer, cake, flowers).
+struct SLevelTextsPick {
+  std::string caption;
+  bool right = false;
+};
+
+// The words of a row's caption that no other caption of its row has: the
+// words that tell the pick from the others.
+std::set<std::string> LevelTextsOwnWords(const std::vector<SLevelTextsPick>& row, size_t entry) {
+  std::set<std::string> own;
+  for (const std::string& word : LevelTextsWords(row[entry].caption)) {
+    bool shared = false;
+    for (size_t e = 0; e < row.size(); ++e) {
+      if (e == entry) continue;
+      const std::vector<std::string> other = LevelTextsWords(row[e].caption);
+      shared = shared || std::find(other.begin(), other.end(), word) != other.end();
+    }
+    if (!shared) own.insert(word);
+  }
+  return own;
+}
+
+class LevelTexts : public LevelHarness {
+ protected:
+  LevelTexts() { mOptions.quickLevels = false; }
+
+  // The string table's text of `id`; "#####" when it has none (asked
+  // first, so that a text a level may lack writes no line).
+  std::string Text(const std::string& id) {
+    TStringTable* strings = TPlatform::GetInstance()->GetStringTable();
+    if (!strings || !strings->Has(str(id.c_str()))) return "#####";
+    return strings->GetString(str(id.c_str())).get_utf8();
+  }
+
+  // The level file of `key` read as the game reads it; its facts.
+  SLevelTextsFacts Facts(int venue, const std::string& key) {
+    SLevelFile file;
+    const std::string name = "scripts/game" + key + ".lua";
+    EXPECT_TRUE(TLevelFileReader(str(name.c_str()), venue).Load(*mScript, file)) << name;
+    SLevelTextsFacts facts;
+    for (const SLevelGuestEntry& g : file.mObjects.mGuests) facts.guests += g.mType != 19 && g.mType != 20;
+    for (const SLevelTableEntry& t : file.mObjects.mTables) facts.tables += !t.mBridal;
+    facts.boosts = file.mNumMoodBoosts;
+    return facts;
+  }
+
+  // The picks of the planning script the level runs, its window calls
+  // stood in for, so that only its table of picks is made: three rows.
+  std::vector<std::vector<SLevelTextsPick>> Picks(const std::string& key) {
+    const std::string script = "scripts/selection_scripts/selection" + key + ".lua";
+    EXPECT_TRUE(RunLua("local kinds = { 'MakeDialog', 'SelectionDialog', 'Bitmap', 'Text', 'Button', "
+                       "'SlidingBriselWindow' } "
+                       "local kept = {} "
+                       "for i, kind in ipairs(kinds) do kept[i] = _G[kind] _G[kind] = function(t) return t end end "
+                       "gPlanningRight, g_preWeddingSelection = nil, nil "
+                       "local ran, failure = pcall(dofile, '" + script + "') "
+                       "for i, kind in ipairs(kinds) do _G[kind] = kept[i] end "
+                       "local rows = {} "
+                       "for _, pick in ipairs(ran and g_preWeddingSelection or {}) do "
+                       "  rows[#rows + 1] = GetString(pick.flavorText) .. '|' .. tostring(pick.isValid) "
+                       "end "
+                       "gLevelTextsPicks = ran and table.concat(rows, '\\n') or ('failed: ' .. tostring(failure))"))
+        << script;
+    std::vector<std::vector<SLevelTextsPick>> rows(3);
+    std::istringstream lines(Eval("gLevelTextsPicks"));
+    std::string line;
+    size_t n = 0;
+    for (; std::getline(lines, line); ++n) {
+      const size_t bar = line.rfind('|');
+      if (bar == std::string::npos || n >= 9) {
+        ADD_FAILURE() << script << ": " << line;
+        break;
+      }
+      rows[n / 3].push_back({line.substr(0, bar), line.substr(bar + 1) == "true"});
+    }
+    EXPECT_EQ(n, 9u) << script;
+    return rows;
+  }
+
+  // The texts the steps of the level's tutorial show, each with the chair
+  // (from 0) the first guest may take while it shows, if one: each step's
+  // action run with every Lua global of the tutorial manager stood in for,
+  // the calls that show a text and that restrict the seating recorded. The
+  // steps run as the tutorial goes, from "start" on through each step's
+  // first trigger, then the side steps, each from no restriction.
+  std::vector<std::pair<std::string, std::optional<int>>> TutorialTexts() {
+    std::string names;
+    for (const char* name : TTutorialManager::kLuaGlobals)
+      names += std::string(names.empty() ? "'" : ", '") + name + "'";
+    EXPECT_TRUE(RunLua(
+        "gLevelTextsShown = {} "
+        "local steps = rawget(_G, 'TutorialSteps') "
+        "if type(steps) == 'table' then "
+        "  local names = { " + names + " } "
+        "  local chair = -1 "
+        "  local shows = function(x, y, id) table.insert(gLevelTextsShown, tostring(id) .. '|' .. chair) end "
+        "  local stand = { TextBox = shows, TextBoxWithDelay = shows, "
+        "    RestrictSeatingToSpecificChairAndTableNumbers = function(c) chair = c end, "
+        "    RestrictSeatingToSpecificChairNumber = function(c) chair = c end, "
+        "    TurnOffRestrictedSeating = function() chair = -1 end } "
+        "  local order, seen, name = {}, {}, 'start' "
+        "  while type(steps[name]) == 'table' and not seen[name] do "
+        "    seen[name] = true order[#order + 1] = name "
+        "    local triggers = steps[name].triggers "
+        "    name = type(triggers) == 'table' and type(triggers[1]) == 'table' and triggers[1].next or nil "
+        "  end "
+        "  local side = {} "
+        "  for n in pairs(steps) do if not seen[n] then side[#side + 1] = tostring(n) end end "
+        "  table.sort(side) "
+        "  local kept = {} "
+        "  for i, global in ipairs(names) do "
+        "    kept[i] = rawget(_G, global) rawset(_G, global, stand[global] or function() end) "
+        "  end "
+        "  for i, step in ipairs(order) do pcall(steps[step].action) end "
+        "  for i, step in ipairs(side) do chair = -1 pcall(steps[step].action) end "
+        "  for i, global in ipairs(names) do rawset(_G, global, kept[i]) end "
+        "end "
+        "gLevelTextsShownList = table.concat(gLevelTextsShown, '\\n')"));
+    std::vector<std::pair<std::string, std::optional<int>>> shown;
+    std::istringstream lines(Eval("gLevelTextsShownList"));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t bar = line.rfind('|');
+      const int chair = std::stoi(line.substr(bar + 1));
+      shown.emplace_back(line.substr(0, bar), chair >= 0 ? std::optional<int>(chair) : std::nullopt);
+    }
+    RunLua("TutorialSteps = nil");
+    return shown;
+  }
+};
+
+TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds) {
+  std::optional<SLevelTextsFacts> before;
+  int tutorialChairs = 0;
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int level = 1; level <= 10; ++level) {
+      const std::string key = std::to_string(venue) + "." + std::to_string(level);
+      SCOPED_TRACE(key);
+      RunLua("TutorialSteps = nil");
+      const SLevelTextsFacts facts = Facts(venue, key);
+      ASSERT_GT(facts.guests, 0);
+      ASSERT_GT(facts.tables, 0);
+
+      // The clues: a clue of row r names the right pick of row r, by a
+      // word only that pick's caption has in its row, and no other pick of
+      // any row.
+      const std::vector<std::vector<SLevelTextsPick>> rows = Picks(key);
+      int clues = 0;
+      for (size_t r = 0; r < 3; ++r) {
+        ASSERT_EQ(rows[r].size(), 3u) << "row " << r;
+        ASSERT_EQ(std::count_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; }), 1)
+            << "row " << r;
+        const std::string id = "clue_" + key + "_" + std::to_string(r);
+        const std::string clue = Text(id);
+        ASSERT_NE(clue, "#####") << id;
+        if (clue.empty()) continue;
+        ++clues;
+        const std::vector<std::string> words = LevelTextsWords(clue);
+        std::vector<std::string> named;
+        for (size_t row = 0; row < 3; ++row)
+          for (size_t e = 0; e < 3; ++e)
+            for (const std::string& own : LevelTextsOwnWords(rows[row], e))
+              if (std::find(words.begin(), words.end(), own) != words.end()) {
+                named.push_back(rows[row][e].caption);
+                break;
+              }
+        const auto right =
+            std::find_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; });
+        EXPECT_EQ(named, std::vector<std::string>{right->caption}) << id << " \"" << clue << "\"";
+      }
+      EXPECT_GT(clues, 0) << "a level without a clue";
+
+      // Every text of the level and the numbers it states: those named by
+      // the level's number, the introduction's and the tutorial's hint box
+      // every level shares, and its tutorial's.
+      std::vector<std::pair<std::string, std::optional<int>>> texts;
+      for (const std::string& id : {"coupleName_" + key, "noteText" + key, "winText" + key, "loseText" + key,
+                                    "winTextPemma" + key, std::string("levelIntroText"), std::string("tutorialIntro")})
+        texts.emplace_back(id, std::nullopt);
+      for (int r = 0; r < 3; ++r) texts.emplace_back("clue_" + key + "_" + std::to_string(r), std::nullopt);
+      for (const auto& shown : TutorialTexts()) {
+        texts.push_back(shown);
+        tutorialChairs += shown.second.has_value();
+      }
+      for (const auto& [id, chair] : texts) {
+        const std::string text = Text(id);
+        if (text == "#####") {
+          EXPECT_EQ(id, "winTextPemma" + key) << "a text the level shows is missing";
+          continue;
+        }
+        for (const std::string& fault : LevelTextsNumberFaults(text, key, facts, before ? &*before : nullptr, chair))
+          ADD_FAILURE() << key << " " << id << ": " << fault;
+      }
+      before = facts;
+    }
+  EXPECT_GT(tutorialChairs, 0) << "no tutorial's text showed while it kept the first guest to one chair";
+}
+
+// The rules above on texts of their own: a number that matches passes, one
+// that does not or that no rule checks is a fault.
+TEST(LevelTextsNumbers, MatchingNumbersPassOthersAndUncheckedOnesAreFaults) {
+  const SLevelTextsFacts level{4, 2, 2};
+  const SLevelTextsFacts before{5, 2, 1};
+  const struct {
+    const char* text;
+    size_t faults;
+  } cases[] = {
+      {"Two tables, four guests: seat them!", 0},
+      {"Two tables, six guests: seat them!", 1},
+      {"4 guests today.", 0},
+      {"Level 1.2 is done!", 0},
+      {"Level 1.3 is done!", 1},
+      {"A second table and the blaster!", 0},
+      {"A third table and the blaster!", 1},
+      {"One more mood boost for today's crowd.", 0},
+      {"Two more mood boosts for today's crowd.", 1},
+      {"Drag the guest over the first chair.", 0},
+      {"Drag the guest over the second chair.", 1},
+      {"Three clues today.", 1},
+      {"Serve 12 plates.", 1},
+      {"They adore cheese.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LevelTextsNumberFaults(c.text, "1.2", level, &before, 0).size(), c.faults);
+  }
+  EXPECT_EQ(LevelTextsNumberFaults("One more mood boost.", "1.1", level, nullptr, std::nullopt).size(), 1u);
+  EXPECT_EQ(LevelTextsNumberFaults("The first chair.", "1.1", level, nullptr, std::nullopt).size(), 1u);
+}
+
+}  // namespace
