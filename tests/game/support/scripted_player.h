@@ -5,8 +5,8 @@
 // chair that suits its seating wish, claims ready plates on the food counter
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
-// wine table for thirsty guests, and taps guests with a problem so the
-// planner goes to them. When the level ends it taps through the outro to
+// wine table for thirsty guests, drags wedding crashers onto the exit sign,
+// and taps guests with a problem so the planner goes to them. When the level ends it taps through the outro to
 // the next screen; on an arcade level it can open the upgrade pick and tap
 // one of its buttons. The level's floor reaches beyond the headless screen,
 // so points on it go to the level's routines as its touch handlers hand
@@ -52,6 +52,7 @@
 #include "gameplay/scoretable.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
@@ -530,6 +531,17 @@ class TPlayer {
     if (level->GetGameMode() != TGameLevel::GM_PLAY || level->mHeldGuest) return false;
     for (TWeddingGuest* guest : level->mGuests) {
       if (!Standing(level, guest)) continue;
+      // A wedding crasher goes out: dragged onto the exit sign.
+      if (level->mExitSign && dynamic_cast<TWeddingCrasher*>(guest)) {
+        CV52::TRect sign;
+        level->mExitSign->GetSpriteRect(&sign, -1);
+        const CV52::TPoint from = mOptions.screenTouches ? TapPoint(level, guest) : Centre(guest->GetTappingRect());
+        const std::string what = Name(level, guest) + " crasher to the exit sign";
+        if (!Ready(what)) return true;
+        // The crasher is gone once thrown out: nothing of it is read after.
+        DragFloor(level, from, Centre(sign), what);
+        return true;
+      }
       TWeddingTable* best = nullptr;
       int bestSeat = -1, bestScore = -1;
       for (const auto& table : level->mTables) {
