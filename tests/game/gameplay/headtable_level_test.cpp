@@ -529,7 +529,9 @@ TEST_F(SampleSeating, DraggedGuestsAreJudgedAgainstTheirWishesAndTheirNeighbours
 // and not played: the head table and its couple, as the frame shows them
 // (the pixels that change when they are hidden), lie inside the zone where
 // the level takes a tap on the head table, and a tap on each corner of what
-// is drawn and on the middle of the table's front is taken.
+// is drawn and on the middle of the table's front is taken. A level that
+// places the same pictures at the same places as one measured before is
+// not drawn again: the frames would be the same.
 std::string HeadTableRectText(const TRect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
@@ -573,6 +575,15 @@ TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakes
   ASSERT_TRUE(StartContent());
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
   const TRect zone(X(536), Y(0), X(680), Y(128));
+  // What the head table draws (its picture and the couple's frames, each
+  // with its rectangle) and what it was measured to draw.
+  struct SMeasured {
+    std::string pictures;
+    std::vector<int32_t> places;
+    TRect drawn;
+  };
+  std::vector<SMeasured> measured;
+  int draws = 0;
   for (int venue = 1; venue <= 15; ++venue)
     for (int number = 1; number <= 10; ++number) {
       SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
@@ -580,7 +591,33 @@ TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakes
       ASSERT_NE(level, nullptr);
       TScoreTable& head = level->GetScoreTable();
       ASSERT_FALSE(head.HasChairsForGuests()) << "the head table at its fixed place";
-      const TRect drawn = DrawnHeadTable(head);
+      SMeasured now;
+      TRect rects[3];
+      head.GetSpriteRect(&rects[0], -1);
+      head.mBride->GetSpriteRect(&rects[1], -1);
+      head.mGroom->GetSpriteRect(&rects[2], -1);
+      for (const TRect& r : rects) now.places.insert(now.places.end(), {r.left, r.top, r.right, r.bottom});
+      // The head table's picture by its size (the planning's pick, the same
+      // file in every level), the couple's by their states and frames.
+      for (TWeddingStateAnim* who : {static_cast<TWeddingStateAnim*>(head.mBride.get()),
+                                     static_cast<TWeddingStateAnim*>(head.mGroom.get())}) {
+        const int state = who->GetCurState();
+        now.pictures += (state >= 0 && state < static_cast<int>(who->mStates.size()) ? S(who->mStates[state]) : "?") +
+                        "#" + std::to_string(who->GetCurrentFrame()) + " ";
+      }
+      if (head.mTexture)
+        now.pictures += std::to_string(head.mTexture->GetWidth()) + "x" + std::to_string(head.mTexture->GetHeight());
+      const auto same = std::find_if(measured.begin(), measured.end(), [&](const SMeasured& m) {
+        return m.pictures == now.pictures && m.places == now.places;
+      });
+      TRect drawn;
+      if (same != measured.end()) {
+        drawn = same->drawn;
+      } else {
+        drawn = now.drawn = DrawnHeadTable(head);
+        ++draws;
+        measured.push_back(now);
+      }
       ASSERT_LT(drawn.left, drawn.right) << "the head table is drawn";
       EXPECT_GE(drawn.left, zone.left) << HeadTableRectText(drawn);
       EXPECT_GE(drawn.top, zone.top) << HeadTableRectText(drawn);
@@ -598,4 +635,5 @@ TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakes
       ASSERT_TRUE(RunLua("PopModal('maingamewindow')"));
       ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 100)) << TopModalName();
     }
+  EXPECT_GE(draws, 1);
 }

@@ -47,6 +47,7 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/itemtable.h"
+#include "gameplay/movingparticle.h"
 #include "gameplay/musictable.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/scoretable.h"
@@ -128,15 +129,21 @@ struct SScriptOptions {
   // where what it touches is drawn, rather than handed to the level's touch
   // routines at points that may lie beyond the screen.
   bool screenTouches = false;
+  // Only a wish whose bubble is drawn is acted on: the bubble shown, its
+  // middle on the screen. (Whether another picture covers it is not
+  // looked at.)
+  bool drawnWishesOnly = false;
 };
 
 // A person's pace with a mouse: an action every 1.5 s at most, a drag of
-// 0.6 s at least, and a moment to see what changed.
+// 0.6 s at least, a moment to see what changed, and only wishes whose
+// bubbles are drawn on the screen.
 inline SScriptOptions PersonPace(SScriptOptions options = SScriptOptions()) {
   options.actionGapMs = 1500;
   options.dragMs = 600;
   options.reactionMs = 400;
   options.screenTouches = true;
+  options.drawnWishesOnly = true;
   return options;
 }
 
@@ -652,11 +659,21 @@ class TPlayer {
 
   // The seated guest waiting for `need` longest gone without, by its
   // patience; the first in the level's list on a tie.
-  static TWeddingGuest* MostUrgent(TGameLevel* level, int need) {
+  TWeddingGuest* MostUrgent(TGameLevel* level, int need) {
     TWeddingGuest* best = nullptr;
     for (TWeddingGuest* g : level->mGuests)
-      if (Waiting(g, need) && (!best || g->mPatience < best->mPatience)) best = g;
+      if (Waiting(g, need) && WishDrawn(g) && (!best || g->mPatience < best->mPatience)) best = g;
     return best;
+  }
+
+  // Whether the player sees the guest's wish: always for a script; at a
+  // person's limit, while its bubble is shown with its middle on the screen.
+  bool WishDrawn(TWeddingGuest* g) {
+    if (!mOptions.drawnWishesOnly) return true;
+    if (!g->mCurIcon || !g->mCurIcon->mVisible) return false;
+    CV52::TPoint size;
+    if (!mWorld.ScreenSize(&size)) return true;
+    return Inside(CV52::TRect(0, 0, size.x, size.y), Centre(g->GetRequestIconRect()));
   }
 
   // The server chosen, with nothing on her way, then one errand: what she
@@ -733,7 +750,7 @@ class TPlayer {
   bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
-      if (g && Waiting(g, g->GetCurrentNeed())) order.push_back(g);
+      if (g && Waiting(g, g->GetCurrentNeed()) && WishDrawn(g)) order.push_back(g);
     std::stable_sort(order.begin(), order.end(),
                      [](const TWeddingGuest* a, const TWeddingGuest* b) { return a->mPatience < b->mPatience; });
     for (TWeddingGuest* guest : order) {
