@@ -49,7 +49,7 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/briseltable             120 x 60   b4a08c box   PT
     tables/champagnetable          120 x 60   e6d28c box   CT
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
-    ui/wedding_planning/cake_whitetower      64 x 80  fafaf0 box  CAKE
+    (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
     ui/hud_pause                    64 x 64   505078 box   II    (the level screen's buttons)
     ui/hud_boosts                   64 x 64   c83c96 box   BST
@@ -151,7 +151,8 @@ amber; 03 about to give up, red), and what goes in or comes of it:
     food/item_tray                  40 x 14   c8cdd7 disc  (under a carried item)
 
 The head table and its couple (write_head_table):
-    tables/tables_head             146 x 100  f5dcb4 box   HEAD  (the planning's default head table)
+    tables/tables_head             160 x 120  f5dcb4 box   HEAD  (the planning's default head table:
+                                      the table drawn 130 x 78 in its top rows, see write_head_table)
     tables/bridaltable_03_x4       300 x 100  f0c8a0 box   HEAD4 (its four-seat form)
     tables/bridaltable_03_x4_chair 120 x 40   be8c64 box   CC    (the couple's chair)
     tables/gift_table               96 x 64   c8a0dc box   GIFT
@@ -162,7 +163,7 @@ The head table and its couple (write_head_table):
     characters/couples/couple_dance/couple_dance animation,  2  96 x 112 ffb4dc box  1..2
     The couple's frames at the head table (the bride's, her outburst's and
     the groom's, of every couple) show the figure down to the far edge of
-    the table's top, 18 rows down its picture, and their registration point
+    the table's top, 14 rows down its picture, and their registration point
     is 10 rows below the frame's top centre (write_couple_animation); their
     strips keep the whole figures.
     audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
@@ -322,7 +323,6 @@ TEXTURES = [
     ("tables/briseltable", 120, 60, 0xB4A08C, "box", "PT"),
     ("tables/champagnetable", 120, 60, 0xE6D28C, "box", "CT"),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
-    ("ui/wedding_planning/cake_whitetower", 64, 80, 0xFAFAF0, "box", "CAKE"),
     ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
     ("ui/hud_boosts", 64, 64, 0xC83C96, "box", "BST"),
@@ -639,10 +639,14 @@ TUTORIAL_TUNING = {
     "waitBeforeGift": 2500, "waitBeforeCourse": 6500, "lastCourse": 4,
     "passScore": 550, "expertScore": 1200,
 }
+# Level 1.5's goal counts its crashers among its eight figures, as the
+# later levels count every figure in the line: at least the tutorial
+# level's goal a figure, so that no level of the story asks less a figure
+# than the one before.
 CRASHER_TUNING = {
     "patience": 90000, "patienceRefill": 20000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6000, "lastCourse": 4,
-    "passScore": 500, "expertScore": 1100,
+    "passScore": 630, "expertScore": 1100,
 }
 TUNING_KEYS = ["patience", "patienceRefill", "firstArrival", "arrivalGap", "waitBeforeGift",
                "waitBeforeCourse", "lastCourse", "passScore", "expertScore"]
@@ -900,7 +904,7 @@ def write_tutorial_level(content):
 # the thought bubble, the gift table and the couple's sounds.
 #
 # The level stands the head table with its bottom centre at (620, 170), near
-# the back wall, and places the couple from the table's top-left corner:
+# the back wall, and places the couple from the picture's top-left corner:
 # the bride 40 units right and 38 up, the groom 106 right and 40 up. Their
 # figures are 112 high: standing there on their feet they would be drawn
 # above the screen. So the couple stand behind the table instead: each
@@ -908,11 +912,21 @@ def write_tutorial_level(content):
 # top (HEAD_TABLE_EDGE rows down its picture), the table hiding the rest,
 # and is hung from a point COUPLE_REG_Y rows below its top, which keeps
 # their heads on screen. The strips keep the whole figures (the
-# invitation's photo shows them whole). The table is as wide as the couple
-# side by side with a candle at each end, so that they stand at its middle.
+# invitation's photo shows them whole).
+# The level takes a tap on the head table in a fixed zone, 536 to 680
+# across and 0 to 128 down, smaller than the picture the level places: so
+# the table is drawn in the picture's top left (HEAD_TABLE_DRAWN at
+# HEAD_TABLE_AT), its front ending above the zone's bottom and its right end
+# inside it, the rest of the picture left clear. The picture's size puts its
+# top-left corner at (540, 50): the couple then stand from 556 to 670 across
+# and from 0 down, inside the zone too, and the table, as wide as the couple
+# side by side with a candle at each end, from 548 to 678 across and from 50
+# to 128 down.
 COUPLE_SOUNDS = ["bridezilla", "bride_groom_sad", "kissing"]
-HEAD_TABLE_SIZE = (146, 100)
-HEAD_TABLE_EDGE = round(HEAD_TABLE_SIZE[1] * sample_pictures.HEAD_TABLE_EDGE)
+HEAD_TABLE_SIZE = (160, 120)
+HEAD_TABLE_AT = (8, 0)
+HEAD_TABLE_DRAWN = (130, 78)
+HEAD_TABLE_EDGE = HEAD_TABLE_AT[1] + round(HEAD_TABLE_DRAWN[1] * sample_pictures.HEAD_TABLE_EDGE)
 COUPLE_FRAME = (48, 112)
 COUPLE_REG_Y = 10
 # How far above the table's top edge the level places each of them.
@@ -929,8 +943,11 @@ def write_couple_animation(root, who, name, frames, rgb):
 
 def write_head_table(root):
     w, h = HEAD_TABLE_SIZE
-    write_png(os.path.join(root, "tables/tables_head.png"), shape(w, h, 0xF5DCB4, "box", "HEAD"))
-    write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, h, 0xF0C8A0, "box", "HEAD4"))
+    table = render("tables/tables_head", shape(HEAD_TABLE_DRAWN[0], HEAD_TABLE_DRAWN[1], 0xF5DCB4, "box", "HEAD"))
+    picture = sample_pictures.Image.new("RGBA", (w, h))
+    picture.paste(table, HEAD_TABLE_AT)
+    write_png(os.path.join(root, "tables/tables_head.png"), picture)
+    write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, 100, 0xF0C8A0, "box", "HEAD4"))
     write_png(os.path.join(root, "tables/bridaltable_03_x4_chair.png"), shape(120, 40, 0xBE8C64, "box", "CC"))
     write_png(os.path.join(root, "tables/gift_table.png"), shape(96, 64, 0xC8A0DC, "box", "GIFT"))
     write_png(os.path.join(root, "ui/thoughtballoon.png"), shape(300, 120, 0xFFFFFF, "box", "THINK"))
@@ -1506,16 +1523,34 @@ PLANNING_TEXTURES = [
     ("ui/invitation/card", 560, 580, 0xFFF5E6, "box", ""),
     ("ui/invitation/bullet", 16, 16, 0xB43C64, "disc", ""),
 ]
-# (button picture, colour, label): the pictures of the planning's buttons,
-# 80 x 80 each.
+# (picture, colour, label): the flowers the level stands on its floor,
+# 80 x 80 each (the lilies' are 48 x 48, in TEXTURES).
 PLANNING_PICTURES = [
-    ("ui/wedding_planning/appetizer_cheese", 0xF0D250, "CHE"),
-    ("ui/wedding_planning/appetizer_chicken", 0xD28C46, "CHI"),
-    ("ui/wedding_planning/appetizer_cake", 0xF0E6F0, "CAK"),
-    ("ui/wedding_planning/cake_pinktower", 0xFFA0C8, "PINK"),
-    ("ui/wedding_planning/cake_chocotower", 0x784628, "CHOC"),
     ("ui/wedding_planning/flowers_rosetower", 0xE63246, "ROSE"),
     ("ui/wedding_planning/flowers_tulips", 0xFF7800, "TUL"),
+]
+# The planning's buttons are tiles of PLANNING_TILE x PLANNING_TILE, and a
+# tap picks the pick whose picture's window holds it: so each button's
+# picture is as large as its tile, its drawing where the tile shows it and
+# the rest clear, and the screen lays the picture over the whole tile.
+# (tile picture, drawn as, drawing w x h, colour, drawing's place in the
+# tile picture, tile picture w x h). A cake's picture is also the cake the
+# level stands on its cake table by the picture's bottom centre: its tile
+# picture ends at the cake's foot, above the tile's caption.
+PLANNING_TILE = 150
+PLANNING_TILES = [
+    ("ui/wedding_planning/appetizer_cheese", None, (80, 80), 0xF0D250, (35, 20), (150, 150)),
+    ("ui/wedding_planning/appetizer_chicken", None, (80, 80), 0xD28C46, (35, 20), (150, 150)),
+    ("ui/wedding_planning/appetizer_cake", None, (80, 80), 0xF0E6F0, (35, 20), (150, 150)),
+    ("ui/wedding_planning/cake_whitetower", None, (64, 80), 0xFAFAF0, (43, 30), (150, 110)),
+    ("ui/wedding_planning/cake_pinktower", None, (80, 80), 0xFFA0C8, (35, 30), (150, 110)),
+    ("ui/wedding_planning/cake_chocotower", None, (80, 80), 0x784628, (35, 30), (150, 110)),
+    ("ui/wedding_planning/button_lilies", "ui/wedding_planning/flowers_lillies", (80, 80), 0xFFFFFF, (35, 20),
+     (150, 150)),
+    ("ui/wedding_planning/button_roses", "ui/wedding_planning/flowers_rosetower", (80, 80), 0xE63246, (35, 20),
+     (150, 150)),
+    ("ui/wedding_planning/button_tulips", "ui/wedding_planning/flowers_tulips", (80, 80), 0xFF7800, (35, 20),
+     (150, 150)),
 ]
 PLANNING_SOUNDS = ["lets_plan_a_wedding_button", "planning_right_choice", "planning_lose", "planning_win"]
 # Each row: (type, [(button picture, game picture, icon, serving, tipped, caption)]).
@@ -1532,10 +1567,10 @@ PLANNING_ROWS = [
           "problems/cake/table_tipped", "pickPinkCake"),
          ("ui/wedding_planning/cake_chocotower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
           "problems/cake/table_tipped", "pickChocolateCake")]),
-    (3, [("ui/wedding_planning/flowers_lillies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies"),
-         ("ui/wedding_planning/flowers_rosetower", "ui/wedding_planning/flowers_rosetower", "", "", "",
+    (3, [("ui/wedding_planning/button_lilies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies"),
+         ("ui/wedding_planning/button_roses", "ui/wedding_planning/flowers_rosetower", "", "", "",
           "pickRoses"),
-         ("ui/wedding_planning/flowers_tulips", "ui/wedding_planning/flowers_tulips", "", "", "", "pickTulips")]),
+         ("ui/wedding_planning/button_tulips", "ui/wedding_planning/flowers_tulips", "", "", "", "pickTulips")]),
 ]
 # The right entry of each row per sample level 1.1 to 1.5.
 PLANNING_RIGHT = {1: (0, 0, 0), 2: (1, 2, 1), 3: (2, 1, 2), 4: (0, 0, 0), 5: (1, 1, 1)}
@@ -1569,6 +1604,10 @@ end
 local children = {
   name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
 }
+-- A tap picks the pick whose picture's window holds it, and each pick's
+-- picture is as large as its tile: the picture lies over the whole tile, so
+-- a tap anywhere on the tile picks it. The screen moves a cake's picture 20
+-- right of where it is laid, so a cake's lies 20 left of the tile's corner.
 for r = 0, 2 do
   for e = 0, 2 do
     table.insert(children, Bitmap {
@@ -1576,7 +1615,7 @@ for r = 0, 2 do
       image = "ui/wedding_planning/button_frame",
       Bitmap { name = string.format("buttonPlate%%d%%d", r, e), x = 15, y = 78,
                image = "ui/wedding_planning/button_plate" },
-      Bitmap { name = string.format("buttonImage%%d%%d", r, e), x = 35, y = 20,
+      Bitmap { name = string.format("buttonImage%%d%%d", r, e), x = kRows[r + 1].type == 2 and -20 or 0, y = 0,
                image = "ui/wedding_planning/button_empty" },
       Bitmap { name = string.format("buttonSelected%%d%%d", r, e), x = 0, y = 142,
                image = "ui/wedding_planning/button_selected" },
@@ -1749,6 +1788,10 @@ def write_wedding_preparation(root):
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
     for name, rgb, label in PLANNING_PICTURES:
         write_png(os.path.join(root, name + ".png"), shape(80, 80, rgb, "box", label))
+    for name, drawn_as, (dw, dh), rgb, at, size in PLANNING_TILES:
+        picture = sample_pictures.Image.new("RGBA", size)
+        picture.paste(render(drawn_as or name, shape(dw, dh, rgb, "box", "")), at)
+        write_png(os.path.join(root, name + ".png"), picture)
     write_animation(root, "ui/wedding_planning/wp_blink", 3, 64, 24, [0xFFF0A0, 0xFFC8F0], "box")
     description = os.path.join(root, "ui/wedding_planning/wp_blink.xml")
     with open(description) as f:
@@ -2379,22 +2422,26 @@ def write_effects(root):
 # requests one by one. Nothing happens by chance but those requests.
 #
 # How hard a level is comes from its place in the story: at 1.6 the values
-# of the first column (just above a gentle 1.5: long patience, a few guests
-# more), at 15.10 those of the second, and in between a straight line, so
-# every level is a little harder than the one before. Patience and waits in
-# milliseconds; the goals are points per guest.
+# of the first column, where level 1.5 stands (CRASHER_TUNING: its eight
+# figures in the line, its patience, refill, arrival gap and rest between
+# courses, its goal a figure), at 15.10 those of the second, and in between
+# a straight line, so every level is a little harder than the one before
+# and none easier than 1.5. The steps stay small enough for a person at a
+# mouse who won the level before (an action every 1.5 s at most): the last
+# level's twelve guests come 3 s apart, each with 80 s of patience. Patience
+# and waits in milliseconds; the goals are points per guest.
 DERIVED_FIRST, DERIVED_LAST = (1, 6), (15, 10)
 DERIVED_CURVE = {
     # quantity              at 1.6    at 15.10
-    "guests":               (7,       12),
-    "tolerance":            (150000,  120000),  # a guest's patience, all its wishes together
-    "patienceBonus":        (40000,   35000),   # patience a guest gets back with each wish met
-    "arrivalGap":           (6000,    3000),    # between two guests stepping into the line
-    "courseWait":           (4000,    3000),    # from one wish of a guest to its next
+    "guests":               (8,       12),
+    "tolerance":            (90000,   80000),   # a guest's patience, all its wishes together
+    "patienceBonus":        (20000,   18000),   # patience a guest gets back with each wish met
+    "arrivalGap":           (4000,    3000),    # between two guests stepping into the line
+    "courseWait":           (6000,    4500),    # from one wish of a guest to its next
     "requestTime":          (25000,   18000),   # how long a request waits before it is given up
     "wishersPerTen":        (4,       8),       # guests in ten with a seating wish
-    "passPerGuest":         (65,      95),      # the goal
-    "expertPerGuest":       (100,     135),     # the expert goal
+    "passPerGuest":         (79,      100),     # the goal
+    "expertPerGuest":       (140,     170),     # the expert goal
 }
 # What each venue's weddings have beyond the curve: the wine table, the
 # mood boosts, the confetti blaster, and each guest's chance (percent) of a

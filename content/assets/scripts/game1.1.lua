@@ -24,7 +24,7 @@ local tuning = {
   waitBeforeGift = 3000,    -- seated, the guest holds out its gift after this
   waitBeforeCourse = 8000,  -- the rest before each course is wanted
   lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
-  passScore = 300,          -- the goal
+  passScore = 250,          -- the goal
   expertScore = 700,        -- the expert goal
 }
 

@@ -28,7 +28,7 @@ local tuning = {
   waitBeforeGift = 2500,
   waitBeforeCourse = 6000,
   lastCourse = 4,
-  passScore = 500,
+  passScore = 630,
   expertScore = 1100,
 }
 for i, guest in ipairs(gameObject.guestList) do

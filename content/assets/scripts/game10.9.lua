@@ -1,5 +1,5 @@
--- Level 10.9 (tools/make-sample-level.py): 10 guests at 3 tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = 840, expert = 1230, tolerance = 130625, bonus = 36771, arrivalGap = 4063, courseWait = 3354,
+-- Level 10.9 (tools/make-sample-level.py): 11 guests at 3 tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = 1023, expert = 1749, tolerance = 83542, bonus = 18708, arrivalGap = 3354, courseWait = 5031,
   requestTime = 20479, drinks = 16, songs = 14, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3 }, { 0, dislikes = 2 }, { 1, table = 1 }, { 2, likes = 3 }, { 3 }, { 0, table = 2 }, { 1, likes = 2 }, { 2 }, { 3, table = 1 }, { 0, likes = 1 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3 }, { 0, dislikes = 2 }, { 1, table = 1 }, { 2, likes = 3 }, { 3 }, { 0, table = 2 }, { 1, likes = 2 }, { 2 }, { 3, table = 3 }, { 0, likes = 1 }, { 1 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,5 @@
--- Level 2.8 (tools/make-sample-level.py): 7 guests at 2 tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = 476, expert = 721, tolerance = 147500, bonus = 39583, arrivalGap = 5750, courseWait = 3917,
+-- Level 2.8 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = 648, expert = 1144, tolerance = 89167, bonus = 19833, arrivalGap = 3917, courseWait = 5875,
   requestTime = 24417, drinks = 10, songs = 0, boosts = 1, wine = 1, blaster = 0, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 2 }, { 3 }, { 0, table = 1 }, { 1 }, { 2 }, { 3, table = 2 }, { 0, likes = 1 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 2 }, { 3 }, { 0, table = 1 }, { 1 }, { 2 }, { 3, table = 2 }, { 0, likes = 1 }, { 1 } } }
 dofile("scripts/derived_level.lua")

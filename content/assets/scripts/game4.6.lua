@@ -1,5 +1,5 @@
--- Level 4.6 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = 568, expert = 856, tolerance = 143750, bonus = 38958, arrivalGap = 5375, courseWait = 3792,
+-- Level 4.6 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = 747, expert = 1314, tolerance = 87917, bonus = 19583, arrivalGap = 3792, courseWait = 5688,
   requestTime = 23542, drinks = 12, songs = 10, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 0 }, { 1, dislikes = 3 }, { 2, table = 1 }, { 3 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 2 }, { 3 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 1, dislikes = 3 }, { 2, table = 1 }, { 3 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 2 }, { 3 }, { 0, table = 1 } } }
 dofile("scripts/derived_level.lua")

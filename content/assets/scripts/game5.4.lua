@@ -1,5 +1,5 @@
--- Level 5.4 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = 584, expert = 872, tolerance = 142083, bonus = 38681, arrivalGap = 5208, courseWait = 3736,
+-- Level 5.4 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = 765, expert = 1332, tolerance = 87361, bonus = 19472, arrivalGap = 3736, courseWait = 5604,
   requestTime = 23153, drinks = 12, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 0, table = 1 }, { 1, likes = 2 }, { 2 }, { 3 }, { 0, likes = 1 }, { 1 }, { 2 }, { 3, likes = 0 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0, table = 1 }, { 1, likes = 2 }, { 2 }, { 3 }, { 0, likes = 1 }, { 1 }, { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 } } }
 dofile("scripts/derived_level.lua")

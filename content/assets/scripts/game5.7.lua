@@ -1,5 +1,5 @@
--- Level 5.7 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = 592, expert = 880, tolerance = 141458, bonus = 38576, arrivalGap = 5146, courseWait = 3715,
+-- Level 5.7 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
+gDerivedLevel = { goal = 765, expert = 1341, tolerance = 87153, bonus = 19431, arrivalGap = 3715, courseWait = 5573,
   requestTime = 23007, drinks = 12, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 }, { 1 }, { 2 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 }, { 1 }, { 2 }, { 3, dislikes = 1 } } }
 dofile("scripts/derived_level.lua")

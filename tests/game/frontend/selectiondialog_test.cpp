@@ -250,16 +250,16 @@ TEST_F(PlanningDialog, CakePicturesSitFurtherRightTravelOnesLowerAndOnlyFoodKeep
   TSelectionDialog* dialog = OpenPlanning(1, 0);
   ASSERT_NE(dialog, nullptr);
   // The sample's rows: appetizers (type 0), cakes (type 2, "/cake_"
-  // pictures) and flowers (type 3); the script puts every picture at 35, 20
-  // on its button.
+  // pictures) and flowers (type 3); the script puts every picture at the
+  // button's corner, a cake's 20 left of it.
   for (int e = 0; e < 3; ++e) {
     const TRect food = FindWindow(str::getFormatted("buttonImage0%d", e).get_utf8())->GetLocalRect();
     const TRect cake = FindWindow(str::getFormatted("buttonImage1%d", e).get_utf8())->GetLocalRect();
     const TRect flowers = FindWindow(str::getFormatted("buttonImage2%d", e).get_utf8())->GetLocalRect();
-    EXPECT_EQ(food.left, 35);
-    EXPECT_EQ(cake.left, 35 + TUnit(20));
-    EXPECT_EQ(cake.top, 20);
-    EXPECT_EQ(flowers.left, 35);
+    EXPECT_EQ(food.left, 0);
+    EXPECT_EQ(cake.left, -20 + TUnit(20));
+    EXPECT_EQ(cake.top, 0);
+    EXPECT_EQ(flowers.left, 0);
     EXPECT_NE(FindWindow(str::getFormatted("buttonPlate0%d", e).get_utf8()), nullptr);
   }
   Tick();
@@ -269,11 +269,44 @@ TEST_F(PlanningDialog, CakePicturesSitFurtherRightTravelOnesLowerAndOnlyFoodKeep
   }
   dialog->SetButtonImage(0, 1, str("ui/wedding_planning/travel_paris"), true);
   const TRect travel = FindWindow("buttonImage01")->GetLocalRect();
-  EXPECT_EQ(travel.left, 35);
-  EXPECT_EQ(travel.top, 20 + TUnit(6));
+  EXPECT_EQ(travel.left, 0);
+  EXPECT_EQ(travel.top, TUnit(6));
   EXPECT_NE(FindWindow("buttonPlate01"), nullptr);
   EXPECT_EQ(TextOf("buttonLabel00"), String("pickCheese"));
   EXPECT_EQ(TextOf("buttonLabel21"), String("pickRoses"));
+}
+
+// A tap picks the pick whose picture holds it, and every pick's picture
+// covers its tile: a tap at the middle of each tile picks it, and so does a
+// tap on its caption, except on a cake's, whose picture ends at the cake's
+// foot above it (the level stands the same picture on its cake table by its
+// bottom).
+TEST_F(PlanningDialog, ATapAtTheMiddleOfEveryTileAndOnItsCaptionPicksIt) {
+  TSelectionDialog* dialog = OpenPlanning(1, 0);
+  ASSERT_NE(dialog, nullptr);
+  Tick();
+  for (int r = 0; r < 3; ++r)
+    for (int e = 0; e < 3; ++e) {
+      SCOPED_TRACE("row " + std::to_string(r) + " entry " + std::to_string(e));
+      TRect tile, picture, caption;
+      FindWindow(str::getFormatted("button%d%d", r, e).get_utf8())->GetWindowRect(&tile);
+      FindWindow(str::getFormatted("buttonImage%d%d", r, e).get_utf8())->GetWindowRect(&picture);
+      FindWindow(str::getFormatted("buttonLabel%d%d", r, e).get_utf8())->GetWindowRect(&caption);
+      EXPECT_EQ(picture.left, tile.left);
+      EXPECT_EQ(picture.top, tile.top);
+      EXPECT_EQ(picture.right, tile.right);
+      if (r != 1) {
+        EXPECT_EQ(picture.bottom, tile.bottom);
+      }
+      // Another entry of the row first, so that each tap is seen to pick.
+      dialog->SelectWeddingPlanningItem(r, (e + 1) % 3);
+      Tap((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
+      EXPECT_EQ(dialog->mChoice[static_cast<size_t>(r)], e) << "the tile's middle";
+      if (r == 1) continue;
+      dialog->SelectWeddingPlanningItem(r, (e + 1) % 3);
+      Tap((caption.left + caption.right) / 2, (caption.top + caption.bottom) / 2);
+      EXPECT_EQ(dialog->mChoice[static_cast<size_t>(r)], e) << "the caption";
+    }
 }
 
 TEST_F(PlanningDialog, ContinueRunsTheLevelsScriptRecordsTheTutorialOnlyAtTheFirstWeddingAndOpensTheLevel) {

@@ -131,6 +131,73 @@ TEST_F(DerivedLevels, GetHarderAlongTheStory) {
   EXPECT_GT(last.mSetting.mPassScore, first.mSetting.mPassScore);
 }
 
+// The whole story as the game loads it, from the designed levels (1.1 to
+// 1.5, as the sample ships them) through every later one to 15.10: no level
+// brings fewer figures into the line, gives them more patience, gives more
+// back per wish met, lets them come further apart, asks fewer courses or
+// asks fewer points a figure than the one before, and the last is harder
+// than the first in each that a level can raise.
+class WholeStory : public DerivedLevels {
+ public:
+  WholeStory() { mOptions.quickLevels = false; }
+};
+
+TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
+  struct SDifficulty {
+    std::string key;
+    size_t figures = 0;
+    int32_t patience = 0, refill = 0, gap = 0, courses = 0;
+    double goalPerFigure = 0;
+  };
+  std::vector<SDifficulty> story;
+  std::vector<std::pair<int, int>> levels;
+  for (int level = 1; level <= 5; ++level) levels.emplace_back(1, level);
+  for (const auto& derived : DerivedLevelList()) levels.push_back(derived);
+  for (const auto& [venue, level] : levels) {
+    SDifficulty d;
+    d.key = DerivedKey(venue, level);
+    SCOPED_TRACE(d.key);
+    const SLevelFile file = Load(venue, level);
+    const auto& guests = file.mObjects.mGuests;
+    ASSERT_GE(guests.size(), 2u);
+    d.figures = guests.size();
+    d.patience = guests.front().mTolerance;
+    for (const SLevelGuestEntry& g : guests) EXPECT_EQ(g.mTolerance, d.patience) << "one patience a level";
+    d.refill = file.mSetting.mPatienceBonusTime;
+    d.gap = guests[1].mWaitBeforeSit - guests[0].mWaitBeforeSit;
+    d.courses = file.mSetting.mLastRequest;
+    d.goalPerFigure = static_cast<double>(file.mSetting.mPassScore) / static_cast<double>(guests.size());
+    story.push_back(d);
+  }
+  ASSERT_EQ(story.size(), 150u);
+  for (size_t i = 1; i < story.size(); ++i) {
+    const SDifficulty& before = story[i - 1];
+    const SDifficulty& now = story[i];
+    SCOPED_TRACE(before.key + " to " + now.key);
+    EXPECT_GE(now.figures, before.figures);
+    EXPECT_LE(now.patience, before.patience);
+    EXPECT_LE(now.refill, before.refill);
+    EXPECT_LE(now.gap, before.gap);
+    EXPECT_GE(now.courses, before.courses);
+    EXPECT_GE(now.goalPerFigure, before.goalPerFigure - 1e-9);
+  }
+  const SDifficulty& first = story.front();
+  const SDifficulty& last = story.back();
+  EXPECT_GT(last.figures, first.figures);
+  EXPECT_LT(last.patience, first.patience);
+  EXPECT_LT(last.refill, first.refill);
+  EXPECT_LT(last.gap, first.gap);
+  EXPECT_GT(last.goalPerFigure, first.goalPerFigure);
+  // Past the designed levels the story keeps rising: 15.10 is harder than
+  // 1.5, not only no easier.
+  const SDifficulty& designedLast = story[4];
+  EXPECT_EQ(designedLast.key, "1.5");
+  EXPECT_GT(last.figures, designedLast.figures);
+  EXPECT_LT(last.patience, designedLast.patience);
+  EXPECT_LT(last.gap, designedLast.gap);
+  EXPECT_GT(last.goalPerFigure, designedLast.goalPerFigure);
+}
+
 // The free upgrade after a venue's second level offers something in every
 // venue, so the story goes on past it.
 TEST_F(DerivedLevels, TheUpgradeAfterTheSecondLevelOffersAnUpgradeInEveryVenue) {

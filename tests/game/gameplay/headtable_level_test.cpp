@@ -3,10 +3,13 @@
 // planning bonus, takes taps in its zone and the upset bride's, the couple
 // dance after the last guest and guests coming in get partners for their
 // wishes; on a copy whose file marks a table as the head table, the couple
-// sit at it as guests beside the gift table and ask for drinks while happy.
+// sit at it as guests beside the gift table and ask for drinks while happy;
+// and in every level of the story, as the sample ships it, the head table
+// and its couple are drawn inside the zone that takes the head table's taps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -164,7 +167,7 @@ TEST_F(SampleCouple, TheHeadTableStandsAtItsPlaceWithTheLevelsGoalsItsCoupleAndT
   // The planning's default picture, its bottom centre at (620, 170), and
   // its rectangle an obstacle.
   ASSERT_NE(head.mTexture, nullptr);
-  EXPECT_EQ(head.mTexture->GetWidth(), 146u);
+  EXPECT_EQ(head.mTexture->GetWidth(), 160u);
   TRect rect;
   head.GetSpriteRect(&rect, 0);
   EXPECT_NEAR(rect.bottom, Y(170), 1);
@@ -519,4 +522,118 @@ TEST_F(SampleSeating, DraggedGuestsAreJudgedAgainstTheirWishesAndTheirNeighbours
       EXPECT_EQ(guest->GetCurrentNeed(), TWeddingGuest::kNeedSeatWishWait);
     }
   }
+}
+
+// Every level of the story as the sample ships it, on the phone as the
+// game's executable lays it out (with the design area's padding), loaded
+// and not played: the head table and its couple, as the frame shows them
+// (the pixels that change when they are hidden), lie inside the zone where
+// the level takes a tap on the head table, and a tap on each corner of what
+// is drawn and on the middle of the table's front is taken. A level that
+// places the same pictures at the same places as one measured before is
+// not drawn again: the frames would be the same.
+std::string HeadTableRectText(const TRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+class HeadTableInEveryLevel : public LevelPlayTest {
+ protected:
+  HeadTableInEveryLevel() {
+    mOptions.quickLevels = false;
+    mOptions.padded = true;
+  }
+  // The rectangle of the pixels that differ between the frame with the
+  // head table and the frame without it; empty when none do.
+  TRect DrawnHeadTable(TScoreTable& head) {
+    Draw();
+    const std::vector<uint8_t> with = ReadFrame();
+    head.SetVisible(false);
+    Draw();
+    const std::vector<uint8_t> without = ReadFrame();
+    head.SetVisible(true);
+    // Row by row, from each end to the first pixel that differs.
+    TRect drawn(mWidth, mHeight, 0, 0);
+    const size_t row = static_cast<size_t>(mWidth) * 4;
+    for (int y = 0; y < mHeight; ++y) {
+      const uint8_t* a = with.data() + y * row;
+      const uint8_t* b = without.data() + y * row;
+      if (std::memcmp(a, b, row) == 0) continue;
+      int left = 0, right = mWidth;
+      while (std::memcmp(a + left * 4, b + left * 4, 4) == 0) ++left;
+      while (std::memcmp(a + (right - 1) * 4, b + (right - 1) * 4, 4) == 0) --right;
+      drawn.left = std::min(drawn.left, left);
+      drawn.right = std::max(drawn.right, right);
+      drawn.top = std::min(drawn.top, y);
+      drawn.bottom = std::max(drawn.bottom, y + 1);
+    }
+    return drawn;
+  }
+};
+
+TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakesTheirTaps) {
+  ASSERT_TRUE(StartContent());
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+  const TRect zone(X(536), Y(0), X(680), Y(128));
+  // What the head table draws (its picture and the couple's frames, each
+  // with its rectangle) and what it was measured to draw.
+  struct SMeasured {
+    std::string pictures;
+    std::vector<int32_t> places;
+    TRect drawn;
+  };
+  std::vector<SMeasured> measured;
+  int draws = 0;
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int number = 1; number <= 10; ++number) {
+      SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
+      TGameLevel* level = PlayOpenedLevel(venue, number - 1, 200);
+      ASSERT_NE(level, nullptr);
+      TScoreTable& head = level->GetScoreTable();
+      ASSERT_FALSE(head.HasChairsForGuests()) << "the head table at its fixed place";
+      SMeasured now;
+      TRect rects[3];
+      head.GetSpriteRect(&rects[0], -1);
+      head.mBride->GetSpriteRect(&rects[1], -1);
+      head.mGroom->GetSpriteRect(&rects[2], -1);
+      for (const TRect& r : rects) now.places.insert(now.places.end(), {r.left, r.top, r.right, r.bottom});
+      // The head table's picture by its size (the planning's pick, the same
+      // file in every level), the couple's by their states and frames.
+      for (TWeddingStateAnim* who : {static_cast<TWeddingStateAnim*>(head.mBride.get()),
+                                     static_cast<TWeddingStateAnim*>(head.mGroom.get())}) {
+        const int state = who->GetCurState();
+        now.pictures += (state >= 0 && state < static_cast<int>(who->mStates.size()) ? S(who->mStates[state]) : "?") +
+                        "#" + std::to_string(who->GetCurrentFrame()) + " ";
+      }
+      if (head.mTexture)
+        now.pictures += std::to_string(head.mTexture->GetWidth()) + "x" + std::to_string(head.mTexture->GetHeight());
+      const auto same = std::find_if(measured.begin(), measured.end(), [&](const SMeasured& m) {
+        return m.pictures == now.pictures && m.places == now.places;
+      });
+      TRect drawn;
+      if (same != measured.end()) {
+        drawn = same->drawn;
+      } else {
+        drawn = now.drawn = DrawnHeadTable(head);
+        ++draws;
+        measured.push_back(now);
+      }
+      ASSERT_LT(drawn.left, drawn.right) << "the head table is drawn";
+      EXPECT_GE(drawn.left, zone.left) << HeadTableRectText(drawn);
+      EXPECT_GE(drawn.top, zone.top) << HeadTableRectText(drawn);
+      EXPECT_LE(drawn.right, zone.right) << HeadTableRectText(drawn);
+      EXPECT_LE(drawn.bottom, zone.bottom) << HeadTableRectText(drawn);
+      // The table itself reaches the zone's lower part: its front is drawn
+      // there, not only the couple.
+      EXPECT_GT(drawn.bottom, Y(100)) << HeadTableRectText(drawn);
+      const TPoint taps[] = {{drawn.left, drawn.top},
+                             {drawn.right - 1, drawn.top},
+                             {drawn.left, drawn.bottom - 1},
+                             {drawn.right - 1, drawn.bottom - 1},
+                             {(drawn.left + drawn.right) / 2, drawn.bottom - 1}};
+      for (const TPoint& p : taps) EXPECT_TRUE(level->OnHeadTableTouch(p)) << p.x << "," << p.y;
+      ASSERT_TRUE(RunLua("PopModal('maingamewindow')"));
+      ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 100)) << TopModalName();
+    }
+  EXPECT_GE(draws, 1);
 }

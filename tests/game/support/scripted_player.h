@@ -5,8 +5,8 @@
 // chair that suits its seating wish, claims ready plates on the food counter
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
-// wine table for thirsty guests, and taps guests with a problem so the
-// planner goes to them. When the level ends it taps through the outro to
+// wine table for thirsty guests, drags wedding crashers onto the exit sign,
+// and taps guests with a problem so the planner goes to them. When the level ends it taps through the outro to
 // the next screen; on an arcade level it can open the upgrade pick and tap
 // one of its buttons. The level's floor reaches beyond the headless screen,
 // so points on it go to the level's routines as its touch handlers hand
@@ -47,11 +47,13 @@
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/itemtable.h"
+#include "gameplay/movingparticle.h"
 #include "gameplay/musictable.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/scoretable.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
@@ -127,15 +129,21 @@ struct SScriptOptions {
   // where what it touches is drawn, rather than handed to the level's touch
   // routines at points that may lie beyond the screen.
   bool screenTouches = false;
+  // Only a wish whose bubble is drawn is acted on: the bubble shown, its
+  // middle on the screen. (Whether another picture covers it is not
+  // looked at.)
+  bool drawnWishesOnly = false;
 };
 
 // A person's pace with a mouse: an action every 1.5 s at most, a drag of
-// 0.6 s at least, and a moment to see what changed.
+// 0.6 s at least, a moment to see what changed, and only wishes whose
+// bubbles are drawn on the screen.
 inline SScriptOptions PersonPace(SScriptOptions options = SScriptOptions()) {
   options.actionGapMs = 1500;
   options.dragMs = 600;
   options.reactionMs = 400;
   options.screenTouches = true;
+  options.drawnWishesOnly = true;
   return options;
 }
 
@@ -530,6 +538,17 @@ class TPlayer {
     if (level->GetGameMode() != TGameLevel::GM_PLAY || level->mHeldGuest) return false;
     for (TWeddingGuest* guest : level->mGuests) {
       if (!Standing(level, guest)) continue;
+      // A wedding crasher goes out: dragged onto the exit sign.
+      if (level->mExitSign && dynamic_cast<TWeddingCrasher*>(guest)) {
+        CV52::TRect sign;
+        level->mExitSign->GetSpriteRect(&sign, -1);
+        const CV52::TPoint from = mOptions.screenTouches ? TapPoint(level, guest) : Centre(guest->GetTappingRect());
+        const std::string what = Name(level, guest) + " crasher to the exit sign";
+        if (!Ready(what)) return true;
+        // The crasher is gone once thrown out: nothing of it is read after.
+        DragFloor(level, from, Centre(sign), what);
+        return true;
+      }
       TWeddingTable* best = nullptr;
       int bestSeat = -1, bestScore = -1;
       for (const auto& table : level->mTables) {
@@ -640,11 +659,21 @@ class TPlayer {
 
   // The seated guest waiting for `need` longest gone without, by its
   // patience; the first in the level's list on a tie.
-  static TWeddingGuest* MostUrgent(TGameLevel* level, int need) {
+  TWeddingGuest* MostUrgent(TGameLevel* level, int need) {
     TWeddingGuest* best = nullptr;
     for (TWeddingGuest* g : level->mGuests)
-      if (Waiting(g, need) && (!best || g->mPatience < best->mPatience)) best = g;
+      if (Waiting(g, need) && WishDrawn(g) && (!best || g->mPatience < best->mPatience)) best = g;
     return best;
+  }
+
+  // Whether the player sees the guest's wish: always for a script; at a
+  // person's limit, while its bubble is shown with its middle on the screen.
+  bool WishDrawn(TWeddingGuest* g) {
+    if (!mOptions.drawnWishesOnly) return true;
+    if (!g->mCurIcon || !g->mCurIcon->mVisible) return false;
+    CV52::TPoint size;
+    if (!mWorld.ScreenSize(&size)) return true;
+    return Inside(CV52::TRect(0, 0, size.x, size.y), Centre(g->GetRequestIconRect()));
   }
 
   // The server chosen, with nothing on her way, then one errand: what she
@@ -721,7 +750,7 @@ class TPlayer {
   bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
-      if (g && Waiting(g, g->GetCurrentNeed())) order.push_back(g);
+      if (g && Waiting(g, g->GetCurrentNeed()) && WishDrawn(g)) order.push_back(g);
     std::stable_sort(order.begin(), order.end(),
                      [](const TWeddingGuest* a, const TWeddingGuest* b) { return a->mPatience < b->mPatience; });
     for (TWeddingGuest* guest : order) {

@@ -25,9 +25,9 @@ local kRows = {
     { "ui/wedding_planning/cake_chocotower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite", "problems/cake/table_tipped", "pickChocolateCake" },
   } },
   { type = 3, entries = {
-    { "ui/wedding_planning/flowers_lillies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies" },
-    { "ui/wedding_planning/flowers_rosetower", "ui/wedding_planning/flowers_rosetower", "", "", "", "pickRoses" },
-    { "ui/wedding_planning/flowers_tulips", "ui/wedding_planning/flowers_tulips", "", "", "", "pickTulips" },
+    { "ui/wedding_planning/button_lilies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies" },
+    { "ui/wedding_planning/button_roses", "ui/wedding_planning/flowers_rosetower", "", "", "", "pickRoses" },
+    { "ui/wedding_planning/button_tulips", "ui/wedding_planning/flowers_tulips", "", "", "", "pickTulips" },
   } },
 }
 g_preWeddingSelection = {}
@@ -43,6 +43,10 @@ end
 local children = {
   name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
 }
+-- A tap picks the pick whose picture's window holds it, and each pick's
+-- picture is as large as its tile: the picture lies over the whole tile, so
+-- a tap anywhere on the tile picks it. The screen moves a cake's picture 20
+-- right of where it is laid, so a cake's lies 20 left of the tile's corner.
 for r = 0, 2 do
   for e = 0, 2 do
     table.insert(children, Bitmap {
@@ -50,7 +54,7 @@ for r = 0, 2 do
       image = "ui/wedding_planning/button_frame",
       Bitmap { name = string.format("buttonPlate%d%d", r, e), x = 15, y = 78,
                image = "ui/wedding_planning/button_plate" },
-      Bitmap { name = string.format("buttonImage%d%d", r, e), x = 35, y = 20,
+      Bitmap { name = string.format("buttonImage%d%d", r, e), x = kRows[r + 1].type == 2 and -20 or 0, y = 0,
                image = "ui/wedding_planning/button_empty" },
       Bitmap { name = string.format("buttonSelected%d%d", r, e), x = 0, y = 142,
                image = "ui/wedding_planning/button_selected" },
