@@ -517,6 +517,8 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       {"failing", "error('the menu is broken')", "scripts/mainmenu.lua:1: the menu is broken"},
       {"looping", "MakeDialog { name = 'mainmenu' }\nwhile true do end",
        "scripts/mainmenu.lua:2: ran 100000000 instructions without waiting"},
+      {"costly", "MakeDialog { name = 'mainmenu' }\nwhile true do local s = string.rep('x', 100000) end",
+       "scripts/mainmenu.lua:2: ran 5 seconds of processor time without waiting"},
   };
   const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : cases) {
