@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 
 #include "core/lua/instruction_budget.h"
 #include "gameplay/levelfilereader.h"
@@ -27,7 +26,7 @@ namespace {
 constexpr size_t kMemoryLimit = 64u << 20;
 constexpr int kInstructionStep = 100;
 constexpr int64_t kMaxInstructions = 2000000;
-constexpr std::clock_t kMaxCpu = CLOCKS_PER_SEC / 5;
+constexpr int64_t kMaxCpuNs = 200000000;  // a fifth of a second
 
 struct SMemory {
   size_t mUsed = 0;
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_State* L = lua_newstate(&Allocate, &memory);
   if (!L) return 0;
   if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "scripts/game1.1.lua") == 0) {
-    const TLuaInstructionBudget budget(L, kMaxInstructions, "budget spent", kInstructionStep, kMaxCpu);
+    const TLuaInstructionBudget budget(L, kMaxInstructions, "budget spent", kInstructionStep, kMaxCpuNs);
     lua_pcall(L, 0, 0, 0);
   }
   lua_settop(L, 0);

@@ -75,9 +75,7 @@ void RunPromoListener(CV52::TWindowScript& script) {
     // A run of the window script like any other: a listener that never
     // returns fails past the script's budget, and the next frame comes.
     std::optional<CV52::TLuaInstructionBudget> budget;
-    if (script.GetRunBudget() > 0)
-      budget.emplace(L, script.GetRunBudget(), CV52::kWindowScriptBudgetMessage, 1000, 0,
-                     CV52::TLuaInstructionBudget::kEndRunningThread);
+    script.BoundRun(budget, L);
     status = lua_pcall(L, 0, 0, 0);
   }
   if (status != 0) {

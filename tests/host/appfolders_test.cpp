@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/debug.h"
+#include "host/bundle.h"
 #include "host/hostfacts_support.h"
 
 using namespace CV52;
@@ -118,4 +121,40 @@ TEST(AppFolders, NamesThatCannotBeFoldersAndThingsInTheWay) {
   EXPECT_FALSE(jxMakeAppFolders("com.example.f", "F", &folders));
   EXPECT_TRUE(log.Contains(dir / "data/com.example.f"));
   EXPECT_FALSE(jxMakeFolders("relative/path"));
+}
+
+// A relative user root or home counts from the folder the program was started
+// in, not from the working folder of the moment (the bundle makes the content
+// folder current before the first save).
+TEST(AppFolders, RelativeRootsCountFromTheLaunchFolder) {
+  TTempDir dir;
+  const std::string launch = jxLaunchDir().get_utf8();
+  ASSERT_FALSE(launch.empty());
+  // The scratch folder as a person started in the launch folder names it.
+  const std::string fromLaunch = std::filesystem::relative(dir.Path(), launch).string();
+  ASSERT_FALSE(fromLaunch.empty());
+  ASSERT_NE(fromLaunch[0], '/');
+  const std::string back = jxTestCurrentDir();
+  ASSERT_EQ(mkdir((dir / "content").c_str(), 0700), 0);
+  ASSERT_EQ(chdir((dir / "content").c_str()), 0);
+  TEnvGuard env{{"JX_USER_ROOT", fromLaunch + "/saves"},
+                {"HOME", fromLaunch + "/home"},
+                {"XDG_DATA_HOME", std::nullopt},
+                {"XDG_CACHE_HOME", std::nullopt}};
+  TAppFolders folders;
+  const bool made = jxMakeAppFolders("com.example.rel", "Rel", &folders);
+  const std::string dataHome = jxGetDataHome().get_utf8();
+  env.Set("JX_USER_ROOT", std::nullopt);
+  const std::string homeData = jxGetDataHome().get_utf8();
+  const std::string homeCache = jxGetCacheHome().get_utf8();
+  ASSERT_EQ(chdir(back.c_str()), 0);
+  ASSERT_TRUE(made);
+  const std::string real = std::filesystem::canonical(dir.Path()).string();
+  EXPECT_EQ(std::filesystem::canonical(folders.mUser.get_utf8()).string(),
+            real + "/saves/data/com.example.rel/Documents");
+  EXPECT_EQ(std::filesystem::canonical(dataHome).string(), real + "/saves/data");
+  EXPECT_EQ(ModeOf(dir / "saves/cache/com.example.rel/Vantrel/Rel"), 0700);
+  EXPECT_FALSE(Exists(dir / "content/saves"));
+  EXPECT_EQ(homeData, launch + "/" + fromLaunch + "/home/.local/share");
+  EXPECT_EQ(homeCache, launch + "/" + fromLaunch + "/home/.cache");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,35 @@ TEST(Bundle, MainBundleFollowsTheSetterThenTheEnvironment) {
   }
   EXPECT_FALSE(TBundle::SetMainContentDir(str((dir / "missing").c_str())));
   TBundle::SetMainContentDir(str());
+}
+
+// A relative JX_CONTENT_DIR counts from the folder the program was started
+// in, whatever the working folder is when the bundle is first asked for.
+TEST(Bundle, RelativeContentFolderCountsFromTheLaunchFolder) {
+  TTempDir dir;
+  PutFile(dir / "content/Info.plist", Plist("<key>CFBundleIdentifier</key><string>com.example.rel</string>"));
+  const std::string launch = jxLaunchDir().get_utf8();
+  ASSERT_FALSE(launch.empty());
+  const std::string fromLaunch = std::filesystem::relative(dir / "content", launch).string();
+  ASSERT_NE(fromLaunch[0], '/');
+  TEnvGuard env{{"JX_CONTENT_DIR", fromLaunch}};
+  const std::string old = Cwd();
+  PutFile(dir / "elsewhere/content/Info.plist", Plist("<key>CFBundleIdentifier</key><string>com.example.no</string>"));
+  ASSERT_EQ(chdir((dir / "elsewhere").c_str()), 0);
+  TBundle::SetMainContentDir(str());
+  const std::string chosen = TBundle::DefaultContentDir().get_utf8();
+  const std::string identifier = TBundle::Main().GetIdentifier().get_utf8();
+  const std::string resource = TBundle::Main().GetResourceDir().get_utf8();
+  ASSERT_EQ(chdir(old.c_str()), 0);
+  TBundle::SetMainContentDir(str());
+  EXPECT_EQ(chosen, launch + "/" + fromLaunch);
+  EXPECT_EQ(identifier, "com.example.rel");
+  EXPECT_EQ(resource, std::filesystem::canonical(dir / "content").string());
+  // An empty value is no choice; an absolute one is taken as it is.
+  env.Set("JX_CONTENT_DIR", "");
+  EXPECT_STREQ(jxPathFromEnvironment("JX_CONTENT_DIR").get_utf8(), "");
+  env.Set("JX_CONTENT_DIR", dir / "content");
+  EXPECT_EQ(std::string(jxPathFromEnvironment("JX_CONTENT_DIR").get_utf8()), dir / "content");
 }
 
 TEST(Localization, LanguageOfALocaleName) {

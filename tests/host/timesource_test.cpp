@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 using namespace CV52;
@@ -40,4 +41,37 @@ TEST(TimeSource, WallClockFollowsTheSource) {
   // Before 1970, whole seconds round down.
   manual.Source().SetWallNs(-1);
   EXPECT_EQ(jxGetWallSeconds(), -1);
+}
+
+namespace {
+
+int64_t TimeSourceTestCpuReader() { return 42; }
+
+}  // namespace
+
+// The thread's processor time moves with the work the thread does, not with
+// the game's clock: a manual source stepping ten seconds leaves it alone, so
+// a headless run bounds its scripts as a real one does. A test may put its
+// own reader in place; null brings the machine's back.
+TEST(TimeSource, ThreadProcessorTimeMovesWithWorkNotWithTheGamesClock) {
+  const int64_t start = jxGetThreadCpuNs();
+  EXPECT_GT(start, 0);
+  volatile uint64_t sink = 0;
+  int64_t now = start;
+  // The clock's grain is far finer than this loop's bound.
+  for (uint64_t i = 0; i < 4000000000u && now == start; ++i) {
+    sink = sink + i * i;
+    if (i % 4096 == 0) now = jxGetThreadCpuNs();
+  }
+  EXPECT_GT(now, start) << "no processor time counted";
+  {
+    TManualTimeScope manual(0);
+    const int64_t before = jxGetThreadCpuNs();
+    manual.AdvanceMs(10000);
+    EXPECT_LT(jxGetThreadCpuNs() - before, int64_t{10000000000});
+  }
+  jxSetThreadCpuReader(&TimeSourceTestCpuReader);
+  EXPECT_EQ(jxGetThreadCpuNs(), 42);
+  jxSetThreadCpuReader(nullptr);
+  EXPECT_GE(jxGetThreadCpuNs(), now);
 }

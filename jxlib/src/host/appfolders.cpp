@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/debug.h"
+#include "host/bundle.h"
 
 namespace CV52 {
 
@@ -22,7 +23,7 @@ std::string EnvString(const char* name) {
 }
 
 std::string HomeDir() {
-  std::string home = EnvString("HOME");
+  std::string home = jxPathFromEnvironment("HOME").get_utf8();
   if (!home.empty()) return home;
   // A service started without HOME still has a password-database entry.
   std::vector<char> buf(16384);
@@ -34,7 +35,9 @@ std::string HomeDir() {
 }
 
 str Home(const char* xdgVariable, const char* rootSub, const char* homeSub) {
-  const std::string root = EnvString("JX_USER_ROOT");
+  // Counted from the launch folder: the bundle makes the content folder the
+  // working folder before the first save.
+  const std::string root = jxPathFromEnvironment("JX_USER_ROOT").get_utf8();
   if (!root.empty()) return str((root + "/" + rootSub).c_str());
   const std::string xdg = EnvString(xdgVariable);
   if (!xdg.empty() && xdg[0] == '/') return str(xdg.c_str());

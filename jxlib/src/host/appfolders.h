@@ -10,7 +10,9 @@
 // $XDG_DATA_HOME (default ~/.local/share), the cache home $XDG_CACHE_HOME
 // (default ~/.cache); a relative XDG value is ignored, as the XDG rules say.
 // JX_USER_ROOT, when set, replaces both: the homes become $JX_USER_ROOT/data
-// and $JX_USER_ROOT/cache.
+// and $JX_USER_ROOT/cache. A relative JX_USER_ROOT or HOME counts from the
+// folder the program was started in (host/bundle.h, jxPathFromEnvironment),
+// whatever the working folder is when the folders are asked for.
 //
 // Every folder this code creates gets permissions 0700 exactly, whatever the
 // process's creation mask; folders that already exist are left as they are.

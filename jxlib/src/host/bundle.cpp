@@ -268,8 +268,8 @@ str TBundle::FindContentDir(const str& exeDir, const str& workDir) {
 }
 
 str TBundle::DefaultContentDir() {
-  const char* env = std::getenv("JX_CONTENT_DIR");
-  if (env && *env) return str(env);
+  const str chosen = jxPathFromEnvironment("JX_CONTENT_DIR");
+  if (!chosen.empty()) return chosen;
   return FindContentDir(str(ExecutableDir().c_str()), str(WorkingDir().c_str()));
 }
 
@@ -279,10 +279,10 @@ const TBundle& TBundle::Main() {
   if (!state.mOpened) {
     state.mOpened = true;
     const str dir = state.mChosenDir.empty() ? DefaultContentDir() : state.mChosenDir;
-    const char* env = std::getenv("JX_CONTENT_DIR");
     if (dir.empty())
       jxWriteDbg("TBundle: no content folder (set JX_CONTENT_DIR or run beside the project's content folder)");
-    else if (state.mChosenDir.empty() && env && *env && !IsFolder(dir.get_utf8()))
+    else if (state.mChosenDir.empty() && !jxPathFromEnvironment("JX_CONTENT_DIR").empty() &&
+             !IsFolder(dir.get_utf8()))
       // The person chose it: say where the name came from.
       jxWriteDbg(str::getFormatted("TBundle: content folder \"%s\" (JX_CONTENT_DIR) is missing or not a folder", dir));
     else
@@ -307,6 +307,11 @@ str jxAbsolutePath(const str& path, const str& base) {
   const str from = base.empty() ? jxLaunchDir() : base;
   if (from.empty()) return path;
   return from == "/" ? "/" + path : from + "/" + path;
+}
+
+str jxPathFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? jxAbsolutePath(str(value)) : str();
 }
 
 str jxLanguageFromLocaleName(const str& name) {

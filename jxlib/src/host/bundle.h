@@ -7,8 +7,9 @@
 //
 // Which content folder the process uses (TBundle::Main):
 // 1. the folder handed to SetMainContentDir, when one was;
-// 2. else the environment variable JX_CONTENT_DIR, when set and not empty
-//    (a wrong value is logged and not replaced by a guess);
+// 2. else the environment variable JX_CONTENT_DIR, when set and not empty,
+//    counted from the launch folder when relative (jxPathFromEnvironment; a
+//    wrong value is logged and not replaced by a guess);
 // 3. else the first folder named "content" that holds an "Info.plist" file or
 //    an "assets" folder, looked for beside the executable and in its
 //    kContentSearchDepth parent folders, then in the working directory and
@@ -99,6 +100,12 @@ str jxLaunchDir();
 // `path` made absolute against `base`, or against the launch folder when
 // `base` is empty; an absolute or empty path is answered as it is.
 str jxAbsolutePath(const str& path, const str& base = str());
+// The environment variable `name`, a path a person gave (JX_CONTENT_DIR,
+// JX_USER_ROOT, HOME), made absolute against the launch folder; "" when it
+// is unset or empty. Every path the engine takes from the environment is read
+// through this, so none of them moves when the bundle changes the working
+// folder.
+str jxPathFromEnvironment(const char* name);
 
 // The language part of a locale name, lower case: "de_DE.UTF-8" gives "de",
 // "pt-BR" gives "pt". "" for "C", "POSIX", an empty name and anything that is

@@ -1,5 +1,7 @@
 #include "host/timesource.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -34,6 +36,25 @@ TTimeSource& jxTimeSource() {
 }
 
 void jxSetTimeSource(TTimeSource* source) { gSource.store(source, std::memory_order_release); }
+
+namespace {
+
+std::atomic<TThreadCpuReader> sThreadCpuReader{nullptr};
+
+int64_t MachineThreadCpuNs() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+int64_t jxGetThreadCpuNs() {
+  const TThreadCpuReader reader = sThreadCpuReader.load(std::memory_order_acquire);
+  return reader ? reader() : MachineThreadCpuNs();
+}
+
+void jxSetThreadCpuReader(TThreadCpuReader reader) { sThreadCpuReader.store(reader, std::memory_order_release); }
 
 namespace {
 

@@ -73,6 +73,17 @@ inline int64_t jxGetWallSeconds() {
 // Seconds on the process-wide source.
 inline double jxGetTimeSeconds() { return static_cast<double>(jxTimeSource().NowNs()) / 1e9; }
 
+// Processor time the calling thread has spent, in nanoseconds: what bounds a
+// script's run between two waits (core/lua/instruction_budget.h). It is not
+// the game's time, so a manual source leaves it alone and a headless run
+// bounds its scripts as a real one does. Each read is a system call: read it
+// every few thousand instructions, never on every one.
+int64_t jxGetThreadCpuNs();
+// Replaces the processor-time reader of every thread; null restores the
+// machine's (tests: a script's processor time without spending it).
+using TThreadCpuReader = int64_t (*)();
+void jxSetThreadCpuReader(TThreadCpuReader reader);
+
 // Installs a manual source for the life of the object (tests).
 class TManualTimeScope {
  public:

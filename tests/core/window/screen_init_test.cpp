@@ -1,7 +1,10 @@
 // The screen-flow chunk: its constants and placeholders, message waiting,
 // the modal flow, styles, layout helpers, delayed unloads, timelines, the
 // splash screen, and the recovery from errors in dialogs and in the flow.
+#include <atomic>
+
 #include "core/lua/instruction_budget.h"
+#include "host/timesource.h"
 #include "core/file/file.h"
 #include "core/window/message.h"
 #include "support/window_system_fixture.h"
@@ -13,6 +16,26 @@ namespace {
 class ScreenInit : public WindowScriptFixture {
  protected:
   void Post(int type, const char* name) { mWm->OnScriptMessage(new TMessage(type, str(name), nullptr), nullptr); }
+};
+
+// The processor time the screen-init tests' scripts spend: only their
+// `Burn(ms)` moves it, so a call's cost is certain, whatever the machine.
+std::atomic<int64_t> sScreenInitCpuNs{0};
+
+int64_t ScreenInitCpuNow() { return sScreenInitCpuNs.load(); }
+
+int ScreenInitBurn(lua_State* L) {
+  sScreenInitCpuNs += static_cast<int64_t>(lua_tonumber(L, 1) * 1e6);
+  return 0;
+}
+
+// Puts the tests' processor-time reader in place for one scope.
+class TScreenInitCpuScope {
+ public:
+  TScreenInitCpuScope() { jxSetThreadCpuReader(&ScreenInitCpuNow); }
+  ~TScreenInitCpuScope() { jxSetThreadCpuReader(nullptr); }
+  TScreenInitCpuScope(const TScreenInitCpuScope&) = delete;
+  TScreenInitCpuScope& operator=(const TScreenInitCpuScope&) = delete;
 };
 
 }  // namespace
@@ -299,6 +322,47 @@ TEST_F(ScreenInit, ARunThatNeverWaitsEndsAsAFailingOneAndTheFlowGoesOn) {
     EXPECT_EQ(Log(), "nil|mouse:up") << "the flow still takes messages";
     EXPECT_EQ(mScript->GetThread(), nullptr);
   }
+}
+
+// A run between two waits is bounded in processor time too, the natives it
+// calls included: a loop of calls that each cost much and run few
+// instructions (a long string.rep) ends with the time's line as a loop of
+// instructions ends with its own, in a dialog's file and in a command, and
+// the flow goes on. The time counts from each run's start: a flow that
+// spends most of the bound between each of its waits runs to its end.
+TEST_F(ScreenInit, ARunOfCostlyCallsEndsOnItsProcessorTime) {
+  ASSERT_EQ(mScript->GetRunCpuBudgetNs(), kWindowScriptCpuNs);
+  TScreenInitCpuScope cpu;
+  lua_pushcfunction(mScript->GetOwnState(), &ScreenInitBurn);
+  lua_setglobal(mScript->GetOwnState(), "Burn");
+  jxTestWriteFile(mSandbox->Content("assets/burn_loop.lua"), "MakeDialog {}\nwhile true do Burn(100) end");
+  TFile::ScanForResources();
+  TDbgCapture log;
+  StartFlow("table.insert(gTestLog, tostring(DoModal('burn_loop.lua'))) "
+            "for i = 1, 3 do Burn(" + std::to_string(kWindowScriptCpuNs * 4 / 5 / 1000000) +
+            ") Pause(10) end "
+            "table.insert(gTestLog, 'spent thrice') "
+            "local m repeat m = WaitForMessage() until m and m.type == kPressAnyKey "
+            "table.insert(gTestLog, m.name)");
+  AdvanceMs(300);
+  EXPECT_EQ(log.Count(std::string("burn_loop.lua:2: ") + kWindowScriptCpuMessage), 1u);
+  EXPECT_EQ(log.Count(kWindowScriptBudgetMessage), 0u) << "the instructions were far from spent";
+  for (int i = 0; i < 20 && Log() != "nil|spent thrice"; ++i) {
+    Frames(1);
+    AdvanceMs(20);
+  }
+  EXPECT_EQ(Log(), "nil|spent thrice");
+  EXPECT_EQ(mWm->GetTopModalWindow(), mScreen) << "the dialog is gone";
+  EXPECT_EQ(log.Count(kWindowScriptCpuMessage), 1u);
+  // A command that never returns, sent while the flow waits.
+  ASSERT_EQ(mScript->DoLuaString(str("gBurning = true while true do Burn(100) end")), 0);
+  EXPECT_EQ(Eval("gBurning"), "true");
+  EXPECT_EQ(log.Count(std::string("[string \"gBurning = true while true do Burn(100) end\"]:1: ") +
+                      kWindowScriptCpuMessage),
+            1u);
+  Tap(50, 50);
+  EXPECT_EQ(Log(), "nil|spent thrice|mouse:up") << "the flow still takes messages";
+  EXPECT_FALSE(log.Contains("the screen flow ended with error"));
 }
 
 TEST_F(ScreenInit, TheMainLoopFixtureOpensTheTestScreenAndRecordsTaps) {

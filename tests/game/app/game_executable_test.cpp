@@ -341,6 +341,46 @@ TEST_F(GameExecutable, TheFirstStoryAsksForANameTypedOnTheKeyboard) {
   EXPECT_EQ(mProxy->RequestCount(), 0u);
 }
 
+// Every path a person gives, relative to the folder the game is started
+// in: the user folder (JX_USER_ROOT), the content folder, the scenario, the
+// trace and the screenshot. The game makes the content folder its working
+// folder, yet a new player is saved under the user folder where it was
+// started, and the next start greets the player.
+TEST_F(GameExecutable, RelativePathsCountFromWhereTheGameWasStarted) {
+  const std::string folder = mRoot + "/relative";
+  mkdir(folder.c_str(), 0700);
+  mkdir((folder + "/scripts").c_str(), 0700);
+  mkdir((folder + "/shots").c_str(), 0700);
+  // "New player", a name typed, its confirmation.
+  jxTestWriteFile(folder + "/scripts/s.txt",
+                  "900 touch down 1 568 326\n950 touch up 1 568 326\n"
+                  "1200 text Ann\n"
+                  "1300 touch down 1 568 328\n1350 touch up 1 568 328\n"
+                  "1600 terminate\n");
+  const std::string content = std::filesystem::relative(JX_CONTENT, folder).string();
+  ASSERT_NE(content[0], '/');
+  const std::map<std::string, std::string> env = {{"JX_USER_ROOT", "saves"}, {"JX_CONTENT_DIR", content}};
+  const std::vector<std::string> args = {"--headless", "--script", "scripts/s.txt", "--screenshot",
+                                         "shots/end.png", "--trace", "trace.txt"};
+  SRun r = Run(folder, args, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.Count("No such file or directory"), 0u) << r.err;
+  EXPECT_EQ(r.Count("not an absolute path"), 0u) << r.err;
+  const std::string data = folder + "/saves/data/org.corvane.weddingplanner";
+  EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Documents/prefs.dat"));
+  EXPECT_NE(jxTestReadFile(data + "/debug.log").find("Corvane build version"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(std::string(JX_CONTENT) + "/saves"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/shots/end.png"));
+  EXPECT_FALSE(jxTestReadFile(folder + "/trace.txt").empty());
+
+  jxTestWriteFile(folder + "/scripts/s.txt", "800 terminate\n");
+  r = Run(folder, args, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  CV52::TRgbaImage again;
+  ASSERT_TRUE(CV52::jxReadPng((folder + "/shots/end.png").c_str(), &again));
+  ExpectMainMenu(again, true);
+}
+
 namespace {
 
 // What the console may say at the default level on the sample content: what
@@ -477,6 +517,8 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       {"failing", "error('the menu is broken')", "scripts/mainmenu.lua:1: the menu is broken"},
       {"looping", "MakeDialog { name = 'mainmenu' }\nwhile true do end",
        "scripts/mainmenu.lua:2: ran 100000000 instructions without waiting"},
+      {"costly", "MakeDialog { name = 'mainmenu' }\nwhile true do local s = string.rep('x', 100000) end",
+       "scripts/mainmenu.lua:2: ran 5 seconds of processor time without waiting"},
   };
   const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <lua5.1/lauxlib.h>
 
+#include "host/timesource.h"
+
 namespace CV52 {
 
 namespace {
@@ -12,13 +14,14 @@ thread_local TLuaInstructionBudget* tInnermostBudget = nullptr;
 }  // namespace
 
 TLuaInstructionBudget::TLuaInstructionBudget(lua_State* L, int64_t instructions, const char* message, int step,
-                                             std::clock_t cpuLimit, EEnd end)
+                                             int64_t cpuLimitNs, EEnd end, const char* cpuMessage)
     : mL(L),
       mLimit(instructions),
       mMessage(message),
+      mCpuMessage(cpuMessage ? cpuMessage : message),
       mStep(step > 0 ? step : 1),
-      mCpuLimit(cpuLimit),
-      mStart(std::clock()),
+      mCpuLimit(cpuLimitNs),
+      mStart(cpuLimitNs > 0 ? jxGetThreadCpuNs() : 0),
       mEnd(end),
       mOuter(tInnermostBudget),
       mPreviousHook(lua_gethook(L)),
@@ -42,15 +45,17 @@ void TLuaInstructionBudget::Hook(lua_State* L, lua_Debug*) {
   }
   if (!budget->mEverything && L != budget->mFailing) {
     budget->mCounted += budget->mStep;
-    if (budget->mCounted < budget->mLimit &&
-        (budget->mCpuLimit <= 0 || std::clock() - budget->mStart <= budget->mCpuLimit))
-      return;
+    const bool counted = budget->mCounted >= budget->mLimit;
+    const int64_t now = budget->mCpuLimit > 0 ? jxGetThreadCpuNs() : 0;
+    const bool timed = budget->mCpuLimit > 0 && now - budget->mStart > budget->mCpuLimit;
+    if (!counted && !timed) return;
+    budget->mRaised = counted ? budget->mMessage : budget->mCpuMessage;
     if (budget->mEnd == kEndRunningThread && !budget->mSpent) {
       // This thread fails; whoever resumed it handles that with as much
       // again, in instructions and in processor time.
       budget->mFailing = L;
       budget->mLimit = budget->mCounted + budget->mLimit;
-      budget->mStart = std::clock();
+      budget->mStart = now;
     } else {
       budget->mEverything = true;
     }
@@ -61,7 +66,7 @@ void TLuaInstructionBudget::Hook(lua_State* L, lua_Debug*) {
   if (lua_gethookcount(L) != 1) lua_sethook(L, &Hook, LUA_MASKCOUNT, 1);
   // Level 0 is the running code: a hook is no call of its own.
   luaL_where(L, 0);
-  lua_pushstring(L, budget->mMessage);
+  lua_pushstring(L, budget->mRaised ? budget->mRaised : budget->mMessage);
   lua_concat(L, 2);
   lua_error(L);
 }

@@ -30,7 +30,6 @@
 #include <lua5.1/lua.h>
 
 #include <cstdint>
-#include <ctime>
 
 namespace CV52 {
 
@@ -45,11 +44,14 @@ class TLuaInstructionBudget {
   // Counts from now on `L`, checking every `step` instructions. `message`
   // (kept, not copied) is the error raised once `instructions` have run;
   // Lua puts the file and line of the running code before it. With
-  // `cpuLimit` above 0 the budget is also spent after that much processor
-  // time: a few instructions on strings that Lua's hash puts in one bucket
-  // can take seconds.
+  // `cpuLimitNs` above 0 the budget is also spent once the thread has spent
+  // that much processor time (host/timesource.h, jxGetThreadCpuNs, read at
+  // each step), the natives Lua called included: a few instructions on
+  // strings that Lua's hash puts in one bucket, or a loop of library calls
+  // on long strings, can take seconds. `cpuMessage` is then the error
+  // (null: `message`).
   TLuaInstructionBudget(lua_State* L, int64_t instructions, const char* message, int step = 1000,
-                        std::clock_t cpuLimit = 0, EEnd end = kEndEverything);
+                        int64_t cpuLimitNs = 0, EEnd end = kEndEverything, const char* cpuMessage = nullptr);
   ~TLuaInstructionBudget();
   TLuaInstructionBudget(const TLuaInstructionBudget&) = delete;
   TLuaInstructionBudget& operator=(const TLuaInstructionBudget&) = delete;
@@ -65,9 +67,12 @@ class TLuaInstructionBudget {
   int64_t mLimit;
   int64_t mCounted = 0;
   const char* mMessage;
+  const char* mCpuMessage;
+  // What the error says: the instructions' message or the processor time's.
+  const char* mRaised = nullptr;
   int mStep;
-  std::clock_t mCpuLimit;
-  std::clock_t mStart;
+  int64_t mCpuLimit;
+  int64_t mStart;
   EEnd mEnd;
   bool mSpent = false;
   // kEndRunningThread, once spent: the thread that fails, and whether

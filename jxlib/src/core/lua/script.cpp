@@ -492,8 +492,7 @@ int TScript::RunFunction(int nargs, int nresults) {
   int status;
   {
     std::optional<TLuaInstructionBudget> budget;
-    if (mRunBudget > 0)
-      budget.emplace(L, mRunBudget, mRunBudgetMessage, 1000, 0, TLuaInstructionBudget::kEndRunningThread);
+    BoundRun(budget, L);
     status = lua_pcall(L, nargs, nresults, handler);
   }
   lua_remove(L, handler);
@@ -599,15 +598,24 @@ bool TScript::CoroutineWaiting() const {
   return L && lua_status(L) == LUA_YIELD;
 }
 
-void TScript::SetRunBudget(int64_t instructions, const char* message) {
+void TScript::SetRunBudget(int64_t instructions, const char* message, int64_t cpuNs, const char* cpuMessage) {
   mRunBudget = instructions > 0 && message ? instructions : 0;
   mRunBudgetMessage = message;
+  mRunCpuBudgetNs = mRunBudget > 0 && cpuNs > 0 ? cpuNs : 0;
+  mRunCpuBudgetMessage = cpuMessage ? cpuMessage : message;
+}
+
+void TScript::BoundRun(std::optional<TLuaInstructionBudget>& budget, lua_State* L) const {
+  if (mRunBudget <= 0) return;
+  // Every thousand instructions: the processor time is a system call.
+  budget.emplace(L, mRunBudget, mRunBudgetMessage, 1000, mRunCpuBudgetNs, TLuaInstructionBudget::kEndRunningThread,
+                 mRunCpuBudgetMessage);
 }
 
 TLuaThread* TScript::NewThread(int cstack) {
   if (!mState) return nullptr;
   TLuaThread* thread = new TLuaThread(mState, cstack);
-  thread->SetRunBudget(mRunBudget, mRunBudgetMessage);
+  thread->SetRunBudget(mRunBudget, mRunBudgetMessage, mRunCpuBudgetNs, mRunCpuBudgetMessage);
   // The thread set the shared package path to the default; give it ours.
   if (thread->mLuaPath != mLuaPath) thread->SetLuaPath(mLuaPath);
   if (thread->GetOwnState()) HostGlobalsRedefined();
@@ -636,8 +644,7 @@ int TScript::Resume(int nargs) {
   int status;
   {
     std::optional<TLuaInstructionBudget> budget;
-    if (mRunBudget > 0)
-      budget.emplace(mState, mRunBudget, mRunBudgetMessage, 1000, 0, TLuaInstructionBudget::kEndRunningThread);
+    BoundRun(budget, mState);
     status = jxLuaResume(mState, nargs);
   }
   if (status > LUA_YIELD) {

@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/color.h"
 #include "base/str.h"
+#include "core/lua/instruction_budget.h"
 #include "core/task.h"
 
 namespace CV52 {
@@ -95,13 +97,21 @@ class TScript : public TAnimTask {
   // True when the state is suspended in a yield.
   bool CoroutineWaiting() const;
   // Bounds each run of Lua the script starts (a resume of its coroutine, the
-  // protected call of RunFunction) to `instructions` between two yields:
-  // past them the running thread fails with `message` (kept, not copied) as
-  // on a Lua error, and the code that resumed it goes on
-  // (core/lua/instruction_budget.h, kEndRunningThread). 0: no bound. A
-  // thread made afterwards takes the script's bound.
-  void SetRunBudget(int64_t instructions, const char* message);
+  // protected call of RunFunction) to `instructions` between two yields and,
+  // with `cpuNs` above 0, to that much of the thread's processor time, the
+  // natives it calls included: past either the running thread fails with its
+  // message (kept, not copied: `message` for the instructions, `cpuMessage`
+  // for the time) as on a Lua error, and the code that resumed it goes on
+  // (core/lua/instruction_budget.h, kEndRunningThread). 0 instructions: no
+  // bound. A thread made afterwards takes the script's bound.
+  void SetRunBudget(int64_t instructions, const char* message, int64_t cpuNs = 0, const char* cpuMessage = nullptr);
   int64_t GetRunBudget() const { return mRunBudget; }
+  int64_t GetRunCpuBudgetNs() const { return mRunCpuBudgetNs; }
+  // Puts the script's bound on a run of `L` that starts now into `budget`
+  // (left empty when the script has none); the bound ends with `budget`.
+  // Every run between two waits, on the script's state or a thread of it,
+  // starts under it.
+  void BoundRun(std::optional<TLuaInstructionBudget>& budget, lua_State* L) const;
   // A new thread over the script's own state.
   TLuaThread* NewThread(int cstack);
   // The coroutine being driven, or null.
@@ -158,6 +168,8 @@ class TScript : public TAnimTask {
   bool mResuming = false;  // inside the coroutine's resume
   int64_t mRunBudget = 0;
   const char* mRunBudgetMessage = nullptr;
+  int64_t mRunCpuBudgetNs = 0;
+  const char* mRunCpuBudgetMessage = nullptr;
   // The Lua type of the single result of the last RunFunction that ended
   // normally, LUA_TNONE when it had none to look at.
   int mLastResultType = LUA_TNONE;

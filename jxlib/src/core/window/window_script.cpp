@@ -74,7 +74,7 @@ lua_State* LatestScriptState() { return LiveScripts().empty() ? nullptr : LiveSc
 TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
   lua_State* own = GetOwnState();
   if (!own) return;
-  SetRunBudget(kWindowScriptInstructions, kWindowScriptBudgetMessage);
+  SetRunBudget(kWindowScriptInstructions, kWindowScriptBudgetMessage, kWindowScriptCpuNs, kWindowScriptCpuMessage);
   for (const SLuaModule& module : TLuaModules::EngineModules()) RunModule(module);
   RegisterWindowGlobals();
   RegisterMessageGlobals();

@@ -29,11 +29,13 @@
 //
 // Each run of the script between two waits (a resume of the flow, a call
 // the host makes on the state, a deferred command) may run at most
-// kWindowScriptInstructions Lua instructions. Code that runs past them (a
-// loop that never ends in a screen's file or a button's command) fails as
-// on a Lua error, naming where it was: a screen's file then ends as a
-// screen that fails does, and the flow goes on (core/lua/script.h,
-// SetRunBudget).
+// kWindowScriptInstructions Lua instructions, and spend at most
+// kWindowScriptCpuNs of the thread's processor time (the natives it calls
+// included, so a loop of heavy library calls, which runs few instructions,
+// is bounded too). Code that runs past either (a loop that never ends in a
+// screen's file or a button's command) fails as on a Lua error, naming
+// where it was: a screen's file then ends as a screen that fails does, and
+// the flow goes on (core/lua/script.h, SetRunBudget).
 //
 // The globals: the script's own are the window globals
 // (window_script_windows.cpp: windows and descriptions) and the message
@@ -83,6 +85,13 @@ struct SLuaModule;
 inline constexpr int64_t kWindowScriptInstructions = 100000000;
 inline constexpr const char* kWindowScriptBudgetMessage =
     "ran 100000000 instructions without waiting; the window script's run is ended as on an error";
+// Far more processor time than any screen's run takes, the building of a
+// level's screen under the sanitizer build included (well under a second),
+// and still an end within seconds for a loop whose every instruction is a
+// long call (string.rep of a long string, a sort of a large table).
+inline constexpr int64_t kWindowScriptCpuNs = 5000000000;
+inline constexpr const char* kWindowScriptCpuMessage =
+    "ran 5 seconds of processor time without waiting; the window script's run is ended as on an error";
 
 class TWindowScript : public TScript {
  public:

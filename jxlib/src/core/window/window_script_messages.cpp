@@ -372,9 +372,7 @@ int TWindowScript::RunDeferredCommands(int status) {
     {
       // A deferred command is a run between two waits too.
       std::optional<TLuaInstructionBudget> budget;
-      if (GetRunBudget() > 0)
-        budget.emplace(own, GetRunBudget(), kWindowScriptBudgetMessage, 1000, 0,
-                       TLuaInstructionBudget::kEndRunningThread);
+      BoundRun(budget, own);
       called = lua_pcall(own, 0, 1, height + 1);
     }
     if (called != 0) {
