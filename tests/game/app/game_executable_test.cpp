@@ -466,7 +466,8 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
 // The main menu is the only way into the game: missing, failing, or never
 // returning from its file (past the window script's bound), the run ends
 // with status 1, the line naming what failed and the line saying the game
-// cannot go on.
+// cannot go on, through the program's exit steps: under the sanitizer
+// build, with leak detection on, no leak is reported.
 TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
   const struct {
     const char* name;
@@ -478,7 +479,6 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       {"looping", "MakeDialog { name = 'mainmenu' }\nwhile true do end",
        "scripts/mainmenu.lua:2: ran 100000000 instructions without waiting"},
   };
-  const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = mRoot + "/nomenu-" + c.name;
@@ -492,17 +492,15 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       ASSERT_TRUE(std::filesystem::remove(menu));
     // The scenario would end the run after a minute of its clock.
     jxTestWriteFile(folder + "/s.txt", "60000 terminate\n");
-    // The run ends where it stands, without the exit steps: no leak check.
-    const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
-                       {{"JX_CONTENT_DIR", content},
-                        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", content}});
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Count("LeakSanitizer"), 0u) << r.err;
     EXPECT_EQ(r.Count(c.line), 1u) << r.err;
     EXPECT_EQ(r.Count("the screen flow (scripts/mainloop.lua) ended without a main menu, the only way into the game; "
                       "the game ends with status 1"),
               1u)
         << r.err;
-    EXPECT_EQ(r.LogCount("SessionData,"), 0u) << r.log;
+    EXPECT_EQ(r.LogCount("SessionData,"), 1u) << "the exit steps ran\n" << r.log;
   }
 }
 
