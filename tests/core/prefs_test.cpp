@@ -963,8 +963,8 @@ TEST_F(PrefsTest, AStoreUnderAnotherKeyProvesTheKeyWrongAndALoneBackupGoesAside)
       EXPECT_TRUE(prefs.KeyProvenWrong());
       EXPECT_EQ(mLog.Lines().size(), 1u);
       EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
-                           "\"encryptionkey\"), which is not the one it was written with: it is left as it is, with "
-                           "its backup, and nothing is saved"),
+                           "\"encryptionkey\"), which is not the one it was written with: nothing there is moved or "
+                           "replaced, and nothing is saved"),
                 1u);
       EXPECT_EQ(prefs.GetNumUsers(), 0);
       EXPECT_TRUE(prefs.SetStr("name", "Bob", 0, true));

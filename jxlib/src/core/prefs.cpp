@@ -280,8 +280,8 @@ void TPrefs::Load() {
   // learns it (KeyProvenWrong).
   if (read == ERead::kForeignKey) {
     jxWriteDbg(str::getFormatted("TPrefs: %s does not decipher under the configured key (configuration \"%s\"), which "
-                                 "is not the one it was written with: it is left as it is, with its backup, and "
-                                 "nothing is saved",
+                                 "is not the one it was written with: nothing there is moved or replaced, and nothing "
+                                 "is saved",
                                  mFileName, TConfig::kEncryptionKey));
     mSave = false;
     mKeyProvenWrong = true;
