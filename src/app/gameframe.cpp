@@ -154,6 +154,7 @@ void RecordLaunchNotification() {
 }  // namespace
 
 void CorvaneUpdate(float seconds) {
+  if (SGameShellState::Get().mStartCut) return;
   CV52::TWindowManager* windows = CV52::TWindowManager::GetInstance();
   if (windows) windows->Update(seconds);
   if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->HandleUpdate();
@@ -162,7 +163,8 @@ void CorvaneUpdate(float seconds) {
 }
 
 int CorvaneHandleEvent(CV52::TPlatform* /*platform*/, const TEvent* event) {
-  if (!event) return 1;
+  // A start cut short has nothing to hand an event to, and records nothing.
+  if (!event || SGameShellState::Get().mStartCut) return 1;
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->Update();
   CV52::TWindowManager* windows = CV52::TWindowManager::GetInstance();
   switch (event->type) {
@@ -191,6 +193,12 @@ int CorvaneHandleEvent(CV52::TPlatform* /*platform*/, const TEvent* event) {
 }
 
 void CorvaneExit(CV52::TPlatform* /*platform*/) {
+  // A start cut short made no more than the profiles, whose store saves
+  // nothing: the session's records would be the only files written.
+  if (SGameShellState::Get().mStartCut) {
+    TProfilesModule::Destroy();
+    return;
+  }
   if (TGameMetricsManager* metrics = TGameMetricsManager::Instance()) metrics->DumpSessionData();
   TMetricsManager_BW::GetInstance()->SetSessionTime(str("SessionTime"));
   TMetricsManager_BW::GetInstance()->Shutdown();

@@ -6,10 +6,13 @@
 // "settings.xml" is read, whose values it overrides); CorvaneEnter once they
 // do, creating the game's services, window types, Lua globals and numbers,
 // the promotional network and the precache, recording the start-up status
-// blocks and running the content's screen flow "scripts/mainloop.lua";
-// CorvaneUpdate every frame; CorvaneHandleEvent for every platform event
-// (always 1); CorvaneExit at termination by the system (a quit asked for by
-// a script ends the process without it).
+// blocks and running the content's screen flow "scripts/mainloop.lua" (a
+// preference store that proves the configured key wrong ends the start
+// after the profiles, before any play, and the run with status 1, through
+// the usual exit steps); CorvaneUpdate every frame; CorvaneHandleEvent for
+// every platform event (always 1); CorvaneExit at termination by the system
+// or at the end the game asked for (a quit asked for by a script ends the
+// process without it).
 //
 // Configuration written by CorvaneInit: "GameDisplayTechnique",
 // "GameLogicalWidth", "GameLogicalHeight", "GameAssetWidth",
@@ -40,7 +43,7 @@ void CorvaneExit(CV52::TPlatform* platform);
 // The screen flow's first screen is the main menu, the only way on: a flow
 // that ended without one (its file missing, failing or running past the
 // window script's budget) ends the run with status 1 and one line, as a
-// start-up failure does. CorvaneEnter looks once the flow has started, and
+// start-up failure does, through the usual exit steps after the frame. CorvaneEnter looks once the flow has started, and
 // while the flow still waits before making the menu, each frame looks again
 // until there is a menu or the flow has ended. A flow a termination signal
 // ended is left to the run's usual end.

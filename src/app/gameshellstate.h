@@ -20,6 +20,9 @@ struct SGameShellState {
   bool mInQuitConfirm = false;
   // The start-up waits to see the main menu (CheckMainMenuOpened).
   bool mMainMenuPending = false;
+  // The start-up ended after the profiles, for a preference store under
+  // another key: the exit ends only what it made.
+  bool mStartCut = false;
 
   // The level's in-game flag (set from a level's construction to its
   // destruction).

@@ -29,6 +29,8 @@
 #include "core/net/hasoffers.h"
 #include "core/net/notifications.h"
 #include "core/platform.h"
+#include "core/platformservices.h"
+#include "core/prefs.h"
 #include "core/services.h"
 #include "core/stringtable.h"
 #include "core/window/screen.h"
@@ -166,7 +168,17 @@ void CorvaneInit() {
 void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
   TIPlatform::Create();
   MigrateLegacyPreferences();
-  TProfilesModule::Create();
+  TProfilesModule* profiles = TProfilesModule::Create();
+  // A preference store that proves the build's key wrong (its line said
+  // so) would keep nothing of what is played, and the score file would be
+  // judged under the same wrong key: the start ends before any of it.
+  const auto* prefs = profiles ? dynamic_cast<const CV52::TPrefs*>(profiles->GetPrefs()) : nullptr;
+  if (prefs && prefs->KeyProvenWrong()) {
+    SGameShellState::Get().mStartCut = true;
+    CV52::jxWriteDbgVerbose("CorvaneEnter: the preference store's key is wrong; the game ends with status 1");
+    CV52::TEngineServices::Get().GetPlatformServices().EndRun(1);
+    return;
+  }
   if (platform && platform->GetStringTable()) platform->GetStringTable()->MergeStringTable(str(kStringsToMerge));
   TConfig::Set(str(TServerConnector::kServerTypeKey), str("SERVER_PROD"));
   {
@@ -242,12 +254,12 @@ void CheckMainMenuOpened() {
   // A termination signal ended the flow: the run ends as it ends for one.
   if (CV52::jxLuaInterrupted()) return;
   // What failed in the screen's file has its line already; this one says
-  // what it means. As a quit does, the run ends here, without the exit
-  // steps: nothing has been played that they would keep.
+  // what it means. The run ends through its usual exit steps, after this
+  // frame.
   CV52::jxWriteDbg(str::getFormatted("CorvaneEnter: the screen flow (%s) ended without a main menu, the only way "
                                      "into the game; the game ends with status 1",
                                      kMainLoopScript));
-  std::exit(1);
+  CV52::TEngineServices::Get().GetPlatformServices().EndRun(1);
 }
 
 void StartLaunchReporters() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/debug.h"
+#include "core/byteorder.h"
 #include "core/encrypt.h"
 #include "core/file/file.h"
 #include "core/platform.h"
@@ -727,8 +728,9 @@ TEST_F(PrefsTest, AStoreThatIsNotWholeGivesWayToAWholeBackup) {
 }
 
 // A backup that is not whole either is no better: the store's own values
-// are kept as they would be without one.
-TEST_F(PrefsTest, ABackupThatIsNotWholeIsNotLoaded) {
+// are kept as they would be without one, and the backup is set aside too,
+// in the same line, so that no save replaces it.
+TEST_F(PrefsTest, ABackupThatIsNotWholeIsNotLoadedAndIsSetAside) {
   TChunkWriter w;
   w.Ikey("tablet7").Ikey("tablet7").User(0).Kvpr("kept", "1\0"s);
   const std::string cut = w.Bytes() + "KVPR" + Le32(64) + "short";
@@ -740,12 +742,78 @@ TEST_F(PrefsTest, ABackupThatIsNotWholeIsNotLoaded) {
     {
       TPrefs prefs(true);
       EXPECT_EQ(prefs.GetInt("kept", 0, -1), 1);
-      EXPECT_EQ(mLog.Count("backup"), 0u);
+      // The store's own line, then where it went.
+      EXPECT_EQ(mLog.Lines().size(), 2u) << testing::PrintToString(mLog.Lines());
       EXPECT_EQ(mLog.Count("user:prefs.dat is damaged at offset"), 1u);
+      EXPECT_EQ(mLog.Count("; its backup user:prefs.dat.bak is damaged ("), 1u);
+      EXPECT_EQ(mLog.Count("; it was moved aside to user:prefs.dat.bak.corrupt"), 1u);
       EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), cut);
+      EXPECT_EQ(Slurp("user:prefs.dat.bak.corrupt"), backup);
+      ASSERT_TRUE(prefs.SetInt("kept", 2, -1, true));
+      ASSERT_TRUE(prefs.SetInt("kept", 3, -1, true));
+      EXPECT_EQ(Slurp("user:prefs.dat.bak.corrupt"), backup) << "no save replaces it";
     }
+    for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.corrupt", "home/user/prefs.dat.bak.corrupt"})
+      unlink(name);
+  }
+}
+
+// One changed byte in an install key chunk garbles its block in place and
+// keeps the padding, so the store reads as whole while its profiles stand
+// under a key nobody asks for. The format tells: an install key is its
+// bytes and one zero byte, and the key the first chunk names has slots of
+// its own in every store as written. Such a store is damage: set aside,
+// and its whole backup loaded, with one line.
+TEST_F(PrefsTest, AGarbledInstallKeyIsDamageAndTheWholeBackupIsLoaded) {
+  {
+    TPrefs prefs(true);
+    ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, true));
+    ASSERT_TRUE(prefs.SetInt("stars", 12, 0, true));
+  }
+  const std::string store = Slurp("user:prefs.dat");
+  const std::string backup = Slurp("user:prefs.dat.bak");
+  // The leading install key chunk, then the one the profiles follow.
+  ASSERT_EQ(store.substr(0, 4), "IKEY");
+  const size_t second = 8 + ReadLe32(store.data() + 4);
+  ASSERT_EQ(store.substr(second, 4), "IKEY");
+  auto flipped = [&store](size_t at) {
+    std::string bytes = store;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x04);
+    return bytes;
+  };
+  // Written from the format: whole, but the first chunk's key has no
+  // chunk of its own after it.
+  TChunkWriter renamed;
+  renamed.Ikey("tablet7").Ikey("tablet8").User(0).User(1).Kvpr("name", "Eve\0"s);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"the profiles' install key", flipped(second + 8 + 2)},
+      {"the leading install key", flipped(8 + 5)},
+      {"a key named by no other chunk", Ended(renamed.Bytes())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("home/user/prefs.dat", c.bytes);
+    Put("home/user/prefs.dat.bak", backup);
+    mLog.Clear();
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetNumUsers(), 1);
+      EXPECT_EQ(prefs.GetStr("name", "", 0), "Ann");
+      EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat is damaged "), 1u) << testing::PrintToString(mLog.Lines());
+      EXPECT_GE(mLog.Count("install key"), 1u);
+      EXPECT_EQ(mLog.Count("its backup user:prefs.dat.bak is whole and was loaded instead"), 1u);
+    }
+    EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), c.bytes);
     unlink("home/user/prefs.dat.corrupt");
   }
+  // The store as it was reads whole.
+  Put("home/user/prefs.dat", store);
+  mLog.Clear();
+  EXPECT_EQ(TPrefs(false).GetInt("stars", 0, 0), 12);
+  EXPECT_TRUE(mLog.Lines().empty());
 }
 
 // A missing store beside a whole backup is what a save cut off between its
@@ -783,16 +851,26 @@ TEST_F(PrefsTest, AMissingStoreBesideAWholeBackupLoadsTheBackup) {
   EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
   EXPECT_EQ(TPrefs(false).GetInt("stars", 0, 0), 14);
 
-  // Not whole: an empty store, as before there was a backup.
-  for (const std::string& damaged : {backup.substr(0, backup.size() - 20), "JUNKJUNKJUNK"s}) {
+  // Not whole: an empty store, and the backup set aside with one line, so
+  // that the second save does not put the first in its place.
+  for (const std::string& damaged :
+       {backup.substr(0, backup.size() - 20), "JUNKJUNKJUNK"s, std::string(backup.size(), '\0')}) {
     SCOPED_TRACE(damaged.size());
     unlink("home/user/prefs.dat");
     Put("home/user/prefs.dat.bak", damaged);
     mLog.Clear();
-    TPrefs prefs(true);
-    EXPECT_EQ(prefs.GetNumUsers(), 0);
-    EXPECT_EQ(mLog.Count("was loaded"), 0u);
-    EXPECT_EQ(Slurp("user:prefs.dat.bak"), damaged);
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetNumUsers(), 0);
+      EXPECT_EQ(mLog.Lines().size(), 1u) << testing::PrintToString(mLog.Lines());
+      EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged"), 1u);
+      EXPECT_EQ(mLog.Count("it was moved aside to user:prefs.dat.bak.corrupt; the store starts empty"), 1u);
+      ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+      ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+    }
+    EXPECT_EQ(Slurp("user:prefs.dat.bak.corrupt"), damaged);
+    EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Bob");
+    unlink("home/user/prefs.dat.bak.corrupt");
   }
 }
 
@@ -846,12 +924,14 @@ TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
 }
 
 // A store and its backup written under one key, read under another (a
-// letter of "encryptionkey" changed, or the key cut short): every chunk is
-// there but none deciphers, which is no damage. When the backup is so too,
-// or missing, or the store is missing and the backup is so, nothing is
-// moved or written, one line names the key, and the store works in memory
-// for the run. The right key finds everything as it was.
-TEST_F(PrefsTest, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
+// letter of "encryptionkey" changed, or the key cut short): every chunk of
+// the store is there but none deciphers, which proves the key wrong. With
+// the backup so too, or missing, nothing is moved or written, one line
+// names the file and the key, the store works in memory for the run and
+// says the key is wrong; the right key finds everything as it was. A lone
+// backup under another key beside no store proves less: it is moved aside
+// with one line, and the new store is saved.
+TEST_F(PrefsTest, AStoreUnderAnotherKeyProvesTheKeyWrongAndALoneBackupGoesAside) {
   {
     TPrefs prefs(true);
     ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, true));
@@ -866,16 +946,10 @@ TEST_F(PrefsTest, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
     const char* key;
     bool withStore;
     bool withBackup;
-    const char* line;
   } cases[] = {
-      {"store and backup, a letter changed", "abcdefghjAAA", true, true,
-       "neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured key"},
-      {"store and backup, a short key", "short", true, true,
-       "neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured key"},
-      {"no backup", "abcdefghjAAA", true, false,
-       "user:prefs.dat (with no backup) does not decipher under the configured key"},
-      {"no store", "abcdefghjAAA", false, true,
-       "user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under the configured key"},
+      {"store and backup, a letter changed", "abcdefghjAAA", true, true},
+      {"store and backup, a short key", "short", true, true},
+      {"no backup", "abcdefghjAAA", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -886,25 +960,51 @@ TEST_F(PrefsTest, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
     mLog.Clear();
     {
       TPrefs prefs(true);
+      EXPECT_TRUE(prefs.KeyProvenWrong());
       EXPECT_EQ(mLog.Lines().size(), 1u);
-      EXPECT_EQ(mLog.Count(c.line), 1u);
-      EXPECT_EQ(mLog.Count("nothing there is moved or replaced, and nothing is saved this run"), 1u);
+      EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
+                           "\"encryptionkey\"), which is not the one it was written with: nothing there is moved or "
+                           "replaced, and nothing is saved"),
+                1u);
       EXPECT_EQ(prefs.GetNumUsers(), 0);
       EXPECT_TRUE(prefs.SetStr("name", "Bob", 0, true));
       EXPECT_EQ(prefs.GetStr("name", "", 0), "Bob") << "the run goes on in memory";
       EXPECT_TRUE(prefs.SavePrefs());
       EXPECT_EQ(mLog.Lines().size(), 1u);
     }
-    EXPECT_EQ(Slurp("user:prefs.dat"), c.withStore ? store : "<missing>");
+    EXPECT_EQ(Slurp("user:prefs.dat"), store);
     EXPECT_EQ(Slurp("user:prefs.dat.bak"), c.withBackup ? backup : "<missing>");
     EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
+    EXPECT_FALSE(OnDisk("prefs.dat.bak.corrupt"));
     TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
     mLog.Clear();
     TPrefs back(true);
+    EXPECT_FALSE(back.KeyProvenWrong());
     EXPECT_EQ(back.GetStr("name", "", 0), "Ann");
     EXPECT_EQ(back.GetInt("stars", 0, 0), 12);
-    EXPECT_EQ(mLog.Count("was loaded instead"), c.withStore ? 0u : 1u);
   }
+
+  // The lone backup under another key.
+  for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak"}) unlink(name);
+  Put("home/user/prefs.dat.bak", backup);
+  TPlatform::SetConfig(TPlatform::kEncryptionKey, "abcdefghjAAA");
+  mLog.Clear();
+  {
+    TPrefs prefs(true);
+    EXPECT_FALSE(prefs.KeyProvenWrong());
+    EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under "
+                         "the configured key (configuration \"encryptionkey\"); it was moved aside to "
+                         "user:prefs.dat.bak.corrupt; the store starts empty"),
+              1u)
+        << testing::PrintToString(mLog.Lines());
+    EXPECT_EQ(mLog.Lines().size(), 1u);
+    EXPECT_EQ(prefs.GetNumUsers(), 0);
+    ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+    ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
+  }
+  EXPECT_EQ(Slurp("user:prefs.dat.bak.corrupt"), backup);
+  EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Bob") << "the new player is saved";
+  unlink("home/user/prefs.dat.bak.corrupt");
 
   // A backup whole under the key proves the key: the store beside it that
   // does not decipher is damage, set aside, and the backup is loaded.

@@ -8,6 +8,8 @@
 #include "core/display.h"
 #include "core/platform.h"
 #include "core/platformdata.h"
+#include "core/platformservices.h"
+#include "core/services.h"
 #include "core/net/notifications.h"
 #include "core/window/message.h"
 #include "core/window/window_manager.h"
@@ -372,6 +374,32 @@ TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {
   EXPECT_EQ(TPlatform::GetInstance(), nullptr);
   EXPECT_EQ(TDisplay::GetInstance(), nullptr);
   EXPECT_EQ(mSocial->mShutDowns, 1);
+}
+
+// A game that cannot go on asks the platform to end the run: the frame
+// that asked finishes, no frame and no scripted input follow, the shutdown
+// sequence runs as for a termination, and the run answers the first status
+// asked for.
+TEST_F(Lifecycle, AnEndTheGameAsksForRunsTheShutdownSequenceAndAnswersItsStatus) {
+  int frames = 0;
+  int framesAfterTheEnd = 0;
+  bool ended = false;
+  mGame.onUpdate = [&](float) {
+    if (ended) ++framesAfterTheEnd;
+    if (++frames == 3) {
+      TEngineServices::Get().GetPlatformServices().EndRun(3);
+      TEngineServices::Get().GetPlatformServices().EndRun(5);
+      ended = true;
+    }
+  };
+  EXPECT_EQ(RunShell("800 touch down 1 10 10\n850 touch up 1 10 10\n1000 terminate\n"), 3);
+  EXPECT_EQ(framesAfterTheEnd, 0);
+  const auto shutdown = mGame.Of("shutdown");
+  ASSERT_EQ(shutdown.size(), 1u);
+  EXPECT_LT(Ms(shutdown[0].ns), 800.0) << "ended at once, before the script's input";
+  for (const TEvent& e : mGame.Events()) EXPECT_NE(e.type, TEvent::kTouchEvent);
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_EQ(TDisplay::GetInstance(), nullptr);
 }
 
 TEST_F(Lifecycle, TerminationBeforeTheServicesOnlyDropsTheDisplay) {

@@ -105,4 +105,6 @@ TPlatformServicesScope::TPlatformServicesScope(TPlatformServices& services)
 
 TPlatformServicesScope::~TPlatformServicesScope() { TEngineServices::Get().InstallPlatformServices(mPrevious); }
 
+void TPlatformServices::EndRun(int) {}
+
 }  // namespace CV52

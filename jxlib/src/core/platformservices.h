@@ -3,8 +3,8 @@
 // ignoring the user's interaction, a look at every event the game is
 // handed, the display, the size of the screen window, the display facts and the GL extension lookup,
 // the machine's physical memory, the kinds of push notification the user
-// allowed, the data of a local notification being delivered and the
-// offer-wall client's connect.
+// allowed, the data of a local notification being delivered, the
+// offer-wall client's connect and the end of the run.
 // The application shell installs its implementation once
 // (TEngineServices::InstallPlatformServices); until then, and in tests that
 // install none, the defaults below answer. A test installs a recording one
@@ -98,6 +98,12 @@ class TPlatformServices {
   // nobody.
   virtual void ConnectOfferWall(const str& applicationId, const str& secretKey,
                                 const std::map<str, str>& options);
+  // Ends the run once the current frame is over, through the application's
+  // termination (the game's exit steps, then the engine's teardown), with
+  // `status` as the program's exit status: what a game that cannot go on
+  // asks for. The first status asked for holds. Default: nothing (no
+  // application whose run could end).
+  virtual void EndRun(int status);
 };
 
 // Installs `services` for the life of the scope, then puts back whatever

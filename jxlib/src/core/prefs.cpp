@@ -272,28 +272,44 @@ void TPrefs::Load() {
   mData.clear();
   UseInstallKey(startKey);
 
-  // Neither file deciphers under the key, and neither is damaged: the key
-  // is what is wrong (a changed or shortened "encryptionkey"). Setting the
+  // A store whose chunks are all there but do not decipher was written
+  // under another key: the key is what is wrong (a changed or shortened
+  // "encryptionkey"), an error of the build, not of the player. Setting the
   // store aside and saving a fresh one would lose the player at the next
-  // start with the right key, so both stay and nothing is saved.
-  const bool storeForeign = read == ERead::kForeignKey;
-  const bool backupForeign = backup == ERead::kForeignKey;
-  if ((storeForeign && (backupForeign || backup == ERead::kMissing)) || (read == ERead::kMissing && backupForeign)) {
-    const str subject =
-        storeForeign && backupForeign ? str::getFormatted("neither %s nor its backup %s deciphers", mFileName, backupName)
-        : storeForeign ? str::getFormatted("%s (with no backup) does not decipher", mFileName)
-                       : str::getFormatted("%s is missing and its backup %s does not decipher", mFileName, backupName);
-    jxWriteDbg(str::getFormatted("TPrefs: %s under the configured key (configuration \"%s\"), which is not the one "
-                                 "the store was written with: nothing there is moved or replaced, and nothing is "
-                                 "saved this run",
-                                 subject, TConfig::kEncryptionKey));
+  // start with the right key, so nothing is moved or written, and the owner
+  // learns it (KeyProvenWrong).
+  if (read == ERead::kForeignKey) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s does not decipher under the configured key (configuration \"%s\"), which "
+                                 "is not the one it was written with: nothing there is moved or replaced, and nothing "
+                                 "is saved",
+                                 mFileName, TConfig::kEncryptionKey));
     mSave = false;
+    mKeyProvenWrong = true;
     keyOfMissingFile();
     return;
+  }
+  // A backup that is not whole must not be replaced by the second save,
+  // whatever it holds: it goes aside as a damaged store does. One written
+  // under another key beside no store proves less than a store would (a
+  // stray file): it goes aside too, and the player starts afresh.
+  std::string backupLine;
+  if (backup != ERead::kMissing) {
+    const std::string state = backup == ERead::kForeignKey
+                                  ? str::getFormatted("does not decipher under the configured key (configuration "
+                                                      "\"%s\")",
+                                                      TConfig::kEncryptionKey)
+                                        .get_utf8()
+                                  : backupWhy;
+    backupLine = str::getFormatted("its backup %s %s; %s", backupName, state.c_str(),
+                                   SetAsideBackup().c_str())
+                     .get_utf8();
   }
   // No store is a first start (or one the player asked for by removing
   // it): an empty store.
   if (read == ERead::kMissing) {
+    if (!backupLine.empty())
+      jxWriteDbg(str::getFormatted("TPrefs: %s is missing and %s; the store starts empty", mFileName,
+                                   backupLine.c_str()));
     keyOfMissingFile();
     return;
   }
@@ -301,8 +317,9 @@ void TPrefs::Load() {
   mData = std::move(readValues);
   UseInstallKey(readKey);
   const bool valuesKept = read == ERead::kPartial || read == ERead::kUnended;
-  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s", mFileName, why.c_str(),
-                               valuesKept ? "the values before it are kept" : "nothing was read from it"));
+  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s%s%s", mFileName, why.c_str(),
+                               valuesKept ? "the values before it are kept" : "nothing was read from it",
+                               backupLine.empty() ? "" : "; ", backupLine.c_str()));
   // A store cut exactly between two chunks holds nothing damaged: it stays
   // until the next save replaces it.
   if (read != ERead::kUnended) SetAside();
@@ -358,7 +375,15 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
     return true;
   };
 
-  if (!readChunk() || tag != 'I') {
+  // An install key chunk holds the key's bytes and one zero byte, and no
+  // key has a zero byte of its own: a block garbled in place (which keeps
+  // its padding) shows here, as a rule.
+  auto installKeyWhole = [&] {
+    if (!plain.empty() && plain.back() == 0 && std::memchr(plain.data(), 0, plain.size() - 1) == nullptr) return true;
+    why = "an install key chunk does not end in its one zero byte";
+    return false;
+  };
+  if (!readChunk() || tag != 'I' || !installKeyWhole()) {
     if (why.empty()) why = size == 0 ? "the file is empty" : "the first chunk is not an install key";
     *problem = str::getFormatted("is damaged (%s)", why.c_str()).get_utf8();
     return ERead::kNothing;
@@ -369,9 +394,17 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
   TSlots* slots = &mData[CText(fileKey)];
   size_t slot = 0;
   bool ended = false;
+  // The first chunk names the install key current when the store was
+  // written, and every save writes that key's slots too: a whole store
+  // whose other install keys do not name it again had one of its install
+  // keys garbled, and its profiles stand under a key nobody asks for.
+  bool leadNamedAgain = false;
   while (readChunk()) {
     if (tag == 'I') {
-      slots = &mData[CText(LowerKey(TextOf(plain.data(), plain.size())))];
+      if (!installKeyWhole()) break;
+      const str key = LowerKey(TextOf(plain.data(), plain.size()));
+      leadNamedAgain = leadNamedAgain || key == fileKey;
+      slots = &mData[CText(key)];
     } else if (tag == 'U') {
       if (plain.size() < 2) {
         why = "a profile chunk is shorter than its index";
@@ -409,6 +442,10 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
       why = "a chunk has an unknown tag";
       break;
     }
+  }
+  if (why.empty() && ended && !leadNamedAgain) {
+    *problem = "is damaged (the install key its first chunk names has no chunk of its own: an install key was garbled)";
+    return ERead::kPartial;
   }
   if (why.empty()) {
     if (ended) return ERead::kWhole;
@@ -525,6 +562,25 @@ bool TPrefs::SetAside() {
                                  mFileName, Reason(aside.mError)));
   mBlocked = true;
   return false;
+}
+
+std::string TPrefs::SetAsideBackup() {
+  const str backupName = mFileName + kBackupSuffix;
+  if (!mSave) return "it is left where it is";
+  const TFileLocation where = TFile::TranslateLocation(backupName, false);
+  const TSetAside aside = where.mKind == TFileLocation::kPath ? jxSetAsideDamaged(where.mPath)
+                                                              : TSetAside{TSetAside::kGone, {}, 0};
+  mBackupBlocked = aside.mResult == TSetAside::kFailed;
+  switch (aside.mResult) {
+    case TSetAside::kMoved:
+      return str::getFormatted("it was moved aside to %s", backupName + str(aside.mAside.c_str() + where.mPath.bytes()))
+          .get_utf8();
+    case TSetAside::kGone: return "it is gone";
+    case TSetAside::kFailed: break;
+  }
+  return str::getFormatted("it cannot be moved aside (%s), and nothing is saved while it is there",
+                           Reason(aside.mError))
+      .get_utf8();
 }
 
 // ---------------------------------------------------------------------------
@@ -699,6 +755,16 @@ bool TPrefs::SavePrefs() {
   if (mBlocked && !SetAside()) {
     jxWriteDbg(str::getFormatted("TPrefs: %s not saved: the damaged file there is kept", mFileName));
     return false;
+  }
+  // A save would put the store's previous content in the backup's place.
+  if (mBackupBlocked) {
+    const std::string result = SetAsideBackup();
+    if (mBackupBlocked) {
+      jxWriteDbg(str::getFormatted("TPrefs: %s not saved: its backup %s%s cannot be moved aside, and is kept",
+                                   mFileName, mFileName, kBackupSuffix));
+      return false;
+    }
+    jxWriteDbg(str::getFormatted("TPrefs: the backup %s%s: %s", mFileName, kBackupSuffix, result.c_str()));
   }
   std::string image;
   // 5 profiles of a few hundred short values is some tens of kilobytes.

@@ -77,16 +77,25 @@ class TPrefs : public TPrefsBase {
   // between its two renames leaves) loads the backup too, with one line;
   // without a whole backup a missing file is an empty store.
   //
+  // A backup that is not whole beside a missing or damaged file, or one
+  // written under another key beside a missing file, is set aside too (a
+  // later save would replace it), said in the same line; the store then
+  // starts from what the file held, or empty.
+  //
   // A file whose chunks are all there but do not decipher was written
-  // under another key, not damaged. When the file is so and its backup is
-  // so too (or missing), or the file is missing and its backup is so, the
-  // key is what is wrong: one line says so, both files stay as they are,
-  // and the store works in memory for the run, never saving, as without a
-  // key.
+  // under another key, not damaged: unless its backup is whole under the
+  // key, the key is what is wrong (KeyProvenWrong). One line says so, both
+  // files stay as they are, and the store works in memory, never saving,
+  // as without a key.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
   TPrefs& operator=(const TPrefs&) = delete;
+
+  // The file proved the configured key wrong (see the constructor): an
+  // error of the build or of its content, which its owner may end the run
+  // for.
+  bool KeyProvenWrong() const { return mKeyProvenWrong; }
 
   // Slots minus one: the number of profiles (0 for an empty store).
   int32_t GetNumUsers() const override;
@@ -153,6 +162,10 @@ class TPrefs : public TPrefsBase {
   bool ReadInstallText(str* text) const;
   void UseInstallKey(const str& key);
   bool SetAside();
+  // Moves "<store>.bak" aside as SetAside moves the store; says what became
+  // of it, the way "it was moved aside to ..." ends a line. A backup that
+  // cannot be moved blocks every save until it can.
+  std::string SetAsideBackup();
   bool Store(const str& key, std::string value, int32_t profile, bool save, const char* what);
   const TSlot* FindSlot(int32_t profile) const;
   const std::string* FindValue(const str& key, int32_t profile) const;
@@ -173,6 +186,8 @@ class TPrefs : public TPrefsBase {
   // The store file could not be read and could not be moved aside either:
   // no save may replace it.
   bool mBlocked = false;
+  bool mBackupBlocked = false;
+  bool mKeyProvenWrong = false;
 };
 
 }  // namespace CV52

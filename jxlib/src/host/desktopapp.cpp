@@ -139,7 +139,7 @@ class TDesktopApp : public THostApp, public TRunLoopSource {
       MemoryWarning();
       handled = true;
     }
-    if (TakeTerminationSignal()) {
+    if (TakeTerminationSignal() || IsEnding()) {
       RequestTermination();
       handled = true;
     }

@@ -109,8 +109,9 @@ class THeadlessApp : public THostApp {
     while (!mTerminated) {
       loop.RunUntilIdle();
       if (mTerminated) break;
-      // A termination signal ends the run as the script's end does.
-      if (TakeTerminationSignal()) {
+      // A termination signal, or the application's own end, ends the run
+      // as the script's end does.
+      if (TakeTerminationSignal() || IsEnding()) {
         Finish();
         break;
       }
@@ -132,7 +133,7 @@ class THeadlessApp : public THostApp {
       }
       if (at > mClock->NowNs()) mClock->AdvanceNs(at - mClock->NowNs());
       loop.RunUntilIdle();
-      while (!mTerminated && next < actions.size() && mLaunchNs + actions[next].timeNs <= mClock->NowNs())
+      while (!mTerminated && !IsEnding() && next < actions.size() && mLaunchNs + actions[next].timeNs <= mClock->NowNs())
         Perform(actions[next++]);
     }
     loop.CancelAll();

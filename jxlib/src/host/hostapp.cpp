@@ -220,6 +220,7 @@ int THostApp::Main(int argc, char** argv, const str& delegateClassName) {
   app->mDelegate = nullptr;
   app->mReceiver = nullptr;
   sShared = nullptr;
+  if (status == 0) status = app->mEndStatus;
   if (!app->CloseTrace() || app->mRunFailed) status = status == 0 ? 1 : status;
   app.reset();
   return status;
@@ -338,6 +339,10 @@ void THostApp::ApplicationStarted() {
   if (mApplicationStarted) return;
   mApplicationStarted = true;
   OnApplicationStarted();
+}
+
+void THostApp::EndRun(int status) {
+  if (mEndStatus == 0) mEndStatus = status == 0 ? 1 : status;
 }
 
 void THostApp::Terminate() {

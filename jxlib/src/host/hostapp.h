@@ -171,7 +171,8 @@ class THostApp {
 
   // Runs the application: makes the back end and the delegate named
   // `delegateClassName`, launches, runs until termination and answers the
-  // exit status: 0 after a termination; 1, after one log line naming what
+  // exit status: 0 after a termination, the status EndRun was given after
+  // the end it asked for; 1, after one log line naming what
   // failed, when there is no content folder, the delegate class is unknown,
   // the back end cannot start (no display, no GL surface of the screen's
   // size, a script or trace file that cannot be used), or a screenshot or
@@ -224,6 +225,11 @@ class THostApp {
   void OpenURL(const str& url);
   // Runs the delegate's termination and ends the run loop.
   void Terminate();
+  // Ends the run as a termination does (the back end terminates at its
+  // next turn, no input reaching the application before), with `status`
+  // as Main's answer; the first status asked for holds.
+  void EndRun(int status);
+  bool IsEnding() const { return mEndStatus != 0; }
   // The application has finished starting: the game has had its start
   // event. Once per run; the desktop plays its script from here.
   void ApplicationStarted();
@@ -299,6 +305,7 @@ class THostApp {
   FILE* mTrace = nullptr;
   bool mTraceFailed = false;
   bool mRunFailed = false;
+  int mEndStatus = 0;
 };
 
 // Starts a detached thread that runs `body` once and ends.

@@ -5,6 +5,7 @@
 #include "base/debug.h"
 #include "core/platformdata.h"
 #include "core/services.h"
+#include "host/hostapp.h"
 #include "host/timesource.h"
 #include "shell/appdelegate.h"
 
@@ -33,7 +34,10 @@ void TAppController::frameTimerFired() {
     schedule(kStartupInterval);
     return;
   }
-  if (!mActive) {
+  // A run the application ended plays no further frame: the host
+  // terminates it at its next turn.
+  THostApp* host = THostApp::Shared();
+  if (!mActive || (host && host->IsEnding())) {
     mChainLive = false;
     return;
   }

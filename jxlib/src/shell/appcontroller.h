@@ -8,7 +8,8 @@
 namespace CV52 {
 
 // The frame controller: a run-loop timer, re-armed after each frame, that
-// first drives the staged start-up.
+// first drives the staged start-up. Once the application asked its run to
+// end (THostApp::EndRun), no frame follows.
 class TAppController {
  public:
   // Seconds between the start-up stages, and the delay before the next

@@ -85,4 +85,8 @@ const std::map<str, str>* TShellPlatformServices::GetDeliveringNotificationUserD
   return TPlatformServices::GetDeliveringNotificationUserData();
 }
 
+void TShellPlatformServices::EndRun(int status) {
+  if (THostApp* host = THostApp::Shared()) host->EndRun(status);
+}
+
 }  // namespace CV52

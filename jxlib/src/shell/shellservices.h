@@ -2,7 +2,7 @@
 // the GL view's keyboard, the host's ignoring of interaction, the host's
 // event trace, the handheld display, the window manager's screen size, the
 // display facts of this device, the GL view's extension lookup and the
-// user data of the notification the application delegate is delivering. URLs open and the activity indicator runs as the
+// user data of the notification the application delegate is delivering, and the host's end of the run. URLs open and the activity indicator runs as the
 // engine's defaults have them. Installed once, by jxRegisterShellClasses.
 #pragma once
 
@@ -27,6 +27,8 @@ class TShellPlatformServices : public TPlatformServices {
   // What the application delegate holds while it hands a notification to
   // the game, else the default's.
   const std::map<str, str>* GetDeliveringNotificationUserData() override;
+  // The host application's end of the run (THostApp::EndRun).
+  void EndRun(int status) override;
 };
 
 }  // namespace CV52

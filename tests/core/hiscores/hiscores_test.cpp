@@ -309,57 +309,64 @@ TEST_F(Hiscores, WithoutAKeyTheStoreIsNeitherReadNorTouched) {
   EXPECT_EQ(Rows(*Make(false), "arcade"), (std::vector<std::string>{"1 10 ann"}));
 }
 
-// A store written under one key and read under another (a letter of the
-// key changed, or the key cut short) is no damaged store: it is left as it
-// is, one line names the key, the run keeps its scores in memory only, and
-// the right key reads it again. Damage under the right key, at the start or
-// at the end (or cut short by whole blocks), still sets the file aside.
-TEST_F(Hiscores, AStoreUnderAnotherKeyIsLeftAsItIsAndNothingIsSaved) {
+// A store that does not decipher is damage, whatever made it so: a file
+// of its usual length that is zeros or random bytes, one written under
+// another key (a letter changed, the key cut short), one changed at its
+// start or its end or cut short by a block. Each is set aside with one
+// line, the table starts empty, and the next score is saved in a store the
+// key reads back.
+TEST_F(Hiscores, AStoreThatDoesNotDecipherIsSetAsideAndTheNextScoreIsSaved) {
   {
     auto h = Make();
     h->RecordScore(10, false, "");
     h->KeepMedal("Fast", TJxHiscores::kMedalPerGame, "");
   }
   const std::string good = jxTestReadFile(StorePath());
-  for (const char* key : {"abcdefghjAAA", "short"}) {
-    SCOPED_TRACE(key);
-    TConfig::Set(TConfig::kEncryptionKey, key);
-    {
-      TDbgCapture log;
-      auto h = Make();
-      EXPECT_EQ(log.Count("TJxHiscores: user:hiscore.dat does not decipher under the configured key (configuration "
-                          "\"encryptionkey\"), which is not the one the store was written with: it is left as it "
-                          "is, and nothing is saved this run"),
-                1u);
-      EXPECT_EQ(log.Lines().size(), 1u);
-      EXPECT_TRUE(h->GetData().mLocalTables.empty());
-      h->RecordScore(20, false, "");
-      EXPECT_EQ(h->GetScoreCount(true), 1) << "the run goes on in memory";
-      EXPECT_TRUE(h->SavePreferences());
-    }
-    EXPECT_EQ(jxTestReadFile(StorePath()), good);
-    EXPECT_EQ(jxTestListFolder(mRoot + "/home/user"), std::set<std::string>{"hiscore.dat"});
-    TConfig::Set(TConfig::kEncryptionKey, kKeyText);
-    auto back = Make(false);
-    EXPECT_EQ(Rows(*back, "arcade"), (std::vector<std::string>{"1 10 ann"}));
-    EXPECT_EQ(Medals(*back, "ann").size(), 1u);
+  ASSERT_EQ(good.size() % 8, 0u);
+  std::string random(good.size(), '\0');
+  uint32_t seed = 0x9E3779B9u;
+  for (char& c : random) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
   }
+  std::string otherKey;
+  for (const char* key : {"abcdefghjAAA", "short"}) {
+    TConfig::Set(TConfig::kEncryptionKey, key);
+    std::remove(StorePath().c_str());
+    Make()->RecordScore(10, false, "");
+    otherKey += jxTestReadFile(StorePath()) + "|";
+  }
+  TConfig::Set(TConfig::kEncryptionKey, kKeyText);
   const struct {
     const char* what;
     std::string bytes;
-  } damaged[] = {
+  } cases[] = {
+      {"zeros", std::string(good.size(), '\0')},
+      {"random bytes", random},
+      {"another key, a letter changed", otherKey.substr(0, otherKey.find('|'))},
+      {"another key, cut short", otherKey.substr(otherKey.find('|') + 1, otherKey.size() - otherKey.find('|') - 2)},
       {"first block changed", std::string(1, static_cast<char>(good[0] ^ 0x20)) + good.substr(1)},
       {"check value changed", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 0x20)},
       {"cut by a block", good.substr(0, good.size() - 8)},
   };
-  for (const auto& c : damaged) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
     Put(StorePath(), c.bytes);
-    TDbgCapture log;
-    auto h = Make();
-    EXPECT_EQ(log.Count("not the one the store was written with"), 0u);
-    EXPECT_EQ(log.Count("HiScores: Checksum did not match!"), 1u);
+    {
+      TDbgCapture log;
+      auto h = Make();
+      EXPECT_EQ(log.Count("HiScores: Checksum did not match! Ignoring saved score data."), 1u);
+      EXPECT_EQ(log.Count("TJxHiscores: the damaged user:hiscore.dat was moved aside to user:hiscore.dat.corrupt"), 1u)
+          << testing::PrintToString(log.Lines());
+      // The cipher's own line may come first.
+      EXPECT_LE(log.Lines().size(), 3u) << testing::PrintToString(log.Lines());
+      EXPECT_TRUE(h->GetData().mLocalTables.empty());
+      h->RecordScore(20, false, "");
+      EXPECT_TRUE(h->SavePreferences());
+    }
     EXPECT_EQ(jxTestReadFile(StorePath() + ".corrupt"), c.bytes);
+    EXPECT_EQ(Rows(*Make(false), "arcade"), (std::vector<std::string>{"1 20 ann"}));
     std::remove((StorePath() + ".corrupt").c_str());
   }
 }

@@ -29,6 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/config.h"
+#include "core/file/file.h"
+#include "core/prefs.h"
+#include "core/services.h"
 #include "shell/pngimage.h"
 #include "support/http_server.h"
 #include "support/scratch.h"
@@ -59,6 +63,32 @@ struct SRun {
 // The debug log file under a user folder (JX_USER_ROOT) of the sample
 // content.
 std::string DebugLogOf(const std::string& userRoot) { return userRoot + "/data/org.corvane.weddingplanner/debug.log"; }
+
+// The user folder ("user:", where the stores are) under a user folder
+// (JX_USER_ROOT) of the sample content.
+std::string DocumentsOf(const std::string& userRoot) { return userRoot + "/data/org.corvane.weddingplanner/Documents"; }
+
+// The sample content's store key ("encryptionkey" of its settings), and
+// another one.
+constexpr const char* kSampleStoreKey = "V2VkZGluZ1BM";
+constexpr const char* kOtherStoreKey = "V2VkZGluZ1BN";
+
+// The profiles' names the store in `documents` holds, read under `key` as
+// the game reads it (the whole key text), by a store that writes nothing.
+std::vector<std::string> StoredPlayers(const std::string& documents, const char* key) {
+  CV52::TConfig::Set(str("encryption"), str("nvhvkxsz08"));
+  CV52::TConfig::Set(str(CV52::TConfig::kEncryptionKey), str(key));
+  CV52::TFile::SetUserDataDirs(str(documents.c_str()), str(), str(), str());
+  std::vector<std::string> names;
+  {
+    CV52::TPrefs prefs(false);
+    for (int i = 0; i < prefs.GetNumUsers(); ++i) names.push_back(prefs.GetStr(str("name"), str(), i).get_utf8());
+  }
+  // The file system keeps where each name was found.
+  CV52::TFile::ShutDownFileSystem();
+  CV52::TEngineServices::Reset();
+  return names;
+}
 
 // The first screen of the sample content on the default device
 // (1136 x 640): its buttons (240 x 72, centred) and the title's band.
@@ -506,7 +536,8 @@ TEST_F(GameExecutable, QuitButtonEndsWith255) {
 // The main menu is the only way into the game: missing, failing, or never
 // returning from its file (past the window script's bound), the run ends
 // with status 1, the line naming what failed and the line saying the game
-// cannot go on.
+// cannot go on, through the program's exit steps: under the sanitizer
+// build, with leak detection on, no leak is reported.
 TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
   const struct {
     const char* name;
@@ -520,7 +551,6 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       {"costly", "MakeDialog { name = 'mainmenu' }\nwhile true do local s = string.rep('x', 100000) end",
        "scripts/mainmenu.lua:2: ran 5 seconds of processor time without waiting"},
   };
-  const char* asan = std::getenv("ASAN_OPTIONS");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = mRoot + "/nomenu-" + c.name;
@@ -534,17 +564,147 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
       ASSERT_TRUE(std::filesystem::remove(menu));
     // The scenario would end the run after a minute of its clock.
     jxTestWriteFile(folder + "/s.txt", "60000 terminate\n");
-    // The run ends where it stands, without the exit steps: no leak check.
-    const SRun r = Run(folder, {"--headless", "--script", "s.txt"},
-                       {{"JX_CONTENT_DIR", content},
-                        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}});
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", content}});
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Count("LeakSanitizer"), 0u) << r.err;
     EXPECT_EQ(r.Count(c.line), 1u) << r.err;
     EXPECT_EQ(r.Count("the screen flow (scripts/mainloop.lua) ended without a main menu, the only way into the game; "
                       "the game ends with status 1"),
               1u)
         << r.err;
-    EXPECT_EQ(r.LogCount("SessionData,"), 0u) << r.log;
+    EXPECT_EQ(r.LogCount("SessionData,"), 1u) << "the exit steps ran\n" << r.log;
+  }
+}
+
+namespace {
+
+// A new player made from the main menu ("New player", a name, OK), the menu
+// greeting it, the end.
+constexpr const char* kNewPlayerScenario =
+    "900 touch down 1 568 326\n950 touch up 1 568 326\n"
+    "1200 text Bob\n"
+    "1300 touch down 1 568 328\n1350 touch up 1 568 328\n"
+    "1600 screenshot player.png\n1700 terminate\n";
+constexpr const char* kLookScenario = "800 screenshot player.png\n900 terminate\n";
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    files[entry.path().filename().string()] = jxTestReadFile(entry.path().string());
+  return files;
+}
+
+}  // namespace
+
+// The stores on disk as a start finds them, through the whole game. A
+// store that proves the build's key wrong ends the start before any play
+// with status 1 and its line, every store as it was. A lone backup under
+// another key, a store of zeros or random bytes, a damaged backup beside
+// no store: each is set aside under a name of its own, with its line, and
+// the new player made from the main menu is saved. A store with one byte
+// of its install key changed gives way to its whole backup, whose player
+// the menu greets.
+TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
+  // A store of the sample's key with a player in it, as the game saves it.
+  const std::string seedFolder = mRoot + "/seed";
+  mkdir(seedFolder.c_str(), 0700);
+  jxTestWriteFile(seedFolder + "/s.txt", kNewPlayerScenario);
+  const SRun seedRun = Run(seedFolder, {"--headless", "--script", "s.txt"});
+  ASSERT_EQ(seedRun.status, 0) << seedRun.err;
+  const std::string seed = jxTestReadFile(DocumentsOf(seedFolder + "/home") + "/prefs.dat");
+  ASSERT_EQ(seed.substr(0, 4), "IKEY");
+  ASSERT_EQ(StoredPlayers(DocumentsOf(seedFolder + "/home"), kSampleStoreKey), std::vector<std::string>{"Bob"});
+  // The content with another store key.
+  const std::string otherKeyContent = mRoot + "/other-key-content";
+  std::filesystem::copy(JX_CONTENT, otherKeyContent, std::filesystem::copy_options::recursive);
+  {
+    const std::string settings = otherKeyContent + "/assets/settings.xml";
+    std::string text = jxTestReadFile(settings);
+    const size_t at = text.find(kSampleStoreKey);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(kSampleStoreKey), kOtherStoreKey);
+    jxTestWriteFile(settings, text);
+  }
+  std::string random(seed.size(), '\0');
+  uint32_t bits = 0x2545F491u;
+  for (char& c : random) {
+    bits = bits * 1664525u + 1013904223u;
+    c = static_cast<char>(bits >> 24);
+  }
+  // One byte of the install key chunk the players follow (the second; its
+  // payload's first block, so the padding still checks).
+  std::string flipped = seed;
+  const size_t profilesKey = 8 + (static_cast<uint8_t>(seed[4]) | static_cast<uint8_t>(seed[5]) << 8);
+  ASSERT_EQ(seed.substr(profilesKey, 4), "IKEY");
+  flipped[profilesKey + 8 + 3] = static_cast<char>(flipped[profilesKey + 8 + 3] ^ 0x10);
+  const std::string damagedBackup = seed.substr(0, seed.size() - 20);
+
+  const struct {
+    const char* name;
+    bool otherKey;  // the content with the other key
+    std::map<std::string, std::string> files;  // in the user folder
+    const char* scenario;
+    int status;
+    const char* line;        // on the console, once
+    const char* aside;       // the old file's new name; null: every file as it was
+    std::string asideBytes;  // what it holds
+    std::vector<std::string> players;  // saved, under the run's key
+  } cases[] = {
+      {"wrong key", true, {{"prefs.dat", seed}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}}, kNewPlayerScenario,
+       1,
+       "TPrefs: user:prefs.dat does not decipher under the configured key (configuration \"encryptionkey\"), which "
+       "is not the one it was written with",
+       nullptr, "", {}},
+      {"lone backup under another key", true, {{"prefs.dat.bak", seed}}, kNewPlayerScenario, 0,
+       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under the configured key "
+       "(configuration \"encryptionkey\"); it was moved aside to user:prefs.dat.bak.corrupt",
+       "prefs.dat.bak.corrupt", seed, {"Bob"}},
+      {"zeros", false, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
+       "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt",
+       std::string(seed.size(), '\0'), {"Bob"}},
+      {"random bytes", false, {{"prefs.dat", random}}, kNewPlayerScenario, 0,
+       "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt", random,
+       {"Bob"}},
+      {"damaged backup", false, {{"prefs.dat.bak", damagedBackup}}, kNewPlayerScenario, 0,
+       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged", "prefs.dat.bak.corrupt",
+       damagedBackup, {"Bob"}},
+      {"flipped install key", false, {{"prefs.dat", flipped}, {"prefs.dat.bak", seed}}, kLookScenario, 0,
+       "its backup user:prefs.dat.bak is whole and was loaded instead", "prefs.dat.corrupt", flipped, {"Bob"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = mRoot + "/store-" + std::to_string(&c - cases);
+    const std::string documents = DocumentsOf(folder + "/home");
+    std::filesystem::create_directories(documents);
+    for (const auto& [name, bytes] : c.files) jxTestWriteFile(documents + "/" + name, bytes);
+    jxTestWriteFile(folder + "/s.txt", c.scenario);
+    std::map<std::string, std::string> env;
+    if (c.otherKey) env["JX_CONTENT_DIR"] = otherKeyContent;
+    const SRun r = Run(folder, {"--headless", "--script", "s.txt"}, env);
+    ASSERT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.Count(c.line), 1u) << r.err;
+    EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
+    const std::map<std::string, std::string> after = FilesIn(documents);
+    if (!c.aside) {
+      // Ended before any play: no frame of the menu, every store as it was
+      // and none added.
+      EXPECT_FALSE(std::filesystem::exists(folder + "/player.png"));
+      for (const auto& [name, bytes] : c.files) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+      }
+      for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(c.files.count(name) || name == "time.dat") << name << " was written";
+      continue;
+    }
+    ASSERT_EQ(after.count(c.aside), 1u) << c.aside;
+    EXPECT_TRUE(after.at(c.aside) == c.asideBytes) << c.aside << " is not the old file";
+    CV52::TRgbaImage player;
+    ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
+    ExpectMainMenu(player, true);
+    EXPECT_EQ(StoredPlayers(documents, c.otherKey ? kOtherStoreKey : kSampleStoreKey), c.players);
   }
 }
 

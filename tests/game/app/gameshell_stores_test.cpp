@@ -161,10 +161,11 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 }
 
 // A played folder started with a store key that is not the stores' (a
-// letter of "encryptionkey" changed, or the key cut short): both stores are
-// left as they are, each says so in one line, and the run keeps its values
-// in memory only. The next start with the right key shows the player and
-// her progress; nothing was moved aside or written over. And a folder
+// letter of "encryptionkey" changed, or the key cut short): the preference
+// store proves the key wrong in one line, and the start ends there with
+// status 1, before the settings, the score file or any screen; every store
+// is left as it was. The next start with the right key shows the player
+// and her progress; nothing was moved aside or written over. And a folder
 // whose "prefs.dat" is missing beside its whole backup (a save cut off
 // between its two renames) shows her from the backup.
 TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) {
@@ -193,19 +194,20 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
 
     TDbgCapture log;
     mOnEnter = [&] { seen = StoresSeePlayer(); };
-    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    ASSERT_EQ(RunGame("400 terminate\n"), c.key ? 1 : 0);
     const std::map<std::string, std::string> after = StoresFolderBytes(user);
     for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
     EXPECT_EQ(log.Count("moved aside"), 0u);
     EXPECT_EQ(log.Count("Checksum did not match"), 0u);
     EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
     if (c.key) {
-      // Nothing of hers could be read, and nothing was written over her.
-      EXPECT_EQ(seen.users, 0);
-      EXPECT_EQ(log.Count("neither user:prefs.dat nor its backup user:prefs.dat.bak deciphers under the configured "
-                          "key"),
+      // The start ended before the settings: nothing was shown, and nothing
+      // was written over her.
+      EXPECT_EQ(seen, SStoresPlayerSeen());
+      EXPECT_EQ(log.Count("TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
+                          "\"encryptionkey\")"),
                 1u);
-      EXPECT_EQ(log.Count("TJxHiscores: user:hiscore.dat does not decipher under the configured key"), 1u);
+      EXPECT_EQ(log.Count("TJxHiscores"), 0u);
       for (const char* name : {"prefs.dat", "prefs.dat.bak"})
         EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
     } else {

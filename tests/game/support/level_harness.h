@@ -47,6 +47,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,6 +174,10 @@ struct SLevelHarnessOptions {
   // Files of the sample content (paths under "assets/") left out, so a test
   // sees content that lacks them.
   std::vector<std::string> omit;
+  // Files laid into the user folder ("user:", by their names there) before
+  // the game's start reads its stores, so a test sees the stores a start
+  // finds on a device.
+  std::map<std::string, std::string> userFiles;
 };
 
 class LevelHarness : public ::testing::Test {
@@ -277,6 +282,11 @@ class LevelHarness : public ::testing::Test {
     const uint32_t screenScale = mOptions.deviceScale >= 2.0f ? 2 : 1;
     TIPhoneDisplay::SetFixedDisplay(static_cast<uint32_t>(mWidth), static_cast<uint32_t>(mHeight), 960, 640, 1280,
                                     640, screenScale);
+    for (const auto& [name, bytes] : mOptions.userFiles) {
+      const TFileLocation where = TFile::TranslateLocation(str(("user:" + name).c_str()), false);
+      ASSERT_EQ(where.mKind, TFileLocation::kPath) << name;
+      jxTestWriteFile(where.mPath.get_utf8(), bytes);
+    }
     // The game's settings and their Lua globals, as at the game's start.
     ASSERT_NE(TProfilesModule::Create(), nullptr);
     ASSERT_NE(TSettings::CreateSettings(), nullptr);

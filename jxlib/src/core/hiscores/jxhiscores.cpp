@@ -47,21 +47,6 @@ void AppendStoreAttribute(std::string* out, const char (&lead)[N], int32_t value
   out->push_back('"');
 }
 
-// A store as written is whole blocks, begins with the XML declaration and
-// ends in a check value that deciphers to 4 bytes. Under another key
-// neither the start nor the check value comes out; damage, or a file cut
-// short by whole blocks, leaves at least one of the two as it was.
-bool HiscoreStoreUnderAnotherKey(const TEncrypt& cipher, const std::string& image) {
-  constexpr size_t kBlock = 8;
-  if (image.size() % kBlock != 0 || image.size() < 2 * kBlock) return false;
-  uint8_t first[kBlock];
-  uint8_t check[kBlock];
-  if (!cipher.DecryptBlocks(image.data(), kBlock, first) ||
-      !cipher.DecryptBlocks(image.data() + image.size() - kBlock, kBlock, check))
-    return false;
-  return std::memcmp(first, kHiscoresXmlHeader, kBlock) != 0 && TBlowfish::PlainLength(check, kBlock) != 4;
-}
-
 // The byte at offset k of eight bytes read as one word, in any byte order.
 uint8_t ByteAt(uint64_t word, int k) {
   uint8_t bytes[8];
@@ -469,16 +454,9 @@ void TJxHiscores::LoadPreferences() {
     return;
   }
   TEncrypt& cipher = *mData->mEncrypt;
-  if (HiscoreStoreUnderAnotherKey(cipher, image)) {
-    // Moving it aside and saving a fresh store would lose the scores at
-    // the next start with the right key.
-    jxWriteDbg(str::getFormatted("TJxHiscores: %s does not decipher under the configured key (configuration \"%s\"), "
-                                 "which is not the one the store was written with: it is left as it is, and nothing "
-                                 "is saved this run",
-                                 kStoreName, TConfig::kEncryptionKey));
-    mData->mSaveEnabled = false;
-    return;
-  }
+  // A score file carries nothing that tells another key from damage (the
+  // preference store does, and is read first with the same key): what does
+  // not decipher is damage, set aside below.
   const size_t bodyBytes = image.size() - kCheckBytes;
   const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
   const uint32_t computed = StoreCheckValue(bytes, bodyBytes);

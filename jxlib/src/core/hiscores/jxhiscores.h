@@ -25,10 +25,10 @@
 // in byte order of the maps' keys; a row's texts only when not empty;
 // "submit" is 1 or 0. The file is written with the host's crash-safe write;
 // one that fails its check value (or cannot be a store) is set aside as
-// "hiscore.dat.corrupt" and nothing of it is loaded. One that neither
-// begins with the XML declaration nor has a check value that deciphers,
-// though it is whole blocks, was written under another key, not damaged:
-// it is left as it is, one line says so, and nothing is saved for the run.
+// "hiscore.dat.corrupt" and nothing of it is loaded, whatever made it so:
+// the file carries nothing that tells another key from damage (only the
+// preference store can prove a key wrong), and a file left in place would
+// keep every later score from being saved.
 //
 // Server requests are form POSTs to the server address; submissions carry
 // their XML enciphered by the same cipher, armoured as Base64. Only a 2xx
