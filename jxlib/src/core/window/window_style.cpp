@@ -103,7 +103,7 @@ double TWindowStyle::CheckNumber(double v, const char* what, double fallback, do
     return fallback;
   }
   if (v < lo || v > hi) {
-    const double taken = mode == kRefuse ? fallback : (v < lo ? lo : hi);
+    const double taken = mode == kRefuse ? fallback : ClampNumber(v, lo, hi, fallback);
     jxWriteDbg(str::getFormatted("%s = %g is outside %g..%g (%s): %g used", str(what), v, lo, hi,
                                  str(RangeModeText(mode)), taken));
     return taken;
