@@ -52,21 +52,21 @@ constexpr double kEffectSeconds = 1.0e5;
 constexpr double kEffectFontSize = TTextState::kMaxFontSize;
 
 using EEffectKind = SEffectNumberKey::EKind;
-constexpr uint32_t kPlaced = EEffectKind::kSprite | EEffectKind::kText | EEffectKind::kParticles;
-constexpr uint32_t kMoving = EEffectKind::kSprite | EEffectKind::kText;
+constexpr uint32_t kEffectPlacedKinds = EEffectKind::kSprite | EEffectKind::kText | EEffectKind::kParticles;
+constexpr uint32_t kEffectMovingKinds = EEffectKind::kSprite | EEffectKind::kText;
 
 constexpr SEffectNumberKey kEffectNumberKeys[] = {
-    {"position", "x", kPlaced, -kEffectPixels, kEffectPixels},
-    {"position", "y", kPlaced, -kEffectPixels, kEffectPixels},
-    {"position_offset", "x", kPlaced, -kEffectPixels, kEffectPixels},
-    {"position_offset", "y", kPlaced, -kEffectPixels, kEffectPixels},
-    {"", "velocity", kPlaced, 0.0, kEffectPixels},
-    {"", "fadeout_point", kPlaced, 0.0, 1.0},
-    {"", "start_scale", kMoving, 0.0, kEffectScale},
-    {"", "end_scale", kMoving, 0.0, kEffectScale},
-    {"", "rotation", kMoving, -kEffectDegrees, kEffectDegrees},
-    {"", "rotation_speed", kMoving, -kEffectDegrees, kEffectDegrees},
-    {"", "duration", kMoving | EEffectKind::kSound, -kEffectSeconds, kEffectSeconds},
+    {"position", "x", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position", "y", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position_offset", "x", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position_offset", "y", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"", "velocity", kEffectPlacedKinds, 0.0, kEffectPixels},
+    {"", "fadeout_point", kEffectPlacedKinds, 0.0, 1.0},
+    {"", "start_scale", kEffectMovingKinds, 0.0, kEffectScale},
+    {"", "end_scale", kEffectMovingKinds, 0.0, kEffectScale},
+    {"", "rotation", kEffectMovingKinds, -kEffectDegrees, kEffectDegrees},
+    {"", "rotation_speed", kEffectMovingKinds, -kEffectDegrees, kEffectDegrees},
+    {"", "duration", kEffectMovingKinds | EEffectKind::kSound, -kEffectSeconds, kEffectSeconds},
     {"", "pulse_interval", EEffectKind::kSprite, -kEffectSeconds, kEffectSeconds},
     {"", "font_size", EEffectKind::kText, 0.0, kEffectFontSize},
     {"", "outline", EEffectKind::kText, 0.0, kEffectFontSize},
@@ -342,7 +342,7 @@ TSpecialEffect* MakeParticles(const TEntry& entry, const SSpecialEffectScriptPar
 }
 
 // "sfx_list[2]" for the entry under the key at `index`, as a line names it.
-str ListPlace(lua_State* L, int index) {
+str EffectListPlace(lua_State* L, int index) {
   if (lua_type(L, index) == LUA_TNUMBER) return str::getFormatted("sfx_list[%g]", lua_tonumber(L, index));
   if (lua_type(L, index) == LUA_TSTRING) return str("sfx_list.") + jxLogExcerpt(str(lua_tostring(L, index)));
   return str("sfx_list");
@@ -393,7 +393,7 @@ int32_t TSpecialEffectsManager::AddSpecialEffectScript(const str& path, const SS
     lua_pushnil(L);
     while (lua_next(L, list) != 0) {
       if (lua_type(L, -1) == LUA_TTABLE) {
-        const TEntry entry(L, lua_gettop(L), path, ListPlace(L, -2));
+        const TEntry entry(L, lua_gettop(L), path, EffectListPlace(L, -2));
         const str type = entry.String("type");
         TSpecialEffect* effect = nullptr;
         if (type == str("sprite"))
