@@ -17,6 +17,16 @@ constexpr int32_t ClampToInt(double v, int32_t lo, int32_t hi, int32_t nanValue 
   return static_cast<int32_t>(v);
 }
 
+// v held within [lo, hi], for a number that stays fractional; NaN gives
+// nanValue. Infinities take the nearer bound. Whether v was changed is
+// `ClampNumber(v, ...) != v`, which also holds for NaN.
+constexpr double ClampNumber(double v, double lo, double hi, double nanValue) {
+  if (!(v == v)) return nanValue;
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+
 // Style coordinates and sizes are kept within 2^24 either way, so that the
 // sums and differences a layout forms of a few of them stay inside an int;
 // no screen needs more.

@@ -2,17 +2,20 @@
 
 #include <lua5.1/lua.h>
 
+#include <iterator>
 #include <string>
 
 #include "compat/cv35/lua_particle_system.h"
 #include "compat/cv40/shims.h"
 #include "base/debug.h"
 #include "core/logonce.h"
+#include "core/outside_number.h"
 #include "core/lua/script.h"
 #include "core/lua/script_code.h"
 #include "core/services.h"
 #include "core/sound/sound.h"
 #include "core/stringtable.h"
+#include "core/text/text_state.h"
 #include "core/texture/texture.h"
 #include "gameplay/gameplaystate.h"
 #include "gameplay/fx/particleeffect.h"
@@ -36,6 +39,57 @@ const char* const kPrivilegedScripts[] = {
 
 const char* const kFromGame = "fromgame";
 
+// The ranges of an entry's numbers. Positions, offsets and speeds in pixels
+// stay within the style coordinates' bound, so that the draw's sums of a few
+// of them stay inside an int; a speed heads toward the destination, so
+// below 0 it would only move the effect away for good. Scales as a window
+// style's pictures (a few tenths to a few times in content); degrees and
+// seconds far beyond any effect, and a day's effect still ends.
+constexpr double kEffectPixels = kStyleNumberLimit;
+constexpr double kEffectScale = 64.0;
+constexpr double kEffectDegrees = 1.0e6;
+constexpr double kEffectSeconds = 1.0e5;
+constexpr double kEffectFontSize = TTextState::kMaxFontSize;
+
+using EEffectKind = SEffectNumberKey::EKind;
+constexpr uint32_t kEffectPlacedKinds = EEffectKind::kSprite | EEffectKind::kText | EEffectKind::kParticles;
+constexpr uint32_t kEffectMovingKinds = EEffectKind::kSprite | EEffectKind::kText;
+
+constexpr SEffectNumberKey kEffectNumberKeys[] = {
+    {"position", "x", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position", "y", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position_offset", "x", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"position_offset", "y", kEffectPlacedKinds, -kEffectPixels, kEffectPixels},
+    {"", "velocity", kEffectPlacedKinds, 0.0, kEffectPixels},
+    {"", "fadeout_point", kEffectPlacedKinds, 0.0, 1.0},
+    {"", "start_scale", kEffectMovingKinds, 0.0, kEffectScale},
+    {"", "end_scale", kEffectMovingKinds, 0.0, kEffectScale},
+    {"", "rotation", kEffectMovingKinds, -kEffectDegrees, kEffectDegrees},
+    {"", "rotation_speed", kEffectMovingKinds, -kEffectDegrees, kEffectDegrees},
+    {"", "duration", kEffectMovingKinds | EEffectKind::kSound, -kEffectSeconds, kEffectSeconds},
+    {"", "pulse_interval", EEffectKind::kSprite, -kEffectSeconds, kEffectSeconds},
+    {"", "font_size", EEffectKind::kText, 0.0, kEffectFontSize},
+    {"", "outline", EEffectKind::kText, 0.0, kEffectFontSize},
+    {"color", "r", EEffectKind::kText, 0.0, 1.0},
+    {"color", "g", EEffectKind::kText, 0.0, 1.0},
+    {"color", "b", EEffectKind::kText, 0.0, 1.0},
+    {"outlineColor", "r", EEffectKind::kText, 0.0, 1.0},
+    {"outlineColor", "g", EEffectKind::kText, 0.0, 1.0},
+    {"outlineColor", "b", EEffectKind::kText, 0.0, 1.0},
+};
+
+// The listed key, found while compiling: a key missing from the list
+// indexes past its end, which no constant evaluation accepts, so no number
+// is read that the list (and the tests that walk it) does not know.
+consteval const SEffectNumberKey& EffectNumber(std::string_view table, std::string_view key) {
+  size_t i = 0;
+  while (i < std::size(kEffectNumberKeys) &&
+         !(kEffectNumberKeys[i].mTable == table && kEffectNumberKeys[i].mKey == key))
+    ++i;
+  return kEffectNumberKeys[i];
+}
+consteval const SEffectNumberKey& EffectNumber(std::string_view key) { return EffectNumber("", key); }
+
 // The sound of `name`; empty when it cannot be loaded, so the effect has
 // nothing to play.
 std::shared_ptr<TSound> LoadSound(const str& name) {
@@ -53,7 +107,10 @@ std::shared_ptr<TSound> LoadSound(const str& name) {
 // the default.
 class TEntry {
  public:
-  TEntry(lua_State* L, int index) : mL(L), mIndex(index) {}
+  // `file` and `where` ("sfx_list[2]") name a number the entry holds to its
+  // key's range.
+  TEntry(lua_State* L, int index, const str& file, str where)
+      : mL(L), mIndex(index), mFile(file), mWhere(std::move(where)) {}
 
   bool Has(const char* key) const { return Type(key) != LUA_TNIL; }
   bool IsFromGame(const char* key) const {
@@ -62,11 +119,25 @@ class TEntry {
     lua_pop(mL, 1);
     return fromGame;
   }
-  double Number(const char* key, double fallback) const {
-    Push(key);
-    const double value = lua_type(mL, -1) == LUA_TNUMBER ? lua_tonumber(mL, -1) : fallback;
-    lua_pop(mL, 1);
-    return value;
+  // The number at `key`, within its range; `fallback` when absent, of
+  // another type (as when its table is) or NaN.
+  double Number(const SEffectNumberKey& key, double fallback) const {
+    const bool inTable = !key.mTable.empty();
+    if (inTable) {
+      Push(key.mTable);
+      if (lua_type(mL, -1) != LUA_TTABLE) {
+        lua_pop(mL, 1);
+        return fallback;
+      }
+    }
+    lua_pushlstring(mL, key.mKey.data(), key.mKey.size());
+    lua_rawget(mL, inTable ? -2 : mIndex);
+    const bool isNumber = lua_type(mL, -1) == LUA_TNUMBER;
+    const double value = isNumber ? lua_tonumber(mL, -1) : fallback;
+    lua_pop(mL, inTable ? 2 : 1);
+    const double taken = ClampNumber(value, key.mLow, key.mHigh, fallback);
+    if (taken != value) Report(key, value, taken);
+    return taken;
   }
   bool Bool(const char* key, bool fallback) const {
     Push(key);
@@ -82,46 +153,43 @@ class TEntry {
     lua_pop(mL, 1);
     return value;
   }
-  // The numbers of a sub-table's fields; false when the key holds no table.
-  bool Fields(const char* key, std::initializer_list<const char*> names, std::initializer_list<double*> out,
-              double fallback) const {
-    Push(key);
-    const bool isTable = lua_type(mL, -1) == LUA_TTABLE;
-    auto target = out.begin();
-    for (const char* name : names) {
-      double value = fallback;
-      if (isTable) {
-        lua_pushstring(mL, name);
-        lua_rawget(mL, -2);
-        if (lua_type(mL, -1) == LUA_TNUMBER) value = lua_tonumber(mL, -1);
-        lua_pop(mL, 1);
-      }
-      **target++ = value;
-    }
-    lua_pop(mL, 1);
-    return isTable;
-  }
+  bool HasTable(std::string_view key) const { return Type(key) == LUA_TTABLE; }
 
  private:
-  int Type(const char* key) const {
+  int Type(std::string_view key) const {
     Push(key);
     const int type = lua_type(mL, -1);
     lua_pop(mL, 1);
     return type;
   }
-  void Push(const char* key) const {
-    lua_pushstring(mL, key);
+  void Push(std::string_view key) const {
+    lua_pushlstring(mL, key.data(), key.size());
     lua_rawget(mL, mIndex);
+  }
+  // An effect script runs each time its effect shows: said once a run.
+  void Report(const SEffectNumberKey& key, double value, double taken) const {
+    std::string name(mWhere.get_utf8());
+    if (!key.mTable.empty()) name.append(".").append(key.mTable);
+    name.append(".").append(key.mKey);
+    const str path(name.c_str());
+    jxWriteDbgOnce(str("effect-number:") + mFile + ":" + path,
+                   str::getFormatted("TSpecialEffectsManager: %s: %s is %g (%g to %g); %g taken", jxLogExcerpt(mFile),
+                                     path.get_utf8(), value, key.mLow, key.mHigh, taken));
   }
 
   lua_State* mL;
   int mIndex;
+  const str& mFile;
+  str mWhere;
 };
 
-TColor ReadColour(const TEntry& entry, const char* key, const TColor& missing) {
-  double r, g, b;
-  if (!entry.Fields(key, {"r", "g", "b"}, {&r, &g, &b}, 1.0)) return missing;
-  return TColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 1.0f);
+// The channels of a colour table (each 1 when missing); `missing` when the
+// entry has no such table.
+TColor ReadColour(const TEntry& entry, const SEffectNumberKey& r, const SEffectNumberKey& g,
+                  const SEffectNumberKey& b, const TColor& missing) {
+  if (!entry.HasTable(r.mTable)) return missing;
+  return TColor(static_cast<float>(entry.Number(r, 1.0)), static_cast<float>(entry.Number(g, 1.0)),
+                static_cast<float>(entry.Number(b, 1.0)), 1.0f);
 }
 
 // position, position_offset and use_position_offset, which sprites, texts
@@ -137,8 +205,8 @@ void ReadPlacement(TSpecialEffect& effect, const TEntry& entry, const SSpecialEf
       effect.mPos = caller.mPos;
     }
   } else if (entry.Has("position")) {
-    double x, y;
-    entry.Fields("position", {"x", "y"}, {&x, &y}, 0.0);
+    double x = entry.Number(EffectNumber("position", "x"), 0.0);
+    double y = entry.Number(EffectNumber("position", "y"), 0.0);
     if (padded) {
       x += THandheldPlatform::GetDevicePaddingX();
       y += THandheldPlatform::GetDevicePaddingY();
@@ -146,9 +214,8 @@ void ReadPlacement(TSpecialEffect& effect, const TEntry& entry, const SSpecialEf
     effect.mPos = TVec2(static_cast<float>(x), static_cast<float>(y));
   }
   if (entry.Has("position_offset")) {
-    double x, y;
-    entry.Fields("position_offset", {"x", "y"}, {&x, &y}, 0.0);
-    effect.mOffset = TVec2(static_cast<float>(x), static_cast<float>(y));
+    effect.mOffset = TVec2(static_cast<float>(entry.Number(EffectNumber("position_offset", "x"), 0.0)),
+                           static_cast<float>(entry.Number(EffectNumber("position_offset", "y"), 0.0)));
     effect.mUseOffset = true;
   }
   effect.mUseOffset = entry.Bool("use_position_offset", effect.mUseOffset);
@@ -159,22 +226,22 @@ void ReadPlacement(TSpecialEffect& effect, const TEntry& entry, const SSpecialEf
 void ReadMotion(TSpecialEffect& effect, const TEntry& entry, const SSpecialEffectScriptParams* params,
                 const SSpecialEffectScriptParams& caller) {
   effect.mStartScale = static_cast<float>(entry.IsFromGame("start_scale") ? caller.mStartScale
-                                                                           : entry.Number("start_scale", 1.0));
+                                                                           : entry.Number(EffectNumber("start_scale"), 1.0));
   effect.mEndScale =
-      static_cast<float>(entry.IsFromGame("end_scale") ? caller.mEndScale : entry.Number("end_scale", 1.0));
+      static_cast<float>(entry.IsFromGame("end_scale") ? caller.mEndScale : entry.Number(EffectNumber("end_scale"), 1.0));
   effect.mRotation =
-      static_cast<float>(entry.IsFromGame("rotation") ? caller.mRotation : entry.Number("rotation", 0.0));
+      static_cast<float>(entry.IsFromGame("rotation") ? caller.mRotation : entry.Number(EffectNumber("rotation"), 0.0));
   if (params) {
     effect.mOffset = params->mOffset;
     effect.mDest = params->mDest;
   }
   const float speed = static_cast<float>(entry.IsFromGame("rotation_speed") ? caller.mRotationSpeed
-                                                                             : entry.Number("rotation_speed", 0.0));
+                                                                             : entry.Number(EffectNumber("rotation_speed"), 0.0));
   effect.SetRotationProperties(speed, entry.Bool("randomize_rotation_speed", false));
   effect.SetVelocity(
-      static_cast<float>(entry.IsFromGame("velocity") ? caller.mVelocity : entry.Number("velocity", 0.0)));
-  if (entry.Has("duration")) effect.SetDuration(static_cast<float>(entry.Number("duration", -1.0)));
-  effect.mFadeoutPoint = static_cast<float>(entry.Number("fadeout_point", 0.0));
+      static_cast<float>(entry.IsFromGame("velocity") ? caller.mVelocity : entry.Number(EffectNumber("velocity"), 0.0)));
+  if (entry.Has("duration")) effect.SetDuration(static_cast<float>(entry.Number(EffectNumber("duration"), -1.0)));
+  effect.mFadeoutPoint = static_cast<float>(entry.Number(EffectNumber("fadeout_point"), 0.0));
 }
 
 TSpecialEffect* MakeSprite(const TEntry& entry, const SSpecialEffectScriptParams* params,
@@ -191,7 +258,7 @@ TSpecialEffect* MakeSprite(const TEntry& entry, const SSpecialEffectScriptParams
   ReadMotion(*effect, entry, params, caller);
   // The caller's duration ends a moving sprite early.
   if (params && params->mDuration > 0.0f) effect->SetDuration(params->mDuration);
-  effect->mPulseInterval = static_cast<float>(entry.Number("pulse_interval", -1.0));
+  effect->mPulseInterval = static_cast<float>(entry.Number(EffectNumber("pulse_interval"), -1.0));
   const str texture = entry.String("texture_name");
   if (!texture.empty()) effect->mTexture = TTexture::Get(texture);
   return effect;
@@ -213,16 +280,19 @@ TSpecialEffect* MakeText(const TEntry& entry, const SSpecialEffectScriptParams* 
     text = strings ? strings->GetString(id) : id;
   }
   const str font = entry.String("font");
-  const int32_t size = static_cast<int32_t>(entry.Number("font_size", 30.0));
-  const TColor colour = ReadColour(entry, "color", TColor(1.0f, 1.0f, 1.0f, 1.0f));
+  const int32_t size = ClampToInt(entry.Number(EffectNumber("font_size"), 30.0), 0, TTextState::kMaxFontSize);
+  const TColor colour = ReadColour(entry, EffectNumber("color", "r"), EffectNumber("color", "g"),
+                                   EffectNumber("color", "b"), TColor(1.0f, 1.0f, 1.0f, 1.0f));
   int32_t outline = 0;
   TColor outlineColour(0.0f, 0.0f, 0.0f, 1.0f);
   if (entry.IsFromGame("outline")) {
     outline = caller.mOutline;
     outlineColour = caller.mOutlineColor;
   } else {
-    outline = static_cast<int32_t>(entry.Number("outline", 0.0));
-    if (outline > 0) outlineColour = ReadColour(entry, "outlineColor", TColor(0.0f, 0.0f, 0.0f, 1.0f));
+    outline = ClampToInt(entry.Number(EffectNumber("outline"), 0.0), 0, TTextState::kMaxFontSize);
+    if (outline > 0)
+      outlineColour = ReadColour(entry, EffectNumber("outlineColor", "r"), EffectNumber("outlineColor", "g"),
+                                 EffectNumber("outlineColor", "b"), TColor(0.0f, 0.0f, 0.0f, 1.0f));
   }
   effect->Initialize(text, font, size, colour, outline, outlineColour);
   return effect;
@@ -239,7 +309,7 @@ TSpecialEffect* MakeSound(const TEntry& entry, const SSpecialEffectScriptParams*
       effect->mSound = LoadSound(params->mSoundName);
     fromCaller = effect->mSound != nullptr;
   }
-  if (entry.Has("duration")) effect->SetDuration(static_cast<float>(entry.Number("duration", 5.0)));
+  if (entry.Has("duration")) effect->SetDuration(static_cast<float>(entry.Number(EffectNumber("duration"), 5.0)));
   effect->mLooping = entry.Bool("looping", false);
   if (!(entry.Bool("override_sound_from_game", false) && fromCaller)) {
     const str sound = entry.String("sound_name");
@@ -262,16 +332,25 @@ TSpecialEffect* MakeParticles(const TEntry& entry, const SSpecialEffectScriptPar
     effect->mDest = params->mDest;
   }
   effect->SetVelocity(
-      static_cast<float>(entry.IsFromGame("velocity") ? caller.mVelocity : entry.Number("velocity", 0.0)));
+      static_cast<float>(entry.IsFromGame("velocity") ? caller.mVelocity : entry.Number(EffectNumber("velocity"), 0.0)));
   if (params && params->mDuration > 0.0f) effect->SetDuration(params->mDuration);
-  effect->mFadeoutPoint = static_cast<float>(entry.Number("fadeout_point", 0.0));
+  effect->mFadeoutPoint = static_cast<float>(entry.Number(EffectNumber("fadeout_point"), 0.0));
   const str own = entry.String("particles_script");
   if (!own.empty()) script = own;
   effect->Initialize(script);
   return effect;
 }
 
+// "sfx_list[2]" for the entry under the key at `index`, as a line names it.
+str EffectListPlace(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) return str::getFormatted("sfx_list[%g]", lua_tonumber(L, index));
+  if (lua_type(L, index) == LUA_TSTRING) return str("sfx_list.") + jxLogExcerpt(str(lua_tostring(L, index)));
+  return str("sfx_list");
+}
+
 }  // namespace
+
+std::span<const SEffectNumberKey> TSpecialEffectsManager::NumberKeys() { return kEffectNumberKeys; }
 
 TSpecialEffectsManager::TSpecialEffectsManager() = default;
 
@@ -314,7 +393,7 @@ int32_t TSpecialEffectsManager::AddSpecialEffectScript(const str& path, const SS
     lua_pushnil(L);
     while (lua_next(L, list) != 0) {
       if (lua_type(L, -1) == LUA_TTABLE) {
-        const TEntry entry(L, lua_gettop(L));
+        const TEntry entry(L, lua_gettop(L), path, EffectListPlace(L, -2));
         const str type = entry.String("type");
         TSpecialEffect* effect = nullptr;
         if (type == str("sprite"))

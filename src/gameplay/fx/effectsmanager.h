@@ -16,12 +16,20 @@
 // A script that cannot run adds nothing but still consumes its group; its
 // failure is logged with the file, the line and a traceback.
 //
+// An entry's numbers are content: each is read through the list of number
+// keys (NumberKeys) and held, as it is read, within the range its key can
+// mean, so that no later update or draw converts a number that does not
+// fit. A value outside (an infinity too) takes the nearer bound and NaN the
+// key's default, each with one line naming the file and the key, once a run.
+//
 // Main thread only. Configuration read: none.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/color.h"
@@ -64,6 +72,18 @@ namespace CV52 {
 class TScriptCode;
 }
 
+// A number an effect script's entry may give: its key (or a field of the
+// entry's sub-table `mTable`: "position", "x"), the kinds of entry that read
+// it and the range it is held to.
+struct SEffectNumberKey {
+  enum EKind : uint32_t { kSprite = 1, kText = 2, kSound = 4, kParticles = 8 };
+  std::string_view mTable;  // empty for a key of the entry itself
+  std::string_view mKey;
+  uint32_t mKinds;
+  double mLow;
+  double mHigh;
+};
+
 class TSpecialEffectsManager {
  public:
   // At this many living particle effects, only privileged scripts add more.
@@ -94,6 +114,8 @@ class TSpecialEffectsManager {
   static bool IsPrivileged(const CV52::str& path);
   // The id counter shared by every manager (sID).
   static int32_t GetID();
+  // Every number an entry is read for: nothing reads one that is not here.
+  static std::span<const SEffectNumberKey> NumberKeys();
 
  private:
   // Holds a compiled script for the manager's life.

@@ -489,9 +489,10 @@ TEST_F(SpriteInit, LayerReSortsTheParent) {
 }
 
 // Style numbers are outside data: each hostile value of each numeric key is
-// clamped into its range (integers) or refused with one line naming the key
-// (floats that are not finite, flags beyond 32 bits), and the sprite stays
-// usable: its rectangle and hit test are defined.
+// clamped into the range its key can mean (NaN and a string read as the
+// style reader reads them) or refused (flags beyond 32 bits), with one line
+// naming the key, and the sprite stays usable: its rectangle and hit test
+// are defined.
 TEST_F(SpriteInit, HostileNumbersAreClampedOrRefusedWithOneLine) {
   const char* const kHostile[] = {"1e9", "-1", "1e30", "0/0", "-math.huge", "'many'"};
   const struct {
@@ -501,14 +502,15 @@ TEST_F(SpriteInit, HostileNumbersAreClampedOrRefusedWithOneLine) {
     double held[6];
     int lines[6];
   } cases[] = {
-      // Layers stay within 2^24 either way; NaN and a string read 0.
-      {"layer", {16777216, -1, 16777216, 0, -16777216, 0}, {0, 0, 0, 0, 0, 0}},
+      // Layers, positions: within 2^24 either way; NaN and a string read 0.
+      {"layer", {16777216, -1, 16777216, 0, -16777216, 0}, {1, 0, 1, 1, 1, 1}},
       // Flags keep 32 bits; what does not fit is refused and 5 stays.
       {"flags", {1e9, 4294967295.0, 5, 5, 5, 0}, {0, 0, 1, 1, 1, 0}},
-      // Floats: what is not finite is refused and the value before stays.
-      {"alpha", {1e9, -1, 1e30, 0.5, 0.5, 0}, {0, 0, 0, 1, 1, 0}},
-      {"x", {1e9, -1, 1e30, 0, 0, 0}, {0, 0, 0, 1, 1, 0}},
-      {"scale", {1e9, -1, 1e30, 1, 1, 0}, {0, 0, 0, 1, 1, 0}},
+      // An alpha is a share: NaN keeps the value before.
+      {"alpha", {1, 0, 1, 0.5, 0, 0}, {1, 1, 1, 1, 1, 1}},
+      {"x", {16777216, -1, 16777216, 0, -16777216, 0}, {1, 0, 1, 1, 1, 1}},
+      // A scale within 64 either way (below 0 it mirrors); NaN reads 1.
+      {"scale", {64, -1, 64, 1, -64, 0}, {1, 0, 1, 1, 1, 1}},
   };
   auto held = [](TSprite& s, const char* key) -> double {
     const std::string k = key;
@@ -530,7 +532,8 @@ TEST_F(SpriteInit, HostileNumbersAreClampedOrRefusedWithOneLine) {
       Init(*s, (std::string("{name = 'hostile', flags = 5, alpha = 0.5, ") + c.key + " = " + kHostile[v] + "}").c_str());
       const bool integral = std::string(c.key) == "layer" || std::string(c.key) == "flags";
       EXPECT_EQ(held(*s, c.key), integral ? c.held[v] : static_cast<double>(static_cast<float>(c.held[v])));
-      EXPECT_EQ(log.Count(std::string("\"") + c.key + "\" of sprite \"hostile\""), static_cast<size_t>(c.lines[v]));
+      EXPECT_EQ(log.Count(std::string("\"") + c.key + "\" of "), static_cast<size_t>(c.lines[v]));
+      EXPECT_EQ(log.Count("\"hostile\""), static_cast<size_t>(c.lines[v]));
       EXPECT_EQ(log.Lines().size(), static_cast<size_t>(c.lines[v]));
       // Defined whatever the sprite now holds (the sanitizers see to it).
       parent->GetRect(TDrawSpec(), -1);

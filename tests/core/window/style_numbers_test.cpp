@@ -8,17 +8,23 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "base/debug.h"
 #include "core/outside_number.h"
+#include "core/sprite/sprite.h"
 #include "core/text/text_graphic.h"
 #include "core/window/button.h"
 #include "core/window/image.h"
 #include "core/window/slider.h"
+#include "core/window/swipe_window.h"
 #include "core/window/text_edit.h"
 #include "core/window/text_window.h"
 #include "core/window/window_style.h"
+#include "core/window/window_types.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
@@ -187,6 +193,110 @@ TEST_F(StyleNumbers, ScriptArgumentsAreHeldAsStyleNumbersAre) {
       delete window;
     }
   }
+}
+
+// Keys a reader asks a description for that hold no number: names, pictures,
+// texts, sounds, nested tables, functions and switches, and the lookup's own
+// "parent"; "Kind.key" where another kind reads the key as a number. Every
+// other key a reader asks for is a number, and must answer a hostile one
+// with a line: a new number key cannot go unchecked without failing here.
+const std::set<std::string> kStyleKeysNotNumbers = {
+    "name", "image", "graphics", "label", "font", "command", "parent", "typename", "beginGroup",
+    "railtop", "railmid", "railbot", "sliderimage", "sliderrollimage", "mask", "sound", "rolloversound",
+    "ignore", "keyboard", "capitalization", "config", "matrix", "geometry",
+    // A colour: its channels are tried below.
+    "tint",
+    "hslider", "visible", "hflip", "vflip", "mipmap", "autoscale", "fit", "on", "sendToParent", "cancel",
+    "default", "close", "autoshrink", "password", "utf8", "autoexpand", "Bitmap.alpha", "Bitmap.rotate", "Button.rotate"};
+
+// The keys the readers of a description asked for, as the description's
+// stand-in (an empty table whose metatable answers from it) wrote them down.
+std::set<std::string> SplitStyleKeys(const std::string& joined) {
+  std::set<std::string> keys;
+  std::stringstream in(joined);
+  for (std::string key; std::getline(in, key, ',');)
+    if (!key.empty()) keys.insert(key);
+  return keys;
+}
+
+TEST_F(StyleNumbers, EveryNumberAReaderAsksADescriptionForIsHeldWithOneLine) {
+  AddFile("pic.png", jxtestimg::SolidPng(20, 10, 255, 0, 0));
+  ASSERT_TRUE(TSwipeWindow::Register());
+  Lua(R"(
+    gSeenKeys = {}
+    function Watch(t)
+      return setmetatable({}, { __index = function(_, k)
+        if type(k) == 'string' then gSeenKeys[k] = true end
+        return t[k]
+      end })
+    end
+    function SeenKeys()
+      local keys = {}
+      for k in pairs(gSeenKeys) do keys[#keys + 1] = k end
+      table.sort(keys)
+      gSeenKeys = {}
+      return table.concat(keys, ',')
+    end)");
+  // What every kind is given, so that its readers do their work: a size, a
+  // picture for each way a kind names one, a text.
+  const std::map<std::string, std::string> base = {
+      {"name", "'w'"}, {"w", "100"}, {"h", "40"}, {"image", "'pic'"}, {"graphics", "{'pic'}"},
+      {"sliderimage", "'pic'"}, {"label", "'#hi'"}, {"tint", "{1, 1, 1, 1}"}};
+  auto description = [&](const std::string& type, const std::string& key, const std::string& value) {
+    std::string fields;
+    for (const auto& [k, v] : base)
+      if (k != key) fields += k + " = " + v + ", ";
+    if (!key.empty()) fields += key + " = " + value;
+    return type + "(Watch{ " + fields + " })";
+  };
+  const char* const hostile[] = {"1e30", "-1e30", "0/0", "1/0", "-1/0"};
+  const std::shared_ptr<TSprite> root = mScript->GetRootSprite();
+  ASSERT_NE(root, nullptr);
+  // Builds one description of `type` and takes it away again.
+  auto build = [&](const TTypeCatalogue::SType& type, const std::string& text) {
+    if (type.mFamily == TTypeCatalogue::kWindowType) {
+      if (!Build(text)) return false;
+      TWindow* window = mScreen->GetChildWindow(str("w"), 1);
+      if (!window) return false;
+      mScreen->OrphanChild(window);
+      delete window;
+      return true;
+    }
+    if (!Run("MakeSpriteLibrary { " + text + " }")) return false;
+    std::shared_ptr<TSprite> sprite = root->GetChildSprite(str("w"), 1);
+    return sprite && root->RemoveChild(sprite);
+  };
+  size_t kinds = 0;
+  for (const TTypeCatalogue::SType& type : jxTypeCatalogue().GetTypes()) {
+    const std::string name = type.mName.get_utf8();
+    ASSERT_TRUE(build(type, description(name, "", ""))) << name;
+    ++kinds;
+    const std::set<std::string> asked = SplitStyleKeys(Eval("SeenKeys()"));
+    EXPECT_TRUE(asked.count("name")) << name << ": the watch sees what the readers ask for";
+    for (const std::string& key : asked) {
+      if (kStyleKeysNotNumbers.count(key) || kStyleKeysNotNumbers.count(name + "." + key)) continue;
+      for (const char* value : hostile) {
+        const std::string text = description(name, key, value);
+        TDbgCapture lines;
+        ASSERT_TRUE(build(type, text)) << text;
+        EXPECT_EQ(lines.Count("\"" + key + "\""), 1u) << text;
+        EXPECT_TRUE(lines.Contains("\"w\"")) << text << ": the line names the window";
+      }
+      Eval("SeenKeys()");
+    }
+    // A colour's channels: a key of their own each.
+    if (asked.count("tint")) {
+      for (const char* value : hostile) {
+        const std::string text = description(name, "tint", std::string("{0.5, ") + value + ", 0.5, 1}");
+        TDbgCapture lines;
+        ASSERT_TRUE(build(type, text)) << text;
+        EXPECT_EQ(lines.Count("\"tint\""), 1u) << text;
+        EXPECT_EQ(lines.Count("channel 2"), 1u) << text;
+      }
+      Eval("SeenKeys()");
+    }
+  }
+  EXPECT_GE(kinds, 9u) << "the engine's window and sprite kinds";
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST_F(CreditsRoll, MakesEachFileIntoItsRoll) {
       // Header colours: the default white; channels beyond 0..1 held to
       // it and NaN read as 0, each with a line naming the key.
       {"credits/header.txt", "nil", "<font color='ffffff'>Design</font>\n", nullptr},
-      {"credits/header.txt", "FColor(2, -1, 0/0)", "<font color='ff0000'>Design</font>\n", "headercolor blue is NaN"},
+      {"credits/header.txt", "FColor(2, -1, 0/0)", "<font color='ff0000'>Design</font>\n",
+       "Style \"headercolor\" of \"CreditsWindow\" channel 3 is NaN"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " with " + c.header);

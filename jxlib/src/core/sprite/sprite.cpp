@@ -18,19 +18,17 @@ namespace CV52 {
 
 namespace {
 
+constexpr double kSpriteMaxTurn = 20 * 3.14159265358979323846;
+
 std::atomic<int> sLiveSprites{0};
 
 void PublishLiveCount(int count) { TConfig::Set("current_sprite_count", str::getFormatted("%d", count)); }
 
-// A style number that becomes a float: NaN and the infinities (a double
-// beyond the float range is one too) are refused with one line naming the
-// key and the sprite, and the fallback stands.
-float StyleFloat(TWindowStyle& style, const char* key, float fallback, const str& sprite) {
-  const float value = static_cast<float>(style.GetNumber(key, fallback));
-  if (std::isfinite(value)) return value;
-  jxWriteDbg(str::getFormatted("TSprite::Init: \"%s\" of sprite \"%s\" is not a finite number; %g is kept", str(key),
-                               sprite, static_cast<double>(fallback)));
-  return fallback;
+// A style number that becomes a float, held within [lo, hi] (NaN gives the
+// fallback) with one line naming the key and the sprite.
+float StyleFloat(TWindowStyle& style, const char* key, float fallback, double lo, double hi,
+                 TWindowStyle::ERangeMode mode = TWindowStyle::kClamp) {
+  return static_cast<float>(style.GetNumberIn(str(key), fallback, lo, hi, mode));
 }
 
 int DigitValue(char c) {
@@ -215,7 +213,7 @@ void TSprite::Init(TWindowStyle& style) {
   mName = style.GetString("name", str());
   // Kept within the style numbers' range, so that a layer added to or
   // compared by difference with another stays inside an int.
-  const int32_t layer = StyleNumberToInt(style.GetNumber("layer", mLayer));
+  const int32_t layer = style.GetInt(str("layer"), StyleNumberToInt(mLayer), -kStyleNumberLimit, kStyleNumberLimit);
   if (layer != mLayer) SetLayer(layer, false);
   const str image = style.GetString("image", str());
   if (!image.empty()) {
@@ -226,7 +224,7 @@ void TSprite::Init(TWindowStyle& style) {
     SetTexture(std::move(texture));
   }
   mVisible = style.GetBool("visible", true);
-  mDrawSpec.mAlpha = StyleFloat(style, "alpha", mDrawSpec.mAlpha, mName);
+  mDrawSpec.mAlpha = StyleFloat(style, "alpha", mDrawSpec.mAlpha, 0.0, 1.0);
   // Flags are bits: a number from -2^31 to 2^32 - 1 gives its 32 bits (a
   // negative one its two's complement); any other is refused.
   const double flags = std::trunc(style.GetNumber("flags", mDrawSpec.mFlags));
@@ -262,9 +260,13 @@ void TSprite::Init(TWindowStyle& style) {
                                  jxLogExcerpt(mName)));
   }
 
-  TVec2 position(StyleFloat(style, "x", 0, mName), StyleFloat(style, "y", 0, mName));
-  const float scale = StyleFloat(style, "scale", 1, mName);
-  const float rotate = StyleFloat(style, "rotate", 0, mName);
+  // Within the style coordinates' bound, as a window's; a negative scale
+  // mirrors the picture.
+  TVec2 position(StyleFloat(style, "x", 0, -kStyleNumberLimit, kStyleNumberLimit),
+                 StyleFloat(style, "y", 0, -kStyleNumberLimit, kStyleNumberLimit));
+  const float scale = StyleFloat(style, "scale", 1, -TWindowStyle::kMaxScale, TWindowStyle::kMaxScale);
+  // Ten turns either way in radians is already more than a description means.
+  const float rotate = StyleFloat(style, "rotate", 0, -kSpriteMaxTurn, kSpriteMaxTurn, TWindowStyle::kRefuse);
   const str geometry = style.GetString("geometry", str());
   if (!geometry.empty() && !ParseGeometry(geometry, &position))
     jxWriteDbg(str::getFormatted(

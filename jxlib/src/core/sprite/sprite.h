@@ -95,9 +95,13 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   virtual void SetTexture(std::shared_ptr<TTexture> texture);
   // Reads "name", "layer", "image", "visible", "alpha", "flags", "tint" and
   // either "matrix" or "x", "y", "scale", "rotate" and "geometry". The
-  // numbers are outside data: the layer is held within the style range
-  // (core/outside_number.h); flags that are no 32-bit number and floats
-  // that are not finite are refused with one line, and the value stands.
+  // numbers are outside data, each held to what its key can mean with one
+  // line naming the key (TWindowStyle::GetInt, GetNumberIn): the layer, "x"
+  // and "y" within the style range (core/outside_number.h), the alpha and the
+  // tint's channels within 0..1, the scale within TWindowStyle::kMaxScale
+  // either way; a rotation beyond ten turns and flags that are no 32-bit
+  // number are refused, and the value stands. A matrix element that is not
+  // finite is refused too.
   virtual void Init(TWindowStyle& style);
   virtual void PostChildrenInit(TWindowStyle& style);
   // Sorts the children by ascending layer, equal layers in insertion order.

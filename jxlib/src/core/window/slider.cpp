@@ -71,7 +71,7 @@ void TSlider::Init(TWindowStyle& style) {
   const str name = style.GetString(str("name"), str());
   const double scale = style.GetNumberIn(str("scale"), 1.0, 0.0, TWindowStyle::kMaxScale);
   mThumbOffset = style.GetInt(str("yoffset"), 0, -kStyleNumberLimit, kStyleNumberLimit);
-  SetValue(static_cast<float>(style.GetNumber(str("value"), 0.0)), true);
+  SetValue(static_cast<float>(style.GetNumberIn(str("value"), 0.0, 0.0, 1.0)), true);
 
   // An empty name finds no texture: the handle stays empty.
   mThumbTexture = jxWindowTexture(thumb);

@@ -18,7 +18,7 @@ TSwipeWindow::~TSwipeWindow() {
 
 void TSwipeWindow::PostChildrenInit(TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
-  const float decay = static_cast<float>(style.GetNumber(str("decay"), 0.0));
+  const float decay = static_cast<float>(style.GetNumberIn(str("decay"), 0.0, 0.0, 1.0));
   // The old gesture goes first, so that two never follow the same finger.
   mGesture.reset();
   mGesture = std::make_shared<TSwipePositionGesture>(this, nullptr, decay,

@@ -103,7 +103,7 @@ double TWindowStyle::CheckNumber(double v, const char* what, double fallback, do
     return fallback;
   }
   if (v < lo || v > hi) {
-    const double taken = mode == kRefuse ? fallback : (v < lo ? lo : hi);
+    const double taken = mode == kRefuse ? fallback : ClampNumber(v, lo, hi, fallback);
     jxWriteDbg(str::getFormatted("%s = %g is outside %g..%g (%s): %g used", str(what), v, lo, hi,
                                  str(RangeModeText(mode)), taken));
     return taken;
@@ -215,14 +215,21 @@ TColor TWindowStyle::GetColor(const str& key, const TColor& fallback) {
   // A colour found is read element by element and a missing element reads
   // 0; a value that is no table has no elements (and is never indexed, so
   // a number or a boolean raises nothing): each channel reads 0.
-  float c[4] = {0, 0, 0, 0};
+  double c[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4 && lua_istable(L, -1); ++i) {
     lua_rawgeti(L, -1, i + 1);
-    if (lua_isnumber(L, -1)) c[i] = static_cast<float>(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) c[i] = lua_tonumber(L, -1);
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
-  return TColor(c[0], c[1], c[2], c[3]);
+  // A channel is a share of full intensity; NaN reads 0, as a missing one.
+  for (int i = 0; i < 4; ++i) {
+    if (c[i] >= 0.0 && c[i] <= 1.0) continue;
+    const str what = Subject(*this, key) + str::getFormatted(" channel %d", i + 1);
+    c[i] = CheckNumber(c[i], what.get_utf8(), 0.0, 0.0, 1.0);
+  }
+  return TColor(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                static_cast<float>(c[3]));
 }
 
 TLuaTable* TWindowStyle::GetTable(const str& key) {

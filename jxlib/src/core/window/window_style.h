@@ -40,7 +40,8 @@ class TWindowStyle {
   bool GetBool(const str& key, bool fallback);
   // Elements 1 to 4 as red, green, blue, alpha; a missing element reads 0,
   // so a value found that is not a table reads 0 in every channel. Only a
-  // key missing everywhere gives the default.
+  // key missing everywhere gives the default. A channel is held within 0..1
+  // as GetNumberIn holds a number (NaN reads 0), with one line.
   TColor GetColor(const str& key, const TColor& fallback);
   // New handles owned by the caller; null when the key is missing.
   TLuaTable* GetTable(const str& key);
