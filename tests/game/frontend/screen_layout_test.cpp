@@ -1,5 +1,7 @@
-// Every screen of the sample story drawn headless on the phone (1136 x 640)
-// and its texts measured where they are drawn (game/support/drawn_texts.h):
+// Every screen of the sample story drawn headless on the phone (1136 x 640),
+// laid out as the executable lays it out (the 960 x 640 design area 88
+// pixels in from the left, the device's padding at its sides), and its
+// texts measured where they are drawn (game/support/drawn_texts.h):
 // no text may be wider than its box, lose lines its box has no room for,
 // stand partly outside the windows around it or the screen, or overlap
 // another text of the same screen, unless the screen's entry below names
@@ -27,6 +29,7 @@
 
 #include "app/settings.h"
 #include "core/prefs.h"
+#include "shell/handheldplatform.h"
 #include "game/support/drawn_texts.h"
 #include "game/support/playthrough_run.h"
 #include "support/scratch.h"
@@ -188,7 +191,19 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
 // A play-through run whose screens are measured.
 class TLayoutRun : public PlaythroughRun {
  public:
-  explicit TLayoutRun(const std::string& out) : PlaythroughRun(out), mOut(out) { mChecksWanted = true; }
+  // Laid out as the executable lays the phone out: the design area in the
+  // middle of the screen, the device's padding at its sides.
+  explicit TLayoutRun(const std::string& out) : PlaythroughRun(out), mOut(out) {
+    mChecksWanted = true;
+    Options().padded = true;
+  }
+  // Starts the game, and holds that the design area stands where the
+  // executable stands it: 88 pixels in from the left.
+  bool StartPadded() {
+    if (!Start()) return false;
+    EXPECT_EQ(THandheldPlatform::GetDevicePaddingX(), 88);
+    return THandheldPlatform::GetDevicePaddingX() == 88;
+  }
 
   // Draws the frame, writes it as `step`.png and measures it.
   SLayoutFrame Measure(const std::string& step) {
@@ -326,7 +341,7 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
        // there.
        {"TMovingParticle", "level/notification", "a guest's pop-up under the notice"}}};
 
-  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.StartPadded());
   ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", LayoutSteps(run, intoTheLevel)));
   EXPECT_EQ(run.mChecked, static_cast<int>(intoTheLevel.size()));
 
@@ -370,7 +385,7 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
 // screen of a lost level.
 TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   TLayoutRun run(mOut + "/menus");
-  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.StartPadded());
   TSettings* settings = TSettings::GetInstance();
   const auto open = [&run](const std::string& script, const std::string& modal) {
     run.OpenScreen(script);
