@@ -29,6 +29,8 @@
 
 #include "app/settings.h"
 #include "core/prefs.h"
+#include "core/window/button.h"
+#include "core/window/text_window.h"
 #include "shell/handheldplatform.h"
 #include "game/support/drawn_texts.h"
 #include "game/support/playthrough_run.h"
@@ -50,11 +52,19 @@ struct SLayoutShared {
   const char* why;
 };
 
-// One measured frame: its texts, its buttons and its pixels (RGBA, top row
-// first).
+// A picture drawn after a text over a good part of it: the text (its index
+// in the frame's texts) and the window that draws the picture.
+struct SLayoutCover {
+  size_t text;
+  std::string where;
+};
+
+// One measured frame: its texts, its buttons, the pictures over its texts
+// and its pixels (RGBA, top row first).
 struct SLayoutFrame {
   std::vector<SDrawnText> texts;
   std::vector<leveltest::SDrawnButton> buttons;
+  std::vector<SLayoutCover> covers;
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
 };
@@ -139,7 +149,8 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
   const TRect whole(0, 0, width, height);
   std::vector<std::string> faults;
   std::vector<const SDrawnText*> shown;
-  for (const SDrawnText& t : frame.texts) {
+  for (size_t index = 0; index < frame.texts.size(); ++index) {
+    const SDrawnText& t = frame.texts[index];
     // Wholly off the screen: nothing of it is seen.
     if (t.linesLeftOut == 0 && !LayoutRectsOverlap(t.ink, whole)) continue;
     shown.push_back(&t);
@@ -169,6 +180,9 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
       if (!own && !LayoutSharedAllows(screen, t.where, b.where))
         faults.push_back(LayoutName(t) + ": under the button " + b.where);
     }
+    for (const SLayoutCover& c : frame.covers)
+      if (c.text == index && !LayoutSharedAllows(screen, t.where, c.where))
+        faults.push_back(LayoutName(t) + ": under the picture of " + c.where);
     double ground[3];
     if (!t.outlined && LayoutGround(frame, t, ground)) {
       const double contrast = LayoutContrast(LayoutLuminance(t.colour.red, t.colour.green, t.colour.blue),
@@ -215,7 +229,53 @@ class TLayoutRun : public PlaythroughRun {
     frame.pixels = ReadFrame();
     frame.width = mWidth;
     frame.height = mHeight;
+    frame.covers = Covers(frame, census.Windows());
     return frame;
+  }
+  // The pictures drawn over the texts of `frame`: for each text, each
+  // window drawn after it (not one it lies in, not a text or a button,
+  // which are measured as such) whose place crosses its lines; the frame is
+  // drawn again without that window, and where its pixels change, the
+  // window's picture shows. One that shows over a quarter of the text's
+  // lines hides it.
+  std::vector<SLayoutCover> Covers(const SLayoutFrame& frame, const std::vector<leveltest::SDrawnButton>& windows) {
+    std::vector<SLayoutCover> covers;
+    std::map<const TWindow*, std::vector<uint8_t>> without;
+    const TRect whole(0, 0, frame.width, frame.height);
+    for (size_t i = 0; i < frame.texts.size(); ++i) {
+      const SDrawnText& t = frame.texts[i];
+      TRect ink;
+      ink.Intersect(t.ink, whole);
+      if (ink.right <= ink.left || ink.bottom <= ink.top) continue;
+      for (const leveltest::SDrawnButton& w : windows) {
+        if (w.order <= t.order || !LayoutRectsOverlap(ink, w.rect)) continue;
+        if (TWindow::GetCast<TText>(const_cast<TWindow*>(w.window)) ||
+            TWindow::GetCast<TButton>(const_cast<TWindow*>(w.window)))
+          continue;
+        bool around = false;
+        for (const TWindow* a = t.owner; a && !around; a = a->GetParent()) around = a == w.window;
+        if (around) continue;
+        auto drawn = without.find(w.window);
+        if (drawn == without.end()) {
+          TWindow* hidden = const_cast<TWindow*>(w.window);
+          const uint32_t flags = hidden->GetFlags();
+          hidden->SetFlags(flags & ~TWindow::kVisible);
+          Draw();
+          drawn = without.emplace(w.window, ReadFrame()).first;
+          hidden->SetFlags(flags);
+        }
+        int changed = 0;
+        for (int y = ink.top; y < ink.bottom; ++y)
+          for (int x = ink.left; x < ink.right; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4;
+            const uint8_t* a = &frame.pixels[at];
+            const uint8_t* b = &drawn->second[at];
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++changed;
+          }
+        if (changed * 4 > (ink.right - ink.left) * (ink.bottom - ink.top)) covers.push_back({i, w.where});
+      }
+    }
+    return covers;
   }
   // The screen's faults, checked against what it is known to have; the
   // frame measured, for a screen's own checks.
@@ -278,6 +338,9 @@ const SLayoutShared kLayoutPanelLabel = {"TStatusWidget/TWeddingText", "TStatusW
 // The pause menu's panel lies over the paused level and hides what stood
 // there, its notice too.
 const SLayoutShared kLayoutPausedLevel = {"level/", "panel/", "the pause menu's panel hides the paused level"};
+// Its dimmed layer lies over the whole paused level.
+const SLayoutShared kLayoutPauseLayer = {"level/", "pausemenu", "the pause menu dims the paused level"};
+const SLayoutShared kLayoutPauseFade = {"level/", "PauseMenu/", "the pause menu dims the paused level"};
 
 // The level-end panel's ribbon runs across its top, from a fifth to four
 // fifths of its width and 44 pixels down (tools/sample_pictures.py): "Level"
@@ -298,6 +361,29 @@ void ExpectLayoutOnTheRibbon(TLayoutRun& run, const SLayoutFrame& frame) {
   EXPECT_EQ(found, 2);
 }
 
+// The planning's heading moved onto the heroine's body (she stands at 670
+// units across, 400 down, drawn after it) is measured as under her picture;
+// put back, it is not.
+void ExpectLayoutHeadingUnderTheHeroineCaught(TLayoutRun& run) {
+  TWindow* heading = run.FindWindow("heading");
+  ASSERT_NE(heading, nullptr);
+  const TRect local = heading->GetLocalRect();
+  const TRect device = heading->GetDeviceWindowRect();
+  const int targetX = THandheldPlatform::GetDevicePaddingX() + TUnit(600);
+  const int targetY = TUnit(300);
+  heading->SetWindowPos(local.left + targetX - device.left, local.top + targetY - device.top);
+  const SLayoutScreen moved = {"09-planned-heading-moved", "planning, its heading moved onto the heroine", {}};
+  const std::vector<std::string> faults = LayoutFaults(run.Measure(moved.step), moved);
+  heading->SetWindowPos(local.left, local.top);
+  EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
+    return f.find("/heading") != std::string::npos && f.find("under the picture of") != std::string::npos &&
+           f.find("slidingBrisel") != std::string::npos;
+  })) << ::testing::PrintToString(faults);
+  const SLayoutScreen back = {"09-planned-heading-back", "planning, its heading back", {}};
+  for (const std::string& f : LayoutFaults(run.Measure(back.step), back))
+    EXPECT_EQ(f.find("/heading"), std::string::npos) << f;
+}
+
 TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPlace) {
   TLayoutRun run(mOut + "/story");
   const std::vector<SLayoutScreen> intoTheLevel = {
@@ -315,11 +401,14 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
            return t.where.find("/heading") != std::string::npos && t.text.find("pick") != std::string::npos;
          }));
        }},
-      {"09-planned.png", "planning, its picks scored", {}},
+      {"09-planned.png", "planning, its picks scored", {}, false, {},
+       // The check sees a text that a picture drawn after it hides: the
+       // heading moved onto the heroine, who now stands there.
+       [&run](const SLayoutFrame&) { ExpectLayoutHeadingUnderTheHeroineCaught(run); }},
       {"10-intro.png", "level introduction", {}},
       {"11-level.png", "level, the planner's opening talk", {kLayoutPanelLabel}},
       {"12-playing.png", "level and its status panel", {kLayoutPanelLabel}},
-      {"13-paused.png", "pause menu", {kLayoutPanelLabel, kLayoutPausedLevel}},
+      {"13-paused.png", "pause menu", {kLayoutPanelLabel, kLayoutPausedLevel, kLayoutPauseLayer, kLayoutPauseFade}},
       {"14-resumed.png", "level resumed", {kLayoutPanelLabel}},
   };
   const std::vector<SLayoutScreen> levelEnd = {
