@@ -226,7 +226,7 @@ caption texts (one with accented letters):
     comics/comic1/comic1_0 .. comic1_10    480 x 640 box   (11 panels)
     comics/comic2/comic2_0 .. comic2_5     560 x 640 box   (6 panels)
     comics/comic3/comic3_0 .. comic3_3     640 x 640 box   (4 panels)
-    comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
+    comics/comic<n>/comic<n>_0            1136 x 640 box   (n = 4 to 8, 11 to 15; the phone's whole width)
     comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
 The wedding's preparation (write_wedding_preparation): the planning screen
 every level shares, scripts/selection_scripts/planning.lua (an appetizer
@@ -1405,8 +1405,10 @@ def write_upgrades(root):
 
 
 # The comics: (comic, panel count, panel width); each panel a colour of its
-# own, so a test reads back which panel stands at the screen's left edge.
-COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 900) for n in list(range(4, 9)) + list(range(11, 16))]
+# own, so a test reads back which panel stands at the screen's left edge. A
+# one-picture comic cannot scroll: its picture is as wide as the phone's
+# screen (1136 pixels), so nothing of the screen before it shows beside it.
+COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 1136) for n in list(range(4, 9)) + list(range(11, 16))]
 COMIC_BUTTONS = [("previous", "PRV", 0x6478A0), ("next", "NXT", 0x64A078), ("continue", "GO", 0xA07864)]
 # Where each comic leads when its "continue" button is tapped: the first
 # comic to the venue map; the second (after venue 1) and the third (after

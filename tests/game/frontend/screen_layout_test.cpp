@@ -470,7 +470,7 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
 // the options (before and after a switch is turned), the music menu, the
 // high scores (the local table, and the online one as far as it goes
 // without a score server), the credits (still, then rolling), the player
-// chooser with players in it, a comic, the upgrade dialog and the level-end
+// chooser with players in it, a comic of many pictures and one of one, the upgrade dialog and the level-end
 // screen of a lost level.
 TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   TLayoutRun run(mOut + "/menus");
@@ -549,6 +549,22 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   run.WaitFor([] { return false; }, 25);
   run.Check({"comic", "comic", {}, true});
   ASSERT_TRUE(close("comicflow1"));
+  // The one picture of the comic before venue 7 fills the screen across:
+  // nothing of the screen it was opened over shows at its sides.
+  ASSERT_TRUE(open("scripts/comicflow5.lua", "comicflow5"));
+  run.WaitFor([] { return false; }, 25);
+  run.Check({"comic-one-picture", "comic of one picture", {}, false, {}, [](const SLayoutFrame& frame) {
+               // A row of the picture's sky, between its caption and its
+               // figures.
+               const auto at = [&frame](int x) {
+                 const uint8_t* p = &frame.pixels[(static_cast<size_t>(150) * static_cast<size_t>(frame.width) + x) * 4];
+                 return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+               };
+               const uint32_t picture = at(frame.width / 2);
+               for (const int x : {2, 40, frame.width / 4, frame.width * 3 / 4, frame.width - 40, frame.width - 3})
+                 EXPECT_EQ(at(x), picture) << "the picture does not reach x " << x;
+             }});
+  ASSERT_TRUE(close("comicflow5"));
 
   run.RunLua("DisplayDialog{ [=====[scripts/upgradeswindow.lua]=====], body=[=====[]=====], "
              "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }");
