@@ -242,7 +242,8 @@ texts (couples' names, clues, the heroine's lines, the captions):
     ui/wedding_planning/brisel_frown              60 x 24   604040 box
     ui/wedding_planning/scoringheart              48 x 48   ff1e5a box
     ui/wedding_planning/scoringheart_dim          48 x 48   8c7882 box
-    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  fff0a0 and ffc8f0 box  1..3
+    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  e8b898 and e0ac8a box  1..3  (her
+                                                  eyelids, registered on her eyes: planning_blink_registration)
     characters/couples/bride<NN>/bride<NN>_<k>    f0 (NN x 20) c0, box
     characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
     audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
@@ -1153,6 +1154,25 @@ def map_blink_registration():
     return (MAP_BLINK_AT[0] - eyes[0] + fw // 2, MAP_BLINK_AT[1] - eyes[1] + fh // 2)
 
 
+# The heroine of the invitation and the planning: her window draws her
+# picture (200 x 400) centred on her point and her blink's registration
+# point 20 units left of it and 148 up. The blink's frames are her two
+# eyelids (their middles 28 pixels apart, as her eyes are); their
+# registration puts them on her eyes, which the figure drawing stands 48
+# pixels below the picture's top, in its middle.
+PLANNING_HEROINE_SIZE = (200, 400)
+PLANNING_BLINK_AT = (-20, -148)
+PLANNING_BLINK_SIZE = (64, 24)
+PLANNING_HEROINE_EYES = (100, 48)
+
+
+def planning_blink_registration():
+    pw, ph = PLANNING_HEROINE_SIZE
+    ex, ey = PLANNING_HEROINE_EYES
+    fw, fh = PLANNING_BLINK_SIZE
+    return (PLANNING_BLINK_AT[0] + pw // 2 - ex + fw // 2, PLANNING_BLINK_AT[1] + ph // 2 - ey + fh // 2)
+
+
 def write_map_blink(root):
     fw, fh = MAP_BLINK_SIZE
     write_animation(root, "mainmenu/mainmenu_blink", 4, fw, fh, [0xE8B898, 0xE0AC8A], "box",
@@ -1675,7 +1695,9 @@ def write_wedding_preparation(root):
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
     for name, rgb, label in PLANNING_PICTURES:
         write_png(os.path.join(root, name + ".png"), shape(80, 80, rgb, "box", label))
-    write_animation(root, "ui/wedding_planning/wp_blink", 3, 64, 24, [0xFFF0A0, 0xFFC8F0], "box")
+    fw, fh = PLANNING_BLINK_SIZE
+    write_animation(root, "ui/wedding_planning/wp_blink", 3, fw, fh, [0xE8B898, 0xE0AC8A], "box",
+                    reg=planning_blink_registration())
     description = os.path.join(root, "ui/wedding_planning/wp_blink.xml")
     with open(description) as f:
         xml = f.read()
