@@ -583,6 +583,22 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
   run.WaitFor([] { return false; }, 200);
   run.Check({"lost", "level end, lost", {kLayoutPanelLabel}});
+
+  // Level 1.2 ended as soon as it plays (its planning bonus reaches its
+  // goal): the first level to show the boost button and its count, which
+  // the end hides both.
+  run.RunLua("PopModal('outro')");
+  run.OpenLevel(1, 1);
+  ASSERT_TRUE(run.WaitFor(
+      [&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 1000));
+  ASSERT_TRUE(run.WaitFor([&] { return run.Shown("gameplayboostsmenubutton"); }, 100));
+  ASSERT_TRUE(run.TapWindow("pause"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
+  run.WaitFor([] { return false; }, 200);
+  run.Check({"ended-1.2", "level end of level 1.2", {kLayoutPanelLabel}, false, {}, [](const SLayoutFrame& frame) {
+               for (const SDrawnText& t : frame.texts)
+                 EXPECT_EQ(t.where.find("boostCount"), std::string::npos) << LayoutName(t) << " after the level's end";
+             }});
   EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
 }
 
