@@ -361,12 +361,15 @@ void ExpectLayoutOnTheRibbon(TLayoutRun& run, const SLayoutFrame& frame) {
   EXPECT_EQ(found, 2);
 }
 
-// The planning's heading moved onto the heroine's body (she stands at 670
-// units across, 400 down, drawn after it) is measured as under her picture;
-// put back, it is not.
+// The planning's heading shown again and moved onto the heroine's body (she
+// stands at 670 units across, 400 down, drawn after it) is measured as under
+// her picture; put back, it is not.
 void ExpectLayoutHeadingUnderTheHeroineCaught(TLayoutRun& run) {
   TWindow* heading = run.FindWindow("heading");
   ASSERT_NE(heading, nullptr);
+  // OK took the heading away with it: shown again for the fixture.
+  const uint32_t flags = heading->GetFlags();
+  heading->SetFlags(flags | TWindow::kVisible);
   const TRect local = heading->GetLocalRect();
   const TRect device = heading->GetDeviceWindowRect();
   const int targetX = THandheldPlatform::GetDevicePaddingX() + TUnit(600);
@@ -375,13 +378,16 @@ void ExpectLayoutHeadingUnderTheHeroineCaught(TLayoutRun& run) {
   const SLayoutScreen moved = {"09-planned-heading-moved", "planning, its heading moved onto the heroine", {}};
   const std::vector<std::string> faults = LayoutFaults(run.Measure(moved.step), moved);
   heading->SetWindowPos(local.left, local.top);
+  heading->SetFlags(flags);
   EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
     return f.find("/heading") != std::string::npos && f.find("under the picture of") != std::string::npos &&
            f.find("slidingBrisel") != std::string::npos;
   })) << ::testing::PrintToString(faults);
+  heading->SetFlags(flags | TWindow::kVisible);
   const SLayoutScreen back = {"09-planned-heading-back", "planning, its heading back", {}};
   for (const std::string& f : LayoutFaults(run.Measure(back.step), back))
     EXPECT_EQ(f.find("/heading"), std::string::npos) << f;
+  heading->SetFlags(flags);
 }
 
 TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPlace) {
@@ -402,9 +408,33 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
          }));
        }},
       {"09-planned.png", "planning, its picks scored", {}, false, {},
-       // The check sees a text that a picture drawn after it hides: the
-       // heading moved onto the heroine, who now stands there.
-       [&run](const SLayoutFrame&) { ExpectLayoutHeadingUnderTheHeroineCaught(run); }},
+       [&run](const SLayoutFrame& frame) {
+         // What to do ("... then OK.") went with OK.
+         for (const SDrawnText& t : frame.texts)
+           EXPECT_EQ(t.where.find("/heading"), std::string::npos) << LayoutName(t) << " after OK";
+         // Each pick's points stand on its heart: of the pixels around
+         // their letters, most are the heart's (its colour, dim or not, or
+         // its rim).
+         for (const SDrawnText& t : frame.texts) {
+           if (t.where.find("bonusText") == std::string::npos) continue;
+           int heart = 0, all = 0;
+           for (int y = t.ink.top; y < t.ink.bottom; ++y)
+             for (int x = t.ink.left; x < t.ink.right; ++x) {
+               const uint8_t* p =
+                   &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + x) * 4];
+               if (p[0] > 230 && p[1] > 230 && p[2] > 230) continue;
+               ++all;
+               const bool red = p[0] > 150 && p[1] < 120 && p[2] < 150;
+               const bool dim = std::abs(p[0] - p[2]) < 40 && p[0] < 180 && p[1] < 160;
+               heart += red || dim;
+             }
+           EXPECT_GE(heart * 4, all * 3) << LayoutName(t) << ": " << heart << " of " << all
+                                         << " pixels around it are its heart's";
+         }
+         // The check sees a text that a picture drawn after it hides: the
+         // heading moved onto the heroine, who now stands there.
+         ExpectLayoutHeadingUnderTheHeroineCaught(run);
+       }},
       {"10-intro.png", "level introduction", {}},
       {"11-level.png", "level, the planner's opening talk", {kLayoutPanelLabel}},
       {"12-playing.png", "level and its status panel", {kLayoutPanelLabel}},
