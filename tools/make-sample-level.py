@@ -25,7 +25,7 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     fx/pedal                        16 x 16   ffa0c8 disc  PD
     ui/cross                        24 x 24   c80000 box   X
     ui/hintbg                      400 x 224  f0e6c8 box   HINT
-    ui/tutorial_box_1              600 x 150  e6dcbe box   TALK
+    ui/tutorial_box_1              664 x 150  e6dcbe box   TALK
     ui/chair1Icon                   32 x 32   3c8cff box   C1
     ui/chair2Icon                   32 x 32   ff8c3c box   C2
     ui/iconAlone                    32 x 32   a0a0a0 disc  AL
@@ -299,7 +299,10 @@ TEXTURES = [
     ("fx/pedal", 16, 16, 0xFFA0C8, "disc", "PD"),
     ("ui/cross", 24, 24, 0xC80000, "box", "X"),
     ("ui/hintbg", 400, 224, 0xF0E6C8, "box", "HINT"),
-    ("ui/tutorial_box_1", 600, 150, 0xE6DCBE, "box", "TALK"),
+    # Wide enough that the level's talk bubble, which lays its text 40 to 520
+    # across and its picture 37 in from its right edge, keeps a 96-wide
+    # picture clear of its text.
+    ("ui/tutorial_box_1", 664, 150, 0xE6DCBE, "box", "TALK"),
     ("ui/chair1Icon", 32, 32, 0x3C8CFF, "box", "C1"),
     ("ui/chair2Icon", 32, 32, 0xFF8C3C, "box", "C2"),
     ("ui/iconAlone", 32, 32, 0xA0A0A0, "disc", "AL"),

@@ -622,6 +622,25 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   ASSERT_TRUE(run.WaitFor(
       [&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 1000));
   ASSERT_TRUE(run.WaitFor([&] { return run.Shown("gameplayboostsmenubutton"); }, 100));
+  run.WaitFor([] { return false; }, 10);
+  // Its talk bubble holds a picture beside its words.
+  run.Check({"talk-1.2", "level 1.2, the planner's opening talk", {kLayoutPanelLabel}, false, {},
+             [&run](const SLayoutFrame& frame) {
+               TGameLevel* level = run.Level();
+               ASSERT_NE(level, nullptr);
+               ASSERT_TRUE(level->mTalkBubbleImage && level->mTalkBubbleImage->mVisible) << "no picture in the bubble";
+               TRect picture;
+               level->mTalkBubbleImage->GetAbsoluteRect(&picture, 0);
+               int talk = 0;
+               for (const SDrawnText& t : frame.texts)
+                 if (t.text.find("guests") != std::string::npos && t.where.find("THintBox") != std::string::npos) {
+                   ++talk;
+                   EXPECT_FALSE(LayoutRectsOverlap(t.ink, picture))
+                       << LayoutName(t) << " at " << LayoutRectText(t.ink) << " runs under the picture at "
+                       << LayoutRectText(picture);
+                 }
+               EXPECT_EQ(talk, 1) << "the talk's words";
+             }});
   ASSERT_TRUE(run.TapWindow("pause"));
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
   run.WaitFor([] { return false; }, 200);
