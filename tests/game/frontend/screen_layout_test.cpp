@@ -390,6 +390,29 @@ void ExpectLayoutHeadingUnderTheHeroineCaught(TLayoutRun& run) {
   heading->SetFlags(flags);
 }
 
+// The menus' background runs a band across the screen's top (the colour at
+// its left end, 32 pixels down): the screen's title keeps a few pixels clear
+// of it.
+void ExpectLayoutTitleClearOfTheBand(const SLayoutFrame& frame) {
+  const auto at = [&frame](int x, int y) {
+    return &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4];
+  };
+  const uint8_t* band = at(2, 32);
+  int titles = 0;
+  for (const SDrawnText& t : frame.texts) {
+    if (t.where.find("/title") == std::string::npos) continue;
+    ++titles;
+    int touching = 0;
+    for (int y = std::max(0, t.ink.top - 4); y < std::min(frame.height, t.ink.bottom + 4); ++y)
+      for (int x = std::max(0, t.ink.left); x < std::min(frame.width, t.ink.right); ++x) {
+        const uint8_t* p = at(x, y);
+        touching += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) < 24;
+      }
+    EXPECT_EQ(touching, 0) << LayoutName(t) << " at " << LayoutRectText(t.ink) << " touches the band";
+  }
+  EXPECT_EQ(titles, 1);
+}
+
 TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPlace) {
   TLayoutRun run(mOut + "/story");
   const std::vector<SLayoutScreen> intoTheLevel = {
@@ -572,7 +595,7 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   for (const char* name : {"Ann", "Bartholomew", "Cy"}) settings->CreateNewUser(str(name));
   ASSERT_TRUE(open("scripts/chooseplayer.lua", "chooseplayer"));
   run.WaitFor([] { return false; }, 5);
-  run.Check({"chooser", "player chooser", {}});
+  run.Check({"chooser", "player chooser", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
   ASSERT_TRUE(close("chooseplayer"));
 
   ASSERT_TRUE(open("scripts/comicflow1.lua", "comicflow1"));
@@ -600,7 +623,7 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
              "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }");
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "UpgradeWindow"; }, 100));
   run.WaitFor([] { return false; }, 5);
-  run.Check({"upgrade", "upgrade dialog", {}});
+  run.Check({"upgrade", "upgrade dialog", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
   run.RunLua("DoPopModal('UpgradeWindow')");
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() != "UpgradeWindow"; }, 100));
 
