@@ -1979,7 +1979,8 @@ HISCORE_TEXTS = [
     ("hiscore_eligible", "* You have a score to send"),
     ("hiscore_eligible_anon", "You have a score to send"),
     ("hiscore_asterisk", "* not yet sent to the score server"),
-    ("hiscore_info", "Play weddings to fill the table"),
+    # Shown beside the table whether it has rows or not.
+    ("hiscore_info", "Each wedding you finish counts"),
     ("hiscore_server", "Asking the score server ..."),
     ("hiscore_congratulations", "Congratulations! Your score made the table."),
     ("hiscore_dnq", "Your score did not make the table this time."),
