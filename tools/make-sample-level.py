@@ -1111,7 +1111,7 @@ VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x9
                  0x96960A, 0xF08C00, 0x00F08C, 0x8C00F0, 0x5A5A5A, 0xF0A0B4]
 VENUE_MAP_TEXTURES = [
     ("metamapslide/venue_name_banner", 230, sample_pictures.VENUE_BANNER_RIBBON[1], 0xFAF0DC, "box", "BAN"),
-    ("metamapslide/cake_plate", 120, 40, 0xDCDCE6, "box", "PL"),
+    ("metamapslide/cake_plate", 120, 112, 0xDCDCE6, "box", "PL"),
     ("metamapslide/cake_gray", 80, 80, 0xB4B4B4, "box", "CK"),
     ("metamapslide/cake_color", 44, 28, 0xFFF8EC, "box", ""),
     ("metamapslide/level_star_on", 24, 24, 0xFFD200, "box", ""),
