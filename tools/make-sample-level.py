@@ -29,7 +29,7 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     fx/pedal                        16 x 16   ffa0c8 disc  PD
     ui/cross                        24 x 24   c80000 box   X
     ui/hintbg                      400 x 224  f0e6c8 box   HINT
-    ui/tutorial_box_1              600 x 150  e6dcbe box   TALK
+    ui/tutorial_box_1              664 x 150  e6dcbe box   TALK
     ui/chair1Icon                   32 x 32   3c8cff box   C1
     ui/chair2Icon                   32 x 32   ff8c3c box   C2
     ui/iconAlone                    32 x 32   a0a0a0 disc  AL
@@ -231,7 +231,7 @@ caption texts (one with accented letters):
     comics/comic1/comic1_0 .. comic1_10    480 x 640 box   (11 panels)
     comics/comic2/comic2_0 .. comic2_5     560 x 640 box   (6 panels)
     comics/comic3/comic3_0 .. comic3_3     640 x 640 box   (4 panels)
-    comics/comic<n>/comic<n>_0             900 x 640 box   (n = 4 to 8, 11 to 15; narrower than the screen)
+    comics/comic<n>/comic<n>_0            1136 x 640 box   (n = 4 to 8, 11 to 15; the phone's whole width)
     comics/button_previous, button_next, button_continue   100 x 60 box  PRV, NXT, GO
 The wedding's preparation (write_wedding_preparation): the planning screen
 every level shares, scripts/selection_scripts/planning.lua (an appetizer
@@ -247,7 +247,8 @@ texts (couples' names, clues, the heroine's lines, the captions):
     ui/wedding_planning/brisel_frown              60 x 24   604040 box
     ui/wedding_planning/scoringheart              48 x 48   ff1e5a box
     ui/wedding_planning/scoringheart_dim          48 x 48   8c7882 box
-    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  fff0a0 and ffc8f0 box  1..3
+    ui/wedding_planning/wp_blink                  animation, 3  64 x 24  e8b898 and e0ac8a box  1..3  (her
+                                                  eyelids, registered on her eyes: planning_blink_registration)
     characters/couples/bride<NN>/bride<NN>_<k>    f0 (NN x 20) c0, box
     characters/couples/groom<NN>/groom<NN>_<k>    20 (NN x 20) f0, box
     audio/sfx/lets_plan_a_wedding_button.caf, planning_right_choice.caf, planning_lose.caf, planning_win.caf
@@ -304,7 +305,10 @@ TEXTURES = [
     ("fx/pedal", 16, 16, 0xFFA0C8, "disc", "PD"),
     ("ui/cross", 24, 24, 0xC80000, "box", "X"),
     ("ui/hintbg", 400, 224, 0xF0E6C8, "box", "HINT"),
-    ("ui/tutorial_box_1", 600, 150, 0xE6DCBE, "box", "TALK"),
+    # Wide enough that the level's talk bubble, which lays its text 40 to 520
+    # across and its picture 37 in from its right edge, keeps a 96-wide
+    # picture clear of its text.
+    ("ui/tutorial_box_1", 664, 150, 0xE6DCBE, "box", "TALK"),
     ("ui/chair1Icon", 32, 32, 0x3C8CFF, "box", "C1"),
     ("ui/chair2Icon", 32, 32, 0xFF8C3C, "box", "C2"),
     ("ui/iconAlone", 32, 32, 0xA0A0A0, "disc", "AL"),
@@ -1133,7 +1137,7 @@ VENUE_COLOURS = [0xC81E1E, 0x1EC81E, 0x1E1EC8, 0xC8C81E, 0xC81EC8, 0x1EC8C8, 0x9
                  0x96960A, 0xF08C00, 0x00F08C, 0x8C00F0, 0x5A5A5A, 0xF0A0B4]
 VENUE_MAP_TEXTURES = [
     ("metamapslide/venue_name_banner", 230, sample_pictures.VENUE_BANNER_RIBBON[1], 0xFAF0DC, "box", "BAN"),
-    ("metamapslide/cake_plate", 120, 40, 0xDCDCE6, "box", "PL"),
+    ("metamapslide/cake_plate", 120, 112, 0xDCDCE6, "box", "PL"),
     ("metamapslide/cake_gray", 80, 80, 0xB4B4B4, "box", "CK"),
     ("metamapslide/cake_color", 44, 28, 0xFFF8EC, "box", ""),
     ("metamapslide/level_star_on", 24, 24, 0xFFD200, "box", ""),
@@ -1178,6 +1182,25 @@ def map_blink_registration():
     eyes = (MAP_HEROINE_AT[0] - pw // 2 + ex, MAP_HEROINE_AT[1] - ph // 2 + ey)
     fw, fh = MAP_BLINK_SIZE
     return (MAP_BLINK_AT[0] - eyes[0] + fw // 2, MAP_BLINK_AT[1] - eyes[1] + fh // 2)
+
+
+# The heroine of the invitation and the planning: her window draws her
+# picture (200 x 400) centred on her point and her blink's registration
+# point 20 units left of it and 148 up. The blink's frames are her two
+# eyelids (their middles 28 pixels apart, as her eyes are); their
+# registration puts them on her eyes, which the figure drawing stands 48
+# pixels below the picture's top, in its middle.
+PLANNING_HEROINE_SIZE = (200, 400)
+PLANNING_BLINK_AT = (-20, -148)
+PLANNING_BLINK_SIZE = (64, 24)
+PLANNING_HEROINE_EYES = (100, 48)
+
+
+def planning_blink_registration():
+    pw, ph = PLANNING_HEROINE_SIZE
+    ex, ey = PLANNING_HEROINE_EYES
+    fw, fh = PLANNING_BLINK_SIZE
+    return (PLANNING_BLINK_AT[0] + pw // 2 - ex + fw // 2, PLANNING_BLINK_AT[1] + ph // 2 - ey + fh // 2)
 
 
 def write_map_blink(root):
@@ -1432,8 +1455,10 @@ def write_upgrades(root):
 
 
 # The comics: (comic, panel count, panel width); each panel a colour of its
-# own, so a test reads back which panel stands at the screen's left edge.
-COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 900) for n in list(range(4, 9)) + list(range(11, 16))]
+# own, so a test reads back which panel stands at the screen's left edge. A
+# one-picture comic cannot scroll: its picture is as wide as the phone's
+# screen (1136 pixels), so nothing of the screen before it shows beside it.
+COMICS = [(1, 11, 480), (2, 6, 560), (3, 4, 640)] + [(n, 1, 1136) for n in list(range(4, 9)) + list(range(11, 16))]
 COMIC_BUTTONS = [("previous", "PRV", 0x6478A0), ("next", "NXT", 0x64A078), ("continue", "GO", 0xA07864)]
 # Where each comic leads when its "continue" button is tapped: the first
 # comic to the venue map; the second (after venue 1) and the third (after
@@ -1625,10 +1650,11 @@ for r = 0, 2 do
              font = { "__DEFAULT", 20, Color(60, 40, 20) } } })
   end
   -- The heart of the row, moved onto the picked button as it is scored:
-  -- its place is in the button's coordinates.
+  -- its place is in the button's coordinates. Its points stand across the
+  -- heart's widest part, below the notch between its lobes.
   table.insert(children, Bitmap {
     name = string.format("resultImage%%d", r), x = 100, y = 4, image = "ui/wedding_planning/scoringheart_dim",
-    Text { name = "bonusText", x = 0, y = 0, w = 48, h = 20, label = "",
+    Text { name = "bonusText", x = 0, y = 13, w = 48, h = 20, label = "",
            font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
 end
 -- What to do, beside the rows: between the heroine's bubble above and the
@@ -1640,9 +1666,13 @@ table.insert(children, Text { name = "brisel_speech", x = 800, y = 70, w = 280, 
                               font = { "__DEFAULT", 24, Color(60, 40, 60) } })
 table.insert(children, SlidingBriselWindow { name = "slidingBrisel", x = 0, y = 0, w = screenWidth,
                                              h = screenHeight })
+-- OK scores the picks: what to do is done, and the heading goes with it.
 table.insert(children, Button { name = "chooseok", x = 840, y = 440,
   graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-  command = function() PlaceOrder() end,
+  command = function()
+    PlaceOrder()
+    SetWindowVisible("heading", false)
+  end,
   Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
          font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
 table.insert(children, Button { name = "choosecontinue", x = 840, y = 440,
@@ -1792,7 +1822,9 @@ def write_wedding_preparation(root):
         picture = sample_pictures.Image.new("RGBA", size)
         picture.paste(render(drawn_as or name, shape(dw, dh, rgb, "box", "")), at)
         write_png(os.path.join(root, name + ".png"), picture)
-    write_animation(root, "ui/wedding_planning/wp_blink", 3, 64, 24, [0xFFF0A0, 0xFFC8F0], "box")
+    fw, fh = PLANNING_BLINK_SIZE
+    write_animation(root, "ui/wedding_planning/wp_blink", 3, fw, fh, [0xE8B898, 0xE0AC8A], "box",
+                    reg=planning_blink_registration())
     description = os.path.join(root, "ui/wedding_planning/wp_blink.xml")
     with open(description) as f:
         xml = f.read()
@@ -2067,7 +2099,8 @@ HISCORE_TEXTS = [
     ("hiscore_eligible", "* You have a score to send"),
     ("hiscore_eligible_anon", "You have a score to send"),
     ("hiscore_asterisk", "* not yet sent to the score server"),
-    ("hiscore_info", "Play weddings to fill the table"),
+    # Shown beside the table whether it has rows or not.
+    ("hiscore_info", "Each wedding you finish counts"),
     ("hiscore_server", "Asking the score server ..."),
     ("hiscore_congratulations", "Congratulations! Your score made the table."),
     ("hiscore_dnq", "Your score did not make the table this time."),

@@ -1338,11 +1338,14 @@ def gray_cake(p, s, frame, name):
 
 
 def cake_stand(p, s, frame, name):
+    """The level choice's cake stand, drawn centred on its cake and under it:
+    its plate lies in the picture's lowest rows, under the cake's bottom
+    tier (the rows above are empty, so it crosses no tier)."""
     w, h = s.w, s.h
-    p.rect(w * 0.44, h * 0.4, w * 0.56, h * 0.9, 0xB4B4C8)
-    p.ellipse(w * 0.3, h * 0.78, w * 0.7, h, s.rgb, darker(s.rgb, 0.35), 1)
-    p.ellipse(0, 0, w, h * 0.6, s.rgb, darker(s.rgb, 0.35), 1.2)
-    p.ellipse(w * 0.08, h * 0.08, w * 0.92, h * 0.42, lighter(s.rgb, 0.4))
+    p.rect(w * 0.44, h - 18, w * 0.56, h - 4, 0xB4B4C8)
+    p.ellipse(w * 0.3, h - 8, w * 0.7, h, s.rgb, darker(s.rgb, 0.35), 1)
+    p.ellipse(0, h - 32, w, h - 12, s.rgb, darker(s.rgb, 0.35), 1.2)
+    p.ellipse(w * 0.08, h - 29, w * 0.92, h - 18, lighter(s.rgb, 0.4))
 
 
 def banner(p, s, frame, name):

@@ -33,7 +33,7 @@ MakeDialog {
   name = "chooseplayer",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
   ChoosePlayerWindow { name = "ChoosePlayerWindow", x = 0, y = 0, w = kMax, h = kMax,
-    Text { name = "title", x = kCenter, y = 20, w = 700, h = 60, label = "chooseplayer_title",
+    Text { name = "title", x = kCenter, y = 44, w = 700, h = 50, label = "chooseplayer_title",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     -- The five profile buttons are one radio group.
     BeginGroup(), Profile(0), Profile(1), Profile(2), Profile(3), Profile(4),

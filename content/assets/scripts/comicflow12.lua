@@ -7,7 +7,7 @@ if PlayComicMusic then PlayComicMusic() end
 MakeDialog {
   name = "comicflow12",
   ComicWindow { name = "ComicFlow12", x = 0, y = 0, w = kMax, h = kMax,
-    Text { name = "caption0", x = 20, y = 40, w = 860, h = 60, label = "comicCaption12_0",
+    Text { name = "caption0", x = 20, y = 40, w = 1096, h = 60, label = "comicCaption12_0",
            font = { "__DEFAULT", 28, Color(20, 20, 20) } },
   },
   Button { name = "previous", x = 20, y = 560, graphics = { "comics/button_previous" },

@@ -16,9 +16,10 @@ if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, scr
 local children = {
   name = "invitationWindow", x = 0, y = 0, w = screenWidth, h = screenHeight,
   Bitmap { name = "card", x = 40, y = 30, image = "ui/invitation/card",
-    Text { name = "level_caption", x = 20, y = 16, w = 140, h = 40, label = "invitationLevel",
+    -- Right of the roses in the card's corner.
+    Text { name = "level_caption", x = 60, y = 16, w = 124, h = 40, label = "invitationLevel",
            font = { "__DEFAULT", 28, Color(120, 36, 60) } },
-    Text { name = "level_number", x = 160, y = 16, w = 100, h = 40, label = "",
+    Text { name = "level_number", x = 184, y = 16, w = 90, h = 40, label = "",
            font = { "__DEFAULT", 28, Color(120, 36, 60) } },
     Text { name = "bride_and_groom_name", x = 20, y = 180, w = 360, h = 40, label = "",
            font = { "__DEFAULT", 26, Color(60, 40, 20) } },

@@ -49,8 +49,11 @@ MakeDialog {
            command = function()
              if BoostButtonAllowed() then UseBoost("boost_1") end
            end },
-  Bitmap { name = "boostCountImage", x = 58, y = 86, image = "ui/hud_boostcount" },
-  Text { name = "boostCount", x = 58, y = 86, w = 32, h = 32, label = "",
-         font = { "__DEFAULT", 20, Color(255, 255, 255) } },
+  -- The count stands on its badge and hides with it: the level hides the
+  -- badge when no boost is left and at its end.
+  Bitmap { name = "boostCountImage", x = 58, y = 86, image = "ui/hud_boostcount",
+    Text { name = "boostCount", x = 0, y = 0, w = 32, h = 32, label = "",
+           font = { "__DEFAULT", 20, Color(255, 255, 255) } },
+  },
   Bitmap { name = "boostArrow", x = 85, y = 110, image = "ui/hud_boostarrow" },
 }

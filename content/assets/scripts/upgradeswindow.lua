@@ -86,7 +86,7 @@ MakeDialog {
   -- its children.
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
   UpgradeDialog { name = "upgradeDialog", x = 0, y = 0, w = kMax, h = kMax,
-    Text { name = "title", x = 220, y = 20, w = 700, h = 60, label = "selectUpgrade",
+    Text { name = "title", x = 220, y = 44, w = 700, h = 50, label = "selectUpgrade",
            font = { "__DEFAULT", 36, Color(60, 40, 20) } },
     Choice(0, 110),
     Choice(1, 270),

@@ -23,7 +23,7 @@ using namespace CV52;
 using leveltest::LevelHarness;
 
 // The sample's panel widths in picture pixels (tools/make-sample-level.py).
-int ComicPanelWidth(int comic) { return comic == 1 ? 480 : comic == 2 ? 560 : comic == 3 ? 640 : 900; }
+int ComicPanelWidth(int comic) { return comic == 1 ? 480 : comic == 2 ? 560 : comic == 3 ? 640 : 1136; }
 
 // The sample's panel colour (comic_colour in tools/make-sample-level.py).
 uint32_t ComicPanelColour(int comic, int panel) {
@@ -113,7 +113,8 @@ class ComicTest : public LevelHarness {
       const float strip = static_cast<float>(ComicPanelWidth(c.comic)) * DrawScale() *
                           static_cast<float>(c.pictures);
       const float width = static_cast<float>(THandheldPlatform::GetMaxDeviceDimensions(true).first);
-      EXPECT_FLOAT_EQ(comic->mScrollLimit, strip > width ? strip - width : 0.0f);
+      // One picture never scrolls, however wide.
+      EXPECT_FLOAT_EQ(comic->mScrollLimit, strip > width && c.pictures > 1 ? strip - width : 0.0f);
       EXPECT_EQ(comic->mDragEnabled, c.pictures > 1);
       EXPECT_EQ(comic->mSinglePicture, c.pictures == 1);
       // A caption per picture, upper-cased and in italics, at its home.
@@ -469,9 +470,9 @@ TEST_F(ComicWithoutPictures, WithoutAContinueButtonItSaysItCannotGoOn) {
 // A strip narrower than the screen: limit 0, and it does not move.
 TEST_F(ComicTest, AStripNarrowerThanTheScreenDoesNotShift) {
   TComicWindow window;
-  EXPECT_TRUE(window.LoadPanel(str("comics/comic4/comic4_0"), false));
+  EXPECT_TRUE(window.LoadPanel(str("comics/comic1/comic1_0"), false));
   EXPECT_TRUE(window.LoadPanel(str("comics/button_next"), true));
-  const float strip = (900.0f + 100.0f) * DrawScale();
+  const float strip = (480.0f + 100.0f) * DrawScale();
   ASSERT_LT(strip - ScreenWidth(), 0.0f) << "the sample's two pictures are narrower than the screen together";
   EXPECT_EQ(window.mScrollLimit, 0.0f);
   window.mScroll = -10.0f;

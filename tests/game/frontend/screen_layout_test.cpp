@@ -1,5 +1,7 @@
-// Every screen of the sample story drawn headless on the phone (1136 x 640)
-// and its texts measured where they are drawn (game/support/drawn_texts.h):
+// Every screen of the sample story drawn headless on the phone (1136 x 640),
+// laid out as the executable lays it out (the 960 x 640 design area 88
+// pixels in from the left, the device's padding at its sides), and its
+// texts measured where they are drawn (game/support/drawn_texts.h):
 // no text may be wider than its box, lose lines its box has no room for,
 // stand partly outside the windows around it or the screen, or overlap
 // another text of the same screen, unless the screen's entry below names
@@ -27,6 +29,9 @@
 
 #include "app/settings.h"
 #include "core/prefs.h"
+#include "core/window/button.h"
+#include "core/window/text_window.h"
+#include "shell/handheldplatform.h"
 #include "game/support/drawn_texts.h"
 #include "game/support/playthrough_run.h"
 #include "support/scratch.h"
@@ -47,11 +52,19 @@ struct SLayoutShared {
   const char* why;
 };
 
-// One measured frame: its texts, its buttons and its pixels (RGBA, top row
-// first).
+// A picture drawn after a text over a good part of it: the text (its index
+// in the frame's texts) and the window that draws the picture.
+struct SLayoutCover {
+  size_t text;
+  std::string where;
+};
+
+// One measured frame: its texts, its buttons, the pictures over its texts
+// and its pixels (RGBA, top row first).
 struct SLayoutFrame {
   std::vector<SDrawnText> texts;
   std::vector<leveltest::SDrawnButton> buttons;
+  std::vector<SLayoutCover> covers;
   std::vector<uint8_t> pixels;
   int width = 0, height = 0;
 };
@@ -136,7 +149,8 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
   const TRect whole(0, 0, width, height);
   std::vector<std::string> faults;
   std::vector<const SDrawnText*> shown;
-  for (const SDrawnText& t : frame.texts) {
+  for (size_t index = 0; index < frame.texts.size(); ++index) {
+    const SDrawnText& t = frame.texts[index];
     // Wholly off the screen: nothing of it is seen.
     if (t.linesLeftOut == 0 && !LayoutRectsOverlap(t.ink, whole)) continue;
     shown.push_back(&t);
@@ -166,6 +180,9 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
       if (!own && !LayoutSharedAllows(screen, t.where, b.where))
         faults.push_back(LayoutName(t) + ": under the button " + b.where);
     }
+    for (const SLayoutCover& c : frame.covers)
+      if (c.text == index && !LayoutSharedAllows(screen, t.where, c.where))
+        faults.push_back(LayoutName(t) + ": under the picture of " + c.where);
     double ground[3];
     if (!t.outlined && LayoutGround(frame, t, ground)) {
       const double contrast = LayoutContrast(LayoutLuminance(t.colour.red, t.colour.green, t.colour.blue),
@@ -188,7 +205,19 @@ std::vector<std::string> LayoutFaults(const SLayoutFrame& frame, const SLayoutSc
 // A play-through run whose screens are measured.
 class TLayoutRun : public PlaythroughRun {
  public:
-  explicit TLayoutRun(const std::string& out) : PlaythroughRun(out), mOut(out) { mChecksWanted = true; }
+  // Laid out as the executable lays the phone out: the design area in the
+  // middle of the screen, the device's padding at its sides.
+  explicit TLayoutRun(const std::string& out) : PlaythroughRun(out), mOut(out) {
+    mChecksWanted = true;
+    Options().padded = true;
+  }
+  // Starts the game, and holds that the design area stands where the
+  // executable stands it: 88 pixels in from the left.
+  bool StartPadded() {
+    if (!Start()) return false;
+    EXPECT_EQ(THandheldPlatform::GetDevicePaddingX(), 88);
+    return THandheldPlatform::GetDevicePaddingX() == 88;
+  }
 
   // Draws the frame, writes it as `step`.png and measures it.
   SLayoutFrame Measure(const std::string& step) {
@@ -200,7 +229,53 @@ class TLayoutRun : public PlaythroughRun {
     frame.pixels = ReadFrame();
     frame.width = mWidth;
     frame.height = mHeight;
+    frame.covers = Covers(frame, census.Windows());
     return frame;
+  }
+  // The pictures drawn over the texts of `frame`: for each text, each
+  // window drawn after it (not one it lies in, not a text or a button,
+  // which are measured as such) whose place crosses its lines; the frame is
+  // drawn again without that window, and where its pixels change, the
+  // window's picture shows. One that shows over a quarter of the text's
+  // lines hides it.
+  std::vector<SLayoutCover> Covers(const SLayoutFrame& frame, const std::vector<leveltest::SDrawnButton>& windows) {
+    std::vector<SLayoutCover> covers;
+    std::map<const TWindow*, std::vector<uint8_t>> without;
+    const TRect whole(0, 0, frame.width, frame.height);
+    for (size_t i = 0; i < frame.texts.size(); ++i) {
+      const SDrawnText& t = frame.texts[i];
+      TRect ink;
+      ink.Intersect(t.ink, whole);
+      if (ink.right <= ink.left || ink.bottom <= ink.top) continue;
+      for (const leveltest::SDrawnButton& w : windows) {
+        if (w.order <= t.order || !LayoutRectsOverlap(ink, w.rect)) continue;
+        if (TWindow::GetCast<TText>(const_cast<TWindow*>(w.window)) ||
+            TWindow::GetCast<TButton>(const_cast<TWindow*>(w.window)))
+          continue;
+        bool around = false;
+        for (const TWindow* a = t.owner; a && !around; a = a->GetParent()) around = a == w.window;
+        if (around) continue;
+        auto drawn = without.find(w.window);
+        if (drawn == without.end()) {
+          TWindow* hidden = const_cast<TWindow*>(w.window);
+          const uint32_t flags = hidden->GetFlags();
+          hidden->SetFlags(flags & ~TWindow::kVisible);
+          Draw();
+          drawn = without.emplace(w.window, ReadFrame()).first;
+          hidden->SetFlags(flags);
+        }
+        int changed = 0;
+        for (int y = ink.top; y < ink.bottom; ++y)
+          for (int x = ink.left; x < ink.right; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4;
+            const uint8_t* a = &frame.pixels[at];
+            const uint8_t* b = &drawn->second[at];
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++changed;
+          }
+        if (changed * 4 > (ink.right - ink.left) * (ink.bottom - ink.top)) covers.push_back({i, w.where});
+      }
+    }
+    return covers;
   }
   // The screen's faults, checked against what it is known to have; the
   // frame measured, for a screen's own checks.
@@ -263,6 +338,9 @@ const SLayoutShared kLayoutPanelLabel = {"TStatusWidget/TWeddingText", "TStatusW
 // The pause menu's panel lies over the paused level and hides what stood
 // there, its notice too.
 const SLayoutShared kLayoutPausedLevel = {"level/", "panel/", "the pause menu's panel hides the paused level"};
+// Its dimmed layer lies over the whole paused level.
+const SLayoutShared kLayoutPauseLayer = {"level/", "pausemenu", "the pause menu dims the paused level"};
+const SLayoutShared kLayoutPauseFade = {"level/", "PauseMenu/", "the pause menu dims the paused level"};
 
 // The level-end panel's ribbon runs across its top, from a fifth to four
 // fifths of its width and 44 pixels down (tools/sample_pictures.py): "Level"
@@ -283,6 +361,58 @@ void ExpectLayoutOnTheRibbon(TLayoutRun& run, const SLayoutFrame& frame) {
   EXPECT_EQ(found, 2);
 }
 
+// The planning's heading shown again and moved onto the heroine's body (she
+// stands at 670 units across, 400 down, drawn after it) is measured as under
+// her picture; put back, it is not.
+void ExpectLayoutHeadingUnderTheHeroineCaught(TLayoutRun& run) {
+  TWindow* heading = run.FindWindow("heading");
+  ASSERT_NE(heading, nullptr);
+  // OK took the heading away with it: shown again for the fixture.
+  const uint32_t flags = heading->GetFlags();
+  heading->SetFlags(flags | TWindow::kVisible);
+  const TRect local = heading->GetLocalRect();
+  const TRect device = heading->GetDeviceWindowRect();
+  const int targetX = THandheldPlatform::GetDevicePaddingX() + TUnit(600);
+  const int targetY = TUnit(300);
+  heading->SetWindowPos(local.left + targetX - device.left, local.top + targetY - device.top);
+  const SLayoutScreen moved = {"09-planned-heading-moved", "planning, its heading moved onto the heroine", {}};
+  const std::vector<std::string> faults = LayoutFaults(run.Measure(moved.step), moved);
+  heading->SetWindowPos(local.left, local.top);
+  heading->SetFlags(flags);
+  EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const std::string& f) {
+    return f.find("/heading") != std::string::npos && f.find("under the picture of") != std::string::npos &&
+           f.find("slidingBrisel") != std::string::npos;
+  })) << ::testing::PrintToString(faults);
+  heading->SetFlags(flags | TWindow::kVisible);
+  const SLayoutScreen back = {"09-planned-heading-back", "planning, its heading back", {}};
+  for (const std::string& f : LayoutFaults(run.Measure(back.step), back))
+    EXPECT_EQ(f.find("/heading"), std::string::npos) << f;
+  heading->SetFlags(flags);
+}
+
+// The menus' background runs a band across the screen's top (the colour at
+// its left end, 32 pixels down): the screen's title keeps a few pixels clear
+// of it.
+void ExpectLayoutTitleClearOfTheBand(const SLayoutFrame& frame) {
+  const auto at = [&frame](int x, int y) {
+    return &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4];
+  };
+  const uint8_t* band = at(2, 32);
+  int titles = 0;
+  for (const SDrawnText& t : frame.texts) {
+    if (t.where.find("/title") == std::string::npos) continue;
+    ++titles;
+    int touching = 0;
+    for (int y = std::max(0, t.ink.top - 4); y < std::min(frame.height, t.ink.bottom + 4); ++y)
+      for (int x = std::max(0, t.ink.left); x < std::min(frame.width, t.ink.right); ++x) {
+        const uint8_t* p = at(x, y);
+        touching += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) < 24;
+      }
+    EXPECT_EQ(touching, 0) << LayoutName(t) << " at " << LayoutRectText(t.ink) << " touches the band";
+  }
+  EXPECT_EQ(titles, 1);
+}
+
 TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPlace) {
   TLayoutRun run(mOut + "/story");
   const std::vector<SLayoutScreen> intoTheLevel = {
@@ -300,11 +430,38 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
            return t.where.find("/heading") != std::string::npos && t.text.find("pick") != std::string::npos;
          }));
        }},
-      {"09-planned.png", "planning, its picks scored", {}},
+      {"09-planned.png", "planning, its picks scored", {}, false, {},
+       [&run](const SLayoutFrame& frame) {
+         // What to do ("... then OK.") went with OK.
+         for (const SDrawnText& t : frame.texts)
+           EXPECT_EQ(t.where.find("/heading"), std::string::npos) << LayoutName(t) << " after OK";
+         // Each pick's points stand on its heart: of the pixels around
+         // their letters, most are the heart's (its colour, dim or not, or
+         // its rim).
+         for (const SDrawnText& t : frame.texts) {
+           if (t.where.find("bonusText") == std::string::npos) continue;
+           int heart = 0, all = 0;
+           for (int y = t.ink.top; y < t.ink.bottom; ++y)
+             for (int x = t.ink.left; x < t.ink.right; ++x) {
+               const uint8_t* p =
+                   &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + x) * 4];
+               if (p[0] > 230 && p[1] > 230 && p[2] > 230) continue;
+               ++all;
+               const bool red = p[0] > 150 && p[1] < 120 && p[2] < 150;
+               const bool dim = std::abs(p[0] - p[2]) < 40 && p[0] < 180 && p[1] < 160;
+               heart += red || dim;
+             }
+           EXPECT_GE(heart * 4, all * 3) << LayoutName(t) << ": " << heart << " of " << all
+                                         << " pixels around it are its heart's";
+         }
+         // The check sees a text that a picture drawn after it hides: the
+         // heading moved onto the heroine, who now stands there.
+         ExpectLayoutHeadingUnderTheHeroineCaught(run);
+       }},
       {"10-intro.png", "level introduction", {}},
       {"11-level.png", "level, the planner's opening talk", {kLayoutPanelLabel}},
       {"12-playing.png", "level and its status panel", {kLayoutPanelLabel}},
-      {"13-paused.png", "pause menu", {kLayoutPanelLabel, kLayoutPausedLevel}},
+      {"13-paused.png", "pause menu", {kLayoutPanelLabel, kLayoutPausedLevel, kLayoutPauseLayer, kLayoutPauseFade}},
       {"14-resumed.png", "level resumed", {kLayoutPanelLabel}},
   };
   const std::vector<SLayoutScreen> levelEnd = {
@@ -326,7 +483,7 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
        // there.
        {"TMovingParticle", "level/notification", "a guest's pop-up under the notice"}}};
 
-  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.StartPadded());
   ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", LayoutSteps(run, intoTheLevel)));
   EXPECT_EQ(run.mChecked, static_cast<int>(intoTheLevel.size()));
 
@@ -366,11 +523,11 @@ TEST_F(ScreenLayout, TheStoryFromTheMenuThroughTheFirstWeddingKeepsItsTextsInPla
 // the options (before and after a switch is turned), the music menu, the
 // high scores (the local table, and the online one as far as it goes
 // without a score server), the credits (still, then rolling), the player
-// chooser with players in it, a comic, the upgrade dialog and the level-end
+// chooser with players in it, a comic of many pictures and one of one, the upgrade dialog and the level-end
 // screen of a lost level.
 TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   TLayoutRun run(mOut + "/menus");
-  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.StartPadded());
   TSettings* settings = TSettings::GetInstance();
   const auto open = [&run](const std::string& script, const std::string& modal) {
     run.OpenScreen(script);
@@ -438,19 +595,35 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   for (const char* name : {"Ann", "Bartholomew", "Cy"}) settings->CreateNewUser(str(name));
   ASSERT_TRUE(open("scripts/chooseplayer.lua", "chooseplayer"));
   run.WaitFor([] { return false; }, 5);
-  run.Check({"chooser", "player chooser", {}});
+  run.Check({"chooser", "player chooser", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
   ASSERT_TRUE(close("chooseplayer"));
 
   ASSERT_TRUE(open("scripts/comicflow1.lua", "comicflow1"));
   run.WaitFor([] { return false; }, 25);
   run.Check({"comic", "comic", {}, true});
   ASSERT_TRUE(close("comicflow1"));
+  // The one picture of the comic before venue 7 fills the screen across:
+  // nothing of the screen it was opened over shows at its sides.
+  ASSERT_TRUE(open("scripts/comicflow5.lua", "comicflow5"));
+  run.WaitFor([] { return false; }, 25);
+  run.Check({"comic-one-picture", "comic of one picture", {}, false, {}, [](const SLayoutFrame& frame) {
+               // A row of the picture's sky, between its caption and its
+               // figures.
+               const auto at = [&frame](int x) {
+                 const uint8_t* p = &frame.pixels[(static_cast<size_t>(150) * static_cast<size_t>(frame.width) + x) * 4];
+                 return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+               };
+               const uint32_t picture = at(frame.width / 2);
+               for (const int x : {2, 40, frame.width / 4, frame.width * 3 / 4, frame.width - 40, frame.width - 3})
+                 EXPECT_EQ(at(x), picture) << "the picture does not reach x " << x;
+             }});
+  ASSERT_TRUE(close("comicflow5"));
 
   run.RunLua("DisplayDialog{ [=====[scripts/upgradeswindow.lua]=====], body=[=====[]=====], "
              "title=[=====[Select Upgrade]=====], name=[=====[UpgradeWindow]=====] }");
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "UpgradeWindow"; }, 100));
   run.WaitFor([] { return false; }, 5);
-  run.Check({"upgrade", "upgrade dialog", {}});
+  run.Check({"upgrade", "upgrade dialog", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
   run.RunLua("DoPopModal('UpgradeWindow')");
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() != "UpgradeWindow"; }, 100));
 
@@ -463,6 +636,41 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
   run.WaitFor([] { return false; }, 200);
   run.Check({"lost", "level end, lost", {kLayoutPanelLabel}});
+
+  // Level 1.2 ended as soon as it plays (its planning bonus reaches its
+  // goal): the first level to show the boost button and its count, which
+  // the end hides both.
+  run.RunLua("PopModal('outro')");
+  run.OpenLevel(1, 1);
+  ASSERT_TRUE(run.WaitFor(
+      [&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 1000));
+  ASSERT_TRUE(run.WaitFor([&] { return run.Shown("gameplayboostsmenubutton"); }, 100));
+  run.WaitFor([] { return false; }, 10);
+  // Its talk bubble holds a picture beside its words.
+  run.Check({"talk-1.2", "level 1.2, the planner's opening talk", {kLayoutPanelLabel}, false, {},
+             [&run](const SLayoutFrame& frame) {
+               TGameLevel* level = run.Level();
+               ASSERT_NE(level, nullptr);
+               ASSERT_TRUE(level->mTalkBubbleImage && level->mTalkBubbleImage->mVisible) << "no picture in the bubble";
+               TRect picture;
+               level->mTalkBubbleImage->GetAbsoluteRect(&picture, 0);
+               int talk = 0;
+               for (const SDrawnText& t : frame.texts)
+                 if (t.text.find("guests") != std::string::npos && t.where.find("THintBox") != std::string::npos) {
+                   ++talk;
+                   EXPECT_FALSE(LayoutRectsOverlap(t.ink, picture))
+                       << LayoutName(t) << " at " << LayoutRectText(t.ink) << " runs under the picture at "
+                       << LayoutRectText(picture);
+                 }
+               EXPECT_EQ(talk, 1) << "the talk's words";
+             }});
+  ASSERT_TRUE(run.TapWindow("pause"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
+  run.WaitFor([] { return false; }, 200);
+  run.Check({"ended-1.2", "level end of level 1.2", {kLayoutPanelLabel}, false, {}, [](const SLayoutFrame& frame) {
+               for (const SDrawnText& t : frame.texts)
+                 EXPECT_EQ(t.where.find("boostCount"), std::string::npos) << LayoutName(t) << " after the level's end";
+             }});
   EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/random.h"
 #include "game/frontend/wedding_fixture.h"
@@ -199,3 +202,84 @@ TEST_F(SlidingHeroine, ASecondSlideKeepsHerWhereSheIsAndALateCallDoesNothing) {
 }
 
 }  // namespace
+
+// Laid out as the executable lays the phone out (the device's padding at the
+// sides), and on the sample's heroine: her face's skin and her eyes' ink
+// (tools/sample_pictures.py).
+class SlidingHeroineFace : public SlidingHeroine {
+ protected:
+  SlidingHeroineFace() { mOptions.padded = true; }
+  static constexpr uint32_t kSkin = 0xF2C9A8;
+  static constexpr uint32_t kInk = 0x2A1E1E;
+  uint32_t At(const std::vector<uint8_t>& frame, int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4;
+    return uint32_t{frame[i]} << 16 | uint32_t{frame[i + 1]} << 8 | frame[i + 2];
+  }
+};
+
+// On the invitation and the planning, once she rests: her blink changes
+// only her face, no wider than it, and closes both her eyes.
+TEST_F(SlidingHeroineFace, HerBlinkClosesHerOwnEyes) {
+  for (const bool planning : {false, true}) {
+    SCOPED_TRACE(planning ? "planning" : "invitation");
+    if (planning)
+      ASSERT_NE(OpenPlanning(1, 1), nullptr);
+    else
+      ASSERT_NE(OpenInvitation(1, 1), nullptr);
+    TSlidingBriselWindow* heroine = Heroine();
+    ASSERT_NE(heroine, nullptr);
+    // The planning slides her in once the picks are scored.
+    if (planning) heroine->StartBriselWindowSlide();
+    const float mark = static_cast<float>(TSlidingBriselWindow::BRISEL_FINAL_X);
+    ASSERT_TRUE(TickUntil([&] { return heroine->mPos.x == mark && heroine->mBlinkAnim->IsDone(); }, 400));
+    Draw();
+    const std::vector<uint8_t> open = ReadFrame();
+    heroine->mBlinkAnim->PlayState(0, 1);
+    Draw();
+    const std::vector<uint8_t> shut = ReadFrame();
+
+    // Her face: the skin in the top quarter of her picture, which is
+    // centred on her point.
+    const float scale = THandheldPlatform::GetDrawScale();
+    const int left = static_cast<int>(heroine->mPos.x - 0.5f * kHeroineBodyWidth * scale);
+    const int right = static_cast<int>(heroine->mPos.x + 0.5f * kHeroineBodyWidth * scale);
+    const int top = static_cast<int>(heroine->mPos.y - 200.0f * scale);
+    const int bottom = top + static_cast<int>(100.0f * scale);
+    int faceLeft = mWidth, faceRight = -1, faceTop = mHeight, faceBottom = -1;
+    for (int y = std::max(0, top); y < std::min(mHeight, bottom); ++y)
+      for (int x = std::max(0, left); x < std::min(mWidth, right); ++x)
+        if (At(open, x, y) == kSkin) {
+          faceLeft = std::min(faceLeft, x), faceRight = std::max(faceRight, x);
+          faceTop = std::min(faceTop, y), faceBottom = std::max(faceBottom, y);
+        }
+    ASSERT_LE(faceLeft, faceRight) << "no face in her picture";
+    std::vector<std::pair<int, int>> eyes;
+    for (int y = faceTop; y <= faceBottom; ++y)
+      for (int x = faceLeft; x <= faceRight; ++x)
+        if (At(open, x, y) == kInk) eyes.emplace_back(x, y);
+    ASSERT_GE(eyes.size(), 2u) << "her open eyes";
+
+    int blinkLeft = mWidth, blinkRight = -1, blinkTop = mHeight, blinkBottom = -1;
+    for (int y = 0; y < mHeight; ++y)
+      for (int x = 0; x < mWidth; ++x)
+        if (At(open, x, y) != At(shut, x, y)) {
+          blinkLeft = std::min(blinkLeft, x), blinkRight = std::max(blinkRight, x);
+          blinkTop = std::min(blinkTop, y), blinkBottom = std::max(blinkBottom, y);
+        }
+    ASSERT_LE(blinkLeft, blinkRight) << "the blink drew nothing";
+    EXPECT_TRUE(blinkLeft >= faceLeft && blinkRight <= faceRight && blinkTop >= faceTop && blinkBottom <= faceBottom)
+        << "the blink " << blinkLeft << "," << blinkTop << "-" << blinkRight << "," << blinkBottom
+        << " leaves her face " << faceLeft << "," << faceTop << "-" << faceRight << "," << faceBottom;
+    EXPECT_LT(blinkRight - blinkLeft, faceRight - faceLeft) << "the eyelids are wider than her face";
+    // The middle of each eye is lid now (the lid's lashes are of the eyes'
+    // ink, along its lower edge).
+    const int middle = (faceLeft + faceRight) / 2;
+    for (const bool leftEye : {true, false}) {
+      int sumX = 0, sumY = 0, n = 0;
+      for (const auto& [x, y] : eyes)
+        if ((x < middle) == leftEye) sumX += x, sumY += y, ++n;
+      ASSERT_GT(n, 0) << (leftEye ? "no left eye" : "no right eye");
+      EXPECT_NE(At(shut, sumX / n, sumY / n), kInk) << "an eye open at " << sumX / n << "," << sumY / n;
+    }
+  }
+}

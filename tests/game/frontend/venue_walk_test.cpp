@@ -26,19 +26,58 @@ using leveltest::PlaythroughRun;
 using leveltest::SScriptedRunResult;
 
 // The log lines that say a picture the screens or the level asked for is
-// not in the content: a window's image, a sprite's, an animation's strip,
-// a level file's, a precached one.
+// not drawn: a window's image, a sprite's, an animation's strip or its
+// description, a level file's, a comic's, a precached one, a picture that
+// cannot be found, opened, read or made into a texture.
 std::vector<std::string> VenueWalkPictureFaults(const std::vector<PlaythroughRun::SLogLine>& lines) {
-  static const char* const kFaults[] = {"cannot be found", "does not load", "was not found", "has no picture",
-                                        "Unable to open", "Failed to open"};
+  static const char* const kFaults[] = {"cannot be found",        "does not load",
+                                        "was not found",          "has no picture",
+                                        "Unable to open",         "Failed to open",
+                                        "Unable to load",         "Unable to read",
+                                        "has no description file", "no texture could be made",
+                                        "Can't find the texture", "shows none of its"};
   std::vector<std::string> faults;
-  for (const PlaythroughRun::SLogLine& l : lines)
-    for (const char* fault : kFaults)
-      if (l.line.find(fault) != std::string::npos) {
-        faults.push_back(std::to_string(l.tick) + " " + l.line);
-        break;
-      }
+  for (const PlaythroughRun::SLogLine& l : lines) {
+    // "the picture ... is missing", whoever writes it.
+    bool fault = (l.line.find("picture") != std::string::npos || l.line.find("image") != std::string::npos) &&
+                 l.line.find("missing") != std::string::npos;
+    for (const char* phrase : kFaults) fault = fault || l.line.find(phrase) != std::string::npos;
+    if (fault) faults.push_back(std::to_string(l.tick) + " " + l.line);
+  }
   return faults;
+}
+
+// Every line the engine and the game write for a picture they cannot
+// draw counts, and the lines of other lacks do not.
+TEST(VenueWalkPictureLines, EveryMissingPictureLineCountsAndNoOtherLine) {
+  const std::vector<std::string> missing = {
+      "Window image ui/frame.png cannot be found (scripts/menu.lua:12)",
+      "TSprite::Init: image \"cake\" of sprite \"top\" does not load; it draws no picture",
+      "ERROR: Animation characters/dj/dj_idle has no description file",
+      "ERROR: Animation ui/loading: its image ui/loading.png was not found",
+      "TTextureCache: ui/map.png has no picture and is not cached",
+      "TComicWindow: comicflow5: the picture comics/c5_1 is missing; the strip goes on without it",
+      "TComicWindow: comicflow5 shows none of its 3 pictures; it goes on as its button would",
+      "TGameLevel: scripts/game1.1.lua: floorImg names the picture floors/f1, which cannot be found",
+      "Unable to open png image images/a.png",
+      "Unable to load png image images/a.png: not a PNG file",
+      "Unable to read image images/a.png: size 0 is out of range",
+      "Failed to open texture images/a.pvr",
+      "PICTURE [ui/a]: no texture could be made for it",
+      "Picture ui/a cannot be found; nothing is drawn for it",
+  };
+  const std::vector<std::string> others = {
+      "Analytics: flurryevents.xml is missing; no analytics event is sent",
+      "WARNING: Font file fonts/vagrounded.mvec not found; its text is drawn with the system font",
+      "Palette ui/a.pal not found; the picture's own palette is used",
+      " ##### : Missing string for label 'loading'",
+  };
+  std::vector<PlaythroughRun::SLogLine> lines;
+  for (const std::string& line : missing) lines.push_back({1, line});
+  for (const std::string& line : others) lines.push_back({2, line});
+  std::vector<std::string> expected;
+  for (const std::string& line : missing) expected.push_back("1 " + line);
+  EXPECT_EQ(VenueWalkPictureFaults(lines), expected);
 }
 
 // A play-through run with the steps a walk through the screens takes.

@@ -1,4 +1,5 @@
-// The guest tables of the sample levels as a person sees them at 1136 x 640,
+// The guest tables of the levels as the sample ships them, as a person sees
+// them at 1136 x 640,
 // read back from a frame drawn headless at the start of play: each table's
 // chairs stand in one even row along its back edge, the row centred on the
 // table, no chair over another, the table's top hiding their feet and their
@@ -25,10 +26,23 @@ using leveltest::LevelPlayTest;
 // below the lighter panel at its top.
 constexpr uint32_t kGuestTableChairColour = 0x8C6E50;
 
-class GuestTableLayout : public LevelPlayTest, public ::testing::WithParamInterface<int> {};
+// A level as it ships: venue and level counted from 1.
+struct SGuestTableLevel {
+  int venue, level;
+};
+
+// The levels as the sample ships them, laid out as the executable lays the
+// phone out (the device's padding at the sides).
+class GuestTableLayout : public LevelPlayTest, public ::testing::WithParamInterface<SGuestTableLevel> {
+ protected:
+  GuestTableLayout() {
+    mOptions.quickLevels = false;
+    mOptions.padded = true;
+  }
+};
 
 TEST_P(GuestTableLayout, ChairsStandEvenlyAlongEachTablesBackEdge) {
-  TGameLevel* game = PlayLevel(1, GetParam());
+  TGameLevel* game = PlayLevel(GetParam().venue, GetParam().level - 1);
   ASSERT_NE(game, nullptr);
   ASSERT_FALSE(game->mTables.empty());
   Draw();
@@ -74,7 +88,14 @@ TEST_P(GuestTableLayout, ChairsStandEvenlyAlongEachTablesBackEdge) {
   }
 }
 
-// Level 1.1: two tables of four; level 1.3: a third of two.
-INSTANTIATE_TEST_SUITE_P(SampleLevels, GuestTableLayout, ::testing::Values(0, 2));
+// The designed levels 1.1 to 1.5, each laid out on its own, and the first
+// and the last of the levels derived from them, whose tables follow one rule.
+INSTANTIATE_TEST_SUITE_P(SampleLevels, GuestTableLayout,
+                         ::testing::Values(SGuestTableLevel{1, 1}, SGuestTableLevel{1, 2}, SGuestTableLevel{1, 3},
+                                           SGuestTableLevel{1, 4}, SGuestTableLevel{1, 5}, SGuestTableLevel{1, 6},
+                                           SGuestTableLevel{15, 10}),
+                         [](const ::testing::TestParamInfo<SGuestTableLevel>& info) {
+                           return "Level" + std::to_string(info.param.venue) + "_" + std::to_string(info.param.level);
+                         });
 
 }  // namespace

@@ -74,8 +74,8 @@ struct SDrawnText {
   int order = 0;
 };
 
-// A button drawn in the frame: its place on the screen (as far as the
-// windows around it show it) and in the drawing order.
+// A window (a button, say) drawn in the frame: its place on the screen (as
+// far as the windows around it show it) and in the drawing order.
 struct SDrawnButton {
   std::string where;
   CV52::TRect rect;
@@ -91,6 +91,7 @@ class TDrawnTextCensus {
   std::vector<SDrawnText> Take(CV52::TWindowManager* wm) {
     mTexts.clear();
     mButtons.clear();
+    mWindows.clear();
     mOrder = 0;
     const std::vector<CV52::TModalWindow*>& stack = wm->GetModalStack();
     size_t start = 0;
@@ -210,6 +211,7 @@ class TDrawnTextCensus {
     ++mOrder;
     mOwner = w;
     if (CV52::TWindow::GetCast<CV52::TButton>(w)) mButtons.push_back({path, clip, w, mOrder});
+    mWindows.push_back({path, clip, w, mOrder});
     if (CV52::TText* text = CV52::TWindow::GetCast<CV52::TText>(w))
       Graphic(text->GetGraphic(), static_cast<float>(device.left), static_cast<float>(device.top), 1.0f,
               static_cast<float>(device.bottom - device.top), clip, path);
@@ -326,12 +328,16 @@ class TDrawnTextCensus {
   CV52::TRect mScreen;
   std::vector<SDrawnText> mTexts;
   std::vector<SDrawnButton> mButtons;
+  std::vector<SDrawnButton> mWindows;
   const CV52::TWindow* mOwner = nullptr;
   int mOrder = 0;
 
  public:
   // The buttons of the frame the last Take measured.
   const std::vector<SDrawnButton>& Buttons() const { return mButtons; }
+  // Every window the last Take walked (the buttons too), with its place on
+  // the screen and in the drawing order.
+  const std::vector<SDrawnButton>& Windows() const { return mWindows; }
 };
 
 }  // namespace leveltest

@@ -64,10 +64,11 @@ for r = 0, 2 do
              font = { "__DEFAULT", 20, Color(60, 40, 20) } } })
   end
   -- The heart of the row, moved onto the picked button as it is scored:
-  -- its place is in the button's coordinates.
+  -- its place is in the button's coordinates. Its points stand across the
+  -- heart's widest part, below the notch between its lobes.
   table.insert(children, Bitmap {
     name = string.format("resultImage%d", r), x = 100, y = 4, image = "ui/wedding_planning/scoringheart_dim",
-    Text { name = "bonusText", x = 0, y = 0, w = 48, h = 20, label = "",
+    Text { name = "bonusText", x = 0, y = 13, w = 48, h = 20, label = "",
            font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
 end
 -- What to do, beside the rows: between the heroine's bubble above and the
@@ -79,9 +80,13 @@ table.insert(children, Text { name = "brisel_speech", x = 800, y = 70, w = 280, 
                               font = { "__DEFAULT", 24, Color(60, 40, 60) } })
 table.insert(children, SlidingBriselWindow { name = "slidingBrisel", x = 0, y = 0, w = screenWidth,
                                              h = screenHeight })
+-- OK scores the picks: what to do is done, and the heading goes with it.
 table.insert(children, Button { name = "chooseok", x = 840, y = 440,
   graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-  command = function() PlaceOrder() end,
+  command = function()
+    PlaceOrder()
+    SetWindowVisible("heading", false)
+  end,
   Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "ok",
          font = { "__DEFAULT", 28, Color(255, 255, 255) } } })
 table.insert(children, Button { name = "choosecontinue", x = 840, y = 440,
