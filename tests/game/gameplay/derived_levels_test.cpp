@@ -217,44 +217,15 @@ TEST_F(DerivedLevels, TheUpgradeAfterTheSecondLevelOffersAnUpgradeInEveryVenue) 
   }
 }
 
-// One run of a derived level: a fresh engine, the content's screen flow
-// started, the level opened as the front end opens it and played by the
-// script to its level-end window.
-class DerivedLevelRun : public leveltest::THarnessScriptWorld {
- public:
-  ~DerivedLevelRun() override { Stop(); }
-  bool Start() {
-    mStarted = true;
-    SetUp();
-    if (HasFatalFailure()) return false;
-    if (!StartContent()) return false;
-    return TickUntil([this] { return LevelHarness::TopModalName() == "mainmenu"; }, 50);
-  }
-  void Stop() {
-    if (mStarted) TearDown();
-    mStarted = false;
-  }
-  SScriptedRunResult Play(int venue, int level) {
-    OpenLevel(venue, level - 1);
-    SScriptOptions options;
-    options.tapThroughOutro = false;
-    options.hashEvery = 0;
-    return RunScripted(*this, options);
-  }
-
- private:
-  bool mStarted = false;
-};
-
 class DerivedLevelWon : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 // The first and the last derived level, the first and the last of a
 // story venue, a shop venue's first, and levels spread over the rest.
 TEST_P(DerivedLevelWon, TheScriptedPlayerWinsIt) {
   const auto [venue, level] = GetParam();
-  DerivedLevelRun run;
+  leveltest::THarnessRun run;
   ASSERT_TRUE(run.Start());
-  const SScriptedRunResult result = run.Play(venue, level);
+  const SScriptedRunResult result = run.PlayStoryLevel(venue, level, SScriptOptions());
   ASSERT_TRUE(result.finished) << result.failure;
   EXPECT_EQ(result.lastMode, TGameLevel::GM_WON) << "score " << result.lastScore;
   EXPECT_EQ(result.lastScreen, "outro");

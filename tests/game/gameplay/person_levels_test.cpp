@@ -23,38 +23,19 @@ using leveltest::RunScripted;
 using leveltest::SScriptedRunResult;
 using leveltest::SScriptOptions;
 
-// One level in a fresh engine: the content's screen flow started, the level
-// opened as the front end opens it and played at a person's pace to its
-// level-end window.
-class PersonLevelRun : public leveltest::THarnessScriptWorld {
+// Each level in a fresh engine as shipped and padded, played at a person's
+// pace.
+class PersonLevelRun : public leveltest::THarnessRun {
  public:
   PersonLevelRun() {
     mOptions.quickLevels = false;
     mOptions.padded = true;
   }
-  ~PersonLevelRun() override { Stop(); }
-  bool Start() {
-    mStarted = true;
-    SetUp();
-    if (HasFatalFailure()) return false;
-    if (!StartContent()) return false;
-    return TickUntil([this] { return LevelHarness::TopModalName() == "mainmenu"; }, 50);
-  }
-  void Stop() {
-    if (mStarted) TearDown();
-    mStarted = false;
-  }
   SScriptedRunResult Play(int venue, int level) {
-    OpenLevel(venue, level - 1);
     SScriptOptions options = PersonPace();
-    options.tapThroughOutro = false;
-    options.hashEvery = 0;
     options.maxTicks = 40000;
-    return RunScripted(*this, options);
+    return PlayStoryLevel(venue, level, options);
   }
-
- private:
-  bool mStarted = false;
 };
 
 class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> {};

@@ -88,4 +88,35 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
 };
 
+// One run of the game made outside a test's own fixture, so that two runs
+// one after the other each start afresh: a fresh engine, the content's
+// screen flow started up to the main menu, and a level of the story opened
+// as the front end opens it and played by the scripted player to its
+// level-end window.
+class THarnessRun : public THarnessScriptWorld {
+ public:
+  ~THarnessRun() override { Stop(); }
+  bool Start() {
+    mStarted = true;
+    SetUp();
+    if (HasFatalFailure()) return false;
+    if (!StartContent()) return false;
+    return TickUntil([this] { return LevelHarness::TopModalName() == "mainmenu"; }, 50);
+  }
+  void Stop() {
+    if (mStarted) TearDown();
+    mStarted = false;
+  }
+  // `level` counts from 1, as the story names it.
+  SScriptedRunResult PlayStoryLevel(int venue, int level, SScriptOptions options) {
+    OpenLevel(venue, level - 1);
+    options.tapThroughOutro = false;
+    options.hashEvery = 0;
+    return RunScripted(*this, options);
+  }
+
+ private:
+  bool mStarted = false;
+};
+
 }  // namespace leveltest
