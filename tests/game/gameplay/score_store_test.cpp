@@ -26,23 +26,10 @@ using leveltest::SScriptOptions;
 
 // One start on the stores `userFiles` lays into the user folder, made
 // outside the test's fixture so that each run starts afresh.
-class TScoreStoreRun : public leveltest::THarnessScriptWorld {
+class TScoreStoreRun : public leveltest::THarnessRun {
  public:
   explicit TScoreStoreRun(std::map<std::string, std::string> userFiles) { mOptions.userFiles = std::move(userFiles); }
-  ~TScoreStoreRun() override { Stop(); }
 
-  bool Start() {
-    mStarted = true;
-    SetUp();
-    if (HasFatalFailure()) return false;
-    if (!StartContent()) return false;
-    Ticks(3);
-    return true;
-  }
-  void Stop() {
-    if (mStarted) TearDown();
-    mStarted = false;
-  }
   SScriptedRunResult PlayFirstLevel() {
     OpenLevel(1, 0);
     return RunScripted(*this, SScriptOptions());
@@ -52,8 +39,6 @@ class TScoreStoreRun : public leveltest::THarnessScriptWorld {
     const TFileLocation where = TFile::TranslateLocation(str("user:") + name, false);
     return jxTestReadFileIfAny(where.mPath.get_utf8()).value_or("<missing>");
   }
- private:
-  bool mStarted = false;
 };
 
 // Every score of every local table of a store read afresh from the file.
