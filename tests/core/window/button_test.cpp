@@ -14,7 +14,9 @@
 #include "core/sound/sound_test_support.h"
 #include "core/sound/soundmanager.h"
 #include "core/window/layered_window.h"
+#include "core/text/text_graphic.h"
 #include "core/window/message.h"
+#include "core/window/text_window.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
@@ -313,6 +315,10 @@ TEST_F(Buttons, WithoutItsPicturesAButtonTakesItsTextsOrItsDescribedSizeAndDraws
       EXPECT_EQ(w, c.width);
       EXPECT_EQ(h, c.height);
     }
+    TText* label = TWindow::GetCast<TText>(button->GetChildWindow(str("label"), -1));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->GetGraphic(), nullptr);
+    EXPECT_EQ(label->GetGraphic()->GetLineCount(), 1u) << "the text fits on its line";
     TRect rect;
     button->GetWindowRect(&rect);
     EXPECT_EQ(rect.left, c.left < 0 ? (320 - w) / 2 : c.left);

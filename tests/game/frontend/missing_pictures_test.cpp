@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/text_graphic.h"
 #include "core/window/button.h"
 #include "core/window/text_window.h"
 #include "game/frontend/wedding_fixture.h"
@@ -59,6 +60,7 @@ class ButtonsWithoutPictures : public leveltest::LevelHarness {
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->GetGraphic(), nullptr) << "the label is laid out";
     EXPECT_FALSE(label->GetText().empty());
+    EXPECT_EQ(label->GetGraphic()->GetLineCount(), 1u) << "the text fits on its line";
     Draw();
     const std::vector<uint8_t> shown = ReadFrame();
     label->SetFlags(label->GetFlags() & ~TWindow::kVisible);

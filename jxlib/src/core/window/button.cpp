@@ -238,11 +238,13 @@ void TButton::SizeToCaption() {
   unsigned width = 0, height = 0;
   if (label->GetDeferredTextSize(&width, &height)) {
     // A size the description gives stands; the text fills in what it lacks.
-    if (GetWindowWidth() > 0) width = static_cast<unsigned>(GetWindowWidth());
+    const bool described = GetWindowWidth() > 0;
+    if (described) width = static_cast<unsigned>(GetWindowWidth());
     if (GetWindowHeight() > 0) height = static_cast<unsigned>(GetWindowHeight());
     SetWindowSize(width, height);
-    // The label fills the button, as the descriptions lay labels out.
-    label->CreateDeferred(width, height);
+    // The label fills the button, as the descriptions lay labels out; at
+    // the width of its own text it stays on its lines.
+    label->CreateDeferred(width, height, !described);
   }
   // A label of a size of its own gives the button that size.
   FitToChildren();

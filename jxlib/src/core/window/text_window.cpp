@@ -141,17 +141,19 @@ bool TText::GetDeferredTextSize(unsigned* width, unsigned* height) const {
   probe.SetLinePadding(d.mPadding);
   TRect bounds;
   probe.GetTextBounds(&bounds, 1.0f);
-  const int64_t w = static_cast<int64_t>(bounds.right) - bounds.left;
+  // The right edge falls on a fraction of a pixel: a pixel more.
+  const int64_t w = static_cast<int64_t>(bounds.right) - bounds.left + 1;
   const int64_t h = static_cast<int64_t>(bounds.bottom) - bounds.top;
   *width = static_cast<unsigned>(std::clamp<int64_t>(w, 1, kStyleNumberLimit));
   *height = static_cast<unsigned>(std::clamp<int64_t>(h, 1, kStyleNumberLimit));
   return true;
 }
 
-bool TText::CreateDeferred(unsigned width, unsigned height) {
+bool TText::CreateDeferred(unsigned width, unsigned height, bool noWrap) {
   if (!mDeferred) return false;
   const std::unique_ptr<SDeferredText> d = std::move(mDeferred);
-  if (!Create(d->mText, width, height, d->mFlags, d->mFont, d->mSize, d->mColour)) return false;
+  const uint32_t flags = noWrap ? (d->mFlags | TTextGraphic::kNoWrap) : d->mFlags;
+  if (!Create(d->mText, width, height, flags, d->mFont, d->mSize, d->mColour)) return false;
   mGraphic->SetLinePadding(d->mPadding);
   return true;
 }

@@ -50,8 +50,10 @@ class TText : public TWindow {
   // The size the kept text takes laid out on its own lines, never less
   // than 1 x 1; false without kept text.
   bool GetDeferredTextSize(unsigned* width, unsigned* height) const;
-  // Makes the kept text's graphic at that size; the text is kept no more.
-  bool CreateDeferred(unsigned width, unsigned height);
+  // Makes the kept text's graphic at that size, unwrapped with `noWrap`
+  // (a width measured from the text, which a layout in quarter pixels could
+  // otherwise find a fraction short); the text is kept no more.
+  bool CreateDeferred(unsigned width, unsigned height, bool noWrap);
 
   // The label as the window shows it: "#text" literally without the "#",
   // a number made of "0123456789." unchanged, anything else looked up in
