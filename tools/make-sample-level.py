@@ -62,6 +62,13 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     ui/tutorial_box_2              400 x 160  ffffff box   SAY   (the tutorial's speech bubble)
     characters/guests/type0_highlight ..
     characters/guests/type3_highlight        64 x 112 the type's colour lightened, box, L0..L3
+    characters/guests/type0_highlight_sit ..
+    characters/guests/type3_highlight_sit    64 x 80  the same, S0..S3 (the highlight of a seated guest)
+    ui/guestbk                     400 x 220  f5e6c8 box   BOOK  (the guest book and its icons)
+    ui/item_appetizer               48 x 48   ffc864 disc  AP
+    ui/item_dinner                  48 x 48   c86432 disc  DI
+    ui/item_cake                    48 x 48   fff0f5 disc  CK
+    ui/greenSpread                  48 x 48   50dc50 disc  (no label)
 
 Animations (name, frames, frame size, key colour(s), frame numbers):
     images/heartburst                      3  64 x 64  ff5a8c disc  1..3
@@ -173,6 +180,8 @@ itself (write_crasher_level):
     characters/guests/type19, type20   animations, 2  56 x 104 5a5a5a, 784614 box  1..2
     characters/guests/type19_highlight, type20_highlight
                                       64 x 112 the type's colour lightened, box, L19, L20
+    characters/guests/type19_highlight_sit, type20_highlight_sit
+                                      64 x 80  the same, S19, S20
     objects/exit_sign/sign_idle       animation, 2  96 x 48  1e6e32 box  1..2
     objects/exit_sign/sign_moving     animation, 2  96 x 48  32c85a and 96e6aa box  1..2
     objects/exit_sign/sign_highlight  animation, 2  96 x 48  ffe650 box  1..2
@@ -335,6 +344,11 @@ TEXTURES = [
     ("ui/hud_boostarrow", 40, 24, 0xFF6400, "box", "AR"),
     ("images/character/selectCircle", 64, 24, 0x00FF64, "disc", ""),
     ("images/floor", 1136, 640, 0xE8CDA6, "box", ""),
+    ("ui/guestbk", 400, 220, 0xF5E6C8, "box", "BOOK"),
+    ("ui/item_appetizer", 48, 48, 0xFFC864, "disc", "AP"),
+    ("ui/item_dinner", 48, 48, 0xC86432, "disc", "DI"),
+    ("ui/item_cake", 48, 48, 0xFFF0F5, "disc", "CK"),
+    ("ui/greenSpread", 48, 48, 0x50DC50, "disc", ""),
 ]
 
 GUEST_COLOURS = [0xE63232, 0x32B432, 0x3232E6, 0xE6C832]
@@ -1075,6 +1089,8 @@ def write_crasher_level(content):
         write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
         write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
                   shape(64, 112, lighten(rgb), "box", "L%d" % t))
+        write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
+                  shape(64, 80, lighten(rgb), "box", "S%d" % t))
     for name, colours in EXIT_SIGN_STATES:
         write_animation(root, name, 2, 96, 48, colours, "box", top=True)
     with open(os.path.join(root, "scripts/game1.5.lua"), "w") as f:
@@ -2730,6 +2746,8 @@ def main():
         write_png(os.path.join(root, "ui/headicon_%d.png" % t), shape(32, 32, rgb, "box", "H%d" % t))
         write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
                   shape(64, 112, lighten(rgb), "box", "L%d" % t))
+        write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
+                  shape(64, 80, lighten(rgb), "box", "S%d" % t))
     for name, frames, fw, fh, colours, kind in ANIMATIONS:
         write_animation(root, name, frames, fw, fh, colours, kind)
     for t, rgb in enumerate(GUEST_COLOURS):

@@ -65,7 +65,7 @@ void TMoreGamesWidgetFreemium::CreateWidget() {
     str header(portrait ? "promo/common/freemium/headerbg_iphone_vt" : "promo/common/freemium/headerbg_iphone_hz");
     if (moregames::IsIpadSet()) {
       const str tablet(portrait ? "promo/common/freemium/headerbg_ipad_vt" : "promo/common/freemium/headerbg_ipad_hz");
-      if (CV52::TTexture::Get(tablet)) {
+      if (CV52::TTexture::GetIfPresent(tablet)) {
         header = tablet;
         mTabletHeader = true;
       }

@@ -69,7 +69,7 @@ bool TMoreGamesWidgetIGA::Register() {
 bool TMoreGamesWidgetIGA::CheckifAssetIsAvailable() {
   const TIgaPictures p = Pictures();
   for (const char* name : {p.label, p.arrowDown, p.arrowUp, p.backgroundUp, p.backgroundDown, p.header})
-    if (!CV52::TTexture::Get(str(name))) return false;
+    if (!CV52::TTexture::GetIfPresent(str(name))) return false;
   return true;
 }
 

@@ -180,10 +180,10 @@ void TComicWindow::LoadComic(int comic) {
 
 bool TComicWindow::LoadPanel(const str& name, bool last) {
   // 1.
-  const std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(name);
+  const std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::GetIfPresent(name);
   if (!texture) {
     const str comic = GetName().empty() ? str() : CV52::jxLogExcerpt(GetName()) + ": ";
-    CV52::jxWriteDbgOnce(str("comic-picture:") + name,
+    CV52::jxWriteDbgOnce(CV52::TTexture::MissingPictureKey(name),
                          str::getFormatted("TComicWindow: %sthe picture %s is missing; the strip goes on without it",
                                            comic, CV52::jxLogExcerpt(name)));
     return false;

@@ -76,11 +76,11 @@ void TGameLevel::LoadBridalTable(const SLevelTableEntry& entry) {
   const int x = static_cast<int>(DeviceX(entry.mX));
   const int y = static_cast<int>(DeviceY(entry.mY));
   const str image = BridalTableImage(planned, entry.mTableImage);
-  head.LoadAsGuestTable(image, entry.mNumChairs, x, y, mChairImage);
   // The planning's picture is not the file's to answer for.
   if (image == entry.mTableImage) CheckLevelPicture("tableImage", image);
-  head.SetMarkFile(entry.mMarkImage, true);
+  head.LoadAsGuestTable(image, entry.mNumChairs, x, y, mChairImage);
   CheckLevelPicture("markImage", TWeddingTable::MarkPicture(entry.mMarkImage));
+  head.SetMarkFile(entry.mMarkImage, true);
   head.mBlue = entry.mBlue;
   head.mTableId = entry.mTableId;
   head.SettingCoupleAsGuests();

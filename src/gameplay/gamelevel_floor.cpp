@@ -60,11 +60,11 @@ void TGameLevel::LoadWeddingTables() {
     table->mTableId = entry.mTableId;
     AddObject(table, false);
     const str image = style.empty() ? entry.mTableImage : StyledImage(style, entry.mTableImage);
+    CheckLevelPicture("tableImage", image);
     table->LoadTable(image, entry.mNumChairs, static_cast<int>(DeviceX(entry.mX)), static_cast<int>(DeviceY(entry.mY)),
                      mChairImage);
-    CheckLevelPicture("tableImage", image);
-    table->SetMarkFile(entry.mMarkImage, !style.empty());
     CheckLevelPicture("markImage", TWeddingTable::MarkPicture(entry.mMarkImage));
+    table->SetMarkFile(entry.mMarkImage, !style.empty());
     table->mBlue = entry.mBlue;
     mTables.push_back(table);
     const int x = static_cast<int>(DeviceX(entry.mX));

@@ -1,7 +1,9 @@
 // The pictures the level file names (a table's picture and mark, the chairs,
 // the guest types' highlights, the head icons), looked up as the level loads:
 // one that cannot be found is named in one line, once, instead of leaving an
-// empty sprite nobody hears of.
+// empty sprite nobody hears of. The check comes before the sprites ask for
+// the picture, so that its line, which names the file and the key, is the
+// one the run writes.
 #include "base/debug.h"
 #include "core/logonce.h"
 #include "core/texture/texture.h"
@@ -14,11 +16,14 @@ str TGameLevel::LevelFileName() const {
 }
 
 bool TGameLevel::CheckLevelPicture(const char* key, const str& picture) const {
-  if (picture.empty() || CV52::TTexture::Get(picture)) return true;
+  if (picture.empty() || CV52::TTexture::GetIfPresent(picture)) return true;
   const str file = LevelFileName();
   CV52::jxWriteDbgOnce(str("level-picture:") + file + ":" + key + ":" + picture,
                        str::getFormatted("TGameLevel: %s: %s names the picture %s, which cannot be found",
                                          CV52::jxLogExcerpt(file), key, CV52::jxLogExcerpt(picture)));
+  // This line names the picture better than the texture's own would when
+  // the level's sprites ask for it next.
+  CV52::jxFirstReport(CV52::TTexture::MissingPictureKey(picture));
   return false;
 }
 

@@ -36,10 +36,10 @@ void TMovingParticle::Draw(const TDrawSpec& parent, int depth) {
 }
 
 void TMovingParticle::LoadParticle(const str& path, const TPoint& target, float speed) {
-  SetTexture(TTexture::Get(path));
+  SetTexture(TTexture::GetIfPresent(path));
   mPictureMissing = !mTexture;
   if (mPictureMissing && !path.empty())
-    jxWriteDbgOnce("particle-picture:" + path,
+    jxWriteDbgOnce(TTexture::MissingPictureKey(path),
                    str::getFormatted("TMovingParticle: picture %s cannot be found; a particle with no text or layer "
                                      "besides finishes at once",
                                      jxLogExcerpt(path)));

@@ -4,13 +4,16 @@
 
 #include "app/precache/resourcewalk.h"
 #include "base/debug.h"
+#include "core/logonce.h"
 
 using CV52::str;
 
 void TTextureCache::CacheTexture(const str& file) {
-  std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::Get(file);
+  std::shared_ptr<CV52::TTexture> texture = CV52::TTexture::GetIfPresent(file);
   if (!texture) {
-    CV52::jxWriteDbg(str::getFormatted("TTextureCache: %s has no picture and is not cached", CV52::jxLogExcerpt(file)));
+    CV52::jxWriteDbgOnce(CV52::TTexture::MissingPictureKey(file),
+                         str::getFormatted("TTextureCache: %s has no picture and is not cached",
+                                           CV52::jxLogExcerpt(file)));
     return;
   }
   mTextures[file] = std::move(texture);

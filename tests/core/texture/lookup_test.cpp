@@ -1,9 +1,16 @@
-// Texture names to files: the extension search, sharing through the asset
-// registry, options from the texture flags file and "noqueue".
+// Texture names to files: the extension search (a name with capitals finds
+// its file by its lower-case key), sharing through the asset registry,
+// options from the texture flags file and "noqueue", and the one line that
+// names a picture that cannot be found.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/debug.h"
 #include "core/asset.h"
 #include "core/file/file.h"
+#include "core/logonce.h"
 #include "core/texture/surfacetexture.h"
 #include "core/texture/texturedata.h"
 #include "support/fs_fixture.h"
@@ -46,8 +53,37 @@ TEST_F(TextureLookup, FindSearchesTheExtensionsInOrderAndKeepsOptions) {
       {"pic", "pic.wbp"},
       {"missing", ""},
       {"missing?alpha", ""},
+      {"UI/Logo", "ui/logo.pvr"},            // a name with capitals finds its file by its lower-case key
+      {"BG?slow", "bg.jpg?slow"},
   };
   for (const auto& c : cases) EXPECT_EQ(std::string(TSurfaceTexture::Find(str(c.name)).get_utf8()), c.found) << c.name;
+}
+
+// A picture that cannot be found is named in one line the first time it is
+// asked for, whatever its options, and never again; the quiet lookups say
+// nothing, and a caller that named it under its key silences the texture's
+// own line. A merged picture names what is missing of the two.
+TEST_F(TextureLookup, AMissingPictureIsNamedOnceInTheRunAndTheQuietLookupsSayNothing) {
+  TDbgCapture log;
+  EXPECT_FALSE(TTexture::GetIfPresent(str("lookup_quiet")));
+  EXPECT_FALSE(TTexture::GetMergedIfPresent(str("lookup_quiet"), str("mask")));
+  EXPECT_EQ(log.Lines().size(), 0u);
+
+  EXPECT_FALSE(TTexture::Get(str("lookup_gone")));
+  EXPECT_FALSE(TTexture::Get(str("lookup_gone?alpha")));
+  EXPECT_FALSE(TTexture::Get(str("lookup_gone")));
+  EXPECT_FALSE(TTexture::Get(str("lookup_quiet")));
+  EXPECT_FALSE(TTexture::GetMerged(str("ui/logo"), str("lookup_nomask")));
+  EXPECT_FALSE(TTexture::GetMerged(str("lookup_nopicture"), str("mask")));
+  EXPECT_FALSE(TTexture::GetMerged(str("lookup_nopicture"), str("mask")));
+  jxWriteDbgOnce(TTexture::MissingPictureKey(str("lookup_told?alpha")), str("the caller's own line"));
+  EXPECT_FALSE(TTexture::Get(str("lookup_told")));
+  EXPECT_TRUE(TTexture::Get(str("ui/logo")));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Picture lookup_gone cannot be found; nothing is drawn for it",
+                                                   "Picture lookup_quiet cannot be found; nothing is drawn for it",
+                                                   "Picture lookup_nomask cannot be found; nothing is drawn for it",
+                                                   "Picture lookup_nopicture cannot be found; nothing is drawn for it",
+                                                   "the caller's own line"}));
 }
 
 TEST_F(TextureLookup, GetSharesRegisteredTexturesAndAppendsTheFlagsFile) {

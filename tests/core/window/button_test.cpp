@@ -14,7 +14,9 @@
 #include "core/sound/sound_test_support.h"
 #include "core/sound/soundmanager.h"
 #include "core/window/layered_window.h"
+#include "core/text/text_graphic.h"
 #include "core/window/message.h"
+#include "core/window/text_window.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
@@ -258,6 +260,112 @@ TEST_F(Buttons, HotkeysEnterAndEscapePressRealButtons) {
 
 // The sound manager mixes into a loopback device the test renders, so what
 // a press plays is heard, not only asked for.
+// A button whose pictures cannot be found is still there to see and to tap:
+// it takes the size its description gives (or its label's, when the label
+// has a size of its own) or, without one, the size of its label's text
+// (centred by that size where the description centres it),
+// lays its label out in it and draws it; a button without a label shows its
+// name. A finger on it runs its command. Each missing picture is named in
+// one line, and nothing more is said.
+TEST_F(Buttons, WithoutItsPicturesAButtonTakesItsTextsOrItsDescribedSizeAndDrawsItsLabel) {
+  const std::string command = ", command = function() table.insert(gTestLog, 'command:' .. GetButtonName()) end";
+  const std::string white = "font = { '__DEFAULT', 20, Color(255, 255, 255) }";
+  const struct {
+    const char* name;
+    std::string description;
+    uint32_t colour;        // the label's
+    int left;               // -1: centred on the 320 pixels of the screen
+    int width, height;      // 0: the text's (compared between the cases)
+  } cases[] = {
+      {"the text's size, centred",
+       "Button { name = 'two', x = kCenter, y = 40, graphics = { 'gone_up', 'gone_down', 'gone_over' }" + command +
+           ", Text { name = 'label', x = 0, y = 0, w = kMax, h = kMax, label = 'AB', " + white + " } }",
+       kWhite, -1, 0, 0},
+      {"a text twice as long",
+       "Button { name = 'four', x = 30, y = 40, graphics = { 'gone_up', 'gone_down', 'gone_over' }" + command +
+           ", Text { name = 'label', x = 0, y = 0, w = kMax, h = kMax, label = 'ABCD', " + white + " } }",
+       kWhite, 30, 0, 0},
+      {"the described size",
+       "Button { name = 'sized', x = 30, y = 40, w = 150, h = 50, graphics = { 'gone_up', 'gone_down' }" + command +
+           ", Text { name = 'label', x = 0, y = 0, w = kMax, h = kMax, label = 'AB', " + white + " } }",
+       kWhite, 30, 150, 50},
+      {"a label of a size of its own",
+       "Button { name = 'own', x = 30, y = 40, graphics = { 'gone_up' }" + command +
+           ", Text { name = 'label', x = 0, y = 0, w = 60, h = 24, label = 'AB', " + white + " } }",
+       kWhite, 30, 60, 24},
+      {"no label: its name", "Button { name = 'next', x = 30, y = 40, graphics = { 'gone_up' }" + command + " }",
+       kGreen, 30, 0, 0},
+  };
+  int textWidth[5] = {0, 0, 0, 0, 0};
+  int textHeight[5] = {0, 0, 0, 0, 0};
+  TDbgCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int k = static_cast<int>(&c - cases);
+    ASSERT_TRUE(Build(c.description));
+    TButton* button = TWindow::GetCast<TButton>(mScreen->GetChild(0));
+    ASSERT_NE(button, nullptr);
+    const int w = button->GetWindowWidth();
+    const int h = button->GetWindowHeight();
+    textWidth[k] = w;
+    textHeight[k] = h;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    if (c.width) {
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+    }
+    TText* label = TWindow::GetCast<TText>(button->GetChildWindow(str("label"), -1));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->GetGraphic(), nullptr);
+    EXPECT_EQ(label->GetGraphic()->GetLineCount(), 1u) << "the text fits on its line";
+    TRect rect;
+    button->GetWindowRect(&rect);
+    EXPECT_EQ(rect.left, c.left < 0 ? (320 - w) / 2 : c.left);
+    EXPECT_EQ(rect.top, 40);
+
+    // The label is drawn inside the button (in its colour, where a glyph
+    // covers a whole pixel), and nothing around it.
+    Draw();
+    int inked = 0, full = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.right; ++x) {
+        inked += Pixel(x, y) != kBlack;
+        full += Pixel(x, y) == c.colour;
+      }
+    EXPECT_GT(inked, 20) << "the label's ink";
+    EXPECT_GT(full, 0) << "the label's colour";
+    for (int x = rect.left - 1; x <= rect.right; ++x) {
+      EXPECT_EQ(Pixel(x, rect.top - 1), kBlack) << x;
+      EXPECT_EQ(Pixel(x, rect.bottom), kBlack) << x;
+    }
+
+    // A finger on it presses it.
+    const int cx = (rect.left + rect.right) / 2;
+    const int cy = (rect.top + rect.bottom) / 2;
+    ASSERT_EQ(Eval("#gTestLog"), "0");
+    EXPECT_TRUE(Touch(1, TTouch::kBegan, cx, cy));
+    Touch(1, TTouch::kEnded, cx, cy);
+    mWm->DispatchMessages();
+    EXPECT_EQ(Eval("gTestLog[1]"), "command:" + std::string(button->GetName().get_utf8()));
+
+    mScreen->DestroyAllChildren();
+    mWm->ClearDestroyedWindows();
+    Lua("gTestLog = {}");
+  }
+  // The box font's letters are equally wide: twice the text, about twice the
+  // width (the last letter's edge falls on a fraction of a pixel);
+  // the labels of one font are equally high.
+  EXPECT_NEAR(textWidth[1], 2 * textWidth[0], 3);
+  EXPECT_EQ(textHeight[1], textHeight[0]);
+  EXPECT_LT(textHeight[0], 40) << "a line of a 20-pixel font";
+  // One line for each picture, the first time it is asked for; no other
+  // line (the labels wait for their buttons' size without a word).
+  EXPECT_EQ(log.Lines().size(), 3u);
+  for (const char* picture : {"gone_up", "gone_down", "gone_over"})
+    EXPECT_EQ(log.Count(std::string("Window image ") + picture + " cannot be found"), 1u) << picture;
+}
+
 class ButtonSound : public Buttons {
  protected:
   static constexpr int kRate = jxsoundtest::TLoopback::kRate;

@@ -7,6 +7,7 @@
 
 #include "base/debug.h"
 #include "core/file/file.h"
+#include "core/text/text_fixture.h"
 #include "support/window_system_fixture.h"
 
 namespace jxtest {
@@ -27,6 +28,9 @@ class ContentFailure : public WindowScriptFixture {
 TEST_F(ContentFailure, AWindowPictureThatCannotBeFoundIsReportedOnceWithTheScriptLine) {
   // A picture that is there, for the pictures that accompany a missing one.
   AddContent("images/here.png", Picture(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}));
+  // The font a button without its picture shows its name in.
+  const std::vector<uint8_t> font = BoxFont();
+  AddContent("fonts/default.mvec", std::string(font.begin(), font.end()));
   struct Case {
     const char* name;
     std::string window;  // the description, on line 3 of its script

@@ -146,11 +146,11 @@ bool TAnimatedTexture40::LoadTextures() {
   const str folder = d.mImageFolder;
   std::shared_ptr<TTexture> backing;
   if (d.mMask.empty()) {
-    backing = TTexture::Get(folder + d.mImage);
-    if (!Valid(backing)) backing = TTexture::Get(d.mImage);
+    backing = TTexture::GetIfPresent(folder + d.mImage);
+    if (!Valid(backing)) backing = TTexture::GetIfPresent(d.mImage);
   } else {
-    backing = TTexture::GetMerged(folder + d.mImage, folder + d.mMask);
-    if (!Valid(backing)) backing = TTexture::GetMerged(d.mImage, d.mMask);
+    backing = TTexture::GetMergedIfPresent(folder + d.mImage, folder + d.mMask);
+    if (!Valid(backing)) backing = TTexture::GetMergedIfPresent(d.mImage, d.mMask);
   }
   if (!Valid(backing)) {
     jxWriteDbg(str::getFormatted("ERROR: Animation %s: its image %s was not found", jxLogExcerpt(d.mAssetName),

@@ -260,7 +260,7 @@ std::shared_ptr<TPalettedTexture> TPalettedTexture::Get(const str& name) {
 
 bool TPalettedTexture::LoadTexture(const str& name) {
   mTexture.reset();
-  mSubtexture.GrabAlphaData(TTexture::Get(name));
+  mSubtexture.GrabAlphaData(TTexture::GetIfPresent(name));
   if (!mSubtexture.LoadTexture(name)) return false;
   mTexture = mSubtexture.GenerateTexture();
   if (!mTexture) {

@@ -171,7 +171,7 @@ std::shared_ptr<TTexture> EffectTextureFromQ3d(const std::string& name, const st
   // A base name without a folder would make "/" + name, a path from the
   // file system's root: the name alone is sought instead.
   if (besideModel && slash != std::string::npos && slash > 0)
-    if (std::shared_ptr<TTexture> beside = TTexture::Get(str((base.substr(0, slash + 1) + name).c_str())))
+    if (std::shared_ptr<TTexture> beside = TTexture::GetIfPresent(str((base.substr(0, slash + 1) + name).c_str())))
       return beside;
   return TTexture::Get(str(name.c_str()));
 }

@@ -11,6 +11,7 @@
 #include "core/display.h"
 #include "core/lua/lua_table.h"
 #include "core/outside_number.h"
+#include "core/logonce.h"
 #include "core/texture/texture.h"
 #include "core/window/window_style.h"
 
@@ -217,10 +218,11 @@ void TSprite::Init(TWindowStyle& style) {
   if (layer != mLayer) SetLayer(layer, false);
   const str image = style.GetString("image", str());
   if (!image.empty()) {
-    std::shared_ptr<TTexture> texture = TTexture::Get(image);
+    std::shared_ptr<TTexture> texture = TTexture::GetIfPresent(image);
     if (!texture)
-      jxWriteDbg(str::getFormatted("TSprite::Init: image \"%s\" of sprite \"%s\" does not load; it draws no picture",
-                                   jxLogExcerpt(image), jxLogExcerpt(mName)));
+      jxWriteDbgOnce(TTexture::MissingPictureKey(image),
+                     str::getFormatted("TSprite::Init: image \"%s\" of sprite \"%s\" does not load; it draws no picture",
+                                       jxLogExcerpt(image), jxLogExcerpt(mName)));
     SetTexture(std::move(texture));
   }
   mVisible = style.GetBool("visible", true);

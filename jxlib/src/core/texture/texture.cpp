@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "base/debug.h"
 #include "core/config.h"
+#include "core/logonce.h"
 #include "core/render/effect.h"
 #include "core/render/gles/glestexturedata.h"
 #include "core/render/gles/rendererimpl.h"
@@ -46,7 +48,7 @@ void TTexture::GetRenderVerts(const TDrawSpec& spec, TVec2* corners, TVec2* uv) 
   QuadOf(spec, w, h, corners, uv);
 }
 
-std::shared_ptr<TTexture> TTexture::Get(const str& name) {
+std::shared_ptr<TTexture> TTexture::GetIfPresent(const str& name) {
   // One look-up: an asset registered under the name is the answer (empty
   // when it is no texture); only a name the registry does not hold is made
   // from its file.
@@ -55,11 +57,38 @@ std::shared_ptr<TTexture> TTexture::Get(const str& name) {
   return TSurfaceTexture::GetUnregistered(name, false);
 }
 
-std::shared_ptr<TTexture> TTexture::GetMerged(const str& name, const str& mask) {
+std::shared_ptr<TTexture> TTexture::GetMergedIfPresent(const str& name, const str& mask) {
   if (TAssetManager* manager = TAssetManager::GetInstance())
     if (std::shared_ptr<TAsset> asset = manager->GetAsset(name + "." + mask))
       if (std::shared_ptr<TTexture> texture = asset->GetCast<TTexture>()) return texture;
   return TSurfaceTexture::GetMerged(name, mask, false);
+}
+
+str TTexture::MissingPictureKey(const str& name) { return "picture:" + TAsset::BaseName(name); }
+
+namespace {
+
+void SayPictureMissing(const str& name) {
+  // Asked before the line is put together: a picture asked for every frame
+  // costs one look-up of the set.
+  if (!jxFirstReport(TTexture::MissingPictureKey(name))) return;
+  jxWriteDbg(str::getFormatted("Picture %s cannot be found; nothing is drawn for it",
+                               jxLogExcerpt(TAsset::BaseName(name))));
+}
+
+}  // namespace
+
+std::shared_ptr<TTexture> TTexture::Get(const str& name) {
+  std::shared_ptr<TTexture> texture = GetIfPresent(name);
+  if (!texture && !name.empty()) SayPictureMissing(name);
+  return texture;
+}
+
+std::shared_ptr<TTexture> TTexture::GetMerged(const str& name, const str& mask) {
+  std::shared_ptr<TTexture> texture = GetMergedIfPresent(name, mask);
+  if (!texture && !name.empty())
+    SayPictureMissing(mask.empty() || TSurfaceTexture::Find(TAsset::BaseName(name)).empty() ? name : mask);
+  return texture;
 }
 
 std::shared_ptr<TTexture> TTexture::Create(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,

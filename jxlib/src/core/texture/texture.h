@@ -98,9 +98,22 @@ class TTexture : public TAsset {
   virtual TGLESTextureData* GetStorage(bool /*load*/) { return nullptr; }
 
   // The registered texture of a name, else the surface texture of its file
-  // (loaded on first use); empty when there is no file.
+  // (loaded on first use); empty when there is no file, and then the first
+  // time in the run that picture is asked for, one line names it: content
+  // that names a picture it lacks would otherwise show a gap nobody hears
+  // of.
   static std::shared_ptr<TTexture> Get(const str& name);
+  // The picture merged with a mask; the line names whichever is missing.
   static std::shared_ptr<TTexture> GetMerged(const str& name, const str& mask);
+  // The same without a line: for a caller that only asks whether a picture
+  // is there (a variant tried before the usual one), or that names a missing
+  // picture itself in a line of its own, written once under
+  // MissingPictureKey so that a picture is named once in the run in all.
+  static std::shared_ptr<TTexture> GetIfPresent(const str& name);
+  static std::shared_ptr<TTexture> GetMergedIfPresent(const str& name, const str& mask);
+  // The once-key (core/logonce.h) of the line about a missing picture: its
+  // name without the load options after "?".
+  static str MissingPictureKey(const str& name);
   // A blank, registered, cleared texture.
   static std::shared_ptr<TTexture> Create(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,
                                           const str& name);

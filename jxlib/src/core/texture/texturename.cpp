@@ -91,6 +91,11 @@ str TTextureSource::Find(const str& name) {
     const str file = baseName + extension;
     if (TFile::Exists(file)) return file + Part(options);
   }
+  // The resource keys are lower-case; a name written with capitals (the
+  // game's "ui/chair1Icon") finds its file by its key.
+  str lower = name;
+  lower.downcase();
+  if (lower != name) return Find(lower);
   return str();
 }
 

@@ -179,6 +179,7 @@ void TButton::Init(TWindowStyle& style) {
 
   if (std::unique_ptr<TLuaTable> graphics{style.GetTable(str("graphics"))}) {
     const int n = GetKind() == kPush ? 3 : 4;
+    bool named = false, found = false;
     const bool hflip = style.GetBool(str("hflip"), false);
     const bool vflip = style.GetBool(str("vflip"), false);
     const bool rotate = style.GetBool(str("rotate"), false);
@@ -187,8 +188,11 @@ void TButton::Init(TWindowStyle& style) {
       const str name = graphics->GetString(static_cast<double>(i + 1), str());
       TImage* image = nullptr;
       if (!name.empty()) {
+        named = true;
         image = new TImage(true);
-        image->SetTexture(jxWindowTexture(name), scale);
+        const std::shared_ptr<TTexture> texture = jxWindowTexture(name);
+        found = found || texture;
+        image->SetTexture(texture, scale);
         image->SetName(str::getFormatted("image%d", i));
         image->SetDrawFlags(drawFlags);
         image->SetRotate(rotate);
@@ -198,6 +202,9 @@ void TButton::Init(TWindowStyle& style) {
       if (image) AdoptChild(image, true);
     }
     FitToChildren();
+    // Every picture it names is missing (a size the description gives
+    // stands): the label, made next, waits for the button's size.
+    mAwaitsCaptionSize = named && !found && (GetWindowWidth() == 0 || GetWindowHeight() == 0);
   }
 
   if (TLuaFunction* function = style.GetFunction(str("command"))) {
@@ -211,8 +218,36 @@ void TButton::Init(TWindowStyle& style) {
 }
 
 void TButton::PostChildrenInit(TWindowStyle& style) {
+  // Sized before the second layout pass, which centres the button by it.
+  if (mAwaitsCaptionSize) SizeToCaption();
   TWindow::PostChildrenInit(style);
   SetState(kUp);
+}
+
+void TButton::SizeToCaption() {
+  mAwaitsCaptionSize = false;
+  TText* label = TWindow::GetCast<TText>(GetChildWindow(str("label"), -1));
+  if (!label) {
+    // Nothing else says what the button is for: its name does.
+    label = new TText();
+    label->SetName(str("label"));
+    SetCurrentLayer(kAllLayers);
+    if (!AdoptChild(label, true)) return;
+    label->DeferText(GetName());
+  }
+  unsigned width = 0, height = 0;
+  if (label->GetDeferredTextSize(&width, &height)) {
+    // A size the description gives stands; the text fills in what it lacks.
+    const bool described = GetWindowWidth() > 0;
+    if (described) width = static_cast<unsigned>(GetWindowWidth());
+    if (GetWindowHeight() > 0) height = static_cast<unsigned>(GetWindowHeight());
+    SetWindowSize(width, height);
+    // The label fills the button, as the descriptions lay labels out; at
+    // the width of its own text it stays on its lines.
+    label->CreateDeferred(width, height, !described);
+  }
+  // A label of a size of its own gives the button that size.
+  FitToChildren();
 }
 
 void TButton::SetState(EMouseState state) {

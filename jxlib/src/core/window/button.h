@@ -10,6 +10,14 @@
 // button left the window tree and touches it no further than resetting its
 // state (the window manager deletes windows only between frames).
 //
+// A button whose pictures all cannot be found (each named in a line by the
+// window pictures' lookup) would have no size: nothing to see, nothing to
+// tap, and a screen whose only way on it is would hold the player for good.
+// Such a button takes the size its description gives and, where that gives
+// none, the size of its label's text, and its label is laid out in it; a
+// button with no label shows its name instead. A button with pictures is
+// sized by them alone, as always.
+//
 // Main thread only. Configuration read: none.
 #pragma once
 
@@ -114,6 +122,9 @@ class TButton : public TLayeredWindow {
   // a click mask, on a mask pixel brighter than 19 in some colour.
   bool IsOnButton(const TPoint& point) const;
   TButtonTouchHandler* GetTouchHandler() const { return mTouchHandler.get(); }
+  // True from Init until the children are made, for a button whose pictures
+  // left it without a size: its label waits for the button's size.
+  bool AwaitsCaptionSize() const { return mAwaitsCaptionSize; }
 
  private:
   void SetMouseState(EMouseState state) { mState = (mState & ~0x70u) | ((static_cast<uint32_t>(state) & 0x7) << 4); }
@@ -121,6 +132,8 @@ class TButton : public TLayeredWindow {
   bool IsInTree() const;
   // Plays a sound once when the button is active.
   void PlayOnce(const std::shared_ptr<TSound>& sound);
+  // The size of a button without pictures, from its label's text.
+  void SizeToCaption();
 
   uint32_t mState = 0;
   Action* mCommand = nullptr;
@@ -129,6 +142,7 @@ class TButton : public TLayeredWindow {
   int32_t mMaskWidth = 0;
   int32_t mMaskHeight = 0;
   std::unique_ptr<TButtonTouchHandler> mTouchHandler;
+  bool mAwaitsCaptionSize = false;
 };
 
 // The radio group walk of TButton::SetOn: pass 0 finds the group start (the

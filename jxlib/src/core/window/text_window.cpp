@@ -1,5 +1,6 @@
 #include "core/window/text_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/debug.h"
@@ -28,7 +29,20 @@ bool IsNumberText(const str& text) {
   return true;
 }
 
+// What a text window shows when its style says nothing.
+constexpr int32_t kTextDefaultSize = 16;
+const TColor kTextDefaultColour(0, 1, 0, 1);
+
 }  // namespace
+
+struct TText::SDeferredText {
+  str mText;
+  uint32_t mFlags = 0;
+  str mFont;
+  uint32_t mSize = 0;
+  TColor mColour;
+  int mPadding = 0;
+};
 
 TText::TText() = default;
 
@@ -51,14 +65,15 @@ void TText::Init(TWindowStyle& style) {
   const str name = style.GetString(str("name"), str());
   const str label = TranslateLabel(style.GetString(str("label"), str()));
   str font(TTextGraphic::kDefaultFontName);
-  int32_t size = 16;
-  TColor colour(0, 1, 0, 1);
+  int32_t size = kTextDefaultSize;
+  TColor colour = kTextDefaultColour;
   if (std::unique_ptr<TLuaTable> table{style.GetTable(str("font"))}) {
     font = table->GetString(1.0, font);
     // A size the text system cannot draw keeps the default; 0 asks for the
     // small size.
     const str what = str::getFormatted("Style \"font\" size of \"%s\"", name.substr(0, 64));
-    size = TWindowStyle::CheckInt(table->GetNumber(2.0, size), what.get_utf8(), 16, 0, TTextState::kMaxFontSize,
+    size = TWindowStyle::CheckInt(table->GetNumber(2.0, size), what.get_utf8(), kTextDefaultSize, 0,
+                                  TTextState::kMaxFontSize,
                                   TWindowStyle::kRefuse);
     colour = table->GetColor(3.0, colour);
   }
@@ -84,12 +99,19 @@ void TText::Init(TWindowStyle& style) {
 
   const int w = GetWindowWidth();
   const int h = GetWindowHeight();
+  if (autoshrink) flags |= TTextGraphic::kAutoShrink;
   if (w <= 0 || h <= 0) {
+    // The label of a button whose pictures are missing (already named): the
+    // button sizes itself to this text, then lays it out.
+    TButton* button = TWindow::GetCast<TButton>(GetParent());
+    if (button && button->AwaitsCaptionSize() && rotation == 0) {
+      mDeferred.reset(new SDeferredText{label, flags, font, static_cast<uint32_t>(size), colour, padding});
+      return;
+    }
     jxWriteDbg(str::getFormatted("ERROR: Attempting to create text window of size(0,0): named '%s', label '%s'",
                                  jxLogExcerpt(name), jxLogExcerpt(label)));
     return;
   }
-  if (autoshrink) flags |= TTextGraphic::kAutoShrink;
   if (!Create(label, static_cast<unsigned>(w), static_cast<unsigned>(h), flags, font, static_cast<unsigned>(size),
               colour))
     return;
@@ -101,6 +123,39 @@ void TText::Init(TWindowStyle& style) {
     FixSize(&originY, &height, &TWindow::GetWindowHeight, (rotationAlign & 4) != 0, (rotationAlign & 8) != 0);
     mGraphic->SetRotation(rotation, static_cast<uint32_t>(-originX), static_cast<uint32_t>(-originY));
   }
+}
+
+void TText::DeferText(const str& text) {
+  mDeferred.reset(new SDeferredText{text, 0, str(TTextGraphic::kDefaultFontName),
+                                    static_cast<uint32_t>(kTextDefaultSize), kTextDefaultColour, 0});
+}
+
+bool TText::GetDeferredTextSize(unsigned* width, unsigned* height) const {
+  if (!mDeferred) return false;
+  const SDeferredText& d = *mDeferred;
+  // Laid out unaligned and unwrapped in a box wider than any label, by the
+  // same line layout the text is drawn with; the extent of what is drawn.
+  const uint32_t kProbeWidth = 1u << 14;
+  const uint32_t flags = TTextGraphic::kNoWrap;
+  TTextGraphic probe(d.mText, kProbeWidth, d.mSize, flags, d.mFont, d.mSize, d.mColour, false);
+  probe.SetLinePadding(d.mPadding);
+  TRect bounds;
+  probe.GetTextBounds(&bounds, 1.0f);
+  // The right edge falls on a fraction of a pixel: a pixel more.
+  const int64_t w = static_cast<int64_t>(bounds.right) - bounds.left + 1;
+  const int64_t h = static_cast<int64_t>(bounds.bottom) - bounds.top;
+  *width = static_cast<unsigned>(std::clamp<int64_t>(w, 1, kStyleNumberLimit));
+  *height = static_cast<unsigned>(std::clamp<int64_t>(h, 1, kStyleNumberLimit));
+  return true;
+}
+
+bool TText::CreateDeferred(unsigned width, unsigned height, bool noWrap) {
+  if (!mDeferred) return false;
+  const std::unique_ptr<SDeferredText> d = std::move(mDeferred);
+  const uint32_t flags = noWrap ? (d->mFlags | TTextGraphic::kNoWrap) : d->mFlags;
+  if (!Create(d->mText, width, height, flags, d->mFont, d->mSize, d->mColour)) return false;
+  mGraphic->SetLinePadding(d->mPadding);
+  return true;
 }
 
 bool TText::Create(const str& text, unsigned width, unsigned height, unsigned flags, str font, unsigned size,

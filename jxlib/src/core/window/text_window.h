@@ -41,13 +41,30 @@ class TText : public TWindow {
   void SetAlpha(float alpha) { mAlpha = alpha; }
   const str& GetPressedLink() const { return mPressedLink; }
 
+  // A label whose button has no size yet (its pictures are missing) keeps
+  // its text and look here until the button, sized by that text, lays it
+  // out (TButton::PostChildrenInit).
+  bool HasDeferredText() const { return mDeferred != nullptr; }
+  // Keeps `text` (shown as it is) in the default font, size and colour.
+  void DeferText(const str& text);
+  // The size the kept text takes laid out on its own lines, never less
+  // than 1 x 1; false without kept text.
+  bool GetDeferredTextSize(unsigned* width, unsigned* height) const;
+  // Makes the kept text's graphic at that size, unwrapped with `noWrap`
+  // (a width measured from the text, which a layout in quarter pixels could
+  // otherwise find a fraction short); the text is kept no more.
+  bool CreateDeferred(unsigned width, unsigned height, bool noWrap);
+
   // The label as the window shows it: "#text" literally without the "#",
   // a number made of "0123456789." unchanged, anything else looked up in
   // the string table (when the window manager's table is enabled).
   static str TranslateLabel(const str& label);
 
  private:
+  struct SDeferredText;
+
   std::unique_ptr<TTextGraphic> mGraphic;
+  std::unique_ptr<SDeferredText> mDeferred;
   float mScale = 1.0f;
   float mAlpha = 1.0f;
   float mScrollMargin = 0.5f;

@@ -44,7 +44,9 @@ std::string ScriptLine() {
 void ReportMissing(const str& file) {
   // Asked before the line is put together: a picture missing from every
   // screen costs one look-up of the set, not a walk of the Lua stack.
-  if (!jxFirstReport("window-image:" + file)) return;
+  // The key TTexture::Get names a missing picture under: the script line
+  // is the better line, and a picture is named once in the run in all.
+  if (!jxFirstReport(TTexture::MissingPictureKey(file))) return;
   jxWriteDbg(str::getFormatted("Window image %s cannot be found%s", jxLogExcerpt(file), ScriptLine().c_str()));
 }
 
@@ -52,14 +54,14 @@ void ReportMissing(const str& file) {
 
 std::shared_ptr<TTexture> jxWindowTexture(const str& name) {
   if (name.empty()) return nullptr;
-  std::shared_ptr<TTexture> texture = TTexture::Get(name);
+  std::shared_ptr<TTexture> texture = TTexture::GetIfPresent(name);
   if (!texture) ReportMissing(TAsset::BaseName(name));
   return texture;
 }
 
 std::shared_ptr<TTexture> jxWindowTexture(const str& name, const str& mask) {
   if (name.empty()) return nullptr;
-  std::shared_ptr<TTexture> texture = TTexture::GetMerged(name, mask);
+  std::shared_ptr<TTexture> texture = TTexture::GetMergedIfPresent(name, mask);
   if (!texture) ReportMissing(TSurfaceTexture::Find(TAsset::BaseName(name)).empty() ? TAsset::BaseName(name) : mask);
   return texture;
 }

@@ -16,7 +16,9 @@ namespace CV52 {
 class TTexture;
 
 // TTexture::Get(name), or null with one line the first time a name is not
-// found. An empty name asks for nothing and reports nothing.
+// found, naming the script line as well (under the key TTexture::Get uses,
+// so the picture is named once in all). An empty name asks for nothing and
+// reports nothing.
 std::shared_ptr<TTexture> jxWindowTexture(const str& name);
 // TTexture::GetMerged(name, mask) likewise; the line names the picture or
 // the mask, whichever is missing.
