@@ -43,8 +43,9 @@ void CorvaneExit(CV52::TPlatform* platform);
 // The screen flow's first screen is the main menu, the only way on: a flow
 // that ended without one (its file missing, failing or running past the
 // window script's budget) ends the run with status 1 and one line, as a
-// start-up failure does, through the usual exit steps after the frame. CorvaneEnter looks once the flow has started, and
-// while the flow still waits before making the menu, each frame looks again
+// start-up failure does, through the usual exit steps after the frame.
+// CorvaneEnter looks once the flow has started, and while the flow still
+// waits before making the menu, each frame looks again
 // until there is a menu or the flow has ended. A flow a termination signal
 // ended is left to the run's usual end.
 void CheckMainMenuOpened();

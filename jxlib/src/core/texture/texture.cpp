@@ -66,6 +66,11 @@ std::shared_ptr<TTexture> TTexture::GetMergedIfPresent(const str& name, const st
 
 str TTexture::MissingPictureKey(const str& name) { return "picture:" + TAsset::BaseName(name); }
 
+str TTexture::MissingMergedPart(const str& name, const str& mask) {
+  const str base = TAsset::BaseName(name);
+  return mask.empty() || TSurfaceTexture::Find(base).empty() ? base : TAsset::BaseName(mask);
+}
+
 namespace {
 
 void SayPictureMissing(const str& name) {
@@ -87,7 +92,7 @@ std::shared_ptr<TTexture> TTexture::Get(const str& name) {
 std::shared_ptr<TTexture> TTexture::GetMerged(const str& name, const str& mask) {
   std::shared_ptr<TTexture> texture = GetMergedIfPresent(name, mask);
   if (!texture && !name.empty())
-    SayPictureMissing(mask.empty() || TSurfaceTexture::Find(TAsset::BaseName(name)).empty() ? name : mask);
+    SayPictureMissing(MissingMergedPart(name, mask));
   return texture;
 }
 

@@ -114,6 +114,10 @@ class TTexture : public TAsset {
   // The once-key (core/logonce.h) of the line about a missing picture: its
   // name without the load options after "?".
   static str MissingPictureKey(const str& name);
+  // The file a merged picture that could not be made lacks, as its line
+  // names it: the picture itself when it has no file (or no mask is asked
+  // for), else the mask; without load options.
+  static str MissingMergedPart(const str& name, const str& mask);
   // A blank, registered, cleared texture.
   static std::shared_ptr<TTexture> Create(uint32_t width, uint32_t height, bool alpha, ETextureTypes type,
                                           const str& name);

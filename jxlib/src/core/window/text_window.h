@@ -44,7 +44,6 @@ class TText : public TWindow {
   // A label whose button has no size yet (its pictures are missing) keeps
   // its text and look here until the button, sized by that text, lays it
   // out (TButton::PostChildrenInit).
-  bool HasDeferredText() const { return mDeferred != nullptr; }
   // Keeps `text` (shown as it is) in the default font, size and colour.
   void DeferText(const str& text);
   // The size the kept text takes laid out on its own lines, never less

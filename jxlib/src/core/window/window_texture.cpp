@@ -10,7 +10,6 @@
 #include "core/logonce.h"
 #include "core/lua/script.h"
 #include "core/texture/texture.h"
-#include "core/texture/surfacetexture.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 
@@ -62,7 +61,7 @@ std::shared_ptr<TTexture> jxWindowTexture(const str& name) {
 std::shared_ptr<TTexture> jxWindowTexture(const str& name, const str& mask) {
   if (name.empty()) return nullptr;
   std::shared_ptr<TTexture> texture = TTexture::GetMergedIfPresent(name, mask);
-  if (!texture) ReportMissing(TSurfaceTexture::Find(TAsset::BaseName(name)).empty() ? TAsset::BaseName(name) : mask);
+  if (!texture) ReportMissing(TTexture::MissingMergedPart(name, mask));
   return texture;
 }
 
