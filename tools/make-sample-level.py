@@ -3,7 +3,9 @@
 animation descriptions and sounds of the levels and the screens (drawn so
 that tests find each object by its colour); the level files of 1.4 (the
 tutorial), 1.5 (the wedding crashers) and 1.6 to 15.10 (from one table of
-how hard a level is) beside the hand-written 1.1 to 1.3; every level's
+how hard a level is) beside the hand-written 1.1 to 1.3, and the scripts
+the designed levels share (their tuning, the guest types' and the
+crashers' tables of pictures); every level's
 planning script; the scripts of the main menu, the comics and the effects;
 and the texts of all of them in strings.xml, each level's clues and notes
 written from the level's own picks and level file.
@@ -647,11 +649,10 @@ def write_requests(root):
 # every event and every switch the tutorial knows.
 # The difficulty of levels 1.4 and 1.5 for a person playing with a mouse,
 # a little harder each than the level before (1.1 to 1.3 are hand-written
-# and name the same numbers in their "tuning" table; game1.1.lua says what
-# each means). Times are milliseconds of play. Each level lays its numbers
-# over the level it builds on (apply_tuning_lua): every guest's patience and
-# waits, the n-th guest of the list coming forward `arrivalGap` after the
-# one before, the refill, the last course and the goals.
+# and name the same numbers in their "tuning" table). Times are milliseconds
+# of play. Each level lays its numbers over the level it builds on with the
+# script every designed level runs for it (LEVEL_TUNING, which says what
+# each number means).
 TUTORIAL_TUNING = {
     "patience": 95000, "patienceRefill": 22000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6500, "lastCourse": 4,
@@ -673,19 +674,111 @@ TUNING_KEYS = ["patience", "patienceRefill", "firstArrival", "arrivalGap", "wait
 def apply_tuning_lua(tuning):
     """Lua that lays `tuning` over the level file run before it."""
     fields = "".join("  %s = %d,\n" % (key, tuning[key]) for key in TUNING_KEYS)
-    return ("local tuning = {\n" + fields + "}\n"
-            "for i, guest in ipairs(gameObject.guestList) do\n"
-            "  guest.tolerance = tuning.patience\n"
-            "  guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap\n"
-            "  guest.waitBeforeGift = tuning.waitBeforeGift\n"
-            "  guest.waitBeforeAppetizer = tuning.waitBeforeCourse\n"
-            "  guest.waitBeforeDinner = tuning.waitBeforeCourse\n"
-            "  guest.waitBeforeCake = tuning.waitBeforeCourse\n"
+    return "local tuning = {\n" + fields + "}\n" + 'dofile("scripts/level_tuning.lua")(tuning)\n'
+
+
+# The scripts the designed levels share (1.1 to 1.5, and the tests' quick
+# copies of them), each kept once here: the tuning laid over a level's
+# guests and settings, and the guest types' and the crashers' tables of
+# pictures, named from the pictures this script draws for them.
+LEVEL_TUNING = r'''-- A designed level's difficulty laid over its guests and its settings,
+-- written by tools/make-sample-level.py. A level file runs
+--   dofile("scripts/level_tuning.lua")(tuning)
+-- once its guest list is whole; a level built on another's file runs it
+-- again over the whole list. The numbers of `tuning`, times in milliseconds
+-- of play:
+--   patience          a guest's patience, full at the start; it runs only
+--                     while the guest waits (in the line, for its gift to be
+--                     fetched, for a course), and at none left the guest
+--                     costs points every few seconds
+--   patienceRefill    given back for each course or gift served
+--   firstArrival      the first guest of the list comes forward after this
+--   arrivalGap        and each next one this much later
+--   waitBeforeGift    seated, the guest holds out its gift after this
+--   waitBeforeCourse  the rest before each course is wanted, so that wishes
+--                     come one after another rather than all at once
+--   lastCourse        2 appetizer, 3 dinner, 4 cake
+--   passScore         the goal
+--   expertScore       the expert goal
+return function(tuning)
+  for i, guest in ipairs(gameObject.guestList) do
+    guest.tolerance = tuning.patience
+    guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap
+    guest.waitBeforeGift = tuning.waitBeforeGift
+    guest.waitBeforeAppetizer = tuning.waitBeforeCourse
+    guest.waitBeforeDinner = tuning.waitBeforeCourse
+    guest.waitBeforeCake = tuning.waitBeforeCourse
+  end
+  levelSetting.patienceBonusTime = tuning.patienceRefill
+  levelSetting.lastRequest = tuning.lastCourse
+  levelSetting.passScore = tuning.passScore
+  levelSetting.highScore = tuning.expertScore
+end
+'''
+
+# A guest's picture is an animation of GUEST_FRAMES frames of GUEST_SIZE;
+# a row of charImg holds the type's picture, then its animation states
+# (standing, impatient, eating, not seated, happy, idle, angry and the
+# special state), CHAR_ROW_NAMES names in all.
+GUEST_FRAMES = 2
+GUEST_SIZE = (56, 104)
+CHAR_ROW_NAMES = 9
+GUEST_COLOUR_NAMES = ["red", "green", "blue", "yellow"]
+
+
+def guest_types_lua():
+    """The character tables of the guest types drawn by main()."""
+    types = range(len(GUEST_COLOURS))
+    return ("-- The guest types' pictures, written by tools/make-sample-level.py with\n"
+            "-- the pictures: types %s,\n"
+            "-- each a %s-frame animation. Every designed level's file runs this for\n"
+            "-- its character tables.\n"
+            "--\n"
+            "-- A row of charImg is the guest's picture, then its animation states\n"
+            "-- (standing, impatient, eating, not seated, happy, idle, angry and the\n"
+            "-- special state): here every state is the type's one animation.\n"
+            "local function CharRow(name)\n"
+            "  local row = {}\n"
+            "  for i = 1, %d do row[i] = name end\n"
+            "  return row\n"
             "end\n"
-            "levelSetting.patienceBonusTime = tuning.patienceRefill\n"
-            "levelSetting.lastRequest = tuning.lastCourse\n"
-            "levelSetting.passScore = tuning.passScore\n"
-            "levelSetting.highScore = tuning.expertScore\n")
+            % (", ".join("%d %s" % (t, GUEST_COLOUR_NAMES[t]) for t in types), number_word(GUEST_FRAMES),
+               CHAR_ROW_NAMES) +
+            "charImg = {\n%s}\n" % "".join('  CharRow("characters/guests/type%d"),\n' % t for t in types) +
+            "charImgFrameNum = { %s }\n" % ", ".join("%d" % GUEST_FRAMES for t in types) +
+            "charImgClickArea = {\n%s}\n" % "".join("  { 0, 0, %d, %d },\n" % GUEST_SIZE for t in types) +
+            "guestHighlightImages = {\n%s}\n" % "".join('  "characters/guests/type%d_highlight",\n' % t
+                                                       for t in types) +
+            "headIcon = { %s }\n" % ", ".join('"ui/headicon_%d"' % t for t in types))
+
+
+def crasher_types_lua():
+    """The crashers' rows (CRASHER_COLOURS) laid after the guest types'."""
+    first, last = min(CRASHER_COLOURS), max(CRASHER_COLOURS)
+    return ("-- The wedding crashers' pictures (guest types %(first)d and %(last)d), written\n"
+            "-- by tools/make-sample-level.py with the pictures: a level with crashers\n"
+            "-- runs this after scripts/guest_types.lua. The rows of the types between\n"
+            "-- stay empty and their highlights repeat the first type's: no guest of\n"
+            "-- them comes to the level, and the lists are read up to their first gap.\n"
+            "for row = #charImg + 1, %(first)d do charImg[row] = {} end\n"
+            "for row = #guestHighlightImages + 1, %(first)d do\n"
+            "  guestHighlightImages[row] = guestHighlightImages[1]\n"
+            "end\n"
+            "for type = %(first)d, %(last)d do\n"
+            "  local name = \"characters/guests/type\" .. type\n"
+            "  local row = {}\n"
+            "  for i = 1, %(names)d do row[i] = name end\n"
+            "  charImg[type + 1] = row\n"
+            "  guestHighlightImages[type + 1] = name .. \"_highlight\"\n"
+            "end\n" % {"first": first, "last": last, "names": CHAR_ROW_NAMES})
+
+
+def write_level_scripts(root):
+    """The scripts the designed levels share."""
+    for name, text in [("level_tuning", LEVEL_TUNING), ("guest_types", guest_types_lua()),
+                       ("crasher_types", crasher_types_lua())]:
+        with open(os.path.join(root, "scripts/%s.lua" % name), "w") as f:
+            f.write(text)
 
 
 TUTORIAL_LEVEL = r'''-- The tutorial level, venue 1 level 4, written by tools/make-sample-level.py:
@@ -1065,19 +1158,8 @@ table.insert(gameObject.guestList, Crasher(20))
 -- A little harder than the tutorial's wedding: the crashers to throw out
 -- besides the guests, who have less patience.
 ''' + apply_tuning_lua(CRASHER_TUNING) + r'''
-
--- The rows of the guest types between (4 to 18) stay empty and their
--- highlights repeat the first type's: no guest of them comes to this
--- level, and the lists are read up to their first gap.
-for row = #charImg + 1, 19 do charImg[row] = {} end
-for row = #guestHighlightImages + 1, 19 do guestHighlightImages[row] = guestHighlightImages[1] end
-for type = 19, 20 do
-  local name = "characters/guests/type" .. type
-  local row = {}
-  for i = 1, 9 do row[i] = name end
-  charImg[type + 1] = row
-  guestHighlightImages[type + 1] = name .. "_highlight"
-end
+-- The crashers' rows of the character tables.
+dofile("scripts/crasher_types.lua")
 '''
 
 
@@ -1086,7 +1168,7 @@ def write_crasher_level(content):
     them."""
     root = os.path.join(content, "assets")
     for t, rgb in sorted(CRASHER_COLOURS.items()):
-        write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
+        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
         write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
                   shape(64, 112, lighten(rgb), "box", "L%d" % t))
         write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
@@ -1773,7 +1855,7 @@ def level_file_counts(root, key):
         text = f.read()
     base = re.search(r'^dofile\("scripts/game(\d+\.\d+)\.lua"\)', text, re.M)
     counts = level_file_counts(root, base.group(1)) if base else {"guests": 0, "tables": 0}
-    counts["guests"] += len(re.findall(r'^\s*Guest \{', text, re.M))
+    counts["guests"] += len(re.findall(r'^\s*\{ type = \d', text, re.M))
     counts["guests"] += len(re.findall(r'^table\.insert\(gameObject\.guestList, (?:\d+, )?\{', text, re.M))
     counts["tables"] += len(re.findall(r'\btableID = \d', text))
     if not counts["guests"] or not counts["tables"]:
@@ -2562,16 +2644,14 @@ dofile("scripts/game1.1.lua")
 local s = levelSetting
 s.slowMusic = "audio/music/big_band_" .. d.music .. ".caf"
 s.fastMusic = "audio/music/big_band_1.caf"
-s.passScore, s.highScore = d.goal, d.expert
 s.requestAppearTime, s.specialAppearTime = d.courseWait, d.courseWait
-s.patienceBonusTime = d.bonus
 for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime",
                        "tissueRequestTime", "rowdyRequestTime" }) do
   s[key] = d.requestTime
 end
 s.blaster = d.blaster
--- Every course, and the penalty's pace, whatever level 1.1 asks of its own.
-s.lastRequest, s.patiencePenaltyTime = 4, 3000
+-- The penalty's pace whatever level 1.1 asks of its own.
+s.patiencePenaltyTime = 3000
 s.guestRequestTablePercent = 0
 s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
 
@@ -2588,9 +2668,7 @@ end
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = "plain", tolerance = d.tolerance, waitBeforeSit = 1000 + (i - 1) * d.arrivalGap,
-    waitBeforeGift = d.courseWait, waitBeforeAppetizer = d.courseWait, waitBeforeDinner = d.courseWait,
-    waitBeforeCake = d.courseWait, percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
+    type = g[1], comment = "plain", percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
     percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
   }
   if g.likes then
@@ -2603,6 +2681,13 @@ for i, g in ipairs(d.guests) do
   guests[i] = guest
 end
 gameObject = { availableTables = tables, guestList = guests }
+-- The waits as a designed level's tuning lays them (the gift's and every
+-- course's the same), every course, and the goals.
+dofile("scripts/level_tuning.lua")({
+  patience = d.tolerance, patienceRefill = d.bonus, firstArrival = 1000, arrivalGap = d.arrivalGap,
+  waitBeforeGift = d.courseWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
+  passScore = d.goal, expertScore = d.expert,
+})
 numMoodBoosts = d.boosts
 useWineTable = d.wine
 useRequestResit = 0
@@ -2751,7 +2836,7 @@ def main():
     for name, frames, fw, fh, colours, kind in ANIMATIONS:
         write_animation(root, name, frames, fw, fh, colours, kind)
     for t, rgb in enumerate(GUEST_COLOURS):
-        write_animation(root, "characters/guests/type%d" % t, 2, 56, 104, [rgb], "box")
+        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
     for i, name in enumerate(SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
     for i, name in enumerate(MUSIC):
@@ -2767,6 +2852,7 @@ def main():
     write_problems(root)
     write_food_counter(root)
     write_requests(root)
+    write_level_scripts(root)
     write_tutorial_level(content)
     write_head_table(root)
     write_scoring_texts(root)

@@ -10,16 +10,14 @@ dofile("scripts/game1.1.lua")
 local s = levelSetting
 s.slowMusic = "audio/music/big_band_" .. d.music .. ".caf"
 s.fastMusic = "audio/music/big_band_1.caf"
-s.passScore, s.highScore = d.goal, d.expert
 s.requestAppearTime, s.specialAppearTime = d.courseWait, d.courseWait
-s.patienceBonusTime = d.bonus
 for _, key in ipairs({ "musicRequestTime", "drinkRequestTime", "matchRequestTime", "coffeeRequestTime",
                        "tissueRequestTime", "rowdyRequestTime" }) do
   s[key] = d.requestTime
 end
 s.blaster = d.blaster
--- Every course, and the penalty's pace, whatever level 1.1 asks of its own.
-s.lastRequest, s.patiencePenaltyTime = 4, 3000
+-- The penalty's pace whatever level 1.1 asks of its own.
+s.patiencePenaltyTime = 3000
 s.guestRequestTablePercent = 0
 s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
 
@@ -36,9 +34,7 @@ end
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = "plain", tolerance = d.tolerance, waitBeforeSit = 1000 + (i - 1) * d.arrivalGap,
-    waitBeforeGift = d.courseWait, waitBeforeAppetizer = d.courseWait, waitBeforeDinner = d.courseWait,
-    waitBeforeCake = d.courseWait, percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
+    type = g[1], comment = "plain", percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
     percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
   }
   if g.likes then
@@ -51,6 +47,13 @@ for i, g in ipairs(d.guests) do
   guests[i] = guest
 end
 gameObject = { availableTables = tables, guestList = guests }
+-- The waits as a designed level's tuning lays them (the gift's and every
+-- course's the same), every course, and the goals.
+dofile("scripts/level_tuning.lua")({
+  patience = d.tolerance, patienceRefill = d.bonus, firstArrival = 1000, arrivalGap = d.arrivalGap,
+  waitBeforeGift = d.courseWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
+  passScore = d.goal, expertScore = d.expert,
+})
 numMoodBoosts = d.boosts
 useWineTable = d.wine
 useRequestResit = 0

@@ -8,8 +8,8 @@
 -- and less given back for each thing served (level 1.1 says how patience
 -- works).
 --
--- Guest types (rows of charImg): 0 red, 1 green, 2 blue, 3 yellow, each a
--- two-frame animation made by tools/make-sample-level.py.
+-- Guest types (rows of charImg, scripts/guest_types.lua): 0 red, 1 green,
+-- 2 blue, 3 yellow.
 
 -- The level's difficulty in one place (level 1.1 names each number). Times
 -- are milliseconds of play.
@@ -42,7 +42,6 @@ levelSetting = {
   cakeTipDelay = 9999000,
   cakeTipChance = 0,
   speakerChance = 0,
-  patienceBonusTime = tuning.patienceRefill,
   patiencePenaltyTime = 3000,
   musicRequestTime = 4000,
   drinkRequestTime = 4000,
@@ -50,34 +49,11 @@ levelSetting = {
   coffeeRequestTime = 4000,
   tissueRequestTime = 4000,
   rowdyRequestTime = 4000,
-  lastRequest = tuning.lastCourse,
-  highScore = tuning.expertScore,
-  passScore = tuning.passScore,
   maxCoupleHappiness = 500,
   waitressMaxQueue = 6,
   guestRequestTablePercent = 0,
   chair_image = "tables/chair",
 }
-
--- Every guest waits as the tuning says; the n-th in the list comes forward
--- `arrivalGap` after the one before.
-local arrivals = 0
-local function Guest(t)
-  t.tolerance = tuning.patience
-  t.waitBeforeSit = tuning.firstArrival + arrivals * tuning.arrivalGap
-  arrivals = arrivals + 1
-  t.waitBeforeGift = tuning.waitBeforeGift
-  t.waitBeforeAppetizer = tuning.waitBeforeCourse
-  t.waitBeforeDinner = tuning.waitBeforeCourse
-  t.waitBeforeCake = tuning.waitBeforeCourse
-  t.percentRequestMusic = 0
-  t.percentRequestDrink = 0
-  t.percentRequestResit = 0
-  t.percentRequestCoffee = 0
-  t.percentRequestTissue = 0
-  t.percentRequestRowdy = 0
-  return t
-end
 
 gameObject = {
   availableTables = {
@@ -87,37 +63,19 @@ gameObject = {
       markImage = "tables/mark_red", color = "red" },
   },
   guestList = {
-    Guest { type = 0, comment = "likes the blue guests", likes = { 2 } },
-    Guest { type = 1, comment = "wants the red table", matchType = 101 },
-    Guest { type = 2, comment = "plain" },
-    Guest { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
-    Guest { type = 0, comment = "plain" },
+    { type = 0, comment = "likes the blue guests", likes = { 2 } },
+    { type = 1, comment = "wants the red table", matchType = 101 },
+    { type = 2, comment = "plain" },
+    { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
+    { type = 0, comment = "plain" },
   },
 }
 
--- A row of charImg is the guest's picture, then its animation states
--- (standing, impatient, eating, not seated, happy, idle, angry and the
--- special state): here every state is the type's one animation.
-local function CharRow(name)
-  local row = {}
-  for i = 1, 9 do row[i] = name end
-  return row
-end
-charImg = {
-  CharRow("characters/guests/type0"),
-  CharRow("characters/guests/type1"),
-  CharRow("characters/guests/type2"),
-  CharRow("characters/guests/type3"),
-}
-charImgFrameNum = { 2, 2, 2, 2 }
-charImgClickArea = {
-  { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 }, { 0, 0, 56, 104 },
-}
-guestHighlightImages = {
-  "characters/guests/type0_highlight", "characters/guests/type1_highlight",
-  "characters/guests/type2_highlight", "characters/guests/type3_highlight",
-}
-headIcon = { "ui/headicon_0", "ui/headicon_1", "ui/headicon_2", "ui/headicon_3" }
+-- Every guest waits as the tuning says, and the goals, the refill and the
+-- last course are the tuning's (scripts/level_tuning.lua); the guest types'
+-- pictures are those of every designed level.
+dofile("scripts/level_tuning.lua")(tuning)
+dofile("scripts/guest_types.lua")
 
 numMoodBoosts = 0
 useWineTable = 0

@@ -21,17 +21,6 @@ local tuning = {
   passScore = 550,
   expertScore = 1200,
 }
-for i, guest in ipairs(gameObject.guestList) do
-  guest.tolerance = tuning.patience
-  guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap
-  guest.waitBeforeGift = tuning.waitBeforeGift
-  guest.waitBeforeAppetizer = tuning.waitBeforeCourse
-  guest.waitBeforeDinner = tuning.waitBeforeCourse
-  guest.waitBeforeCake = tuning.waitBeforeCourse
-end
-levelSetting.patienceBonusTime = tuning.patienceRefill
-levelSetting.lastRequest = tuning.lastCourse
-levelSetting.passScore = tuning.passScore
-levelSetting.highScore = tuning.expertScore
+dofile("scripts/level_tuning.lua")(tuning)
 
 dofile("scripts/tutorial1.4.lua")

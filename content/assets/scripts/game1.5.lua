@@ -31,29 +31,7 @@ local tuning = {
   passScore = 630,
   expertScore = 1100,
 }
-for i, guest in ipairs(gameObject.guestList) do
-  guest.tolerance = tuning.patience
-  guest.waitBeforeSit = tuning.firstArrival + (i - 1) * tuning.arrivalGap
-  guest.waitBeforeGift = tuning.waitBeforeGift
-  guest.waitBeforeAppetizer = tuning.waitBeforeCourse
-  guest.waitBeforeDinner = tuning.waitBeforeCourse
-  guest.waitBeforeCake = tuning.waitBeforeCourse
-end
-levelSetting.patienceBonusTime = tuning.patienceRefill
-levelSetting.lastRequest = tuning.lastCourse
-levelSetting.passScore = tuning.passScore
-levelSetting.highScore = tuning.expertScore
+dofile("scripts/level_tuning.lua")(tuning)
 
-
--- The rows of the guest types between (4 to 18) stay empty and their
--- highlights repeat the first type's: no guest of them comes to this
--- level, and the lists are read up to their first gap.
-for row = #charImg + 1, 19 do charImg[row] = {} end
-for row = #guestHighlightImages + 1, 19 do guestHighlightImages[row] = guestHighlightImages[1] end
-for type = 19, 20 do
-  local name = "characters/guests/type" .. type
-  local row = {}
-  for i = 1, 9 do row[i] = name end
-  charImg[type + 1] = row
-  guestHighlightImages[type + 1] = name .. "_highlight"
-end
+-- The crashers' rows of the character tables.
+dofile("scripts/crasher_types.lua")

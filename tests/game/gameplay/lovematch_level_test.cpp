@@ -34,6 +34,11 @@ const char* const kLovesickLevel = R"(
 levelSetting.matchGameDelay = 2000
 gameObject.guestList[5].type = 9
 gameObject.guestList = { gameObject.guestList[2], gameObject.guestList[5] }
+local function CharRow(name)
+  local row = {}
+  for i = 1, 9 do row[i] = name end
+  return row
+end
 for t = 5, 10 do
   charImg[t] = CharRow("characters/guests/type3")
   charImgFrameNum[t] = 2
