@@ -1764,10 +1764,15 @@ def planning_clues(key, right, count):
 # filled in from what the level file brings, "{guests}" and "{tables}" as
 # words ("{Guests}" and "{Tables}" capitalised) and "{tablesOrdinal}" as the
 # ordinal of the tables' number ("a third table" where the third comes).
+# The bride loses her temper once the losses have used up the couple's
+# patience (the level's maxCoupleHappiness), and then costs points until the
+# planner calms her; level 1.3, the first with three courses and a third
+# table, is where a player most likely meets her first, so its note says how
+# to answer her alert.
 DESIGNED_NOTES = {
     1: "{Tables} tables, {guests} guests: seat them where they want to be!",
     2: "{Guests} guests today. Mind who likes whom.",
-    3: "A {tablesOrdinal} table and the confetti blaster!",
+    3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
     4: "Let me show you how a wedding runs.",
     5: "Wedding crashers! Drag them to the exit sign.",
 }
