@@ -177,14 +177,16 @@ class CakeCourseTableRun : public leveltest::THarnessRun {
   using LevelHarness::Tap;
   using LevelHarness::TickUntil;
   using LevelHarness::mWidth;
+  using LevelHarness::Draw;
+  using LevelHarness::Pixel;
 };
 
+// The designed levels with a cake course, the crasher level and later
+// levels of three venues: each lays its floor out by its own file.
+const std::pair<int, int> kCakeCourseLevels[] = {{1, 3}, {1, 5}, {1, 6}, {7, 4}, {15, 10}};
+
 TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePlanner) {
-  // The designed levels with a cake course, the crasher level and a later
-  // level of three venues: each lays the table, the couple and the bubble
-  // out by its own file.
-  const std::pair<int, int> levels[] = {{1, 3}, {1, 5}, {1, 6}, {7, 4}, {15, 10}};
-  for (const auto& [venue, number] : levels) {
+  for (const auto& [venue, number] : kCakeCourseLevels) {
     SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
     CakeCourseTableRun run;
     TGameLevel* level = run.Open(venue, number);
@@ -229,6 +231,34 @@ TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePl
       ASSERT_TRUE(run.TickUntil([&] { return table.GetCurState() == 0; }, 1500)) << "she rights the table";
       EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1002));
     }
+  }
+}
+
+// Cake is served from the counter, not the cake table: the counter's
+// cake place, where its plates are drawn, takes the tap that sends the
+// server for one.
+TEST(CakeCourseTable, TheCountersCakePlaceTakesATapWhereItIsDrawn) {
+  for (const auto& [venue, number] : kCakeCourseLevels) {
+    SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
+    CakeCourseTableRun run;
+    TGameLevel* level = run.Open(venue, number);
+    ASSERT_NE(level, nullptr);
+    for (auto& item : level->mQueue) item.mTimeLeft = 0;
+    TFoodItem& cake = *level->mItemTable->mFoodItems[kCourseCake];
+    ASSERT_TRUE(run.TickUntil([&] { return cake.mPlatesReady == 2; }, 50));
+    TRect place;
+    level->mItemTable->GetObstacleRect(kCourseCake, &place);
+    // Its mat, below the plates on its back edge, shows the count's colour
+    // (two plates: blue) at the middle of the place.
+    const TPoint middle = Centre(place);
+    run.Draw();
+    EXPECT_EQ(run.Pixel(middle.x, middle.y), 0x5050D2u) << "drawn elsewhere than it is tapped";
+    TWeddingWaitress& server = *level->mWaitresses.back();
+    ASSERT_EQ(level->mActiveWaitress.get(), &server);
+    run.Tap(middle.x, middle.y);
+    EXPECT_EQ(cake.mClaimed, 1);
+    ASSERT_TRUE(server.HasCurrentDest()) << "the tap was refused";
+    EXPECT_EQ(server.GetCurrentDest().mSprite, cake.mSlots[0].mRequestItem.get());
   }
 }
 
