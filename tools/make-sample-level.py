@@ -1601,7 +1601,7 @@ PLANNING_TILE = 150
 PLANNING_TILES = [
     ("ui/wedding_planning/appetizer_cheese", None, (80, 80), 0xF0D250, (35, 20), (150, 150)),
     ("ui/wedding_planning/appetizer_chicken", None, (80, 80), 0xD28C46, (35, 20), (150, 150)),
-    ("ui/wedding_planning/appetizer_cake", None, (80, 80), 0xF0E6F0, (35, 20), (150, 150)),
+    ("ui/wedding_planning/appetizer_cake", None, (80, 80), 0xE6B478, (35, 20), (150, 150)),
     ("ui/wedding_planning/cake_whitetower", None, (64, 80), 0xFAFAF0, (43, 30), (150, 110)),
     ("ui/wedding_planning/cake_pinktower", None, (80, 80), 0xFFA0C8, (35, 30), (150, 110)),
     ("ui/wedding_planning/cake_chocotower", None, (80, 80), 0x784628, (35, 30), (150, 110)),
