@@ -4,8 +4,10 @@
 // shows two trays that differ, and a guest who wishes for the cake takes
 // the cake's tray and leaves the bites'; and the cake table as the shipped
 // levels lay it out on the phone (padded as the executable pads it): the
-// couple's thought bubble leaves it in sight, and a tap anywhere on the
-// table, once it has tipped, sends the planner.
+// couple's thought bubble leaves it in sight, a tap anywhere on the table,
+// once it has tipped, sends the planner, and the counter's cake place takes
+// the tap that sends the server for cake where it is drawn; and level 1.3's
+// fuming bride, whose alert is drawn and answered by a tap.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -232,6 +234,50 @@ TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePl
       EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1002));
     }
   }
+}
+
+// Level 1.3's fuming bride: once the losses have used up the couple's
+// patience she fumes and her alert, drawn on the screen, costs 50 points
+// every 8 s; a tap on the alert sends the planner, who calms her, and the
+// losses stop.
+TEST(CakeCourseTable, TheFumingBridesAlertIsDrawnAndATapOnItEndsHerLosses) {
+  CakeCourseTableRun run;
+  TGameLevel* level = run.Open(1, 3);
+  ASSERT_NE(level, nullptr);
+  TScoreTable& head = level->GetScoreTable();
+  level->SetLevelScore(1000);
+  // The last of the couple's patience goes.
+  head.mHappiness = 1.0f;
+  head.BoostHappiness(-25);
+  ASSERT_TRUE(run.TickUntil([&] { return level->mBriselEvents.IsBriselEventOnNow(TScoreTable::kBridezillaEvent); },
+                            100));
+  ASSERT_TRUE(head.mBridePanic);
+  const BriselEvent* alert = nullptr;
+  for (const BriselEvent* event : level->mBriselEvents.GetEvents())
+    if (event->type == TScoreTable::kBridezillaEvent) alert = event;
+  ASSERT_NE(alert, nullptr);
+  ASSERT_NE(alert->alertBubble, nullptr);
+  ASSERT_TRUE(alert->alertBubble->mVisible);
+  TRect drawn;
+  alert->alertBubble->GetSpriteRect(&drawn, -1);
+  EXPECT_GE(drawn.left, 0);
+  EXPECT_GE(drawn.top, 0);
+  EXPECT_LE(drawn.right, run.mWidth);
+  // Unanswered, she costs 50 every 8 s.
+  const int before = head.GetScore();
+  ASSERT_TRUE(run.TickUntil([&] { return head.GetScore() <= before - 100; }, 850));
+
+  const TPoint middle = Centre(drawn);
+  run.Tap(middle.x, middle.y);
+  TWeddingWaitress& planner = *level->mPlanner;
+  ASSERT_TRUE(planner.HasCurrentDest()) << "the tap on her alert was refused";
+  EXPECT_EQ(planner.GetCurrentDest().mSprite, &head);
+  ASSERT_TRUE(run.TickUntil([&] { return !head.mBridePanic; }, 1500)) << "the planner calms her";
+  EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(TScoreTable::kBridezillaEvent));
+  EXPECT_EQ(head.mHappiness, head.mMaxHappiness);
+  const int calmed = head.GetScore();
+  run.TickUntil([] { return false; }, 500);
+  EXPECT_GE(head.GetScore(), calmed) << "no more losses for her";
 }
 
 // Cake is served from the counter, not the cake table: the counter's
