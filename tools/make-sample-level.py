@@ -121,19 +121,23 @@ The planner's problems and the love match (write_problems):
     audio/sfx/birds_idle.caf, audio/sfx/dog_bark.caf (after the planner's sound)
 
 The food counter (write_food_counter): the counter, the plates the server
-carries (the planning's picks: cheese, chicken, white cake, and the
-planning screen's own defaults for a course it has no row for: asparagus
-and steak), each
+carries (the planning's picks: cheese, chicken, cake bites, the white,
+pink and chocolate cakes, and the planning screen's own defaults for a
+course it has no row for: asparagus and steak), each
 course's stack as an animation whose frame is the number of plates ready,
 its registration point at the frame's top-left corner, and the check mark
 of a claimed plate:
     tables/tables_chef             200 x 250  a0785a box   CHEF
     food/food_cheese                40 x 28   ffdc50 disc  CS
     food/food_chicken               40 x 28   c88c3c disc  CN
+    food/food_cakebites             40 x 28   e6b478 disc  CB
     food/food_cakewhite             40 x 28   faf0f0 disc  CA
+    food/food_cakepink              40 x 28   ffa0c8 disc  CP
+    food/food_cakechoco             40 x 28   784628 disc  CC
     food/food_asparagus             40 x 28   5aa03c disc  AS
     food/food_steak                 40 x 28   8c3c28 disc  ST
-    food/serving_cheese, food/serving_chicken, food/serving_cakewhite,
+    food/serving_cheese, food/serving_chicken, food/serving_cakebites,
+    food/serving_cakewhite, food/serving_cakepink, food/serving_cakechoco,
     food/serving_asparagus, food/serving_steak
                                    animations, 4  64 x 48 box, frames 0..3:
                                    c8c8c8, 50b450, 5050d2, d25050  0..3
@@ -150,7 +154,8 @@ amber; 03 about to give up, red), and what goes in or comes of it:
     ui/request_entree01 .. 03         88 x 88   ffeee4 disc
     ui/request_dessert01 .. 03        88 x 88   fff0fa disc
     ui/request_special01 .. 03        88 x 88   ecf2ff disc
-    food/icon_cheese, icon_chicken, icon_cake, icon_asparagus, icon_steak
+    food/icon_cheese, icon_chicken, icon_cakebites, icon_cake (the white
+    cake), icon_cakepink, icon_cakechoco, icon_asparagus, icon_steak
                                       84 x 84   the course's plate colour, disc (the food
                                       in its middle half)
     objects/item_list               36 x 40   f5f0dc disc  (the song list)
@@ -165,7 +170,8 @@ The head table and its couple (write_head_table):
     tables/bridaltable_03_x4       300 x 100  f0c8a0 box   HEAD4 (its four-seat form)
     tables/bridaltable_03_x4_chair 120 x 40   be8c64 box   CC    (the couple's chair)
     tables/gift_table               96 x 64   c8a0dc box   GIFT
-    ui/thoughtballoon              300 x 120  ffffff box   THINK
+    ui/thoughtballoon              192 x 140  ffffff box   THINK (the couple's comments: see
+                                      COUPLE_BUBBLE_SIZE)
     characters/couples/bride00/bride00_1 .. _4   animations, 2  48 x 112 f8f0ff box  1..2
     characters/couples/groom00/groom00_1 .. _4   animations, 2  48 x 112 303040 box  1..2
     characters/couples/bridezilla/bridezilla     animation,  2  48 x 112 b4ff3c box  1..2
@@ -582,11 +588,16 @@ def write_problems(root):
 # count back) and the check mark of a claimed plate.
 # The planning screen starts from asparagus and steak, which stay served
 # where a level's planning has no row for that course.
+# Each pick of the planning has pictures of its own (a plate, a stack, a
+# wish icon), so that the cake bites and the three cakes, which a level may
+# serve side by side, never look alike: the bites are small pieces on a
+# plate, each cake is of its own colour.
 FOOD_PLATES = [("food/food_cheese", 0xFFDC50, "CS"), ("food/food_chicken", 0xC88C3C, "CN"),
-               ("food/food_cakewhite", 0xFAF0F0, "CA"), ("food/food_asparagus", 0x5AA03C, "AS"),
-               ("food/food_steak", 0x8C3C28, "ST")]
-FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakewhite", "food/serving_asparagus",
-               "food/serving_steak"]
+               ("food/food_cakebites", 0xE6B478, "CB"), ("food/food_cakewhite", 0xFAF0F0, "CA"),
+               ("food/food_cakepink", 0xFFA0C8, "CP"), ("food/food_cakechoco", 0x784628, "CC"),
+               ("food/food_asparagus", 0x5AA03C, "AS"), ("food/food_steak", 0x8C3C28, "ST")]
+FOOD_STACKS = ["food/serving_cheese", "food/serving_chicken", "food/serving_cakebites", "food/serving_cakewhite",
+               "food/serving_cakepink", "food/serving_cakechoco", "food/serving_asparagus", "food/serving_steak"]
 STACK_FRAME_COLOURS = [0xC8C8C8, 0x50B450, 0x5050D2, 0xD25050]
 
 
@@ -624,7 +635,9 @@ REQUEST_BALLOONS = [("ui/request_bubble_0%d", 0xFFFFFF), ("ui/request_appetizer0
                     ("ui/request_entree0%d", 0xFFEEE4), ("ui/request_dessert0%d", 0xFFF0FA),
                     ("ui/request_special0%d", 0xECF2FF)]
 REQUEST_ICONS = [("food/icon_cheese", 84, 84, 0xFFDC50), ("food/icon_chicken", 84, 84, 0xC88C3C),
-                 ("food/icon_cake", 84, 84, 0xFAF0F0), ("food/icon_asparagus", 84, 84, 0x5AA03C),
+                 ("food/icon_cakebites", 84, 84, 0xE6B478), ("food/icon_cake", 84, 84, 0xFAF0F0),
+                 ("food/icon_cakepink", 84, 84, 0xFFA0C8), ("food/icon_cakechoco", 84, 84, 0x784628),
+                 ("food/icon_asparagus", 84, 84, 0x5AA03C),
                  ("food/icon_steak", 84, 84, 0x8C3C28), ("objects/item_list", 36, 40, 0xF5F0DC),
                  ("objects/item_gift", 32, 32, 0xE63C64), ("objects/item_gift_glow", 48, 48, 0xFFF0A0),
                  ("food/wineglass", 20, 32, 0x8C1E3C), ("food/wineglass_icon", 20, 32, 0x8C1E3C),
@@ -1033,6 +1046,12 @@ def write_tutorial_level(content):
 # and from 0 down, inside the zone too, and the table, as wide as the couple
 # side by side with a candle at each end, from 548 to 678 across and from 50
 # to 128 down.
+# The level hangs the couple's thought bubble from (234, 0) and stands the
+# cake table, 96 wide, with its bottom centre at (480, 122), the cake on it
+# no wider: a bubble wider than 198 would cover the cake, so it is narrower
+# and taller instead, its text wrapping to three lines, and still ends above
+# the first guests' wishes in the line (from 150 down).
+COUPLE_BUBBLE_SIZE = (192, 140)
 COUPLE_SOUNDS = ["bridezilla", "bride_groom_sad", "kissing"]
 HEAD_TABLE_SIZE = (160, 120)
 HEAD_TABLE_AT = (8, 0)
@@ -1061,7 +1080,7 @@ def write_head_table(root):
     write_png(os.path.join(root, "tables/bridaltable_03_x4.png"), shape(300, 100, 0xF0C8A0, "box", "HEAD4"))
     write_png(os.path.join(root, "tables/bridaltable_03_x4_chair.png"), shape(120, 40, 0xBE8C64, "box", "CC"))
     write_png(os.path.join(root, "tables/gift_table.png"), shape(96, 64, 0xC8A0DC, "box", "GIFT"))
-    write_png(os.path.join(root, "ui/thoughtballoon.png"), shape(300, 120, 0xFFFFFF, "box", "THINK"))
+    write_png(os.path.join(root, "ui/thoughtballoon.png"), shape(*COUPLE_BUBBLE_SIZE, 0xFFFFFF, "box", "THINK"))
     for who, rgb in (("bride", 0xF8F0FF), ("groom", 0x303040)):
         for k in range(1, 5):
             write_couple_animation(root, who, "characters/couples/%s00/%s00_%d" % (who, who, k), 2, rgb)
@@ -1664,7 +1683,7 @@ PLANNING_TILE = 150
 PLANNING_TILES = [
     ("ui/wedding_planning/appetizer_cheese", None, (80, 80), 0xF0D250, (35, 20), (150, 150)),
     ("ui/wedding_planning/appetizer_chicken", None, (80, 80), 0xD28C46, (35, 20), (150, 150)),
-    ("ui/wedding_planning/appetizer_cake", None, (80, 80), 0xF0E6F0, (35, 20), (150, 150)),
+    ("ui/wedding_planning/appetizer_cake", None, (80, 80), 0xE6B478, (35, 20), (150, 150)),
     ("ui/wedding_planning/cake_whitetower", None, (64, 80), 0xFAFAF0, (43, 30), (150, 110)),
     ("ui/wedding_planning/cake_pinktower", None, (80, 80), 0xFFA0C8, (35, 30), (150, 110)),
     ("ui/wedding_planning/cake_chocotower", None, (80, 80), 0x784628, (35, 30), (150, 110)),
@@ -1682,14 +1701,14 @@ PLANNING_ROWS = [
           "", "pickCheese"),
          ("ui/wedding_planning/appetizer_chicken", "food/food_chicken", "food/icon_chicken",
           "food/serving_chicken", "", "pickChicken"),
-         ("ui/wedding_planning/appetizer_cake", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
-          "", "pickCakeBites")]),
+         ("ui/wedding_planning/appetizer_cake", "food/food_cakebites", "food/icon_cakebites",
+          "food/serving_cakebites", "", "pickCakeBites")]),
     (2, [("ui/wedding_planning/cake_whitetower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
           "problems/cake/table_tipped", "pickWhiteCake"),
-         ("ui/wedding_planning/cake_pinktower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
+         ("ui/wedding_planning/cake_pinktower", "food/food_cakepink", "food/icon_cakepink", "food/serving_cakepink",
           "problems/cake/table_tipped", "pickPinkCake"),
-         ("ui/wedding_planning/cake_chocotower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite",
-          "problems/cake/table_tipped", "pickChocolateCake")]),
+         ("ui/wedding_planning/cake_chocotower", "food/food_cakechoco", "food/icon_cakechoco",
+          "food/serving_cakechoco", "problems/cake/table_tipped", "pickChocolateCake")]),
     (3, [("ui/wedding_planning/button_lilies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies"),
          ("ui/wedding_planning/button_roses", "ui/wedding_planning/flowers_rosetower", "", "", "",
           "pickRoses"),
@@ -1827,10 +1846,15 @@ def planning_clues(key, right, count):
 # filled in from what the level file brings, "{guests}" and "{tables}" as
 # words ("{Guests}" and "{Tables}" capitalised) and "{tablesOrdinal}" as the
 # ordinal of the tables' number ("a third table" where the third comes).
+# The bride loses her temper once the losses have used up the couple's
+# patience (the level's maxCoupleHappiness), and then costs points until the
+# planner calms her; level 1.3, the first with three courses and a third
+# table, is where a player most likely meets her first, so its note says how
+# to answer her alert.
 DESIGNED_NOTES = {
     1: "{Tables} tables, {guests} guests: seat them where they want to be!",
     2: "{Guests} guests today. Mind who likes whom.",
-    3: "A {tablesOrdinal} table and the confetti blaster!",
+    3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
     4: "Let me show you how a wedding runs.",
     5: "Wedding crashers! Drag them to the exit sign.",
 }

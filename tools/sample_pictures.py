@@ -552,10 +552,30 @@ def course(p, cx, cy, rx, ry, colour, kind):
         p.circle(cx + rx * 1.05, cy - ry * 0.2, ry * 0.25, 0xF5F0E6)
     elif kind == "cake":
         p.poly([(cx - rx, cy + ry * 0.7), (cx + rx, cy + ry * 0.7), (cx + rx * 0.2, cy - ry * 0.9)], colour, edge, lw)
-        p.line([(cx - rx * 0.6, cy + ry * 0.15), (cx + rx * 0.6, cy + ry * 0.15)], 0xFF8CB4, max(0.4, ry * 0.15))
+        p.line([(cx - rx * 0.6, cy + ry * 0.15), (cx + rx * 0.6, cy + ry * 0.15)], cake_trim(colour),
+               max(0.4, ry * 0.15))
         p.circle(cx + rx * 0.2, cy - ry * 0.9, ry * 0.22, 0xD2283C)
+    elif kind == "bites":
+        cake_bites(p, cx, cy, rx, ry, colour)
     else:
         p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, colour, edge, lw)
+
+
+def cake_trim(colour):
+    """The cream line of a slice of cake, which stands out on its sponge."""
+    return {0xFFA0C8: 0xFFFFFF, 0x784628: 0xF0D2A0}.get(colour, 0xFF8CB4)
+
+
+def cake_bites(p, cx, cy, rx, ry, colour):
+    """Five small square bites of sponge, each with a dot of icing: a
+    handful of pieces, unlike a slice or a whole cake."""
+    edge = darker(colour, 0.4)
+    side_x, side_y = rx * 0.46, ry * 0.56
+    for fx, fy in ((-0.55, -0.4), (0.25, -0.45), (-0.75, 0.35), (0.0, 0.3), (0.72, 0.25)):
+        x, y = cx + fx * rx, cy + fy * ry
+        p.rect(x - side_x / 2, y - side_y / 2, x + side_x / 2, y + side_y / 2, colour, edge, max(0.4, rx * 0.05))
+        p.rect(x - side_x / 2, y - side_y / 2, x + side_x / 2, y - side_y * 0.15, 0xFFF0F5)
+        p.circle(x, y - side_y * 0.3, max(0.5, side_y * 0.16), 0xE63C64)
 
 
 # A guest table's chairs stand in a row along its back edge, as the level
@@ -817,7 +837,8 @@ def food_counter(p, s, frame, name):
         p.line([(x, h * 0.11), (x + 4, h * 0.07), (x, h * 0.03)], 0xF0F0F0, 1.2)
 
 
-FOOD_KINDS = {"cheese": "cheese", "chicken": "chicken", "cakewhite": "cake"}
+FOOD_KINDS = {"cheese": "cheese", "chicken": "chicken", "cakebites": "bites", "cakewhite": "cake",
+              "cakepink": "cake", "cakechoco": "cake"}
 
 
 def food_plate(p, s, frame, name):
@@ -834,15 +855,18 @@ def food_plate(p, s, frame, name):
         p.ellipse(w * 0.14, h * 0.2, w * 0.7, h * 0.8, s.rgb, darker(s.rgb, 0.35), 0.7)
         p.line([(w * 0.62, h * 0.45), (w * 0.88, h * 0.3)], 0xF5F0E6, 2.5)
         p.circle(w * 0.88, h * 0.3, 1.8, 0xF5F0E6)
+    elif kind == "bites":
+        cake_bites(p, w * 0.5, h * 0.5, w * 0.3, h * 0.3, s.rgb)
     else:
         p.poly([(w * 0.18, h * 0.78), (w * 0.82, h * 0.78), (w * 0.72, h * 0.22), (w * 0.28, h * 0.22)], s.rgb,
                darker(s.rgb, 0.25), 0.7)
-        p.line([(w * 0.24, h * 0.5), (w * 0.76, h * 0.5)], 0xFF8CB4, 1.2)
+        p.line([(w * 0.24, h * 0.5), (w * 0.76, h * 0.5)], cake_trim(s.rgb), 1.2)
         p.circle(w * 0.5, h * 0.2, h * 0.1, 0xD2283C)
 
 
 STACK_FOODS = {"serving_cheese": (0xFFDC50, "cheese"), "serving_chicken": (0xC88C3C, "chicken"),
-               "serving_cakewhite": (0xFAF0F0, "cake")}
+               "serving_cakebites": (0xE6B478, "bites"), "serving_cakewhite": (0xFAF0F0, "cake"),
+               "serving_cakepink": (0xFFA0C8, "cake"), "serving_cakechoco": (0x784628, "cake")}
 
 
 def serving_stack(p, s, frame, name):
@@ -897,7 +921,7 @@ def planning_picture(p, s, frame, name):
     item = name.rsplit("/", 1)[-1]
     if item.startswith("appetizer_"):
         p.circle(w / 2, h / 2, min(w, h) * 0.48, lighter(s.rgb, 0.55))
-        kind = {"cheese": "cheese", "chicken": "chicken", "cake": "cake"}[item.split("_")[1]]
+        kind = {"cheese": "cheese", "chicken": "chicken", "cake": "bites"}[item.split("_")[1]]
         p.ellipse(w * 0.08, h * 0.3, w * 0.92, h * 0.86, 0xFFFFFF, 0x9696A0, 1.0)
         course(p, w * 0.5, h * 0.52, w * 0.34, h * 0.26, s.rgb, kind)
         p.rect(w * 0.35, h * 0.42, w * 0.65, h * 0.6, s.rgb)
@@ -1834,8 +1858,13 @@ def food_icon(p, s, frame, name):
         p.circle(*at(0.92, 0.84), w * 0.07, 0xF5EBD2)
         p.ellipse(*at(0.08, 0.1), *at(0.74, 0.74), c, darker(c, 0.4), 1)
         p.ellipse(*at(0.2, 0.2), *at(0.44, 0.38), lighter(c, 0.35))
+    elif name.endswith("cakebites"):
+        p.ellipse(*at(0.0, 0.46), *at(1.0, 1.0), 0xFFFFFF, 0x9696A0, 1)
+        cake_bites(p, *at(0.5, 0.6), w * 0.42, h * 0.34, c)
     elif name.endswith("cake"):
         cake(p, x0 + w / 2, y0 + h * 0.94, w * 0.84, h * 0.8, c, 0xF08CB4)
+    elif name.endswith("cakepink") or name.endswith("cakechoco"):
+        cake(p, x0 + w / 2, y0 + h * 0.94, w * 0.84, h * 0.8, c, cake_trim(c))
     elif name.endswith("steak"):
         p.ellipse(*at(0.08, 0.2), *at(0.92, 0.84), c, darker(c, 0.4), 1)
         p.ellipse(*at(0.5, 0.34), *at(0.76, 0.58), 0xF5EBD2)

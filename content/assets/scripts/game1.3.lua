@@ -47,7 +47,10 @@ levelSetting = {
   coffeeRequestTime = 4000,
   tissueRequestTime = 4000,
   rowdyRequestTime = 4000,
-  maxCoupleHappiness = 500,
+  -- The couple's patience: each point lost costs them one, and at none the
+  -- bride fumes until the planner calms her. 100 a guest, as level 1.2's
+  -- five guests have 500.
+  maxCoupleHappiness = 700,
   waitressMaxQueue = 6,
   guestRequestTablePercent = -1,
   blaster = 1,

@@ -17,12 +17,12 @@ local kRows = {
   { type = 0, entries = {
     { "ui/wedding_planning/appetizer_cheese", "food/food_cheese", "food/icon_cheese", "food/serving_cheese", "", "pickCheese" },
     { "ui/wedding_planning/appetizer_chicken", "food/food_chicken", "food/icon_chicken", "food/serving_chicken", "", "pickChicken" },
-    { "ui/wedding_planning/appetizer_cake", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite", "", "pickCakeBites" },
+    { "ui/wedding_planning/appetizer_cake", "food/food_cakebites", "food/icon_cakebites", "food/serving_cakebites", "", "pickCakeBites" },
   } },
   { type = 2, entries = {
     { "ui/wedding_planning/cake_whitetower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite", "problems/cake/table_tipped", "pickWhiteCake" },
-    { "ui/wedding_planning/cake_pinktower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite", "problems/cake/table_tipped", "pickPinkCake" },
-    { "ui/wedding_planning/cake_chocotower", "food/food_cakewhite", "food/icon_cake", "food/serving_cakewhite", "problems/cake/table_tipped", "pickChocolateCake" },
+    { "ui/wedding_planning/cake_pinktower", "food/food_cakepink", "food/icon_cakepink", "food/serving_cakepink", "problems/cake/table_tipped", "pickPinkCake" },
+    { "ui/wedding_planning/cake_chocotower", "food/food_cakechoco", "food/icon_cakechoco", "food/serving_cakechoco", "problems/cake/table_tipped", "pickChocolateCake" },
   } },
   { type = 3, entries = {
     { "ui/wedding_planning/button_lilies", "ui/wedding_planning/flowers_lillies", "", "", "", "pickLilies" },
