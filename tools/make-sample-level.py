@@ -83,6 +83,7 @@ Animations (name, frames, frame size, key colour(s), frame numbers):
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
     characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2
     characters/guests/type3 (guest type 3) 2  56 x 104 e6c832 box   1..2
+        (each guest type's first frame also alone as characters/guests/typeN_still, its still picture)
     tables/cake_table                      1  96 x 64  f0c8dc box   1
     problems/cake/table_tipped             1  96 x 64  c896aa box   1
     characters/pemma/pemma_<state>         2  48 x 120 e070b0 box   1..2  (the server's 15 states:
@@ -186,6 +187,7 @@ The head table and its couple (write_head_table):
 The wedding crashers and the exit sign, and the crasher level game1.5.lua
 itself (write_crasher_level):
     characters/guests/type19, type20   animations, 2  56 x 104 5a5a5a, 784614 box  1..2
+        (and their still pictures, type19_still and type20_still)
     characters/guests/type19_highlight, type20_highlight
                                       64 x 112 the type's colour lightened, box, L19, L20
     characters/guests/type19_highlight_sit, type20_highlight_sit
@@ -453,8 +455,9 @@ def write_png(path, rows):
         f.write(png)
 
 
-def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=None, reg=None):
-    """The strip of `frames` pictures of fw x fh and its description. Each
+def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=None, reg=None, still=False):
+    """The strip of `frames` pictures of fw x fh and its description (and,
+    with `still`, its first frame alone as name + "_still.png"). Each
     frame shows its picture's top `shown` rows (all by default); `reg` is
     the registration point (x, y) in the frame, by default its bottom centre
     (its top centre with `top`)."""
@@ -463,6 +466,8 @@ def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=
         strip.paste(render(name, shape(fw, fh, colours[i % len(colours)], kind, str(i + 1)), i), (i * fw, 0))
     base = os.path.basename(name)
     write_png(os.path.join(root, name + ".png"), strip)
+    if still:
+        write_png(os.path.join(root, name + "_still.png"), strip.crop((0, 0, fw, fh)))
     shown = fh if shown is None else shown
     regx, regy = reg if reg is not None else (fw // 2, 0 if top else fh)
     frame_list = "".join(
@@ -730,9 +735,11 @@ end
 '''
 
 # A guest's picture is an animation of GUEST_FRAMES frames of GUEST_SIZE;
-# a row of charImg holds the type's picture, then its animation states
-# (standing, impatient, eating, not seated, happy, idle, angry and the
-# special state), CHAR_ROW_NAMES names in all.
+# a row of charImg holds the type's still picture as a file name (the game
+# cuts its four-letter extension off for the love match's balloon and shows
+# it whole in a match wish), then its animation states (standing,
+# impatient, eating, not seated, happy, idle, angry and the special state),
+# CHAR_ROW_NAMES names in all.
 GUEST_FRAMES = 2
 GUEST_SIZE = (56, 104)
 CHAR_ROW_NAMES = 9
@@ -747,12 +754,13 @@ def guest_types_lua():
             "-- each a %s-frame animation. Every designed level's file runs this for\n"
             "-- its character tables.\n"
             "--\n"
-            "-- A row of charImg is the guest's picture, then its animation states\n"
-            "-- (standing, impatient, eating, not seated, happy, idle, angry and the\n"
-            "-- special state): here every state is the type's one animation.\n"
+            "-- A row of charImg is the guest's still picture (a file name: its\n"
+            "-- extension is cut off where the game shows it), then its animation\n"
+            "-- states (standing, impatient, eating, not seated, happy, idle, angry\n"
+            "-- and the special state): here every state is the type's one animation.\n"
             "local function CharRow(name)\n"
-            "  local row = {}\n"
-            "  for i = 1, %d do row[i] = name end\n"
+            "  local row = { name .. \"_still.png\" }\n"
+            "  for i = 2, %d do row[i] = name end\n"
             "  return row\n"
             "end\n"
             % (", ".join("%d %s" % (t, GUEST_COLOUR_NAMES[t]) for t in types), number_word(GUEST_FRAMES),
@@ -779,8 +787,8 @@ def crasher_types_lua():
             "end\n"
             "for type = %(first)d, %(last)d do\n"
             "  local name = \"characters/guests/type\" .. type\n"
-            "  local row = {}\n"
-            "  for i = 1, %(names)d do row[i] = name end\n"
+            "  local row = { name .. \"_still.png\" }\n"
+            "  for i = 2, %(names)d do row[i] = name end\n"
             "  charImg[type + 1] = row\n"
             "  guestHighlightImages[type + 1] = name .. \"_highlight\"\n"
             "end\n" % {"first": first, "last": last, "names": CHAR_ROW_NAMES})
@@ -1187,7 +1195,7 @@ def write_crasher_level(content):
     them."""
     root = os.path.join(content, "assets")
     for t, rgb in sorted(CRASHER_COLOURS.items()):
-        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
+        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
         write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
                   shape(64, 112, lighten(rgb), "box", "L%d" % t))
         write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
@@ -2860,7 +2868,7 @@ def main():
     for name, frames, fw, fh, colours, kind in ANIMATIONS:
         write_animation(root, name, frames, fw, fh, colours, kind)
     for t, rgb in enumerate(GUEST_COLOURS):
-        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
+        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
     for i, name in enumerate(SOUNDS):
         write_caf(os.path.join(root, "audio/sfx/%s.caf" % name), 220 + 20 * i, 0.1)
     for i, name in enumerate(MUSIC):

@@ -187,6 +187,9 @@ class TWeddingGuest : public TWeddingStateAnim {
   // files[0] is the base image, files[1] to files[7] states 0 to 6, and
   // files[8] state 7 for the types that have it (6 to 8 and 15 to 18).
   void LoadImage(const CV52::str* files, int type);
+  // The base image's name as the love match's balloon asks for it: the
+  // file name without its four-letter extension.
+  static CV52::str ImageBaseName(const CV52::str& file);
   // Three rows (appetizer, dinner, cake) of four names: column 0 the full
   // plate, column 1 the empty one.
   void SetFoodFile(const CV52::str files[3][4]);

@@ -50,13 +50,17 @@ bool HasSpecialState(int type) { return (type >= 6 && type <= 8) || (type >= 15 
 
 }  // namespace
 
+str TWeddingGuest::ImageBaseName(const str& file) {
+  const std::string name = file.get_utf8();
+  return str(name.substr(0, name.size() >= 4 ? name.size() - 4 : 0).c_str());
+}
+
 void TWeddingGuest::LoadImage(const str* files, int type) {
   if (!files) {
     CV52::jxWriteDbg(str::getFormatted("TWeddingGuest::LoadImage: no image list for guest type %d", type));
     return;
   }
-  const std::string base = files[0].get_utf8();
-  mImageName = str(base.substr(0, base.size() >= 4 ? base.size() - 4 : 0).c_str());
+  mImageName = ImageBaseName(files[0]);
   for (int state = 0; state < 7; ++state) AddState(files[state + 1]);
   if (HasSpecialState(type)) AddState(files[8]);
   mGuestType = type;

@@ -9,8 +9,8 @@ for row = #guestHighlightImages + 1, 19 do
 end
 for type = 19, 20 do
   local name = "characters/guests/type" .. type
-  local row = {}
-  for i = 1, 9 do row[i] = name end
+  local row = { name .. "_still.png" }
+  for i = 2, 9 do row[i] = name end
   charImg[type + 1] = row
   guestHighlightImages[type + 1] = name .. "_highlight"
 end

@@ -3,12 +3,13 @@
 -- each a two-frame animation. Every designed level's file runs this for
 -- its character tables.
 --
--- A row of charImg is the guest's picture, then its animation states
--- (standing, impatient, eating, not seated, happy, idle, angry and the
--- special state): here every state is the type's one animation.
+-- A row of charImg is the guest's still picture (a file name: its
+-- extension is cut off where the game shows it), then its animation
+-- states (standing, impatient, eating, not seated, happy, idle, angry
+-- and the special state): here every state is the type's one animation.
 local function CharRow(name)
-  local row = {}
-  for i = 1, 9 do row[i] = name end
+  local row = { name .. "_still.png" }
+  for i = 2, 9 do row[i] = name end
   return row
 end
 charImg = {

@@ -83,7 +83,9 @@ TEST_F(CakeCourseContent, EveryFoodOfThePlanningHasPicturesOfItsOwn) {
       EXPECT_TRUE(seen.insert(name).second) << "two foods share it";
       EXPECT_TRUE(TFile::Exists(str((name + ".png").c_str())));
       // The counter's places are animations: a frame a count of plates.
-      if (column == 3) EXPECT_TRUE(TFile::Exists(str((name + ".xml").c_str())));
+      if (column == 3) {
+        EXPECT_TRUE(TFile::Exists(str((name + ".xml").c_str())));
+      }
     }
   }
 }

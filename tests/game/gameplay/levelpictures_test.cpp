@@ -30,6 +30,10 @@ class LevelPictures : public LevelPlayTest {
                         "gameObject.availableTables[1].markImage = 'tables/no_mark'\n"
                         "gameObject.availableTables[2].markImage = 'tables/no_mark'\n"
                         "levelSetting.chair_image = 'tables/no_chair'\n"
+                        "charImg[2][1] = 'characters/guests/no_still.png'\n"
+                        // Found whole, but not without the four letters
+                        // the game takes for an extension.
+                        "charImg[3][1] = 'characters/guests/type2'\n"
                         "guestHighlightImages[2] = 'characters/guests/no_highlight'\n"
                         "headIcon[3] = 'ui/no_headicon'\n");
   }
@@ -48,6 +52,9 @@ TEST_F(LevelPictures, EachMissingPictureIsNamedOnceWithItsKey) {
   Ticks(20);
   const std::string at = kLevelPictureLine;
   const std::vector<std::string> expected = {
+      at + "charImg names the picture characters/guests/no_still.png, which cannot be found",
+      at + "charImg's first name characters/guests/type2 is shown without its extension, as characters/guests/t, "
+           "which cannot be found",
       at + "guestHighlightImages names the picture characters/guests/no_highlight, which cannot be found",
       at + "headIcon names the picture ui/no_headicon, which cannot be found",
       at + "chair_image names the picture tables/no_chair, which cannot be found",
