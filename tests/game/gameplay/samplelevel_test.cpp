@@ -215,7 +215,8 @@ TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
   for (int32_t crasher : {19, 20}) {
     const std::string name = "characters/guests/type" + std::to_string(crasher);
     EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)].size(), 9u);
-    EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)][0].get_utf8(), name);
+    EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)][0].get_utf8(), name + "_still.png");
+    EXPECT_EQ(level.mCharImages[static_cast<size_t>(crasher)][1].get_utf8(), name);
     EXPECT_EQ(level.mGuestHighlightImages[static_cast<size_t>(crasher)].get_utf8(), name + "_highlight");
   }
   EXPECT_EQ(level.mObjects.mTables.size(), second.mObjects.mTables.size());
@@ -280,8 +281,9 @@ TEST_F(SampleLevel, EveryPictureAnimationAndSoundTheLevelsNameLoads) {
       textures.insert(t.mMarkImage.get_utf8());
     }
     textures.insert(level.mSetting.mChairImage.get_utf8());
+    // A row is the type's still picture, then its animations.
     for (const auto& row : level.mCharImages)
-      for (const str& name : row) animations.insert(name.get_utf8());
+      for (size_t i = 0; i < row.size(); ++i) (i == 0 ? textures : animations).insert(row[i].get_utf8());
     for (const str& name : level.mGuestHighlightImages) textures.insert(name.get_utf8());
     for (const str& name : level.mHeadIcons) textures.insert(name.get_utf8());
     for (const str& music : {level.mSetting.mSlowMusic, level.mSetting.mFastMusic, level.mSetting.mFastMusic2})
