@@ -2,11 +2,12 @@
 // the game's executable lays the phone out (1136 x 640 with the design
 // area's padding), each won by the scripted player at a person's pace (an
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
-// what they touch is drawn): the crasher level 1.5, the first later level
-// 1.6 and the last level of three later venues. A person who won the level
-// before wins each; the story's first three are the person's story run's
-// (tests/game/frontend/person_story_test.cpp). The tutorial level 1.4 is
-// not among them: the player does not follow a tutorial's steps.
+// what they touch is drawn, wishes acted on only where their pictures show):
+// the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
+// level 1.5, the first later level 1.6 and the last level of three later
+// venues. A person who won the level before wins each; the story's first
+// three are the person's story run's
+// (tests/game/frontend/person_story_test.cpp).
 // Each level is a test of its own, played once, so that the test command's
 // shards share them out.
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
-                         ::testing::Values(std::make_pair(1, 5), std::make_pair(1, 6),
+                         ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
