@@ -15,7 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "core/texture/texture.h"
 #include "game/support/harness_script_world.h"
+#include "gameplay/weddingsprite.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ class PersonLevelRun : public leveltest::THarnessRun {
     mOptions.quickLevels = false;
     mOptions.padded = true;
   }
+  // What a test looks at or changes after each tick.
+  using leveltest::LevelHarness::mTickHooks;
   SScriptedRunResult Play(int venue, int level) {
     SScriptOptions options = PersonPace();
     options.maxTicks = 40000;
@@ -56,6 +60,50 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   EXPECT_GE(result.shortestGapTicks * leveltest::LevelHarness::kTickMs, 1500);
   EXPECT_GE(result.shortestDragTicks * leveltest::LevelHarness::kTickMs, 600);
   EXPECT_EQ(result.touchesOffScreen, 0);
+}
+
+// A person does not answer a wish that a picture drawn after its bubble
+// hides: with an opaque picture laid over the whole floor once the level
+// plays, the player seats the guests but serves nobody and fetches
+// nothing; the same run without it serves.
+TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "uncovered");
+    PersonLevelRun run;
+    ASSERT_TRUE(run.Start());
+    std::shared_ptr<TWeddingSprite> cover;
+    bool coveredBubble = false;
+    run.mTickHooks.push_back([&](int) {
+      TGameLevel* level = run.Level();
+      if (!covered || !level || level->GetGameMode() != TGameLevel::GM_PLAY) return;
+      if (!cover) {
+        cover = TWeddingSprite::Create(100000);
+        cover->SetTexture(CV52::TTexture::Get(CV52::str("images/floor")));
+        level->mRootSprite->AddChild(cover);
+        cover->SetSpritePos(0.0f, 0.0f, -1);
+      }
+      CV52::TRect over;
+      cover->GetSpriteRect(&over, -1);
+      for (TWeddingGuest* g : level->mGuests)
+        if (g && g->mCurIcon && g->mCurIcon->mVisible && over.Contains(leveltest::scripted::Centre(g->GetRequestIconRect())))
+          coveredBubble = true;
+    });
+    SScriptOptions options = PersonPace();
+    options.maxTicks = 1500;
+    const SScriptedRunResult result = run.PlayStoryLevel(1, 3, options);
+    int answers = 0;
+    for (const std::string& line : result.log)
+      if (line.find(" serve ") != std::string::npos || line.find(" counter course ") != std::string::npos ||
+          line.find(" fetch from ") != std::string::npos)
+        ++answers;
+    EXPECT_GT(result.seatings, 0);
+    if (covered) {
+      EXPECT_TRUE(coveredBubble) << "the picture lies over a shown bubble";
+      EXPECT_EQ(answers, 0);
+    } else {
+      EXPECT_GT(answers, 0);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
