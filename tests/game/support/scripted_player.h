@@ -6,9 +6,11 @@
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
 // wine table for thirsty guests, drags wedding crashers onto the exit sign,
-// and taps guests with a problem so the planner goes to them. When the level ends it taps through the outro to
-// the next screen; on an arcade level it can open the upgrade pick and tap
-// one of its buttons. The level's floor reaches beyond the headless screen,
+// and taps guests with a problem so the planner goes to them. On a level
+// with a tutorial it does what the tutorial's step waits for before the
+// rest. When the level ends it taps through the outro to the next screen;
+// on an arcade level it can open the upgrade pick and tap one of its
+// buttons. The level's floor reaches beyond the headless screen,
 // so points on it go to the level's routines as its touch handlers hand
 // them on; the windows of the screens (the outro's button, the upgrade
 // pick) are tapped through the engine's touch events.
@@ -151,7 +153,7 @@ struct SScriptOptions {
 
 // A person's pace with a mouse: an action every 1.5 s at most, a drag of
 // 0.6 s at least, a moment to see what changed, and only wishes whose
-// bubbles are drawn on the screen.
+// pictures show on the screen, under no other picture.
 inline SScriptOptions PersonPace(SScriptOptions options = SScriptOptions()) {
   options.actionGapMs = 1500;
   options.dragMs = 600;
@@ -761,14 +763,14 @@ class TPlayer {
   }
 
   // Whether a picture drawn after the picture of the guest's wish hides its
-  // middle. What may lie over it is found from the places of the level's
-  // sprites drawn after the picture and of what the level draws over its sprites
-  // (its notice, its tutorial, the windows above the floor; not the
-  // sparks of its effects, which pass in a moment);
-  // only when something may, the frame is drawn with the picture and
-  // without it, and the picture shows where its middle's pixels differ. The
-  // answer is kept while the same pictures stand over the bubble, for a
-  // moment at most, so that the drawing is rare.
+  // middle. What may lie over it is found from the places of what is drawn
+  // after the picture: the level's later sprites, its notice, its
+  // tutorial's pieces and the windows above the floor (not the sparks of
+  // its effects, which pass in a moment). Only when something may, the
+  // frame is drawn with the picture and without it, and the picture shows
+  // where its middle's pixels differ. The answer is kept while the same
+  // pictures stand over it, for half a second at most, so that drawing
+  // stays rare.
   bool Covered(TGameLevel* level, TWeddingGuest* g, CV52::TSprite* icon, const CV52::TPoint& middle,
                const CV52::TPoint& size) {
     // The sprite of the level's tree that draws the picture: the picture
