@@ -60,6 +60,11 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   EXPECT_GE(result.shortestGapTicks * leveltest::LevelHarness::kTickMs, 1500);
   EXPECT_GE(result.shortestDragTicks * leveltest::LevelHarness::kTickMs, 600);
   EXPECT_EQ(result.touchesOffScreen, 0);
+  // The tutorial level's lesson was gone through to its end, not skipped.
+  if (venue == 1 && level == 4) {
+    ASSERT_NE(run.Level(), nullptr);
+    EXPECT_EQ(std::string(run.Level()->mTutorial.GetStateName().get_utf8()), "finished");
+  }
 }
 
 // A person does not answer a wish that a picture drawn after its bubble
