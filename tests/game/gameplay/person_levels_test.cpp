@@ -2,11 +2,12 @@
 // the game's executable lays the phone out (1136 x 640 with the design
 // area's padding), each won by the scripted player at a person's pace (an
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
-// what they touch is drawn): the crasher level 1.5, the first later level
-// 1.6 and the last level of three later venues. A person who won the level
-// before wins each; the story's first three are the person's story run's
-// (tests/game/frontend/person_story_test.cpp). The tutorial level 1.4 is
-// not among them: the player does not follow a tutorial's steps.
+// what they touch is drawn, wishes acted on only where their pictures show):
+// the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
+// level 1.5, the first later level 1.6 and the last level of three later
+// venues. A person who won the level before wins each; the story's first
+// three are the person's story run's
+// (tests/game/frontend/person_story_test.cpp).
 // Each level is a test of its own, played once, so that the test command's
 // shards share them out.
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "core/texture/texture.h"
 #include "game/support/harness_script_world.h"
+#include "gameplay/weddingsprite.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ class PersonLevelRun : public leveltest::THarnessRun {
     mOptions.quickLevels = false;
     mOptions.padded = true;
   }
+  // What a test looks at or changes after each tick.
+  using leveltest::LevelHarness::mTickHooks;
   SScriptedRunResult Play(int venue, int level) {
     SScriptOptions options = PersonPace();
     options.maxTicks = 40000;
@@ -55,10 +60,59 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   EXPECT_GE(result.shortestGapTicks * leveltest::LevelHarness::kTickMs, 1500);
   EXPECT_GE(result.shortestDragTicks * leveltest::LevelHarness::kTickMs, 600);
   EXPECT_EQ(result.touchesOffScreen, 0);
+  // The tutorial level's lesson was gone through to its end, not skipped.
+  if (venue == 1 && level == 4) {
+    ASSERT_NE(run.Level(), nullptr);
+    EXPECT_EQ(std::string(run.Level()->mTutorial.GetStateName().get_utf8()), "finished");
+  }
+}
+
+// A person does not answer a wish that a picture drawn after its bubble
+// hides: with an opaque picture laid over the whole floor once the level
+// plays, the player seats the guests but serves nobody and fetches
+// nothing; the same run without it serves.
+TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "uncovered");
+    PersonLevelRun run;
+    ASSERT_TRUE(run.Start());
+    std::shared_ptr<TWeddingSprite> cover;
+    bool coveredBubble = false;
+    run.mTickHooks.push_back([&](int) {
+      TGameLevel* level = run.Level();
+      if (!covered || !level || level->GetGameMode() != TGameLevel::GM_PLAY) return;
+      if (!cover) {
+        cover = TWeddingSprite::Create(100000);
+        cover->SetTexture(CV52::TTexture::Get(CV52::str("images/floor")));
+        level->mRootSprite->AddChild(cover);
+        cover->SetSpritePos(0.0f, 0.0f, -1);
+      }
+      CV52::TRect over;
+      cover->GetSpriteRect(&over, -1);
+      for (TWeddingGuest* g : level->mGuests)
+        if (g && g->mCurIcon && g->mCurIcon->mVisible && over.Contains(leveltest::scripted::Centre(g->GetRequestIconRect())))
+          coveredBubble = true;
+    });
+    SScriptOptions options = PersonPace();
+    options.maxTicks = 1500;
+    const SScriptedRunResult result = run.PlayStoryLevel(1, 3, options);
+    int answers = 0;
+    for (const std::string& line : result.log)
+      if (line.find(" serve ") != std::string::npos || line.find(" counter course ") != std::string::npos ||
+          line.find(" fetch from ") != std::string::npos)
+        ++answers;
+    EXPECT_GT(result.seatings, 0);
+    if (covered) {
+      EXPECT_TRUE(coveredBubble) << "the picture lies over a shown bubble";
+      EXPECT_EQ(answers, 0);
+    } else {
+      EXPECT_GT(answers, 0);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
-                         ::testing::Values(std::make_pair(1, 5), std::make_pair(1, 6),
+                         ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {

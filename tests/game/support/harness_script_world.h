@@ -61,6 +61,28 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
     *hash = scripted::HashBytes(frame.data(), frame.size());
     return true;
   }
+  bool DrawnPixels(std::vector<uint8_t>* rgba) override {
+    Draw();
+    *rgba = ReadFrame();
+    return true;
+  }
+  // The level's own windows in front of its floor (the pause button, the
+  // boosts), and any modal window above the level's.
+  bool WindowOverFloorAt(const CV52::TPoint& at) override {
+    CV52::TModalWindow* top = mWm->GetTopModalWindow();
+    if (!top) return false;
+    if (std::string(top->GetName().get_utf8()) != TGameLevel::kLevelScreenName) return true;
+    for (int i = 0; i < top->GetChildCount(); ++i) {
+      const CV52::TWindow* w = top->GetChild(i);
+      if (!w) continue;
+      if (w->GetName().get_utf8() == std::string(kFloorWindowName)) return false;
+      if (!w->IsVisible()) continue;
+      CV52::TRect r;
+      w->GetWindowRect(&r);
+      if (scripted::Inside(r, at)) return true;
+    }
+    return false;
+  }
   void TakeRecords(std::vector<std::string>* out) override {
     for (; mSoundsTaken < mSounds.size(); ++mSoundsTaken)
       out->push_back(std::to_string(mSounds[mSoundsTaken].tick) + " sound " + mSounds[mSoundsTaken].name);
@@ -83,6 +105,9 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
  protected:
   // The log lines come as a copy of all of them: a benchmark leaves them out.
   bool mRecordLogLines = true;
+  // The level screen's window that draws the floor and its sprites; the
+  // windows before it in the screen's list are drawn over it.
+  static constexpr const char* kFloorWindowName = "GameWindow";
 
  private:
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;

@@ -6,9 +6,11 @@
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
 // wine table for thirsty guests, drags wedding crashers onto the exit sign,
-// and taps guests with a problem so the planner goes to them. When the level ends it taps through the outro to
-// the next screen; on an arcade level it can open the upgrade pick and tap
-// one of its buttons. The level's floor reaches beyond the headless screen,
+// and taps guests with a problem so the planner goes to them. On a level
+// with a tutorial it does what the tutorial's step waits for before the
+// rest. When the level ends it taps through the outro to the next screen;
+// on an arcade level it can open the upgrade pick and tap one of its
+// buttons. The level's floor reaches beyond the headless screen,
 // so points on it go to the level's routines as its touch handlers hand
 // them on; the windows of the screens (the outro's button, the upgrade
 // pick) are tapped through the engine's touch events.
@@ -37,6 +39,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,7 @@
 #include "gameplay/musictable.h"
 #include "gameplay/requestitem.h"
 #include "gameplay/scoretable.h"
+#include "gameplay/tutorialmanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingcrasher.h"
@@ -88,6 +93,18 @@ class TScriptWorld {
   // The records the world kept since the last call, one line each with
   // its tick, appended to `out`.
   virtual void TakeRecords(std::vector<std::string>* out) = 0;
+  // Draws the frame and reads it back (RGBA rows from the top, the
+  // screen's size); false when the world does not draw.
+  virtual bool DrawnPixels(std::vector<uint8_t>* rgba) {
+    (void)rgba;
+    return false;
+  }
+  // Whether a window drawn over the level's floor (a button of its own, a
+  // window above the level) may hide the point.
+  virtual bool WindowOverFloorAt(const CV52::TPoint& at) {
+    (void)at;
+    return false;
+  }
 };
 
 struct SScriptOptions {
@@ -130,14 +147,13 @@ struct SScriptOptions {
   // routines at points that may lie beyond the screen.
   bool screenTouches = false;
   // Only a wish whose bubble is drawn is acted on: the bubble shown, its
-  // middle on the screen. (Whether another picture covers it is not
-  // looked at.)
+  // middle on the screen and not under a picture drawn after it.
   bool drawnWishesOnly = false;
 };
 
 // A person's pace with a mouse: an action every 1.5 s at most, a drag of
 // 0.6 s at least, a moment to see what changed, and only wishes whose
-// bubbles are drawn on the screen.
+// pictures show on the screen, under no other picture.
 inline SScriptOptions PersonPace(SScriptOptions options = SScriptOptions()) {
   options.actionGapMs = 1500;
   options.dragMs = 600;
@@ -283,6 +299,7 @@ class TPlayer {
       return;
     }
     if (mFollowUp && FollowUp(level)) return;
+    if (FollowTutorial(level)) return;
     if (mOptions.seatGuests && SeatOne(level)) return;
     if (mOptions.serveGuests && SendPlanner(level)) return;
     if (mOptions.serveGuests && Serve(level)) return;
@@ -493,6 +510,61 @@ class TPlayer {
     }
   }
 
+  // --- a tutorial ---
+
+  // What the tutorial's box asks before it lets the level go on, done as a
+  // person reading it does: while the step waits for a waitress to be
+  // chosen, she is tapped, and nothing else is done meanwhile (the lesson
+  // holds the rest of the game); while it waits for its box to time out,
+  // the player waits. A step that asks for a guest to be seated is the
+  // seating's own (the chair the lesson allows is the one chosen).
+  bool FollowTutorial(TGameLevel* level) {
+    if (level->mTutorial.GetTriggers().empty()) return false;
+    bool waitsForTheBox = false;
+    for (const TTutorialManager::TUTORIAL_TRIGGER& t : level->mTutorial.GetTriggers()) {
+      const std::string condition = t.condition.get_utf8();
+      if (condition == "TEXTBOX_TIMEUP" || condition == "CLOSE_BRISEL_TALK_BUBBLE") waitsForTheBox = true;
+      if (condition != "WAITRESS_SELECTED") continue;
+      const std::string who = t.parameter.get_utf8();
+      TWeddingWaitress* waitress = nullptr;
+      if (who == "PLANNER") waitress = level->mPlanner.get();
+      for (const auto& w : level->mWaitresses)
+        if (who == "SERVER" && w && w->GetType() == TWeddingWaitress::kServer) waitress = w.get();
+      if (!waitress) continue;
+      const std::string what = "tutorial: select the " + who;
+      if (!Ready(what)) return true;
+      TapFloor(level, WaitressPoint(level, waitress), what);
+      return true;
+    }
+    if (!waitsForTheBox || !level->mTutorial.IsRequestingPaused()) return false;
+    mWaitingFor = "the tutorial's box";
+    Tick();
+    return true;
+  }
+
+  // A point of the waitress's figure where the level's tap routing finds
+  // her before the furniture she stands at (the first sprite of the
+  // level's objects that holds the point takes the tap), from her middle
+  // outwards; her middle when there is none.
+  static CV52::TPoint WaitressPoint(TGameLevel* level, TWeddingWaitress* waitress) {
+    CV52::TRect r;
+    waitress->GetSpriteRect(&r, -1);
+    const CV52::TPoint middle = Centre(r);
+    const CV52::TDrawSpec spec(CV52::TVec2(0.0f, 0.0f), 1.0f, CV52::THandheldPlatform::GetDrawScale(), 0);
+    const int reach = std::max(r.right - r.left, r.bottom - r.top) / 2;
+    for (int d = 0; d <= reach; d += 4)
+      for (const CV52::TPoint& p : {CV52::TPoint(middle.x, middle.y - d), CV52::TPoint(middle.x, middle.y + d),
+                                    CV52::TPoint(middle.x - d, middle.y), CV52::TPoint(middle.x + d, middle.y)}) {
+        if (!Inside(r, p)) continue;
+        for (const auto& sprite : level->mObjects) {
+          if (!sprite || !sprite->HitTest(p, spec, 0, -1)) continue;
+          if (sprite.get() == waitress) return p;
+          break;
+        }
+      }
+    return middle;
+  }
+
   // --- seating ---
 
   static int GuestIndex(TGameLevel* level, const TWeddingGuest* guest) {
@@ -662,18 +734,125 @@ class TPlayer {
   TWeddingGuest* MostUrgent(TGameLevel* level, int need) {
     TWeddingGuest* best = nullptr;
     for (TWeddingGuest* g : level->mGuests)
-      if (Waiting(g, need) && WishDrawn(g) && (!best || g->mPatience < best->mPatience)) best = g;
+      if (Waiting(g, need) && WishDrawn(level, g) && (!best || g->mPatience < best->mPatience)) best = g;
     return best;
   }
 
   // Whether the player sees the guest's wish: always for a script; at a
-  // person's limit, while its bubble is shown with its middle on the screen.
-  bool WishDrawn(TWeddingGuest* g) {
+  // person's limit, while the picture that shows it (the bubble over the
+  // guest; for a gift, the gift box at the guest's place) is shown with its
+  // middle on the screen and no picture drawn after it hides that middle.
+  bool WishDrawn(TGameLevel* level, TWeddingGuest* g) {
     if (!mOptions.drawnWishesOnly) return true;
-    if (!g->mCurIcon || !g->mCurIcon->mVisible) return false;
+    CV52::TSprite* picture = nullptr;
+    CV52::TPoint middle;
+    const CV52::TDrawSpec origin;
+    if (g->GetCurrentNeed() == TWeddingGuest::kNeedGift) {
+      if (!g->mPlate || !g->mPlate->mVisible || !g->mVisible) return false;
+      picture = g->mPlate.get();
+      middle = Centre(g->mPlate->GetRect(g->mDrawSpec.GetRelative(origin), -1));
+    } else {
+      if (!g->mCurIcon || !g->mCurIcon->mVisible) return false;
+      picture = g->mCurIcon.get();
+      middle = Centre(g->GetRequestIconRect());
+    }
     CV52::TPoint size;
     if (!mWorld.ScreenSize(&size)) return true;
-    return Inside(CV52::TRect(0, 0, size.x, size.y), Centre(g->GetRequestIconRect()));
+    if (!Inside(CV52::TRect(0, 0, size.x, size.y), middle)) return false;
+    return !Covered(level, g, picture, middle, size);
+  }
+
+  // Whether a picture drawn after the picture of the guest's wish hides its
+  // middle. What may lie over it is found from the places of what is drawn
+  // after the picture: the level's later sprites, its notice, its
+  // tutorial's pieces and the windows above the floor (not the sparks of
+  // its effects, which pass in a moment). Only when something may, the
+  // frame is drawn with the picture and without it, and the picture shows
+  // where its middle's pixels differ. The answer is kept while the same
+  // pictures stand over it, for half a second at most, so that drawing
+  // stays rare.
+  bool Covered(TGameLevel* level, TWeddingGuest* g, CV52::TSprite* icon, const CV52::TPoint& middle,
+               const CV52::TPoint& size) {
+    // The sprite of the level's tree that draws the picture: the picture
+    // itself, or the figure that holds it.
+    CV52::TSprite* drawn = icon;
+    while (drawn->mParent && drawn->mParent != level->mRootSprite.get()) drawn = drawn->mParent;
+    uint64_t over = 1469598103934665603ull;
+    auto mix = [&over](uint64_t v) {
+      over ^= v;
+      over *= 1099511628211ull;
+    };
+    bool any = false;
+    if (CV52::TSprite* root = drawn->mParent) {
+      bool after = false;
+      const CV52::TDrawSpec origin;
+      for (const std::shared_ptr<CV52::TSprite>& child : root->mChildren) {
+        if (child.get() == drawn) {
+          after = true;
+          continue;
+        }
+        if (!after || !child || !child->mVisible) continue;
+        const CV52::TRect r = child->GetRect(origin, -1);
+        if (!Inside(r, middle)) continue;
+        any = true;
+        mix(reinterpret_cast<uintptr_t>(child.get()));
+        mix(static_cast<uint64_t>(r.left) << 32 ^ static_cast<uint32_t>(r.top));
+      }
+    }
+    if (level->mNotificationTime >= 1 && level->GetNotificationText()) {
+      any = true;
+      mix(1);
+    }
+    // The tutorial's arrows, box and hand, drawn over the level's sprites.
+    const TTutorialManager& tutorial = level->mTutorial;
+    std::vector<CV52::TSprite*> lesson;
+    for (const auto& arrow : tutorial.GetArrows()) lesson.push_back(arrow.get());
+    lesson.push_back(tutorial.GetTextBox().get());
+    lesson.push_back(tutorial.GetHand().get());
+    for (CV52::TSprite* piece : lesson) {
+      if (!piece || !piece->mVisible || !Inside(piece->GetRect(CV52::TDrawSpec(), -1), middle)) continue;
+      any = true;
+      mix(reinterpret_cast<uintptr_t>(piece));
+    }
+    if (mWorld.WindowOverFloorAt(middle)) {
+      any = true;
+      mix(2);
+    }
+    if (!any) return false;
+    mix(reinterpret_cast<uintptr_t>(icon));
+    mix(static_cast<uint64_t>(middle.x) << 32 ^ static_cast<uint32_t>(middle.y));
+    SCover& seen = mCovers[g];
+    const int now = mWorld.TickNumber();
+    if (seen.tick >= 0 && seen.over == over && now - seen.tick < kCoverKeptTicks) return seen.covered;
+    seen.tick = now;
+    seen.over = over;
+    // A world that does not draw: whatever may lie over the bubble does.
+    seen.covered = true;
+    if (mDrawnTick != now) {
+      if (!mWorld.DrawnPixels(&mDrawn)) return true;
+      mDrawnTick = now;
+    }
+    std::vector<uint8_t> without;
+    icon->mVisible = false;
+    const bool redrawn = mWorld.DrawnPixels(&without);
+    icon->mVisible = true;
+    if (!redrawn || without.size() != mDrawn.size()) return true;
+    // The middle's square of pixels: the bubble shows where over half of
+    // them are its own.
+    int changed = 0, total = 0;
+    for (int y = middle.y - 3; y <= middle.y + 3; ++y)
+      for (int x = middle.x - 3; x <= middle.x + 3; ++x) {
+        if (x < 0 || y < 0 || x >= size.x || y >= size.y) continue;
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
+        if (at + 3 >= mDrawn.size()) continue;
+        ++total;
+        if (std::abs(mDrawn[at] - without[at]) + std::abs(mDrawn[at + 1] - without[at + 1]) +
+                std::abs(mDrawn[at + 2] - without[at + 2]) > 24)
+          ++changed;
+      }
+    seen.covered = changed * 2 <= total;
+    if (seen.covered) Note(Name(level, g) + " wish hidden at " + At(middle));
+    return seen.covered;
   }
 
   // The server chosen, with nothing on her way, then one errand: what she
@@ -750,7 +929,7 @@ class TPlayer {
   bool Fetch(TGameLevel* level) {
     std::vector<TWeddingGuest*> order;
     for (TWeddingGuest* g : level->mGuests)
-      if (g && Waiting(g, g->GetCurrentNeed()) && WishDrawn(g)) order.push_back(g);
+      if (g && Waiting(g, g->GetCurrentNeed()) && WishDrawn(level, g)) order.push_back(g);
     std::stable_sort(order.begin(), order.end(),
                      [](const TWeddingGuest* a, const TWeddingGuest* b) { return a->mPatience < b->mPatience; });
     for (TWeddingGuest* guest : order) {
@@ -808,6 +987,17 @@ class TPlayer {
   TWeddingGuest* mFollowUp = nullptr;
   int mFollowUpNeed = -1;
   const TGameLevel* mScoredLevel = nullptr;
+  // What was last seen over each guest's bubble, and the frame drawn on
+  // the tick of `mDrawnTick`.
+  struct SCover {
+    int tick = -1;
+    uint64_t over = 0;
+    bool covered = false;
+  };
+  static constexpr int kCoverKeptTicks = 25;
+  std::map<const TWeddingGuest*, SCover> mCovers;
+  std::vector<uint8_t> mDrawn;
+  int mDrawnTick = -1;
   SScriptedRunResult mResult;
   int mFirstTick = 0;
   std::string mWaitingFor = "the first step";
