@@ -659,9 +659,32 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
     EXPECT_GE(last - first, (bottom - top) * 2 / 3) << "rows " << first << " to " << last << " of the band "
                                                      << top << " to " << bottom;
   };
-  run.Check({"credits", "credits, before the roll moves", {}, false, {}, filled});
+  // The roll's band ends above the heroine's picture, and the way back
+  // stands below the background's band across the top (the colour at its
+  // left end, 32 pixels down), as the screens' titles do.
+  const auto apart = [&run](const SLayoutFrame& frame) {
+    TWindow* heroine = run.FindWindow("heroine");
+    TWindow* back = run.FindWindow("back");
+    ASSERT_NE(heroine, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_GT(heroine->GetDeviceWindowRect().top, static_cast<int>(TCredits::BandBottom()))
+        << "the roll runs into the heroine's picture";
+    const uint8_t* band = &frame.pixels[(static_cast<size_t>(32) * static_cast<size_t>(frame.width) + 2) * 4];
+    const TRect b = back->GetDeviceWindowRect();
+    int crossed = 0;
+    for (int y = std::max(0, b.top); y < std::min(frame.height, b.bottom); ++y) {
+      const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + 2) * 4];
+      crossed += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) <= 24;
+    }
+    EXPECT_EQ(crossed, 0) << "rows of the band the back button (" << LayoutRectText(b) << ") crosses";
+  };
+  const auto rolled = [&](const SLayoutFrame& frame) {
+    filled(frame);
+    apart(frame);
+  };
+  run.Check({"credits", "credits, before the roll moves", {}, false, {}, rolled});
   run.WaitFor([] { return false; }, 600);
-  run.Check({"credits-rolling", "credits, rolling", {}, false, {}, filled});
+  run.Check({"credits-rolling", "credits, rolling", {}, false, {}, rolled});
   ASSERT_TRUE(close("credits"));
 
   for (const char* name : {"Ann", "Bartholomew", "Cy"}) settings->CreateNewUser(str(name));
