@@ -171,7 +171,7 @@ The head table and its couple (write_head_table):
     The couple's frames at the head table (the bride's, her outburst's and
     the groom's, of every couple) show the figure down to the far edge of
     the table's top, 14 rows down its picture, and their registration point
-    is 10 rows below the frame's top centre (write_couple_animation); their
+    is the frame's top centre (write_couple_animation); their
     strips keep the whole figures.
     audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
 
