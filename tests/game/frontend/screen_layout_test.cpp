@@ -3,9 +3,10 @@
 // pixels in from the left, the device's padding at its sides), and its
 // texts measured where they are drawn (game/support/drawn_texts.h):
 // no text may be wider than its box, lose lines its box has no room for,
-// stand partly outside the windows around it or the screen, or overlap
-// another text of the same screen, unless the screen's entry below names
-// the two and says why they share their place. The story is reached as a
+// stand partly outside the windows around it or the screen, overlap
+// another text of the same screen or lie under a picture drawn after it
+// (a window's, or one the level draws over its own notice), unless the
+// screen's entry below names the two and says why they share their place. The story is reached as a
 // player reaches it: the play-through's scenario files tap from the main
 // menu into level 1.1 and through its level-end screen, the scripted
 // player plays the level (its score pop-ups and notices are measured while
