@@ -180,7 +180,7 @@ The head table and its couple (write_head_table):
     The couple's frames at the head table (the bride's, her outburst's and
     the groom's, of every couple) show the figure down to the far edge of
     the table's top, 14 rows down its picture, and their registration point
-    is 10 rows below the frame's top centre (write_couple_animation); their
+    is the frame's top centre (write_couple_animation); their
     strips keep the whole figures.
     audio/sfx/bridezilla.caf, bride_groom_sad.caf, kissing.caf (tones after the planner's)
 
@@ -262,7 +262,7 @@ scoring hearts, the invitation's card and bullet, the couples 1 to 10 (the
 head table's four states of one 48 x 112 frame, brides and grooms each of a
 colour of their own), the four planning sounds not made before and the
 texts (couples' names, clues, the heroine's lines, the captions):
-    ui/wedding_planning/brisel_weddingplanning   200 x 400  30b090 box  BR
+    ui/wedding_planning/brisel_weddingplanning   200 x 440  30b090 box  BR
     ui/wedding_planning/brisel_frown              60 x 24   604040 box
     ui/wedding_planning/scoringheart              48 x 48   ff1e5a box
     ui/wedding_planning/scoringheart_dim          48 x 48   8c7882 box
@@ -1042,8 +1042,9 @@ def write_tutorial_level(content):
 # above the screen. So the couple stand behind the table instead: each
 # frame of theirs shows the figure only down to the far edge of the table's
 # top (HEAD_TABLE_EDGE rows down its picture), the table hiding the rest,
-# and is hung from a point COUPLE_REG_Y rows below its top, which keeps
-# their heads on screen. The strips keep the whole figures (the
+# and is hung from a point COUPLE_REG_Y rows below its top: from its top,
+# which keeps a band of the wall above their heads (the bride's top 12
+# units down the screen, the groom's 10). The strips keep the whole figures (the
 # invitation's photo shows them whole).
 # The level takes a tap on the head table in a fixed zone, 536 to 680
 # across and 0 to 128 down, smaller than the picture the level places: so
@@ -1066,7 +1067,7 @@ HEAD_TABLE_AT = (8, 0)
 HEAD_TABLE_DRAWN = (130, 78)
 HEAD_TABLE_EDGE = HEAD_TABLE_AT[1] + round(HEAD_TABLE_DRAWN[1] * sample_pictures.HEAD_TABLE_EDGE)
 COUPLE_FRAME = (48, 112)
-COUPLE_REG_Y = 10
+COUPLE_REG_Y = 0
 # How far above the table's top edge the level places each of them.
 COUPLE_RAISE = {"bride": 38, "groom": 40}
 
@@ -1310,15 +1311,16 @@ def map_blink_registration():
 
 
 # The heroine of the invitation and the planning: her window draws her
-# picture (200 x 400) centred on her point and her blink's registration
-# point 20 units left of it and 148 up. The blink's frames are her two
-# eyelids (their middles 28 pixels apart, as her eyes are); their
-# registration puts them on her eyes, which the figure drawing stands 48
-# pixels below the picture's top, in its middle.
-PLANNING_HEROINE_SIZE = (200, 400)
+# picture (200 x 440: a figure 400 high between clear bands, her bun in the
+# upper one) centred on her point and her blink's registration point 20
+# units left of it and 148 up. The blink's frames are her two eyelids (their
+# middles 28 pixels apart, as her eyes are); their registration puts them on
+# her eyes, which the figure drawing stands 48 pixels below the figure's
+# top, in its middle.
+PLANNING_HEROINE_SIZE = (200, 400 + 2 * sample_pictures.PLANNING_HEROINE_HEADROOM)
 PLANNING_BLINK_AT = (-20, -148)
 PLANNING_BLINK_SIZE = (64, 24)
-PLANNING_HEROINE_EYES = (100, 48)
+PLANNING_HEROINE_EYES = (100, 48 + sample_pictures.PLANNING_HEROINE_HEADROOM)
 
 
 def planning_blink_registration():
@@ -1660,7 +1662,8 @@ def write_comics(root):
 PLANNING_HEART = 0xFF1E5A
 PLANNING_HEART_DIM = 0x8C7882
 PLANNING_TEXTURES = [
-    ("ui/wedding_planning/brisel_weddingplanning", 200, 400, 0x30B090, "box", "BR"),
+    ("ui/wedding_planning/brisel_weddingplanning", PLANNING_HEROINE_SIZE[0], PLANNING_HEROINE_SIZE[1], 0x30B090,
+     "box", "BR"),
     ("ui/wedding_planning/brisel_frown", 60, 24, 0x604040, "box", ""),
     ("ui/wedding_planning/scoringheart", 48, 48, PLANNING_HEART, "box", ""),
     ("ui/wedding_planning/scoringheart_dim", 48, 48, PLANNING_HEART_DIM, "box", ""),
@@ -2054,13 +2057,16 @@ CREDITS_SCRIPT = r'''-- The credits, written by tools/make-sample-level.py: the 
 MakeDialog {
   name = "credits",
   Bitmap { name = "background", x = 0, y = 0, image = "images/background" },
-  -- Under the roll's band: the heroine, waving the players off.
-  Bitmap { name = "heroine", x = 488, y = 352, image = "mainmenu/brisel" },
+  -- Under the roll's band (74 to 354 down), with a gap between them, so
+  -- that the roll's last line goes out of sight before her frame: the
+  -- heroine, waving the players off.
+  Bitmap { name = "heroine", x = 488, y = 372, image = "mainmenu/brisel" },
   Text { name = "version", x = 796, y = 30, w = 320, h = 40, label = "",
          font = { "__DEFAULT", 24, Color(70, 40, 90) } },
   CreditsWindow { name = "CreditsWindow", x = 0, y = 0, w = kMax, h = kMax, file = "credits.txt",
                   fontcolor = Color(70, 40, 90), headercolor = Color(200, 40, 110) },
-  Button { name = "back", x = 20, y = 20,
+  -- Below the background's band across the top, left of the roll.
+  Button { name = "back", x = 20, y = 48,
            graphics = { "images/button_up", "images/button_down", "images/button_over" },
            command = function() PopModal("credits") end,
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "credits_back",
@@ -2291,7 +2297,7 @@ def lua_colour(rgb, alpha=1.0):
 # point, its top-left corner); the couple stand behind the table, hung from
 # points 38 and 40 units above that point and about 40 and 106 units right
 # of it, their frames' tops COUPLE_REG_Y units higher, so their heads end
-# about 50 units above it. The effects rise from there, over the heads
+# about 40 units above it. The effects rise from there, over the heads
 # wherever the table stands.
 STEAM_EFFECT = """-- Steam over the couple when they grow cross (written by
 -- tools/make-sample-level.py): puffs rising over both heads.
@@ -2311,7 +2317,7 @@ function Init()
   SetNumParticles(32)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(24 * u, -70 * u, 0), Vec3(122 * u, -58 * u, 0))
+  InitPosition("vRange", Vec3(24 * u, -60 * u, 0), Vec3(122 * u, -48 * u, 0))
   InitVelocity("vRange", Vec3(-25 * u, -35 * u, 0), Vec3(25 * u, -15 * u, 0))
   InitScale(0.4 * u)
   InitColor(Color(1, 1, 1, 0.9))
@@ -2347,7 +2353,7 @@ function Init()
   SetNumParticles(1)
   SetTexture("anger")
   SetBlendMode(kBlendNormal)
-  InitPosition(Vec3(40 * u, -90 * u, 0))
+  InitPosition(Vec3(40 * u, -80 * u, 0))
   InitScale(0.2 * u)
   CreateParticles(1)
 end
@@ -2372,7 +2378,7 @@ function Init()
   SetNumParticles(24)
   SetTexture("steam")
   SetBlendMode(kBlendNormal)
-  InitPosition("vRange", Vec3(30 * u, -66 * u, 0), Vec3(50 * u, -56 * u, 0))
+  InitPosition("vRange", Vec3(30 * u, -56 * u, 0), Vec3(50 * u, -46 * u, 0))
   InitVelocity("vRange", Vec3(-120 * u, -80 * u, 0), Vec3(120 * u, -10 * u, 0))
   InitScale(0.25 * u)
   InitColor(Color(1, 0.35, 0.2, 0.8))

@@ -437,6 +437,12 @@ PLANNER_POSES = {"hair": ("head", "smile"), "scratch": ("head", "line"), "yawn":
                  "wavinghands": ("wave", "grin"), "happy": ("up", "grin")}
 
 
+# The clear band above and below the heroine of the invitation and the
+# planning (ui/wedding_planning/brisel_weddingplanning): her bun rises above
+# the head the figure drawing stands at the top of its box.
+PLANNING_HEROINE_HEADROOM = 20
+
+
 def draw_planner(p, s, frame, name):
     """The planner, the heroine: a jacket dress of her colour, dark hair in
     a bun, a pink scarf; her states as poses."""
@@ -460,7 +466,11 @@ def draw_planner(p, s, frame, name):
     elif name.endswith("brisel_weddingplanning") or name.endswith("mainmenu/brisel"):
         look.update(mouth="smile", arms="hip")
     walking = "walk" in name or "loading" in name or state in PLANNER_POSES
-    figure(p, 0, 0, s.w, s.h, s.rgb, frame if walking else 0, **look)
+    # The invitation's and the planning's heroine stands in a clear band
+    # above and below her, so that her bun keeps its round top and her
+    # middle stays the picture's, where her window puts her frown and blink.
+    pad = PLANNING_HEROINE_HEADROOM if name.endswith("brisel_weddingplanning") else 0
+    figure(p, 0, pad, s.w, s.h - 2 * pad, s.rgb, frame if walking else 0, **look)
 
 
 def draw_bride(p, s, frame, name):

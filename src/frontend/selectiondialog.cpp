@@ -120,13 +120,7 @@ void TSelectionDialog::RegisterWindowType() {
 
 TSelectionDialog::TSelectionDialog() {
   mTimer.mDuration = 350;
-  TPlanningSelections* picks = TPlanningSelections::GetInstance();
-  picks->mCorrectChoices = 0;
-  picks->mCakeImage = str("ui/wedding_planning/cake_whitetower");
-  picks->mCakeTippedImage = picks->mCakeImage;
-  picks->mFlowersImage = str("ui/wedding_planning/flowers_rosetower");
-  picks->mHeadTableImage = str(BRIDALTABLE_ASSET_DEFAULT);
-  picks->mGuestTableStyle = str();
+  TPlanningSelections::GetInstance()->ResetForPlanning();
   if (lua_State* L = SelectionScriptState()) {
     const auto token = mLiveness.Token();
     CV52::jxLuaBind(L, "PlaceOrder", this, &TSelectionDialog::PlaceOrder, token);
@@ -345,6 +339,7 @@ void TSelectionDialog::HandleStateBriselSlide() {
   TPlanningSelections* picks = TPlanningSelections::GetInstance();
   if (mSlideStarted) {
     mState = kDone;
+    picks->FinishPlanning();
     if (TSettings* settings = TSettings::GetInstance())
       settings->SetCorrectPlanningChoicesCount(settings->GetCorrectPlanningChoicesCount() + picks->mCorrectChoices);
     ShowContinueButton(true);

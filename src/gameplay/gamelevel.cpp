@@ -38,6 +38,7 @@
 #include "gameplay/lookups.h"
 #include "gameplay/musictable.h"
 #include "gameplay/particlemanager.h"
+#include "gameplay/planningselections.h"
 #include "gameplay/smenu.h"
 #include "gameplay/unit.h"
 #include "gameplay/updategameleveltask.h"
@@ -132,6 +133,10 @@ TGameLevel::TGameLevel() {
   SetName(str(kWindowTypeName));
   // 2. The focus.
   if (wm) wm->SetFocus(this);
+  // The picks of the planning that led here, if one did; a level opened
+  // straight from a menu must not show the flowers and cake of the wedding
+  // played before it.
+  TPlanningSelections::GetInstance()->TakeForLevel();
   // 3. The Lua globals.
   RegisterLuaGlobals();
   mTutorial.Initialize(this);

@@ -25,7 +25,24 @@ void TPlanningSelections::SetFood(int32_t course, const str& food, const str& ic
   c.mServing = serving;
 }
 
+void TPlanningSelections::ResetForPlanning() {
+  mCorrectChoices = 0;
+  mCakeImage = str("ui/wedding_planning/cake_whitetower");
+  mCakeTippedImage = mCakeImage;
+  mFlowersImage = str("ui/wedding_planning/flowers_rosetower");
+  mHeadTableImage = str(TSelectionDialog::BRIDALTABLE_ASSET_DEFAULT);
+  mGuestTableStyle = str();
+}
+
+void TPlanningSelections::FinishPlanning() { mTaken = false; }
+
+void TPlanningSelections::TakeForLevel() {
+  if (mTaken) SetSkippedPlanning();
+  mTaken = true;
+}
+
 void TPlanningSelections::SetSkippedPlanning() {
+  mTaken = false;
   mCakeImage = str("ui/wedding_planning/cake_whitetower");
   mCakeTippedImage = mCakeImage;
   mHeadTableImage = str(TSelectionDialog::BRIDALTABLE_ASSET_DEFAULT);

@@ -4,7 +4,10 @@
 // reads while it loads. The planning screen (TSelectionDialog) resets and
 // writes them; the invitation's skip gives them their defaults. A new
 // instance holds what skipping the planning gives, so a level opened
-// without either still has its courses, cake and tables.
+// without either still has its courses, cake and tables. The picks are for
+// the one level opened after them: a level opened later without a planning
+// of its own (straight from the menu) gets the skipped planning's again,
+// not the flowers and cake an earlier wedding was played with.
 //
 // It lives with the gameplay because the level reads it and the front end,
 // which sits above the gameplay, writes it. The one instance is a game
@@ -44,6 +47,15 @@ class TPlanningSelections {
   // The picks of a level whose planning was skipped: the default cake and
   // head table, cheese and chicken, lilies, every pick right.
   void SetSkippedPlanning();
+  // What a planning starts from before its rows set the picks: no right
+  // picks, the default cake, flowers and head table, plain guest tables.
+  void ResetForPlanning();
+  // A planning has ended: its picks are for the next level that opens.
+  void FinishPlanning();
+  // Called by a level as it opens, before it reads the picks: a level
+  // opened after another without a planning or a skip between them gets
+  // the skipped planning's.
+  void TakeForLevel();
 
   int32_t mCorrectChoices = 0;
   std::array<SCourse, kCourseCount> mCourses;
@@ -53,4 +65,8 @@ class TPlanningSelections {
   CV52::str mHeadTableImage;
   // A prefix for the guest tables' pictures; empty for none.
   CV52::str mGuestTableStyle;
+
+ private:
+  // A level has opened since a planning or a skip last made the picks.
+  bool mTaken = false;
 };

@@ -40,6 +40,9 @@ SHighlightOffsets HighlightOffsets(int type) {
     case 12: case 13: case 14: case 17: case 18: return {-12, 18, -6, 12};
     case 15: return {-2, 16, -2, 10};
     case 16: return {-6, 14, -4, 14};
+    // The crashers: every level that has them sets their highlight too,
+    // which stands at their own point.
+    case 19: case 20: return {0, 0, 0, 0};
     default:
       CV52::jxWriteDbg(str("Unhandled guest type in SetHighlightImage"));
       return {0, 0, 0, 0};

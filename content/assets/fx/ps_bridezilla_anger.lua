@@ -6,7 +6,7 @@ function Init()
   SetNumParticles(1)
   SetTexture("anger")
   SetBlendMode(kBlendNormal)
-  InitPosition(Vec3(40 * u, -90 * u, 0))
+  InitPosition(Vec3(40 * u, -80 * u, 0))
   InitScale(0.2 * u)
   CreateParticles(1)
 end

@@ -45,7 +45,9 @@ local children = {
   Text { name = "brisel_speech", x = 800, y = 70, w = 280, h = 120, label = "",
          font = { "__DEFAULT", 24, Color(60, 40, 60) } },
   SlidingBriselWindow { name = "slidingBrisel", x = 0, y = 0, w = screenWidth, h = screenHeight },
-  Button { name = "plan", x = 840, y = 440, default = true,
+  -- The buttons stand right of the heroine once she has slid in: her
+  -- skirt reaches 850 pixels across at its hem.
+  Button { name = "plan", x = 860, y = 440, default = true,
            graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
            command = function() FinishInvitation() end,
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationPlan",
@@ -59,7 +61,7 @@ local children = {
                   font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
 }
 if GetCurrentVenue() == 1 and GetCurrentLevel() == 0 then
-  table.insert(children, Button { name = "skip", x = 840, y = 540,
+  table.insert(children, Button { name = "skip", x = 860, y = 540,
     graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
     command = function() SkipWeddingPlanningStage() end,
     Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationSkip",

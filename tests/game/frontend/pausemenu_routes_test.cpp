@@ -21,6 +21,7 @@
 #include "core/sound/sound.h"
 #include "core/sound/soundmanager.h"
 #include "game/support/playthrough_run.h"
+#include "gameplay/caketable.h"
 #include "support/scratch.h"
 
 namespace {
@@ -133,16 +134,20 @@ class PauseRouteRun : public PlaythroughRun {
   std::vector<SStarted> mStarted;
 };
 
+// The first picture of each row of the planning.
+const std::vector<const char*> kPauseRouteFirstPicks = {"buttonImage00", "buttonImage10", "buttonImage20"};
+
 // From the invitation on top to its level in play: with `skip` past the
 // planning (the first wedding offers it), else through the planning with
-// the first picture of each row picked.
-bool PauseRouteFromInvitation(PauseRouteRun& run, bool skip) {
+// `picks` picked (a picture a row).
+bool PauseRouteFromInvitation(PauseRouteRun& run, bool skip,
+                              const std::vector<const char*>& picks = kPauseRouteFirstPicks) {
   if (!run.AwaitTop("invitation")) return false;
   if (skip) {
     if (!run.TapShown("skip")) return false;
   } else {
     if (!run.TapShown("plan") || !run.AwaitTop("selection")) return false;
-    for (const char* pick : {"buttonImage00", "buttonImage10", "buttonImage20"})
+    for (const char* pick : picks)
       if (!run.TapShown(pick)) return false;
     // The picks are scored one by one before Continue shows.
     if (!run.TapShown("chooseok") || !run.TapShown("choosecontinue")) return false;
@@ -286,6 +291,49 @@ TEST_F(PauseMenuRoutes, PauseMenuReachesTheMainMenuFromEveryRouteIntoALevel) {
     EXPECT_TRUE(run.AwaitTop(settings->GetNumUsers() > 0 ? "metamap_window" : "entername"));
     if (HasFatalFailure()) return;
   }
+}
+
+// The level's floor sprites that show `picture`.
+int PauseRouteSpritesShowing(const TGameLevel& level, const char* picture) {
+  const std::shared_ptr<TTexture> texture = TTexture::Get(str(picture));
+  if (!texture) return -1;
+  return static_cast<int>(std::count_if(level.mObjects.begin(), level.mObjects.end(),
+                                        [&](const std::shared_ptr<TSprite>& s) { return s && s->mTexture == texture; }));
+}
+
+// Play on the menu opens level 1.1 with no planning of its own: it shows
+// the skipped planning's cake and flowers, not those the player picked for
+// the wedding left for the menu.
+TEST_F(PauseMenuRoutes, PlayOnTheMenuShowsNoPicksOfTheWeddingPlayedBefore) {
+  PauseRouteRun run(mOut + "/picks");
+  ASSERT_TRUE(run.StartAndWatchSounds());
+  // Level 1.2 planned with chicken, the chocolate cake and tulips.
+  ASSERT_TRUE(PauseRouteThroughTheMap(run) && run.EndLevel("instantwin") && run.TapShown("continue") &&
+              PauseRouteFromInvitation(run, false, {"buttonImage01", "buttonImage12", "buttonImage22"}));
+  TSettings* settings = TSettings::GetInstance();
+  EXPECT_EQ(settings->GetCurrentLevel(), 1);
+  const char* kPlannedCake = "ui/wedding_planning/cake_chocotower";
+  const char* kPlannedFlowers = "ui/wedding_planning/flowers_tulips";
+  const char* kSkippedCake = "ui/wedding_planning/cake_whitetower";
+  const char* kSkippedFlowers = "ui/wedding_planning/flowers_lillies";
+  ASSERT_TRUE(run.WaitFor([&] { return run.Level() && run.Level()->mCakeTable; }, 100));
+  EXPECT_EQ(run.Level()->mCakeTable->mCake->mTexture, TTexture::Get(str(kPlannedCake)));
+  EXPECT_EQ(PauseRouteSpritesShowing(*run.Level(), kPlannedFlowers), 3);
+
+  ASSERT_TRUE(run.TapShown("pause"));
+  ASSERT_TRUE(run.AwaitTop("pausemenu"));
+  ASSERT_TRUE(run.TapShown("mainmenu"));
+  ASSERT_TRUE(run.AwaitTop("mainmenu", 50));
+  ASSERT_TRUE(run.TapShown("playlevel") && run.AwaitPlay());
+  EXPECT_EQ(settings->GetCurrentVenue(), 1);
+  EXPECT_EQ(settings->GetCurrentLevel(), 0);
+  TGameLevel* level = run.Level();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->mCakeTable, nullptr);
+  EXPECT_EQ(level->mCakeTable->mCake->mTexture, TTexture::Get(str(kSkippedCake)));
+  EXPECT_EQ(PauseRouteSpritesShowing(*level, kPlannedFlowers), 0);
+  EXPECT_EQ(PauseRouteSpritesShowing(*level, kSkippedFlowers), 3);
+  EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // pixels in from the left, the device's padding at its sides), and its
 // texts measured where they are drawn (game/support/drawn_texts.h):
 // no text may be wider than its box, lose lines its box has no room for,
-// stand partly outside the windows around it or the screen, or overlap
-// another text of the same screen, unless the screen's entry below names
-// the two and says why they share their place. The story is reached as a
+// stand partly outside the windows around it or the screen, overlap
+// another text of the same screen or lie under a picture drawn after it
+// (a window's, or one the level draws over its own notice), unless the
+// screen's entry below names the two and says why they share their place. The story is reached as a
 // player reaches it: the play-through's scenario files tap from the main
 // menu into level 1.1 and through its level-end screen, the scripted
 // player plays the level (its score pop-ups and notices are measured while
@@ -28,12 +29,16 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "compat/cv40/shims.h"
 #include "core/prefs.h"
+#include "core/render/renderer.h"
+#include "core/text/text_graphic.h"
 #include "core/window/button.h"
 #include "core/window/text_window.h"
 #include "shell/handheldplatform.h"
 #include "game/support/drawn_texts.h"
 #include "game/support/playthrough_run.h"
+#include "gameplay/weddingguest.h"
 #include "support/scratch.h"
 
 namespace {
@@ -230,7 +235,75 @@ class TLayoutRun : public PlaythroughRun {
     frame.width = mWidth;
     frame.height = mHeight;
     frame.covers = Covers(frame, census.Windows());
+    NoticeCovers(frame);
     return frame;
+  }
+  // The level's notice under a picture drawn after it (a guest's bubble,
+  // an effect): the notice is drawn again over the finished frame, and of
+  // its solid pixels there (its fill's or its outline's colour), those
+  // that differ from the frame were hidden by a later picture. Measured
+  // while the notice is drawn opaque: once it fades, what lies under it
+  // shows through by design. One that hides a tenth of them hides it (the
+  // goal's stars, drawn after it, sprinkle a few of its letters).
+  void NoticeCovers(SLayoutFrame& frame) {
+    TGameLevel* level = Level();
+    // A screen over the level's (the pause menu) is measured as windows.
+    if (!level || !level->GetNotificationText() || TopModalName() != TGameLevel::kLevelScreenName ||
+        level->mNotificationTime * 2 < TGameLevel::kNotificationTime)
+      return;
+    for (size_t i = 0; i < frame.texts.size(); ++i) {
+      const SDrawnText& t = frame.texts[i];
+      if (t.where != "level/notification") continue;
+      TTextGraphic* graphic = const_cast<TTextGraphic*>(level->GetNotificationText());
+      TColor outline = t.colour;
+      for (const std::shared_ptr<TTextLine>& line : graphic->GetLines())
+        for (const TTextRun& run : line->mRuns)
+          if (run.mOutlineSize > 0.0f) outline = run.mOutlineColor;
+      Draw();
+      TRenderer* renderer = TRenderer::Peek();
+      if (!renderer || !renderer->BeginDraw()) {
+        ADD_FAILURE() << "the notice cannot be drawn again over the frame";
+        return;
+      }
+      {
+        TBegin2d pass;
+        CV40::TTextGraphic_Draw(graphic, t.box, 1.0f, 0, 1.0f, nullptr);
+      }
+      renderer->EndDraw(false);
+      const std::vector<uint8_t> over = ReadFrame();
+      TRect ink;
+      ink.Intersect(t.ink, TRect(0, 0, frame.width, frame.height));
+      const auto near = [](const uint8_t* p, const TColor& c) {
+        return std::abs(p[0] - static_cast<int>(c.red * 255.0f + 0.5f)) +
+                   std::abs(p[1] - static_cast<int>(c.green * 255.0f + 0.5f)) +
+                   std::abs(p[2] - static_cast<int>(c.blue * 255.0f + 0.5f)) <=
+               12;
+      };
+      // Solid: the notice's colour there and all around, so that the
+      // blended rim of its strokes, drawn twice over, does not count.
+      const auto solidAt = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) return false;
+            const uint8_t* p =
+                &over[(static_cast<size_t>(py) * static_cast<size_t>(frame.width) + static_cast<size_t>(px)) * 4];
+            if (!near(p, t.colour) && !near(p, outline)) return false;
+          }
+        return true;
+      };
+      int solid = 0, hidden = 0;
+      for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x) {
+          if (!solidAt(x, y)) continue;
+          const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4;
+          const uint8_t* a = &frame.pixels[at];
+          const uint8_t* b = &over[at];
+          ++solid;
+          if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++hidden;
+        }
+      if (hidden * 10 > solid) frame.covers.push_back({i, "a picture drawn after it on the level's screen"});
+    }
   }
   // The pictures drawn over the texts of `frame`: for each text, each
   // window drawn after it (not one it lies in, not a text or a button,
@@ -587,9 +660,32 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
     EXPECT_GE(last - first, (bottom - top) * 2 / 3) << "rows " << first << " to " << last << " of the band "
                                                      << top << " to " << bottom;
   };
-  run.Check({"credits", "credits, before the roll moves", {}, false, {}, filled});
+  // The roll's band ends above the heroine's picture, and the way back
+  // stands below the background's band across the top (the colour at its
+  // left end, 32 pixels down), as the screens' titles do.
+  const auto apart = [&run](const SLayoutFrame& frame) {
+    TWindow* heroine = run.FindWindow("heroine");
+    TWindow* back = run.FindWindow("back");
+    ASSERT_NE(heroine, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_GT(heroine->GetDeviceWindowRect().top, static_cast<int>(TCredits::BandBottom()))
+        << "the roll runs into the heroine's picture";
+    const uint8_t* band = &frame.pixels[(static_cast<size_t>(32) * static_cast<size_t>(frame.width) + 2) * 4];
+    const TRect b = back->GetDeviceWindowRect();
+    int crossed = 0;
+    for (int y = std::max(0, b.top); y < std::min(frame.height, b.bottom); ++y) {
+      const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + 2) * 4];
+      crossed += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) <= 24;
+    }
+    EXPECT_EQ(crossed, 0) << "rows of the band the back button (" << LayoutRectText(b) << ") crosses";
+  };
+  const auto rolled = [&](const SLayoutFrame& frame) {
+    filled(frame);
+    apart(frame);
+  };
+  run.Check({"credits", "credits, before the roll moves", {}, false, {}, rolled});
   run.WaitFor([] { return false; }, 600);
-  run.Check({"credits-rolling", "credits, rolling", {}, false, {}, filled});
+  run.Check({"credits-rolling", "credits, rolling", {}, false, {}, rolled});
   ASSERT_TRUE(close("credits"));
 
   for (const char* name : {"Ann", "Bartholomew", "Cy"}) settings->CreateNewUser(str(name));
@@ -671,6 +767,79 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
                for (const SDrawnText& t : frame.texts)
                  EXPECT_EQ(t.where.find("boostCount"), std::string::npos) << LayoutName(t) << " after the level's end";
              }});
+  EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
+}
+
+// Level 1.3's notice over its guests' thought bubbles: while it is drawn
+// opaque, a notice shown while a guest's bubble lies under it is not
+// hidden by the bubble or by anything else the level draws after it. The
+// notice is given every 60 ticks once the planner's talk is closed (the
+// level's own notices come at the goals only), and the frames in which it
+// stands over a bubble are measured. Then a flash the level's effects draw
+// after the notice is laid over it: that the check sees.
+TEST_F(ScreenLayout, TheLevelsNoticeStandsOverTheGuestsBubbles) {
+  const std::string overlay = mOut + "/notice-overlay";
+  jxTestWriteFile(overlay + "/fx/notice_cover.lua",
+                  "sfx_list = { { type = \"sprite\", texture_name = \"fx/flash\", position = \"fromgame\", "
+                  "start_scale = 4, end_scale = 4, duration = 1 } }\n");
+  TLayoutRun run(mOut + "/notice");
+  run.Options().overlay = overlay;
+  ASSERT_TRUE(run.StartPadded());
+  run.OpenLevel(1, 2);
+  ASSERT_TRUE(run.WaitFor([&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 1000));
+  const SLayoutScreen notice = {"level-1.3-notice",
+                                "level 1.3, its notice over the guests' bubbles",
+                                {kLayoutPanelLabel,
+                                 {"TMovingParticle", "TMovingParticle", "pop-ups of neighbouring guests"},
+                                 {"TMovingParticle", "level/notification", "a guest's pop-up under the notice"}}};
+  std::map<std::string, std::string> faults;
+  int overBubbles = 0, coverFrom = -1;
+  bool coverSeen = false;
+  run.mTickHooks.push_back([&](int tick) {
+    TGameLevel* level = run.Level();
+    if (!level || level->GetGameMode() != TGameLevel::GM_PLAY || level->mTalkBubbleShown) return;
+    if (level->mNotificationTime <= 0 && tick % 60 == 0) {
+      level->SpawnNotification(str("goalReached"), true);
+      // Once the notice was seen over a bubble: the next one is covered.
+      if (overBubbles > 0 && coverFrom < 0) coverFrom = tick;
+      return;
+    }
+    if (tick % 5 != 0 || level->mNotificationTime * 2 < TGameLevel::kNotificationTime) return;
+    const std::vector<SDrawnText> texts = TDrawnTextCensus(run.mWidth, run.mHeight).Take(run.mWm);
+    const auto text = std::find_if(texts.begin(), texts.end(),
+                                   [](const SDrawnText& t) { return t.where == "level/notification"; });
+    if (text == texts.end()) return;
+    if (coverFrom >= 0) {
+      if (coverSeen) return;
+      SSpecialEffectScriptParams params;
+      params.mPos = TVec2(static_cast<float>(text->ink.left + text->ink.right) / 2.0f,
+                          static_cast<float>(text->ink.top + text->ink.bottom) / 2.0f);
+      level->GetEffects().AddSpecialEffectScript(str("fx/notice_cover.lua"), &params);
+      const std::string step = "level-1.3-notice-covered-" + std::to_string(tick);
+      const std::vector<std::string> found = LayoutFaults(run.Measure(step), notice);
+      coverSeen = std::any_of(found.begin(), found.end(), [](const std::string& f) {
+        return f.find("notification") != std::string::npos && f.find("under the picture of") != std::string::npos;
+      });
+      EXPECT_TRUE(coverSeen) << step << ": " << ::testing::PrintToString(found);
+      coverSeen = true;
+      return;
+    }
+    const bool overABubble = std::any_of(level->mActiveGuests.begin(), level->mActiveGuests.end(),
+                                         [&](TWeddingGuest* guest) {
+                                           return guest && guest->HasRequestIcon() &&
+                                                  LayoutRectsOverlap(guest->GetRequestIconRect(), text->ink);
+                                         });
+    if (!overABubble) return;
+    ++overBubbles;
+    const std::string step = "level-1.3-notice-" + std::to_string(tick);
+    for (const std::string& fault : LayoutFaults(run.Measure(step), notice)) faults.emplace(fault, step);
+  });
+  const SScriptedRunResult played = run.PlayLevel();
+  run.mTickHooks.pop_back();
+  ASSERT_TRUE(played.finished) << played.failure;
+  EXPECT_GT(overBubbles, 0) << "the notice never stood over a guest's bubble";
+  EXPECT_TRUE(coverSeen) << "the covered notice was not measured";
+  for (const auto& [fault, step] : faults) ADD_FAILURE() << notice.screen << " (" << step << "): " << fault;
   EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
 }
 

@@ -131,4 +131,22 @@ TEST_F(CrasherLevel, ACrasherComesInAndIsDraggedOntoTheExitSignAndThrownOut) {
     EXPECT_EQ(line.line.find("exit_sign"), std::string::npos) << line.line;
 }
 
+// The level as shipped loads its guests, the crashers among them, without a
+// line in the log: it names no highlight for a type the guests' highlights
+// have no place for.
+class CrasherLevelAsShipped : public CrasherLevel {
+ protected:
+  CrasherLevelAsShipped() { mOptions.quickLevels = false; }
+};
+
+TEST_F(CrasherLevelAsShipped, ItsGuestsLoadWithoutALogLine) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Crashers(level).size(), 2u);
+  std::vector<std::string> lines;
+  for (const auto& l : LogLines())
+    if (l.line.find("Unhandled guest type") != std::string::npos) lines.push_back(l.line);
+  EXPECT_EQ(lines, std::vector<std::string>());
+}
+
 }  // namespace

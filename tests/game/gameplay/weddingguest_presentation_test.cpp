@@ -184,7 +184,7 @@ TEST_F(WeddingGuestLooks, HighlightOffsetsByType) {
       {8, 2, 16, -2, 12, 1},    {9, 0, 16, -4, 10, 1},    {10, -8, 16, -6, 12, 1}, {11, 0, 20, 0, 12, 1},
       {12, -12, 18, -6, 12, 1}, {14, -12, 18, -6, 12, 1}, {17, -12, 18, -6, 12, 1}, {18, -12, 18, -6, 12, 1},
       {15, -2, 16, -2, 10, 1},  {16, -6, 14, -4, 14, 1},  {16, -6, 14, -4, 14, 2}, {19, 0, 0, 0, 0, 1},
-      {20, 0, 0, 0, 0, 2},
+      {20, 0, 0, 0, 0, 2},      {21, 0, 0, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " at scale " + std::to_string(c.deviceScale));
@@ -192,7 +192,8 @@ TEST_F(WeddingGuestLooks, HighlightOffsetsByType) {
     G& guest = MakeGuest(c.type);
     TDbgCapture log;
     guest.SetHighlightImage(str("guests/hi"));
-    EXPECT_EQ(log.Count("Unhandled guest type in SetHighlightImage"), c.type > 18 ? 1u : 0u);
+    // The crashers (19 and 20) are guests every crasher level loads.
+    EXPECT_EQ(log.Count("Unhandled guest type in SetHighlightImage"), c.type > 20 ? 1u : 0u);
     EXPECT_EQ(guest.mStandHighlight->mTexture, Tex("guests/hi"));
     EXPECT_EQ(guest.mSeatHighlight->mTexture, Tex("guests/hi_sit"));
     // The middle of the bottom edge at the offsets (40 x 60 and 30 x 50).
