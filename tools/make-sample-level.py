@@ -83,7 +83,7 @@ Animations (name, frames, frame size, key colour(s), frame numbers):
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
     characters/guests/type2 (guest type 2) 2  56 x 104 3232e6 box   1..2
     characters/guests/type3 (guest type 3) 2  56 x 104 e6c832 box   1..2
-        (each guest type's first frame also alone as characters/guests/typeN_still, its still picture)
+        (and each type's still picture, characters/guests/typeN_still, 32 x 32: the first frame's head)
     tables/cake_table                      1  96 x 64  f0c8dc box   1
     problems/cake/table_tipped             1  96 x 64  c896aa box   1
     characters/pemma/pemma_<state>         2  48 x 120 e070b0 box   1..2  (the server's 15 states:
@@ -455,9 +455,13 @@ def write_png(path, rows):
         f.write(png)
 
 
+STILL_SIDE = 32
+
+
 def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=None, reg=None, still=False):
     """The strip of `frames` pictures of fw x fh and its description (and,
-    with `still`, its first frame alone as name + "_still.png"). Each
+    with `still`, the head of its first frame as name + "_still.png",
+    STILL_SIDE square). Each
     frame shows its picture's top `shown` rows (all by default); `reg` is
     the registration point (x, y) in the frame, by default its bottom centre
     (its top centre with `top`)."""
@@ -467,7 +471,10 @@ def write_animation(root, name, frames, fw, fh, colours, kind, top=False, shown=
     base = os.path.basename(name)
     write_png(os.path.join(root, name + ".png"), strip)
     if still:
-        write_png(os.path.join(root, name + "_still.png"), strip.crop((0, 0, fw, fh)))
+        # The head and shoulders of the first frame, at the size of the
+        # icons a wish balloon holds (ui/iconAlone).
+        head = strip.crop((0, 0, fw, fw)).resize((STILL_SIDE, STILL_SIDE), sample_pictures.Image.LANCZOS)
+        write_png(os.path.join(root, name + "_still.png"), head)
     shown = fh if shown is None else shown
     regx, regy = reg if reg is not None else (fw // 2, 0 if top else fh)
     frame_list = "".join(
