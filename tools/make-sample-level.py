@@ -48,8 +48,8 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/chair_upgrade            36 x 40   dcb43c box   CU
     tables/dishbin                  80 x 60   646464 box   BIN
     tables/winetable                80 x 100  781e3c box   WINE
-    tables/briseltable             120 x 60   b4a08c box   PT
-    tables/champagnetable          120 x 60   e6d28c box   CT
+    tables/briseltable              92 x 60   b4a08c box   PT
+    tables/champagnetable           92 x 60   e6d28c box   CT
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
     (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
@@ -343,8 +343,11 @@ TEXTURES = [
     ("tables/chair_upgrade", sample_pictures.TABLE_CHAIR_W, sample_pictures.TABLE_CHAIR_H, 0xDCB43C, "box", "CU"),
     ("tables/dishbin", 80, 60, 0x646464, "box", "BIN"),
     ("tables/winetable", 80, 100, 0x781E3C, "box", "WINE"),
-    ("tables/briseltable", 120, 60, 0xB4A08C, "box", "PT"),
-    ("tables/champagnetable", 120, 60, 0xE6D28C, "box", "CT"),
+    # The planner stands at 124 across, just right of her table (laid at 8):
+    # her table ends short of her, so that a tap on her is hers, not the
+    # table's, which the level asks first.
+    ("tables/briseltable", 92, 60, 0xB4A08C, "box", "PT"),
+    ("tables/champagnetable", 92, 60, 0xE6D28C, "box", "CT"),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
     ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),

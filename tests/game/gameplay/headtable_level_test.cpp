@@ -571,7 +571,7 @@ class HeadTableInEveryLevel : public LevelPlayTest {
   }
 };
 
-TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakesTheirTaps) {
+TEST_F(HeadTableInEveryLevel, TheHeadTableItsCoupleAndThePlannerAreDrawnWhereTheLevelTakesTheirTaps) {
   ASSERT_TRUE(StartContent());
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
   const TRect zone(X(536), Y(0), X(680), Y(128));
@@ -632,6 +632,15 @@ TEST_F(HeadTableInEveryLevel, TheHeadTableAndItsCoupleAreDrawnWhereTheLevelTakes
                              {drawn.right - 1, drawn.bottom - 1},
                              {(drawn.left + drawn.right) / 2, drawn.bottom - 1}};
       for (const TPoint& p : taps) EXPECT_TRUE(level->OnHeadTableTouch(p)) << p.x << "," << p.y;
+      // The planner stands at her table, which the level's tap routing
+      // asks before her: her middle lies on her figure, clear of the table.
+      TWeddingWaitress& planner = *level->mPlanner;
+      TRect figure;
+      planner.GetSpriteRect(&figure, -1);
+      const TPoint middle((figure.left + figure.right) / 2, (figure.top + figure.bottom) / 2);
+      const CV52::TDrawSpec spec(CV52::TVec2(0.0f, 0.0f), 1.0f, CV52::THandheldPlatform::GetDrawScale(), 0);
+      EXPECT_TRUE(planner.HitTest(middle, spec, 0, -1)) << HeadTableRectText(figure);
+      EXPECT_FALSE(level->mBriselTable->IsPointWithinDishBin(middle)) << "her table takes a tap on her middle";
       ASSERT_TRUE(RunLua("PopModal('maingamewindow')"));
       ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 100)) << TopModalName();
     }
