@@ -189,12 +189,20 @@ class CakeCourseTableRun : public leveltest::THarnessRun {
 // levels of three venues: each lays its floor out by its own file.
 const std::pair<int, int> kCakeCourseLevels[] = {{1, 3}, {1, 5}, {1, 6}, {7, 4}, {15, 10}};
 
-TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePlanner) {
+// `check` on each of those levels, opened in play in a fresh run.
+template <class Check>
+void ForEachCakeCourseLevel(const Check& check) {
   for (const auto& [venue, number] : kCakeCourseLevels) {
     SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
     CakeCourseTableRun run;
     TGameLevel* level = run.Open(venue, number);
     ASSERT_NE(level, nullptr);
+    check(run, level);
+  }
+}
+
+TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePlanner) {
+  ForEachCakeCourseLevel([](CakeCourseTableRun& run, TGameLevel* level) {
     ASSERT_NE(level->mCakeTable, nullptr);
     TCakeTable& table = *level->mCakeTable;
     TRect drawn;
@@ -235,7 +243,7 @@ TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePl
       ASSERT_TRUE(run.TickUntil([&] { return table.GetCurState() == 0; }, 1500)) << "she rights the table";
       EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1002));
     }
-  }
+  });
 }
 
 // Level 1.3's fuming bride: once the losses have used up the couple's
@@ -286,11 +294,7 @@ TEST(CakeCourseTable, TheFumingBridesAlertIsDrawnAndATapOnItEndsHerLosses) {
 // cake place, where its plates are drawn, takes the tap that sends the
 // server for one.
 TEST(CakeCourseTable, TheCountersCakePlaceTakesATapWhereItIsDrawn) {
-  for (const auto& [venue, number] : kCakeCourseLevels) {
-    SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(number));
-    CakeCourseTableRun run;
-    TGameLevel* level = run.Open(venue, number);
-    ASSERT_NE(level, nullptr);
+  ForEachCakeCourseLevel([](CakeCourseTableRun& run, TGameLevel* level) {
     for (auto& item : level->mQueue) item.mTimeLeft = 0;
     TFoodItem& cake = *level->mItemTable->mFoodItems[kCourseCake];
     ASSERT_TRUE(run.TickUntil([&] { return cake.mPlatesReady == 2; }, 50));
@@ -307,7 +311,7 @@ TEST(CakeCourseTable, TheCountersCakePlaceTakesATapWhereItIsDrawn) {
     EXPECT_EQ(cake.mClaimed, 1);
     ASSERT_TRUE(server.HasCurrentDest()) << "the tap was refused";
     EXPECT_EQ(server.GetCurrentDest().mSprite, cake.mSlots[0].mRequestItem.get());
-  }
+  });
 }
 
 }  // namespace
