@@ -16,15 +16,24 @@ str TGameLevel::LevelFileName() const {
   return str::getFormatted("assets/scripts/game%d.%d.lua", CurrentVenue(), CurrentLevel() + 1);
 }
 
+namespace {
+
+// One line for a picture of the level file that cannot be found, once a
+// run. It names the picture better than the texture's own would when the
+// level's sprites ask for it next, so that one is not written.
+void ReportLevelPicture(const str& file, const char* key, const str& picture, const str& line) {
+  CV52::jxWriteDbgOnce(str("level-picture:") + file + ":" + key + ":" + picture, line);
+  CV52::jxFirstReport(CV52::TTexture::MissingPictureKey(picture));
+}
+
+}  // namespace
+
 bool TGameLevel::CheckLevelPicture(const char* key, const str& picture) const {
   if (picture.empty() || CV52::TTexture::GetIfPresent(picture)) return true;
   const str file = LevelFileName();
-  CV52::jxWriteDbgOnce(str("level-picture:") + file + ":" + key + ":" + picture,
-                       str::getFormatted("TGameLevel: %s: %s names the picture %s, which cannot be found",
-                                         CV52::jxLogExcerpt(file), key, CV52::jxLogExcerpt(picture)));
-  // This line names the picture better than the texture's own would when
-  // the level's sprites ask for it next.
-  CV52::jxFirstReport(CV52::TTexture::MissingPictureKey(picture));
+  ReportLevelPicture(file, key, picture,
+                     str::getFormatted("TGameLevel: %s: %s names the picture %s, which cannot be found",
+                                       CV52::jxLogExcerpt(file), key, CV52::jxLogExcerpt(picture)));
   return false;
 }
 
@@ -37,12 +46,11 @@ void TGameLevel::CheckListedPictures() const {
     const str base = TWeddingGuest::ImageBaseName(row[0]);
     if (CV52::TTexture::GetIfPresent(base)) continue;
     const str file = LevelFileName();
-    CV52::jxWriteDbgOnce(
-        str("level-picture:") + file + ":charImg:" + base,
+    ReportLevelPicture(
+        file, "charImg", base,
         str::getFormatted("TGameLevel: %s: charImg's first name %s is shown without its extension, as %s, which "
                           "cannot be found",
                           CV52::jxLogExcerpt(file), CV52::jxLogExcerpt(row[0]), CV52::jxLogExcerpt(base)));
-    CV52::jxFirstReport(CV52::TTexture::MissingPictureKey(base));
   }
   for (const str& picture : mLevelFile.mGuestHighlightImages) CheckLevelPicture("guestHighlightImages", picture);
   for (const str& picture : mLevelFile.mHeadIcons) CheckLevelPicture("headIcon", picture);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace jxtest {
 
@@ -19,5 +20,11 @@ constexpr uint32_t kArgbRed = 0xFFFF0000;
 constexpr uint32_t kArgbGreen = 0xFF00FF00;
 constexpr uint32_t kArgbBlue = 0xFF0000FF;
 constexpr uint32_t kArgbWhite = 0xFFFFFFFF;
+
+// How far apart two read-back pixels' colours lie: the sum of their red,
+// green and blue differences (alpha apart).
+inline int RgbDistance(const uint8_t* a, const uint8_t* b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
 
 }  // namespace jxtest

@@ -39,6 +39,7 @@
 #include "game/support/drawn_texts.h"
 #include "game/support/playthrough_run.h"
 #include "gameplay/weddingguest.h"
+#include "support/pixel_colours.h"
 #include "support/scratch.h"
 
 namespace {
@@ -300,7 +301,7 @@ class TLayoutRun : public PlaythroughRun {
           const uint8_t* a = &frame.pixels[at];
           const uint8_t* b = &over[at];
           ++solid;
-          if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++hidden;
+          if (jxtest::RgbDistance(a, b) > 24) ++hidden;
         }
       if (hidden * 10 > solid) frame.covers.push_back({i, "a picture drawn after it on the level's screen"});
     }
@@ -343,7 +344,7 @@ class TLayoutRun : public PlaythroughRun {
             const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)) * 4;
             const uint8_t* a = &frame.pixels[at];
             const uint8_t* b = &drawn->second[at];
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++changed;
+            if (jxtest::RgbDistance(a, b) > 24) ++changed;
           }
         if (changed * 4 > (ink.right - ink.left) * (ink.bottom - ink.top)) covers.push_back({i, w.where});
       }
@@ -479,7 +480,7 @@ void ExpectLayoutTitleClearOfTheBand(const SLayoutFrame& frame) {
     for (int y = std::max(0, t.ink.top - 4); y < std::min(frame.height, t.ink.bottom + 4); ++y)
       for (int x = std::max(0, t.ink.left); x < std::min(frame.width, t.ink.right); ++x) {
         const uint8_t* p = at(x, y);
-        touching += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) < 24;
+        touching += jxtest::RgbDistance(p, band) < 24;
       }
     EXPECT_EQ(touching, 0) << LayoutName(t) << " at " << LayoutRectText(t.ink) << " touches the band";
   }
@@ -675,7 +676,7 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
     int crossed = 0;
     for (int y = std::max(0, b.top); y < std::min(frame.height, b.bottom); ++y) {
       const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * static_cast<size_t>(frame.width) + 2) * 4];
-      crossed += std::abs(p[0] - band[0]) + std::abs(p[1] - band[1]) + std::abs(p[2] - band[2]) <= 24;
+      crossed += jxtest::RgbDistance(p, band) <= 24;
     }
     EXPECT_EQ(crossed, 0) << "rows of the band the back button (" << LayoutRectText(b) << ") crosses";
   };

@@ -39,7 +39,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,6 +62,7 @@
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
 #include "shell/handheldplatform.h"
+#include "support/pixel_colours.h"
 #include "support/rects.h"
 
 namespace leveltest {
@@ -533,36 +533,15 @@ class TPlayer {
       if (!waitress) continue;
       const std::string what = "tutorial: select the " + who;
       if (!Ready(what)) return true;
-      TapFloor(level, WaitressPoint(level, waitress), what);
+      CV52::TRect figure;
+      waitress->GetSpriteRect(&figure, -1);
+      TapFloor(level, Centre(figure), what);
       return true;
     }
     if (!waitsForTheBox || !level->mTutorial.IsRequestingPaused()) return false;
     mWaitingFor = "the tutorial's box";
     Tick();
     return true;
-  }
-
-  // A point of the waitress's figure where the level's tap routing finds
-  // her before the furniture she stands at (the first sprite of the
-  // level's objects that holds the point takes the tap), from her middle
-  // outwards; her middle when there is none.
-  static CV52::TPoint WaitressPoint(TGameLevel* level, TWeddingWaitress* waitress) {
-    CV52::TRect r;
-    waitress->GetSpriteRect(&r, -1);
-    const CV52::TPoint middle = Centre(r);
-    const CV52::TDrawSpec spec(CV52::TVec2(0.0f, 0.0f), 1.0f, CV52::THandheldPlatform::GetDrawScale(), 0);
-    const int reach = std::max(r.right - r.left, r.bottom - r.top) / 2;
-    for (int d = 0; d <= reach; d += 4)
-      for (const CV52::TPoint& p : {CV52::TPoint(middle.x, middle.y - d), CV52::TPoint(middle.x, middle.y + d),
-                                    CV52::TPoint(middle.x - d, middle.y), CV52::TPoint(middle.x + d, middle.y)}) {
-        if (!Inside(r, p)) continue;
-        for (const auto& sprite : level->mObjects) {
-          if (!sprite || !sprite->HitTest(p, spec, 0, -1)) continue;
-          if (sprite.get() == waitress) return p;
-          break;
-        }
-      }
-    return middle;
   }
 
   // --- seating ---
@@ -777,11 +756,9 @@ class TPlayer {
     // itself, or the figure that holds it.
     CV52::TSprite* drawn = icon;
     while (drawn->mParent && drawn->mParent != level->mRootSprite.get()) drawn = drawn->mParent;
-    uint64_t over = 1469598103934665603ull;
-    auto mix = [&over](uint64_t v) {
-      over ^= v;
-      over *= 1099511628211ull;
-    };
+    // What stands over the middle, as values whose hash tells a change.
+    std::vector<uint64_t> marks;
+    auto mix = [&marks](uint64_t v) { marks.push_back(v); };
     bool any = false;
     if (CV52::TSprite* root = drawn->mParent) {
       bool after = false;
@@ -821,6 +798,8 @@ class TPlayer {
     if (!any) return false;
     mix(reinterpret_cast<uintptr_t>(icon));
     mix(static_cast<uint64_t>(middle.x) << 32 ^ static_cast<uint32_t>(middle.y));
+    const uint64_t over =
+        scripted::HashBytes(reinterpret_cast<const uint8_t*>(marks.data()), marks.size() * sizeof(uint64_t));
     SCover& seen = mCovers[g];
     const int now = mWorld.TickNumber();
     if (seen.tick >= 0 && seen.over == over && now - seen.tick < kCoverKeptTicks) return seen.covered;
@@ -846,9 +825,7 @@ class TPlayer {
         const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
         if (at + 3 >= mDrawn.size()) continue;
         ++total;
-        if (std::abs(mDrawn[at] - without[at]) + std::abs(mDrawn[at + 1] - without[at + 1]) +
-                std::abs(mDrawn[at + 2] - without[at + 2]) > 24)
-          ++changed;
+        if (jxtest::RgbDistance(&mDrawn[at], &without[at]) > 24) ++changed;
       }
     seen.covered = changed * 2 <= total;
     if (seen.covered) Note(Name(level, g) + " wish hidden at " + At(middle));
