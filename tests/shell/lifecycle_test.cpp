@@ -379,27 +379,34 @@ TEST_F(Lifecycle, TerminationRunsTheShutdownSequenceAndAnswersZero) {
 // A game that cannot go on asks the platform to end the run: the frame
 // that asked finishes, no frame and no scripted input follow, the shutdown
 // sequence runs as for a termination, and the run answers the first status
-// asked for.
+// asked for, 0 as well as any other.
 TEST_F(Lifecycle, AnEndTheGameAsksForRunsTheShutdownSequenceAndAnswersItsStatus) {
-  int frames = 0;
-  int framesAfterTheEnd = 0;
-  bool ended = false;
-  mGame.onUpdate = [&](float) {
-    if (ended) ++framesAfterTheEnd;
-    if (++frames == 3) {
-      TEngineServices::Get().GetPlatformServices().EndRun(3);
-      TEngineServices::Get().GetPlatformServices().EndRun(5);
-      ended = true;
-    }
-  };
-  EXPECT_EQ(RunShell("800 touch down 1 10 10\n850 touch up 1 10 10\n1000 terminate\n"), 3);
-  EXPECT_EQ(framesAfterTheEnd, 0);
-  const auto shutdown = mGame.Of("shutdown");
-  ASSERT_EQ(shutdown.size(), 1u);
-  EXPECT_LT(Ms(shutdown[0].ns), 800.0) << "ended at once, before the script's input";
-  for (const TEvent& e : mGame.Events()) EXPECT_NE(e.type, TEvent::kTouchEvent);
-  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
-  EXPECT_EQ(TDisplay::GetInstance(), nullptr);
+  const struct {
+    int first, second;
+  } cases[] = {{3, 5}, {0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    mGame.calls.clear();
+    int frames = 0;
+    int framesAfterTheEnd = 0;
+    bool ended = false;
+    mGame.onUpdate = [&](float) {
+      if (ended) ++framesAfterTheEnd;
+      if (++frames == 3) {
+        TEngineServices::Get().GetPlatformServices().EndRun(c.first);
+        TEngineServices::Get().GetPlatformServices().EndRun(c.second);
+        ended = true;
+      }
+    };
+    EXPECT_EQ(RunShell("800 touch down 1 10 10\n850 touch up 1 10 10\n1000 terminate\n"), c.first);
+    EXPECT_EQ(framesAfterTheEnd, 0);
+    const auto shutdown = mGame.Of("shutdown");
+    ASSERT_EQ(shutdown.size(), 1u);
+    EXPECT_LT(Ms(shutdown[0].ns), 800.0) << "ended at once, before the script's input";
+    for (const TEvent& e : mGame.Events()) EXPECT_NE(e.type, TEvent::kTouchEvent);
+    EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+    EXPECT_EQ(TDisplay::GetInstance(), nullptr);
+  }
 }
 
 TEST_F(Lifecycle, TerminationBeforeTheServicesOnlyDropsTheDisplay) {

@@ -342,7 +342,9 @@ void THostApp::ApplicationStarted() {
 }
 
 void THostApp::EndRun(int status) {
-  if (mEndStatus == 0) mEndStatus = status == 0 ? 1 : status;
+  if (mEnding) return;
+  mEnding = true;
+  mEndStatus = status;
 }
 
 void THostApp::Terminate() {

@@ -229,7 +229,7 @@ class THostApp {
   // next turn, no input reaching the application before), with `status`
   // as Main's answer; the first status asked for holds.
   void EndRun(int status);
-  bool IsEnding() const { return mEndStatus != 0; }
+  bool IsEnding() const { return mEnding; }
   // The application has finished starting: the game has had its start
   // event. Once per run; the desktop plays its script from here.
   void ApplicationStarted();
@@ -305,6 +305,8 @@ class THostApp {
   FILE* mTrace = nullptr;
   bool mTraceFailed = false;
   bool mRunFailed = false;
+  // Whether EndRun was asked, apart from its status: 0 is a status too.
+  bool mEnding = false;
   int mEndStatus = 0;
 };
 
