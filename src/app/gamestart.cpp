@@ -22,6 +22,7 @@
 #include "compat/cv40/shims.h"
 #include "core/config.h"
 #include "base/debug.h"
+#include "core/encrypt.h"
 #include "core/eventmanager.h"
 #include "core/file/file.h"
 #include "core/game_state.h"
@@ -165,7 +166,40 @@ void CorvaneInit() {
   CV52::TPushWoosh::SetDelegate(sPushDelegate);
 }
 
+namespace {
+
+// Ends the start before any play: the frame, the events and the exit do
+// nothing more (mStartCut), and the run ends with status 1.
+void CutStart(const char* why) {
+  SGameShellState::Get().mStartCut = true;
+  CV52::jxWriteDbgVerbose(str::getFormatted("CorvaneEnter: %s; the game ends with status 1", why));
+  CV52::TEngineServices::Get().GetPlatformServices().EndRun(1);
+}
+
+// A store key that is empty or that the cipher refuses reads no store and
+// keeps nothing that is played, and every chunk a store holds would look
+// damaged under it: the stores would be set aside as ".corrupt" and the
+// player lost when the right key comes back. Known before any store is
+// opened, it is a wrong key as a store that proves it is (one line, status
+// 1, no file judged, moved or written). The key itself is a secret: the line
+// says what is wrong with it, never what it is.
+bool StoreKeyUsable() {
+  const str key = TConfig::Get(str(TConfig::kEncryptionKey));
+  const char* problem = key.empty() ? "is empty" : CV52::TEncrypt::RefusalOf(key);
+  if (!problem) return true;
+  CV52::jxWriteDbg(str::getFormatted("The setting \"%s\" (assets/settings.xml) %s, which no player store can be "
+                                     "read or saved under: none is opened, and the game ends with status 1",
+                                     TConfig::kEncryptionKey, problem));
+  return false;
+}
+
+}  // namespace
+
 void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
+  if (!StoreKeyUsable()) {
+    CutStart("the store key cannot key the cipher");
+    return;
+  }
   TIPlatform::Create();
   MigrateLegacyPreferences();
   TProfilesModule* profiles = TProfilesModule::Create();
@@ -174,9 +208,7 @@ void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
   // judged under the same wrong key: the start ends before any of it.
   const auto* prefs = profiles ? dynamic_cast<const CV52::TPrefs*>(profiles->GetPrefs()) : nullptr;
   if (prefs && prefs->KeyProvenWrong()) {
-    SGameShellState::Get().mStartCut = true;
-    CV52::jxWriteDbgVerbose("CorvaneEnter: the preference store's key is wrong; the game ends with status 1");
-    CV52::TEngineServices::Get().GetPlatformServices().EndRun(1);
+    CutStart("the preference store's key is wrong");
     return;
   }
   if (platform && platform->GetStringTable()) platform->GetStringTable()->MergeStringTable(str(kStringsToMerge));

@@ -403,6 +403,40 @@ TEST_F(EncryptTest, NonAsciiAndEmptyKeysAreRefusedAndNeverLogged) {
   EXPECT_EQ(empty.EncryptBinary("x", 1, nullptr, 0, false), 0u);
 }
 
+// What a store's owner asks before any store is keyed: the refusal is
+// told without a line, and it is exactly what the cipher then refuses.
+TEST_F(EncryptTest, RefusalOfTellsBeforehandWhatTheCipherRefuses) {
+  const struct {
+    bool whole;
+    const char* text;
+    const char* refusal;  // null: keyed
+  } cases[] = {
+      {true, "V2VkZGluZ1BM", nullptr},
+      {true, "V2VkZGluZ1B\xC3\xA9", "is not ASCII"},
+      {true, "V2VkZGluZ1BM\xC2\xA0", "is not ASCII"},  // a non-breaking space pasted in
+      {true, "", "gives no key bytes"},
+      {true, "=", nullptr},
+      {false, "", nullptr},  // normalised to twelve "A"
+      {false, "\xE2\x80\x9CV2VkZGluZ1BM\xE2\x80\x9D", "is not ASCII"},  // typographic quotes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TConfig::mConfigMap.erase(str("encryption"));
+    if (c.whole) WholeKeys();
+    TDbgCapture log;
+    const char* refusal = TEncrypt::RefusalOf(str(c.text));
+    EXPECT_TRUE(log.Lines().empty());
+    if (c.refusal) {
+      ASSERT_NE(refusal, nullptr);
+      EXPECT_STREQ(refusal, c.refusal);
+    } else {
+      EXPECT_EQ(refusal, nullptr) << refusal;
+    }
+    TEncrypt e{str(c.text)};
+    EXPECT_EQ(e.IsKeyed(), c.refusal == nullptr);
+  }
+}
+
 TEST_F(EncryptTest, RoundTripOverLengthsWithRandomKeys) {
   std::mt19937 rng(20240611);
   auto randomKey = [&](size_t digits) {

@@ -226,18 +226,38 @@ TEncrypt::TEncrypt() { KeyFromText(TConfig::Get(TConfig::kEncryptionKey)); }
 
 TEncrypt::TEncrypt(const str& keyText) { KeyFromText(keyText); }
 
+namespace {
+
+// Whether the key text is taken whole rather than normalised to 12 letters.
+bool KeyTextTakenWhole() { return TConfig::Get(kEncryptionSwitchKey) == kEncryptionSwitchOn; }
+
+bool IsAsciiText(const str& text) {
+  const char* bytes = text.get_utf8();
+  for (int i = 0; i < text.bytes(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+const char* TEncrypt::RefusalOf(const str& keyText) {
+  if (!IsAsciiText(keyText)) return "is not ASCII";
+  // A normalised text is never empty; a whole one gives key bytes for every
+  // letter it has.
+  if (keyText.empty() && KeyTextTakenWhole()) return "gives no key bytes";
+  return nullptr;
+}
+
 // The key text is a secret: no log line may quote it.
 void TEncrypt::KeyFromText(const str& keyText) {
+  if (!IsAsciiText(keyText)) {
+    jxWriteDbg("TEncrypt: the key text is not ASCII; it is refused and nothing will be enciphered");
+    return;
+  }
   const char* bytes = keyText.get_utf8();
   const size_t count = static_cast<size_t>(keyText.bytes());
-  for (size_t i = 0; i < count; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-      jxWriteDbg("TEncrypt: the key text is not ASCII; it is refused and nothing will be enciphered");
-      return;
-    }
-  }
   std::string text(bytes, count);
-  if (TConfig::Get(kEncryptionSwitchKey) != kEncryptionSwitchOn) {
+  if (!KeyTextTakenWhole()) {
     text.resize(kKeyTextLength, BASE64_TABLE[0]);
     text.replace(kKeyTextLength - kKeyTextZeroDigits, kKeyTextZeroDigits, kKeyTextZeroDigits, BASE64_TABLE[0]);
   }

@@ -115,6 +115,12 @@ class TEncrypt {
 
   bool IsKeyed() const { return mCipher.IsKeyed(); }
 
+  // Why the cipher would refuse `keyText` ("is not ASCII", "gives no key
+  // bytes"), or null when it would take it. Says nothing of whether it is
+  // the key a store was written with; writes no line, so an owner can stop
+  // before any store is keyed.
+  static const char* RefusalOf(const str& keyText);
+
   // Enciphers length bytes; the result is never shorter than 8 bytes, so a
   // size query answering 0 means failure (unkeyed, or a result too large).
   unsigned EncryptBinary(const void* src, unsigned length, void* dest, unsigned size, bool armour);

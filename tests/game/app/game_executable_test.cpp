@@ -599,8 +599,9 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
 }  // namespace
 
 // The stores on disk as a start finds them, through the whole game. A
-// store that proves the build's key wrong ends the start before any play
-// with status 1 and its line, every store as it was. A lone backup under
+// store that proves the build's key wrong, a key the cipher refuses and no
+// key each end the start before any play with status 1 and a line of their
+// own, every store as it was, and the right key then greets the player. A lone backup under
 // another key, a store of zeros or random bytes, a damaged backup beside
 // no store: each is set aside under a name of its own, with its line, and
 // the new player made from the main menu is saved. A store with one byte
@@ -616,17 +617,23 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
   const std::string seed = jxTestReadFile(DocumentsOf(seedFolder + "/home") + "/prefs.dat");
   ASSERT_EQ(seed.substr(0, 4), "IKEY");
   ASSERT_EQ(StoredPlayers(DocumentsOf(seedFolder + "/home"), kSampleStoreKey), std::vector<std::string>{"Bob"});
-  // The content with another store key.
-  const std::string otherKeyContent = mRoot + "/other-key-content";
-  std::filesystem::copy(JX_CONTENT, otherKeyContent, std::filesystem::copy_options::recursive);
-  {
-    const std::string settings = otherKeyContent + "/assets/settings.xml";
+  // The content with another store key: a copy per key.
+  std::map<std::string, std::string> keyContent;
+  auto contentWithKey = [&](const std::string& key) {
+    std::string& content = keyContent[key];
+    if (!content.empty()) return content;
+    content = mRoot + "/key-content-" + std::to_string(keyContent.size());
+    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+    const std::string settings = content + "/assets/settings.xml";
     std::string text = jxTestReadFile(settings);
     const size_t at = text.find(kSampleStoreKey);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, std::strlen(kSampleStoreKey), kOtherStoreKey);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, std::strlen(kSampleStoreKey), key);
     jxTestWriteFile(settings, text);
-  }
+    return content;
+  };
+  // The sample's key with its last letter replaced by one that is not ASCII.
+  const std::string accentedKey = std::string(kSampleStoreKey, std::strlen(kSampleStoreKey) - 1) + "\xC3\xA9";
   std::string random(seed.size(), '\0');
   uint32_t bits = 0x2545F491u;
   for (char& c : random) {
@@ -641,9 +648,10 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
   flipped[profilesKey + 8 + 3] = static_cast<char>(flipped[profilesKey + 8 + 3] ^ 0x10);
   const std::string damagedBackup = seed.substr(0, seed.size() - 20);
 
+  const std::map<std::string, std::string> played = {{"prefs.dat", seed}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}};
   const struct {
     const char* name;
-    bool otherKey;  // the content with the other key
+    std::optional<std::string> key;  // the content with this store key; none: the sample's
     std::map<std::string, std::string> files;  // in the user folder
     const char* scenario;
     int status;
@@ -652,25 +660,32 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     std::string asideBytes;  // what it holds
     std::vector<std::string> players;  // saved, under the run's key
   } cases[] = {
-      {"wrong key", true, {{"prefs.dat", seed}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}}, kNewPlayerScenario,
-       1,
+      {"wrong key", kOtherStoreKey, played, kNewPlayerScenario, 1,
        "TPrefs: user:prefs.dat does not decipher under the configured key (configuration \"encryptionkey\"), which "
        "is not the one it was written with",
        nullptr, "", {}},
-      {"lone backup under another key", true, {{"prefs.dat.bak", seed}}, kNewPlayerScenario, 0,
+      {"a key the cipher refuses", accentedKey, played, kNewPlayerScenario, 1,
+       "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player store can be read or "
+       "saved under: none is opened, and the game ends with status 1",
+       nullptr, "", {}},
+      {"no key", "", played, kNewPlayerScenario, 1,
+       "The setting \"encryptionkey\" (assets/settings.xml) is empty, which no player store can be read or saved "
+       "under: none is opened, and the game ends with status 1",
+       nullptr, "", {}},
+      {"lone backup under another key", kOtherStoreKey, {{"prefs.dat.bak", seed}}, kNewPlayerScenario, 0,
        "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under the configured key "
        "(configuration \"encryptionkey\"); it was moved aside to user:prefs.dat.bak.corrupt",
        "prefs.dat.bak.corrupt", seed, {"Bob"}},
-      {"zeros", false, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
+      {"zeros", std::nullopt, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt",
        std::string(seed.size(), '\0'), {"Bob"}},
-      {"random bytes", false, {{"prefs.dat", random}}, kNewPlayerScenario, 0,
+      {"random bytes", std::nullopt, {{"prefs.dat", random}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt", random,
        {"Bob"}},
-      {"damaged backup", false, {{"prefs.dat.bak", damagedBackup}}, kNewPlayerScenario, 0,
+      {"damaged backup", std::nullopt, {{"prefs.dat.bak", damagedBackup}}, kNewPlayerScenario, 0,
        "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged", "prefs.dat.bak.corrupt",
        damagedBackup, {"Bob"}},
-      {"flipped install key", false, {{"prefs.dat", flipped}, {"prefs.dat.bak", seed}}, kLookScenario, 0,
+      {"flipped install key", std::nullopt, {{"prefs.dat", flipped}, {"prefs.dat.bak", seed}}, kLookScenario, 0,
        "its backup user:prefs.dat.bak is whole and was loaded instead", "prefs.dat.corrupt", flipped, {"Bob"}},
   };
   for (const auto& c : cases) {
@@ -681,10 +696,11 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     for (const auto& [name, bytes] : c.files) jxTestWriteFile(documents + "/" + name, bytes);
     jxTestWriteFile(folder + "/s.txt", c.scenario);
     std::map<std::string, std::string> env;
-    if (c.otherKey) env["JX_CONTENT_DIR"] = otherKeyContent;
+    if (c.key) env["JX_CONTENT_DIR"] = contentWithKey(*c.key);
     const SRun r = Run(folder, {"--headless", "--script", "s.txt"}, env);
     ASSERT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.Count(c.line), 1u) << r.err;
+    EXPECT_EQ(r.Count("TEncrypt"), 0u) << r.err;
     EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
     const std::map<std::string, std::string> after = FilesIn(documents);
     if (!c.aside) {
@@ -697,6 +713,14 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
       }
       for (const auto& [name, bytes] : after)
         EXPECT_TRUE(c.files.count(name) || name == "time.dat") << name << " was written";
+      // The right key then finds her as she was.
+      jxTestWriteFile(folder + "/s.txt", kLookScenario);
+      const SRun again = Run(folder, {"--headless", "--script", "s.txt"});
+      ASSERT_EQ(again.status, 0) << again.err;
+      CV52::TRgbaImage player;
+      ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
+      ExpectMainMenu(player, true);
+      EXPECT_EQ(StoredPlayers(documents, kSampleStoreKey), std::vector<std::string>{"Bob"});
       continue;
     }
     ASSERT_EQ(after.count(c.aside), 1u) << c.aside;
@@ -704,7 +728,7 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     CV52::TRgbaImage player;
     ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
     ExpectMainMenu(player, true);
-    EXPECT_EQ(StoredPlayers(documents, c.otherKey ? kOtherStoreKey : kSampleStoreKey), c.players);
+    EXPECT_EQ(StoredPlayers(documents, c.key ? c.key->c_str() : kSampleStoreKey), c.players);
   }
 }
 

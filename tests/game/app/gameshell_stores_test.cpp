@@ -89,8 +89,9 @@ class PlayerStores : public GameShellTest {
 
 }  // namespace
 
-// Settings file missing, empty or cut short: no store key, so both stores
-// stay untouched and unsaved, one line each naming the cause. "prefs.dat"
+// Settings file missing, empty or cut short: no store key, which reads and
+// saves nothing, so the start ends with status 1 and one line naming the
+// setting, before any store is opened; every file stays as it was. "prefs.dat"
 // random, zeroed, empty or cut short with a whole backup beside it: the
 // backup is loaded (one line), the damaged file set aside. Either way the
 // next start with good content shows the player as she was.
@@ -128,12 +129,16 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 
     TDbgCapture log;
     mOnEnter = [&] { seen = StoresSeePlayer(); };
-    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    ASSERT_EQ(RunGame("400 terminate\n"), c.store ? 0 : 1);
     const std::map<std::string, std::string> after = StoresFolderBytes(user);
     if (!c.store) {
-      // No key: the stores are not judged; they stay as they were, unsaved.
-      EXPECT_EQ(log.Count("No encryption key set before TPrefs construction!"), 1u);
-      EXPECT_EQ(log.Count("No encryption key set before TJxHiscores construction!"), 1u);
+      // No key: no store is opened, let alone judged; each stays as it was.
+      EXPECT_EQ(seen, SStoresPlayerSeen());
+      EXPECT_EQ(log.Count("The setting \"encryptionkey\" (assets/settings.xml) is empty, which no player store can "
+                          "be read or saved under: none is opened, and the game ends with status 1"),
+                1u);
+      EXPECT_EQ(log.Count("TPrefs"), 0u);
+      EXPECT_EQ(log.Count("TJxHiscores"), 0u);
       EXPECT_EQ(log.Count("moved aside"), 0u);
       EXPECT_EQ(log.Count("Checksum did not match"), 0u);
       for (const char* name : {"prefs.dat", "prefs.dat.bak", "hiscore.dat"})
@@ -164,7 +169,9 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 // letter of "encryptionkey" changed, or the key cut short): the preference
 // store proves the key wrong in one line, and the start ends there with
 // status 1, before the settings, the score file or any screen; every store
-// is left as it was. The next start with the right key shows the player
+// is left as it was. A key the cipher refuses (a letter that is not ASCII,
+// pasted in) is known wrong before any store is opened: its own line, the
+// same end. The next start with the right key shows the player
 // and her progress; nothing was moved aside or written over. And a folder
 // whose "prefs.dat" is missing beside its whole backup (a save cut off
 // between its two renames) shows her from the backup.
@@ -178,13 +185,21 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
   const std::string goodKey = "V2VkZGluZ1BM";
   ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
 
+  const std::string proven = "TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
+                             "\"encryptionkey\")";
+  const std::string refused = "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player "
+                              "store can be read or saved under: none is opened, and the game ends with status 1";
   const struct {
     const char* what;
     const char* key;  // null: the right key, with "prefs.dat" removed
+    const std::string* line;
   } cases[] = {
-      {"a letter of the key changed", "V2VkZGlvZ1BM"},
-      {"the key cut short", "short"},
-      {"prefs.dat missing beside its backup", nullptr},
+      {"a letter of the key changed", "V2VkZGlvZ1BM", &proven},
+      {"the key cut short", "short", &proven},
+      {"the last letter not ASCII", "V2VkZGluZ1B\xC3\xA9", &refused},
+      {"a non-breaking space pasted in", "V2VkZGluZ1BM\xC2\xA0", &refused},
+      {"a typographic quote pasted in", "V2VkZGluZ1BM\xE2\x80\x9D", &refused},
+      {"prefs.dat missing beside its backup", nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,10 +219,9 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
       // The start ended before the settings: nothing was shown, and nothing
       // was written over her.
       EXPECT_EQ(seen, SStoresPlayerSeen());
-      EXPECT_EQ(log.Count("TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
-                          "\"encryptionkey\")"),
-                1u);
+      EXPECT_EQ(log.Count(*c.line), 1u);
       EXPECT_EQ(log.Count("TJxHiscores"), 0u);
+      EXPECT_EQ(log.Count("TEncrypt"), 0u);
       for (const char* name : {"prefs.dat", "prefs.dat.bak"})
         EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
     } else {
