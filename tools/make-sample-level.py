@@ -2869,9 +2869,21 @@ def write_derived_levels(root):
     set_strings(root, texts)
 
 
+# What the generator writes beside and reads, but never writes itself: the
+# string table it adds its rows to, the font it copies under a second name
+# and the hand-written levels whose guests and tables the notes count.
+HAND_WRITTEN = ["assets/strings.xml", "assets/fonts/default.mvec", "assets/scripts/game1.1.lua",
+                "assets/scripts/game1.2.lua", "assets/scripts/game1.3.lua"]
+
+
 def main():
     from content_args import content_folder
     content = content_folder(__doc__)
+    missing = [name for name in HAND_WRITTEN if not os.path.isfile(os.path.join(content, name))]
+    if missing:
+        sys.stderr.write("usage: tools/make-sample-level.py [content folder]: the folder must hold the hand-written "
+                         "content (%s); %s has no %s\n" % (", ".join(HAND_WRITTEN), content, ", ".join(missing)))
+        sys.exit(2)
     root = os.path.join(content, "assets")
     for name, w, h, rgb, kind, label in TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))

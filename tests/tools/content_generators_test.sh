@@ -4,7 +4,8 @@
 # own content/): "--help" prints the usage and exits 0, and an argument that
 # begins with "-" or a second folder is refused with status 2; either way
 # nothing is written, anywhere in the tree. The level generator's usage
-# names every level it writes. Also: the checkout tracks no folder named "--help",
+# names every level it writes, and a folder without the hand-written content
+# the level generator writes beside is refused the same way. Also: the checkout tracks no folder named "--help",
 # which a generator once wrote its whole output into.
 #
 #   content_generators_test.sh <source tree>
@@ -51,6 +52,12 @@ for generator in make-sample-level.py make-splash.py; do
   check "$generator" 2 "usage: tools/$generator [content folder]" out other
 done
 check make-sample-level.py 0 "1.6 to 15.10" --help
+# A folder without the hand-written content it writes beside is refused
+# with a usage line that says what the folder must hold, not a traceback.
+mkdir -p "$tree/empty"
+check make-sample-level.py 2 "the folder must hold the hand-written content" empty
+check make-sample-level.py 2 "empty has no assets/strings.xml, assets/fonts/default.mvec" empty
+check make-sample-level.py 2 "content has no assets/strings.xml" content
 
 if git -C "$source_tree" rev-parse --git-dir >/dev/null 2>&1; then
   tracked=$(git -C "$source_tree" ls-files -- ./--help | head -3)
