@@ -146,8 +146,9 @@ struct SScriptOptions {
   // where what it touches is drawn, rather than handed to the level's touch
   // routines at points that may lie beyond the screen.
   bool screenTouches = false;
-  // Only a wish whose bubble is drawn is acted on: the bubble shown, its
-  // middle on the screen and not under a picture drawn after it.
+  // Only a wish whose bubble is drawn is served or fetched for: the bubble
+  // shown, its middle on the screen and not under a picture drawn after it.
+  // A seating wish and a guest's problem are still read off the level.
   bool drawnWishesOnly = false;
 };
 
