@@ -20,6 +20,7 @@
 #include "compat/cv40/animated_texture40.h"
 #include "core/file/file.h"
 #include "core/texture/texture.h"
+#include "game/gameplay/planning_picks.h"
 #include "game/gameplay/visits_fixture.h"
 #include "game/support/harness_script_world.h"
 #include "gameplay/briseleventmanager.h"
@@ -34,7 +35,11 @@
 namespace {
 
 using namespace CV52;
+using gameplaytest::PlanningPicksLua;
 using jxtest::Centre;
+
+// The planning screen every level runs.
+constexpr const char* kCakeCoursePlanning = "scripts/selection_scripts/planning.lua";
 
 // ---------------------------------------------------------------- the planning's food pictures
 
@@ -44,20 +49,10 @@ class CakeCourseContent : public leveltest::LevelHarness {};
 // stood in for, so that only its table of picks is made), one line a pick:
 // type, game picture, wish icon, serving picture.
 TEST_F(CakeCourseContent, EveryFoodOfThePlanningHasPicturesOfItsOwn) {
-  ASSERT_TRUE(RunLua("local kinds = { 'MakeDialog', 'SelectionDialog', 'Bitmap', 'Text', 'Button', "
-                     "'SlidingBriselWindow' } "
-                     "local kept = {} "
-                     "for i, kind in ipairs(kinds) do kept[i] = _G[kind] _G[kind] = function(t) return t end end "
-                     "gPlanningRight, g_preWeddingSelection = { 0, 0, 0 }, nil "
-                     "local ran, failure = pcall(dofile, 'scripts/selection_scripts/planning.lua') "
-                     "for i, kind in ipairs(kinds) do _G[kind] = kept[i] end "
-                     "local rows = {} "
-                     "for _, pick in ipairs(ran and g_preWeddingSelection or {}) do "
-                     "  local e = pick.entry "
-                     "  if e.type <= 2 then rows[#rows + 1] = table.concat({ e.type, e.gameImage, "
-                     "    e.thoughtBubbleImage, e.servingImage }, ' ') end "
-                     "end "
-                     "gCakeCourseFoods = ran and table.concat(rows, '\\n') or ('failed: ' .. tostring(failure))"));
+  ASSERT_TRUE(RunLua(PlanningPicksLua(kCakeCoursePlanning, "{ 0, 0, 0 }",
+                                      "pick.entry.type <= 2 and table.concat({ pick.entry.type, pick.entry.gameImage, "
+                                      "pick.entry.thoughtBubbleImage, pick.entry.servingImage }, ' ') or nil",
+                                      "gCakeCourseFoods")));
   std::istringstream lines(Eval("gCakeCourseFoods"));
   std::vector<std::vector<std::string>> foods;
   for (std::string line; std::getline(lines, line);) {
