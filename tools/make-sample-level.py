@@ -1699,7 +1699,8 @@ PLANNING_PICTURES = [
 # (tile picture, drawn as, drawing w x h, colour, drawing's place in the
 # tile picture, tile picture w x h). A cake's picture is also the cake the
 # level stands on its cake table by the picture's bottom centre: its tile
-# picture ends at the cake's foot, above the tile's caption.
+# picture ends at the cake's foot, and the screen lays its caption over the
+# picture's empty top (PLANNING_SCREEN).
 PLANNING_TILE = 150
 PLANNING_TILES = [
     ("ui/wedding_planning/appetizer_cheese", None, (80, 80), 0xF0D250, (35, 20), (150, 150)),
@@ -1767,31 +1768,43 @@ end
 local children = {
   name = "selectionDialog", x = 0, y = 0, w = screenWidth, h = screenHeight,
 }
--- A tap picks the pick whose picture's window holds it, and each pick's
--- picture is as large as its tile: the picture lies over the whole tile, so
--- a tap anywhere on the tile picks it. The screen moves a cake's picture 20
--- right of where it is laid, so a cake's lies 20 left of the tile's corner.
+-- A tap picks the pick whose picture's window holds it, so a pick's
+-- caption lies within its picture. An appetizer's or a flower's picture is
+-- as large as its 150 x 150 tile and lies over it, its drawing at the top
+-- and its caption below: a tap anywhere on the tile picks it. A cake's
+-- picture is also the cake the level stands on its cake table by the
+-- picture's bottom centre, so it ends at the cake's foot: 150 x 110, the
+-- cake in its lower 80 and nothing above. It lies 20 down the tile, its
+-- caption over its empty top and the cake below: a tap on the cake or on
+-- its caption picks it, one on the tile's top or bottom 20 nothing. The
+-- screen moves a cake's picture 20 right of where it is laid, so a cake's
+-- lies 20 left of the tile's edge.
 for r = 0, 2 do
+  local cake = kRows[r + 1].type == 2
+  -- Down the tile: the picture's top, the caption's, the heart's.
+  local pictureY, captionY, heartY = 0, 112, 4
+  if cake then pictureY, captionY, heartY = 20, 20, 57 end
   for e = 0, 2 do
     table.insert(children, Bitmap {
       name = string.format("button%%d%%d", r, e), x = 40 + e * 170, y = 20 + r * 205,
       image = "ui/wedding_planning/button_frame",
       Bitmap { name = string.format("buttonPlate%%d%%d", r, e), x = 15, y = 78,
                image = "ui/wedding_planning/button_plate" },
-      Bitmap { name = string.format("buttonImage%%d%%d", r, e), x = kRows[r + 1].type == 2 and -20 or 0, y = 0,
+      Bitmap { name = string.format("buttonImage%%d%%d", r, e), x = cake and -20 or 0, y = pictureY,
                image = "ui/wedding_planning/button_empty" },
       Bitmap { name = string.format("buttonSelected%%d%%d", r, e), x = 0, y = 142,
                image = "ui/wedding_planning/button_selected" },
       Bitmap { name = string.format("buttonRollover%%d%%d", r, e), x = 0, y = 0,
                image = "ui/wedding_planning/button_rollover" },
-      Text { name = string.format("buttonLabel%%d%%d", r, e), x = 0, y = 112, w = 150, h = 30, label = "",
+      Text { name = string.format("buttonLabel%%d%%d", r, e), x = 0, y = captionY, w = 150, h = 30, label = "",
              font = { "__DEFAULT", 20, Color(60, 40, 20) } } })
   end
   -- The heart of the row, moved onto the picked button as it is scored:
-  -- its place is in the button's coordinates. Its points stand across the
-  -- heart's widest part, below the notch between its lobes.
+  -- its place is in the button's coordinates, at the picture's top right,
+  -- below a cake's caption rather than over it. Its points stand across
+  -- the heart's widest part, below the notch between its lobes.
   table.insert(children, Bitmap {
-    name = string.format("resultImage%%d", r), x = 100, y = 4, image = "ui/wedding_planning/scoringheart_dim",
+    name = string.format("resultImage%%d", r), x = 100, y = heartY, image = "ui/wedding_planning/scoringheart_dim",
     Text { name = "bonusText", x = 0, y = 13, w = 48, h = 20, label = "",
            font = { "__DEFAULT", 16, Color(255, 255, 255) } } })
 end

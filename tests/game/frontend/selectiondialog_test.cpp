@@ -251,14 +251,15 @@ TEST_F(PlanningDialog, CakePicturesSitFurtherRightTravelOnesLowerAndOnlyFoodKeep
   ASSERT_NE(dialog, nullptr);
   // The sample's rows: appetizers (type 0), cakes (type 2, "/cake_"
   // pictures) and flowers (type 3); the script puts every picture at the
-  // button's corner, a cake's 20 left of it.
+  // button's left edge, a cake's 20 left of it (and 20 down, below its
+  // caption, which the screen leaves where it is).
   for (int e = 0; e < 3; ++e) {
     const TRect food = FindWindow(str::getFormatted("buttonImage0%d", e).get_utf8())->GetLocalRect();
     const TRect cake = FindWindow(str::getFormatted("buttonImage1%d", e).get_utf8())->GetLocalRect();
     const TRect flowers = FindWindow(str::getFormatted("buttonImage2%d", e).get_utf8())->GetLocalRect();
     EXPECT_EQ(food.left, 0);
     EXPECT_EQ(cake.left, -20 + TUnit(20));
-    EXPECT_EQ(cake.top, 0);
+    EXPECT_EQ(cake.top, 20);
     EXPECT_EQ(flowers.left, 0);
     EXPECT_NE(FindWindow(str::getFormatted("buttonPlate0%d", e).get_utf8()), nullptr);
   }
@@ -276,15 +277,20 @@ TEST_F(PlanningDialog, CakePicturesSitFurtherRightTravelOnesLowerAndOnlyFoodKeep
   EXPECT_EQ(TextOf("buttonLabel21"), String("pickRoses"));
 }
 
-// A tap picks the pick whose picture holds it, and every pick's picture
-// covers its tile: a tap at the middle of each tile picks it, and so does a
-// tap on its caption, except on a cake's, whose picture ends at the cake's
-// foot above it (the level stands the same picture on its cake table by its
-// bottom).
+// A tap picks the pick whose picture holds it: a tap at the middle of
+// each tile picks it, in every row, and so does a tap on its caption, which
+// lies wholly within its picture. An appetizer's and a flower's picture
+// covers its tile; a cake's is shorter than its tile (the level stands the
+// same picture on its cake table by its bottom, so it ends at the cake's
+// foot) and holds its caption over its empty top.
 TEST_F(PlanningDialog, ATapAtTheMiddleOfEveryTileAndOnItsCaptionPicksIt) {
   TSelectionDialog* dialog = OpenPlanning(1, 0);
   ASSERT_NE(dialog, nullptr);
   Tick();
+  const auto inside = [](const TRect& inner, const TRect& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
   for (int r = 0; r < 3; ++r)
     for (int e = 0; e < 3; ++e) {
       SCOPED_TRACE("row " + std::to_string(r) + " entry " + std::to_string(e));
@@ -293,19 +299,25 @@ TEST_F(PlanningDialog, ATapAtTheMiddleOfEveryTileAndOnItsCaptionPicksIt) {
       FindWindow(str::getFormatted("buttonImage%d%d", r, e).get_utf8())->GetWindowRect(&picture);
       FindWindow(str::getFormatted("buttonLabel%d%d", r, e).get_utf8())->GetWindowRect(&caption);
       EXPECT_EQ(picture.left, tile.left);
-      EXPECT_EQ(picture.top, tile.top);
       EXPECT_EQ(picture.right, tile.right);
-      if (r != 1) {
+      EXPECT_TRUE(inside(picture, tile)) << "the picture takes no tap off its tile";
+      EXPECT_TRUE(inside(caption, picture)) << "a tap on any of the caption is its picture's";
+      if (r == 1) {
+        EXPECT_LT(picture.bottom - picture.top, tile.bottom - tile.top) << "a cake's picture ends at its foot";
+      } else {
+        EXPECT_EQ(picture.top, tile.top);
         EXPECT_EQ(picture.bottom, tile.bottom);
       }
-      // Another entry of the row first, so that each tap is seen to pick.
-      dialog->SelectWeddingPlanningItem(r, (e + 1) % 3);
-      Tap((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
-      EXPECT_EQ(dialog->mChoice[static_cast<size_t>(r)], e) << "the tile's middle";
-      if (r == 1) continue;
-      dialog->SelectWeddingPlanningItem(r, (e + 1) % 3);
-      Tap((caption.left + caption.right) / 2, (caption.top + caption.bottom) / 2);
-      EXPECT_EQ(dialog->mChoice[static_cast<size_t>(r)], e) << "the caption";
+      const struct {
+        const char* what;
+        TRect rect;
+      } taps[] = {{"the tile's middle", tile}, {"the caption's middle", caption}};
+      for (const auto& tap : taps) {
+        // Another entry of the row first, so that each tap is seen to pick.
+        dialog->SelectWeddingPlanningItem(r, (e + 1) % 3);
+        Tap((tap.rect.left + tap.rect.right) / 2, (tap.rect.top + tap.rect.bottom) / 2);
+        EXPECT_EQ(dialog->mChoice[static_cast<size_t>(r)], e) << tap.what;
+      }
     }
 }
 

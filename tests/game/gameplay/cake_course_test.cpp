@@ -5,11 +5,13 @@
 // the cake's tray and leaves the bites'; and the cake table as the shipped
 // levels lay it out on the phone (padded as the executable pads it): the
 // couple's thought bubble leaves it in sight, a tap anywhere on the table,
-// once it has tipped, sends the planner, and the counter's cake place takes
-// the tap that sends the server for cake where it is drawn; and level 1.3's
-// fuming bride, whose alert is drawn and answered by a tap.
+// once it has tipped, sends the planner, each cake the planning offers
+// stands on it by its foot, and the counter's cake place takes the tap that
+// sends the server for cake where it is drawn; and level 1.3's fuming
+// bride, whose alert is drawn and answered by a tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "compat/cv40/animated_texture40.h"
 #include "core/file/file.h"
 #include "core/texture/texture.h"
+#include "game/gameplay/planning_picks.h"
 #include "game/gameplay/visits_fixture.h"
 #include "game/support/harness_script_world.h"
 #include "gameplay/briseleventmanager.h"
@@ -34,7 +37,11 @@
 namespace {
 
 using namespace CV52;
+using gameplaytest::PlanningPicksLua;
 using jxtest::Centre;
+
+// The planning screen every level runs.
+constexpr const char* kCakeCoursePlanning = "scripts/selection_scripts/planning.lua";
 
 // ---------------------------------------------------------------- the planning's food pictures
 
@@ -44,20 +51,10 @@ class CakeCourseContent : public leveltest::LevelHarness {};
 // stood in for, so that only its table of picks is made), one line a pick:
 // type, game picture, wish icon, serving picture.
 TEST_F(CakeCourseContent, EveryFoodOfThePlanningHasPicturesOfItsOwn) {
-  ASSERT_TRUE(RunLua("local kinds = { 'MakeDialog', 'SelectionDialog', 'Bitmap', 'Text', 'Button', "
-                     "'SlidingBriselWindow' } "
-                     "local kept = {} "
-                     "for i, kind in ipairs(kinds) do kept[i] = _G[kind] _G[kind] = function(t) return t end end "
-                     "gPlanningRight, g_preWeddingSelection = { 0, 0, 0 }, nil "
-                     "local ran, failure = pcall(dofile, 'scripts/selection_scripts/planning.lua') "
-                     "for i, kind in ipairs(kinds) do _G[kind] = kept[i] end "
-                     "local rows = {} "
-                     "for _, pick in ipairs(ran and g_preWeddingSelection or {}) do "
-                     "  local e = pick.entry "
-                     "  if e.type <= 2 then rows[#rows + 1] = table.concat({ e.type, e.gameImage, "
-                     "    e.thoughtBubbleImage, e.servingImage }, ' ') end "
-                     "end "
-                     "gCakeCourseFoods = ran and table.concat(rows, '\\n') or ('failed: ' .. tostring(failure))"));
+  ASSERT_TRUE(RunLua(PlanningPicksLua(kCakeCoursePlanning, "{ 0, 0, 0 }",
+                                      "pick.entry.type <= 2 and table.concat({ pick.entry.type, pick.entry.gameImage, "
+                                      "pick.entry.thoughtBubbleImage, pick.entry.servingImage }, ' ') or nil",
+                                      "gCakeCourseFoods")));
   std::istringstream lines(Eval("gCakeCourseFoods"));
   std::vector<std::vector<std::string>> foods;
   for (std::string line; std::getline(lines, line);) {
@@ -181,8 +178,12 @@ class CakeCourseTableRun : public leveltest::THarnessRun {
   using LevelHarness::Tap;
   using LevelHarness::TickUntil;
   using LevelHarness::mWidth;
+  using LevelHarness::mHeight;
   using LevelHarness::Draw;
   using LevelHarness::Pixel;
+  using LevelHarness::ReadFrame;
+  using LevelHarness::RunLua;
+  using LevelHarness::Eval;
 };
 
 // The designed levels with a cake course, the crasher level and later
@@ -244,6 +245,53 @@ TEST(CakeCourseTable, TheCoupleLeaveItInSightAndATapAnywhereOnItTippedSendsThePl
       EXPECT_FALSE(level->mBriselEvents.IsBriselEventOnNow(1002));
     }
   });
+}
+
+// Each cake the planning offers is also the cake the level stands on its
+// cake table, by its picture's bottom centre at the point the table sets
+// (the bottom of the cake's rectangle): the picture ends at the cake's foot
+// (its drawing keeps a few rows for its smoothed edge), so the cake stands
+// there rather than floating above it. The lowest row the cake changes,
+// between the frame drawn with it and without it, is its foot.
+TEST(CakeCourseTable, EveryCakeOfThePlanningStandsByItsFootWhereTheTableSetsIt) {
+  CakeCourseTableRun run;
+  TGameLevel* level = run.Open(1, 3);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(level->mCakeTable, nullptr);
+  ASSERT_TRUE(run.RunLua(PlanningPicksLua(kCakeCoursePlanning, "nil",
+                                          "pick.entry.type == 2 and pick.entry.buttonImage or nil",
+                                          "gCakeCoursePlannedCakes")));
+  const std::string listed = run.Eval("gCakeCoursePlannedCakes");
+  std::istringstream lines(listed);
+  std::vector<std::string> cakes;
+  for (std::string line; std::getline(lines, line);) cakes.push_back(line);
+  ASSERT_EQ(cakes.size(), 3u) << listed;
+  TCakeTable& table = *level->mCakeTable;
+  for (const std::string& cake : cakes) {
+    SCOPED_TRACE(cake);
+    table.SetCake(str(cake.c_str()));
+    TRect drawn;
+    table.mCake->GetAbsoluteRect(&drawn, -1);
+    ASSERT_GT(drawn.bottom, drawn.top);
+    // Its bottom, where it stands, on the screen (a tall picture may reach
+    // past the top).
+    ASSERT_TRUE(drawn.left >= 0 && drawn.right <= run.mWidth && drawn.bottom > 0 && drawn.bottom <= run.mHeight);
+    table.mCake->SetVisible(false);
+    run.Draw();
+    const std::vector<uint8_t> without = run.ReadFrame();
+    table.mCake->SetVisible(true);
+    run.Draw();
+    const std::vector<uint8_t> with = run.ReadFrame();
+    int foot = -1;
+    for (int y = std::max(drawn.top, 0); y < drawn.bottom; ++y)
+      for (int x = drawn.left; x < drawn.right; ++x) {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(run.mWidth) + static_cast<size_t>(x)) * 4;
+        if (!std::equal(with.data() + at, with.data() + at + 3, without.data() + at)) foot = y;
+      }
+    ASSERT_GE(foot, 0) << "the cake is not drawn";
+    EXPECT_GE(foot, drawn.bottom - 1 - TUnit(4)) << "its foot is " << drawn.bottom - 1 - foot
+                                                 << " rows above the point its table stands it by";
+  }
 }
 
 // Level 1.3's fuming bride: once the losses have used up the couple's

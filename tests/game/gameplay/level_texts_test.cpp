@@ -23,6 +23,7 @@
 
 #include "core/platform.h"
 #include "core/stringtable.h"
+#include "game/gameplay/planning_picks.h"
 #include "game/support/level_harness.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace CV52;
+using gameplaytest::PlanningPicksLua;
 using leveltest::LevelHarness;
 
 // What a level's texts may count, read from its level file.
@@ -192,18 +194,8 @@ class LevelTexts : public LevelHarness {
   // stood in for, so that only its table of picks is made: three rows.
   std::vector<std::vector<SLevelTextsPick>> Picks(const std::string& key) {
     const std::string script = "scripts/selection_scripts/selection" + key + ".lua";
-    EXPECT_TRUE(RunLua("local kinds = { 'MakeDialog', 'SelectionDialog', 'Bitmap', 'Text', 'Button', "
-                       "'SlidingBriselWindow' } "
-                       "local kept = {} "
-                       "for i, kind in ipairs(kinds) do kept[i] = _G[kind] _G[kind] = function(t) return t end end "
-                       "gPlanningRight, g_preWeddingSelection = nil, nil "
-                       "local ran, failure = pcall(dofile, '" + script + "') "
-                       "for i, kind in ipairs(kinds) do _G[kind] = kept[i] end "
-                       "local rows = {} "
-                       "for _, pick in ipairs(ran and g_preWeddingSelection or {}) do "
-                       "  rows[#rows + 1] = GetString(pick.flavorText) .. '|' .. tostring(pick.isValid) "
-                       "end "
-                       "gLevelTextsPicks = ran and table.concat(rows, '\\n') or ('failed: ' .. tostring(failure))"))
+    EXPECT_TRUE(RunLua(PlanningPicksLua(script, "nil", "GetString(pick.flavorText) .. '|' .. tostring(pick.isValid)",
+                                        "gLevelTextsPicks")))
         << script;
     std::vector<std::vector<SLevelTextsPick>> rows(3);
     std::istringstream lines(Eval("gLevelTextsPicks"));
