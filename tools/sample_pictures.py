@@ -249,10 +249,11 @@ def head(p, cx, top, hw, hh, skin, hair, style="short", facing="front", mouth="s
     elif hat == "bowler":
         p.ellipse(cx - hw * 0.7, top + hh * 0.08, cx + hw * 0.7, top + hh * 0.22, 0x1E1E1E)
         p.chord(cx - hw * 0.45, top - hh * 0.3, cx + hw * 0.45, top + hh * 0.4, 180, 360, 0x1E1E1E)
-    elif hat == "flowerhat":
-        p.ellipse(cx - hw * 0.75, top + hh * 0.05, cx + hw * 0.75, top + hh * 0.24, 0xC8A064)
-        p.chord(cx - hw * 0.45, top - hh * 0.25, cx + hw * 0.45, top + hh * 0.4, 180, 360, 0xC8A064)
-        p.circle(cx + hw * 0.3, top + hh * 0.02, hw * 0.12, 0xE63C64)
+    elif hat == "widebrim":
+        # A black hat with a brim wider than the head and a dark red band.
+        p.ellipse(cx - hw * 0.85, top + hh * 0.04, cx + hw * 0.85, top + hh * 0.26, 0x1E1E1E)
+        p.chord(cx - hw * 0.45, top - hh * 0.32, cx + hw * 0.45, top + hh * 0.36, 180, 360, 0x1E1E1E)
+        p.rect(cx - hw * 0.45, top + hh * 0.0, cx + hw * 0.45, top + hh * 0.08, 0x8C1E2D)
     if tiara:
         p.star(cx, top + hh * 0.02, hw * 0.16, hw * 0.07, 0xFFE08A, 0xC8A040, 0.4)
 
@@ -382,7 +383,8 @@ def figure(p, x0, y0, w, h, body, frame=0, dress=True, skin=SKINS[0], hair=HAIRS
 
 
 # The guests: a dress or a suit in the guest type's colour, the types told
-# apart by hair and skin as well.
+# apart by hair and skin as well. No guest wears a hat or glasses: those are
+# the wedding crashers' marks (CRASHER_LOOKS).
 GUEST_LOOKS = [
     dict(dress=True, skin=SKINS[0], hair=HAIRS[0], style="long", collar=None),
     dict(dress=False, skin=SKINS[1], hair=HAIRS[2], style="short", shirt=0xFFFFFF, tie=0x283C78),
@@ -391,13 +393,22 @@ GUEST_LOOKS = [
 ]
 
 
+# The wedding crashers (guest types 19 and 20) come in line with the guests
+# and ask for a seat as they do, so each wears what no guest does: dark
+# glasses over the eyes and a black hat, on the head, which shows above a
+# table as well as in the line.
+CRASHER_LOOKS = {
+    19: dict(dress=False, skin=SKINS[3], hair=HAIRS[2], style="short", shirt=0xF0F0F0, tie=0x101010,
+             glasses=True, hat="bowler", mouth="line"),
+    20: dict(dress=True, skin=SKINS[4], hair=HAIRS[3], style="curls", glasses=True, hat="widebrim",
+             mouth="line"),
+}
+
+
 def draw_guest(p, s, frame, name):
     t = int(name.split("type")[-1].split("_")[0])
-    if t == 19:
-        look = dict(dress=False, skin=SKINS[3], hair=HAIRS[2], style="short", shirt=0xF0F0F0, tie=0x101010,
-                    glasses=True, hat="bowler", mouth="line")
-    elif t == 20:
-        look = dict(dress=True, skin=SKINS[4], hair=HAIRS[3], style="curls", hat="flowerhat", mouth="grin")
+    if t in CRASHER_LOOKS:
+        look = dict(CRASHER_LOOKS[t])
     else:
         look = dict(GUEST_LOOKS[t % len(GUEST_LOOKS)])
     if name.endswith("_highlight"):
