@@ -249,10 +249,11 @@ def head(p, cx, top, hw, hh, skin, hair, style="short", facing="front", mouth="s
     elif hat == "bowler":
         p.ellipse(cx - hw * 0.7, top + hh * 0.08, cx + hw * 0.7, top + hh * 0.22, 0x1E1E1E)
         p.chord(cx - hw * 0.45, top - hh * 0.3, cx + hw * 0.45, top + hh * 0.4, 180, 360, 0x1E1E1E)
-    elif hat == "flowerhat":
-        p.ellipse(cx - hw * 0.75, top + hh * 0.05, cx + hw * 0.75, top + hh * 0.24, 0xC8A064)
-        p.chord(cx - hw * 0.45, top - hh * 0.25, cx + hw * 0.45, top + hh * 0.4, 180, 360, 0xC8A064)
-        p.circle(cx + hw * 0.3, top + hh * 0.02, hw * 0.12, 0xE63C64)
+    elif hat == "widebrim":
+        # A black hat with a brim wider than the head and a dark red band.
+        p.ellipse(cx - hw * 0.85, top + hh * 0.04, cx + hw * 0.85, top + hh * 0.26, 0x1E1E1E)
+        p.chord(cx - hw * 0.45, top - hh * 0.32, cx + hw * 0.45, top + hh * 0.36, 180, 360, 0x1E1E1E)
+        p.rect(cx - hw * 0.45, top + hh * 0.0, cx + hw * 0.45, top + hh * 0.08, 0x8C1E2D)
     if tiara:
         p.star(cx, top + hh * 0.02, hw * 0.16, hw * 0.07, 0xFFE08A, 0xC8A040, 0.4)
 
@@ -382,7 +383,8 @@ def figure(p, x0, y0, w, h, body, frame=0, dress=True, skin=SKINS[0], hair=HAIRS
 
 
 # The guests: a dress or a suit in the guest type's colour, the types told
-# apart by hair and skin as well.
+# apart by hair and skin as well. No guest wears a hat or glasses: those are
+# the wedding crashers' marks (CRASHER_LOOKS).
 GUEST_LOOKS = [
     dict(dress=True, skin=SKINS[0], hair=HAIRS[0], style="long", collar=None),
     dict(dress=False, skin=SKINS[1], hair=HAIRS[2], style="short", shirt=0xFFFFFF, tie=0x283C78),
@@ -391,13 +393,22 @@ GUEST_LOOKS = [
 ]
 
 
+# The wedding crashers (guest types 19 and 20) come in line with the guests
+# and ask for a seat as they do, so each wears what no guest does: dark
+# glasses over the eyes and a black hat, on the head, which shows above a
+# table as well as in the line.
+CRASHER_LOOKS = {
+    19: dict(dress=False, skin=SKINS[3], hair=HAIRS[2], style="short", shirt=0xF0F0F0, tie=0x101010,
+             glasses=True, hat="bowler", mouth="line"),
+    20: dict(dress=True, skin=SKINS[4], hair=HAIRS[3], style="curls", glasses=True, hat="widebrim",
+             mouth="line"),
+}
+
+
 def draw_guest(p, s, frame, name):
     t = int(name.split("type")[-1].split("_")[0])
-    if t == 19:
-        look = dict(dress=False, skin=SKINS[3], hair=HAIRS[2], style="short", shirt=0xF0F0F0, tie=0x101010,
-                    glasses=True, hat="bowler", mouth="line")
-    elif t == 20:
-        look = dict(dress=True, skin=SKINS[4], hair=HAIRS[3], style="curls", hat="flowerhat", mouth="grin")
+    if t in CRASHER_LOOKS:
+        look = dict(CRASHER_LOOKS[t])
     else:
         look = dict(GUEST_LOOKS[t % len(GUEST_LOOKS)])
     if name.endswith("_highlight"):
@@ -537,6 +548,7 @@ def draw_outro_portrait(p, s, frame, name):
 
 WOOD = 0x8C5A32
 SILVER = 0xC8C8D2
+BONE_RIM = 0xB4A48C
 
 
 def plate(p, cx, cy, rx, ry, food=None, kind="round"):
@@ -544,22 +556,39 @@ def plate(p, cx, cy, rx, ry, food=None, kind="round"):
     p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, 0xFFFFFF, 0xA0A0AA, max(0.4, rx * 0.06))
     p.ellipse(cx - rx * 0.62, cy - ry * 0.62, cx + rx * 0.62, cy + ry * 0.62, 0xF0F0F4)
     if food is not None:
-        course(p, cx, cy - ry * 0.1, rx * 0.55, ry * 0.55, food, kind)
+        if kind == "steak":
+            # Wide and flat over most of the plate, its stripes showing: a
+            # small round steak on a white rim looks like an eye.
+            course(p, cx, cy, rx * 0.82, ry * 0.6, food, kind)
+        elif kind == "chicken":
+            # The leg to the left, its bone reaching the rim.
+            course(p, cx - rx * 0.12, cy - ry * 0.05, rx * 0.68, ry * 0.62, food, kind)
+        else:
+            course(p, cx, cy - ry * 0.1, rx * 0.55, ry * 0.55, food, kind)
 
 
 def course(p, cx, cy, rx, ry, colour, kind):
-    """A course: cheese wedges, a chicken leg, a slice of cake or a heap."""
+    """A course: cheese wedges, a chicken leg, a slice of cake, a steak,
+    asparagus spears or a heap."""
     edge = darker(colour, 0.35)
     lw = max(0.4, rx * 0.08)
-    if kind == "cheese":
+    if kind == "steak":
+        steak(p, cx, cy, rx, ry, colour)
+    elif kind == "asparagus":
+        asparagus(p, cx, cy, rx, ry, colour)
+    elif kind == "cheese":
         p.poly([(cx - rx, cy + ry * 0.6), (cx + rx, cy + ry * 0.6), (cx + rx * 0.6, cy - ry), (cx - rx, cy - ry * 0.1)],
                colour, edge, lw)
         for hx, hy in ((0.1, 0.1), (-0.4, 0.35), (0.5, -0.2)):
             p.circle(cx + hx * rx, cy + hy * ry, rx * 0.13, darker(colour, 0.15))
     elif kind == "chicken":
+        # The bone has a grey rim, so that it shows on a white plate.
+        bone, width = 0xF5F0E6, max(0.6, ry * 0.35)
+        p.line([(cx + rx * 0.3, cy), (cx + rx * 1.05, cy - ry * 0.2)], BONE_RIM, width + lw * 2)
+        p.circle(cx + rx * 1.05, cy - ry * 0.2, ry * 0.25 + lw, BONE_RIM)
+        p.line([(cx + rx * 0.3, cy), (cx + rx * 1.05, cy - ry * 0.2)], bone, width)
+        p.circle(cx + rx * 1.05, cy - ry * 0.2, ry * 0.25, bone)
         p.ellipse(cx - rx, cy - ry * 0.8, cx + rx * 0.5, cy + ry * 0.8, colour, edge, lw)
-        p.line([(cx + rx * 0.3, cy), (cx + rx * 1.05, cy - ry * 0.2)], 0xF5F0E6, max(0.6, ry * 0.35))
-        p.circle(cx + rx * 1.05, cy - ry * 0.2, ry * 0.25, 0xF5F0E6)
     elif kind == "cake":
         p.poly([(cx - rx, cy + ry * 0.7), (cx + rx, cy + ry * 0.7), (cx + rx * 0.2, cy - ry * 0.9)], colour, edge, lw)
         p.line([(cx - rx * 0.6, cy + ry * 0.15), (cx + rx * 0.6, cy + ry * 0.15)], cake_trim(colour),
@@ -569,6 +598,34 @@ def course(p, cx, cy, rx, ry, colour, kind):
         cake_bites(p, cx, cy, rx, ry, colour)
     else:
         p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, colour, edge, lw)
+
+
+def steak(p, cx, cy, rx, ry, colour):
+    """A steak as its wish icon shows it: a wide oval of red-brown meat with
+    a darker rim, the round cream bone in its right half and dark grill
+    stripes across the rest. (cx, cy) is the oval's middle, rx and ry its
+    half sizes."""
+    edge = darker(colour, 0.4)
+    p.ellipse(cx - rx, cy - ry, cx + rx, cy + ry, colour, edge, max(0.4, rx * 0.07))
+    grill = darker(colour, 0.5)
+    for k in range(3):
+        x = cx + rx * (-0.62 + 0.3 * k)
+        p.line([(x - rx * 0.12, cy + ry * 0.62), (x + rx * 0.12, cy - ry * 0.62)], grill, max(0.5, rx * 0.09))
+    bx, by = cx + rx * 0.31, cy - ry * 0.19
+    p.ellipse(bx - rx * 0.31, by - ry * 0.375, bx + rx * 0.31, by + ry * 0.375, 0xF5EBD2)
+
+
+def asparagus(p, cx, cy, rx, ry, colour):
+    """Asparagus as its wish icon shows it, lying on a plate: four green
+    spears side by side, each with its darker tip to the upper right."""
+    tip = darker(colour, 0.2)
+    width = max(0.8, ry * 0.26)
+    for k in range(4):
+        y = cy + ry * (-0.64 + 0.42 * k)
+        x0, y0 = cx - rx * (0.95 - 0.05 * k), y + ry * 0.3
+        x1, y1 = cx + rx * (0.7 - 0.05 * k), y - ry * 0.3
+        p.line([(x0, y0), (x1, y1)], colour, width)
+        p.circle(x1, y1, width * 0.75, tip)
 
 
 def cake_trim(colour):
@@ -848,7 +905,7 @@ def food_counter(p, s, frame, name):
 
 
 FOOD_KINDS = {"cheese": "cheese", "chicken": "chicken", "cakebites": "bites", "cakewhite": "cake",
-              "cakepink": "cake", "cakechoco": "cake"}
+              "cakepink": "cake", "cakechoco": "cake", "steak": "steak", "asparagus": "asparagus"}
 
 
 def food_plate(p, s, frame, name):
@@ -862,11 +919,17 @@ def food_plate(p, s, frame, name):
                darker(s.rgb, 0.35), 0.7)
         p.circle(w * 0.34, h * 0.56, h * 0.07, darker(s.rgb, 0.15))
     elif kind == "chicken":
-        p.ellipse(w * 0.14, h * 0.2, w * 0.7, h * 0.8, s.rgb, darker(s.rgb, 0.35), 0.7)
+        p.line([(w * 0.62, h * 0.45), (w * 0.88, h * 0.3)], BONE_RIM, 3.5)
+        p.circle(w * 0.88, h * 0.3, 2.3, BONE_RIM)
         p.line([(w * 0.62, h * 0.45), (w * 0.88, h * 0.3)], 0xF5F0E6, 2.5)
         p.circle(w * 0.88, h * 0.3, 1.8, 0xF5F0E6)
+        p.ellipse(w * 0.14, h * 0.2, w * 0.7, h * 0.8, s.rgb, darker(s.rgb, 0.35), 0.7)
     elif kind == "bites":
         cake_bites(p, w * 0.5, h * 0.5, w * 0.3, h * 0.3, s.rgb)
+    elif kind == "steak":
+        steak(p, w * 0.5, h * 0.5, w * 0.34, h * 0.3, s.rgb)
+    elif kind == "asparagus":
+        asparagus(p, w * 0.52, h * 0.5, w * 0.34, h * 0.32, s.rgb)
     else:
         p.poly([(w * 0.18, h * 0.78), (w * 0.82, h * 0.78), (w * 0.72, h * 0.22), (w * 0.28, h * 0.22)], s.rgb,
                darker(s.rgb, 0.25), 0.7)
@@ -876,7 +939,8 @@ def food_plate(p, s, frame, name):
 
 STACK_FOODS = {"serving_cheese": (0xFFDC50, "cheese"), "serving_chicken": (0xC88C3C, "chicken"),
                "serving_cakebites": (0xE6B478, "bites"), "serving_cakewhite": (0xFAF0F0, "cake"),
-               "serving_cakepink": (0xFFA0C8, "cake"), "serving_cakechoco": (0x784628, "cake")}
+               "serving_cakepink": (0xFFA0C8, "cake"), "serving_cakechoco": (0x784628, "cake"),
+               "serving_steak": (0x8C3C28, "steak"), "serving_asparagus": (0x5AA03C, "asparagus")}
 
 
 def serving_stack(p, s, frame, name):
@@ -1863,9 +1927,11 @@ def food_icon(p, s, frame, name):
         for fx, fy, r in ((0.3, 0.8, 0.06), (0.55, 0.66, 0.08), (0.78, 0.74, 0.05)):
             p.circle(*at(fx, fy), w * r, darker(c, 0.2))
     elif name.endswith("chicken"):
-        p.line([at(0.62, 0.62), at(0.86, 0.86)], 0xF5EBD2, w * 0.1)
-        p.circle(*at(0.84, 0.92), w * 0.07, 0xF5EBD2)
-        p.circle(*at(0.92, 0.84), w * 0.07, 0xF5EBD2)
+        # The bone with a grey rim, which shows it on the pale balloon.
+        for colour, grow in ((BONE_RIM, w * 0.025), (0xF5EBD2, 0.0)):
+            p.line([at(0.62, 0.62), at(0.86, 0.86)], colour, w * 0.1 + grow * 2)
+            p.circle(*at(0.84, 0.92), w * 0.07 + grow, colour)
+            p.circle(*at(0.92, 0.84), w * 0.07 + grow, colour)
         p.ellipse(*at(0.08, 0.1), *at(0.74, 0.74), c, darker(c, 0.4), 1)
         p.ellipse(*at(0.2, 0.2), *at(0.44, 0.38), lighter(c, 0.35))
     elif name.endswith("cakebites"):
@@ -1876,8 +1942,7 @@ def food_icon(p, s, frame, name):
     elif name.endswith("cakepink") or name.endswith("cakechoco"):
         cake(p, x0 + w / 2, y0 + h * 0.94, w * 0.84, h * 0.8, c, cake_trim(c))
     elif name.endswith("steak"):
-        p.ellipse(*at(0.08, 0.2), *at(0.92, 0.84), c, darker(c, 0.4), 1)
-        p.ellipse(*at(0.5, 0.34), *at(0.76, 0.58), 0xF5EBD2)
+        steak(p, *at(0.5, 0.52), w * 0.42, h * 0.32, c)
     else:
         for k in range(4):
             x, _ = at(0.2 + 0.2 * k, 0)

@@ -1,8 +1,10 @@
-// The cake bites and the wedding cakes as the player sees them: every food
-// of the planning's rows has pictures of its own (its plate, its wish icon,
-// its place on the counter), so a level serving cake bites before a cake
-// shows two trays that differ, and a guest who wishes for the cake takes
-// the cake's tray and leaves the bites'; and the cake table as the shipped
+// The courses as the player sees them: every food a level of the story can
+// serve, the planning's picks, its defaults (the steak dinner) and the
+// skipped planning's, has pictures of its own (its dish, its wish icon, its
+// place on the counter), each told from every other food's by its pixels;
+// a level serving cake bites before a cake shows two trays that differ,
+// and a guest who wishes for the cake takes the cake's tray and leaves the
+// bites'; and the cake table as the shipped
 // levels lay it out on the phone (padded as the executable pads it): the
 // couple's thought bubble leaves it in sight, a tap anywhere on the table,
 // once it has tipped, sends the planner, each cake the planning offers
@@ -12,10 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,13 +27,16 @@
 #include "core/texture/texture.h"
 #include "game/gameplay/planning_picks.h"
 #include "game/gameplay/visits_fixture.h"
+#include "game/support/content_pictures.h"
 #include "game/support/harness_script_world.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/hintbox.h"
 #include "gameplay/itemtable.h"
+#include "gameplay/levelfilereader.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/scoretable.h"
+#include "gameplay/weddingguest.h"
 #include "gameplay/weddingwaitress.h"
 #include "support/rects.h"
 
@@ -43,47 +49,210 @@ using jxtest::Centre;
 // The planning screen every level runs.
 constexpr const char* kCakeCoursePlanning = "scripts/selection_scripts/planning.lua";
 
-// ---------------------------------------------------------------- the planning's food pictures
+// ---------------------------------------------------------------- every food's pictures
 
-class CakeCourseContent : public leveltest::LevelHarness {};
-
-// The food picks of the planning screen every level runs (its window calls
-// stood in for, so that only its table of picks is made), one line a pick:
-// type, game picture, wish icon, serving picture.
-TEST_F(CakeCourseContent, EveryFoodOfThePlanningHasPicturesOfItsOwn) {
-  ASSERT_TRUE(RunLua(PlanningPicksLua(kCakeCoursePlanning, "{ 0, 0, 0 }",
-                                      "pick.entry.type <= 2 and table.concat({ pick.entry.type, pick.entry.gameImage, "
-                                      "pick.entry.thoughtBubbleImage, pick.entry.servingImage }, ' ') or nil",
-                                      "gCakeCourseFoods")));
-  std::istringstream lines(Eval("gCakeCourseFoods"));
-  std::vector<std::vector<std::string>> foods;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> food;
-    for (std::string word; words >> word;) food.push_back(word);
-    ASSERT_EQ(food.size(), 4u) << line;
-    foods.push_back(food);
+// The pictures a course is shown with: its dish (carried on a tray, then in
+// front of the guest who eats it), its wish icon and its place on the
+// counter (an animation: frame n shows n plates ready).
+struct SCakeCourseFood {
+  std::string mDish, mIcon, mServing;
+  bool operator<(const SCakeCourseFood& o) const {
+    return std::tie(mDish, mIcon, mServing) < std::tie(o.mDish, o.mIcon, o.mServing);
   }
-  // An appetizer row with the cake bites and a cake row of three cakes.
-  ASSERT_EQ(foods.size(), 6u);
-  std::map<std::string, int> cakes;
-  for (const auto& food : foods) ++cakes[food[0]];
-  EXPECT_EQ(cakes["0"], 3);
-  EXPECT_EQ(cakes["2"], 3);
+};
 
-  const char* const kinds[] = {"", "game picture", "wish icon", "serving"};
-  for (size_t column = 1; column <= 3; ++column) {
-    std::set<std::string> seen;
-    for (const auto& food : foods) {
-      const std::string& name = food[column];
-      SCOPED_TRACE(kinds[column] + std::string(" ") + name);
-      EXPECT_TRUE(seen.insert(name).second) << "two foods share it";
-      EXPECT_TRUE(TFile::Exists(str((name + ".png").c_str())));
-      // The counter's places are animations: a frame a count of plates.
-      if (column == 3) {
-        EXPECT_TRUE(TFile::Exists(str((name + ".xml").c_str())));
+// The shipped levels and their planning scripts, read as the game reads them.
+class CakeCourseContent : public leveltest::LevelHarness {
+ protected:
+  CakeCourseContent() { mOptions.quickLevels = false; }
+
+  // The food picks of a level's planning script (its window calls stood in
+  // for, so that only its table of picks is made): each pick's course and
+  // pictures.
+  std::vector<std::pair<int, SCakeCourseFood>> PlanningFoods(const std::string& script) {
+    EXPECT_TRUE(RunLua(PlanningPicksLua(script, "nil",
+                                        "pick.entry.type <= 2 and table.concat({ pick.entry.type, "
+                                        "pick.entry.gameImage, pick.entry.thoughtBubbleImage, "
+                                        "pick.entry.servingImage }, ' ') or nil",
+                                        "gCakeCourseFoods")))
+        << script;
+    std::vector<std::pair<int, SCakeCourseFood>> foods;
+    std::istringstream lines(Eval("gCakeCourseFoods"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      int course = -1;
+      SCakeCourseFood food;
+      if (!(words >> course >> food.mDish >> food.mIcon >> food.mServing)) {
+        ADD_FAILURE() << script << ": " << line;
+        continue;
+      }
+      foods.emplace_back(course, food);
+    }
+    return foods;
+  }
+
+  // The courses' pictures the planning holds now.
+  static std::array<SCakeCourseFood, TPlanningSelections::kCourseCount> HeldFoods() {
+    std::array<SCakeCourseFood, TPlanningSelections::kCourseCount> held;
+    for (size_t c = 0; c < held.size(); ++c) {
+      const TPlanningSelections::SCourse& course = TPlanningSelections::GetInstance()->mCourses[c];
+      held[c] = {course.mFood.get_utf8(), course.mIcon.get_utf8(), course.mServing.get_utf8()};
+    }
+    return held;
+  }
+};
+
+// The food picks of the planning screen every level runs: an appetizer row
+// with the cake bites and a cake row of three cakes, each pick with
+// pictures of its own (game picture, wish icon, serving picture).
+TEST_F(CakeCourseContent, EveryFoodOfThePlanningHasPicturesOfItsOwn) {
+  const auto foods = PlanningFoods(kCakeCoursePlanning);
+  ASSERT_EQ(foods.size(), 6u);
+  int appetizers = 0, cakes = 0;
+  for (const auto& [type, food] : foods) {
+    appetizers += type == TPlanningSelections::kAppetizer;
+    cakes += type == TPlanningSelections::kCake;
+  }
+  EXPECT_EQ(appetizers, 3);
+  EXPECT_EQ(cakes, 3);
+  EXPECT_TRUE(std::any_of(foods.begin(), foods.end(), [](const auto& f) {
+    return f.first == TPlanningSelections::kAppetizer && f.second.mDish == "food/food_cakebites";
+  }));
+
+  std::array<std::set<std::string>, 3> seen;
+  for (const auto& [type, food] : foods) {
+    const std::string* const names[] = {&food.mDish, &food.mIcon, &food.mServing};
+    for (size_t column = 0; column < 3; ++column) {
+      SCOPED_TRACE(*names[column]);
+      EXPECT_TRUE(seen[column].insert(*names[column]).second) << "two foods share it";
+      EXPECT_TRUE(TFile::Exists(str((*names[column] + ".png").c_str())));
+    }
+    // The counter's places are animations: a frame a count of plates.
+    EXPECT_TRUE(TFile::Exists(str((food.mServing + ".xml").c_str()))) << food.mServing;
+  }
+}
+
+// How far apart the pictures of one role (the dishes, the icons, or one
+// frame of the counter's places) of every food lie: what every food's
+// picture shows alike (the plate, the mat, the clear ground) tells none
+// apart, so each pair is measured over the rest, the pixels where some two
+// foods differ. The share of those pixels where the pair differs, the
+// smallest over all pairs, with the pair.
+struct SCakeCourseApart {
+  double mShare = 1.0;
+  size_t mFirst = 0, mSecond = 0;
+  std::string mFailure;
+};
+SCakeCourseApart CakeCourseFoodsApart(const std::vector<leveltest::SContentPicture>& pictures) {
+  SCakeCourseApart apart;
+  const leveltest::SContentPicture& first = pictures.front();
+  for (const leveltest::SContentPicture& p : pictures)
+    if (p.mWidth != first.mWidth || p.mHeight != first.mHeight) {
+      apart.mFailure = "the foods' pictures differ in size";
+      return apart;
+    }
+  std::vector<std::pair<int, int>> part;
+  for (int y = 0; y < first.mHeight; ++y)
+    for (int x = 0; x < first.mWidth; ++x)
+      for (const leveltest::SContentPicture& p : pictures)
+        if (leveltest::ContentColoursDiffer(p.At(x, y), first.At(x, y))) {
+          part.emplace_back(x, y);
+          break;
+        }
+  if (part.empty()) {
+    apart.mFailure = "every food's picture is the same";
+    return apart;
+  }
+  for (size_t i = 0; i < pictures.size(); ++i)
+    for (size_t j = i + 1; j < pictures.size(); ++j) {
+      size_t differing = 0;
+      for (const auto& [x, y] : part) differing += leveltest::ContentColoursDiffer(pictures[i].At(x, y), pictures[j].At(x, y));
+      const double share = static_cast<double>(differing) / static_cast<double>(part.size());
+      if (share < apart.mShare) apart = {share, i, j, std::string()};
+    }
+  return apart;
+}
+
+// Every food a level can serve, over the whole story (1.1 to 15.10 as
+// shipped): for each course the level's file serves (from the appetizer up
+// to its last request), the picks of its planning script for that course,
+// the planning's defaults (the dinner no planning row picks among them) and
+// what a skipped planning serves. Each food has a dish, a wish icon and a
+// place on the counter, and each of those is told from every other food's:
+// over what the foods' pictures do not all show alike, at least a fifth of
+// the pixels differ between any two (a dish drawn as another food's with a
+// few pixels changed, or two places showing bare plates, fall far short).
+TEST_F(CakeCourseContent, EveryFoodALevelCanServeHasPicturesOfItsOwn) {
+  TPlanningSelections* const planning = TPlanningSelections::GetInstance();
+  planning->SetDefaultFoods();
+  const auto defaults = HeldFoods();
+  planning->SetSkippedPlanning();
+  const auto skipped = HeldFoods();
+
+  std::set<SCakeCourseFood> foods;
+  std::array<std::set<std::string>, TPlanningSelections::kCourseCount> served;
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int number = 1; number <= 10; ++number) {
+      const std::string key = std::to_string(venue) + "." + std::to_string(number);
+      SCOPED_TRACE(key);
+      SLevelFile file;
+      const std::string name = "scripts/game" + key + ".lua";
+      ASSERT_TRUE(TLevelFileReader(str(name.c_str()), venue).Load(*mScript, file)) << name;
+      const int last = file.mSetting.mLastRequest;
+      ASSERT_GE(last, TWeddingGuest::kNeedAppetizer);
+      ASSERT_LE(last, TWeddingGuest::kNeedCake);
+      const auto picks = PlanningFoods("scripts/selection_scripts/selection" + key + ".lua");
+      ASSERT_FALSE(picks.empty());
+      for (int course = 0; course + TWeddingGuest::kNeedAppetizer <= last; ++course) {
+        std::vector<SCakeCourseFood> level = {defaults[static_cast<size_t>(course)],
+                                              skipped[static_cast<size_t>(course)]};
+        for (const auto& [type, food] : picks)
+          if (type == course) level.push_back(food);
+        for (const SCakeCourseFood& food : level) {
+          foods.insert(food);
+          served[static_cast<size_t>(course)].insert(food.mDish);
+        }
       }
     }
+  // The default dinner is among them: levels serve a dinner that no
+  // planning row picks.
+  EXPECT_TRUE(served[TPlanningSelections::kDinner].count(defaults[TPlanningSelections::kDinner].mDish));
+
+  // One set of pictures a food, whichever course serves it.
+  std::vector<SCakeCourseFood> list(foods.begin(), foods.end());
+  for (size_t i = 0; i < list.size(); ++i)
+    for (size_t j = i + 1; j < list.size(); ++j) {
+      SCOPED_TRACE(list[i].mDish + " and " + list[j].mDish);
+      EXPECT_NE(list[i].mDish, list[j].mDish) << "one dish with two icons or places";
+      EXPECT_NE(list[i].mIcon, list[j].mIcon);
+      EXPECT_NE(list[i].mServing, list[j].mServing);
+    }
+  ASSERT_GE(list.size(), 2u);
+
+  std::vector<leveltest::SContentPicture> dishes(list.size()), icons(list.size());
+  std::vector<std::vector<leveltest::SContentPicture>> places(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(list[i].mDish);
+    ASSERT_TRUE(leveltest::LoadContentPicture(list[i].mDish + ".png", &dishes[i]));
+    ASSERT_TRUE(leveltest::LoadContentPicture(list[i].mIcon + ".png", &icons[i]));
+    places[i] = leveltest::LoadContentFrames(list[i].mServing);
+    // The place shows none to three plates ready.
+    ASSERT_EQ(places[i].size(), 4u) << list[i].mServing;
+  }
+  const auto expectApart = [&](const std::string& role, const std::vector<leveltest::SContentPicture>& pictures) {
+    const SCakeCourseApart apart = CakeCourseFoodsApart(pictures);
+    ASSERT_TRUE(apart.mFailure.empty()) << role << ": " << apart.mFailure;
+    EXPECT_GE(apart.mShare, 0.2) << role << " of " << list[apart.mFirst].mDish << " and " << list[apart.mSecond].mDish
+                                 << " look alike";
+  };
+  expectApart("the dishes", dishes);
+  expectApart("the wish icons", icons);
+  // Frame 0, no plate ready, is the bare mat for every food.
+  for (size_t frame = 1; frame < 4; ++frame) {
+    std::vector<leveltest::SContentPicture> pictures;
+    for (const auto& frames : places) pictures.push_back(frames[frame]);
+    expectApart("the counter's places, " + std::to_string(frame) + (frame == 1 ? " plate" : " plates") + " ready",
+                pictures);
   }
 }
 

@@ -4,17 +4,21 @@
 // crasher is thrown out, counts as done and is gone from the level on the
 // next tick, the sign idle again; the tutorial, which heard of the crasher
 // last, points at it while it is there and at nothing once it is gone. Every picture of the crashers and the sign
-// is the sample's own, told apart by its colour on the frame.
+// is the sample's own, told apart by its colour on the frame; and every
+// picture of a crasher wears dark glasses, which no guest's has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/debug.h"
+#include "game/support/content_pictures.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
 #include "gameplay/unit.h"
 #include "gameplay/weddingcrasher.h"
@@ -147,6 +151,90 @@ TEST_F(CrasherLevelAsShipped, ItsGuestsLoadWithoutALogLine) {
   for (const auto& l : LogLines())
     if (l.line.find("Unhandled guest type") != std::string::npos) lines.push_back(l.line);
   EXPECT_EQ(lines, std::vector<std::string>());
+}
+
+// Where the sample's figures have their eyes (tools/sample_pictures.py,
+// figure: the head in the top fifth of the frame, the eyes a little below
+// its middle), in widths of the picture, as both a frame of a guest's
+// animation and its still picture (the frame's top square made smaller)
+// have them.
+constexpr double kCrasherEyeLineTop = 0.17, kCrasherEyeLineBottom = 0.28;
+constexpr double kCrasherEyeLineLeft = 0.37, kCrasherEyeLineRight = 0.63;
+
+// The share of a figure's eye line that is near black (no channel above
+// 0x30, and showing): dark glasses cover much of it, bare eyes a few
+// pixels.
+double CrasherEyeLineDarkShare(const leveltest::SContentPicture& p) {
+  int dark = 0, all = 0;
+  const double w = p.mWidth;
+  for (int y = 0; y < p.mHeight; ++y)
+    for (int x = 0; x < p.mWidth; ++x) {
+      const double fx = (x + 0.5) / w, fy = (y + 0.5) / w;
+      if (fx < kCrasherEyeLineLeft || fx > kCrasherEyeLineRight || fy < kCrasherEyeLineTop ||
+          fy > kCrasherEyeLineBottom)
+        continue;
+      ++all;
+      const TColor32 c = p.At(x, y);
+      dark += c.Alpha() >= 128 && std::max({c.Red(), c.Green(), c.Blue()}) <= 0x30;
+    }
+  return all ? static_cast<double>(dark) / all : 0.0;
+}
+
+// A wedding crasher stands in the line and asks for a seat as a guest does,
+// so a person tells it by its looks alone: every picture the level shows of
+// a crasher (its still picture and every frame of the animation of each of
+// its states, as the level's character table names them) wears dark
+// glasses that no guest type's picture of the same kind has. Over the eye
+// line, a crasher's share of near-black pixels is at least 15 points above
+// every guest's: bare eyes fill a few hundredths of it, glasses a third or
+// more.
+TEST_F(CrasherLevelAsShipped, EveryCrasherPictureWearsDarkGlassesNoGuestPictureHas) {
+  SLevelFile file;
+  ASSERT_TRUE(TLevelFileReader(str("scripts/game1.5.lua"), 1).Load(*mScript, file));
+  // The crashers are the guest types 19 and 20.
+  const auto isCrasher = [](size_t type) { return type == 19 || type == 20; };
+  struct SShown {
+    size_t type;
+    std::string name;  // the picture, and the frame's number in its animation
+    bool still;
+    double dark;
+  };
+  std::vector<SShown> shown;
+  std::set<size_t> crashers, guests;
+  for (size_t type = 0; type < file.mCharImages.size(); ++type) {
+    std::set<std::string> names;
+    for (const str& n : file.mCharImages[type])
+      if (!n.empty()) names.insert(n.get_utf8());
+    if (names.empty()) continue;
+    (isCrasher(type) ? crashers : guests).insert(type);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+        leveltest::SContentPicture still;
+        ASSERT_TRUE(leveltest::LoadContentPicture(name, &still));
+        shown.push_back({type, name, true, CrasherEyeLineDarkShare(still)});
+        continue;
+      }
+      const std::vector<leveltest::SContentPicture> frames = leveltest::LoadContentFrames(name);
+      ASSERT_FALSE(frames.empty());
+      for (size_t f = 0; f < frames.size(); ++f)
+        shown.push_back({type, name + " frame " + std::to_string(f), false, CrasherEyeLineDarkShare(frames[f])});
+    }
+  }
+  EXPECT_EQ(crashers, (std::set<size_t>{19, 20}));
+  ASSERT_FALSE(guests.empty());
+  // Every type the level brings is among them.
+  for (const SLevelGuestEntry& g : file.mObjects.mGuests)
+    EXPECT_TRUE(crashers.count(static_cast<size_t>(g.mType)) || guests.count(static_cast<size_t>(g.mType))) << g.mType;
+  for (const SShown& crasher : shown) {
+    if (!isCrasher(crasher.type)) continue;
+    for (const SShown& guest : shown) {
+      if (isCrasher(guest.type) || guest.still != crasher.still) continue;
+      EXPECT_GE(crasher.dark - guest.dark, 0.15)
+          << crasher.name << " (" << crasher.dark << " of its eye line dark) looks like " << guest.name << " ("
+          << guest.dark << ")";
+    }
+  }
 }
 
 }  // namespace
