@@ -24,6 +24,7 @@
 #include "core/platform.h"
 #include "core/stringtable.h"
 #include "game/support/level_harness.h"
+#include "game/support/planning_picks.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
 
@@ -143,14 +144,11 @@ std::vector<std::string> LevelTextsNumberFaults(const std::string& text, const s
 }
 
 // A planning script's picks, in rows of three (appetizer, cake, flowers).
-struct SLevelTextsPick {
-  std::string caption;
-  bool right = false;
-};
+using leveltest::SPlanningPick;
 
 // The words of a row's caption that no other caption of its row has: the
 // words that tell the pick from the others.
-std::set<std::string> LevelTextsOwnWords(const std::vector<SLevelTextsPick>& row, size_t entry) {
+std::set<std::string> LevelTextsOwnWords(const std::vector<SPlanningPick>& row, size_t entry) {
   std::set<std::string> own;
   for (const std::string& word : LevelTextsWords(row[entry].caption)) {
     bool shared = false;
@@ -188,37 +186,10 @@ class LevelTexts : public LevelHarness {
     return facts;
   }
 
-  // The picks of the planning script the level runs, its window calls
-  // stood in for, so that only its table of picks is made: three rows.
-  std::vector<std::vector<SLevelTextsPick>> Picks(const std::string& key) {
-    const std::string script = "scripts/selection_scripts/selection" + key + ".lua";
-    EXPECT_TRUE(RunLua("local kinds = { 'MakeDialog', 'SelectionDialog', 'Bitmap', 'Text', 'Button', "
-                       "'SlidingBriselWindow' } "
-                       "local kept = {} "
-                       "for i, kind in ipairs(kinds) do kept[i] = _G[kind] _G[kind] = function(t) return t end end "
-                       "gPlanningRight, g_preWeddingSelection = nil, nil "
-                       "local ran, failure = pcall(dofile, '" + script + "') "
-                       "for i, kind in ipairs(kinds) do _G[kind] = kept[i] end "
-                       "local rows = {} "
-                       "for _, pick in ipairs(ran and g_preWeddingSelection or {}) do "
-                       "  rows[#rows + 1] = GetString(pick.flavorText) .. '|' .. tostring(pick.isValid) "
-                       "end "
-                       "gLevelTextsPicks = ran and table.concat(rows, '\\n') or ('failed: ' .. tostring(failure))"))
-        << script;
-    std::vector<std::vector<SLevelTextsPick>> rows(3);
-    std::istringstream lines(Eval("gLevelTextsPicks"));
-    std::string line;
-    size_t n = 0;
-    for (; std::getline(lines, line); ++n) {
-      const size_t bar = line.rfind('|');
-      if (bar == std::string::npos || n >= 9) {
-        ADD_FAILURE() << script << ": " << line;
-        break;
-      }
-      rows[n / 3].push_back({line.substr(0, bar), line.substr(bar + 1) == "true"});
-    }
-    EXPECT_EQ(n, 9u) << script;
-    return rows;
+  // The picks of the planning script the level runs: three rows.
+  std::vector<std::vector<SPlanningPick>> Picks(const std::string& key) {
+    EXPECT_TRUE(RunLua(leveltest::PlanningPicksLua(key))) << key;
+    return leveltest::ParsePlanningPicks(Eval(leveltest::kPlanningPicksGlobal), key);
   }
 
   // The texts the steps of the level's tutorial show, each with the chair
@@ -287,11 +258,11 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
       // The clues: a clue of row r names the right pick of row r, by a
       // word only that pick's caption has in its row, and no other pick of
       // any row.
-      const std::vector<std::vector<SLevelTextsPick>> rows = Picks(key);
+      const std::vector<std::vector<SPlanningPick>> rows = Picks(key);
       int clues = 0;
       for (size_t r = 0; r < 3; ++r) {
         ASSERT_EQ(rows[r].size(), 3u) << "row " << r;
-        ASSERT_EQ(std::count_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; }), 1)
+        ASSERT_EQ(std::count_if(rows[r].begin(), rows[r].end(), [](const SPlanningPick& p) { return p.right; }), 1)
             << "row " << r;
         const std::string id = "clue_" + key + "_" + std::to_string(r);
         const std::string clue = Text(id);
@@ -308,7 +279,7 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
                 break;
               }
         const auto right =
-            std::find_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; });
+            std::find_if(rows[r].begin(), rows[r].end(), [](const SPlanningPick& p) { return p.right; });
         EXPECT_EQ(named, std::vector<std::string>{right->caption}) << id << " \"" << clue << "\"";
       }
       EXPECT_GT(clues, 0) << "a level without a clue";
