@@ -1869,13 +1869,17 @@ def planning_clues(key, right, count):
 # filled in from what the level file brings, "{guests}" and "{tables}" as
 # words ("{Guests}" and "{Tables}" capitalised) and "{tablesOrdinal}" as the
 # ordinal of the tables' number ("a third table" where the third comes).
-# The bride loses her temper once the losses have used up the couple's
-# patience (the level's maxCoupleHappiness), and then costs points until the
-# planner calms her; level 1.3, the first with three courses and a third
-# table, is where a player most likely meets her first, so its note says how
-# to answer her alert.
+# What costs points before a player has seen it is told in the first
+# level's note: a seated guest waiting for its gift to be taken loses
+# patience with no balloon over its head (the gift box on the table is the
+# sign), and the bride loses her temper once the losses have used up the
+# couple's patience (the level's maxCoupleHappiness), and then costs points
+# until the planner calms her, which a tap on her alert asks. Level 1.3, the
+# first with three courses and a third table, where a player most likely
+# meets her, says it again.
 DESIGNED_NOTES = {
-    1: "{Tables} tables, {guests} guests: seat them where they want to be!",
+    1: "Seat the guests where they want to be. Tap each gift on a table: the server takes it to the couple. "
+       "If the bride fumes, tap her \"!\".",
     2: "{Guests} guests today. Mind who likes whom.",
     3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
     4: "Let me show you how a wedding runs.",

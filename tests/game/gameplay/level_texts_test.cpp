@@ -310,6 +310,47 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
   EXPECT_GT(tutorialChairs, 0) << "no tutorial's text showed while it kept the first guest to one chair";
 }
 
+// What costs points in the first level before a player has seen it is told
+// by the first level's note, which its planner says as the level starts: a
+// seated guest waiting for its gift shows no balloon (the gift on its table
+// is the sign), so a sentence tells to tap the gifts on the tables and that
+// the server takes them; the bride fumes once the couple's patience is used
+// up, and a sentence tells to tap her "!".
+TEST_F(LevelTexts, TheFirstLevelsNoteTellsToTapTheGiftsAndTheBridesAlert) {
+  const std::string note = Text("noteText1.1");
+  ASSERT_NE(note, "#####");
+  std::vector<std::string> sentences(1);
+  for (size_t i = 0; i < note.size(); ++i) {
+    sentences.back() += note[i];
+    const bool ends = note[i] == '.' || note[i] == '?' || note[i] == '!';
+    // A mark in quotes ("!") is named, not an end.
+    const bool quoted = i > 0 && i + 1 < note.size() && note[i - 1] == '"' && note[i + 1] == '"';
+    if (ends && !quoted) sentences.emplace_back();
+  }
+  const auto has = [](const std::vector<std::string>& words, const std::vector<std::string>& any) {
+    return std::any_of(any.begin(), any.end(),
+                       [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); });
+  };
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> words;  // one of each list
+    const char* literal;
+  } told[] = {
+      {"the gifts on the tables, tapped for the server", {{"tap"}, {"gift", "gifts"}, {"table", "tables"}, {"server"}},
+       ""},
+      {"the bride's alert, tapped", {{"tap"}, {"bride"}}, "\"!\""},
+  };
+  for (const auto& t : told) {
+    SCOPED_TRACE(t.what);
+    const bool said = std::any_of(sentences.begin(), sentences.end(), [&](const std::string& sentence) {
+      const std::vector<std::string> words = LevelTextsWords(sentence);
+      return sentence.find(t.literal) != std::string::npos &&
+             std::all_of(t.words.begin(), t.words.end(), [&](const auto& any) { return has(words, any); });
+    });
+    EXPECT_TRUE(said) << "\"" << note << "\"";
+  }
+}
+
 // The rules above on texts of their own: a number that matches passes, one
 // that does not or that no rule checks is a fault.
 TEST(LevelTextsNumbers, MatchingNumbersPassOthersAndUncheckedOnesAreFaults) {
