@@ -1878,8 +1878,8 @@ def planning_clues(key, right, count):
 # first with three courses and a third table, where a player most likely
 # meets her, says it again.
 DESIGNED_NOTES = {
-    1: "Seat the guests where they want to be. Tap each gift on a table: the server takes it to the couple. "
-       "If the bride fumes, tap her \"!\".",
+    1: "Seat guests where they wish. Tap a gift on a table: the server takes it to the couple. "
+       "Bride fuming? Tap her \"!\".",
     2: "{Guests} guests today. Mind who likes whom.",
     3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
     4: "Let me show you how a wedding runs.",

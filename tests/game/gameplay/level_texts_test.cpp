@@ -322,8 +322,9 @@ TEST_F(LevelTexts, TheFirstLevelsNoteTellsToTapTheGiftsAndTheBridesAlert) {
   std::vector<std::string> sentences(1);
   for (size_t i = 0; i < note.size(); ++i) {
     sentences.back() += note[i];
-    const bool ends = note[i] == '.' || note[i] == '?' || note[i] == '!';
-    // A mark in quotes ("!") is named, not an end.
+    // A question runs on into its answer, and a mark in quotes ("!") is
+    // named, not an end.
+    const bool ends = note[i] == '.' || note[i] == '!';
     const bool quoted = i > 0 && i + 1 < note.size() && note[i - 1] == '"' && note[i + 1] == '"';
     if (ends && !quoted) sentences.emplace_back();
   }
