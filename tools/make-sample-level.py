@@ -680,20 +680,21 @@ def write_requests(root):
 # and name the same numbers in their "tuning" table). Times are milliseconds
 # of play. Each level lays its numbers over the level it builds on with the
 # script every designed level runs for it (LEVEL_TUNING, which says what
-# each number means).
+# each number means). Along the story no goal asks fewer points a guest who
+# gives points (a wedding crasher gives none) than the one before, from 90
+# at level 1.1, whose goal is the first above a planning's largest bonus
+# (every pick right: 300); and no expert goal is lower than the one before.
 TUTORIAL_TUNING = {
     "patience": 95000, "patienceRefill": 22000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6500, "lastCourse": 4,
-    "passScore": 550, "expertScore": 1200,
+    "passScore": 630, "expertScore": 1200,
 }
-# Level 1.5's goal counts its crashers among its eight figures, as the
-# later levels count every figure in the line: at least the tutorial
-# level's goal a figure, so that no level of the story asks less a figure
-# than the one before.
+# Level 1.5 has seven guests, as many as the tutorial level, and its two
+# crashers besides: its goal counts the guests alone, 90 points each.
 CRASHER_TUNING = {
     "patience": 90000, "patienceRefill": 20000, "firstArrival": 2000, "arrivalGap": 4000,
     "waitBeforeGift": 2500, "waitBeforeCourse": 6000, "lastCourse": 4,
-    "passScore": 630, "expertScore": 1100,
+    "passScore": 630, "expertScore": 1200,
 }
 TUNING_KEYS = ["patience", "patienceRefill", "firstArrival", "arrivalGap", "waitBeforeGift",
                "waitBeforeCourse", "lastCourse", "passScore", "expertScore"]
@@ -1176,7 +1177,7 @@ EXIT_SIGN_STATES = [("objects/exit_sign/sign_idle", [0x1E6E32]),
 CRASHER_LEVEL = r'''-- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
 -- the second sample level's floor and guests with two wedding crashers in
 -- the line (guest types 19 and 20), one in the middle and one at its end,
--- a guest more and the cake as a third course. A crasher asks for a seat like a guest,
+-- two guests more and the cake as a third course. A crasher asks for a seat like a guest,
 -- costs points while it waits or sits, and is thrown out by dragging it
 -- onto the exit sign at the top right.
 
@@ -1190,6 +1191,7 @@ local function Crasher(type)
   }
 end
 table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+table.insert(gameObject.guestList, { type = 1, comment = "plain" })
 table.insert(gameObject.guestList, 3, Crasher(19))
 table.insert(gameObject.guestList, Crasher(20))
 
@@ -1880,13 +1882,17 @@ def planning_clues(key, right, count):
 # filled in from what the level file brings, "{guests}" and "{tables}" as
 # words ("{Guests}" and "{Tables}" capitalised) and "{tablesOrdinal}" as the
 # ordinal of the tables' number ("a third table" where the third comes).
-# The bride loses her temper once the losses have used up the couple's
-# patience (the level's maxCoupleHappiness), and then costs points until the
-# planner calms her; level 1.3, the first with three courses and a third
-# table, is where a player most likely meets her first, so its note says how
-# to answer her alert.
+# What costs points before a player has seen it is told in the first
+# level's note: a seated guest waiting for its gift to be taken loses
+# patience with no balloon over its head (the gift box on the table is the
+# sign), and the bride loses her temper once the losses have used up the
+# couple's patience (the level's maxCoupleHappiness), and then costs points
+# until the planner calms her, which a tap on her alert asks. Level 1.3, the
+# first with three courses and a third table, where a player most likely
+# meets her, says it again.
 DESIGNED_NOTES = {
-    1: "{Tables} tables, {guests} guests: seat them where they want to be!",
+    1: "Seat guests where they wish. Tap a gift on a table: the server takes it to the couple. "
+       "Bride fuming? Tap her \"!\".",
     2: "{Guests} guests today. Mind who likes whom.",
     3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
     4: "Let me show you how a wedding runs.",
@@ -2614,11 +2620,12 @@ def write_effects(root):
 # requests one by one. Nothing happens by chance but those requests.
 #
 # How hard a level is comes from its place in the story: at 1.6 the values
-# of the first column, where level 1.5 stands (CRASHER_TUNING: its eight
-# figures in the line, its patience, refill, arrival gap and rest between
-# courses, its goal a figure), at 15.10 those of the second, and in between
-# a straight line, so every level is a little harder than the one before
-# and none easier than 1.5. The steps stay small enough for a person at a
+# of the first column, where level 1.5 stands (CRASHER_TUNING: its patience,
+# refill, arrival gap, wait before the gift and rest between courses, its
+# goal a guest who gives points; its seven guests one more, and its expert
+# goal as eight guests at 150 each), at 15.10 those of the second, and in
+# between a straight line, so every level is a little harder than the one
+# before and none easier than 1.5. The steps stay small enough for a person at a
 # mouse who won the level before (an action every 1.5 s at most): the last
 # level's twelve guests come 3 s apart, each with 80 s of patience. Patience
 # and waits in milliseconds; the goals are points per guest.
@@ -2629,11 +2636,12 @@ DERIVED_CURVE = {
     "tolerance":            (90000,   80000),   # a guest's patience, all its wishes together
     "patienceBonus":        (20000,   18000),   # patience a guest gets back with each wish met
     "arrivalGap":           (4000,    3000),    # between two guests stepping into the line
+    "giftWait":             (2500,    2000),    # from a guest's seat to the gift it holds out
     "courseWait":           (6000,    4500),    # from one wish of a guest to its next
     "requestTime":          (25000,   18000),   # how long a request waits before it is given up
     "wishersPerTen":        (4,       8),       # guests in ten with a seating wish
-    "passPerGuest":         (79,      100),     # the goal
-    "expertPerGuest":       (140,     170),     # the expert goal
+    "passPerGuest":         (90,      100),     # the goal
+    "expertPerGuest":       (150,     170),     # the expert goal
 }
 # What each venue's weddings have beyond the curve: the wine table, the
 # mood boosts, the confetti blaster, and each guest's chance (percent) of a
@@ -2683,7 +2691,7 @@ DERIVED_BRIDES = ["Alma", "Bea", "Cora", "Dina", "Edith", "Fay", "Greta", "Hanna
 DERIVED_GROOMS = ["Aron", "Bruno", "Carl", "Dirk", "Emil", "Felix", "Gus", "Hugo", "Ivo", "Jan", "Kurt"]
 
 DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(guests)d guests at %(tables)d tables, built by scripts/derived_level.lua.
-gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, courseWait = %(courseWait)d,
+gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, giftWait = %(giftWait)d, courseWait = %(courseWait)d,
   requestTime = %(requestTime)d, drinks = %(drinks)d, songs = %(songs)d, boosts = %(boosts)d, wine = %(wine)d, blaster = %(blaster)d, music = %(music)d,
   tables = { %(tableRows)s }, guests = { %(guestRows)s } }
 dofile("scripts/derived_level.lua")
@@ -2742,11 +2750,11 @@ for i, g in ipairs(d.guests) do
   guests[i] = guest
 end
 gameObject = { availableTables = tables, guestList = guests }
--- The waits as a designed level's tuning lays them (the gift's and every
--- course's the same), every course, and the goals.
+-- The waits as a designed level's tuning lays them (every course's the
+-- same), every course, and the goals.
 dofile("scripts/level_tuning.lua")({
   patience = d.tolerance, patienceRefill = d.bonus, firstArrival = 1000, arrivalGap = d.arrivalGap,
-  waitBeforeGift = d.courseWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
+  waitBeforeGift = d.giftWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
   passScore = d.goal, expertScore = d.expert,
 })
 numMoodBoosts = d.boosts

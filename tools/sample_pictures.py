@@ -1965,8 +1965,10 @@ def song_list(p, s, frame, name):
 
 
 def gift_item(p, s, frame, name):
-    """A guest's gift: a wrapped box with a bow."""
+    """A guest's gift: a wrapped box with a bow, on a white rim so that it
+    stands out on every table's cloth, the red one near its own colour."""
     w, h = s.w, s.h
+    p.rect(w * 0.03, h * 0.23, w * 0.97, h, 0xFFFFFF, radius=w * 0.08)
     gift(p, w * 0.1, h * 0.3, w * 0.8, h * 0.64, s.rgb, 0xFFE650)
 
 

@@ -47,11 +47,11 @@ for i, g in ipairs(d.guests) do
   guests[i] = guest
 end
 gameObject = { availableTables = tables, guestList = guests }
--- The waits as a designed level's tuning lays them (the gift's and every
--- course's the same), every course, and the goals.
+-- The waits as a designed level's tuning lays them (every course's the
+-- same), every course, and the goals.
 dofile("scripts/level_tuning.lua")({
   patience = d.tolerance, patienceRefill = d.bonus, firstArrival = 1000, arrivalGap = d.arrivalGap,
-  waitBeforeGift = d.courseWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
+  waitBeforeGift = d.giftWait, waitBeforeCourse = d.courseWait, lastCourse = 4,
   passScore = d.goal, expertScore = d.expert,
 })
 numMoodBoosts = d.boosts

@@ -15,7 +15,10 @@
 -- 2 blue, 3 yellow.
 
 -- The level's difficulty in one place; levels 1.2 to 1.5 raise it step by
--- step. Times are milliseconds of play.
+-- step. Times are milliseconds of play. The goal asks more than a planning
+-- with every pick right gives (100 points a row, 300), so that it is
+-- reached in play and not at the start; it is 90 points a guest, which no
+-- later level asks less of.
 local tuning = {
   patience = 120000,        -- a guest's patience, full at the start
   patienceRefill = 30000,   -- given back for each course or gift served
@@ -24,7 +27,7 @@ local tuning = {
   waitBeforeGift = 3000,    -- seated, the guest holds out its gift after this
   waitBeforeCourse = 8000,  -- the rest before each course is wanted
   lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
-  passScore = 250,          -- the goal
+  passScore = 360,          -- the goal
   expertScore = 700,        -- the expert goal
 }
 

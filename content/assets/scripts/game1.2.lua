@@ -21,8 +21,8 @@ local tuning = {
   waitBeforeGift = 3000,
   waitBeforeCourse = 7000,
   lastCourse = 3,
-  passScore = 320,
-  expertScore = 600,
+  passScore = 450,
+  expertScore = 750,
 }
 
 basicSetting = {

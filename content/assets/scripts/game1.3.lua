@@ -21,7 +21,7 @@ local tuning = {
   waitBeforeGift = 2500,
   waitBeforeCourse = 7000,
   lastCourse = 4,
-  passScore = 500,
+  passScore = 630,
   expertScore = 1200,
 }
 

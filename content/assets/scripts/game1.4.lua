@@ -18,7 +18,7 @@ local tuning = {
   waitBeforeGift = 2500,
   waitBeforeCourse = 6500,
   lastCourse = 4,
-  passScore = 550,
+  passScore = 630,
   expertScore = 1200,
 }
 dofile("scripts/level_tuning.lua")(tuning)

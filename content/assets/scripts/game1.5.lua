@@ -1,7 +1,7 @@
 -- The crasher level, venue 1 level 5, written by tools/make-sample-level.py:
 -- the second sample level's floor and guests with two wedding crashers in
 -- the line (guest types 19 and 20), one in the middle and one at its end,
--- a guest more and the cake as a third course. A crasher asks for a seat like a guest,
+-- two guests more and the cake as a third course. A crasher asks for a seat like a guest,
 -- costs points while it waits or sits, and is thrown out by dragging it
 -- onto the exit sign at the top right.
 
@@ -15,6 +15,7 @@ local function Crasher(type)
   }
 end
 table.insert(gameObject.guestList, { type = 2, comment = "plain" })
+table.insert(gameObject.guestList, { type = 1, comment = "plain" })
 table.insert(gameObject.guestList, 3, Crasher(19))
 table.insert(gameObject.guestList, Crasher(20))
 
@@ -29,7 +30,7 @@ local tuning = {
   waitBeforeCourse = 6000,
   lastCourse = 4,
   passScore = 630,
-  expertScore = 1100,
+  expertScore = 1200,
 }
 dofile("scripts/level_tuning.lua")(tuning)
 

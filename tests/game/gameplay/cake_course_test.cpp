@@ -25,10 +25,10 @@
 #include "compat/cv40/animated_texture40.h"
 #include "core/file/file.h"
 #include "core/texture/texture.h"
-#include "game/gameplay/planning_picks.h"
 #include "game/gameplay/visits_fixture.h"
 #include "game/support/content_pictures.h"
 #include "game/support/harness_script_world.h"
+#include "game/support/planning_picks.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/hintbox.h"
@@ -43,7 +43,7 @@
 namespace {
 
 using namespace CV52;
-using gameplaytest::PlanningPicksLua;
+using leveltest::PlanningPicksLua;
 using jxtest::Centre;
 
 // The planning screen every level runs.

@@ -3,13 +3,16 @@
 // each level file loads without a log line, seats every guest it brings,
 // gives each seating wish something to be met by, names the right picture
 // of each row of its planning and has the texts its screens read; the
-// levels get harder along the story; the upgrade after a venue's second
+// levels get harder along the story, and along the whole story from 1.1 in
+// what a player meets; every level's goal is above the largest bonus its
+// planning can give; the upgrade after a venue's second
 // level offers something in every venue; and a table of the levels across
 // the venues is won by the scripted player, which seats guests by their
 // wishes, serves from the food counter and takes gifts and requests where
 // they go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -20,7 +23,9 @@
 #include "base/debug.h"
 #include "core/file/file.h"
 #include "game/support/harness_script_world.h"
+#include "game/support/planning_picks.h"
 #include "gameplay/levelfilereader.h"
+#include "gameplay/planningselections.h"
 #include "support/scratch.h"
 
 namespace {
@@ -132,41 +137,78 @@ TEST_F(DerivedLevels, GetHarderAlongTheStory) {
 }
 
 // The whole story as the game loads it, from the designed levels (1.1 to
-// 1.5, as the sample ships them) through every later one to 15.10: no level
-// brings fewer figures into the line, gives them more patience, gives more
-// back per wish met, lets them come further apart, asks fewer courses or
-// asks fewer points a figure than the one before, and the last is harder
-// than the first in each that a level can raise.
+// 1.5, as the sample ships them) through every later one to 15.10, in what
+// a player meets: no level brings fewer guests who give points (a wedding
+// crasher gives none and is not counted), gives them more patience, gives
+// more back per wish met, leaves a wider gap between two figures stepping
+// into the line (crashers among them: each asks to be dealt with) or wider
+// gaps on the whole, lets a seated guest wait longer before it holds out its
+// gift or rest longer before a course, asks fewer courses, asks fewer points
+// a guest who gives them or a lower expert goal than the one before; and the
+// last is harder than the first in each that a level can raise.
 class WholeStory : public DerivedLevels {
  public:
   WholeStory() { mOptions.quickLevels = false; }
 };
 
-TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
-  struct SDifficulty {
-    std::string key;
-    size_t figures = 0;
-    int32_t patience = 0, refill = 0, gap = 0, courses = 0;
-    double goalPerFigure = 0;
-  };
-  std::vector<SDifficulty> story;
+// Every level of the story in its order: (venue, level from 1).
+std::vector<std::pair<int, int>> WholeStoryLevels() {
   std::vector<std::pair<int, int>> levels;
   for (int level = 1; level <= 5; ++level) levels.emplace_back(1, level);
   for (const auto& derived : DerivedLevelList()) levels.push_back(derived);
-  for (const auto& [venue, level] : levels) {
+  return levels;
+}
+
+bool WholeStoryIsCrasher(const SLevelGuestEntry& g) { return g.mType == 19 || g.mType == 20; }
+
+TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
+  struct SDifficulty {
+    std::string key;
+    size_t guests = 0;  // who give points
+    int32_t patience = 0, refill = 0, courses = 0;
+    // Between two figures' arrivals: the widest, and the mean.
+    int32_t widestGap = 0;
+    double meanGap = 0;
+    // The longest a guest who gives points sits before its gift, and rests
+    // before a course the level serves.
+    int32_t giftWait = 0, courseWait = 0;
+    int32_t goal = 0, expert = 0;
+    double goalPerGuest = 0;
+  };
+  std::vector<SDifficulty> story;
+  for (const auto& [venue, level] : WholeStoryLevels()) {
     SDifficulty d;
     d.key = DerivedKey(venue, level);
     SCOPED_TRACE(d.key);
     const SLevelFile file = Load(venue, level);
-    const auto& guests = file.mObjects.mGuests;
-    ASSERT_GE(guests.size(), 2u);
-    d.figures = guests.size();
-    d.patience = guests.front().mTolerance;
-    for (const SLevelGuestEntry& g : guests) EXPECT_EQ(g.mTolerance, d.patience) << "one patience a level";
+    const auto& figures = file.mObjects.mGuests;
+    ASSERT_GE(figures.size(), 2u);
+    d.patience = figures.front().mTolerance;
+    std::vector<int32_t> arrivals;
+    for (const SLevelGuestEntry& g : figures) {
+      EXPECT_EQ(g.mTolerance, d.patience) << "one patience a level";
+      arrivals.push_back(g.mWaitBeforeSit);
+      if (WholeStoryIsCrasher(g)) continue;
+      ++d.guests;
+      d.giftWait = std::max(d.giftWait, g.mWaitBeforeGift);
+      // The rest before each course up to the level's last (2 the
+      // appetizer, 3 dinner, 4 the cake).
+      const int32_t rests[] = {g.mWaitBeforeAppetizer, g.mWaitBeforeDinner, g.mWaitBeforeCake};
+      for (int32_t course = 2; course <= std::min(file.mSetting.mLastRequest, 4); ++course)
+        d.courseWait = std::max(d.courseWait, rests[course - 2]);
+    }
+    ASSERT_GT(d.guests, 0u);
+    // A figure steps forward its wait after the play starts, in the order of
+    // those waits.
+    std::sort(arrivals.begin(), arrivals.end());
+    for (size_t i = 1; i < arrivals.size(); ++i) d.widestGap = std::max(d.widestGap, arrivals[i] - arrivals[i - 1]);
+    d.meanGap = static_cast<double>(arrivals.back() - arrivals.front()) / static_cast<double>(arrivals.size() - 1);
     d.refill = file.mSetting.mPatienceBonusTime;
-    d.gap = guests[1].mWaitBeforeSit - guests[0].mWaitBeforeSit;
     d.courses = file.mSetting.mLastRequest;
-    d.goalPerFigure = static_cast<double>(file.mSetting.mPassScore) / static_cast<double>(guests.size());
+    d.goal = file.mSetting.mPassScore;
+    d.expert = file.mSetting.mHighScore;
+    d.goalPerGuest = static_cast<double>(d.goal) / static_cast<double>(d.guests);
+    EXPECT_LT(d.goal, d.expert);
     story.push_back(d);
   }
   ASSERT_EQ(story.size(), 150u);
@@ -174,28 +216,74 @@ TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
     const SDifficulty& before = story[i - 1];
     const SDifficulty& now = story[i];
     SCOPED_TRACE(before.key + " to " + now.key);
-    EXPECT_GE(now.figures, before.figures);
+    EXPECT_GE(now.guests, before.guests);
     EXPECT_LE(now.patience, before.patience);
     EXPECT_LE(now.refill, before.refill);
-    EXPECT_LE(now.gap, before.gap);
+    EXPECT_LE(now.widestGap, before.widestGap);
+    EXPECT_LE(now.meanGap, before.meanGap + 1e-9);
+    EXPECT_LE(now.giftWait, before.giftWait);
+    EXPECT_LE(now.courseWait, before.courseWait);
     EXPECT_GE(now.courses, before.courses);
-    EXPECT_GE(now.goalPerFigure, before.goalPerFigure - 1e-9);
+    EXPECT_GE(now.goalPerGuest, before.goalPerGuest - 1e-9);
+    EXPECT_GE(now.expert, before.expert);
   }
   const SDifficulty& first = story.front();
   const SDifficulty& last = story.back();
-  EXPECT_GT(last.figures, first.figures);
+  EXPECT_GT(last.guests, first.guests);
   EXPECT_LT(last.patience, first.patience);
   EXPECT_LT(last.refill, first.refill);
-  EXPECT_LT(last.gap, first.gap);
-  EXPECT_GT(last.goalPerFigure, first.goalPerFigure);
+  EXPECT_LT(last.widestGap, first.widestGap);
+  EXPECT_LT(last.giftWait, first.giftWait);
+  EXPECT_LT(last.courseWait, first.courseWait);
+  EXPECT_GT(last.goalPerGuest, first.goalPerGuest);
+  EXPECT_GT(last.expert, first.expert);
   // Past the designed levels the story keeps rising: 15.10 is harder than
   // 1.5, not only no easier.
   const SDifficulty& designedLast = story[4];
   EXPECT_EQ(designedLast.key, "1.5");
-  EXPECT_GT(last.figures, designedLast.figures);
+  EXPECT_GT(last.guests, designedLast.guests);
   EXPECT_LT(last.patience, designedLast.patience);
-  EXPECT_LT(last.gap, designedLast.gap);
-  EXPECT_GT(last.goalPerFigure, designedLast.goalPerFigure);
+  EXPECT_LT(last.widestGap, designedLast.widestGap);
+  EXPECT_LT(last.giftWait, designedLast.giftWait);
+  EXPECT_GT(last.goalPerGuest, designedLast.goalPerGuest);
+  EXPECT_GT(last.expert, designedLast.expert);
+}
+
+// Every level as shipped, opened as a level is opened without a planning
+// before it (the skipped planning's picks, every one right), and its
+// planning script: the goal the level sets is above the largest planning
+// bonus it can give, the points of a right pick times the most picks that
+// can be right (a row of its planning holding a right pick, or the skipped
+// planning's), so "Goal reached!" waits for the player's play.
+class WholeStoryPlayed : public leveltest::LevelPlayTest {
+ public:
+  WholeStoryPlayed() { mOptions.quickLevels = false; }
+};
+
+TEST_F(WholeStoryPlayed, EveryGoalIsAboveTheLargestPlanningBonus) {
+  ASSERT_TRUE(StartContent());
+  Ticks(3);
+  for (const auto& [venue, level] : WholeStoryLevels()) {
+    const std::string key = DerivedKey(venue, level);
+    SCOPED_TRACE(key);
+    TGameLevel* game = PlayOpenedLevel(venue, level - 1, 200);
+    ASSERT_NE(game, nullptr);
+    const int skippedPicks = TPlanningSelections::GetInstance()->mCorrectChoices;
+    ASSERT_GT(skippedPicks, 0);
+    ASSERT_GT(game->mPlanningBonusPoints, 0);
+    const int pointsPerPick = game->mPlanningBonusPoints / skippedPicks;
+    EXPECT_EQ(pointsPerPick * skippedPicks, game->mPlanningBonusPoints);
+    ASSERT_TRUE(RunLua(leveltest::LevelPlanningPicksLua(key)));
+    int rowsWithARightPick = 0;
+    for (const auto& row : leveltest::ParsePlanningPicks(Eval(leveltest::kPlanningPicksGlobal), key))
+      rowsWithARightPick += std::any_of(row.begin(), row.end(), [](const leveltest::SPlanningPick& p) { return p.right; });
+    const int largestBonus = pointsPerPick * std::max(rowsWithARightPick, skippedPicks);
+    const int goal = game->GetScoreTable().mGoalScore;
+    EXPECT_GT(goal, largestBonus);
+    // The bonus alone has not reached the goal a few ticks into the play.
+    Ticks(5);
+    EXPECT_FALSE(game->mGoalReached) << "score " << game->GetScoreTable().GetScore() << ", goal " << goal;
+  }
 }
 
 // The free upgrade after a venue's second level offers something in every

@@ -23,15 +23,14 @@
 
 #include "core/platform.h"
 #include "core/stringtable.h"
-#include "game/gameplay/planning_picks.h"
 #include "game/support/level_harness.h"
+#include "game/support/planning_picks.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
 
 namespace {
 
 using namespace CV52;
-using gameplaytest::PlanningPicksLua;
 using leveltest::LevelHarness;
 
 // What a level's texts may count, read from its level file.
@@ -145,14 +144,11 @@ std::vector<std::string> LevelTextsNumberFaults(const std::string& text, const s
 }
 
 // A planning script's picks, in rows of three (appetizer, cake, flowers).
-struct SLevelTextsPick {
-  std::string caption;
-  bool right = false;
-};
+using leveltest::SPlanningPick;
 
 // The words of a row's caption that no other caption of its row has: the
 // words that tell the pick from the others.
-std::set<std::string> LevelTextsOwnWords(const std::vector<SLevelTextsPick>& row, size_t entry) {
+std::set<std::string> LevelTextsOwnWords(const std::vector<SPlanningPick>& row, size_t entry) {
   std::set<std::string> own;
   for (const std::string& word : LevelTextsWords(row[entry].caption)) {
     bool shared = false;
@@ -190,27 +186,10 @@ class LevelTexts : public LevelHarness {
     return facts;
   }
 
-  // The picks of the planning script the level runs, its window calls
-  // stood in for, so that only its table of picks is made: three rows.
-  std::vector<std::vector<SLevelTextsPick>> Picks(const std::string& key) {
-    const std::string script = "scripts/selection_scripts/selection" + key + ".lua";
-    EXPECT_TRUE(RunLua(PlanningPicksLua(script, "nil", "GetString(pick.flavorText) .. '|' .. tostring(pick.isValid)",
-                                        "gLevelTextsPicks")))
-        << script;
-    std::vector<std::vector<SLevelTextsPick>> rows(3);
-    std::istringstream lines(Eval("gLevelTextsPicks"));
-    std::string line;
-    size_t n = 0;
-    for (; std::getline(lines, line); ++n) {
-      const size_t bar = line.rfind('|');
-      if (bar == std::string::npos || n >= 9) {
-        ADD_FAILURE() << script << ": " << line;
-        break;
-      }
-      rows[n / 3].push_back({line.substr(0, bar), line.substr(bar + 1) == "true"});
-    }
-    EXPECT_EQ(n, 9u) << script;
-    return rows;
+  // The picks of the planning script the level runs: three rows.
+  std::vector<std::vector<SPlanningPick>> Picks(const std::string& key) {
+    EXPECT_TRUE(RunLua(leveltest::LevelPlanningPicksLua(key))) << key;
+    return leveltest::ParsePlanningPicks(Eval(leveltest::kPlanningPicksGlobal), key);
   }
 
   // The texts the steps of the level's tutorial show, each with the chair
@@ -279,11 +258,11 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
       // The clues: a clue of row r names the right pick of row r, by a
       // word only that pick's caption has in its row, and no other pick of
       // any row.
-      const std::vector<std::vector<SLevelTextsPick>> rows = Picks(key);
+      const std::vector<std::vector<SPlanningPick>> rows = Picks(key);
       int clues = 0;
       for (size_t r = 0; r < 3; ++r) {
         ASSERT_EQ(rows[r].size(), 3u) << "row " << r;
-        ASSERT_EQ(std::count_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; }), 1)
+        ASSERT_EQ(std::count_if(rows[r].begin(), rows[r].end(), [](const SPlanningPick& p) { return p.right; }), 1)
             << "row " << r;
         const std::string id = "clue_" + key + "_" + std::to_string(r);
         const std::string clue = Text(id);
@@ -300,7 +279,7 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
                 break;
               }
         const auto right =
-            std::find_if(rows[r].begin(), rows[r].end(), [](const SLevelTextsPick& p) { return p.right; });
+            std::find_if(rows[r].begin(), rows[r].end(), [](const SPlanningPick& p) { return p.right; });
         EXPECT_EQ(named, std::vector<std::string>{right->caption}) << id << " \"" << clue << "\"";
       }
       EXPECT_GT(clues, 0) << "a level without a clue";
@@ -329,6 +308,48 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
       before = facts;
     }
   EXPECT_GT(tutorialChairs, 0) << "no tutorial's text showed while it kept the first guest to one chair";
+}
+
+// What costs points in the first level before a player has seen it is told
+// by the first level's note, which its planner says as the level starts: a
+// seated guest waiting for its gift shows no balloon (the gift on its table
+// is the sign), so a sentence tells to tap the gifts on the tables and that
+// the server takes them; the bride fumes once the couple's patience is used
+// up, and a sentence tells to tap her "!".
+TEST_F(LevelTexts, TheFirstLevelsNoteTellsToTapTheGiftsAndTheBridesAlert) {
+  const std::string note = Text("noteText1.1");
+  ASSERT_NE(note, "#####");
+  std::vector<std::string> sentences(1);
+  for (size_t i = 0; i < note.size(); ++i) {
+    sentences.back() += note[i];
+    // A question runs on into its answer, and a mark in quotes ("!") is
+    // named, not an end.
+    const bool ends = note[i] == '.' || note[i] == '!';
+    const bool quoted = i > 0 && i + 1 < note.size() && note[i - 1] == '"' && note[i + 1] == '"';
+    if (ends && !quoted) sentences.emplace_back();
+  }
+  const auto has = [](const std::vector<std::string>& words, const std::vector<std::string>& any) {
+    return std::any_of(any.begin(), any.end(),
+                       [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); });
+  };
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> words;  // one of each list
+    const char* literal;
+  } told[] = {
+      {"the gifts on the tables, tapped for the server", {{"tap"}, {"gift", "gifts"}, {"table", "tables"}, {"server"}},
+       ""},
+      {"the bride's alert, tapped", {{"tap"}, {"bride"}}, "\"!\""},
+  };
+  for (const auto& t : told) {
+    SCOPED_TRACE(t.what);
+    const bool said = std::any_of(sentences.begin(), sentences.end(), [&](const std::string& sentence) {
+      const std::vector<std::string> words = LevelTextsWords(sentence);
+      return sentence.find(t.literal) != std::string::npos &&
+             std::all_of(t.words.begin(), t.words.end(), [&](const auto& any) { return has(words, any); });
+    });
+    EXPECT_TRUE(said) << "\"" << note << "\"";
+  }
 }
 
 // The rules above on texts of their own: a number that matches passes, one

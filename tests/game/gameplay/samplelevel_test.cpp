@@ -190,8 +190,8 @@ TEST_F(SampleQuickLevel, TheFirstLevelIsTheOneTheScriptedRunPlays) {
   EXPECT_GT(level.mBasic.mPlannerSpeeds[0], 0.0f);
 }
 
-// Level 1.5 is level 1.2 with a guest more and a crasher of each kind among
-// its guests, one in the middle of the line and one at its end; the rows of
+// Level 1.5 is level 1.2 with two guests more and a crasher of each kind
+// among its guests, one in the middle of the line and one at its end; the rows of
 // charImg and guestHighlightImages reach the crashers' types.
 TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
   TDbgCapture log;
@@ -209,6 +209,7 @@ TEST_F(SampleLevel, TheCrasherLevelIsTheSecondWithACrasherOfEachKind) {
   for (const SLevelGuestEntry& g : second.mObjects.mGuests) expected.push_back(g.mType);
   ASSERT_GE(expected.size(), 3u);
   expected.push_back(2);
+  expected.push_back(1);
   expected.insert(expected.begin() + 2, 19);
   expected.push_back(20);
   EXPECT_EQ(types, expected);

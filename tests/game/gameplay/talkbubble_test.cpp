@@ -184,6 +184,8 @@ TEST_F(TalkBubble, ThePictureNarrowsTheTextAndArcadeLevelsTakeTheirOwnNote) {
     level->CloseBriselTalkBubble();
   }
   EXPECT_EQ(LoggedCount("Missing string for label 'specialIntroImage"), missingBefore);
+  // Each note fits its bubble at the bubble's own text size.
+  EXPECT_EQ(LoggedCount("was autoshrink-ed"), 0u);
   // Each bubble replaced the one before in the tree (the head table's
   // thought bubble is a hint box of its own).
   size_t bubbles = 0;
