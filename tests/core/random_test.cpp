@@ -15,15 +15,13 @@
 
 #include "base/str.h"
 #include "host/timesource.h"
+#include "support/source_tree.h"
 
 using CV52::TRandom;
 
 namespace {
 
-std::filesystem::path DataDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA")) return dir;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
-}
+std::filesystem::path DataDir() { return jxTestDataDir(); }
 
 // Whitespace-separated numbers; lines starting with '#' are comments.
 std::vector<uint32_t> ReadOutputs(const std::string& name) {

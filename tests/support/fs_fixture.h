@@ -1,5 +1,6 @@
 // A fresh working directory with a bundle "assets" folder and the user,
-// common and cache folders, wired into the file system for one test.
+// common and cache folders, wired into the file system for one test; the
+// folder is the process's bundle too (support/own_bundle.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/file/file.h"
+#include "support/own_bundle.h"
 #include "support/scratch.h"
 
 class TFsFixture : public testing::Test {
@@ -24,6 +26,7 @@ class TFsFixture : public testing::Test {
     mOldCwd = jxTestCurrentDir();
     ASSERT_EQ(chdir(mRoot.c_str()), 0);
     for (const char* d : {"assets", "home", "home/user", "home/common", "home/cache"}) mkdir(d, 0700);
+    ASSERT_TRUE(jxTestUseOwnBundle(mRoot));
     CV52::TFile::SetUserDataDirs((mRoot + "/home/user").c_str(), (mRoot + "/home/common").c_str(), "",
                                  (mRoot + "/home/cache").c_str());
   }
@@ -33,6 +36,7 @@ class TFsFixture : public testing::Test {
     CV52::TFile::InternalAddFileMask("-*", true);
     CV52::TFile::mGlimmerly = false;
     CV52::TFile::SetUserDataDirs("", "", "", "");
+    jxTestForgetOwnBundle();
     if (!mOldCwd.empty()) (void)chdir(mOldCwd.c_str());
     jxTestRemoveTree(mRoot);
   }

@@ -16,7 +16,6 @@
 #include "core/config.h"
 #include "core/hiscores/jxhiscores.h"
 #include "core/services.h"
-#include "host/bundle.h"
 #include "support/fs_fixture.h"
 
 namespace hiscores_test {
@@ -106,13 +105,11 @@ class HiscoresFixture : public TFsFixture {
   void SetUp() override {
     TFsFixture::SetUp();
     CV52::TEngineServices::Reset();
-    CV52::TBundle::SetMainContentDir(CV52::str(mRoot.c_str()));
     CV52::TConfig::Set(CV52::TConfig::kEncryptionKey, kKeyText);
     CV52::TConfig::Set(CV52::TConfig::kGameVersion, "1.4");
     CV52::TConfig::Set(CV52::TConfig::kGameName, "Bakery");
   }
   void TearDown() override {
-    CV52::TBundle::SetMainContentDir(CV52::str());
     CV52::TEngineServices::Reset();
     TFsFixture::TearDown();
   }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
   // suite), and they were running when LeakSanitizer's tracer crashed at
   // exit on a loaded machine. Children the tests start inherit it.
   setenv("LP_NUM_THREADS", "0", 0);
+  // The checkout's test data, fixtures and sample content are found from
+  // JX_TEST_DATA (support/source_tree.h): the tests' own folder unless the
+  // environment names another, made absolute since tests move between
+  // folders; children the tests start inherit it.
+  const char* named = std::getenv("JX_TEST_DATA");
+  const std::filesystem::path data(named && *named ? named : JX_TEST_DATA_DIR);
+  std::error_code noWorkingFolder;
+  const std::filesystem::path absolute = std::filesystem::absolute(data, noWorkingFolder);
+  setenv("JX_TEST_DATA", (noWorkingFolder ? data : absolute).c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   // Death tests run their statement in a fresh copy of the program: a plain
   // fork of a process whose other threads (the sound manager's streaming

@@ -53,6 +53,7 @@
 #include "support/image_encoders.h"
 #include "support/input_events.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 #include "support/pixel_colours.h"
 #include "support/test_platform_services.h"
 
@@ -60,11 +61,7 @@ namespace jxtest {
 
 using namespace CV52;
 
-inline std::filesystem::path jxScreenFixtureDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::path(dir).parent_path() / "fixtures" / "screens";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "screens";
-}
+inline std::filesystem::path jxScreenFixtureDir() { return jxTestFixtureDir("screens"); }
 
 // A window filled with the colour of its style's "color" (0..1 components).
 class TColorBox : public TWindow {

@@ -20,11 +20,9 @@
 #include "core/services.h"
 #include "host/timesource.h"
 #include "support/fs_fixture.h"
+#include "support/source_tree.h"
 
-inline std::filesystem::path jxLuaFixtureDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA")) return std::filesystem::path(dir).parent_path() / "fixtures" / "lua";
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "lua";
-}
+inline std::filesystem::path jxLuaFixtureDir() { return jxTestFixtureDir("lua"); }
 
 class TLuaTest : public TFsFixture {
  protected:

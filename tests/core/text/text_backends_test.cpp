@@ -469,16 +469,7 @@ using FontChoice = TextTest;
 
 TEST_F(FontChoice, AMissingFontFileIsSaidOnce) {
   Renderer();
-  const char* language = std::getenv("LANGUAGE");
-  const std::string oldLanguage = language ? language : "";
-  setenv("LANGUAGE", "en", 1);
-  struct TRestore {
-    std::string value;
-    ~TRestore() {
-      if (value.empty()) unsetenv("LANGUAGE");
-      else setenv("LANGUAGE", value.c_str(), 1);
-    }
-  } restore{oldLanguage};
+  // The fixture's bundle offers English only, whatever the machine prefers.
   ASSERT_FALSE(TTextGraphic::CheckLangForSystemFont(TBundle::Main().GetPreferredLocalization()));
 
   const struct {

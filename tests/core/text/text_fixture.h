@@ -1,6 +1,8 @@
 // Shared by the text tests: a scratch folder with a test font whose glyphs
 // are plain boxes of known sizes (so layout results can be worked out by
-// hand), wired in as "fonts/default.mvec", and a headless GL surface.
+// hand), wired in as "fonts/default.mvec", and a headless GL surface. The
+// folder is the process's bundle too, offering English only
+// (support/own_bundle.h): a text asks the bundle for its language.
 //
 // The font: ascent 1 and descent 0 font units, so at a line height of 20 a
 // run's scale is 64 layout units per font unit (16 px a font unit) and its
@@ -18,6 +20,7 @@
 #include "core/services.h"
 #include "support/gl_test_support.h"
 #include "support/mvec_writer.h"
+#include "support/own_bundle.h"
 #include "support/scratch.h"
 
 namespace jxtest {
@@ -61,6 +64,7 @@ class TextTest : public GlTest {
     ASSERT_FALSE(mRoot.empty());
     mOldCwd = jxTestCurrentDir();
     ASSERT_EQ(chdir(mRoot.c_str()), 0);
+    ASSERT_TRUE(jxTestUseOwnBundle(mRoot));
     const std::vector<uint8_t> font = BoxFont();
     jxTestWriteFile("assets/fonts/default.mvec", std::string(font.begin(), font.end()));
     CV52::TFile::ScanForResources();
@@ -68,6 +72,7 @@ class TextTest : public GlTest {
   void TearDown() override {
     CV52::TEngineServices::Reset();
     CV52::TFile::ShutDownFileSystem();
+    jxTestForgetOwnBundle();
     if (!mOldCwd.empty()) (void)chdir(mOldCwd.c_str());
     jxTestRemoveTree(mRoot);
     GlTest::TearDown();

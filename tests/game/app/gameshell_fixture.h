@@ -71,6 +71,7 @@
 #include "shell/vantrelexec.h"
 #include "support/app_sandbox.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 #include "support/window_system_fixture.h"
 
 namespace gameshelltest {
@@ -78,12 +79,7 @@ namespace gameshelltest {
 using namespace CV52;
 using addonstest::SBlock;
 
-inline std::filesystem::path SampleContentDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path().parent_path() / "content");
-  return std::filesystem::absolute(
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "content");
-}
+inline std::filesystem::path SampleContentDir() { return jxTestSampleContentDir(); }
 
 class GameShellTest;
 // The fixture of the run in progress, for the routines (plain functions).

@@ -19,6 +19,7 @@
 #include "core/sound/soundmanager.h"
 #include "mobile/profiles/profilesmodule.h"
 #include "support/fs_fixture.h"
+#include "support/source_tree.h"
 
 class SettingsFixture : public TFsFixture {
  protected:
@@ -70,13 +71,8 @@ class SettingsFixture : public TFsFixture {
     return {mSound->GetVolumeForSoundGroup(0), mSound->GetVolumeForSoundGroup(1)};
   }
 
-  // A file of the sample content (content/), found from the test data
-  // folder or, run by hand, from this file's place in the tree.
-  std::filesystem::path SampleContent(const std::string& name) const {
-    if (const char* data = std::getenv("JX_TEST_DATA"))
-      return std::filesystem::path(data).parent_path().parent_path() / "content" / name;
-    return std::filesystem::path(mOldCwd) / std::filesystem::path(__FILE__).parent_path() / "../../../content" / name;
-  }
+  // A file of the sample content (content/).
+  static std::filesystem::path SampleContent(const std::string& name) { return jxTestSampleContentDir() / name; }
 
   std::unique_ptr<CV52::TSoundManager> mSound;
   TSettings* mSettings = nullptr;

@@ -11,15 +11,11 @@
 #include "core/window/text_window.h"
 #include "frontend/mainmenu.h"
 #include "game/support/level_harness.h"
+#include "support/source_tree.h"
 
 namespace frontendtest {
 
-inline std::filesystem::path FrontEndFixtureDir(const char* name) {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path() / "fixtures" / "frontend" / name);
-  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                   "fixtures" / "frontend" / name);
-}
+inline std::filesystem::path FrontEndFixtureDir(const char* name) { return jxTestFixtureDir("frontend") / name; }
 
 class MainMenuTest : public leveltest::LevelHarness {
  protected:

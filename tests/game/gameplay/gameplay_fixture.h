@@ -30,6 +30,7 @@
 #include "support/gl_test_support.h"
 #include "support/mvec_writer.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 
 namespace gameplaytest {
 
@@ -51,12 +52,7 @@ class TTickingSource : public CV52::TTimeSource {
   mutable std::atomic<int64_t> mNow{0};
 };
 
-inline std::filesystem::path FixtureDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path() / "fixtures" / "gameplay");
-  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                   "fixtures" / "gameplay");
-}
+inline std::filesystem::path FixtureDir() { return jxTestFixtureDir("gameplay"); }
 
 // The display's scales for one test: the fixed-display technique, whose
 // scales the display keeps for the process, and both put back at the end.

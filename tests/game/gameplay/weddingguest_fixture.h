@@ -26,18 +26,13 @@
 #include "gameplay/weddingtable.h"
 #include "gameplay_fixture.h"
 #include "support/image_encoders.h"
+#include "support/source_tree.h"
 
 namespace guesttest {
 
 using namespace CV52;
 
-inline std::filesystem::path SampleSoundDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path().parent_path() / "content" / "assets" /
-                                     "audio" / "sfx");
-  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-                                   "content" / "assets" / "audio" / "sfx");
-}
+inline std::filesystem::path SampleSoundDir() { return jxTestSampleContentDir() / "assets" / "audio" / "sfx"; }
 
 class GuestTest : public gameplaytest::GameplayTest {
  protected:

@@ -22,6 +22,7 @@
 #include "gameplay/wrappingstation.h"
 #include "gameplay_fixture.h"
 #include "support/image_encoders.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ using namespace CV52;
 using gameplaytest::GameplayTest;
 
 std::filesystem::path SampleSound(const char* name) {
-  std::filesystem::path repo;
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    repo = std::filesystem::path(dir).parent_path().parent_path();
-  else
-    repo = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-  return std::filesystem::absolute(repo / "content" / "assets" / "audio" / "sfx" / name);
+  return jxTestSampleContentDir() / "assets" / "audio" / "sfx" / name;
 }
 
 class WrappingStation : public GameplayTest {

@@ -112,6 +112,7 @@
 #include "shell/pngimage.h"
 #include "support/app_sandbox.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 #include "support/test_platform_services.h"
 #include "support/window_system_fixture.h"
 
@@ -120,21 +121,14 @@ namespace leveltest {
 using namespace CV52;
 
 // The project's sample content.
-inline std::filesystem::path SampleContentDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path().parent_path() / "content");
-  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-                                   "content");
-}
+inline std::filesystem::path SampleContentDir() { return jxTestSampleContentDir(); }
 
 // The tests' own quick levels 1.1 to 1.5 (tests/fixtures/levels-quick): the
 // sample's floors and guests with short waits and low goals, so that a
 // scripted run wins a level within a few minutes of game time. The shipped
 // levels are tuned for a person and take far longer; a test that plays
 // them asks for them (SLevelHarnessOptions::quickLevels).
-inline std::filesystem::path QuickLevelsDir() {
-  return SampleContentDir().parent_path() / "tests" / "fixtures" / "levels-quick";
-}
+inline std::filesystem::path QuickLevelsDir() { return jxTestFixtureDir("levels-quick"); }
 
 // Copies every file below `from` to the same place below `to`.
 inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {

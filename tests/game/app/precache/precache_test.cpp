@@ -15,18 +15,14 @@
 #include "core/asset.h"
 #include "core/file/file.h"
 #include "core/services.h"
+#include "support/source_tree.h"
 #include "support/window_system_fixture.h"
 
 using namespace CV52;
 
 namespace {
 
-std::filesystem::path PrecacheFixtureDir() {
-  if (const char* dir = std::getenv("JX_TEST_DATA"))
-    return std::filesystem::absolute(std::filesystem::path(dir).parent_path() / "fixtures" / "precache");
-  return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
-                                       .parent_path() / "fixtures" / "precache");
-}
+std::filesystem::path PrecacheFixtureDir() { return jxTestFixtureDir("precache"); }
 
 template <class Map>
 std::vector<std::string> Names(const Map& map) {
