@@ -1885,13 +1885,14 @@ def planning_clues(key, right, count):
 # What costs points before a player has seen it is told in the first
 # level's note: a seated guest waiting for its gift to be taken loses
 # patience with no balloon over its head (the gift box on the table is the
-# sign), and the bride loses her temper once the losses have used up the
+# sign), a tapped gift stays in the server's hands until the couple's table
+# is tapped too, so the note tells both taps, and the bride loses her temper once the losses have used up the
 # couple's patience (the level's maxCoupleHappiness), and then costs points
 # until the planner calms her, which a tap on her alert asks. Level 1.3, the
 # first with three courses and a third table, where a player most likely
 # meets her, says it again.
 DESIGNED_NOTES = {
-    1: "Seat guests where they wish. Tap a gift on a table: the server takes it to the couple. "
+    1: "Seat guests where they wish. Tap a guest's gift, then tap the couple's table. "
        "Bride fuming? Tap her \"!\".",
     2: "{Guests} guests today. Mind who likes whom.",
     3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",

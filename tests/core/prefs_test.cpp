@@ -928,10 +928,10 @@ TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
 // the store is there but none deciphers, which proves the key wrong. With
 // the backup so too, or missing, nothing is moved or written, one line
 // names the file and the key, the store works in memory for the run and
-// says the key is wrong; the right key finds everything as it was. A lone
-// backup under another key beside no store proves less: it is moved aside
-// with one line, and the new store is saved.
-TEST_F(PrefsTest, AStoreUnderAnotherKeyProvesTheKeyWrongAndALoneBackupGoesAside) {
+// says the key is wrong; the right key finds everything as it was. Beside
+// a store that is missing or damaged, a backup so proves the key wrong
+// too: it is the player's last whole copy, and the right key loads it.
+TEST_F(PrefsTest, AStoreOrItsBackupUnderAnotherKeyProvesTheKeyWrong) {
   {
     TPrefs prefs(true);
     ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, true));
@@ -941,20 +941,30 @@ TEST_F(PrefsTest, AStoreUnderAnotherKeyProvesTheKeyWrongAndALoneBackupGoesAside)
   const std::string store = Slurp("user:prefs.dat");
   const std::string backup = Slurp("user:prefs.dat.bak");
   ASSERT_NE(store, backup);
+  const std::string cut = store.substr(0, store.size() - 5);
+  const std::string proof = " does not decipher under the configured key (configuration \"encryptionkey\"), which is "
+                            "not the one it was written with: nothing there is moved or replaced, and nothing is saved";
   const struct {
     const char* what;
     const char* key;
-    bool withStore;
+    std::optional<std::string> store;
     bool withBackup;
+    std::string line;
   } cases[] = {
-      {"store and backup, a letter changed", "abcdefghjAAA", true, true},
-      {"store and backup, a short key", "short", true, true},
-      {"no backup", "abcdefghjAAA", true, false},
+      {"store and backup, a letter changed", "abcdefghjAAA", store, true, "TPrefs: user:prefs.dat" + proof},
+      {"store and backup, a short key", "short", store, true, "TPrefs: user:prefs.dat" + proof},
+      {"no backup", "abcdefghjAAA", store, false, "TPrefs: user:prefs.dat" + proof},
+      {"no store", "abcdefghjAAA", std::nullopt, true,
+       "TPrefs: user:prefs.dat is missing, and its backup user:prefs.dat.bak" + proof},
+      {"a store cut short", "abcdefghjAAA", cut, true,
+       "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak" + proof},
+      {"a store of zeros", "short", std::string(store.size(), '\0'), true,
+       "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak" + proof},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak"}) unlink(name);
-    if (c.withStore) Put("home/user/prefs.dat", store);
+    if (c.store) Put("home/user/prefs.dat", *c.store);
     if (c.withBackup) Put("home/user/prefs.dat.bak", backup);
     TPlatform::SetConfig(TPlatform::kEncryptionKey, c.key);
     mLog.Clear();
@@ -962,49 +972,25 @@ TEST_F(PrefsTest, AStoreUnderAnotherKeyProvesTheKeyWrongAndALoneBackupGoesAside)
       TPrefs prefs(true);
       EXPECT_TRUE(prefs.KeyProvenWrong());
       EXPECT_EQ(mLog.Lines().size(), 1u);
-      EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
-                           "\"encryptionkey\"), which is not the one it was written with: nothing there is moved or "
-                           "replaced, and nothing is saved"),
-                1u);
+      EXPECT_EQ(mLog.Count(c.line), 1u) << testing::PrintToString(mLog.Lines());
       EXPECT_EQ(prefs.GetNumUsers(), 0);
       EXPECT_TRUE(prefs.SetStr("name", "Bob", 0, true));
       EXPECT_EQ(prefs.GetStr("name", "", 0), "Bob") << "the run goes on in memory";
       EXPECT_TRUE(prefs.SavePrefs());
       EXPECT_EQ(mLog.Lines().size(), 1u);
     }
-    EXPECT_EQ(Slurp("user:prefs.dat"), store);
+    EXPECT_EQ(Slurp("user:prefs.dat"), c.store.value_or("<missing>"));
     EXPECT_EQ(Slurp("user:prefs.dat.bak"), c.withBackup ? backup : "<missing>");
     EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
     EXPECT_FALSE(OnDisk("prefs.dat.bak.corrupt"));
+    // The right key finds the player, in the store or in its backup.
     TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
     mLog.Clear();
-    TPrefs back(true);
+    TPrefs back(false);
     EXPECT_FALSE(back.KeyProvenWrong());
     EXPECT_EQ(back.GetStr("name", "", 0), "Ann");
     EXPECT_EQ(back.GetInt("stars", 0, 0), 12);
   }
-
-  // The lone backup under another key.
-  for (const char* name : {"home/user/prefs.dat", "home/user/prefs.dat.bak"}) unlink(name);
-  Put("home/user/prefs.dat.bak", backup);
-  TPlatform::SetConfig(TPlatform::kEncryptionKey, "abcdefghjAAA");
-  mLog.Clear();
-  {
-    TPrefs prefs(true);
-    EXPECT_FALSE(prefs.KeyProvenWrong());
-    EXPECT_EQ(mLog.Count("TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under "
-                         "the configured key (configuration \"encryptionkey\"); it was moved aside to "
-                         "user:prefs.dat.bak.corrupt; the store starts empty"),
-              1u)
-        << testing::PrintToString(mLog.Lines());
-    EXPECT_EQ(mLog.Lines().size(), 1u);
-    EXPECT_EQ(prefs.GetNumUsers(), 0);
-    ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
-    ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
-  }
-  EXPECT_EQ(Slurp("user:prefs.dat.bak.corrupt"), backup);
-  EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Bob") << "the new player is saved";
-  unlink("home/user/prefs.dat.bak.corrupt");
 
   // A backup whole under the key proves the key: the store beside it that
   // does not decipher is damage, set aside, and the backup is loaded.

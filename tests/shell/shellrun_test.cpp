@@ -21,6 +21,7 @@
 
 #include "shell/pngimage.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 
 #ifndef JX_SHELLRUN
 #error "JX_SHELLRUN names the shellrun binary (tests/CMakeLists.txt)"
@@ -274,8 +275,6 @@ TEST_F(ShellRun, OutputIsReadableAndSaidOnce) {
       << defaults.err;
 }
 
-#ifdef JX_CONTENT
-
 namespace {
 
 // A pixel of a screenshot as 0xRRGGBB.
@@ -334,7 +333,8 @@ TEST_F(ShellRun, TheSampleContentsFirstScreenOpensAndClosesItsDialogTheSameWayEv
     const std::string folder = mRoot + "/run" + std::to_string(run);
     mkdir(folder.c_str(), 0700);
     jxTestWriteFile(folder + "/s.txt", kScenario);
-    const TRun r = Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", JX_CONTENT}}, folder);
+    const TRun r =
+        Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", jxTestSampleContentDir().string()}}, folder);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("shellrun: lua: DoModal returned \"ok\""), 1u) << r.err;
     EXPECT_FALSE(r.Has("could not be run")) << r.err;
@@ -372,7 +372,7 @@ TEST_F(ShellRun, TheSampleContentsFirstScreenOpensAndClosesItsDialogTheSameWayEv
 // built-in font, no missing font file).
 TEST_F(ShellRun, TheSampleContentStartsWithoutAFontWarning) {
   jxTestWriteFile(mRoot + "/work/s.txt", "300 screenshot first.png\n400 close\n");
-  const TRun r = Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", JX_CONTENT}});
+  const TRun r = Run({"--headless", "--script", "s.txt"}, {{"JX_CONTENT_DIR", jxTestSampleContentDir().string()}});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.Has("shellrun: frame 1,")) << "the first frame was drawn: " << r.err;
   for (const std::string& line : r.ErrLines()) {
@@ -388,7 +388,7 @@ TEST_F(ShellRun, TheDesktopShowsTheSameFirstFrameUnderXvfbRun) {
   const std::string folder = mRoot + "/work";
   jxTestWriteFile(folder + "/headless.txt", "800 screenshot headless.png\n900 close\n");
   jxTestWriteFile(folder + "/desktop.txt", "800 screenshot desktop.png\n1200 close\n");
-  const std::map<std::string, std::string> content{{"JX_CONTENT_DIR", JX_CONTENT}};
+  const std::map<std::string, std::string> content{{"JX_CONTENT_DIR", jxTestSampleContentDir().string()}};
   const TRun headless = Run({"--headless", "--script", "headless.txt"}, content);
   ASSERT_EQ(headless.status, 0) << headless.err;
   // A server of its own (-a takes a free display number); the window
@@ -411,4 +411,3 @@ TEST_F(ShellRun, TheDesktopShowsTheSameFirstFrameUnderXvfbRun) {
   EXPECT_TRUE(a.rgba == b.rgba) << "the desktop's first frame is the headless one";
 }
 
-#endif  // JX_CONTENT

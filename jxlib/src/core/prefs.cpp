@@ -167,39 +167,48 @@ TPrefs::EImage TPrefs::ReadImage(const str& name, std::string* image, std::strin
 TPrefs::ERead TPrefs::ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile,
                                 std::string* why) {
   std::string image;
+  const EImage got = ReadImage(name, &image, why);
+  return JudgeStore(got, image, name, legacy, installExists, installFromFile, why);
+}
+
+TPrefs::ERead TPrefs::JudgeStore(EImage got, const std::string& image, const str& name, bool* legacy,
+                                 bool installExists, bool installFromFile, std::string* why) {
   *legacy = false;
-  switch (ReadImage(name, &image, why)) {
+  switch (got) {
     case EImage::kMissing: return ERead::kMissing;
     case EImage::kUnreadable: return ERead::kUnreadable;
     case EImage::kRead: break;
   }
   // A chunk store begins with a tag; only the older XML form begins with
   // markup.
-  *legacy = !image.empty() && image[0] == '<';
+  *legacy = IsLegacyImage(image);
   if (*legacy) return LoadLegacy(image, name, installExists, installFromFile, why);
   // Without a key the chunks cannot be deciphered, which says nothing of
   // the file: it is not read at all.
   if (mKeyText.empty()) return ERead::kNothing;
   // Told before anything is deciphered in earnest, so that a key that is
   // not the file's says so once rather than as a damaged chunk.
-  if (WrittenUnderAnotherKey(image)) {
+  if (FrameUnderKey(image) == EFrame::kForeign) {
     *why = "does not decipher under the configured key";
     return ERead::kForeignKey;
   }
   return LoadChunks(image, installFromFile, why);
 }
 
-bool TPrefs::WrittenUnderAnotherKey(const std::string& image) const {
+bool TPrefs::IsLegacyImage(const std::string& image) { return !image.empty() && image[0] == '<'; }
+
+TPrefs::EFrame TPrefs::FrameUnderKey(const std::string& image) const {
   const char* const base = image.data();
   const size_t size = image.size();
+  if (size == 0) return EFrame::kBroken;
   size_t pos = 0;
   size_t enciphered = 0;
   size_t failed = 0;
   while (pos < size) {
-    if (size - pos < kChunkHeader) return false;
+    if (size - pos < kChunkHeader) return EFrame::kBroken;
     const char tag = base[pos];
     const uint32_t length = ReadLe32(base + pos + 4);
-    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) return false;
+    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) return EFrame::kBroken;
     if (tag != 'U' && tag != kEndTag[0]) {
       // Only the padding of a payload's last block tells: under another key
       // it is right about once in 256 payloads, under this one always
@@ -207,7 +216,7 @@ bool TPrefs::WrittenUnderAnotherKey(const std::string& image) const {
       uint8_t last[8];
       if (length % sizeof last != 0 ||
           !mEncrypt.DecryptBlocks(base + pos + kChunkHeader + length - sizeof last, sizeof last, last))
-        return false;
+        return EFrame::kBroken;
       ++enciphered;
       if (TBlowfish::PlainLength(last, length) < 1) ++failed;
     }
@@ -215,7 +224,7 @@ bool TPrefs::WrittenUnderAnotherKey(const std::string& image) const {
   }
   // Two install-key chunks begin every store as written: one payload damaged
   // under the right key is never most of them.
-  return enciphered >= 2 && failed * 2 > enciphered;
+  return enciphered >= 2 && failed * 2 > enciphered ? EFrame::kForeign : EFrame::kWhole;
 }
 
 void TPrefs::Load() {
@@ -231,9 +240,46 @@ void TPrefs::Load() {
     if (installExists && !installText.empty()) UseInstallKey(installText);
   };
 
+  // Said when a store proves the key wrong, or its backup does (`proof`
+  // names what proves it): the key is what is wrong (a changed or shortened
+  // "encryptionkey"), an error of the build, not of the player. Setting the
+  // store aside and saving a fresh one would lose the player at the next
+  // start with the right key, so nothing is moved or written, and the owner
+  // learns it (KeyProvenWrong).
+  auto keyProvenWrong = [&](const str& proof) {
+    jxWriteDbg(str::getFormatted("TPrefs: %s does not decipher under the configured key (configuration \"%s\"), which "
+                                 "is not the one it was written with: nothing there is moved or replaced, and nothing "
+                                 "is saved",
+                                 proof, TConfig::kEncryptionKey));
+    mSave = false;
+    mKeyProvenWrong = true;
+    keyOfMissingFile();
+  };
+  const str backupName = mFileName + kBackupSuffix;
+  auto backupProof = [&](bool missing) {
+    return str::getFormatted(missing ? "%s is missing, and its backup %s" : "%s is not whole, and its backup %s",
+                             mFileName, backupName);
+  };
+
   std::string why;
+  std::string image;
+  const EImage got = ReadImage(mFileName, &image, &why);
+  // Beside a store that is missing or whose chunks do not make a whole
+  // frame, the backup is the player's last whole copy: when its chunks are
+  // all there but do not decipher, the key is wrong, and the store is not
+  // judged under it (a wrong key would make its every chunk look damaged).
+  if (!mKeyText.empty() &&
+      (got != EImage::kRead || (!IsLegacyImage(image) && FrameUnderKey(image) == EFrame::kBroken))) {
+    std::string backupImage;
+    std::string backupWhy;
+    if (ReadImage(backupName, &backupImage, &backupWhy) == EImage::kRead && !IsLegacyImage(backupImage) &&
+        FrameUnderKey(backupImage) == EFrame::kForeign) {
+      keyProvenWrong(backupProof(got == EImage::kMissing));
+      return;
+    }
+  }
   bool legacy = false;
-  const ERead read = ReadStore(mFileName, &legacy, installExists, installFromFile, &why);
+  const ERead read = JudgeStore(got, image, mFileName, &legacy, installExists, installFromFile, &why);
   // Without a key nothing is judged, moved or written: the construction
   // said why.
   if (mKeyText.empty()) {
@@ -248,7 +294,6 @@ void TPrefs::Load() {
   // The store is missing or not whole: a whole backup (the store as it was
   // one save before) is worth more than what could be read, and a fresh
   // store must not replace it.
-  const str backupName = mFileName + kBackupSuffix;
   std::map<std::string, TSlots> readValues = std::move(mData);
   const str readKey = mInstallKey;
   mData.clear();
@@ -258,7 +303,8 @@ void TPrefs::Load() {
   const ERead backup = ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy);
   if (backup == ERead::kWhole) {
     if (read == ERead::kMissing) {
-      // What a save cut off between its two renames leaves.
+      // No save leaves this (the backup is linked before the rename): the
+      // file was removed, and the backup is all that is left.
       jxWriteDbg(str::getFormatted("TPrefs: %s is missing; its backup %s is whole and was loaded instead", mFileName,
                                    backupName));
     } else {
@@ -273,37 +319,18 @@ void TPrefs::Load() {
   UseInstallKey(startKey);
 
   // A store whose chunks are all there but do not decipher was written
-  // under another key: the key is what is wrong (a changed or shortened
-  // "encryptionkey"), an error of the build, not of the player. Setting the
-  // store aside and saving a fresh one would lose the player at the next
-  // start with the right key, so nothing is moved or written, and the owner
-  // learns it (KeyProvenWrong).
-  if (read == ERead::kForeignKey) {
-    jxWriteDbg(str::getFormatted("TPrefs: %s does not decipher under the configured key (configuration \"%s\"), which "
-                                 "is not the one it was written with: nothing there is moved or replaced, and nothing "
-                                 "is saved",
-                                 mFileName, TConfig::kEncryptionKey));
-    mSave = false;
-    mKeyProvenWrong = true;
-    keyOfMissingFile();
+  // under another key, and its backup is not whole under this one. A backup
+  // so beside a store damaged within a chunk proves the same.
+  if (read == ERead::kForeignKey || backup == ERead::kForeignKey) {
+    keyProvenWrong(read == ERead::kForeignKey ? mFileName : backupProof(read == ERead::kMissing));
     return;
   }
   // A backup that is not whole must not be replaced by the second save,
-  // whatever it holds: it goes aside as a damaged store does. One written
-  // under another key beside no store proves less than a store would (a
-  // stray file): it goes aside too, and the player starts afresh.
+  // whatever it holds: it goes aside as a damaged store does.
   std::string backupLine;
-  if (backup != ERead::kMissing) {
-    const std::string state = backup == ERead::kForeignKey
-                                  ? str::getFormatted("does not decipher under the configured key (configuration "
-                                                      "\"%s\")",
-                                                      TConfig::kEncryptionKey)
-                                        .get_utf8()
-                                  : backupWhy;
-    backupLine = str::getFormatted("its backup %s %s; %s", backupName, state.c_str(),
-                                   SetAsideBackup().c_str())
-                     .get_utf8();
-  }
+  if (backup != ERead::kMissing)
+    backupLine =
+        str::getFormatted("its backup %s %s; %s", backupName, backupWhy.c_str(), SetAsideBackup().c_str()).get_utf8();
   // No store is a first start (or one the player asked for by removing
   // it): an empty store.
   if (read == ERead::kMissing) {

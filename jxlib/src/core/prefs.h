@@ -70,23 +70,29 @@ class TPrefs : public TPrefsBase {
   // decipher is not damaged for that, and is neither read nor touched (one
   // line says so).
   //
-  // A file that is there but not whole (damaged, unreadable, or without its
-  // end mark) gives way to a whole "user:prefs.dat.bak", which is loaded
-  // instead (one line says so), and the file is set aside as for any
-  // damage. A missing file beside a whole backup (what a save cut off
-  // between its two renames leaves) loads the backup too, with one line;
-  // without a whole backup a missing file is an empty store.
+  // A file that is there but not whole gives way to a whole
+  // "user:prefs.dat.bak", which is loaded instead (one line says so), and
+  // the file is set aside as for any damage. Not whole is what reading
+  // sees: a file that cannot be read, a broken chunk frame, a payload whose
+  // last cipher block does not end in its padding, an install key without
+  // its one zero byte, a missing or misplaced end mark. A value chunk with
+  // a block garbled before its last deciphers to other bytes, as a rule
+  // unnoticed: the format has no check of its own. A missing file beside a
+  // whole backup (no save leaves that: the backup is linked before the new
+  // file is renamed over the old one; the file was removed) loads the
+  // backup too, with one line; without a whole backup a missing file is an
+  // empty store.
   //
-  // A backup that is not whole beside a missing or damaged file, or one
-  // written under another key beside a missing file, is set aside too (a
-  // later save would replace it), said in the same line; the store then
-  // starts from what the file held, or empty.
+  // A backup that is not whole beside a missing or damaged file is set
+  // aside too (a later save would replace it), said in the same line; the
+  // store then starts from what the file held, or empty.
   //
   // A file whose chunks are all there but do not decipher was written
   // under another key, not damaged: unless its backup is whole under the
-  // key, the key is what is wrong (KeyProvenWrong). One line says so, both
-  // files stay as they are, and the store works in memory, never saving,
-  // as without a key.
+  // key, the key is what is wrong (KeyProvenWrong). A backup so beside a
+  // missing or damaged file proves it too: it is the player's last whole
+  // copy. One line says so, every file stays as it is, and the store works
+  // in memory, never saving, as without a key.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
@@ -152,11 +158,19 @@ class TPrefs : public TPrefsBase {
   // with a file that is not whole, the way "is damaged (...)" continues its
   // name.
   ERead ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile, std::string* why);
+  // ReadStore on what ReadImage gave.
+  ERead JudgeStore(EImage got, const std::string& image, const str& name, bool* legacy, bool installExists,
+                   bool installFromFile, std::string* why);
   ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
-  // Every chunk of the image is there, end to end, but most enciphered ones
-  // do not decipher under the key: a store written under another key.
+  // The older XML form, not chunks.
+  static bool IsLegacyImage(const std::string& image);
+  // What the chunk frame of a store's image says of the key, before
+  // anything in it is judged: its chunks do not run end to end (or it is
+  // empty); they do, but most enciphered ones do not decipher under the key
+  // (a store written under another key); or they do and decipher.
   // Deciphers one block a chunk and writes no line.
-  bool WrittenUnderAnotherKey(const std::string& image) const;
+  enum class EFrame { kBroken, kForeign, kWhole };
+  EFrame FrameUnderKey(const std::string& image) const;
   ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
                    std::string* problem);
   bool ReadInstallText(str* text) const;

@@ -70,6 +70,14 @@ class THeadlessApp : public THostApp {
 
  protected:
   bool Open() override {
+    // No one hears a headless run, and the audio library would look for a
+    // device through the account's sound server, whose client, making its
+    // per-user files on a fresh account, moves the C library's random
+    // sequence after the game has seeded it and writes into the account: a
+    // run would depend on the account it runs under. The library's null
+    // driver takes the sounds instead, unless the caller names the drivers.
+    // Set before the engine starts, so before any device is opened.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     const TOptions& options = Options();
     if (!mScenario.LoadFromOptions(options.scriptText, options.scriptPath) || !CheckScreenshotFolders(mScenario))
       return false;

@@ -25,7 +25,9 @@
 // Environment read: JX_HEADLESS_DATE, the wall clock's reading at the host's
 // start in whole seconds since 1970-01-01 00:00 UTC, 0 to 4294967295
 // (default kDefaultHeadlessDateSeconds); a value that is not such a number is
-// named in one line and the default kept.
+// named in one line and the default kept. ALSOFT_DRIVERS, the audio
+// library's drivers: unless set, a run sets it to its null driver, so that
+// no sound server of the account is asked for a device.
 #pragma once
 
 #include <memory>

@@ -25,6 +25,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,12 +37,16 @@
 #include "shell/pngimage.h"
 #include "support/http_server.h"
 #include "support/scratch.h"
+#include "support/source_tree.h"
 
-#if defined(JX_GAME) && defined(JX_CONTENT)
+#ifdef JX_GAME
 
 extern char** environ;
 
 namespace {
+
+// The checkout's sample content, which the program runs on.
+std::string GameExeContent() { return jxTestSampleContentDir().string(); }
 
 size_t CountIn(const std::string& text, const std::string& fragment) {
   size_t n = 0;
@@ -115,8 +120,8 @@ class GameExecutable : public testing::Test {
   std::string QuickContent() {
     const std::string content = mRoot + "/quick-content";
     if (std::filesystem::exists(content)) return content;
-    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
-    std::filesystem::copy(std::string(JX_CONTENT) + "/../tests/fixtures/levels-quick", content + "/assets",
+    std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(GameExeContent() + "/../tests/fixtures/levels-quick", content + "/assets",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     return content;
   }
@@ -145,7 +150,7 @@ class GameExecutable : public testing::Test {
       if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     const std::string proxy = "http://127.0.0.1:" + std::to_string(mProxy->Port());
-    vars["JX_CONTENT_DIR"] = JX_CONTENT;
+    vars["JX_CONTENT_DIR"] = GameExeContent();
     vars["JX_USER_ROOT"] = folder + "/home";
     vars["JX_HOST"] = "";
     vars["LANGUAGE"] = "en";
@@ -228,7 +233,7 @@ class GameExecutable : public testing::Test {
   }
   static CV52::TRgbaImage Picture(const std::string& name) {
     CV52::TRgbaImage image;
-    EXPECT_TRUE(CV52::jxReadPng((std::string(JX_CONTENT) + "/assets/images/" + name).c_str(), &image)) << name;
+    EXPECT_TRUE(CV52::jxReadPng((GameExeContent() + "/assets/images/" + name).c_str(), &image)) << name;
     return image;
   }
   // The main menu: the backdrop, a button's picture at each button, and the
@@ -283,9 +288,11 @@ constexpr const char* kLevelFrames[] = {"level.png", "play1.png", "play2.png"};
 
 // Headless, one scenario twice: the same trace and frames, into a level,
 // whose random numbers are seeded from the run's date; the first screen
-// shows; nothing is asked of a server off the machine; no Lua error. A run
-// on another date plays the same events to the same first screen, and the
-// level's guests differently.
+// shows; nothing is asked of a server off the machine; no Lua error. The
+// second run is on an account that never used sound, with no audio driver
+// named: it asks no sound server of the account, so its frames are the
+// same and its home is left empty. A run on another date plays the same
+// events to the same first screen, and the level's guests differently.
 TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
   std::string traces[3], screens[3], levels[3], plays[3];
   for (int run = 0; run < 3; ++run) {
@@ -295,8 +302,20 @@ TEST_F(GameExecutable, HeadlessRunsAreTheSameEveryTimeAndStayOnTheMachine) {
     // The quick level 1.1, whose guests come in while the scenario looks.
     std::map<std::string, std::string> env{{"JX_CONTENT_DIR", QuickContent()}};
     if (run == 2) env["JX_HEADLESS_DATE"] = "1712345678";
+    // A fresh account: its own home, no session's folders, no driver named
+    // (an empty value leaves the variable out).
+    const std::string account = folder + "/account";
+    if (run == 1) {
+      mkdir(account.c_str(), 0700);
+      env["HOME"] = account;
+      for (const char* name : {"ALSOFT_DRIVERS", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER"})
+        env[name] = "";
+    }
     const SRun r = Run(folder, {"--headless", "--script", "s.txt", "--trace", "trace.txt"}, env);
     ASSERT_EQ(r.status, 0) << r.err;
+    if (run == 1) {
+      EXPECT_EQ(jxTestListFolder(account), std::set<std::string>{}) << "written into the account";
+    }
     EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
     EXPECT_EQ(r.LogCount("SessionData,"), 1u) << r.log;
     EXPECT_EQ(r.LogCount("JX_HEADLESS_DATE"), 0u) << r.log;
@@ -387,7 +406,7 @@ TEST_F(GameExecutable, RelativePathsCountFromWhereTheGameWasStarted) {
                   "1200 text Ann\n"
                   "1300 touch down 1 568 328\n1350 touch up 1 568 328\n"
                   "1600 terminate\n");
-  const std::string content = std::filesystem::relative(JX_CONTENT, folder).string();
+  const std::string content = std::filesystem::relative(GameExeContent(), folder).string();
   ASSERT_NE(content[0], '/');
   const std::map<std::string, std::string> env = {{"JX_USER_ROOT", "saves"}, {"JX_CONTENT_DIR", content}};
   const std::vector<std::string> args = {"--headless", "--script", "scripts/s.txt", "--screenshot",
@@ -399,7 +418,7 @@ TEST_F(GameExecutable, RelativePathsCountFromWhereTheGameWasStarted) {
   const std::string data = folder + "/saves/data/org.corvane.weddingplanner";
   EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Documents/prefs.dat"));
   EXPECT_NE(jxTestReadFile(data + "/debug.log").find("Corvane build version"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(std::string(JX_CONTENT) + "/saves"));
+  EXPECT_FALSE(std::filesystem::exists(GameExeContent() + "/saves"));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/shots/end.png"));
   EXPECT_FALSE(jxTestReadFile(folder + "/trace.txt").empty());
 
@@ -444,7 +463,7 @@ bool IsMachineLack(const std::string& line) {
 // shows every line from the settings on; the first screen's four buttons
 // missing their shared picture are one line. The debug log keeps every line.
 TEST_F(GameExecutable, TheConsoleShowsWhatAUserMustActOnAndTheDebugLogKeepsEveryLine) {
-  const std::string scenario = jxTestReadFile(std::string(JX_CONTENT) + "/../tools/run-headless.txt");
+  const std::string scenario = jxTestReadFile(GameExeContent() + "/../tools/run-headless.txt");
   ASSERT_NE(scenario.find("screenshot"), std::string::npos) << scenario;
   enum EContent { kSample, kVerboseSetting, kNoButtonPicture };
   const struct {
@@ -465,7 +484,7 @@ TEST_F(GameExecutable, TheConsoleShowsWhatAUserMustActOnAndTheDebugLogKeepsEvery
     std::map<std::string, std::string> env;
     if (c.content != kSample) {
       const std::string content = folder + "/content";
-      std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+      std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
       env["JX_CONTENT_DIR"] = content;
       if (c.content == kVerboseSetting) {
         const std::string settings = content + "/assets/settings.xml";
@@ -556,7 +575,7 @@ TEST_F(GameExecutable, WithoutAMainMenuTheRunEndsWithStatusOne) {
     const std::string folder = mRoot + "/nomenu-" + c.name;
     mkdir(folder.c_str(), 0700);
     const std::string content = folder + "/content";
-    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
     const std::string menu = content + "/assets/scripts/mainmenu.lua";
     if (c.text)
       jxTestWriteFile(menu, c.text);
@@ -599,14 +618,15 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
 }  // namespace
 
 // The stores on disk as a start finds them, through the whole game. A
-// store that proves the build's key wrong, a key the cipher refuses and no
-// key each end the start before any play with status 1 and a line of their
-// own, every store as it was, and the right key then greets the player. A lone backup under
-// another key, a store of zeros or random bytes, a damaged backup beside
-// no store: each is set aside under a name of its own, with its line, and
-// the new player made from the main menu is saved. A store with one byte
-// of its install key changed gives way to its whole backup, whose player
-// the menu greets.
+// store that proves the build's key wrong (or its backup, beside a store
+// removed or cut short), a key the cipher refuses and no key each end the
+// start before any play with status 1 and a line of their own, every store
+// as it was, and the right key then greets the player, read from the
+// backup where the store is missing or cut. A store of zeros or random
+// bytes, a damaged backup beside no store: each is set aside under a name
+// of its own, with its line, and the new player made from the main menu is
+// saved. A store with one byte of its install key changed gives way to its
+// whole backup, whose player the menu greets.
 TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
   // A store of the sample's key with a player in it, as the game saves it.
   const std::string seedFolder = mRoot + "/seed";
@@ -623,7 +643,7 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     std::string& content = keyContent[key];
     if (!content.empty()) return content;
     content = mRoot + "/key-content-" + std::to_string(keyContent.size());
-    std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
     const std::string settings = content + "/assets/settings.xml";
     std::string text = jxTestReadFile(settings);
     const size_t at = text.find(kSampleStoreKey);
@@ -672,10 +692,17 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
        "The setting \"encryptionkey\" (assets/settings.xml) is empty, which no player store can be read or saved "
        "under: none is opened, and the game ends with status 1",
        nullptr, "", {}},
-      {"lone backup under another key", kOtherStoreKey, {{"prefs.dat.bak", seed}}, kNewPlayerScenario, 0,
-       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak does not decipher under the configured key "
-       "(configuration \"encryptionkey\"); it was moved aside to user:prefs.dat.bak.corrupt",
-       "prefs.dat.bak.corrupt", seed, {"Bob"}},
+      {"wrong key, prefs.dat removed beside its backup", kOtherStoreKey,
+       {{"prefs.dat.bak", seed}, {"hiscore.dat", random}}, kNewPlayerScenario, 1,
+       "TPrefs: user:prefs.dat is missing, and its backup user:prefs.dat.bak does not decipher under the configured "
+       "key (configuration \"encryptionkey\"), which is not the one it was written with",
+       nullptr, "", {}},
+      {"wrong key, prefs.dat cut short beside its backup", kOtherStoreKey,
+       {{"prefs.dat", seed.substr(0, seed.size() - 5)}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}},
+       kNewPlayerScenario, 1,
+       "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak does not decipher under the configured "
+       "key (configuration \"encryptionkey\"), which is not the one it was written with",
+       nullptr, "", {}},
       {"zeros", std::nullopt, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt",
        std::string(seed.size(), '\0'), {"Bob"}},
@@ -717,6 +744,10 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
       jxTestWriteFile(folder + "/s.txt", kLookScenario);
       const SRun again = Run(folder, {"--headless", "--script", "s.txt"});
       ASSERT_EQ(again.status, 0) << again.err;
+      // Where the store is missing or cut, she is read from its backup.
+      const bool storeWhole = c.files.count("prefs.dat") && c.files.at("prefs.dat") == seed;
+      EXPECT_EQ(again.LogCount("its backup user:prefs.dat.bak is whole and was loaded instead"), storeWhole ? 0u : 1u)
+          << again.log;
       CV52::TRgbaImage player;
       ASSERT_TRUE(CV52::jxReadPng((folder + "/player.png").c_str(), &player));
       ExpectMainMenu(player, true);
@@ -815,7 +846,7 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
       const std::string folder = mRoot + "/loop-" + c.name + (onDesktop ? "-desktop" : "");
       mkdir(folder.c_str(), 0700);
       const std::string content = folder + "/content";
-      std::filesystem::copy(JX_CONTENT, content, std::filesystem::copy_options::recursive);
+      std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
       const std::string script = content + "/assets/scripts/" + c.file;
       std::string text = jxTestReadFile(script);
       const size_t at = text.find(c.find);
@@ -855,4 +886,4 @@ TEST_F(GameExecutable, SigtermEndsTheRunWithStatusZeroWhileAScriptLoops) {
   }
 }
 
-#endif  // JX_GAME && JX_CONTENT
+#endif  // JX_GAME

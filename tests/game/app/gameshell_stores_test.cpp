@@ -169,12 +169,14 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 // letter of "encryptionkey" changed, or the key cut short): the preference
 // store proves the key wrong in one line, and the start ends there with
 // status 1, before the settings, the score file or any screen; every store
-// is left as it was. A key the cipher refuses (a letter that is not ASCII,
-// pasted in) is known wrong before any store is opened: its own line, the
-// same end. The next start with the right key shows the player
-// and her progress; nothing was moved aside or written over. And a folder
-// whose "prefs.dat" is missing beside its whole backup (a save cut off
-// between its two renames) shows her from the backup.
+// is left as it was. So does its backup beside a "prefs.dat" that is
+// missing or cut short: it is the player's last whole copy. A key the
+// cipher refuses (a letter that is not ASCII, pasted in) is known wrong
+// before any store is opened: its own line, the same end. The next start
+// with the right key shows the player and her progress, from the backup
+// where "prefs.dat" is missing or cut; nothing else was moved aside or
+// written over. And a folder whose "prefs.dat" was removed beside its
+// whole backup shows her from the backup.
 TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) {
   const SStoresPlayerSeen& played = mPlayed;
   std::map<std::string, std::string> playedFiles;
@@ -185,27 +187,38 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
   const std::string goodKey = "V2VkZGluZ1BM";
   ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
 
-  const std::string proven = "TPrefs: user:prefs.dat does not decipher under the configured key (configuration "
-                             "\"encryptionkey\")";
+  const std::string proof = " does not decipher under the configured key (configuration \"encryptionkey\"), which is "
+                            "not the one it was written with";
+  const std::string proven = "TPrefs: user:prefs.dat" + proof;
+  const std::string provenMissing = "TPrefs: user:prefs.dat is missing, and its backup user:prefs.dat.bak" + proof;
+  const std::string provenCut = "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak" + proof;
   const std::string refused = "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player "
                               "store can be read or saved under: none is opened, and the game ends with status 1";
+  enum class EStore { kAsPlayed, kRemoved, kCut };
   const struct {
     const char* what;
-    const char* key;  // null: the right key, with "prefs.dat" removed
+    const char* key;  // null: the right key
+    EStore store;
     const std::string* line;
   } cases[] = {
-      {"a letter of the key changed", "V2VkZGlvZ1BM", &proven},
-      {"the key cut short", "short", &proven},
-      {"the last letter not ASCII", "V2VkZGluZ1B\xC3\xA9", &refused},
-      {"a non-breaking space pasted in", "V2VkZGluZ1BM\xC2\xA0", &refused},
-      {"a typographic quote pasted in", "V2VkZGluZ1BM\xE2\x80\x9D", &refused},
-      {"prefs.dat missing beside its backup", nullptr, nullptr},
+      {"a letter of the key changed", "V2VkZGlvZ1BM", EStore::kAsPlayed, &proven},
+      {"the key cut short", "short", EStore::kAsPlayed, &proven},
+      {"the last letter not ASCII", "V2VkZGluZ1B\xC3\xA9", EStore::kAsPlayed, &refused},
+      {"a non-breaking space pasted in", "V2VkZGluZ1BM\xC2\xA0", EStore::kAsPlayed, &refused},
+      {"a typographic quote pasted in", "V2VkZGluZ1BM\xE2\x80\x9D", EStore::kAsPlayed, &refused},
+      {"prefs.dat missing beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EStore::kRemoved,
+       &provenMissing},
+      {"prefs.dat cut short beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EStore::kCut,
+       &provenCut},
+      {"prefs.dat missing beside its backup", nullptr, EStore::kRemoved, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RestoreFolder(playedFiles);
+    std::map<std::string, std::string> files = playedFiles;
+    if (c.store == EStore::kRemoved) files.erase("prefs.dat");
+    if (c.store == EStore::kCut) files["prefs.dat"].resize(files["prefs.dat"].size() - 5);
+    RestoreFolder(files);
     if (c.key) SetSetting("encryptionkey", c.key);
-    else std::filesystem::remove(user + "/prefs.dat");
 
     TDbgCapture log;
     mOnEnter = [&] { seen = StoresSeePlayer(); };
@@ -217,13 +230,15 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
     EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
     if (c.key) {
       // The start ended before the settings: nothing was shown, and nothing
-      // was written over her.
+      // was written over her, or in the place of a file she lacks.
       EXPECT_EQ(seen, SStoresPlayerSeen());
       EXPECT_EQ(log.Count(*c.line), 1u);
       EXPECT_EQ(log.Count("TJxHiscores"), 0u);
       EXPECT_EQ(log.Count("TEncrypt"), 0u);
-      for (const char* name : {"prefs.dat", "prefs.dat.bak"})
-        EXPECT_TRUE(after.count(name) && after.at(name) == playedFiles.at(name)) << name;
+      for (const char* name : {"prefs.dat", "prefs.dat.bak"}) {
+        EXPECT_EQ(after.count(name), files.count(name)) << name;
+        EXPECT_TRUE(!files.count(name) || (after.count(name) && after.at(name) == files.at(name))) << name;
+      }
     } else {
       EXPECT_EQ(seen, played);
       EXPECT_EQ(log.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded instead"),
@@ -233,8 +248,12 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
 
     WriteContent("settings.xml", goodSettings);
     seen = SStoresPlayerSeen();
+    TDbgCapture rightKey;
     ASSERT_EQ(RunGame("400 terminate\n"), 0);
     EXPECT_EQ(seen, played);
+    if (c.key && c.store != EStore::kAsPlayed) {
+      EXPECT_EQ(rightKey.Count("its backup user:prefs.dat.bak is whole and was loaded instead"), 1u);
+    }
   }
 }
 

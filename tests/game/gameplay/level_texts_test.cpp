@@ -313,10 +313,11 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
 // What costs points in the first level before a player has seen it is told
 // by the first level's note, which its planner says as the level starts: a
 // seated guest waiting for its gift shows no balloon (the gift on its table
-// is the sign), so a sentence tells to tap the gifts on the tables and that
-// the server takes them; the bride fumes once the couple's patience is used
-// up, and a sentence tells to tap her "!".
-TEST_F(LevelTexts, TheFirstLevelsNoteTellsToTapTheGiftsAndTheBridesAlert) {
+// is the sign), and a tapped gift is only picked up: the server carries it
+// until the couple's table is tapped too, so one sentence tells both taps,
+// the gift first, then the couple's table; the bride fumes once the couple's
+// patience is used up, and a sentence tells to tap her "!".
+TEST_F(LevelTexts, TheFirstLevelsNoteTellsTheTwoTapsOfAGiftAndTheBridesAlert) {
   const std::string note = Text("noteText1.1");
   ASSERT_NE(note, "#####");
   std::vector<std::string> sentences(1);
@@ -328,25 +329,39 @@ TEST_F(LevelTexts, TheFirstLevelsNoteTellsToTapTheGiftsAndTheBridesAlert) {
     const bool quoted = i > 0 && i + 1 < note.size() && note[i - 1] == '"' && note[i + 1] == '"';
     if (ends && !quoted) sentences.emplace_back();
   }
-  const auto has = [](const std::vector<std::string>& words, const std::vector<std::string>& any) {
-    return std::any_of(any.begin(), any.end(),
-                       [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); });
+  // The words `steps` in this order, each the first of its list found after
+  // the one before; a step of several words is a phrase.
+  const auto inOrder = [](const std::vector<std::string>& words, const std::vector<std::vector<std::string>>& steps) {
+    size_t at = 0;
+    for (const auto& phrase : steps) {
+      const auto found = std::search(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(), phrase.begin(),
+                                     phrase.end());
+      if (found == words.end()) return false;
+      at = static_cast<size_t>(found - words.begin()) + phrase.size();
+    }
+    return true;
+  };
+  const auto anyOf = [&](const std::vector<std::string>& words,
+                         const std::vector<std::vector<std::vector<std::string>>>& ways) {
+    return std::any_of(ways.begin(), ways.end(), [&](const auto& steps) { return inOrder(words, steps); });
   };
   const struct {
     const char* what;
-    std::vector<std::vector<std::string>> words;  // one of each list
+    std::vector<std::vector<std::vector<std::string>>> ways;  // one of these word orders
     const char* literal;
   } told[] = {
-      {"the gifts on the tables, tapped for the server", {{"tap"}, {"gift", "gifts"}, {"table", "tables"}, {"server"}},
+      {"a gift tapped, then the couple's table tapped",
+       {{{"tap"}, {"gift"}, {"then"}, {"couple", "s", "table"}},
+        {{"tap"}, {"gift"}, {"tap"}, {"couple", "s", "table"}},
+        {{"tap"}, {"gifts"}, {"then"}, {"couple", "s", "table"}},
+        {{"tap"}, {"gifts"}, {"tap"}, {"couple", "s", "table"}}},
        ""},
-      {"the bride's alert, tapped", {{"tap"}, {"bride"}}, "\"!\""},
+      {"the bride's alert, tapped", {{{"bride"}, {"tap"}}, {{"tap"}, {"bride"}}}, "\"!\""},
   };
   for (const auto& t : told) {
     SCOPED_TRACE(t.what);
     const bool said = std::any_of(sentences.begin(), sentences.end(), [&](const std::string& sentence) {
-      const std::vector<std::string> words = LevelTextsWords(sentence);
-      return sentence.find(t.literal) != std::string::npos &&
-             std::all_of(t.words.begin(), t.words.end(), [&](const auto& any) { return has(words, any); });
+      return sentence.find(t.literal) != std::string::npos && anyOf(LevelTextsWords(sentence), t.ways);
     });
     EXPECT_TRUE(said) << "\"" << note << "\"";
   }
