@@ -425,7 +425,7 @@ void TGameLevel::UpdateItemIcon(TWeddingGuest* guest) {
 }
 
 std::shared_ptr<TWeddingGuest> TGameLevel::MakeGuestOfType(int type) {
-  if (type != 19 && type != 20) return TWeddingGuest::Create(507);
+  if (!IsCrasherType(type)) return TWeddingGuest::Create(507);
   if (!mExitSign) {
     mExitSign = TWeddingStateAnim::Create(507);
     for (const char* state : {"objects/exit_sign/sign_idle", "objects/exit_sign/sign_moving",

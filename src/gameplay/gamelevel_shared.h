@@ -17,7 +17,8 @@
 inline constexpr int kMusicGroup = 1;
 
 // The wedding crashers are the guests of types 19 and 20.
-inline bool IsCrasher(const TWeddingGuest& guest) { return guest.mGuestType == 19 || guest.mGuestType == 20; }
+inline bool IsCrasherType(int type) { return type == 19 || type == 20; }
+inline bool IsCrasher(const TWeddingGuest& guest) { return IsCrasherType(guest.mGuestType); }
 
 // Plays the effect once, without a fade; nothing when it did not load.
 inline void PlayOnce(const std::shared_ptr<CV52::TSound>& sound) {

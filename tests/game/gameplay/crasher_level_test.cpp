@@ -18,6 +18,7 @@
 #include "game/support/content_pictures.h"
 #include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
 #include "gameplay/unit.h"
@@ -191,8 +192,7 @@ double CrasherEyeLineDarkShare(const leveltest::SContentPicture& p) {
 TEST_F(CrasherLevelAsShipped, EveryCrasherPictureWearsDarkGlassesNoGuestPictureHas) {
   SLevelFile file;
   ASSERT_TRUE(TLevelFileReader(str("scripts/game1.5.lua"), 1).Load(*mScript, file));
-  // The crashers are the guest types 19 and 20.
-  const auto isCrasher = [](size_t type) { return type == 19 || type == 20; };
+  const auto isCrasher = [](size_t type) { return IsCrasherType(static_cast<int>(type)); };
   struct SShown {
     size_t type;
     std::string name;  // the picture, and the frame's number in its animation

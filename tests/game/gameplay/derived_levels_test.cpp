@@ -24,6 +24,7 @@
 #include "core/file/file.h"
 #include "game/support/harness_script_world.h"
 #include "game/support/planning_picks.h"
+#include "gameplay/gamelevel_shared.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/planningselections.h"
 #include "support/scratch.h"
@@ -159,8 +160,6 @@ std::vector<std::pair<int, int>> WholeStoryLevels() {
   return levels;
 }
 
-bool WholeStoryIsCrasher(const SLevelGuestEntry& g) { return g.mType == 19 || g.mType == 20; }
-
 TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
   struct SDifficulty {
     std::string key;
@@ -188,7 +187,7 @@ TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
     for (const SLevelGuestEntry& g : figures) {
       EXPECT_EQ(g.mTolerance, d.patience) << "one patience a level";
       arrivals.push_back(g.mWaitBeforeSit);
-      if (WholeStoryIsCrasher(g)) continue;
+      if (IsCrasherType(g.mType)) continue;
       ++d.guests;
       d.giftWait = std::max(d.giftWait, g.mWaitBeforeGift);
       // The rest before each course up to the level's last (2 the
