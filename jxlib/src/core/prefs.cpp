@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 
 #include "core/byteorder.h"
 #include "core/config.h"
@@ -164,38 +165,36 @@ TPrefs::EImage TPrefs::ReadImage(const str& name, std::string* image, std::strin
   return EImage::kRead;
 }
 
-TPrefs::ERead TPrefs::ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile,
-                                std::string* why) {
-  std::string image;
-  const EImage got = ReadImage(name, &image, why);
-  return JudgeStore(got, image, name, legacy, installExists, installFromFile, why);
+TPrefs::SStoreImage TPrefs::ReadStoreImage(const str& name, std::string* why) const {
+  SStoreImage image;
+  image.mGot = ReadImage(name, &image.mBytes, why);
+  if (image.mGot != EImage::kRead) return image;
+  // A chunk store begins with a tag; only the older XML form begins with
+  // markup, and its own reader judges it.
+  image.mLegacy = !image.mBytes.empty() && image.mBytes[0] == '<';
+  image.mFrame = image.mLegacy ? EFrame::kWhole : FrameUnderKey(image.mBytes);
+  return image;
 }
 
-TPrefs::ERead TPrefs::JudgeStore(EImage got, const std::string& image, const str& name, bool* legacy,
-                                 bool installExists, bool installFromFile, std::string* why) {
-  *legacy = false;
-  switch (got) {
+TPrefs::ERead TPrefs::JudgeStore(const SStoreImage& image, const str& name, bool installExists,
+                                 bool installFromFile, std::string* why) {
+  switch (image.mGot) {
     case EImage::kMissing: return ERead::kMissing;
     case EImage::kUnreadable: return ERead::kUnreadable;
     case EImage::kRead: break;
   }
-  // A chunk store begins with a tag; only the older XML form begins with
-  // markup.
-  *legacy = IsLegacyImage(image);
-  if (*legacy) return LoadLegacy(image, name, installExists, installFromFile, why);
+  if (image.mLegacy) return LoadLegacy(image.mBytes, name, installExists, installFromFile, why);
   // Without a key the chunks cannot be deciphered, which says nothing of
   // the file: it is not read at all.
   if (mKeyText.empty()) return ERead::kNothing;
   // Told before anything is deciphered in earnest, so that a key that is
   // not the file's says so once rather than as a damaged chunk.
-  if (FrameUnderKey(image) == EFrame::kForeign) {
+  if (image.mFrame == EFrame::kForeign) {
     *why = "does not decipher under the configured key";
     return ERead::kForeignKey;
   }
-  return LoadChunks(image, installFromFile, why);
+  return LoadChunks(image.mBytes, installFromFile, why);
 }
-
-bool TPrefs::IsLegacyImage(const std::string& image) { return !image.empty() && image[0] == '<'; }
 
 TPrefs::EFrame TPrefs::FrameUnderKey(const std::string& image) const {
   const char* const base = image.data();
@@ -262,24 +261,24 @@ void TPrefs::Load() {
   };
 
   std::string why;
-  std::string image;
-  const EImage got = ReadImage(mFileName, &image, &why);
+  const SStoreImage store = ReadStoreImage(mFileName, &why);
+  const bool legacy = store.mLegacy;
+  // The backup is read when it is needed, once.
+  std::string backupWhy;
+  std::optional<SStoreImage> backupImage;
+  auto backupRead = [&]() -> const SStoreImage& {
+    if (!backupImage) backupImage = ReadStoreImage(backupName, &backupWhy);
+    return *backupImage;
+  };
   // Beside a store that is missing or whose chunks do not make a whole
   // frame, the backup is the player's last whole copy: when its chunks are
   // all there but do not decipher, the key is wrong, and the store is not
   // judged under it (a wrong key would make its every chunk look damaged).
-  if (!mKeyText.empty() &&
-      (got != EImage::kRead || (!IsLegacyImage(image) && FrameUnderKey(image) == EFrame::kBroken))) {
-    std::string backupImage;
-    std::string backupWhy;
-    if (ReadImage(backupName, &backupImage, &backupWhy) == EImage::kRead && !IsLegacyImage(backupImage) &&
-        FrameUnderKey(backupImage) == EFrame::kForeign) {
-      keyProvenWrong(backupProof(got == EImage::kMissing));
-      return;
-    }
+  if (!mKeyText.empty() && store.mFrame == EFrame::kBroken && backupRead().mFrame == EFrame::kForeign) {
+    keyProvenWrong(backupProof(store.mGot == EImage::kMissing));
+    return;
   }
-  bool legacy = false;
-  const ERead read = JudgeStore(got, image, mFileName, &legacy, installExists, installFromFile, &why);
+  const ERead read = JudgeStore(store, mFileName, installExists, installFromFile, &why);
   // Without a key nothing is judged, moved or written: the construction
   // said why.
   if (mKeyText.empty()) {
@@ -298,9 +297,7 @@ void TPrefs::Load() {
   const str readKey = mInstallKey;
   mData.clear();
   UseInstallKey(startKey);
-  std::string backupWhy;
-  bool backupLegacy = false;
-  const ERead backup = ReadStore(backupName, &backupLegacy, installExists, installFromFile, &backupWhy);
+  const ERead backup = JudgeStore(backupRead(), backupName, installExists, installFromFile, &backupWhy);
   if (backup == ERead::kWhole) {
     if (read == ERead::kMissing) {
       // No save leaves this (the backup is linked before the rename): the
@@ -312,7 +309,7 @@ void TPrefs::Load() {
                                    why.c_str(), backupName));
       SetAside();
     }
-    if (backupLegacy) SavePrefs();
+    if (backupRead().mLegacy) SavePrefs();
     return;
   }
   mData.clear();

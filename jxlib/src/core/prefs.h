@@ -154,16 +154,6 @@ class TPrefs : public TPrefsBase {
 
   void Load();
   EImage ReadImage(const str& name, std::string* image, std::string* why) const;
-  // Reads the store file `name` into the data; `why` says what is wrong
-  // with a file that is not whole, the way "is damaged (...)" continues its
-  // name.
-  ERead ReadStore(const str& name, bool* legacy, bool installExists, bool installFromFile, std::string* why);
-  // ReadStore on what ReadImage gave.
-  ERead JudgeStore(EImage got, const std::string& image, const str& name, bool* legacy, bool installExists,
-                   bool installFromFile, std::string* why);
-  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
-  // The older XML form, not chunks.
-  static bool IsLegacyImage(const std::string& image);
   // What the chunk frame of a store's image says of the key, before
   // anything in it is judged: its chunks do not run end to end (or it is
   // empty); they do, but most enciphered ones do not decipher under the key
@@ -171,6 +161,23 @@ class TPrefs : public TPrefsBase {
   // Deciphers one block a chunk and writes no line.
   enum class EFrame { kBroken, kForeign, kWhole };
   EFrame FrameUnderKey(const std::string& image) const;
+  // A store file as read once: what reading gave, its bytes, whether it is
+  // the older XML form, and what its frame says of the key (kBroken for a
+  // file missing or unreadable; kWhole for the XML form, which its own
+  // reader judges).
+  struct SStoreImage {
+    EImage mGot = EImage::kMissing;
+    std::string mBytes;
+    bool mLegacy = false;
+    EFrame mFrame = EFrame::kBroken;
+  };
+  SStoreImage ReadStoreImage(const str& name, std::string* why) const;
+  // Reads a store file's image into the data; `why` says what is wrong
+  // with a file that is not whole, the way "is damaged (...)" continues its
+  // name.
+  ERead JudgeStore(const SStoreImage& image, const str& name, bool installExists, bool installFromFile,
+                   std::string* why);
+  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
   ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
                    std::string* problem);
   bool ReadInstallText(str* text) const;
