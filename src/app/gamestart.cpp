@@ -203,9 +203,9 @@ void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
   TIPlatform::Create();
   MigrateLegacyPreferences();
   TProfilesModule* profiles = TProfilesModule::Create();
-  // A preference store that proves the build's key wrong (its line said
-  // so) would keep nothing of what is played, and the score file would be
-  // judged under the same wrong key: the start ends before any of it.
+  // Store files that prove the build's key wrong (the preference store's
+  // line said so, naming them) would be judged as damaged under it, and
+  // nothing played could be kept: the start ends before any of it.
   const auto* prefs = profiles ? dynamic_cast<const CV52::TPrefs*>(profiles->GetPrefs()) : nullptr;
   if (prefs && prefs->KeyProvenWrong()) {
     CutStart("the preference store's key is wrong");

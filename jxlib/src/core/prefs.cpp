@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/byteorder.h"
 #include "core/config.h"
 #include "base/debug.h"
 #include "core/file/file.h"
+#include "core/hiscores/jxhiscores.h"
 #include "core/xml.h"
 #include "host/safewrite.h"
 
@@ -172,12 +174,12 @@ TPrefs::SStoreImage TPrefs::ReadStoreImage(const str& name, std::string* why) co
   // A chunk store begins with a tag; only the older XML form begins with
   // markup, and its own reader judges it.
   image.mLegacy = !image.mBytes.empty() && image.mBytes[0] == '<';
-  image.mFrame = image.mLegacy ? EFrame::kWhole : FrameUnderKey(image.mBytes);
+  image.mVotes = VotesUnderKey(image.mBytes, image.mLegacy);
   return image;
 }
 
 TPrefs::ERead TPrefs::JudgeStore(const SStoreImage& image, const str& name, bool installExists,
-                                 bool installFromFile, std::string* why) {
+                                 bool installFromFile, std::string* why, std::string* kept) {
   switch (image.mGot) {
     case EImage::kMissing: return ERead::kMissing;
     case EImage::kUnreadable: return ERead::kUnreadable;
@@ -187,43 +189,76 @@ TPrefs::ERead TPrefs::JudgeStore(const SStoreImage& image, const str& name, bool
   // Without a key the chunks cannot be deciphered, which says nothing of
   // the file: it is not read at all.
   if (mKeyText.empty()) return ERead::kNothing;
-  // Told before anything is deciphered in earnest, so that a key that is
-  // not the file's says so once rather than as a damaged chunk.
-  if (image.mFrame == EFrame::kForeign) {
+  // The store files did not prove the key wrong, so a file that mostly
+  // does not decipher is damage; said once rather than as a damaged chunk.
+  if (image.mVotes.Verdict() == SKeyVotes::EVerdict::kWrong) {
     *why = "does not decipher under the configured key";
     return ERead::kForeignKey;
   }
-  return LoadChunks(image.mBytes, installFromFile, why);
+  return LoadChunks(image.mBytes, installFromFile, why, kept);
 }
 
-TPrefs::EFrame TPrefs::FrameUnderKey(const std::string& image) const {
+SKeyVotes TPrefs::VotesUnderKey(const std::string& image, bool legacy) const {
+  SKeyVotes votes;
+  if (legacy) {
+    // Parsed quietly: the reader says what is wrong with markup that does
+    // not parse.
+    TiXmlDocument outer;
+    outer.Parse(image.c_str());
+    const TiXmlElement* data1 = outer.Error() ? nullptr : outer.FirstChildElement("data1");
+    const char* text = data1 ? data1->Attribute("data") : nullptr;
+    if (!text) return votes;
+    const size_t digits = std::strlen(text);
+    std::string cipher(Base64DecodeGetLength(digits), '\0');
+    cipher.resize(Base64Decode(cipher.data(), text, digits));
+    jxVoteTextBlocks(mEncrypt, reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), &votes);
+    return votes;
+  }
   const char* const base = image.data();
   const size_t size = image.size();
-  if (size == 0) return EFrame::kBroken;
-  size_t pos = 0;
-  size_t enciphered = 0;
-  size_t failed = 0;
-  while (pos < size) {
-    if (size - pos < kChunkHeader) return EFrame::kBroken;
+  // As far as the frame runs: a cut or a broken header ends it, and every
+  // payload before votes.
+  for (size_t pos = 0; size - pos >= kChunkHeader;) {
     const char tag = base[pos];
     const uint32_t length = ReadLe32(base + pos + 4);
-    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) return EFrame::kBroken;
-    if (tag != 'U' && tag != kEndTag[0]) {
-      // Only the padding of a payload's last block tells: under another key
-      // it is right about once in 256 payloads, under this one always
-      // unless that payload is damaged.
-      uint8_t last[8];
-      if (length % sizeof last != 0 ||
-          !mEncrypt.DecryptBlocks(base + pos + kChunkHeader + length - sizeof last, sizeof last, last))
-        return EFrame::kBroken;
-      ++enciphered;
-      if (TBlowfish::PlainLength(last, length) < 1) ++failed;
-    }
+    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) break;
+    const auto* last = reinterpret_cast<const uint8_t*>(base + pos + kChunkHeader + length) - 8;
+    uint8_t plain[8];
+    if (tag != 'U' && tag != kEndTag[0] && length % sizeof plain == 0 && !jxIsZeroBlock(last) &&
+        mEncrypt.DecryptBlocks(last, sizeof plain, plain))
+      votes.Add(TBlowfish::PlainLength(plain, length) >= 1);
     pos += kChunkHeader + length;
   }
-  // Two install-key chunks begin every store as written: one payload damaged
-  // under the right key is never most of them.
-  return enciphered >= 2 && failed * 2 > enciphered ? EFrame::kForeign : EFrame::kWhole;
+  return votes;
+}
+
+bool TPrefs::KeyProvenWrongBy(const SKeyVotes& store, const SKeyVotes& backup) {
+  const str backupName = mFileName + kBackupSuffix;
+  const str scoresName(TJxHiscores::kStoreName);
+  const std::pair<const str*, SKeyVotes> files[] = {
+      {&mFileName, store}, {&backupName, backup}, {&scoresName, TJxHiscores::KeyVotesOfStore(mEncrypt)}};
+  std::vector<str> wrong;
+  for (const auto& [name, votes] : files) {
+    if (votes.Verdict() == SKeyVotes::EVerdict::kRight) return false;
+    if (votes.Verdict() == SKeyVotes::EVerdict::kWrong) wrong.push_back(TFile::TranslateLocation(*name, false).mPath);
+  }
+  if (wrong.empty()) return false;
+  // The key is what is wrong (a changed or shortened "encryptionkey"), an
+  // error of the build, not of the player: setting the files aside and
+  // saving a fresh store would lose the player at the next start with the
+  // right key. Named by their paths on disk, so that whoever reads the line
+  // can find them.
+  str names = wrong[0];
+  for (size_t i = 1; i < wrong.size(); ++i) names += str(i + 1 == wrong.size() ? " and " : ", ") + wrong[i];
+  const bool one = wrong.size() == 1;
+  jxWriteDbg(str::getFormatted("TPrefs: %s %s not decipher under the configured key (configuration \"%s\"), which is "
+                               "not the one %s written with: nothing is moved, replaced or saved; set \"%s\" to the "
+                               "key %s written with, or move %s away to start afresh",
+                               names, one ? "does" : "do", TConfig::kEncryptionKey, one ? "it was" : "they were",
+                               TConfig::kEncryptionKey, one ? "it was" : "they were", one ? "it" : "them"));
+  mSave = false;
+  mKeyProvenWrong = true;
+  return true;
 }
 
 void TPrefs::Load() {
@@ -239,52 +274,28 @@ void TPrefs::Load() {
     if (installExists && !installText.empty()) UseInstallKey(installText);
   };
 
-  // Said when a store proves the key wrong, or its backup does (`proof`
-  // names what proves it): the key is what is wrong (a changed or shortened
-  // "encryptionkey"), an error of the build, not of the player. Setting the
-  // store aside and saving a fresh one would lose the player at the next
-  // start with the right key, so nothing is moved or written, and the owner
-  // learns it (KeyProvenWrong).
-  auto keyProvenWrong = [&](const str& proof) {
-    jxWriteDbg(str::getFormatted("TPrefs: %s does not decipher under the configured key (configuration \"%s\"), which "
-                                 "is not the one it was written with: nothing there is moved or replaced, and nothing "
-                                 "is saved",
-                                 proof, TConfig::kEncryptionKey));
-    mSave = false;
-    mKeyProvenWrong = true;
-    keyOfMissingFile();
-  };
-  const str backupName = mFileName + kBackupSuffix;
-  auto backupProof = [&](bool missing) {
-    return str::getFormatted(missing ? "%s is missing, and its backup %s" : "%s is not whole, and its backup %s",
-                             mFileName, backupName);
-  };
-
   std::string why;
+  std::string kept;
   const SStoreImage store = ReadStoreImage(mFileName, &why);
   const bool legacy = store.mLegacy;
-  // The backup is read when it is needed, once.
+  const str backupName = mFileName + kBackupSuffix;
   std::string backupWhy;
-  std::optional<SStoreImage> backupImage;
-  auto backupRead = [&]() -> const SStoreImage& {
-    if (!backupImage) backupImage = ReadStoreImage(backupName, &backupWhy);
-    return *backupImage;
-  };
-  // Beside a store that is missing or whose chunks do not make a whole
-  // frame, the backup is the player's last whole copy: when its chunks are
-  // all there but do not decipher, the key is wrong, and the store is not
-  // judged under it (a wrong key would make its every chunk look damaged).
-  if (!mKeyText.empty() && store.mFrame == EFrame::kBroken && backupRead().mFrame == EFrame::kForeign) {
-    keyProvenWrong(backupProof(store.mGot == EImage::kMissing));
-    return;
-  }
-  const ERead read = JudgeStore(store, mFileName, installExists, installFromFile, &why);
+  SStoreImage backupImage;
   // Without a key nothing is judged, moved or written: the construction
   // said why.
   if (mKeyText.empty()) {
+    JudgeStore(store, mFileName, installExists, installFromFile, &why, &kept);
     if (!legacy) keyOfMissingFile();
     return;
   }
+  // Every file votes on the key before any is judged under it: a wrong key
+  // would make each of them look damaged.
+  backupImage = ReadStoreImage(backupName, &backupWhy);
+  if (KeyProvenWrongBy(store.mVotes, backupImage.mVotes)) {
+    keyOfMissingFile();
+    return;
+  }
+  const ERead read = JudgeStore(store, mFileName, installExists, installFromFile, &why, &kept);
   if (read == ERead::kWhole) {
     if (legacy) SavePrefs();
     return;
@@ -297,7 +308,8 @@ void TPrefs::Load() {
   const str readKey = mInstallKey;
   mData.clear();
   UseInstallKey(startKey);
-  const ERead backup = JudgeStore(backupRead(), backupName, installExists, installFromFile, &backupWhy);
+  std::string backupKept;
+  const ERead backup = JudgeStore(backupImage, backupName, installExists, installFromFile, &backupWhy, &backupKept);
   if (backup == ERead::kWhole) {
     if (read == ERead::kMissing) {
       // No save leaves this (the backup is linked before the rename): the
@@ -309,61 +321,81 @@ void TPrefs::Load() {
                                    why.c_str(), backupName));
       SetAside();
     }
-    if (backupRead().mLegacy) SavePrefs();
+    if (backupImage.mLegacy) SavePrefs();
     return;
   }
+  std::map<std::string, TSlots> backupValues = std::move(mData);
+  const str backupKey = mInstallKey;
   mData.clear();
   UseInstallKey(startKey);
 
-  // A store whose chunks are all there but do not decipher was written
-  // under another key, and its backup is not whole under this one. A backup
-  // so beside a store damaged within a chunk proves the same.
-  if (read == ERead::kForeignKey || backup == ERead::kForeignKey) {
-    keyProvenWrong(read == ERead::kForeignKey ? mFileName : backupProof(read == ERead::kMissing));
-    return;
-  }
+  // Neither is whole: the newer one's values, unless the backup holds more
+  // profiles (a save only adds one at the player's asking, so fewer is the
+  // damage's doing) or the store holds nothing.
+  auto held = [](const std::map<std::string, TSlots>& data, const str& key) {
+    const auto it = data.find(CText(key));
+    size_t values = 0;
+    if (it != data.end())
+      for (const TSlot& slot : it->second) values += slot.size();
+    return std::make_pair(it == data.end() || it->second.empty() ? size_t{0} : it->second.size() - 1, values);
+  };
+  const bool storeHolds = (read == ERead::kPartial || read == ERead::kUnended) && held(readValues, readKey).second;
+  const bool backupHolds = (backup == ERead::kPartial || backup == ERead::kUnended) && held(backupValues, backupKey).second;
+  const bool fromBackup = backupHolds && (!storeHolds || held(backupValues, backupKey) > held(readValues, readKey));
   // A backup that is not whole must not be replaced by the second save,
   // whatever it holds: it goes aside as a damaged store does.
   std::string backupLine;
   if (backup != ERead::kMissing)
-    backupLine =
-        str::getFormatted("its backup %s %s; %s", backupName, backupWhy.c_str(), SetAsideBackup().c_str()).get_utf8();
+    backupLine = str::getFormatted("its backup %s %s; %s%s%s", backupName, backupWhy.c_str(),
+                                   fromBackup ? backupKept.c_str() : "", fromBackup ? "; " : "",
+                                   SetAsideBackup().c_str())
+                     .get_utf8();
+  if (fromBackup) {
+    mData = std::move(backupValues);
+    UseInstallKey(backupKey);
+  } else if (read == ERead::kPartial || read == ERead::kUnended) {
+    mData = std::move(readValues);
+    UseInstallKey(readKey);
+  } else if (read == ERead::kMissing || read == ERead::kUnreadable) {
+    keyOfMissingFile();
+  }
   // No store is a first start (or one the player asked for by removing
-  // it): an empty store.
+  // it).
   if (read == ERead::kMissing) {
     if (!backupLine.empty())
-      jxWriteDbg(str::getFormatted("TPrefs: %s is missing and %s; the store starts empty", mFileName,
-                                   backupLine.c_str()));
-    keyOfMissingFile();
+      jxWriteDbg(str::getFormatted("TPrefs: %s is missing and %s%s", mFileName, backupLine.c_str(),
+                                   fromBackup ? "" : "; the store starts empty"));
     return;
   }
-
-  mData = std::move(readValues);
-  UseInstallKey(readKey);
-  const bool valuesKept = read == ERead::kPartial || read == ERead::kUnended;
-  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s%s%s", mFileName, why.c_str(),
-                               valuesKept ? "the values before it are kept" : "nothing was read from it",
+  const char* storeKept = !storeHolds  ? "nothing was read from it"
+                          : fromBackup ? "what was read from it gives way to its backup, which holds more"
+                                       : kept.c_str();
+  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s%s%s", mFileName, why.c_str(), storeKept,
                                backupLine.empty() ? "" : "; ", backupLine.c_str()));
   // A store cut exactly between two chunks holds nothing damaged: it stays
   // until the next save replaces it.
   if (read != ERead::kUnended) SetAside();
-  if (read == ERead::kUnreadable) keyOfMissingFile();
   if (legacy) SavePrefs();
 }
 
-TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile, std::string* problem) {
+TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile, std::string* problem,
+                                 std::string* kept) {
   const char* const base = image.data();
   const size_t size = image.size();
   size_t pos = 0;
   std::string plain;
   std::string why;
 
-  // Reads the chunk at pos: false with `why` set when it is damaged, false
-  // with `why` empty at a clean end.
+  // Reads the chunk at pos: false with `why` set where the frame breaks,
+  // false with `why` empty at a clean end. A payload that does not
+  // decipher is read all the same, `undeciphered` set: the frame still
+  // tells where the next chunk begins.
   char tag = 0;
   size_t chunkAt = 0;
+  bool undeciphered = false;
   auto readChunk = [&]() -> bool {
     why.clear();
+    undeciphered = false;
     chunkAt = pos;
     const size_t left = size - pos;
     if (left == 0) return false;
@@ -382,20 +414,24 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
       return false;
     }
     const char* payload = base + pos + kChunkHeader;
+    pos += kChunkHeader + length;
     if (tag == 'U' || tag == kEndTag[0]) {
       plain.assign(payload, length);
-    } else {
-      // The plaintext is shorter than the payload, so one call with room
-      // for the payload deciphers it (a size query would decipher the last
-      // block twice).
-      plain.resize(length);
-      if (mEncrypt.DecryptBinary(payload, length, plain.data(), length, false) != 0 || mEncrypt.GetLastSize() <= 0) {
-        why = "the chunk cannot be deciphered";
-        return false;
-      }
-      plain.resize(static_cast<size_t>(mEncrypt.GetLastSize()));
+      return true;
     }
-    pos += kChunkHeader + length;
+    // Whole blocks deciphered as they are and the padding checked here, so
+    // that a damaged payload writes no line of the cipher's.
+    plain.resize(length);
+    const int64_t plainBytes =
+        length % 8 == 0 && mEncrypt.DecryptBlocks(payload, length, plain.data())
+            ? TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(plain.data()) + length - 8, length)
+            : -1;
+    if (plainBytes < 1) {
+      undeciphered = true;
+      plain.clear();
+    } else {
+      plain.resize(static_cast<size_t>(plainBytes));
+    }
     return true;
   };
 
@@ -403,12 +439,16 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
   // key has a zero byte of its own: a block garbled in place (which keeps
   // its padding) shows here, as a rule.
   auto installKeyWhole = [&] {
-    if (!plain.empty() && plain.back() == 0 && std::memchr(plain.data(), 0, plain.size() - 1) == nullptr) return true;
-    why = "an install key chunk does not end in its one zero byte";
-    return false;
+    return !undeciphered && !plain.empty() && plain.back() == 0 &&
+           std::memchr(plain.data(), 0, plain.size() - 1) == nullptr;
   };
+  const char* const kGarbledInstallKey = "an install key chunk does not end in its one zero byte";
   if (!readChunk() || tag != 'I' || !installKeyWhole()) {
-    if (why.empty()) why = size == 0 ? "the file is empty" : "the first chunk is not an install key";
+    if (why.empty())
+      why = size == 0         ? "the file is empty"
+            : tag != 'I'      ? "the first chunk is not an install key"
+            : undeciphered    ? "the first chunk cannot be deciphered"
+                              : kGarbledInstallKey;
     *problem = str::getFormatted("is damaged (%s)", why.c_str()).get_utf8();
     return ERead::kNothing;
   }
@@ -423,9 +463,25 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
   // whose other install keys do not name it again had one of its install
   // keys garbled, and its profiles stand under a key nobody asks for.
   bool leadNamedAgain = false;
+  // The chunks passed over (their payload garbled) and the first of them.
+  size_t passed = 0;
+  size_t firstPassedAt = 0;
+  const char* firstPassed = "";
+  auto passOver = [&](const char* what) {
+    if (passed++ == 0) {
+      firstPassedAt = chunkAt;
+      firstPassed = what;
+    }
+  };
   while (readChunk()) {
     if (tag == 'I') {
-      if (!installKeyWhole()) break;
+      if (!installKeyWhole()) {
+        // Whose values follow nobody can tell: they are passed over up to
+        // the next install key.
+        passOver(undeciphered ? "an install key chunk cannot be deciphered" : kGarbledInstallKey);
+        slots = nullptr;
+        continue;
+      }
       const str key = LowerKey(TextOf(plain.data(), plain.size()));
       leadNamedAgain = leadNamedAgain || key == fileKey;
       slots = &mData[CText(key)];
@@ -440,13 +496,14 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
         break;
       }
       slot = index;
-      if (slots->size() < slot + 1) slots->resize(slot + 1);
+      if (slots && slots->size() < slot + 1) slots->resize(slot + 1);
     } else if (tag == 'K') {
       const uint32_t n = plain.size() >= 2 ? ReadLe16(plain.data()) : 0;
-      if (n == 0 || plain.size() < static_cast<size_t>(n) + 2) {
-        why = "a value chunk is shorter than its name";
-        break;
+      if (undeciphered || n == 0 || plain.size() < static_cast<size_t>(n) + 2) {
+        passOver(undeciphered ? "a value chunk cannot be deciphered" : "a value chunk is shorter than its name");
+        continue;
       }
+      if (!slots) continue;
       const char* name = plain.data() + 2;
       if (slots->size() < slot + 1) slots->resize(slot + 1);
       // Written in byte order of the names, so each one goes last.
@@ -467,8 +524,19 @@ TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile,
       break;
     }
   }
+  if (passed) {
+    *problem = str::getFormatted("is damaged at offset %d (%s", firstPassedAt, firstPassed).get_utf8();
+    if (passed > 1) *problem += str::getFormatted(", and %d more chunks so", passed - 1).get_utf8();
+    if (!why.empty()) *problem += str::getFormatted("; reading stops at offset %d: %s", chunkAt, why.c_str()).get_utf8();
+    *problem += ")";
+    *kept = why.empty() ? "every other value is kept"
+                        : str::getFormatted("every other value before offset %d is kept", chunkAt).get_utf8();
+    return ERead::kPartial;
+  }
+  *kept = "the values before it are kept";
   if (why.empty() && ended && !leadNamedAgain) {
     *problem = "is damaged (the install key its first chunk names has no chunk of its own: an install key was garbled)";
+    *kept = "what it holds is kept";
     return ERead::kPartial;
   }
   if (why.empty()) {

@@ -20,7 +20,8 @@
 // An older XML form (optionally enciphered and check-summed) is still read
 // and rewritten in the chunk form.
 //
-// Configuration read: "encryptionkey", "installkey".
+// Configuration read: "encryptionkey", "installkey". Files read besides the
+// store's own: "user:hiscore.dat", for what it says of the key.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "core/encrypt.h"
+#include "core/storekey.h"
 #include "base/str.h"
 
 namespace CV52 {
@@ -70,29 +72,34 @@ class TPrefs : public TPrefsBase {
   // decipher is not damaged for that, and is neither read nor touched (one
   // line says so).
   //
-  // A file that is there but not whole gives way to a whole
-  // "user:prefs.dat.bak", which is loaded instead (one line says so), and
-  // the file is set aside as for any damage. Not whole is what reading
-  // sees: a file that cannot be read, a broken chunk frame, a payload whose
-  // last cipher block does not end in its padding, an install key without
-  // its one zero byte, a missing or misplaced end mark. A value chunk with
-  // a block garbled before its last deciphers to other bytes, as a rule
-  // unnoticed: the format has no check of its own. A missing file beside a
-  // whole backup (no save leaves that: the backup is linked before the new
-  // file is renamed over the old one; the file was removed) loads the
-  // backup too, with one line; without a whole backup a missing file is an
-  // empty store.
+  // Before anything is judged, every store file a start reads under the
+  // key says whether the key is its own (core/storekey.h): this file, its
+  // backup "user:prefs.dat.bak" and the score file "user:hiscore.dat",
+  // whole or not, each by the parts of it that can still be read. When one
+  // proves the key wrong and none proves it right, the key is what is wrong
+  // (KeyProvenWrong): one line names each such file by its path on disk and
+  // the two ways on, every file stays as it is, and the store works in
+  // memory, never saving, as without a key. Otherwise a file that does not
+  // decipher is damage like any other.
   //
-  // A backup that is not whole beside a missing or damaged file is set
-  // aside too (a later save would replace it), said in the same line; the
-  // store then starts from what the file held, or empty.
+  // A file that is there but not whole gives way to a whole backup, which
+  // is loaded instead (one line says so), and the file is set aside as for
+  // any damage. Not whole is what reading sees: a file that cannot be read,
+  // a broken chunk frame, a payload whose last cipher block does not end in
+  // its padding, an install key without its one zero byte, a missing or
+  // misplaced end mark. A value chunk with a block garbled before its last
+  // deciphers to other bytes, as a rule unnoticed: the format has no check
+  // of its own. A missing file beside a whole backup (no save leaves that:
+  // the backup is linked before the new file is renamed over the old one;
+  // the file was removed) loads the backup too, with one line.
   //
-  // A file whose chunks are all there but do not decipher was written
-  // under another key, not damaged: unless its backup is whole under the
-  // key, the key is what is wrong (KeyProvenWrong). A backup so beside a
-  // missing or damaged file proves it too: it is the player's last whole
-  // copy. One line says so, every file stays as it is, and the store works
-  // in memory, never saving, as without a key.
+  // Where neither is whole, what the newer one holds is taken in: the
+  // file's, unless it holds nothing or the backup holds more profiles. Reading passes over a chunk
+  // whose payload does not decipher (its frame still tells where the next
+  // one begins) and stops where the frame breaks, so every value that
+  // deciphers before the break is kept. Each of the two that is there is
+  // set aside once read (a file cut exactly between two chunks stays: it
+  // holds nothing damaged), so that no save replaces it; one line says so.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
@@ -147,37 +154,38 @@ class TPrefs : public TPrefsBase {
 
   enum class EImage { kMissing, kUnreadable, kRead };
   // What reading a store file gave: nothing (no file; a file that cannot
-  // be read, or whose start is damaged; a file written under another key),
-  // the values before a damaged place, every chunk but no end mark, or the
-  // whole store.
+  // be read, or whose start is damaged; a file under another key, which a
+  // key proven right makes damage), the values that decipher before a
+  // damaged place, every chunk but no end mark, or the whole store.
   enum class ERead { kMissing, kUnreadable, kNothing, kForeignKey, kPartial, kUnended, kWhole };
 
   void Load();
+  // Says, once, that the store files prove the key wrong, and keeps
+  // everything as it is: true when they do.
+  bool KeyProvenWrongBy(const SKeyVotes& store, const SKeyVotes& backup);
   EImage ReadImage(const str& name, std::string* image, std::string* why) const;
-  // What the chunk frame of a store's image says of the key, before
-  // anything in it is judged: its chunks do not run end to end (or it is
-  // empty); they do, but most enciphered ones do not decipher under the key
-  // (a store written under another key); or they do and decipher.
-  // Deciphers one block a chunk and writes no line.
-  enum class EFrame { kBroken, kForeign, kWhole };
-  EFrame FrameUnderKey(const std::string& image) const;
+  // What a store's image says of the key: the chunk form by the padding of
+  // each enciphered payload's last block, as far as the chunk frame runs
+  // (under another key the padding is right about once in 256 payloads,
+  // under this one always unless that payload is damaged); the older XML
+  // form by whether its enciphered text deciphers to markup. Writes no line.
+  SKeyVotes VotesUnderKey(const std::string& image, bool legacy) const;
   // A store file as read once: what reading gave, its bytes, whether it is
-  // the older XML form, and what its frame says of the key (kBroken for a
-  // file missing or unreadable; kWhole for the XML form, which its own
-  // reader judges).
+  // the older XML form, and what it says of the key.
   struct SStoreImage {
     EImage mGot = EImage::kMissing;
     std::string mBytes;
     bool mLegacy = false;
-    EFrame mFrame = EFrame::kBroken;
+    SKeyVotes mVotes;
   };
   SStoreImage ReadStoreImage(const str& name, std::string* why) const;
   // Reads a store file's image into the data; `why` says what is wrong
   // with a file that is not whole, the way "is damaged (...)" continues its
-  // name.
+  // name, and `kept` what of it was kept, the way "the values before it
+  // are kept" says it.
   ERead JudgeStore(const SStoreImage& image, const str& name, bool installExists, bool installFromFile,
-                   std::string* why);
-  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem);
+                   std::string* why, std::string* kept);
+  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem, std::string* kept);
   ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
                    std::string* problem);
   bool ReadInstallText(str* text) const;

@@ -623,10 +623,11 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
 // start before any play with status 1 and a line of their own, every store
 // as it was, and the right key then greets the player, read from the
 // backup where the store is missing or cut. A store of zeros or random
-// bytes, a damaged backup beside no store: each is set aside under a name
-// of its own, with its line, and the new player made from the main menu is
-// saved. A store with one byte of its install key changed gives way to its
-// whole backup, whose player the menu greets.
+// bytes: set aside under a name of its own, with its line, and the new
+// player made from the main menu is saved. A damaged backup beside no
+// store gives the player it holds, and is set aside. A store with one byte
+// of its install key changed gives way to its whole backup, whose player
+// the menu greets.
 TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
   // A store of the sample's key with a player in it, as the game saves it.
   const std::string seedFolder = mRoot + "/seed";
@@ -666,7 +667,7 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
   const size_t profilesKey = 8 + (static_cast<uint8_t>(seed[4]) | static_cast<uint8_t>(seed[5]) << 8);
   ASSERT_EQ(seed.substr(profilesKey, 4), "IKEY");
   flipped[profilesKey + 8 + 3] = static_cast<char>(flipped[profilesKey + 8 + 3] ^ 0x10);
-  const std::string damagedBackup = seed.substr(0, seed.size() - 20);
+  const std::string damagedBackup = seed.substr(0, seed.size() - 5);
 
   const std::map<std::string, std::string> played = {{"prefs.dat", seed}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}};
   const struct {
@@ -681,8 +682,10 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     std::vector<std::string> players;  // saved, under the run's key
   } cases[] = {
       {"wrong key", kOtherStoreKey, played, kNewPlayerScenario, 1,
-       "TPrefs: user:prefs.dat does not decipher under the configured key (configuration \"encryptionkey\"), which "
-       "is not the one it was written with",
+       "TPrefs: {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured "
+       "key (configuration \"encryptionkey\"), which is not the one they were written with: nothing is moved, "
+       "replaced or saved; set \"encryptionkey\" to the key they were written with, or move them away to start "
+       "afresh",
        nullptr, "", {}},
       {"a key the cipher refuses", accentedKey, played, kNewPlayerScenario, 1,
        "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player store can be read or "
@@ -694,14 +697,13 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
        nullptr, "", {}},
       {"wrong key, prefs.dat removed beside its backup", kOtherStoreKey,
        {{"prefs.dat.bak", seed}, {"hiscore.dat", random}}, kNewPlayerScenario, 1,
-       "TPrefs: user:prefs.dat is missing, and its backup user:prefs.dat.bak does not decipher under the configured "
-       "key (configuration \"encryptionkey\"), which is not the one it was written with",
+       "TPrefs: {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured key",
        nullptr, "", {}},
       {"wrong key, prefs.dat cut short beside its backup", kOtherStoreKey,
        {{"prefs.dat", seed.substr(0, seed.size() - 5)}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}},
        kNewPlayerScenario, 1,
-       "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak does not decipher under the configured "
-       "key (configuration \"encryptionkey\"), which is not the one it was written with",
+       "TPrefs: {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured "
+       "key",
        nullptr, "", {}},
       {"zeros", std::nullopt, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt",
@@ -709,9 +711,9 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
       {"random bytes", std::nullopt, {{"prefs.dat", random}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt", random,
        {"Bob"}},
-      {"damaged backup", std::nullopt, {{"prefs.dat.bak", damagedBackup}}, kNewPlayerScenario, 0,
-       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged", "prefs.dat.bak.corrupt",
-       damagedBackup, {"Bob"}},
+      {"damaged backup", std::nullopt, {{"prefs.dat.bak", damagedBackup}}, kLookScenario, 0,
+       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged at offset",
+       "prefs.dat.bak.corrupt", damagedBackup, {"Bob"}},
       {"flipped install key", std::nullopt, {{"prefs.dat", flipped}, {"prefs.dat.bak", seed}}, kLookScenario, 0,
        "its backup user:prefs.dat.bak is whole and was loaded instead", "prefs.dat.corrupt", flipped, {"Bob"}},
   };
@@ -726,7 +728,9 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     if (c.key) env["JX_CONTENT_DIR"] = contentWithKey(*c.key);
     const SRun r = Run(folder, {"--headless", "--script", "s.txt"}, env);
     ASSERT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.Count(c.line), 1u) << r.err;
+    std::string line = c.line;
+    for (size_t at; (at = line.find("{docs}")) != std::string::npos;) line.replace(at, 6, documents);
+    EXPECT_EQ(r.Count(line), 1u) << r.err;
     EXPECT_EQ(r.Count("TEncrypt"), 0u) << r.err;
     EXPECT_EQ(r.LogCount("Lua error"), 0u) << r.log;
     const std::map<std::string, std::string> after = FilesIn(documents);

@@ -166,18 +166,20 @@ TEST_F(PlayerStores, ABadSettingsFileOrADamagedStoreLosesNoPlayer) {
 }
 
 // A played folder started with a store key that is not the stores' (a
-// letter of "encryptionkey" changed, or the key cut short): the preference
-// store proves the key wrong in one line, and the start ends there with
-// status 1, before the settings, the score file or any screen; every store
-// is left as it was. So does its backup beside a "prefs.dat" that is
-// missing or cut short: it is the player's last whole copy. A key the
-// cipher refuses (a letter that is not ASCII, pasted in) is known wrong
-// before any store is opened: its own line, the same end. The next start
-// with the right key shows the player and her progress, from the backup
-// where "prefs.dat" is missing or cut; nothing else was moved aside or
-// written over. And a folder whose "prefs.dat" was removed beside its
-// whole backup shows her from the backup.
-TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) {
+// letter of "encryptionkey" changed, or the key cut short), each store file
+// whole, cut short or missing: every file that can still be read says the
+// key is not its own, so the start ends with status 1 and one line that
+// names each of them by its path on disk and the two ways on, before the
+// settings, the score file or any screen; every file is left as it was. A
+// key the cipher refuses (a letter that is not ASCII, pasted in) is known
+// wrong before any store is opened: its own line, the same end. The next
+// start with the right key shows the player and her progress, from the
+// newest file that holds her; with no preference file left, it reads the
+// score file rather than setting it aside. Under the right key, a missing
+// store beside a whole backup or one cut short gives the player from the
+// backup, saved again; a score file with a byte of its body changed is set
+// aside whole, and the player plays on.
+TEST_F(PlayerStores, AWrongStoreKeyOrADamagedStoreLosesNoPlayer) {
   const SStoresPlayerSeen& played = mPlayed;
   std::map<std::string, std::string> playedFiles;
   ASSERT_NO_FATAL_FAILURE(PlayFolder(&playedFiles));
@@ -187,36 +189,70 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
   const std::string goodKey = "V2VkZGluZ1BM";
   ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
 
-  const std::string proof = " does not decipher under the configured key (configuration \"encryptionkey\"), which is "
-                            "not the one it was written with";
-  const std::string proven = "TPrefs: user:prefs.dat" + proof;
-  const std::string provenMissing = "TPrefs: user:prefs.dat is missing, and its backup user:prefs.dat.bak" + proof;
-  const std::string provenCut = "TPrefs: user:prefs.dat is not whole, and its backup user:prefs.dat.bak" + proof;
+  // The line that a wrong key proven by `files` writes, up to its end.
+  auto proven = [&](std::vector<std::string> files) {
+    std::string line = "TPrefs: ";
+    for (size_t i = 0; i < files.size(); ++i)
+      line += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + user + "/" + files[i];
+    return line + (files.size() == 1 ? " does" : " do") +
+           " not decipher under the configured key (configuration \"encryptionkey\"), which is not the one " +
+           (files.size() == 1 ? "it was" : "they were") + " written with: nothing is moved, replaced or saved; set " +
+           "\"encryptionkey\" to the key " + (files.size() == 1 ? "it was" : "they were") + " written with, or move " +
+           (files.size() == 1 ? "it" : "them") + " away to start afresh";
+  };
   const std::string refused = "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player "
                               "store can be read or saved under: none is opened, and the game ends with status 1";
-  enum class EStore { kAsPlayed, kRemoved, kCut };
+  const std::string all[] = {"prefs.dat", "prefs.dat.bak", "hiscore.dat"};
+  enum class EFile { kAsPlayed, kRemoved, kCut };
+  // No player: only the score file is left.
+  const SStoresPlayerSeen scoresOnly;
+  SStoresPlayerSeen noScore = played;
+  noScore.bestScore = -1;
   const struct {
     const char* what;
     const char* key;  // null: the right key
-    EStore store;
-    const std::string* line;
+    EFile store;
+    EFile backup;
+    bool scores;  // hiscore.dat as played; else its body has a byte changed
+    std::string line;
+    const SStoresPlayerSeen* after;  // what the next start with the right key shows
   } cases[] = {
-      {"a letter of the key changed", "V2VkZGlvZ1BM", EStore::kAsPlayed, &proven},
-      {"the key cut short", "short", EStore::kAsPlayed, &proven},
-      {"the last letter not ASCII", "V2VkZGluZ1B\xC3\xA9", EStore::kAsPlayed, &refused},
-      {"a non-breaking space pasted in", "V2VkZGluZ1BM\xC2\xA0", EStore::kAsPlayed, &refused},
-      {"a typographic quote pasted in", "V2VkZGluZ1BM\xE2\x80\x9D", EStore::kAsPlayed, &refused},
-      {"prefs.dat missing beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EStore::kRemoved,
-       &provenMissing},
-      {"prefs.dat cut short beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EStore::kCut,
-       &provenCut},
-      {"prefs.dat missing beside its backup", nullptr, EStore::kRemoved, nullptr},
+      {"a letter of the key changed", "V2VkZGlvZ1BM", EFile::kAsPlayed, EFile::kAsPlayed, true,
+       proven({all[0], all[1], all[2]}), &played},
+      {"the key cut short", "short", EFile::kAsPlayed, EFile::kAsPlayed, true, proven({all[0], all[1], all[2]}),
+       &played},
+      {"the last letter not ASCII", "V2VkZGluZ1B\xC3\xA9", EFile::kAsPlayed, EFile::kAsPlayed, true, refused, &played},
+      {"a non-breaking space pasted in", "V2VkZGluZ1BM\xC2\xA0", EFile::kAsPlayed, EFile::kAsPlayed, true, refused,
+       &played},
+      {"a typographic quote pasted in", "V2VkZGluZ1BM\xE2\x80\x9D", EFile::kAsPlayed, EFile::kAsPlayed, true, refused,
+       &played},
+      {"prefs.dat missing beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kRemoved,
+       EFile::kAsPlayed, true, proven({all[1], all[2]}), &played},
+      {"prefs.dat cut short beside its backup, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kCut,
+       EFile::kAsPlayed, true, proven({all[0], all[1], all[2]}), &played},
+      {"prefs.dat cut short without a backup, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kCut,
+       EFile::kRemoved, true, proven({all[0], all[2]}), &played},
+      {"both preference files cut short, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kCut, EFile::kCut, true,
+       proven({all[0], all[1], all[2]}), &played},
+      {"prefs.dat missing beside a backup cut short, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kRemoved,
+       EFile::kCut, true, proven({all[1], all[2]}), &played},
+      {"no preference file beside the score file, a letter of the key changed", "V2VkZGlvZ1BM", EFile::kRemoved,
+       EFile::kRemoved, true, proven({all[2]}), &scoresOnly},
+      {"prefs.dat missing beside its backup", nullptr, EFile::kRemoved, EFile::kAsPlayed, true,
+       "TPrefs: user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded instead", &played},
+      {"prefs.dat missing beside a backup cut short", nullptr, EFile::kRemoved, EFile::kCut, true,
+       "TPrefs: user:prefs.dat is missing and its backup user:prefs.dat.bak is damaged at offset", &played},
+      {"a byte of the score file's body changed", nullptr, EFile::kAsPlayed, EFile::kAsPlayed, false,
+       "HiScores: Checksum did not match! Ignoring saved score data.", &noScore},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::map<std::string, std::string> files = playedFiles;
-    if (c.store == EStore::kRemoved) files.erase("prefs.dat");
-    if (c.store == EStore::kCut) files["prefs.dat"].resize(files["prefs.dat"].size() - 5);
+    for (const auto& [name, how] : {std::pair{"prefs.dat", c.store}, std::pair{"prefs.dat.bak", c.backup}}) {
+      if (how == EFile::kRemoved) files.erase(name);
+      if (how == EFile::kCut) files[name].resize(files[name].size() - 5);
+    }
+    if (!c.scores) files["hiscore.dat"][files["hiscore.dat"].size() / 2] ^= 0x01;
     RestoreFolder(files);
     if (c.key) SetSetting("encryptionkey", c.key);
 
@@ -224,36 +260,48 @@ TEST_F(PlayerStores, AWrongStoreKeyOrAMissingStoreBesideItsBackupLosesNoPlayer) 
     mOnEnter = [&] { seen = StoresSeePlayer(); };
     ASSERT_EQ(RunGame("400 terminate\n"), c.key ? 1 : 0);
     const std::map<std::string, std::string> after = StoresFolderBytes(user);
-    for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
-    EXPECT_EQ(log.Count("moved aside"), 0u);
-    EXPECT_EQ(log.Count("Checksum did not match"), 0u);
-    EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    EXPECT_EQ(log.Count(c.line), 1u) << testing::PrintToString(log.Lines());
+    EXPECT_EQ(log.Count("TEncrypt"), 0u);
     if (c.key) {
       // The start ended before the settings: nothing was shown, and nothing
-      // was written over her, or in the place of a file she lacks.
+      // was written over her, set aside, or put in the place of a file she
+      // lacks.
       EXPECT_EQ(seen, SStoresPlayerSeen());
-      EXPECT_EQ(log.Count(*c.line), 1u);
       EXPECT_EQ(log.Count("TJxHiscores"), 0u);
-      EXPECT_EQ(log.Count("TEncrypt"), 0u);
-      for (const char* name : {"prefs.dat", "prefs.dat.bak"}) {
-        EXPECT_EQ(after.count(name), files.count(name)) << name;
-        EXPECT_TRUE(!files.count(name) || (after.count(name) && after.at(name) == files.at(name))) << name;
-      }
-    } else {
+      EXPECT_EQ(log.Count("moved aside"), 0u);
+      for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(name == "time.dat" || (files.count(name) && files.at(name) == bytes)) << name;
+      for (const auto& [name, bytes] : files) EXPECT_EQ(after.count(name), 1u) << name;
+    } else if (c.scores) {
+      // Read from the backup and saved again.
       EXPECT_EQ(seen, played);
-      EXPECT_EQ(log.Count("user:prefs.dat is missing; its backup user:prefs.dat.bak is whole and was loaded instead"),
-                1u);
       EXPECT_TRUE(after.count("prefs.dat"));
+      EXPECT_TRUE(after.count("hiscore.dat") && after.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    } else {
+      EXPECT_EQ(seen, noScore);
+      EXPECT_TRUE(after.count("hiscore.dat.corrupt") && after.at("hiscore.dat.corrupt") == files.at("hiscore.dat"));
     }
 
     WriteContent("settings.xml", goodSettings);
     seen = SStoresPlayerSeen();
     TDbgCapture rightKey;
     ASSERT_EQ(RunGame("400 terminate\n"), 0);
-    EXPECT_EQ(seen, played);
-    if (c.key && c.store != EStore::kAsPlayed) {
-      EXPECT_EQ(rightKey.Count("its backup user:prefs.dat.bak is whole and was loaded instead"), 1u);
+    if (c.after == &scoresOnly) {
+      EXPECT_EQ(seen.users, 0);
+    } else {
+      EXPECT_EQ(seen, *c.after);
     }
+    EXPECT_EQ(rightKey.Count("Checksum did not match"), 0u);
+    const std::map<std::string, std::string> later = StoresFolderBytes(user);
+    if (c.key && c.after == &scoresOnly) {
+      EXPECT_TRUE(later.count("hiscore.dat") && later.at("hiscore.dat") == playedFiles.at("hiscore.dat"));
+    }
+    for (const auto& [name, bytes] : later)
+      if (name.find(".corrupt") != std::string::npos) {
+        // Only what was damaged, whole.
+        const std::string original = name.substr(0, name.find(".corrupt"));
+        EXPECT_TRUE(files.count(original) && files.at(original) == bytes && bytes != playedFiles.at(original)) << name;
+      }
   }
 }
 

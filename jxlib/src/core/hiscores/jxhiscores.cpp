@@ -56,6 +56,23 @@ uint8_t ByteAt(uint64_t word, int k) {
 
 const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores::kMedalPerMode ? "type" : "game"; }
 
+// What reading the score file gave.
+enum class EScoreFileRead { kMissing, kUnopened, kTooLarge, kShortRead, kRead };
+
+// Reads the whole score file at `where` (a path) into `image`, writing
+// nothing and no line.
+EScoreFileRead ReadScoreFile(const TFileLocation& where, std::string* image, int64_t* size) {
+  struct stat st;
+  if (lstat(where.mPath.get_utf8(), &st) != 0) return EScoreFileRead::kMissing;
+  TFile file;
+  if (!file.Open(str(TJxHiscores::kStoreName), kFileRead)) return EScoreFileRead::kUnopened;
+  *size = file.Size();
+  if (*size > kMaxStoreBytes) return EScoreFileRead::kTooLarge;
+  image->resize(static_cast<size_t>(*size));
+  if (file.Read(image->data(), image->size()) != image->size()) return EScoreFileRead::kShortRead;
+  return EScoreFileRead::kRead;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -421,29 +438,24 @@ void TJxHiscores::LoadPreferences() {
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
   if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
   jxRemoveStaleTemporaries(where.mPath);
-  struct stat st;
-  if (lstat(where.mPath.get_utf8(), &st) != 0) return;  // a first start
-  TFile file;
   std::string image;
-  bool readable = file.Open(str(kStoreName), kFileRead);
-  const int64_t size = readable ? file.Size() : 0;
-  if (!readable) {
-    jxWriteDbg(str::getFormatted("TJxHiscores: %s cannot be opened", kStoreName));
-  } else if (size > kMaxStoreBytes) {
-    jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, more than the %d a store may have", kStoreName, size,
-                                 kMaxStoreBytes));
-    readable = false;
-  } else {
-    image.resize(static_cast<size_t>(size));
-    if (file.Read(image.data(), image.size()) != image.size()) {
+  int64_t size = 0;
+  switch (ReadScoreFile(where, &image, &size)) {
+    case EScoreFileRead::kMissing: return;  // a first start
+    case EScoreFileRead::kRead: break;
+    case EScoreFileRead::kUnopened:
+      jxWriteDbg(str::getFormatted("TJxHiscores: %s cannot be opened", kStoreName));
+      SetStoreAside(where.mPath);
+      return;
+    case EScoreFileRead::kTooLarge:
+      jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, more than the %d a store may have", kStoreName,
+                                   size, kMaxStoreBytes));
+      SetStoreAside(where.mPath);
+      return;
+    case EScoreFileRead::kShortRead:
       jxWriteDbg(str::getFormatted("TJxHiscores: %s could not be read whole", kStoreName));
-      readable = false;
-    }
-  }
-  file.Close();
-  if (!readable) {
-    SetStoreAside(where.mPath);
-    return;
+      SetStoreAside(where.mPath);
+      return;
   }
   // An empty file holds nothing to lose; the next save replaces it.
   if (image.empty()) return;
@@ -454,9 +466,9 @@ void TJxHiscores::LoadPreferences() {
     return;
   }
   TEncrypt& cipher = *mData->mEncrypt;
-  // A score file carries nothing that tells another key from damage (the
-  // preference store does, and is read first with the same key): what does
-  // not decipher is damage, set aside below.
+  // Whether the key is the file's was asked before any store was judged
+  // (KeyVotesOfStore, by the preference store): what does not decipher now
+  // is damage, set aside below.
   const size_t bodyBytes = image.size() - kCheckBytes;
   const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
   const uint32_t computed = StoreCheckValue(bytes, bodyBytes);
@@ -491,6 +503,31 @@ void TJxHiscores::LoadPreferences() {
     mData->mUsers.clear();
     SetStoreAside(where.mPath);
   }
+}
+
+SKeyVotes TJxHiscores::KeyVotesOfImage(const TEncrypt& cipher, const uint8_t* image, size_t size) {
+  SKeyVotes votes;
+  // A file of whole blocks ends in its check block: four bytes of check
+  // value and four of padding. A file cut anywhere else has lost it, and
+  // its whole blocks from the start are all body.
+  const bool checkBlock = size % kCheckBytes == 0 && size >= 2 * kCheckBytes;
+  const size_t body = checkBlock ? size - kCheckBytes : size;
+  jxVoteTextBlocks(cipher, image, body, &votes);
+  if (checkBlock && !jxIsZeroBlock(image + body)) {
+    uint8_t check[kCheckBytes];
+    if (cipher.DecryptBlocks(image + body, kCheckBytes, check))
+      votes.Add(check[4] == 4 && check[5] == 4 && check[6] == 4 && check[7] == 4);
+  }
+  return votes;
+}
+
+SKeyVotes TJxHiscores::KeyVotesOfStore(const TEncrypt& cipher) {
+  const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
+  if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return {};
+  std::string image;
+  int64_t size = 0;
+  if (ReadScoreFile(where, &image, &size) != EScoreFileRead::kRead) return {};
+  return KeyVotesOfImage(cipher, reinterpret_cast<const uint8_t*>(image.data()), image.size());
 }
 
 bool TJxHiscores::SavePreferences() {

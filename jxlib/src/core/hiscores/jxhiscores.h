@@ -25,10 +25,11 @@
 // in byte order of the maps' keys; a row's texts only when not empty;
 // "submit" is 1 or 0. The file is written with the host's crash-safe write;
 // one that fails its check value (or cannot be a store) is set aside as
-// "hiscore.dat.corrupt" and nothing of it is loaded, whatever made it so:
-// the file carries nothing that tells another key from damage (only the
-// preference store can prove a key wrong), and a file left in place would
-// keep every later score from being saved.
+// "hiscore.dat.corrupt" and nothing of it is loaded, whatever made it so: a
+// file left in place would keep every later score from being saved. Whether
+// the key is the file's is asked before (KeyVotesOfStore): the preference
+// store asks it of every store file a start reads, and ends the start when
+// they prove the key wrong.
 //
 // Server requests are form POSTs to the server address; submissions carry
 // their XML enciphered by the same cipher, armoured as Base64. Only a 2xx
@@ -54,12 +55,14 @@
 #include <vector>
 
 #include "core/hiscores/jxhiscoresdata.h"
+#include "core/storekey.h"
 #include "base/str.h"
 
 class TiXmlElement;
 
 namespace CV52 {
 
+class TEncrypt;
 class TXmlDocument;
 
 class TJxHiscores {
@@ -163,6 +166,15 @@ class TJxHiscores {
   // The store's XML text, and the check value of enciphered bytes.
   std::string BuildStoreText() const;
   static uint32_t StoreCheckValue(const uint8_t* data, size_t size);
+
+  // What the store file says of the key `cipher` holds (core/storekey.h),
+  // asked before anything is judged: each whole block of the body votes by
+  // its text and the check block by its padding (enciphered on its own
+  // after the body, so damage to the body or a cut leaves the rest voting).
+  // Reads the file and nothing else, writes no line; no votes for a file
+  // that is missing, empty, unreadable or past the size limit.
+  static SKeyVotes KeyVotesOfStore(const TEncrypt& cipher);
+  static SKeyVotes KeyVotesOfImage(const TEncrypt& cipher, const uint8_t* image, size_t size);
 
   TJxHiscoresData& GetData() { return *mData; }
   const TJxHiscoresData& GetData() const { return *mData; }
