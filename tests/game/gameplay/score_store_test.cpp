@@ -1,6 +1,7 @@
 // The score file a start finds, then a level won: a "hiscore.dat" of its
-// usual length that is zeros or random bytes, beside a whole preference
-// store or with none, is set aside whole at the game's start with its line,
+// usual length that is zeros (beside a whole preference store or with none)
+// or random bytes beside a whole preference store, which proves the key
+// right, is set aside whole at the game's start with its line,
 // and the score of the quick level 1.1, played by the scripted player to a
 // win, is saved in a fresh file the key reads back.
 #include <gtest/gtest.h>
@@ -69,8 +70,9 @@ TEST(ScoreStore, AScoreFileThatDoesNotDecipherIsSetAsideAndTheNextWonLevelIsSave
     const std::string& bytes;
     bool besidePrefs;
   } cases[] = {
+      // Random bytes alone cannot be told from a score file under another
+      // key, which ends the start (the preference store's tests): not here.
       {"zeros, no preference store", zeros, false},
-      {"random bytes, no preference store", random, false},
       {"zeros beside a whole preference store", zeros, true},
       {"random bytes beside a whole preference store", random, true},
   };
