@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -956,11 +957,11 @@ TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
 //   (one line naming each file that proves it by its path, and the two
 //   ways on), and every file stays byte for byte, none set aside;
 // - then the right key reads the player from the newest file that holds
-//   her (a whole store, else a whole backup, else the newer one that still
-//   holds her profile), with every value that deciphers there, and saves
-//   what is played; a file set aside keeps its bytes, and a whole one is
-//   never set aside; the score file gives its score when whole, and is set
-//   aside when damaged.
+//   her (a whole store, else a whole backup, else the newer one unless the
+//   backup holds more of her), with every value that deciphers there, and
+//   saves what is played; a file set aside keeps its bytes, and a whole one
+//   is never set aside; the score file gives its score when whole, and is
+//   set aside when damaged.
 namespace storemix {
 
 const char* const kOtherKey = "abcdefghjAAA";
@@ -1041,6 +1042,14 @@ bool HoldsProfile(const std::vector<SStoredValue>& values) {
   return std::any_of(values.begin(), values.end(), [](const SStoredValue& v) { return v.profile >= 0; });
 }
 
+// The profiles whose values a store holds.
+size_t Profiles(const std::vector<SStoredValue>& values) {
+  std::set<int32_t> profiles;
+  for (const SStoredValue& v : values)
+    if (v.profile >= 0) profiles.insert(v.profile);
+  return profiles.size();
+}
+
 }  // namespace storemix
 
 TEST_F(PrefsTest, EveryMixOfDamagedStoreFilesAndAWrongKeyLosesNoPlayer) {
@@ -1052,6 +1061,8 @@ TEST_F(PrefsTest, EveryMixOfDamagedStoreFilesAndAWrongKeyLosesNoPlayer) {
     ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, false));
     ASSERT_TRUE(prefs.SetInt("l1", 100, 0, false));
     ASSERT_TRUE(prefs.SetInt("l2", 20000, 0, true));
+    // A score bettered: the two files differ in what both hold.
+    ASSERT_TRUE(prefs.SetInt("l1", 101, 0, false));
     ASSERT_TRUE(prefs.SetInt("l3", 300, 0, true));
   }
   const std::string store = Slurp("user:prefs.dat");
@@ -1136,10 +1147,11 @@ TEST_F(PrefsTest, EveryMixOfDamagedStoreFilesAndAWrongKeyLosesNoPlayer) {
             expected = fromStore;
           } else if (backupHow == EFile::kWhole) {
             expected = StoredValues(backup);
-          } else if (HoldsProfile(fromStore) || (!HoldsProfile(fromBackup) && !fromStore.empty())) {
-            expected = fromStore;
-          } else {
+          } else if (std::pair(Profiles(fromBackup), fromBackup.size()) >
+                     std::pair(Profiles(fromStore), fromStore.size())) {
             expected = fromBackup;
+          } else {
+            expected = fromStore;
           }
           {
             TPrefs prefs(true);

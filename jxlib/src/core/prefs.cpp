@@ -330,8 +330,8 @@ void TPrefs::Load() {
   UseInstallKey(startKey);
 
   // Neither is whole: the newer one's values, unless the backup holds more
-  // profiles (a save only adds one at the player's asking, so fewer is the
-  // damage's doing) or the store holds nothing.
+  // profiles, or as many and more values (a save drops neither unless the
+  // player deletes a profile, so fewer is the damage's doing).
   auto held = [](const std::map<std::string, TSlots>& data, const str& key) {
     const auto it = data.find(CText(key));
     size_t values = 0;

@@ -94,7 +94,8 @@ class TPrefs : public TPrefsBase {
   // the file was removed) loads the backup too, with one line.
   //
   // Where neither is whole, what the newer one holds is taken in: the
-  // file's, unless it holds nothing or the backup holds more profiles. Reading passes over a chunk
+  // file's, unless the backup holds more profiles, or as many and more
+  // values. Reading passes over a chunk
   // whose payload does not decipher (its frame still tells where the next
   // one begins) and stops where the frame breaks, so every value that
   // deciphers before the break is kept. Each of the two that is there is
