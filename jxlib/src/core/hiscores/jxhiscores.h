@@ -28,8 +28,8 @@
 // "hiscore.dat.corrupt" and nothing of it is loaded, whatever made it so: a
 // file left in place would keep every later score from being saved. Whether
 // the key is the file's is asked before (KeyVotesOfStore): the preference
-// store asks it of every store file a start reads, and ends the start when
-// they prove the key wrong.
+// store asks it of every store file a start reads, and says when they prove
+// the key wrong, which ends the game's start before this store is made.
 //
 // Server requests are form POSTs to the server address; submissions carry
 // their XML enciphered by the same cipher, armoured as Base64. Only a 2xx
