@@ -2205,7 +2205,7 @@ MakeDialog {
 '''
 
 # The high-score window's "About": what each table holds and where the
-# scores go, over the window on a panel of its own; "privacy" (the privacy
+# scores go, a page of its own over the window; "privacy" (the privacy
 # policy, LaunchPrivacyPolicy) only when "privacypolicyurl" names a page.
 HISCORE_INFO_SCRIPT = r'''-- What the high scores are and where they go, written by
 -- tools/make-sample-level.py and opened by the high-score window's "About"
@@ -2239,6 +2239,8 @@ end
 
 MakeDialog {
   name = "hiscoreinfo",
+  -- A page of its own: the table's buttons do not show around its panel.
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
   Window(page),
 }
 '''

@@ -30,5 +30,7 @@ end
 
 MakeDialog {
   name = "hiscoreinfo",
+  -- A page of its own: the table's buttons do not show around its panel.
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
   Window(page),
 }
