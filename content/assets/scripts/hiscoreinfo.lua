@@ -3,29 +3,32 @@
 -- button: the story's and the arcade's tables, that the scores stay on this
 -- device until the player sends one, and the privacy policy when the
 -- settings name its page ("privacypolicyurl"). "ok" closes it.
-local function Label(name, x, y, w, h, label, size, colour)
-  return Text { name = name, x = x, y = y, w = w, h = h, label = label,
-                font = { "__DEFAULT", size, colour or Color(92, 40, 60) } }
-end
-
-local function Small(name, x, y, label, command)
-  return Button { name = name, x = x, y = y, command = command,
-                  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-                  Label("label", 0, 0, kMax, kMax, label, 28, Color(255, 255, 255)) }
+local function Font(size, colour)
+  return { "__DEFAULT", size, colour or Color(92, 40, 60) }
 end
 
 local page = { name = "page", x = kCenter, y = kCenter, w = 800, h = 540,
   Bitmap { name = "panel", x = 0, y = 0, image = "ui/hiscores/about" },
-  Label("header", 40, 36, 720, 50, "hiscore_about_header", 34),
-  Label("story", 60, 110, 680, 90, "hiscore_about_story", 24),
-  Label("arcade", 60, 210, 680, 90, "hiscore_about_arcade", 24),
-  Label("where", 60, 310, 680, 120, "hiscore_about_where", 24),
 }
+-- The title, then what each table holds and where the scores go: each text
+-- is "hiscore_about_" and its name.
+for _, text in ipairs({ { "header", 36, 50, 34 }, { "story", 110, 90, 24 }, { "arcade", 210, 90, 24 },
+                        { "where", 310, 120, 24 } }) do
+  local name, y, h, size = unpack(text)
+  table.insert(page, Text { name = name, x = 60, y = y, w = 680, h = h, label = "hiscore_about_" .. name,
+                            font = Font(size) })
+end
+-- OK closes the page; the privacy policy's button stands left of it when
+-- the policy has a page. The buttons are centred on the panel together.
+local buttons = { { "ok", "ok", function() PopModal("hiscoreinfo") end } }
 if GetSetting("privacypolicyurl", "") ~= "" then
-  table.insert(page, Small("privacy", 230, 450, "hiscore_privacy", function() LaunchPrivacyPolicy() end))
-  table.insert(page, Small("ok", 430, 450, "ok", function() PopModal("hiscoreinfo") end))
-else
-  table.insert(page, Small("ok", 330, 450, "ok", function() PopModal("hiscoreinfo") end))
+  table.insert(buttons, 1, { "privacy", "hiscore_privacy", function() LaunchPrivacyPolicy() end })
+end
+for i, button in ipairs(buttons) do
+  table.insert(page, Button { name = button[1], x = 330 - 100 * (#buttons - 1) + 200 * (i - 1), y = 450,
+                              command = button[3], graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = button[2],
+                                     font = Font(28, Color(255, 255, 255)) } })
 end
 
 MakeDialog {

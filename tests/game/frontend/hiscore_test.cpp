@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/gameplayboosts/gameplayboostmanager.h"
 #include "core/config.h"
 #include "core/hiscores/jxhiscoresdata.h"
 #include "core/stringtable.h"
 #include "core/text/text_state.h"
 #include "core/window/message.h"
 #include "game/frontend/hiscore_fixture.h"
+#include "game/support/level_play_fixture.h"
 #include "gameplay/gamelevel.h"
-#include "gameplay/gameplaystate.h"
 #include "gameplay/lookups.h"
 #include "gameplay/unit.h"
 #include "host/urlopen.h"
@@ -464,13 +463,10 @@ class HiscoreFilingTest : public HiscoreWindowTest {
   void SetUp() override {
     HiscoreWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+    leveltest::SetUpLevelPlay(mScript);
   }
   void TearDown() override {
-    TGameplayBoostManager::Destroy();
+    leveltest::TearDownLevelPlay();
     HiscoreWindowTest::TearDown();
   }
 
