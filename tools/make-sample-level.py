@@ -2121,22 +2121,27 @@ def write_credits(root):
 
 # The high-score window and its submit dialog: the window's script, the
 # dialog's script (whose "passedit" is a password field), the edit boxes'
-# picture and their texts (the keystroke it plays is the name entry's).
+# picture and their texts (the keystroke it plays is the name entry's); and
+# the window's "About" page, which says what the two tables hold and where
+# the scores go, with the privacy policy when the settings name its page.
 HISCORE_SCRIPT = r'''-- The high scores, written by tools/make-sample-level.py and opened from
 -- the main menu: the window ("HiscoreWindow") shows the local table of the
--- current profile's game mode or the global table of a server category,
--- five rows at a time on the panel "leftpanel" (which stands further right
--- when only local scores are kept). The buttons on the right switch the
--- table, the game mode and the category and scroll; "submit" opens
--- "scripts/hiscoresubmit.lua"; "back" returns to the main menu. The window
--- decides which of its buttons and texts show.
+-- current game mode (story or arcade, named by "gamemode" between the two
+-- buttons that switch it) or the global table of a server category, five
+-- rows at a time on the panel "leftpanel" (which stands further right when
+-- only local scores are kept). The buttons on the right switch the table,
+-- the game mode and the category and scroll; "submit" opens
+-- "scripts/hiscoresubmit.lua", "moreinfo" the page about the scores,
+-- "scripts/hiscoreinfo.lua"; "back" returns to the main menu. The window
+-- decides which of its buttons and texts show; its parts stand in a band
+-- centred on the screen.
 local function Label(name, x, y, w, h, label, size, colour)
   return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
                 font = { "__DEFAULT", size or 26, colour or Color(92, 40, 60) } }
 end
 
-local function Wide(name, x, y, label)
-  return Button { name = name, x = x, y = y,
+local function Wide(name, x, y, label, command)
+  return Button { name = name, x = x, y = y, command = command,
                   graphics = { "images/button_up", "images/button_down", "images/button_over" },
                   Label("label", 0, 0, kMax, kMax, label, 26, Color(255, 255, 255)) }
 end
@@ -2158,8 +2163,8 @@ end
 MakeDialog {
   name = "hiscores",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
-  HiscoreWindow { name = "hiscore", x = 0, y = 0, w = kMax, h = kMax,
-    Window { name = "leftpanel", x = 40, y = 40, w = 540, h = 420,
+  HiscoreWindow { name = "hiscore", x = kCenter, y = 0, w = 1040, h = kMax,
+    Window { name = "leftpanel", x = 0, y = 40, w = 540, h = 420,
       Bitmap { name = "panel", x = 0, y = 0, image = "ui/hiscores/panel" },
       -- The panel is dark: its titles are light.
       Label("local", 20, 10, 500, 50, "hiscore_local", 32, Color(255, 236, 190)),
@@ -2168,32 +2173,78 @@ MakeDialog {
       Label("category", 20, 350, 500, 50, "", 26, Color(255, 236, 190)),
       Row(1), Row(2), Row(3), Row(4), Row(5),
     },
-    Label("eligible", 40, 470, 540, 40, "hiscore_eligible", 22),
-    Label("eligible_no_astrix", 40, 470, 540, 40, "hiscore_eligible_anon", 22),
-    Label("highscoresasterisk", 40, 505, 540, 40, "hiscore_asterisk", 20),
-    Label("info", 40, 540, 540, 40, "hiscore_info", 20),
-    Label("server", 40, 470, 540, 40, "hiscore_server", 24),
-    Label("error", 40, 470, 540, 80, "", 22, Color(170, 20, 20)),
-    Label("congratulations", 40, 470, 540, 40, "hiscore_congratulations", 24),
-    Label("dnq", 40, 470, 540, 40, "hiscore_dnq", 24),
-    Label("yourrank", 40, 510, 540, 40, "", 24),
-    Label("yourrankglobalinfo", 40, 510, 540, 40, "hiscore_rankinfo", 20),
-    Label("rankvalue", 40, 550, 540, 40, "", 20),
-    Wide("view", 660, 40, "hiscore_view"),
-    Wide("viewlocal", 660, 40, "hiscore_viewlocal"),
-    Wide("submit", 660, 130, "hiscore_submit"),
-    Wide("moreinfo", 660, 220, "hiscore_moreinfo"),
-    Small("gamemodeleft", 640, 310, "hiscore_left"),
-    Small("gamemoderight", 800, 310, "hiscore_right"),
-    Small("categoryleft", 640, 380, "hiscore_left"),
-    Small("categoryright", 800, 380, "hiscore_right"),
-    Small("scrollup", 640, 450, "hiscore_up"),
-    Small("scrolldown", 800, 450, "hiscore_down"),
+    Label("eligible", 0, 470, 540, 40, "hiscore_eligible", 22),
+    Label("eligible_no_astrix", 0, 470, 540, 40, "hiscore_eligible_anon", 22),
+    Label("highscoresasterisk", 0, 505, 540, 40, "hiscore_asterisk", 20),
+    Label("info", 0, 540, 540, 40, "hiscore_info", 20),
+    Label("server", 0, 470, 540, 40, "hiscore_server", 24),
+    Label("error", 0, 470, 540, 80, "", 22, Color(170, 20, 20)),
+    Label("congratulations", 0, 470, 540, 40, "hiscore_congratulations", 24),
+    Label("dnq", 0, 470, 540, 40, "hiscore_dnq", 24),
+    Label("yourrank", 0, 510, 540, 40, "", 24),
+    Label("yourrankglobalinfo", 0, 510, 540, 40, "hiscore_rankinfo", 20),
+    Label("rankvalue", 0, 550, 540, 40, "", 20),
+    Wide("view", 700, 40, "hiscore_view"),
+    Wide("viewlocal", 700, 40, "hiscore_viewlocal"),
+    Wide("submit", 700, 130, "hiscore_submit"),
+    Wide("moreinfo", 700, 220, "hiscore_moreinfo", function() DoModal("scripts/hiscoreinfo.lua") end),
+    -- The table's game mode between the buttons that switch it.
+    Small("gamemodeleft", 600, 310, "hiscore_left"),
+    Label("gamemode", 740, 310, 160, 56, "", 28),
+    Small("gamemoderight", 900, 310, "hiscore_right"),
+    Small("categoryleft", 600, 380, "hiscore_left"),
+    Small("categoryright", 900, 380, "hiscore_right"),
+    Small("scrollup", 600, 450, "hiscore_up"),
+    Small("scrolldown", 900, 450, "hiscore_down"),
   },
   Button { name = "back", x = 20, y = 560,
            graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
            command = function() PopModal("hiscores") end,
            Label("label", 0, 0, kMax, kMax, "ok", 28, Color(255, 255, 255)) },
+}
+'''
+
+# The high-score window's "About": what each table holds and where the
+# scores go, a page of its own over the window; "privacy" (the privacy
+# policy, LaunchPrivacyPolicy) only when "privacypolicyurl" names a page.
+HISCORE_INFO_SCRIPT = r'''-- What the high scores are and where they go, written by
+-- tools/make-sample-level.py and opened by the high-score window's "About"
+-- button: the story's and the arcade's tables, that the scores stay on this
+-- device until the player sends one, and the privacy policy when the
+-- settings name its page ("privacypolicyurl"). "ok" closes it.
+local function Font(size, colour)
+  return { "__DEFAULT", size, colour or Color(92, 40, 60) }
+end
+
+local page = { name = "page", x = kCenter, y = kCenter, w = 800, h = 540,
+  Bitmap { name = "panel", x = 0, y = 0, image = "ui/hiscores/about" },
+}
+-- The title, then what each table holds and where the scores go: each text
+-- is "hiscore_about_" and its name.
+for _, text in ipairs({ { "header", 36, 50, 34 }, { "story", 110, 90, 24 }, { "arcade", 210, 90, 24 },
+                        { "where", 310, 120, 24 } }) do
+  local name, y, h, size = unpack(text)
+  table.insert(page, Text { name = name, x = 60, y = y, w = 680, h = h, label = "hiscore_about_" .. name,
+                            font = Font(size) })
+end
+-- OK closes the page; the privacy policy's button stands left of it when
+-- the policy has a page. The buttons are centred on the panel together.
+local buttons = { { "ok", "ok", function() PopModal("hiscoreinfo") end } }
+if GetSetting("privacypolicyurl", "") ~= "" then
+  table.insert(buttons, 1, { "privacy", "hiscore_privacy", function() LaunchPrivacyPolicy() end })
+end
+for i, button in ipairs(buttons) do
+  table.insert(page, Button { name = button[1], x = 330 - 100 * (#buttons - 1) + 200 * (i - 1), y = 450,
+                              command = button[3], graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = button[2],
+                                     font = Font(28, Color(255, 255, 255)) } })
+end
+
+MakeDialog {
+  name = "hiscoreinfo",
+  -- A page of its own: the table's buttons do not show around its panel.
+  Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+  Window(page),
 }
 '''
 
@@ -2256,6 +2307,7 @@ HISCORE_TEXTURES = [
     ("ui/hiscores/panel", 540, 420, 0x6E3C5A, "box", ""),
     ("ui/hiscores/editbox", 300, 52, 0xFFFFFF, "box", ""),
     ("ui/hiscores/shade", 960, 640, 0xF0E1C8, "box", ""),
+    ("ui/hiscores/about", 800, 540, 0xF0E1C8, "box", ""),
 ]
 HISCORE_TEXTS = [
     ("mainmenu_hiscores", "High scores"),
@@ -2280,6 +2332,15 @@ HISCORE_TEXTS = [
     ("hiscore_right", "Next"),
     ("hiscore_up", "Up"),
     ("hiscore_down", "Down"),
+    ("hiscore_mode_story", "Story"),
+    ("hiscore_mode_arcade", "Arcade"),
+    ("hiscore_about_header", "About the high scores"),
+    ("hiscore_about_story", "Story: one row for each player, the sum of their best score at every wedding "
+     "played so far. A better score at any wedding raises it."),
+    ("hiscore_about_arcade", "Arcade: one row for every endless reception played, with the score it made."),
+    ("hiscore_about_where", "The scores stay on this device. Only \"Send score\" sends one away: your best "
+     "score in the table shown, under the name you give, to the score server."),
+    ("hiscore_privacy", "Privacy"),
     ("submit_header", "Send your best score"),
     ("submit_yourscore", "Your score:"),
     ("submit_player", "Name:"),
@@ -2298,6 +2359,8 @@ def write_hiscores(root):
         f.write(HISCORE_SCRIPT)
     with open(os.path.join(root, "scripts/hiscoresubmit.lua"), "w") as f:
         f.write(HISCORE_SUBMIT_SCRIPT)
+    with open(os.path.join(root, "scripts/hiscoreinfo.lua"), "w") as f:
+        f.write(HISCORE_INFO_SCRIPT)
     for name, w, h, rgb, kind, label in HISCORE_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
     add_strings(root, HISCORE_TEXTS)

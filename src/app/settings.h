@@ -73,7 +73,10 @@ class TSettings {
   // Defines the 23 globals in `L`, in their order, bound to this instance.
   void RegisterLuaGlobals(lua_State* L);
 
-  // Game mode: 0 story, 1 arcade; any other value is ignored.
+  // Game mode: 0 story, 1 arcade; any other value is ignored. It names the
+  // high scores' table: the high-score window switches it to show the
+  // other one, and a level's end sets it to the level's own kind before it
+  // files the score.
   void SetCurrentGameMode(int mode);
   int GetCurrentGameMode() const { return mCurrentGameMode; }
   // Score mode: 2 local scores only, 1 anonymous scores, 0 scores with the

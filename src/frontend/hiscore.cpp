@@ -244,6 +244,15 @@ void THiscore::UpdateText() {
   } else if (mViewState == kViewError) {
     ShowText("error", CV52::jxEscapeTextMarkup(mErrorText));
   }
+  UpdateGameModeName();
+}
+
+void THiscore::UpdateGameModeName() {
+  const TSettings* settings = TSettings::GetInstance();
+  const int mode = settings && settings->GetCurrentGameMode() == 1 ? 1 : 0;
+  CV52::TStringTable* strings = Strings();
+  const str id(kGameModeTexts[mode]);
+  ShowText("gamemode", strings ? strings->GetString(id) : id);
 }
 
 void THiscore::UpdateScoresTable() {

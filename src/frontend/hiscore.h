@@ -15,7 +15,11 @@
 // 1 anonymous, 2 local only) decides which buttons are offered.
 //
 // The script provides the row labels "name1" to "name5" and "score1" to
-// "score5"; every other child named below is optional. Names from the
+// "score5"; every other child named below is optional. The text
+// "gamemode" names the game mode whose table is shown (its string-table
+// text, kGameModeTexts), whatever the view state: the game-mode buttons
+// switch the table in the local and the global view alike, and nothing
+// else on the screen says which one it is. Names from the
 // tables, the server's category names and its error texts go through the
 // markup escape before they reach a label, so they show as written.
 //
@@ -47,6 +51,9 @@ class THiscore : public CV52::TWindow {
   static constexpr int kLocalOnlyPanelShift = 260;
   // The outline width of the row labels, in design units.
   static constexpr int kRowOutline = 2;
+  // The string-table texts that name the table of each game mode (0 story,
+  // 1 arcade) in the text "gamemode".
+  static constexpr const char* kGameModeTexts[] = {"hiscore_mode_story", "hiscore_mode_arcade"};
 
   enum EViewState : int32_t {
     kViewLocal = 0,
@@ -79,6 +86,8 @@ class THiscore : public CV52::TWindow {
   void UpdateScoresTable();
   void HideAllText();
   void HideAllButtons();
+  // "gamemode" shows the name of the current game mode's table.
+  void UpdateGameModeName();
   // A submission ended: the categories are fetched again and the global
   // table says whether the score qualified.
   void SubmissionDone(bool qualified);

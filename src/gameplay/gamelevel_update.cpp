@@ -576,10 +576,17 @@ void TGameLevel::HandleOutro() {
   // 6.
   for (const char* name : kHudButtons) HideButton(str(name));
   mBoostUsed = false;
-  // 7.
-  if (settings)
-    CV40::TJxHiscores_LogScore(settings->GetHiscores(), total, settings->GetCurrentGameMode() == 0, str(),
-                               CreateMedalsStr());
+  // 7. The level's own kind picks the table, not the game mode of the
+  // moment: the high-score window's buttons switch that mode to show the
+  // other table, and a story level played after it must not land in the
+  // arcade one. A story level files the player's career total, one row a
+  // player; an endless reception keeps no best per level, so it files the
+  // score it made, a row each time.
+  if (settings) {
+    settings->SetCurrentGameMode(mArcade ? 1 : 0);
+    CV40::TJxHiscores_LogScore(settings->GetHiscores(), mArcade ? GetScoreTable().GetScore() : total, !mArcade,
+                               str(), CreateMedalsStr());
+  }
   // 8.
   GetScoreTable().HideDancers();
   CleanLevel();

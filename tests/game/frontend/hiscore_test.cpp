@@ -2,18 +2,27 @@
 // with the game's high-score service and a score server on 127.0.0.1: the
 // view states through pending and answered requests and a failure, which
 // buttons and texts show in each state and high-score mode, the local and
-// global tables scrolled, the game-mode and category buttons, and names and
-// texts from the server shown as written.
+// global tables scrolled, the game-mode and category buttons with the name
+// of the table they switch to, the "About" page with and without a privacy
+// page, names and texts from the server shown as written, and the table a
+// level's score lands in, whichever table the window showed last.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/config.h"
+#include "core/hiscores/jxhiscoresdata.h"
+#include "core/stringtable.h"
 #include "core/text/text_state.h"
 #include "core/window/message.h"
 #include "game/frontend/hiscore_fixture.h"
+#include "game/support/level_play_fixture.h"
+#include "gameplay/gamelevel.h"
+#include "gameplay/lookups.h"
 #include "gameplay/unit.h"
+#include "host/urlopen.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -271,6 +280,105 @@ TEST_F(HiscoreWindowTest, GameModeButtonsActOnlyOnAShownTable) {
   }
 }
 
+// "Next" and "Prev" switch the table between the story's and the arcade's,
+// both ways round, and the window says which one it shows: in the local
+// view with that table's own rows, and in the global view, whose request
+// names the table.
+TEST_F(HiscoreWindowTest, TheGameModeButtonsSwitchTheTableAndTheWindowNamesIt) {
+  TSettings* settings = TSettings::GetInstance();
+  AddLocalScore("ann", 500);
+  settings->SetCurrentGameMode(1);
+  AddLocalScore("bo", 70);
+  AddLocalScore("cy", 40);
+  settings->SetCurrentGameMode(0);
+  const std::vector<std::string> story = {Entry("ann", 500), "", "", "", ""};
+  const std::vector<std::string> arcade = {Entry("bo", 70), Entry("cy", 40), "", "", ""};
+  ASSERT_TRUE(TapWindow("hiscores"));
+  ASSERT_TRUE(TickUntil([this] { return Window() != nullptr && TopModalName() == "hiscores"; }, 50));
+  ASSERT_TRUE(Shown("gamemode"));
+  EXPECT_EQ(TextOf("gamemode"), "Story");
+  EXPECT_EQ(Rows(), story);
+
+  const struct {
+    const char* button;
+    const char* name;
+    const std::vector<std::string>* rows;
+  } steps[] = {
+      {"gamemoderight", "Arcade", &arcade},
+      {"gamemoderight", "Story", &story},
+      {"gamemodeleft", "Arcade", &arcade},
+      {"gamemodeleft", "Story", &story},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.button) + " to " + step.name);
+    // Tapped where a player taps it.
+    ASSERT_TRUE(TapWindow(step.button));
+    Ticks(2);
+    EXPECT_EQ(TextOf("gamemode"), step.name);
+    EXPECT_TRUE(Shown("gamemode"));
+    EXPECT_EQ(Rows(), *step.rows);
+  }
+
+  // The global view names the table too, and asks the server for it.
+  ShowGlobal();
+  EXPECT_EQ(TextOf("gamemode"), "Story");
+  EXPECT_EQ(mServer->Requests().back().Form("type"), TSettings::kCareerTable);
+  ASSERT_TRUE(TapWindow("gamemoderight"));
+  AwaitGlobal();
+  EXPECT_EQ(TextOf("gamemode"), "Arcade");
+  EXPECT_EQ(mServer->Requests().back().Form("type"), TSettings::kEndlessTable);
+}
+
+// "About" opens a page that says what each table holds and where the
+// scores go; a privacy button only when the settings name the policy's
+// page, which it opens. Its OK returns to the table.
+TEST_F(HiscoreWindowTest, AboutSaysWhatTheScoresAreAndOffersThePrivacyPolicyWhenItHasAPage) {
+  // The desktop's opener, in place of starting it.
+  std::vector<std::string> opened;
+  jxSetUrlLauncher([&opened](const char*, const char* url) {
+    opened.emplace_back(url);
+    return true;
+  });
+  struct SLauncherBack {
+    ~SLauncherBack() { jxSetUrlLauncher(nullptr); }
+  } launcherBack;
+  TStringTable* strings = Strings();
+  ASSERT_NE(strings, nullptr);
+  for (const char* page : {"", "http://127.0.0.1/privacypolicy.html"}) {
+    SCOPED_TRACE(std::string("privacy page \"") + page + "\"");
+    TConfig::Set(str("privacypolicyurl"), str(page));
+    opened.clear();
+    OpenHiscores();
+    ASSERT_TRUE(Shown("moreinfo"));
+    ASSERT_TRUE(TapWindow("moreinfo"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "hiscoreinfo"; }, 50)) << TopModalName();
+    for (const auto& [text, id] : std::vector<std::pair<const char*, const char*>>{
+             {"header", "hiscore_about_header"},
+             {"story", "hiscore_about_story"},
+             {"arcade", "hiscore_about_arcade"},
+             {"where", "hiscore_about_where"}}) {
+      SCOPED_TRACE(text);
+      EXPECT_TRUE(Shown(text));
+      const std::string expected = strings->GetString(str(id)).get_utf8();
+      EXPECT_NE(expected, "#####") << "the string table has " << id;
+      EXPECT_EQ(TextOf(text), expected);
+    }
+    const bool withPage = *page != '\0';
+    EXPECT_EQ(FindWindow("privacy") != nullptr, withPage);
+    if (withPage) {
+      ASSERT_TRUE(TapWindow("privacy"));
+      Ticks(2);
+      EXPECT_EQ(opened, std::vector<std::string>{page});
+    }
+    ASSERT_TRUE(TapWindow("ok"));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "hiscores"; }, 50)) << TopModalName();
+    EXPECT_EQ(Window()->mViewState, THiscore::kViewLocal);
+    RunLua("PopModal('hiscores')");
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+  }
+  TConfig::Set(str("privacypolicyurl"), str(""));
+}
+
 TEST_F(HiscoreWindowTest, CategoryButtonsWithoutCategoriesChangeNothing) {
   mServer->Set("tables", "<hiscore><tables/></hiscore>");
   OpenHiscores();
@@ -335,6 +443,103 @@ TEST_F(HiscoreWindowTest, TheUpdateTaskEndsOnceTheWindowIsGone) {
   EXPECT_EQ(TopModalName(), "hiscores");
   Ticks(3);
   EXPECT_EQ(mServer->Actions().size(), 0u);
+}
+
+// ---------------------------------------------------------------- filing
+
+// The levels' end: the sample's quick level 1.1 as a story level and, laid
+// over level 1.2, the same level as an endless reception.
+class HiscoreFilingTest : public HiscoreWindowTest {
+ protected:
+  HiscoreFilingTest() {
+    mArcadeOverlay = jxTestMakeTempDir("hiscorefiling");
+    jxTestWriteFile(mArcadeOverlay + "/scripts/game1.2.lua",
+                    jxTestReadFile((leveltest::QuickLevelsDir() / "scripts/game1.1.lua").string()) +
+                        "\nlevelSetting.mode = \"endless\"\n");
+    mOptions.overlay = mArcadeOverlay;
+  }
+  ~HiscoreFilingTest() override { jxTestRemoveTree(mArcadeOverlay); }
+
+  void SetUp() override {
+    HiscoreWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    leveltest::SetUpLevelPlay(mScript);
+  }
+  void TearDown() override {
+    leveltest::TearDownLevelPlay();
+    HiscoreWindowTest::TearDown();
+  }
+
+  // The rows of the device's table of that name as "name:score".
+  static std::vector<std::string> Table(const char* name) {
+    std::vector<std::string> rows;
+    const auto& tables = Service()->GetData().mLocalTables;
+    const auto it = tables.find(str(name));
+    if (it == tables.end() || !it->second) return rows;
+    for (const TJxHiscoreRow& row : it->second->mRows)
+      rows.push_back(std::string(row.mName.get_utf8()) + ":" + std::to_string(row.mScore));
+    return rows;
+  }
+
+  // Level `level` of venue 1 opened as the front end opens it and played
+  // until `points` are scored; then `cheat` ends it, and the level-end
+  // window comes up.
+  void PlayToTheEnd(int level, int points, const char* cheat) {
+    OpenLevel(1, level);
+    TGameLevel* game = nullptr;
+    ASSERT_TRUE(TickUntil(
+        [&] {
+          game = TWindow::GetCast<TGameLevel>(FindWindow("GameWindow"));
+          return game && game->GetGameMode() == TGameLevel::GM_PLAY;
+        },
+        200));
+    if (points > 0) game->AddLevelScore(points);
+    mLevelScore = game->GetScoreTable().GetScore();
+    ASSERT_TRUE(RunLua(cheat));
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 200)) << TopModalName();
+  }
+
+  std::string mArcadeOverlay;
+  // The level's own score when it was ended.
+  int mLevelScore = -1;
+};
+
+// The player taps "Next" and sees the arcade's table, then plays a story
+// level: its score lands in the story's table, and the window opened again
+// shows that table with it. Left on the story's table, an endless reception
+// files the score it made in the arcade's table.
+TEST_F(HiscoreFilingTest, ALevelFilesItsScoreUnderItsOwnKindWhicheverTableTheWindowShowedLast) {
+  TSettings* settings = TSettings::GetInstance();
+  const int user = settings->GetCurrentUser();
+  ASSERT_TRUE(TapWindow("hiscores"));
+  ASSERT_TRUE(TickUntil([this] { return Window() != nullptr && TopModalName() == "hiscores"; }, 50));
+  ASSERT_TRUE(TapWindow("gamemoderight"));
+  Ticks(2);
+  ASSERT_EQ(TextOf("gamemode"), "Arcade");
+  ASSERT_TRUE(TapWindow("back"));
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+
+  PlayToTheEnd(0, 0, "CheatWinLevel()");
+  const int total = settings->GetPreferences()->GetInt(str("totalScore"), -1, user);
+  ASSERT_GT(total, 0);
+  EXPECT_EQ(Table(TSettings::kCareerTable), std::vector<std::string>{"ann:" + std::to_string(total)});
+  EXPECT_EQ(Table(TSettings::kEndlessTable), std::vector<std::string>{});
+  OpenHiscores();
+  EXPECT_EQ(TextOf("gamemode"), "Story");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{Entry("ann", total), "", "", "", ""}));
+  RunLua("PopModal('hiscores')");
+  ASSERT_TRUE(TickUntil([this] { return TopModalName() == "outro"; }, 50)) << TopModalName();
+
+  // Not the career total the level's end stores, the reception's own score.
+  PlayToTheEnd(1, 120, "CheatLoseLevel()");
+  const int reception = mLevelScore;
+  ASSERT_GE(reception, 120);
+  ASSERT_NE(reception, settings->GetPreferences()->GetInt(str("totalScore"), -1, user));
+  EXPECT_EQ(Table(TSettings::kEndlessTable), std::vector<std::string>{"ann:" + std::to_string(reception)});
+  EXPECT_EQ(Table(TSettings::kCareerTable), std::vector<std::string>{"ann:" + std::to_string(total)});
+  OpenHiscores();
+  EXPECT_EQ(TextOf("gamemode"), "Arcade");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{Entry("ann", reception), "", "", "", ""}));
 }
 
 }  // namespace

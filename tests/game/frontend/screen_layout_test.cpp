@@ -630,6 +630,19 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   ASSERT_TRUE(open("scripts/hiscores.lua", "hiscores"));
   run.WaitFor([] { return false; }, 5);
   run.Check({"hiscores", "high scores, this device's table", {}});
+  // The arcade's table, named between the buttons that switch to it.
+  ASSERT_TRUE(run.TapWindow("gamemoderight"));
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"hiscores-arcade", "high scores, the arcade's table", {}});
+  ASSERT_TRUE(run.TapWindow("gamemodeleft"));
+  // The page about the scores, with the privacy policy's button beside its
+  // OK when the settings name the policy's page.
+  TConfig::Set(str("privacypolicyurl"), str("http://127.0.0.1/privacypolicy.html"));
+  ASSERT_TRUE(run.TapWindow("moreinfo"));
+  ASSERT_TRUE(run.WaitFor([&run] { return run.TopModalName() == "hiscoreinfo"; }, 100));
+  run.Check({"hiscores-about", "high scores, the page about them", {}});
+  TConfig::Set(str("privacypolicyurl"), str(""));
+  ASSERT_TRUE(close("hiscoreinfo"));
   if (run.Shown("view")) {
     ASSERT_TRUE(run.TapWindow("view"));
     run.WaitFor([] { return false; }, 50);

@@ -106,6 +106,7 @@
 #include "host/runloop.h"
 #include "host/timesource.h"
 #include "mobile/profiles/profilesmodule.h"
+#include "mobile/utilities/uiutilities.h"
 #include "shell/glview.h"
 #include "shell/handheldplatform.h"
 #include "shell/iphonedisplay.h"
@@ -313,7 +314,10 @@ class LevelHarness : public ::testing::Test {
     // them: the screens' scripts call and read them (the pause menu's way
     // back to the main menu closes the screens over it with PopTopModal; a
     // screen put in place of another sizes itself by the device's numbers).
+    // So are the utilities the game's start offers the scripts (the
+    // high scores' page about them asks GetSetting for the privacy page).
     RegisterGameLuaGlobals();
+    UIUtilities::RegisterUtilities();
     SetGameLuaNumbers();
     mScreen = new TScreen();
     mWm->SetScreen(mScreen);

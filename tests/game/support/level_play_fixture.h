@@ -78,6 +78,18 @@ inline bool SpotOnlyOn(TGameLevel* level, TWeddingGuest* guest, const TPoint& ne
   return found;
 }
 
+// What a level needs beyond the harness, for a fixture that plays one: the
+// level's window type known to the window script, the gameplay boosts made
+// (dropped again by TearDownLevelPlay), the process state a level leaves
+// behind (the last loss pop-up's time) as a fresh process has it.
+inline void SetUpLevelPlay(CV52::TWindowScript* script) {
+  TGameLevel::RegisterWindowType();
+  ASSERT_TRUE(script->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
+  TGameplayBoostManager::Create();
+  SGameplayProcessState::Get().mLastLossEffectTime = 0;
+}
+inline void TearDownLevelPlay() { TGameplayBoostManager::Destroy(); }
+
 class LevelPlayTest : public LevelHarness {
  protected:
   ~LevelPlayTest() override {
@@ -96,13 +108,10 @@ class LevelPlayTest : public LevelHarness {
   void SetUp() override {
     LevelHarness::SetUp();
     if (HasFatalFailure()) return;
-    TGameLevel::RegisterWindowType();
-    ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
-    SGameplayProcessState::Get().mLastLossEffectTime = 0;
+    SetUpLevelPlay(mScript);
   }
   void TearDown() override {
-    TGameplayBoostManager::Destroy();
+    TearDownLevelPlay();
     LevelHarness::TearDown();
   }
 
