@@ -678,13 +678,27 @@ void TGameLevel::HandleWaitingUpgradeUpdate(int elapsed) {
 
 void TGameLevel::UseBoost(str id) {
   if (mBoostUsed) return;
+  // Only a boost the player owns is spent: a script that asks for one the
+  // inventory does not hold, or holds none of, changes nothing.
+  TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance();
+  const TGameplayBoost* boost = boosts ? boosts->GetBoostFromITunesID(id) : nullptr;
+  if (!boost) {
+    CV52::jxWriteDbg("TGameLevel::UseBoost: no boost for " + CV52::jxLogExcerpt(id) + "; nothing used");
+    return;
+  }
+  if (boost->GetCount() <= 0) {
+    CV52::jxWriteDbg("TGameLevel::UseBoost: the player owns no " + CV52::jxLogExcerpt(boost->GetID()) +
+                     "; nothing used");
+    return;
+  }
+  const str owned = boost->GetID();
   mBoostUsed = true;
   mPauseAllowed = false;
   mEffects.AddSpecialEffectScript(str("fx/fx_boost_to_the_dancefloor.lua"), nullptr);
   FixEventsByBoost();
   mDanceTimer = kDanceTimer;
   mDanceTimerArmed = true;
-  if (TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance()) boosts->DecrementBoostCount(id, 1);
+  boosts->DecrementBoostCount(owned, 1);
 }
 
 void TGameLevel::RefreshBoostButton() {
