@@ -1,6 +1,7 @@
 // The fixture of the tests that play a level of the sample content through
 // the level harness: the level's window type known to the window script,
-// the gameplay boosts made for the test and dropped after it, the process
+// the gameplay boosts made for the test (the sample's definitions, none
+// owned, the boost menu's globals) and dropped after it, the process
 // state a level leaves behind (the last loss pop-up's time) as a fresh
 // process has it, and the level opened as the front end does and ticked
 // until it is in play. Beside that, what several of these tests do alike:
@@ -98,7 +99,10 @@ class LevelPlayTest : public LevelHarness {
     if (HasFatalFailure()) return;
     TGameLevel::RegisterWindowType();
     ASSERT_TRUE(mScript->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-    TGameplayBoostManager::Create();
+    // The inventory as the game's start makes it: the boost menu's globals,
+    // then the sample's definitions with the counts the player owns.
+    TGameplayBoostManager::RegisterLuaModule();
+    ASSERT_TRUE(TGameplayBoostManager::Create()->LoadBoosts());
     SGameplayProcessState::Get().mLastLossEffectTime = 0;
   }
   void TearDown() override {
