@@ -737,9 +737,10 @@ bool TGameLevel::BoostButtonAllowed() {
 bool TGameLevel::OfferFreeBoost() {
   TSettings* settings = TSettings::GetInstance();
   if (!settings || settings->GetFreeBoostReceived()) return false;
-  const int venue = settings->GetCurrentVenue();
-  return venue > 1 || (venue == 1 && settings->GetCurrentLevel() > 5);
+  return FreeBoostLevel(settings->GetCurrentVenue(), settings->GetCurrentLevel());
 }
+
+bool TGameLevel::FreeBoostLevel(int venue, int levelIndex) { return venue > 1 || (venue == 1 && levelIndex > 5); }
 
 // ---------------------------------------------------------------- cheats
 

@@ -230,6 +230,10 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   void RefreshBoostButton() override;
   bool BoostButtonAllowed();
   bool OfferFreeBoost();
+  // Whether a level of the story (its venue, its index from 0) offers the
+  // free boost while the player has not taken it: from the first venue's
+  // seventh level on.
+  static bool FreeBoostLevel(int venue, int levelIndex);
 
   // Cheats.
   void CheatWinLevel();
