@@ -31,7 +31,7 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     fx/pedal                        16 x 16   ffa0c8 disc  PD
     ui/cross                        24 x 24   c80000 box   X
     ui/hintbg                      400 x 224  f0e6c8 box   HINT
-    ui/tutorial_box_1              664 x 150  e6dcbe box   TALK
+    ui/tutorial_box_1              664 x 170  e6dcbe box   TALK
     ui/chair1Icon                   32 x 32   3c8cff box   C1
     ui/chair2Icon                   32 x 32   ff8c3c box   C2
     ui/iconAlone                    32 x 32   a0a0a0 disc  AL
@@ -54,10 +54,10 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
     ui/hud_pause                    64 x 64   505078 box   II    (the level screen's buttons)
-    ui/hud_boosts                   64 x 64   c83c96 box   BST
+    ui/hud_boosts                   64 x 64   c83c96 box   BST   (the boost button: a mirror ball and a note)
     ui/hud_boostcount               32 x 32   ffffff disc  (no label: the count is drawn over it)
     ui/hud_boostglow                76 x 76   fff078 disc  (no label)
-    ui/hud_boostarrow               40 x 24   ff6400 box   AR
+    ui/hud_boostarrow               40 x 24   ff6400 box   AR    (right of the button, pointing at it)
     images/character/selectCircle   64 x 24   00ff64 disc  (no label)
     images/floor                  1136 x 640  e8cda6 box   (the ballroom under every level)
     ui/pointleft                    48 x 32   ff2850 box   ARW   (the tutorial's arrow)
@@ -77,7 +77,8 @@ Animations (name, frames, frame size, key colour(s), frame numbers):
     characters/chef/cheftolvar_idle        1  64 x 112 f0f0f0 box   1
     characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
     problems/fire/fire                     3  64 x 64  ff7800 disc  1..3
-    objects/boostmeter                     7  96 x 24  00b4b4 box   1..7
+    objects/boostmeter                     7 112 x 32  00b4b4 box   1..7  (the confetti blaster: a gauge
+                                                                       of seven cells and a party popper)
     ui/tutorialhand                        3  48 x 48  ffd2aa/f0be96 box 1..3
     characters/guests/type0 (guest type 0) 2  56 x 104 e63232 box   1..2
     characters/guests/type1 (guest type 1) 2  56 x 104 32b432 box   1..2
@@ -282,13 +283,24 @@ corner, a firework's spot) in design units of the sample's layout:
     fx/anger                        40 x 40   e02030 disc  (the sign of a temper)
     fx/spark                        16 x 16   fffff0 disc  (a twinkle)
     fx/confetti                     12 x 8    ffffff box   (a scrap of ribbon)
+    fx/flame                        24 x 32   fff0c8 disc  (a tongue of flame)
     fx/fx_steam.lua                 puffs rising over both heads
     fx/fx_bridezilla.lua            the sign of a temper pulsing over the bride, red puffs bursting from her
     fx/fx_end_of_level_<v>.lua      a flash and a ring of sparks in venue v's colour, gold and white
     fx/fx_end_of_level_<v>_fullscreen.lua   confetti over the whole screen and the fireworks' sound
     fx/fx_end_of_game.lua           a flash, sparks and hearts
     fx/fx_end_of_game_fullscreen.lua        confetti and hearts over the whole screen, fireworks and a cheer
+    fx/fx_brisel_boost_meter.lua    the confetti blaster fired: a flash at the popper's mouth and confetti
+                                    thrown up from it, falling over the floor
+    fx/fx_chef_table_fire.lua       a fire at the planner's event on the chef's table: flames and smoke
+                                    until the planner puts it out
     fx/ps_*.lua                     their particle systems
+
+The boost menu (write_boosts_menu), which scripts/gameplayboostsmenu.lua
+builds over the level: its panel, the dance-floor boost's picture and the
+menu's texts:
+    ui/boosts/panel                600 x 400  f0e4d0 box   (a dialog's panel with a ribbon)
+    ui/boosts/dancefloor           120 x 120  b43c8c disc  (a couple dancing under a mirror ball)
 
 The levels past the designed ones (write_derived_levels): venue 1's levels
 6 to 10 and every level of venues 2 to 15, each from one table of how hard a
@@ -326,8 +338,11 @@ TEXTURES = [
     ("ui/hintbg", 400, 224, 0xF0E6C8, "box", "HINT"),
     # Wide enough that the level's talk bubble, which lays its text 40 to 520
     # across and its picture 37 in from its right edge, keeps a 96-wide
-    # picture clear of its text.
-    ("ui/tutorial_box_1", 664, 150, 0xE6DCBE, "box", "TALK"),
+    # picture clear of its text; tall enough for four lines of its text (32
+    # each between the 18 above and the 20 below), which the notes that
+    # teach a wedding's new things take. Laid at 470 down, it ends at the
+    # layout's foot.
+    ("ui/tutorial_box_1", 664, 170, 0xE6DCBE, "box", "TALK"),
     ("ui/chair1Icon", 32, 32, 0x3C8CFF, "box", "C1"),
     ("ui/chair2Icon", 32, 32, 0xFF8C3C, "box", "C2"),
     ("ui/iconAlone", 32, 32, 0xA0A0A0, "disc", "AL"),
@@ -371,7 +386,10 @@ ANIMATIONS = [
     ("characters/chef/cheftolvar_idle", 1, 64, 112, [0xF0F0F0], "box"),
     ("characters/chef/cheftolvar_cooking", 2, 64, 112, [0xDCDCDC], "box"),
     ("problems/fire/fire", 3, 64, 64, [0xFF7800], "disc"),
-    ("objects/boostmeter", 7, 96, 24, [0x00B4B4], "box"),
+    # The confetti blaster, laid with its top left corner at (150, 470): its
+    # popper's mouth is the top right corner, where the level starts the
+    # blaster's confetti.
+    ("objects/boostmeter", 7, 112, 32, [0x00B4B4], "box"),
     ("tables/cake_table", 1, 96, 64, [0xF0C8DC], "box"),
     ("problems/cake/table_tipped", 1, 96, 64, [0xC896AA], "box"),
 ]
@@ -1891,11 +1909,18 @@ def planning_clues(key, right, count):
 # until the planner calms her, which a tap on her alert asks. Level 1.3, the
 # first with three courses and a third table, where a player most likely
 # meets her, says it again.
+# Each note teaches what its wedding brings first: the first the seating,
+# the courses (served by tapping the dish on the counter, then the guest),
+# the gifts and the bride's alert; the second the boost button, which first
+# shows there; the third the confetti blaster (objects/boostmeter, a popper
+# with a gauge at the bottom left), which a tap spends once it is full.
 DESIGNED_NOTES = {
-    1: "Seat guests where they wish. Tap a guest's gift, then tap the couple's table. "
-       "Bride fuming? Tap her \"!\".",
-    2: "{Guests} guests today. Mind who likes whom.",
-    3: "A {tablesOrdinal} table and the confetti blaster! If the bride fumes, tap her \"!\" and I will calm her.",
+    1: "Drag guests to the seats they wish. Tap a dish on the counter, then its guest. Tap a gift, then the "
+       "couple's table. Bride fuming? Tap her \"!\".",
+    2: "{Guests} guests today. Mind who likes whom. The pink button under the score opens your boosts: each ends "
+       "a wedding at its goal.",
+    3: "A {tablesOrdinal} table and the confetti blaster: the popper at the bottom left. When its bar is full, tap "
+       "it to cheer up every seated guest!",
     4: "Let me show you how a wedding runs.",
     5: "Wedding crashers! Drag them to the exit sign.",
 }
@@ -2108,6 +2133,37 @@ CREDITS_TEXTS = [
     ("credits_back", "Back"),
     ("versionLabel", "Version"),
 ]
+
+
+# The boost menu that the level's boost button opens
+# (scripts/gameplayboostsmenu.lua): its panel, centred on the screen, the
+# dance-floor boost's picture beside what the boost does, and the texts. The
+# panel's face is a colour no other picture has, so a test finds the menu on
+# a frame.
+BOOSTS_MENU_PANEL_COLOUR = 0xF0E4D0
+BOOSTS_MENU_TEXTURES = [
+    ("ui/boosts/panel", 600, 400, BOOSTS_MENU_PANEL_COLOUR, "box", ""),
+    ("ui/boosts/dancefloor", 120, 120, 0xB43C8C, "disc", ""),
+]
+BOOSTS_MENU_TEXTS = [
+    ("boostsMenuTitle", "Boosts"),
+    ("boostDanceFloorName", "Dance floor"),
+    ("boostDanceFloorWhat", "Every guest goes dancing and the wedding ends at its goal."),
+    ("boostsOwned", "You have: %1%"),
+    ("boostsUse", "Use it"),
+    ("boostsTakeFree", "Take it"),
+    ("boostsBack", "Back"),
+    ("boostsFreeOffer", "Your first boost is free: take it!"),
+    ("boostsNone", "You have no boost to use."),
+    ("boostsNotNow", "Not now: a boost needs a guest in the room, and a wedding takes one at most."),
+]
+
+
+def write_boosts_menu(root):
+    """The boost menu's pictures and texts."""
+    for name, w, h, rgb, kind, label in BOOSTS_MENU_TEXTURES:
+        write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
+    set_strings(root, BOOSTS_MENU_TEXTS)
 
 
 def write_credits(root):
@@ -2378,6 +2434,7 @@ EFFECT_TEXTURES = [
     ("fx/anger", 40, 40, 0xE02030, "disc", ""),
     ("fx/spark", 16, 16, 0xFFFFF0, "disc", ""),
     ("fx/confetti", 12, 8, 0xFFFFFF, "box", ""),
+    ("fx/flame", 24, 32, 0xFFF0C8, "disc", ""),
 ]
 
 
@@ -2628,6 +2685,116 @@ sfx_list = {
 }
 """
 
+# The confetti blaster, fired by a tap on its full meter: the level starts
+# this at the meter's top right corner, the popper's mouth, a little left of
+# the middle of the floor's foot; its confetti flies up and to the right
+# over the floor and falls out of sight below the screen's foot.
+BLASTER_EFFECT = """-- The confetti blaster fired (written by tools/make-sample-level.py), at
+-- the caller's point, the popper's mouth: a flash there and confetti thrown
+-- up and out over the floor, falling out of sight below the screen.
+sfx_list = {
+  { type = "sprite", position = "fromgame", texture_name = "fx/flash", start_scale = 0.6, end_scale = 3,
+    duration = 0.4, fadeout_point = 0.4 },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_blaster_confetti.lua" },
+}
+"""
+
+BLASTER_CONFETTI_PARTICLES = """-- The confetti blaster's shot: for 0.3 s scraps of the colours below
+-- leave the popper's mouth, thrown up and to the right at 250 to 450 units
+-- a second, as high as 200 units; they turn as they fly, fall back under
+-- gravity and are gone below the screen's foot within 2.2 s; the system is
+-- done when the last is.
+local u = kDeviceScale
+local emitting = 300
+local left = 300 + 2200
+local rate = NewParticleGenerator()
+function Init()
+  SetNumParticles(90)
+  SetTexture("confetti")
+  SetBlendMode(kBlendNormal)
+  InitColor("cSelect", %(colours)s)
+  InitPosition("vRange", Vec3(-6 * u, -6 * u, 0), Vec3(6 * u, 6 * u, 0))
+  InitVelocity("vRange", Vec3(-60 * u, -450 * u, 0), Vec3(300 * u, -250 * u, 0))
+  InitScale("fRange", 0.6 * u, 1.0 * u)
+  InitExtra1("fRange", 0, 1)
+  CreateParticles(30)
+end
+function Update(ms)
+  if emitting > 0 then
+    CreateParticles(rate(200, ms))
+    emitting = emitting - ms
+  end
+  Do("move")
+  Gravity(500 * u)
+  DoUp("vRotate", -3, 3)
+  Do("expire", 2200)
+  DoAge("iAge")
+  left = left - ms
+  if left < 0 then SetDone() end
+end
+"""
+BLASTER_COLOURS = [0xFF5A8C, 0xFFD24A, 0x5AC8FF, 0x8CE65A, 0xC88CFF, 0xFFFFFF]
+
+# A fire the planner must put out, one of her scripted events on the chef's
+# table: the level starts it at the event's point, and it burns until the
+# planner has fixed the event (the level then fades it out over a second).
+CHEF_FIRE_EFFECT = """-- A fire on the chef's table (written by tools/make-sample-level.py), at
+-- the caller's point, the foot of the fire: flames licking up from it and
+-- smoke rising above them, until the planner puts it out.
+sfx_list = {
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_chef_fire_smoke.lua" },
+  { type = "particles", position = "fromgame", particles_script = "fx/ps_chef_fire_flames.lua" },
+}
+"""
+
+CHEF_FIRE_FLAMES = """-- Flames on the chef's table: tongues of flame leave a band 56 units wide
+-- at the point, 30 a second, rise, shrink and redden as they burn out over
+-- 0.7 s. The fire never ends by itself: the level fades it out when the
+-- planner has put it out.
+local u = kDeviceScale
+local rate = NewParticleGenerator()
+function Init()
+  SetNumParticles(40)
+  SetTexture("flame")
+  SetBlendMode(kBlendNormal)
+  InitPosition("vRange", Vec3(-28 * u, -6 * u, 0), Vec3(28 * u, 0, 0))
+  InitVelocity("vRange", Vec3(-10 * u, -90 * u, 0), Vec3(10 * u, -60 * u, 0))
+  InitScale(1.4 * u)
+  CreateParticles(8)
+end
+function Update(ms)
+  CreateParticles(rate(30, ms))
+  Do("move")
+  DoScale("fScale", 1.4 * u, 400, 1.0 * u, 300, 0.3 * u)
+  DoColor("cFade", Color(1, 0.95, 0.6, 1), 300, Color(1, 0.55, 0.1, 0.95), 400, Color(0.85, 0.15, 0.05, 0))
+  Do("expire", 700)
+  DoAge("iAge")
+end
+"""
+
+CHEF_FIRE_SMOKE = """-- Smoke over the chef's table's fire: puffs leave the top of the flames,
+-- 5 a second, rise and spread, growing and fading over 1.6 s; like the
+-- flames, it never ends by itself.
+local u = kDeviceScale
+local rate = NewParticleGenerator()
+function Init()
+  SetNumParticles(12)
+  SetTexture("steam")
+  SetBlendMode(kBlendNormal)
+  InitPosition("vRange", Vec3(-20 * u, -56 * u, 0), Vec3(20 * u, -44 * u, 0))
+  InitVelocity("vRange", Vec3(-15 * u, -50 * u, 0), Vec3(15 * u, -30 * u, 0))
+  InitScale(0.5 * u)
+end
+function Update(ms)
+  CreateParticles(rate(5, ms))
+  Do("move")
+  DoScale("fScale", 0.5 * u, 1600, 1.4 * u)
+  DoColor("cFade", Color(0.45, 0.42, 0.4, 0.8), 1600, Color(0.6, 0.6, 0.6, 0))
+  Do("expire", 1600)
+  DoAge("iAge")
+end
+"""
+
 GOLD, WHITE = 0xFFD24A, 0xFFFFFF
 END_OF_GAME_COLOURS = [0xFF5A8C, 0xFFD24A, 0x5AC8FF, 0x8CE65A, 0xC88CFF, WHITE]
 # The venues whose levels can be won: the story's five and the shop's ten
@@ -2669,6 +2836,12 @@ def write_effects(root):
     write_lua(root, "fx/ps_end_of_game_hearts_fullscreen.lua",
               CONFETTI_PARTICLES % {"texture": "heart", "colours": lua_colour(WHITE), "scale": "0.6 * u, 1.0 * u",
                                     "rate": 15})
+    write_lua(root, "fx/fx_brisel_boost_meter.lua", BLASTER_EFFECT)
+    write_lua(root, "fx/ps_blaster_confetti.lua",
+              BLASTER_CONFETTI_PARTICLES % {"colours": ", ".join(lua_colour(c) for c in BLASTER_COLOURS)})
+    write_lua(root, "fx/fx_chef_table_fire.lua", CHEF_FIRE_EFFECT)
+    write_lua(root, "fx/ps_chef_fire_flames.lua", CHEF_FIRE_FLAMES)
+    write_lua(root, "fx/ps_chef_fire_smoke.lua", CHEF_FIRE_SMOKE)
 
 
 # The levels of every venue past the designed ones (1.1 to 1.5): venue 1's
@@ -2902,6 +3075,12 @@ def derived_clue_count(venue):
     return 3 if venue <= 5 else 2 if venue <= 10 else 1
 
 
+# The first level whose boost button the glow and the arrow mark, offering
+# the free boost: the game offers it from venue 1's seventh level on until
+# it is taken.
+FREE_BOOST_FIRST = (1, 7)
+
+
 def derived_note(venue, level):
     """The planner's note at the start of the level: what is new or how many
     guests come."""
@@ -2920,6 +3099,8 @@ def derived_note(venue, level):
             return "%s more mood boost%s for today's crowd." % (more[0].upper() + more[1:],
                                                                 "" if boosts - before[1] == 1 else "s")
         return "A new venue: %d guests are on their way." % values["guests"]
+    if (venue, level) == FREE_BOOST_FIRST:
+        return "%d guests today. A free boost is yours: tap the button the arrow points at!" % values["guests"]
     return "%d guests today. Keep an eye on their patience!" % values["guests"]
 
 
@@ -3011,6 +3192,7 @@ def main():
     write_designed_notes(root)
     write_profiles_and_options(root)
     write_credits(root)
+    write_boosts_menu(root)
     write_hiscores(root)
     write_effects(root)
     write_derived_levels(root)

@@ -1289,9 +1289,9 @@ def round_button(p, s, frame, name):
         for x in (0.36, 0.56):
             p.rect(w * x, h * 0.3, w * (x + 0.1), h * 0.7, 0xFFFFFF, radius=2)
     elif glyph == "hud_boosts":
-        glass(p, w * 0.42, h * 0.78, h * 0.34, 0xFFE696)
-        glass(p, w * 0.6, h * 0.8, h * 0.34, 0xFFE696)
-        p.star(w * 0.52, h * 0.25, w * 0.1, w * 0.04, 0xFFFFFF)
+        # The dance-floor boost: a mirror ball over a music note.
+        mirror_ball(p, w * 0.4, h * 0.36, w * 0.17)
+        music_note(p, w * 0.66, h * 0.74, h * 0.34, 0xFFFFFF)
 
 
 def arrow_button(p, s, frame, name):
@@ -1668,13 +1668,6 @@ def glow(p, s, frame, name):
                   rgba(s.rgb, int(60 + 195 * t)))
 
 
-def arrow_right(p, s, frame, name):
-    w, h = s.w, s.h
-    pts = [(0, h * 0.3), (w * 0.55, h * 0.3), (w * 0.55, 0), (w, h * 0.5), (w * 0.55, h), (w * 0.55, h * 0.7),
-           (0, h * 0.7)]
-    p.poly(pts, s.rgb, darker(s.rgb, 0.4), 1)
-
-
 def arrow_left(p, s, frame, name):
     w, h = s.w, s.h
     pts = [(w, h * 0.3), (w * 0.45, h * 0.3), (w * 0.45, 0), (0, h * 0.5), (w * 0.45, h), (w * 0.45, h * 0.7),
@@ -1751,15 +1744,93 @@ def fire(p, s, frame, name):
         p.ellipse(w / 2 - half, base - half * 0.9, w / 2 + half, base + half * 0.2, colour)
 
 
-def boost_meter(p, s, frame, name):
-    """The boost meter: a frame with seven cells, as many lit as the frame
-    counts."""
+def mirror_ball(p, cx, cy, r):
+    """A mirror ball on its string: a silver disc of small facets with a
+    bright glint."""
+    p.line([(cx, cy - r * 1.6), (cx, cy - r)], 0xFFFFFF, max(0.5, r * 0.12))
+    p.circle(cx, cy, r, 0xDCE1EB, 0x8C96AA, max(0.5, r * 0.1))
+    for k in (-0.5, 0.0, 0.5):
+        p.line([(cx - r * 0.9, cy + r * k), (cx + r * 0.9, cy + r * k)], 0xA0AABE, max(0.5, r * 0.06))
+        p.line([(cx + r * k, cy - r * 0.9), (cx + r * k, cy + r * 0.9)], 0xA0AABE, max(0.5, r * 0.06))
+    p.star(cx - r * 0.35, cy - r * 0.35, r * 0.45, r * 0.12, 0xFFFFFF, points=4, turn=-90.0)
+
+
+def music_note(p, cx, bottom, size, colour):
+    """A pair of quavers joined by their beam, their heads on `bottom`."""
+    for dx in (-size * 0.45, 0.0):
+        p.ellipse(cx + dx - size * 0.2, bottom - size * 0.16, cx + dx + size * 0.14, bottom + size * 0.08, colour)
+        p.line([(cx + dx + size * 0.11, bottom - size * 0.04), (cx + dx + size * 0.11, bottom - size * 0.9)], colour,
+               max(0.5, size * 0.08))
+    p.poly([(cx - size * 0.36, bottom - size * 0.9), (cx + size * 0.15, bottom - size * 0.9),
+            (cx + size * 0.15, bottom - size * 0.74), (cx - size * 0.36, bottom - size * 0.74)], colour)
+
+
+def dance_floor_boost(p, s, frame, name):
+    """The dance-floor boost's picture in the boost menu: a round plate of
+    the key colour, a mirror ball over it and a couple dancing on a floor
+    of coloured tiles at its foot."""
     w, h = s.w, s.h
-    p.rect(0, 0, w, h, 0x3C3C46, 0x1E1E28, 1, radius=h * 0.3)
-    cell = (w - 8) / 7.0
+    p.circle(w / 2, h / 2, min(w, h) * 0.5, darker(s.rgb, 0.45))
+    p.circle(w / 2, h / 2, min(w, h) * 0.47, s.rgb)
+    tiles = (0xFFD24A, 0x5AC8FF, 0x8CE65A, 0xFF8CB4)
+    for row in range(2):
+        for k in range(6):
+            x0 = w * (0.2 + 0.1 * k - 0.03 * row)
+            y0 = h * (0.74 + 0.08 * row)
+            p.poly([(x0, y0), (x0 + w * 0.1, y0), (x0 + w * 0.1 - w * 0.03, y0 + h * 0.08),
+                    (x0 - w * 0.03, y0 + h * 0.08)], tiles[(k + row) % 4])
+    mirror_ball(p, w * 0.5, h * 0.24, w * 0.1)
+    for k, (x, body) in enumerate(((0.4, 0xFFFFFF), (0.6, 0x303040))):
+        cx = w * x
+        p.circle(cx, h * 0.46, w * 0.045, 0xF0C8A0)
+        p.poly([(cx - w * 0.06, h * 0.76), (cx + w * 0.06, h * 0.76), (cx + w * 0.03, h * 0.52),
+                (cx - w * 0.03, h * 0.52)], body, darker(body, 0.3) if k else 0xB4B4C8, 0.8)
+        p.line([(cx, h * 0.56), (cx + (w * 0.08 if k == 0 else -w * 0.08), h * 0.5)], 0xF0C8A0, max(0.5, w * 0.02))
+        p.line([(cx, h * 0.56), (cx + (-w * 0.09 if k == 0 else w * 0.09), h * 0.44)], 0xF0C8A0,
+               max(0.5, w * 0.02))
+    music_note(p, w * 0.8, h * 0.42, h * 0.16, 0xFFFFFF)
+    music_note(p, w * 0.24, h * 0.34, h * 0.12, 0xFFFFFF)
+
+
+def flame(p, s, frame, name):
+    """A tongue of flame, pale, so that a particle's colour tints it: a
+    white heart in a paler body."""
+    w, h = s.w, s.h
+    for scale, colour in ((1.0, s.rgb), (0.55, lighter(s.rgb, 0.7))):
+        half = w * 0.5 * scale
+        base = h * 0.98
+        top = h * (1 - 0.96 * scale)
+        p.poly([(w / 2 - half, base - half * 0.6), (w / 2 - half * 0.4, base - (base - top) * 0.55),
+                (w / 2, top), (w / 2 + half * 0.4, base - (base - top) * 0.55), (w / 2 + half, base - half * 0.6)],
+               colour)
+        p.ellipse(w / 2 - half, base - half * 1.2, w / 2 + half, base, colour)
+
+
+def boost_meter(p, s, frame, name):
+    """The confetti blaster: a party popper at the right end, its mouth at
+    the top right corner, where its confetti bursts out, and a gauge of
+    seven cells along the rest, as many lit as the frame counts; with the
+    last one lit, confetti waits at the popper's mouth."""
+    w, h = s.w, s.h
+    gauge = w - h * 1.1
+    p.rect(0, h * 0.2, gauge, h * 0.9, 0x3C3C46, 0x1E1E28, 1, radius=h * 0.25)
+    cell = (gauge - 6) / 7.0
     for k in range(7):
-        x = 4 + k * cell
-        p.rect(x + 1, h * 0.2, x + cell - 1, h * 0.8, s.rgb if k <= frame else 0x5A5A64, radius=2)
+        x = 3 + k * cell
+        p.rect(x + 1, h * 0.32, x + cell - 1, h * 0.78, s.rgb if k <= frame else 0x5A5A64, radius=2)
+    # The popper: a striped cone lying from the gauge's end up to the
+    # corner, its open end a gold rim.
+    tip = (gauge - h * 0.05, h * 0.86)
+    mouth = [(w - h * 0.62, h * 0.1), (w - h * 0.02, h * 0.62)]
+    p.poly([tip, mouth[1], mouth[0]], 0xE6506E, darker(0xE6506E, 0.45), 1)
+    for t in (0.35, 0.65):
+        a = (tip[0] + (mouth[0][0] - tip[0]) * t, tip[1] + (mouth[0][1] - tip[1]) * t)
+        b = (tip[0] + (mouth[1][0] - tip[0]) * t, tip[1] + (mouth[1][1] - tip[1]) * t)
+        p.line([a, b], 0xFFD24A, max(1.0, h * 0.08))
+    p.line(mouth, 0xFFD24A, max(1.0, h * 0.12))
+    if frame >= 6:
+        for k, (fx, fy) in enumerate(((0.9, 0.14), (0.97, 0.3), (0.82, 0.06))):
+            p.rect(w * fx - 2, h * fy - 1.5, w * fx + 2, h * fy + 1.5, (0x5AC8FF, 0xFFD24A, 0x8CE65A)[k], radius=1)
 
 
 def dog(p, s, frame, name):
@@ -2076,7 +2147,8 @@ DRAWINGS = [
     ("ui/headicon_*", head_icon),
     ("objects/lastguest", last_guest_sign),
     ("ui/hud_boostglow", glow),
-    ("ui/hud_boostarrow", arrow_right),
+    # It stands right of the boost button and points back at it.
+    ("ui/hud_boostarrow", arrow_left),
     ("ui/pointleft", arrow_left),
     ("images/character/selectCircle", floor_ring),
     ("ui/tutorialhand", pointing_hand),
@@ -2085,6 +2157,9 @@ DRAWINGS = [
     ("images/heartburst", heart_burst),
     ("problems/fire/fire", fire),
     ("objects/boostmeter", boost_meter),
+    ("ui/boosts/dancefloor", dance_floor_boost),
+    ("ui/boosts/panel", ornate_panel),
+    ("fx/flame", flame),
     ("problems/dog/*", dog),
     ("problems/pigeons/*", pigeons),
     ("objects/exit_sign/*", exit_sign),

@@ -678,13 +678,27 @@ void TGameLevel::HandleWaitingUpgradeUpdate(int elapsed) {
 
 void TGameLevel::UseBoost(str id) {
   if (mBoostUsed) return;
+  // Only a boost the player owns is spent: a script that asks for one the
+  // inventory does not hold, or holds none of, changes nothing.
+  TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance();
+  const TGameplayBoost* boost = boosts ? boosts->GetBoostFromITunesID(id) : nullptr;
+  if (!boost) {
+    CV52::jxWriteDbg("TGameLevel::UseBoost: no boost for " + CV52::jxLogExcerpt(id) + "; nothing used");
+    return;
+  }
+  if (boost->GetCount() <= 0) {
+    CV52::jxWriteDbg("TGameLevel::UseBoost: the player owns no " + CV52::jxLogExcerpt(boost->GetID()) +
+                     "; nothing used");
+    return;
+  }
+  const str owned = boost->GetID();
   mBoostUsed = true;
   mPauseAllowed = false;
   mEffects.AddSpecialEffectScript(str("fx/fx_boost_to_the_dancefloor.lua"), nullptr);
   FixEventsByBoost();
   mDanceTimer = kDanceTimer;
   mDanceTimerArmed = true;
-  if (TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance()) boosts->DecrementBoostCount(id, 1);
+  boosts->DecrementBoostCount(owned, 1);
 }
 
 void TGameLevel::RefreshBoostButton() {
@@ -723,9 +737,10 @@ bool TGameLevel::BoostButtonAllowed() {
 bool TGameLevel::OfferFreeBoost() {
   TSettings* settings = TSettings::GetInstance();
   if (!settings || settings->GetFreeBoostReceived()) return false;
-  const int venue = settings->GetCurrentVenue();
-  return venue > 1 || (venue == 1 && settings->GetCurrentLevel() > 5);
+  return FreeBoostLevel(settings->GetCurrentVenue(), settings->GetCurrentLevel());
 }
+
+bool TGameLevel::FreeBoostLevel(int venue, int levelIndex) { return venue > 1 || (venue == 1 && levelIndex > 5); }
 
 // ---------------------------------------------------------------- cheats
 

@@ -223,10 +223,17 @@ class TGameLevel : public CV52::TWindow, public TLevelBoostTarget {
   bool IsUpgradeAvailable(int id);
   void LoadUpgrade();
   void OpenArcadeUpgrade();
+  // Spends one boost of the external identifier `id` (its part from
+  // "currency" on names the boost) once a level, and only when the player
+  // owns one: every guest goes dancing and the wedding ends at its goal.
   void UseBoost(CV52::str id);
   void RefreshBoostButton() override;
   bool BoostButtonAllowed();
   bool OfferFreeBoost();
+  // Whether a level of the story (its venue, its index from 0) offers the
+  // free boost while the player has not taken it: from the first venue's
+  // seventh level on.
+  static bool FreeBoostLevel(int venue, int levelIndex);
 
   // Cheats.
   void CheatWinLevel();

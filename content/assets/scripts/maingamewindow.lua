@@ -42,12 +42,14 @@ MakeDialog {
            graphics = { "ui/hud_pause", "ui/hud_pause", "ui/hud_pause" },
            command = function() DoPause() end },
   Bitmap { name = "boostGlow", x = 4, y = 84, image = "ui/hud_boostglow" },
-  -- Until the front end's boost menu exists, the button uses the level's
-  -- one boost at once.
+  -- The boost button pauses the level (without the pause menu) and opens
+  -- the boost menu over it, which spends a boost only when the player owns
+  -- one and resumes the level as it closes.
   Button { name = "gameplayboostsmenubutton", x = 10, y = 90,
            graphics = { "ui/hud_boosts", "ui/hud_boosts", "ui/hud_boosts" },
            command = function()
-             if BoostButtonAllowed() then UseBoost("boost_1") end
+             DoPauseExt(false)
+             DoModal("scripts/gameplayboostsmenu.lua")
            end },
   -- The count stands on its badge and hides with it: the level hides the
   -- badge when no boost is left and at its end.

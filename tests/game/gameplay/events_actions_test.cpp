@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compat/cv40/animated_texture40.h"
+#include "game/support/owned_boosts.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/disasterevent.h"
@@ -53,6 +54,8 @@ class LevelEvents : public guesttest::StaffedGuestTest {
       Put(std::string("objects/") + name,
           std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
     }
+    // The boosts the level spends, as the sample defines them.
+    Put("gameplayboosts.json", leveltest::SampleBoostDefinitions());
   }
   void SetUp() override {
     GuestTest::SetUp();
@@ -62,6 +65,7 @@ class LevelEvents : public guesttest::StaffedGuestTest {
     mLevel->GetScoreTable().SetScore(1000);
   }
   void TearDown() override {
+    TGameplayBoostManager::Destroy();
     DropStaff();
     GuestTest::TearDown();
   }
@@ -371,7 +375,8 @@ TEST_F(LevelEvents, TheBoostFixesScriptedEventsAndTheSpeaker) {
   mLevel->mSpeakerChance = 100;
   mLevel->BlowSpeaker();
   mLevel->mBriselEvents.Update(20);
-  mLevel->UseBoost(str("boost_1"));
+  ASSERT_NE(leveltest::OwnDanceFloorBoosts(1), nullptr);
+  mLevel->UseBoost(str(leveltest::kDanceFloorBoost));
   EXPECT_FALSE(mLevel->mBriselEvents.GetEventWeddingObjectByKey(scripted));
   EXPECT_TRUE(mLevel->mBriselEvents.GetEventWeddingObjectByKey(later)) << "not triggered yet: stays";
   EXPECT_FALSE(mLevel->mBriselEvents.GetEventWeddingObject(1003));

@@ -28,6 +28,7 @@
 #include "core/sound/soundmanager.h"
 #include "core/file/file.h"
 #include "core/window/text_window.h"
+#include "game/support/owned_boosts.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/planningselections.h"
 #include "gameplay/statuswidget.h"
@@ -74,6 +75,9 @@ class GameLevelTest : public jxtest::WindowScriptFixture {
     ASSERT_NE(TProfilesModule::Create(), nullptr);
     ASSERT_NE(TSettings::CreateSettings(), nullptr);
     TSettings::GetInstance()->CreateNewUser(str("Ann"));
+    // The boosts the level spends, as the sample defines them; none owned.
+    jxTestWriteFile(mSandbox->Content("assets/gameplayboosts.json"), leveltest::SampleBoostDefinitions());
+    TFile::ScanForResources();
     TGameplayBoostManager::Create();
     TConfig::Set(str(TGameLevel::kSeedKey), str("77"));
     mLevelScreen = PushDialog(TGameLevel::kLevelScreenName);
@@ -103,6 +107,8 @@ class GameLevelTest : public jxtest::WindowScriptFixture {
   TSettings& Settings() { return *TSettings::GetInstance(); }
   TPrefsBase& Prefs() { return *Settings().GetPreferences(); }
   int User() { return Settings().GetCurrentUser(); }
+  // The boost menu's call that spends the sample's dance-floor boost.
+  static std::string UseBoostLua() { return std::string("UseBoost('") + leveltest::kDanceFloorBoost + "')"; }
 
   TGameLevel* MakeLevel() {
     TGameLevel* level = new TGameLevel();
@@ -367,7 +373,8 @@ TEST_F(GameLevelTest, PauseTogglesAndQueuesTheMenu) {
   EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
   mWm->PopModal(other->GetName());
   // After a boost no pause any more.
-  Lua("UseBoost('boost_1')");
+  ASSERT_NE(leveltest::OwnDanceFloorBoosts(1), nullptr);
+  Lua(UseBoostLua());
   Lua("DoPause()");
   EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
 }
@@ -758,7 +765,9 @@ TEST_F(GameLevelTest, ALevelSeedsTheGeneratorsFromTheConfiguration) {
 TEST_F(GameLevelTest, TheDanceFloorBoostEndsPlayAfterFourSeconds) {
   StartLevel();
   mLevel->mGuestCount = 2;
-  Lua("UseBoost('boost_1')");
+  // Two owned: the second is refused by the level, not for want of one.
+  ASSERT_NE(leveltest::OwnDanceFloorBoosts(2), nullptr);
+  Lua(UseBoostLua());
   EXPECT_TRUE(mLevel->mBoostUsed);
   for (int t = 0; t < 16; ++t) Tick(250);
   EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY) << "4000 ms are not yet below 0";
@@ -770,8 +779,56 @@ TEST_F(GameLevelTest, TheDanceFloorBoostEndsPlayAfterFourSeconds) {
   EXPECT_EQ(mLevel->GetScoreTable().GetScore(), 300);
   // A second boost in the same level does nothing.
   mLevel->mDanceTimerArmed = false;
-  Lua("UseBoost('boost_1')");
+  Lua(UseBoostLua());
   EXPECT_FALSE(mLevel->mDanceTimerArmed);
+  EXPECT_EQ(TGameplayBoostManager::GetInstance()->GetBoostCount(str(leveltest::kDanceFloorBoostId)), 1);
+}
+
+// The level spends only a boost the player owns, found by the part of its
+// external identifier from "currency" on: an identifier that names no
+// boost, or a boost none of which is owned, changes nothing but a line.
+TEST_F(GameLevelTest, UseBoostSpendsOnlyABoostThePlayerOwns) {
+  const struct {
+    const char* id;
+    int owned;
+    bool used;
+    const char* line;
+  } cases[] = {
+      {leveltest::kDanceFloorBoost, 0, false, "the player owns no boost_1"},
+      {leveltest::kDanceFloorBoostId, 1, false, "no boost for boost_1"},
+      {"org.corvane.weddingplanner.currency.boost.none", 1, false, "no boost for"},
+      {leveltest::kDanceFloorBoost, 1, true, nullptr},
+      {"elsewhere.currency.boost.dancefloor", 3, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " with " + std::to_string(c.owned) + " owned");
+    StartLevel();
+    mLevel->mGuestCount = 2;
+    TGameplayBoostManager* boosts = TGameplayBoostManager::GetInstance();
+    ASSERT_TRUE(boosts->LoadBoosts());
+    const str id(leveltest::kDanceFloorBoostId);
+    boosts->DecrementBoostCount(id, boosts->GetBoostCount(id));
+    boosts->IncrementBoostCount(id, c.owned);
+    TDbgCapture log;
+    Lua(std::string("UseBoost('") + c.id + "')");
+    EXPECT_EQ(mLevel->mBoostUsed, c.used);
+    EXPECT_EQ(mLevel->mDanceTimerArmed, c.used);
+    EXPECT_EQ(mLevel->mPauseAllowed, !c.used);
+    EXPECT_EQ(boosts->GetBoostCount(id), c.used ? c.owned - 1 : c.owned);
+    EXPECT_EQ(Settings().GetGameplayBoostCount(id), c.used ? c.owned - 1 : c.owned) << "stored";
+    if (c.line) {
+      EXPECT_EQ(log.Count(c.line), 1u) << c.line;
+    } else {
+      EXPECT_EQ(log.Count("UseBoost"), 0u);
+    }
+    // Nothing spent: the level plays on past the dance-floor boost's four
+    // seconds.
+    if (!c.used) {
+      for (int t = 0; t < 20; ++t) Tick(250);
+      EXPECT_EQ(mLevel->GetGameMode(), TGameLevel::GM_PLAY);
+    }
+    DestroyLevel(mLevel);
+  }
 }
 
 TEST_F(GameLevelTest, TheReseatScheduleIsConsumedOnePairPerTick) {

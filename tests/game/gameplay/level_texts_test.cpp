@@ -9,10 +9,13 @@
 // take, its own number. A number this test cannot check is a failure, so
 // that a text cannot state one unchecked. (The goals the invitation and the
 // status panel show are no text: the game writes the level file's own.)
+// The notes also teach each new thing where a wedding first brings it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +28,7 @@
 #include "core/stringtable.h"
 #include "game/support/level_harness.h"
 #include "game/support/planning_picks.h"
+#include "gameplay/gamelevel.h"
 #include "gameplay/levelfilereader.h"
 #include "gameplay/tutorialmanager.h"
 
@@ -38,6 +42,7 @@ struct SLevelTextsFacts {
   int guests = 0;  // wedding crashers apart
   int tables = 0;  // guest tables, the head table apart
   int boosts = 0;
+  bool blaster = false;
 };
 
 // The words of a text, lower case: runs of letters, and runs of digits with
@@ -183,6 +188,7 @@ class LevelTexts : public LevelHarness {
     for (const SLevelGuestEntry& g : file.mObjects.mGuests) facts.guests += g.mType != 19 && g.mType != 20;
     for (const SLevelTableEntry& t : file.mObjects.mTables) facts.tables += !t.mBridal;
     facts.boosts = file.mNumMoodBoosts;
+    facts.blaster = file.mSetting.mBlaster;
     return facts;
   }
 
@@ -317,37 +323,51 @@ TEST_F(LevelTexts, EveryLevelsCluesNameItsRightPicksAndItsTextsCountWhatItHolds)
 // until the couple's table is tapped too, so one sentence tells both taps,
 // the gift first, then the couple's table; the bride fumes once the couple's
 // patience is used up, and a sentence tells to tap her "!".
-TEST_F(LevelTexts, TheFirstLevelsNoteTellsTheTwoTapsOfAGiftAndTheBridesAlert) {
-  const std::string note = Text("noteText1.1");
-  ASSERT_NE(note, "#####");
+// One way a sentence says a thing: phrases in this order, each found after
+// the one before (a phrase of several words is found whole).
+using TLevelTextsWay = std::vector<std::vector<std::string>>;
+
+// A note's sentences. A question runs on into its answer, and a mark in
+// quotes ("!") is named, not an end.
+std::vector<std::string> LevelTextsSentences(const std::string& note) {
   std::vector<std::string> sentences(1);
   for (size_t i = 0; i < note.size(); ++i) {
     sentences.back() += note[i];
-    // A question runs on into its answer, and a mark in quotes ("!") is
-    // named, not an end.
     const bool ends = note[i] == '.' || note[i] == '!';
     const bool quoted = i > 0 && i + 1 < note.size() && note[i - 1] == '"' && note[i + 1] == '"';
     if (ends && !quoted) sentences.emplace_back();
   }
-  // The words `steps` in this order, each the first of its list found after
-  // the one before; a step of several words is a phrase.
-  const auto inOrder = [](const std::vector<std::string>& words, const std::vector<std::vector<std::string>>& steps) {
-    size_t at = 0;
-    for (const auto& phrase : steps) {
-      const auto found = std::search(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(), phrase.begin(),
-                                     phrase.end());
-      if (found == words.end()) return false;
-      at = static_cast<size_t>(found - words.begin()) + phrase.size();
-    }
-    return true;
-  };
-  const auto anyOf = [&](const std::vector<std::string>& words,
-                         const std::vector<std::vector<std::vector<std::string>>>& ways) {
-    return std::any_of(ways.begin(), ways.end(), [&](const auto& steps) { return inOrder(words, steps); });
-  };
+  return sentences;
+}
+
+bool LevelTextsInOrder(const std::vector<std::string>& words, const TLevelTextsWay& steps) {
+  size_t at = 0;
+  for (const auto& phrase : steps) {
+    const auto found =
+        std::search(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(), phrase.begin(), phrase.end());
+    if (found == words.end()) return false;
+    at = static_cast<size_t>(found - words.begin()) + phrase.size();
+  }
+  return true;
+}
+
+// Whether one sentence of the note says it one of the ways, holding
+// `literal` too.
+bool LevelTextsTells(const std::string& note, const std::vector<TLevelTextsWay>& ways, const std::string& literal) {
+  const std::vector<std::string> sentences = LevelTextsSentences(note);
+  return std::any_of(sentences.begin(), sentences.end(), [&](const std::string& sentence) {
+    const std::vector<std::string> words = LevelTextsWords(sentence);
+    return sentence.find(literal) != std::string::npos &&
+           std::any_of(ways.begin(), ways.end(), [&](const TLevelTextsWay& way) { return LevelTextsInOrder(words, way); });
+  });
+}
+
+TEST_F(LevelTexts, TheFirstLevelsNoteTellsTheTwoTapsOfAGiftAndTheBridesAlert) {
+  const std::string note = Text("noteText1.1");
+  ASSERT_NE(note, "#####");
   const struct {
     const char* what;
-    std::vector<std::vector<std::vector<std::string>>> ways;  // one of these word orders
+    std::vector<TLevelTextsWay> ways;  // one of these word orders
     const char* literal;
   } told[] = {
       {"a gift tapped, then the couple's table tapped",
@@ -360,10 +380,54 @@ TEST_F(LevelTexts, TheFirstLevelsNoteTellsTheTwoTapsOfAGiftAndTheBridesAlert) {
   };
   for (const auto& t : told) {
     SCOPED_TRACE(t.what);
-    const bool said = std::any_of(sentences.begin(), sentences.end(), [&](const std::string& sentence) {
-      return sentence.find(t.literal) != std::string::npos && anyOf(LevelTextsWords(sentence), t.ways);
-    });
-    EXPECT_TRUE(said) << "\"" << note << "\"";
+    EXPECT_TRUE(LevelTextsTells(note, t.ways, t.literal)) << "\"" << note << "\"";
+  }
+}
+
+// What a wedding of the story brings first is taught by its planner's note
+// in words a newcomer follows, so that nobody has to find it by trial: the
+// first wedding's courses (a dish on the counter tapped, then its guest;
+// taps on a table do nothing), the boost button where it first shows (where
+// it is and that it holds the boosts), the confetti blaster where it first
+// comes (which thing it is, and that a tap on it full cheers every seated
+// guest) and the free boost where it is first offered (at the button the
+// arrow marks). Which wedding is first is read from the levels: their files
+// and the game's rules for the boost button and the free boost.
+TEST_F(LevelTexts, EachNewThingIsTaughtByTheNoteOfTheWeddingThatFirstBringsIt) {
+  const struct {
+    const char* what;
+    std::function<bool(int venue, int level, const SLevelTextsFacts&)> brings;  // level counted from 1
+    std::vector<TLevelTextsWay> ways;
+  } things[] = {
+      {"a course: the dish on the counter tapped, then its guest",
+       [](int, int, const SLevelTextsFacts&) { return true; },
+       {{{"tap"}, {"dish"}, {"counter"}, {"then"}, {"guest"}}}},
+      {"the boost button: where it is and that it holds the boosts",
+       [](int venue, int level, const SLevelTextsFacts&) { return TLevelFileReader::BoostButtonsShown(venue, level - 1); },
+       {{{"button"}, {"under", "the", "score"}, {"boosts"}}, {{"button"}, {"under", "the", "score"}, {"boost"}}}},
+      {"the confetti blaster: which thing it is",
+       [](int, int, const SLevelTextsFacts& f) { return f.blaster; },
+       {{{"confetti", "blaster"}, {"popper"}}}},
+      {"the confetti blaster: a tap on it full cheers every seated guest",
+       [](int, int, const SLevelTextsFacts& f) { return f.blaster; },
+       {{{"full"}, {"tap"}, {"cheer"}, {"every", "seated", "guest"}}}},
+      {"the free boost: taken at the button the arrow marks",
+       [](int venue, int level, const SLevelTextsFacts&) { return TGameLevel::FreeBoostLevel(venue, level - 1); },
+       {{{"free", "boost"}, {"button"}, {"arrow"}}}},
+  };
+  std::vector<std::string> first(std::size(things));
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int level = 1; level <= 10; ++level) {
+      const std::string key = std::to_string(venue) + "." + std::to_string(level);
+      const SLevelTextsFacts facts = Facts(venue, key);
+      for (size_t t = 0; t < std::size(things); ++t)
+        if (first[t].empty() && things[t].brings(venue, level, facts)) first[t] = key;
+    }
+  for (size_t t = 0; t < std::size(things); ++t) {
+    SCOPED_TRACE(things[t].what);
+    ASSERT_FALSE(first[t].empty()) << "no wedding brings it";
+    const std::string note = Text("noteText" + first[t]);
+    EXPECT_TRUE(LevelTextsTells(note, things[t].ways, "")) << first[t] << ": \"" << note << "\"";
   }
 }
 

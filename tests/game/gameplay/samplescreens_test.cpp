@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/classidentity.h"
 #include "game/support/level_harness.h"
@@ -14,6 +15,10 @@ namespace {
 
 using namespace CV52;
 using leveltest::LevelHarness;
+
+// The external identifier of the dance-floor boost, as the boost menu asks
+// for it.
+constexpr const char* kSampleScreensBoost = "org.corvane.weddingplanner.currency.boost.dancefloor";
 
 class TScreenLevelStandIn : public TWindow {
  public:
@@ -34,8 +39,15 @@ class SampleScreens : public LevelHarness {
                        "function Resume() table.insert(gCalls, 'Resume') end "
                        "function FinishOutro() table.insert(gCalls, 'FinishOutro') end "
                        "function DoPause() table.insert(gCalls, 'DoPause') end "
-                       "function BoostButtonAllowed() return true end "
-                       "function UseBoost(id) table.insert(gCalls, 'UseBoost ' .. id) end"));
+                       "function DoPauseExt(menu) table.insert(gCalls, 'DoPauseExt ' .. tostring(menu)) end "
+                       "gOwned, gAllowed, gOffered = 0, true, false "
+                       "function GetBoostCount(id) table.insert(gCalls, 'GetBoostCount ' .. id) return gOwned end "
+                       "function BoostButtonAllowed() return gAllowed end "
+                       "function OfferFreeBoost() return gOffered end "
+                       "function UseBoost(id) table.insert(gCalls, 'UseBoost ' .. id) end "
+                       "function RefreshBoostButton() table.insert(gCalls, 'RefreshBoostButton') end "
+                       "function AwardFreeBoost(id) table.insert(gCalls, 'AwardFreeBoost ' .. id) "
+                       "  PopModal('gameplayboostsmenu') end"));
     TSettings::GetInstance()->SetCurrentVenue(1);
     TSettings::GetInstance()->SetCurrentLevel(1);
   }
@@ -77,15 +89,77 @@ TEST_F(SampleScreens, TheOutroFinishesTheOutroWhenItCloses) {
   EXPECT_EQ(TopModalName(), "mainmenu");
 }
 
-// The HUD's buttons call the level: the pause button pauses, the boost
-// button uses the level's boost while the level allows it.
+// The HUD's buttons call the level: the pause button pauses; the boost
+// button pauses the level without its pause menu and opens the boost menu
+// over it, spending nothing.
 TEST_F(SampleScreens, TheLevelScreensButtonsCallTheLevel) {
   Open("DoModal('scripts/maingamewindow.lua')", "pause");
   TapAndSettle("pause");
+  EXPECT_EQ(Calls(), "DoPause");
+  RunLua("gCalls = {}");
   TapAndSettle("gameplayboostsmenubutton");
-  RunLua("function BoostButtonAllowed() return false end");
-  TapAndSettle("gameplayboostsmenubutton");
-  EXPECT_EQ(Calls(), "DoPause,UseBoost boost_1");
+  EXPECT_EQ(TopModalName(), "gameplayboostsmenu");
+  EXPECT_EQ(Calls(), std::string("DoPauseExt false,GetBoostCount ") + kSampleScreensBoost);
+}
+
+// The boost menu, opened by the HUD's button, as the player's boosts and the
+// level stand: it offers a way to use a boost only while one is owned and
+// the level allows it, the free boost only while it is offered, and always
+// a way back; with none owned and none offered it says so. Each way closes
+// it onto the level with the level's calls: back resumes, use resumes and
+// spends the dance-floor boost (the identifier it asked the count of), take
+// awards the free boost (which closes the menu and resumes the level).
+TEST_F(SampleScreens, TheBoostMenuOffersWhatCanBeDoneAndEachWayClosesItOntoTheLevel) {
+  const std::string id = kSampleScreensBoost;
+  const struct {
+    int owned;
+    bool allowed, offered;
+    std::vector<std::string> buttons;  // those shown, "back" last
+    const char* status;                // the text that says why, or ""
+    const char* tap;
+    std::string calls;                 // the level's calls the tap makes
+  } cases[] = {
+      {0, true, false, {"back"}, "You have no boost to use.", "back", "Resume"},
+      {0, false, false, {"back"}, "You have no boost to use.", "back", "Resume"},
+      {1, true, false, {"use", "back"}, "", "use", "Resume,UseBoost " + id + ",RefreshBoostButton"},
+      {1, true, false, {"use", "back"}, "", "back", "Resume"},
+      {2, false, false, {"back"}, "Not now: a boost needs a guest in the room, and a wedding takes one at most.",
+       "back", "Resume"},
+      {0, true, true, {"take", "back"}, "Your first boost is free: take it!", "take", "AwardFreeBoost " + id},
+      {1, true, true, {"use", "take", "back"}, "Your first boost is free: take it!", "use",
+       "Resume,UseBoost " + id + ",RefreshBoostButton"},
+  };
+  Open("DoModal('scripts/maingamewindow.lua')", "gameplayboostsmenubutton");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.owned) + " owned" + (c.allowed ? ", allowed" : "") + (c.offered ? ", offered" : "") +
+                 ", " + c.tap);
+    ASSERT_TRUE(RunLua("gOwned, gAllowed, gOffered = " + std::to_string(c.owned) + ", " +
+                       (c.allowed ? "true" : "false") + ", " + (c.offered ? "true" : "false")));
+    TapAndSettle("gameplayboostsmenubutton");
+    ASSERT_EQ(TopModalName(), "gameplayboostsmenu");
+    EXPECT_EQ(TextOf("owned"), "You have: " + std::to_string(c.owned));
+    EXPECT_EQ(TextOf("status"), c.status);
+    std::vector<std::string> shown;
+    for (const char* name : {"use", "take", "back"})
+      if (Shown(name)) shown.push_back(name);
+    EXPECT_EQ(shown, c.buttons);
+    // The buttons side by side, inside the panel, none over another.
+    const TWindow* panel = FindWindow("panel");
+    ASSERT_NE(panel, nullptr);
+    int right = -1;
+    TRect p;
+    panel->GetWindowRect(&p);
+    for (const std::string& name : shown) {
+      TRect r;
+      FindWindow(name)->GetWindowRect(&r);
+      EXPECT_TRUE(r.left > right && r.left >= p.left && r.right <= p.right && r.bottom <= p.bottom) << name;
+      right = r.right;
+    }
+    RunLua("gCalls = {}");
+    TapAndSettle(c.tap);
+    EXPECT_EQ(Calls(), c.calls);
+    EXPECT_EQ(TopModalName(), "maingamewindow");
+  }
 }
 
 // While an arcade level waits, the picked upgrade (the second button's, a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/gameplay/visits_fixture.h"
+#include "game/support/owned_boosts.h"
 #include "gameplay/musictable.h"
 #include "gameplay/scoreboard.h"
 #include "gameplay/scoretable.h"
@@ -163,7 +164,8 @@ TEST_F(ScorePaths, ThePanelShowsTheHeadTablesScoreAfterEveryWayOfScoring) {
       {"the points cheat", [&] { level->CheatPoints(); }},
       {"the dance-floor boost",
        [&] {
-         level->UseBoost(str("boost_1"));
+         ASSERT_NE(leveltest::OwnDanceFloorBoosts(1), nullptr);
+         level->UseBoost(str(leveltest::kDanceFloorBoost));
          ASSERT_TRUE(TickUntil([&] { return level->GetGameMode() == TGameLevel::GM_TIMEOUT; }, 300));
        }},
       {"a dancer of the wind-down",

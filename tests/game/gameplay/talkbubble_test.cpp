@@ -23,6 +23,9 @@
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtext.h"
 #include "gameplay/weddingwaitress.h"
+#include "core/platform.h"
+#include "core/stringtable.h"
+#include "core/text/text_graphic.h"
 #include "core/texture/texture.h"
 #include "shell/handheldplatform.h"
 
@@ -194,6 +197,48 @@ TEST_F(TalkBubble, ThePictureNarrowsTheTextAndArcadeLevelsTakeTheirOwnNote) {
         child != level->GetScoreTable().mBubble)
       ++bubbles;
   EXPECT_EQ(bubbles, 1u);
+}
+
+// Every note of the story, 1.1 to 15.10, and every arcade note, laid out in
+// its level's bubble (narrower beside the level's picture), fits at the
+// bubble's own text size: none is shrunk to fit, and each shows in full
+// inside the bubble.
+TEST_F(TalkBubble, EveryNoteOfTheStoryFitsItsBubble) {
+  TGameLevel* level = Play();
+  ASSERT_NE(level, nullptr);
+  const size_t shrunkBefore = LoggedCount("was autoshrink-ed");
+  int notes = 0;
+  for (int venue = 1; venue <= 15; ++venue)
+    for (int index = 0; index < 10; ++index)
+      for (const bool arcade : {false, true}) {
+        // An arcade level's note is its venue's, where the content has one.
+        if (arcade && (index > 0 || !TPlatform::GetInstance()->GetStringTable()->Has(
+                                        str::getFormatted("arcadeNoteText%d", venue))))
+          continue;
+        SCOPED_TRACE(std::to_string(venue) + "." + std::to_string(index + 1) + (arcade ? " arcade" : ""));
+        TSettings::GetInstance()->SetCurrentVenue(venue);
+        TSettings::GetInstance()->SetCurrentLevel(index);
+        level->mArcade = arcade;
+        level->CreateBriselTalkBubble();
+        level->ShowBriselTalkBubble();
+        const std::shared_ptr<THintBox> bubble = level->mTalkBubble;
+        ASSERT_NE(bubble, nullptr);
+        ASSERT_NE(bubble->GetHint(), str("#####"));
+        EXPECT_EQ(LoggedCount("was autoshrink-ed"), shrunkBefore) << bubble->GetHint().get_utf8();
+        // Laid out at the bubble's line height, its lines inside the box the
+        // bubble gives its text.
+        const CV52::TTextGraphic* text = bubble->mHint->GetTextGraphic();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetLineHeight(), text->GetRequestedLineHeight());
+        TRect lines;
+        text->GetTextBounds(&lines, 1.0f);
+        EXPECT_GE(lines.top, 0) << bubble->GetHint().get_utf8();
+        EXPECT_LE(lines.bottom, static_cast<int>(text->GetHeight())) << bubble->GetHint().get_utf8();
+        EXPECT_LE(lines.right, static_cast<int>(text->GetWidth())) << bubble->GetHint().get_utf8();
+        level->CloseBriselTalkBubble();
+        ++notes;
+      }
+  EXPECT_GE(notes, 151);
 }
 
 TEST_F(TalkBubble, TheOlderHintBoxTutorialTakesTheActionOfThePlanner) {

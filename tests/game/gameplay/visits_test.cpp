@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/gameplay/visits_fixture.h"
+#include "game/support/owned_boosts.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/caketable.h"
 #include "gameplay/dishbin.h"
@@ -243,7 +244,9 @@ TEST_F(PlannerVisits, TheBoostFixesTheBrideAndTheCakeOncePerLevel) {
   ASSERT_TRUE(TipCake(level));
   level->GetScoreTable().mBridePanic = true;
   const SScore before = Score(level);
-  level->UseBoost(str("boost_1"));
+  // Two owned: the second is refused by the level, not for want of one.
+  ASSERT_NE(leveltest::OwnDanceFloorBoosts(2), nullptr);
+  level->UseBoost(str(leveltest::kDanceFloorBoost));
   EXPECT_FALSE(level->GetScoreTable().mBridePanic);
   EXPECT_EQ(level->mBriselEvents.GetEventWeddingObject(1002), nullptr);
   EXPECT_EQ(level->mCakeTable->GetCurState(), 0);
@@ -251,7 +254,7 @@ TEST_F(PlannerVisits, TheBoostFixesTheBrideAndTheCakeOncePerLevel) {
   // A second boost in the level does nothing.
   ASSERT_TRUE(TipCake(level));
   level->GetScoreTable().mBridePanic = true;
-  level->UseBoost(str("boost_1"));
+  level->UseBoost(str(leveltest::kDanceFloorBoost));
   EXPECT_TRUE(level->GetScoreTable().mBridePanic);
   EXPECT_NE(level->mBriselEvents.GetEventWeddingObject(1002), nullptr);
 }

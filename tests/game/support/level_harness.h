@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "app/gameluaglobals.h"
+#include "app/gameplayboosts/gameplayboostsmenu.h"
 #include "app/settings.h"
 #include "core/assembly.h"
 #include "core/bootstrapper.h"
@@ -79,6 +80,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "core/window/window_types.h"
 #include "frontend/chooseplayer.h"
 #include "frontend/choosewedding.h"
 #include "frontend/comicwindow.h"
@@ -255,6 +257,8 @@ class LevelHarness : public ::testing::Test {
     TMusicMenu::RegisterWindowType();
     TScreenFade::RegisterWindowType();
     THiscore::RegisterWindowType();
+    // The game's own window behind the boost menu, as its start enters it.
+    jxTypeCatalogue().AddWindowType(str("GameplayBoostsMenu"), TGameplayBoostsMenu::ClassId());
     TMusicManager::LinkToShell();
     mBoot.AssembleServices();
     ASSERT_NE(TPlatform::GetInstance(), nullptr);

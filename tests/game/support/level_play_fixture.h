@@ -1,6 +1,7 @@
 // The fixture of the tests that play a level of the sample content through
 // the level harness: the level's window type known to the window script,
-// the gameplay boosts made for the test and dropped after it, the process
+// the gameplay boosts made for the test (the sample's definitions, none
+// owned, the boost menu's globals) and dropped after it, the process
 // state a level leaves behind (the last loss pop-up's time) as a fresh
 // process has it, and the level opened as the front end does and ticked
 // until it is in play. Beside that, what several of these tests do alike:
@@ -80,12 +81,15 @@ inline bool SpotOnlyOn(TGameLevel* level, TWeddingGuest* guest, const TPoint& ne
 
 // What a level needs beyond the harness, for a fixture that plays one: the
 // level's window type known to the window script, the gameplay boosts made
-// (dropped again by TearDownLevelPlay), the process state a level leaves
-// behind (the last loss pop-up's time) as a fresh process has it.
+// as the game's start makes them (the boost menu's globals, then the
+// sample's definitions with the counts the player owns; dropped again by
+// TearDownLevelPlay), the process state a level leaves behind (the last
+// loss pop-up's time) as a fresh process has it.
 inline void SetUpLevelPlay(CV52::TWindowScript* script) {
   TGameLevel::RegisterWindowType();
   ASSERT_TRUE(script->AddWindowType(str(TGameLevel::kWindowTypeName), TGameLevel::ClassId()));
-  TGameplayBoostManager::Create();
+  TGameplayBoostManager::RegisterLuaModule();
+  ASSERT_TRUE(TGameplayBoostManager::Create()->LoadBoosts());
   SGameplayProcessState::Get().mLastLossEffectTime = 0;
 }
 inline void TearDownLevelPlay() { TGameplayBoostManager::Destroy(); }

@@ -1,8 +1,9 @@
-// The sample content's effects on rendered frames of level 1.1 on the phone
-// and the tablet: the couple's steam and the bride's outburst, started at
-// the head table's point as the table starts them, rise over the couple's
-// heads wherever the table stands; the full-screen confetti falls over the
-// whole width of the screen. The couple are found on the frame by hiding
+// The sample content's effects on rendered frames of levels 1.1 and 1.3 on
+// the phone and the tablet: the couple's steam and the bride's outburst,
+// started at the head table's point as the table starts them, rise over the
+// couple's heads wherever the table stands; the full-screen confetti falls
+// over the whole width of the screen; the confetti blaster's shot bursts up
+// from its popper. The couple are found on the frame by hiding
 // each in turn, the effects by what they change against the frame without
 // them.
 #include <gtest/gtest.h>
@@ -84,10 +85,10 @@ class SampleEffectsRun : public leveltest::LevelPlayTest {
     mOptions.padded = profile.padded;
   }
   void TestBody() override {}
-  void Up() {
+  void Up(int level = 0) {
     SetUp();
     if (HasFatalFailure()) return;
-    mGame = PlayLevel(1, 0);
+    mGame = PlayLevel(1, level);
     ASSERT_NE(mGame, nullptr);
     mGame->mGuestCount = 1000;  // it keeps playing
   }
@@ -187,6 +188,49 @@ class SampleEffectsRun : public leveltest::LevelPlayTest {
     EXPECT_LT(confetti.top, TUnit(10)) << "it falls from the top edge";
   }
 
+  // The confetti blaster of level 1.3 fired by a tap on its full meter, as
+  // a person fires it: its confetti bursts from the popper's mouth (the
+  // meter's top right corner, where the level starts it), flies up and over
+  // the floor in the blaster's many colours.
+  void CheckBlaster() {
+    ASSERT_NE(mGame->mBoostMeter, nullptr) << "1.3 has the blaster";
+    mGame->mBoostMeterTime = TGameLevel::kBoostMeterFull;
+    TRect meter;
+    mGame->mBoostMeter->GetSpriteRect(&meter, -1);
+    Tap((meter.left + meter.right) / 2, (meter.top + meter.bottom) / 2);
+    ASSERT_LT(mGame->mBoostMeterTime, TGameLevel::kBoostMeterFull) << "the tap spent the meter";
+    // Half a second on, the shot is in the air. What the effects draw is
+    // what goes when they go.
+    Ticks(23);
+    Draw();
+    const std::vector<uint8_t> with = ReadFrame();
+    mGame->GetEffects().Clear();
+    Draw();
+    const std::vector<uint8_t> without = ReadFrame();
+    const SSampleFxChange shot = SampleFxDiff(without, with, mWidth, mHeight, meter.top);
+    const int mouthX = meter.right, mouthY = meter.top;
+    EXPECT_GT(shot.pixels, TUnit(60) * TUnit(60) / 2) << "the confetti is drawn";
+    EXPECT_GT(shot.above, shot.pixels * 3 / 4) << "most of it above the popper";
+    EXPECT_LT(shot.top, mouthY - TUnit(100)) << "it flies up";
+    EXPECT_GT(shot.right, mouthX + TUnit(60)) << "and out over the floor";
+    EXPECT_LT(shot.left, mouthX) << "spread on both sides of the mouth";
+    EXPECT_NEAR(shot.x, mouthX + TUnit(40), TUnit(100)) << "around the mouth";
+    // Scraps of many colours: of the blaster's five, at least four show.
+    const uint32_t colours[] = {0xFF5A8C, 0xFFD24A, 0x5AC8FF, 0x8CE65A, 0xC88CFF};
+    int shown = 0;
+    for (const uint32_t c : colours) {
+      int near = 0;
+      for (size_t i = 0; i + 3 < with.size(); i += 4) {
+        const int d = std::max({std::abs(int{with[i]} - int((c >> 16) & 255)),
+                                std::abs(int{with[i + 1]} - int((c >> 8) & 255)),
+                                std::abs(int{with[i + 2]} - int(c & 255))});
+        near += d < 24 && with[i] != without[i];
+      }
+      shown += near > 10;
+    }
+    EXPECT_GE(shown, 4);
+  }
+
   TGameLevel* mGame = nullptr;
   std::vector<uint8_t> mBefore;
   SSampleFxChange mBride, mGroom;
@@ -218,6 +262,18 @@ TEST(SampleEffectsOnFrames, TheFullScreenConfettiFallsOverTheWholeWidth) {
     SampleEffectsRun run(profile);
     run.Up();
     if (!testing::Test::HasFatalFailure()) run.CheckConfetti();
+    run.Down();
+  }
+}
+
+// The confetti blaster's shot, on the phone and the tablet.
+TEST(SampleEffectsOnFrames, TheBlastersConfettiBurstsUpFromItsPopperInManyColours) {
+  for (const SSampleFxProfile& profile : kSampleFxProfiles) {
+    if (profile.scale < 2.0f) continue;
+    SCOPED_TRACE(profile.name);
+    SampleEffectsRun run(profile);
+    run.Up(2);
+    if (!testing::Test::HasFatalFailure()) run.CheckBlaster();
     run.Down();
   }
 }
