@@ -2904,6 +2904,55 @@ DERIVED_VENUES = {
     14: (1, 3, 1, 19, 16),
     15: (1, 3, 1, 20, 17),
 }
+# The troubles the planner fixes, each from the first level of its venue
+# on: a disaster (pigeons on the food counter or a dog in the hall), the
+# cake table tipping over, and a speaker catching fire as a guest goes to
+# dance. In the level that brings one it surely happens (its note teaches
+# it, and it is played through there once); after it, at a moderate chance.
+# A disaster and a tipping cake try again one delay (ms of play) after a
+# miss; the speaker is tried as each guest goes to dance.
+#   trouble: (first venue, chance % in its first level, chance % after)
+DERIVED_TROUBLES = {
+    "disaster": (5, 100, 40),
+    "cakeTip": (6, 100, 35),
+    "speaker": (7, 100, 8),
+}
+# When the disaster and the cake try, counted from the start of play: in
+# the first level, once the guests are seated and served (so the pigeons
+# stand between a person and the food counter); later, level by level a
+# little earlier or later.
+DERIVED_TROUBLE_DELAYS = {"disaster": (35000, 25000, 40000), "cakeTip": (45000, 30000, 45000)}
+
+
+def derived_troubles(venue, level):
+    """Each trouble's chance at this level (0 before its venue), the two
+    delays and the disaster's kind: pigeons in the level that brings it and
+    every odd level, the dog in every even one."""
+    chances = {}
+    for name, (first, lesson, later) in DERIVED_TROUBLES.items():
+        chances[name] = 0 if venue < first else lesson if (venue, level) == (first, 1) else later
+    delays = {}
+    for name, (lesson, low, high) in DERIVED_TROUBLE_DELAYS.items():
+        first = DERIVED_TROUBLES[name][0]
+        delays[name] = lesson if (venue, level) == (first, 1) else low + (high - low) * ((venue * 3 + level) % 4) // 3
+    kind = "dog" if level % 2 == 0 else "pigeons"
+    return chances, delays, kind
+
+
+def derived_trouble_note(venue, level):
+    """The note of the level that brings a trouble: what it is and what to
+    tap; None for the other levels."""
+    if level != 1:
+        return None
+    if venue == DERIVED_TROUBLES["disaster"][0]:
+        return "Pigeons or a dog may crash the party now: tap them and the planner chases them out."
+    if venue == DERIVED_TROUBLES["cakeTip"][0]:
+        return "The cake table may tip over now: tap the fallen cake and the planner sets it right."
+    if venue == DERIVED_TROUBLES["speaker"][0]:
+        return "A speaker may catch fire as guests dance: tap the flames and the planner puts it out."
+    return None
+
+
 # The guest tables, by how many guests come: (x, y, chairs) of each, in the
 # design units of the floor. The line of guests stands at the left, the
 # head table at the top, the food counter, the dish bin and the wine table
@@ -2931,6 +2980,7 @@ DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(
 gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, giftWait = %(giftWait)d, courseWait = %(courseWait)d,
   requestTime = %(requestTime)d, drinks = %(drinks)d, songs = %(songs)d, boosts = %(boosts)d, wine = %(wine)d, blaster = %(blaster)d, music = %(music)d,
   tables = { %(tableRows)s }, guests = { %(guestRows)s } }
+gDerivedLevel.troubles = { %(troubles)s }
 dofile("scripts/derived_level.lua")
 '''
 # The level every later level's file runs: level 1.1's file under it (its
@@ -2959,7 +3009,12 @@ s.blaster = d.blaster
 -- The penalty's pace whatever level 1.1 asks of its own.
 s.patiencePenaltyTime = 3000
 s.guestRequestTablePercent = 0
-s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
+-- The troubles the planner fixes (the level file's gDerivedLevel.troubles):
+-- a disaster, the cake table tipping, a speaker on fire.
+local t = d.troubles or {}
+s.disasterChance, s.disasterDelay, s.disasterType = t.disaster or 0, t.disasterDelay or 9999000, t.disasterType or "pigeons"
+s.cakeTipChance, s.cakeTipDelay = t.cakeTip or 0, t.cakeTipDelay or 9999000
+s.speakerChance = t.speaker or 0
 
 local kLooks = { "blue", "red", "green" }
 local kTypeNames = { [0] = "red", "green", "blue", "yellow" }
@@ -3060,6 +3115,10 @@ def derived_level_text(venue, level):
                   passScore=values["guests"] * values["passPerGuest"],
                   highScore=values["guests"] * values["expertPerGuest"],
                   music=2 if level % 2 else 1)
+    chances, delays, kind = derived_troubles(venue, level)
+    values.update(troubles="disaster = %d, disasterDelay = %d, disasterType = \"%s\", cakeTip = %d, "
+                  "cakeTipDelay = %d, speaker = %d" % (chances["disaster"], delays["disaster"], kind,
+                                                       chances["cakeTip"], delays["cakeTip"], chances["speaker"]))
     return DERIVED_LEVEL % values
 
 
@@ -3085,6 +3144,9 @@ def derived_note(venue, level):
     """The planner's note at the start of the level: what is new or how many
     guests come."""
     values = derived_level_values(venue, level)
+    trouble = derived_trouble_note(venue, level)
+    if trouble:
+        return trouble
     if level == 1:
         _, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
         before = DERIVED_VENUES.get(venue - 1, DERIVED_VENUES[1])

@@ -19,7 +19,12 @@ s.blaster = d.blaster
 -- The penalty's pace whatever level 1.1 asks of its own.
 s.patiencePenaltyTime = 3000
 s.guestRequestTablePercent = 0
-s.disasterChance, s.cakeTipChance, s.speakerChance = 0, 0, 0
+-- The troubles the planner fixes (the level file's gDerivedLevel.troubles):
+-- a disaster, the cake table tipping, a speaker on fire.
+local t = d.troubles or {}
+s.disasterChance, s.disasterDelay, s.disasterType = t.disaster or 0, t.disasterDelay or 9999000, t.disasterType or "pigeons"
+s.cakeTipChance, s.cakeTipDelay = t.cakeTip or 0, t.cakeTipDelay or 9999000
+s.speakerChance = t.speaker or 0
 
 local kLooks = { "blue", "red", "green" }
 local kTypeNames = { [0] = "red", "green", "blue", "yellow" }

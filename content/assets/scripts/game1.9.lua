@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 720, expert = 1200, tolerance = 89792, bonus = 19958, arrivalGap = 3979, giftWait = 2490, courseWait = 5969,
   requestTime = 24854, drinks = 0, songs = 0, boosts = 1, wine = 1, blaster = 0, music = 2,
   tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 1 }, { 2 }, { 3, table = 1 }, { 0, likes = 1 }, { 1 }, { 2 }, { 3, likes = 0 }, { 0 } } }
+gDerivedLevel.troubles = { disaster = 0, disasterDelay = 25000, disasterType = "pigeons", cakeTip = 0, cakeTipDelay = 30000, speaker = 0 }
 dofile("scripts/derived_level.lua")

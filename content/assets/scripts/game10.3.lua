@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 960, expert = 1620, tolerance = 83958, bonus = 18792, arrivalGap = 3396, giftWait = 2198, courseWait = 5094,
   requestTime = 20771, drinks = 16, songs = 14, boosts = 2, wine = 1, blaster = 1, music = 2,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2 } } }
+gDerivedLevel.troubles = { disaster = 40, disasterDelay = 30000, disasterType = "pigeons", cakeTip = 35, cakeTipDelay = 35000, speaker = 8 }
 dofile("scripts/derived_level.lua")

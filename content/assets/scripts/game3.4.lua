@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 819, expert = 1377, tolerance = 88750, bonus = 19750, arrivalGap = 3875, giftWait = 2438, courseWait = 5813,
   requestTime = 24125, drinks = 10, songs = 10, boosts = 1, wine = 1, blaster = 1, music = 1,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 }, { 1 }, { 2 }, { 3, dislikes = 1 }, { 0, table = 1 } } }
+gDerivedLevel.troubles = { disaster = 0, disasterDelay = 30000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 35000, speaker = 0 }
 dofile("scripts/derived_level.lua")

@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 846, expert = 1413, tolerance = 86389, bonus = 19278, arrivalGap = 3639, giftWait = 2319, courseWait = 5458,
   requestTime = 22472, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 1,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 2 }, { 3 }, { 0, likes = 1 }, { 1 }, { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2, likes = 3 } } }
+gDerivedLevel.troubles = { disaster = 40, disasterDelay = 35000, disasterType = "dog", cakeTip = 35, cakeTipDelay = 40000, speaker = 0 }
 dofile("scripts/derived_level.lua")

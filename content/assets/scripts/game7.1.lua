@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 940, expert = 1580, tolerance = 86181, bonus = 19236, arrivalGap = 3618, giftWait = 2309, courseWait = 5427,
   requestTime = 22326, drinks = 14, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 2,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1, dislikes = 3 }, { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 } } }
+gDerivedLevel.troubles = { disaster = 40, disasterDelay = 35000, disasterType = "pigeons", cakeTip = 35, cakeTipDelay = 40000, speaker = 100 }
 dofile("scripts/derived_level.lua")

@@ -2,4 +2,5 @@
 gDerivedLevel = { goal = 950, expert = 1590, tolerance = 85347, bonus = 19069, arrivalGap = 3535, giftWait = 2267, courseWait = 5302,
   requestTime = 21743, drinks = 15, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 2,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1, dislikes = 3 }, { 2, table = 1 }, { 3 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 2 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2 } } }
+gDerivedLevel.troubles = { disaster = 40, disasterDelay = 40000, disasterType = "pigeons", cakeTip = 35, cakeTipDelay = 45000, speaker = 8 }
 dofile("scripts/derived_level.lua")
