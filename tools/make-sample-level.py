@@ -2939,6 +2939,13 @@ def derived_troubles(venue, level):
     return chances, delays, kind
 
 
+# What the couple at the head table says when a trouble comes (their
+# comments 1, 2 and 20).
+TROUBLE_COUPLE_TEXTS = [("couple1", "A dog at our wedding? Please get it out!"),
+                        ("couple2", "Pigeons on the food counter! Shoo them off!"),
+                        ("couple20", "The music stopped: the speaker is on fire!")]
+
+
 def derived_trouble_note(venue, level):
     """The note of the level that brings a trouble: what it is and what to
     tap; None for the other levels."""
@@ -3194,6 +3201,7 @@ def write_derived_levels(root):
             f.write(derived_level_text(venue, level))
         write_planning_screen(root, "%d.%d" % (venue, level), derived_right_picks(venue, level))
         texts += derived_texts(venue, level)
+    texts += TROUBLE_COUPLE_TEXTS
     set_strings(root, texts)
 
 
