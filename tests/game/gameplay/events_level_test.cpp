@@ -50,7 +50,7 @@ TEST_F(SpeakerLevel, TheFirstDancerBlowsTheSpeakerOnceAndATapOnTheFireSendsThePl
   EXPECT_EQ(level->mSpeakerChance, 0) << "once per level";
   EXPECT_EQ(guests[0]->GetCurState(), 1) << "the dancer stands and looks mad";
   EXPECT_TRUE(head.mBubble->mVisible);
-  EXPECT_EQ(std::string(head.mBubble->GetHint().get_utf8()), "We're counting on you!")
+  EXPECT_EQ(std::string(head.mBubble->GetHint().get_utf8()), "The music stopped: the speaker is on fire!")
       << "the couple's message 20";
   // The second dancer: nothing blows again.
   level->SendToDance(guests[1]);

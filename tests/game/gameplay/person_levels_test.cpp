@@ -4,14 +4,20 @@
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
 // what they touch is drawn, wishes acted on only where their pictures show):
 // the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
-// level 1.5, the first later level 1.6 and the last level of three later
-// venues. A person who won the level before wins each; the story's first
+// level 1.5, the first later level 1.6, the first levels of the planner's
+// troubles (the pigeons 5.1, the tipping cake 6.1, the burning speaker 7.1:
+// each happens there and is answered as a person answers it, by a tap on
+// what its alert bubble shows) and the last level of three later venues.
+// A person who won the level before wins each; the story's first
 // three are the person's story run's
 // (tests/game/frontend/person_story_test.cpp).
 // Each level is a test of its own, played once, so that the test command's
 // shards share them out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -41,6 +47,35 @@ class PersonLevelRun : public leveltest::THarnessRun {
     options.maxTicks = 40000;
     return PlayStoryLevel(venue, level, options);
   }
+  // With JX_PERSON_FRAMES naming a folder, the run writes there the frames
+  // a person looks at: the level's note in the planner's bubble a second
+  // after the level opens (the bubble then closed as the run would close
+  // it), and each trouble a second after its alert bubble shows.
+  void KeepFrames(int venue, int level) {
+    const char* folder = std::getenv("JX_PERSON_FRAMES");
+    if (!folder) return;
+    mOptions.closeTalkBubble = false;
+    const std::string stem = std::string(folder) + "/level" + std::to_string(venue) + "_" + std::to_string(level);
+    mTickHooks.push_back([this, stem](int tick) {
+      TGameLevel* game = Level();
+      if (!game) return;
+      if (game->mTalkBubbleShown && game->mTalkBubbleTime >= 1000 && !mNoteWritten) {
+        mNoteWritten = WriteFrame(stem + "_note.png");
+        game->CloseBriselTalkBubble();
+      }
+      for (const BriselEvent* event : game->mBriselEvents.GetEvents()) {
+        if (!event || !event->on || !event->alertBubble || !event->alertBubble->mVisible) continue;
+        const auto [at, fresh] = mTroublesSeen.emplace(event->type, tick);
+        if (!fresh && tick - at->second == 50 && mTroublesWritten.insert(event->type).second)
+          WriteFrame(stem + "_event" + std::to_string(event->type) + ".png");
+      }
+    });
+  }
+
+ private:
+  bool mNoteWritten = false;
+  std::map<int, int> mTroublesSeen;
+  std::set<int> mTroublesWritten;
 };
 
 class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -48,6 +83,7 @@ class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> 
 TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   const auto [venue, level] = GetParam();
   PersonLevelRun run;
+  run.KeepFrames(venue, level);
   ASSERT_TRUE(run.Start());
   const SScriptedRunResult result = run.Play(venue, level);
   std::string log;
@@ -60,6 +96,20 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   EXPECT_GE(result.shortestGapTicks * leveltest::LevelHarness::kTickMs, 1500);
   EXPECT_GE(result.shortestDragTicks * leveltest::LevelHarness::kTickMs, 600);
   EXPECT_EQ(result.touchesOffScreen, 0);
+  // Where a trouble first comes, it came, the player sent the planner by a
+  // tap on it, and she fixed it: no event of its kind is left.
+  const struct {
+    int venue, level, type;
+    const char* tap;
+  } troubles[] = {{5, 1, 1000, "planner to the pigeons"},
+                  {6, 1, 1002, "planner to the tipped cake"},
+                  {7, 1, 1003, "planner to the burning speaker"}};
+  for (const auto& t : troubles) {
+    if (t.venue != venue || t.level != level) continue;
+    EXPECT_TRUE(log.find(t.tap) != std::string::npos) << t.tap << "\n" << log;
+    ASSERT_NE(run.Level(), nullptr);
+    EXPECT_FALSE(run.Level()->mBriselEvents.IsBriselEventActive(t.type)) << "event " << t.type << " never fixed";
+  }
   // The tutorial level's lesson was gone through to its end, not skipped.
   if (venue == 1 && level == 4) {
     ASSERT_NE(run.Level(), nullptr);
@@ -113,6 +163,7 @@ TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
                          ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
+                                           std::make_pair(5, 1), std::make_pair(6, 1), std::make_pair(7, 1),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {

@@ -47,6 +47,9 @@
 #include "base/math.h"
 #include "base/str.h"
 #include "core/text/text_graphic.h"
+#include "gameplay/briseleventmanager.h"
+#include "gameplay/caketable.h"
+#include "gameplay/disasterevent.h"
 #include "gameplay/dishbin.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/itemtable.h"
@@ -302,6 +305,7 @@ class TPlayer {
     if (mFollowUp && FollowUp(level)) return;
     if (FollowTutorial(level)) return;
     if (mOptions.seatGuests && SeatOne(level)) return;
+    if (mOptions.serveGuests && SendPlannerToTrouble(level)) return;
     if (mOptions.serveGuests && SendPlanner(level)) return;
     if (mOptions.serveGuests && Serve(level)) return;
     mWaitingFor = "something to do in play";
@@ -662,6 +666,73 @@ class TPlayer {
     return false;
   }
 
+  // --- the planner's troubles ---
+
+  // The pigeons, the dog, the tipped cake and the burning speaker: each
+  // shows the planner's alert bubble over it while nobody has answered it,
+  // and a tap on what is drawn (the birds, the dog, the fallen cake, the
+  // flames) sends her. Read off the level only where it is drawn: the
+  // bubble shown with its middle on the screen, the trouble's own picture
+  // shown, the tap inside both that picture and the screen.
+  bool SendPlannerToTrouble(TGameLevel* level) {
+    for (const BriselEvent* event : level->mBriselEvents.GetEvents()) {
+      if (!event || !event->on || event->type < kPigeonsTrouble || event->type > kSpeakerTrouble) continue;
+      if (!event->alertBubble || !event->alertBubble->mVisible || !event->alertBubble->mParent) continue;
+      if (!OnScreenNow(SpriteCentre(event->alertBubble.get()))) continue;
+      CV52::TRect drawn;
+      if (!TroublePicture(level, event->type, &drawn)) continue;
+      CV52::TPoint size;
+      if (mWorld.ScreenSize(&size)) drawn.Intersect(drawn, CV52::TRect(0, 0, size.x, size.y));
+      if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) continue;
+      static const char* const kNames[] = {"pigeons", "dog", "tipped cake", "burning speaker"};
+      const std::string what = std::string("planner to the ") + kNames[event->type - kPigeonsTrouble];
+      if (!Ready(what)) return true;
+      TapFloor(level, Centre(drawn), what);
+      return true;
+    }
+    return false;
+  }
+
+  // The rectangle of the trouble's own picture, where the level takes a tap
+  // on it; false while it is not shown.
+  static bool TroublePicture(TGameLevel* level, int type, CV52::TRect* r) {
+    if (type == kPigeonsTrouble || type == kDogTrouble) {
+      TDisasterEvent* disaster = level->mDisasterEvent.get();
+      if (!disaster || !disaster->mVisible || !disaster->mParent) return false;
+      disaster->GetSpriteRect(r, -1);
+      return true;
+    }
+    if (type == kCakeTrouble) {
+      TCakeTable* cake = level->mCakeTable.get();
+      if (!cake || !cake->mVisible || cake->GetCurState() == 0) return false;
+      cake->GetSpriteRect(r, -1);
+      return true;
+    }
+    TWeddingStateAnim* fire = level->mFire.get();
+    if (!fire || !fire->mVisible) return false;
+    fire->GetDeviceSpriteRect(r, -1);
+    return true;
+  }
+
+  // Pigeons on the food counter: a person sees them there and leaves the
+  // counter alone until the planner has chased them off.
+  static bool PigeonsOnCounter(TGameLevel* level) {
+    TDisasterEvent* disaster = level->mDisasterEvent.get();
+    return disaster && disaster->mVisible && disaster->mParent && !disaster->UseDog() &&
+           level->mBriselEvents.IsBriselEventActive(kPigeonsTrouble);
+  }
+
+  bool OnScreenNow(const CV52::TPoint& p) {
+    CV52::TPoint size;
+    if (!mWorld.ScreenSize(&size)) return true;
+    return Inside(CV52::TRect(0, 0, size.x, size.y), p);
+  }
+
+  static constexpr int kPigeonsTrouble = 1000;
+  static constexpr int kDogTrouble = 1001;
+  static constexpr int kCakeTrouble = 1002;
+  static constexpr int kSpeakerTrouble = 1003;
+
   // --- the server ---
 
   // A point of the guest's tap rectangle where it is the topmost guest:
@@ -913,6 +984,7 @@ class TPlayer {
     for (TWeddingGuest* guest : order) {
       const int need = guest->GetCurrentNeed();
       if (need >= TWeddingGuest::kNeedAppetizer && need <= TWeddingGuest::kNeedCake && level->mItemTable) {
+        if (PigeonsOnCounter(level)) continue;
         const int course = need - TWeddingGuest::kNeedAppetizer;
         TFoodItem* stack = level->mItemTable->mFoodItems[static_cast<size_t>(course)].get();
         if (!stack || stack->mPlatesReady - stack->mClaimed < 1 || stack->mClaimed >= 2) continue;
