@@ -1244,6 +1244,10 @@ end
 '''
 
 
+REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off! A coffee, please!"),
+                        ("couple4", "Auntie is in tears! A tissue, please!")]
+
+
 def write_request_guests(root):
     """The problem guests' pictures (their animation, special state and
     highlights) and the script that adds their rows to the character
@@ -1254,6 +1258,10 @@ def write_request_guests(root):
         write_animation(root, name + "_special", GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
         write_png(os.path.join(root, name + "_highlight.png"), shape(64, 112, lighten(rgb), "box", "L%d" % t))
         write_png(os.path.join(root, name + "_highlight_sit.png"), shape(64, 80, lighten(rgb), "box", "S%d" % t))
+    # What the couple says when a guest's problem shows: the level has the
+    # couple complain (messages 3 and 4) as the coffee or the tissue is
+    # wanted.
+    set_strings(root, REQUEST_COUPLE_TEXTS)
     types = ", ".join("%d the %s guest" % (t, problem) for t, _, problem, _ in REQUEST_GUEST_TYPES)
     with open(os.path.join(root, "scripts/request_guest_types.lua"), "w") as f:
         f.write(REQUEST_GUEST_TYPES_LUA % {"types": types, "names": CHAR_ROW_NAMES,
