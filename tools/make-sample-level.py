@@ -1230,7 +1230,7 @@ REQUEST_GUEST_TYPES_LUA = r'''-- The guest types with a problem only the planner
 -- first gap.
 local kTypes = { %(list)s }
 local last = 0
-for _, type in ipairs(kTypes) do last = math.max(last, type) end
+for _, type in ipairs(kTypes) do if type > last then last = type end end
 for row = #charImg + 1, last + 1 do charImg[row] = {} end
 for row = #guestHighlightImages + 1, last + 1 do guestHighlightImages[row] = guestHighlightImages[1] end
 for _, type in ipairs(kTypes) do
@@ -2968,26 +2968,35 @@ REQUEST_SPARE_CHAIRS = 2
 # REQUEST_VENUES' rows, the first venue with it).
 REQUEST_GUEST_TYPES = [(15, 0x6E7887, "coffee", 2), (16, 0x8C3C64, "tissue", 2), (6, 0xB48CDC, "rowdy", 3)]
 REQUEST_NOTES = {
-    2: "A sleepy guest wants a coffee, a weepy one a tissue: tap the guest and the planner brings it.",
-    3: "A rowdy bridesmaid costs points until the planner calms her down: tap the bridesmaid.",
-    4: "A guest may ask to be reseated: drag it to the table or next to the guest its balloon shows.",
+    2: "Sleepy or weepy guest? Tap it: the planner brings coffee or a tissue.",
+    3: "A rowdy bridesmaid costs points: tap her and the planner calms her.",
+    4: "A guest may ask to be reseated: drag it where its balloon shows.",
 }
 
 
 def request_guest_rows(venue, rows):
     """The guest list with the venue's problem guests: each takes the place
-    of a guest without a seating wish whose type another guest still has,
-    from the second guest on, so every wish keeps a guest to be met by."""
+    of a guest of the four plain types, one without a seating wish if it
+    can, else one who wants a table (a wish its type does not touch), and
+    only where no other guest's liking is left without a guest of that
+    type, so every wish keeps a guest to be met by."""
     kinds = [int(r.split()[1].rstrip(",")) for r in rows]
+    liked = [int(r.split("likes = ")[1].split()[0]) if "likes = " in r and "dislikes" not in r else -1 for r in rows]
     rows = list(rows)
+
+    def free(i):
+        k = kinds[i]
+        return k < 4 and (kinds.count(k) > 1 or all(liked[j] != k for j in range(len(rows)) if j != i))
+
     for kind, _, _, first in REQUEST_GUEST_TYPES:
         if venue < first:
             continue
-        for i in range(1, len(rows)):
-            plain = rows[i] == "{ %d }" % kinds[i]
-            if plain and kinds[i] < 4 and kinds.count(kinds[i]) > 1:
+        plain = [i for i in list(range(1, len(rows))) + [0] if rows[i] == "{ %d }" % kinds[i]]
+        tables = [i for i in range(len(rows)) if "table = " in rows[i]]
+        for i in plain + tables:
+            if free(i):
+                rows[i] = rows[i].replace("{ %d" % kinds[i], "{ %d" % kind, 1)
                 kinds[i] = kind
-                rows[i] = "{ %d }" % kind
                 break
     return rows
 

@@ -7,7 +7,7 @@
 -- first gap.
 local kTypes = { 15, 16, 6 }
 local last = 0
-for _, type in ipairs(kTypes) do last = math.max(last, type) end
+for _, type in ipairs(kTypes) do if type > last then last = type end end
 for row = #charImg + 1, last + 1 do charImg[row] = {} end
 for row = #guestHighlightImages + 1, last + 1 do guestHighlightImages[row] = guestHighlightImages[1] end
 for _, type in ipairs(kTypes) do
