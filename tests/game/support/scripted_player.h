@@ -6,7 +6,10 @@
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
 // wine table for thirsty guests, drags wedding crashers onto the exit sign,
-// and taps guests with a problem so the planner goes to them. On a level
+// taps guests with a problem so the planner goes to them, and taps the
+// pigeons, the dog, the fallen cake or the burning speaker while its alert
+// bubble shows, so she goes there (leaving the food counter alone while
+// the pigeons sit on it). On a level
 // with a tutorial it does what the tutorial's step waits for before the
 // rest. When the level ends it taps through the outro to the next screen;
 // on an arcade level it can open the upgrade pick and tap one of its
