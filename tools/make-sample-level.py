@@ -3028,7 +3028,9 @@ def derived_troubles(venue, level):
     every odd level, the dog in every even one."""
     chances = {}
     for name, (first, lesson, later) in DERIVED_TROUBLES.items():
-        chances[name] = 0 if venue < first else lesson if (venue, level) == (first, 1) else later
+        # The dog's first level, the one after the pigeons', is sure of it too.
+        lessons = [(first, 1), (first, 2)] if name == "disaster" else [(first, 1)]
+        chances[name] = 0 if venue < first else lesson if (venue, level) in lessons else later
     delays = {}
     for name, (lesson, low, high) in DERIVED_TROUBLE_DELAYS.items():
         first = DERIVED_TROUBLES[name][0]

@@ -5,9 +5,10 @@
 // what they touch is drawn, wishes acted on only where their pictures show):
 // the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
 // level 1.5, the first later level 1.6, the first levels of the planner's
-// troubles (the pigeons 5.1, the tipping cake 6.1, the burning speaker 7.1:
-// each happens there and is answered as a person answers it, by a tap on
-// what its alert bubble shows) and the last level of three later venues.
+// troubles (the pigeons 5.1, the dog 5.2, the tipping cake 6.1, the burning
+// speaker 7.1: each happens there and is answered as a person answers it,
+// by a tap on what its alert bubble shows) and the last level of three
+// later venues.
 // A person who won the level before wins each; the story's first
 // three are the person's story run's
 // (tests/game/frontend/person_story_test.cpp).
@@ -102,6 +103,7 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
     int venue, level, type;
     const char* tap;
   } troubles[] = {{5, 1, 1000, "planner to the pigeons"},
+                  {5, 2, 1001, "planner to the dog"},
                   {6, 1, 1002, "planner to the tipped cake"},
                   {7, 1, 1003, "planner to the burning speaker"}};
   for (const auto& t : troubles) {
@@ -163,7 +165,8 @@ TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
                          ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
-                                           std::make_pair(5, 1), std::make_pair(6, 1), std::make_pair(7, 1),
+                                           std::make_pair(5, 1), std::make_pair(5, 2), std::make_pair(6, 1),
+                                           std::make_pair(7, 1),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
