@@ -79,7 +79,7 @@ Animations (name, frames, frame size, key colour(s), frame numbers):
     images/heartburst                      3  64 x 64  ff5a8c disc  1..3
     characters/chef/cheftolvar_idle        1  64 x 112 f0f0f0 box   1
     characters/chef/cheftolvar_cooking     2  64 x 112 dcdcdc box   1..2
-    problems/fire/fire                     3  64 x 64  ff7800 disc  1..3
+    problems/fire/fire                     3  88 x 112 ff7800 disc  1..3
     objects/boostmeter                     7 112 x 32  00b4b4 box   1..7  (the confetti blaster: a gauge
                                                                        of seven cells and a party popper)
     ui/tutorialhand                        3  48 x 48  ffd2aa/f0be96 box 1..3
@@ -397,7 +397,9 @@ ANIMATIONS = [
     ("images/heartburst", 3, 64, 64, [0xFF5A8C], "disc"),
     ("characters/chef/cheftolvar_idle", 1, 64, 112, [0xF0F0F0], "box"),
     ("characters/chef/cheftolvar_cooking", 2, 64, 112, [0xDCDCDC], "box"),
-    ("problems/fire/fire", 3, 64, 64, [0xFF7800], "disc"),
+    # The burning speaker's flames, tall enough to rise over the disc
+    # jockey's console and the speaker beside them.
+    ("problems/fire/fire", 3, 88, 112, [0xFF7800], "disc"),
     # The confetti blaster, laid with its top left corner at (150, 470): its
     # popper's mouth is the top right corner, where the level starts the
     # blaster's confetti.
