@@ -89,7 +89,7 @@ Animations (name, frames, frame size, key colour(s), frame numbers):
     characters/guests/type3 (guest type 3) 2  56 x 104 e6c832 box   1..2
         (and each type's still picture, characters/guests/typeN_still, 32 x 32: the first frame's head)
     tables/cake_table                      1  96 x 64  f0c8dc box   1
-    problems/cake/table_tipped             1  96 x 64  c896aa box   1
+    problems/cake/table_tipped             1 160 x 72  c896aa box   1
     characters/pemma/pemma_<state>         2  48 x 120 e070b0 box   1..2  (the server's 15 states:
         idle, 1trayidle, 2trayidle, left, 1trayleft, 2trayleft, forward, 1trayforward,
         2trayforward, back, 1trayback, 2trayback, right, 1trayright, 2trayright)
@@ -405,7 +405,9 @@ ANIMATIONS = [
     # blaster's confetti.
     ("objects/boostmeter", 7, 112, 32, [0x00B4B4], "box"),
     ("tables/cake_table", 1, 96, 64, [0xF0C8DC], "box"),
-    ("problems/cake/table_tipped", 1, 96, 64, [0xC896AA], "box"),
+    # Wider than the standing table: the mess shows beside the cake the
+    # level keeps drawn over the table's middle.
+    ("problems/cake/table_tipped", 1, 160, 72, [0xC896AA], "box"),
 ]
 
 SERVER_STATES = ["idle", "1trayidle", "2trayidle", "left", "1trayleft", "2trayleft", "forward", "1trayforward",

@@ -1047,14 +1047,34 @@ def cake_table(p, s, frame, name):
 
 
 def tipped_cake(p, s, frame, name):
-    """The cake table knocked over: the cake lies broken in front of it."""
+    """The cake table knocked over: wider than the standing table, so the
+    mess shows on both sides of the couple's cake, which the level keeps
+    drawn over the table's middle: the table on its side, legs up, its
+    cloth pulled askew, and cream, sponge and strawberries splashed across
+    the floor to the left and the right."""
     w, h = s.w, s.h
-    small_table(p, s)
-    p.ellipse(w * 0.1, h * 0.06, w * 0.62, h * 0.34, 0xFFFFFA, 0xC8B4B4, 1.0)
-    p.ellipse(w * 0.55, h * 0.12, w * 0.9, h * 0.3, 0xFFFFFA, 0xC8B4B4, 1.0)
-    for x, y in ((0.2, 0.15), (0.45, 0.25), (0.7, 0.18), (0.33, 0.28)):
-        p.circle(w * x, h * y, h * 0.04, 0xFF8CB4)
-    p.circle(w * 0.8, h * 0.14, h * 0.05, 0xE63C64)
+    cloth = s.rgb
+    # The table on its side behind the cake, its top a slanted oval, two
+    # legs sticking out at the right.
+    p.poly([(w * 0.22, h * 0.5), (w * 0.72, h * 0.22), (w * 0.8, h * 0.42), (w * 0.3, h * 0.74)],
+           darker(cloth, 0.15), darker(cloth, 0.45), 1.0)
+    for y in (0.3, 0.48):
+        p.line([(w * 0.74, h * y), (w * 0.93, h * (y - 0.16))], darker(WOOD, 0.2), max(1.5, h * 0.05))
+    # The cloth slid off, lying in folds on the floor.
+    p.poly([(w * 0.18, h * 0.62), (w * 0.82, h * 0.58), (w * 0.9, h * 0.96), (w * 0.1, h * 0.98)], cloth,
+           darker(cloth, 0.4), 1.0)
+    for x in (0.3, 0.5, 0.7):
+        p.line([(w * x, h * 0.62), (w * (x - 0.04), h * 0.95)], darker(cloth, 0.25), max(1.0, h * 0.02))
+    # Cream splashed to both sides, with sponge, trim and strawberries.
+    for cx, cy, rx, ry in ((0.1, 0.78, 0.1, 0.16), (0.2, 0.9, 0.08, 0.09), (0.9, 0.8, 0.1, 0.15),
+                           (0.79, 0.92, 0.08, 0.08), (0.05, 0.55, 0.05, 0.07), (0.96, 0.56, 0.04, 0.07)):
+        p.ellipse(w * (cx - rx), h * (cy - ry), w * (cx + rx), h * (cy + ry), 0xFFFFFA, 0xC8B4B4, 1.0)
+    for cx, cy in ((0.08, 0.72), (0.92, 0.76)):
+        p.rect(w * (cx - 0.04), h * (cy - 0.05), w * (cx + 0.04), h * (cy + 0.06), 0xF0D29A, 0xC8A064, 1.0)
+    for x, y in ((0.14, 0.84), (0.22, 0.88), (0.86, 0.86), (0.95, 0.72), (0.04, 0.62), (0.77, 0.9)):
+        p.circle(w * x, h * y, h * 0.035, 0xFF8CB4)
+    for x, y in ((0.13, 0.66), (0.88, 0.68), (0.26, 0.96)):
+        p.circle(w * x, h * y, h * 0.05, 0xE63C64)
 
 
 def planning_picture(p, s, frame, name):

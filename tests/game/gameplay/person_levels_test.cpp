@@ -51,7 +51,8 @@ class PersonLevelRun : public leveltest::THarnessRun {
   // With JX_PERSON_FRAMES naming a folder, the run writes there the frames
   // a person looks at: the level's note in the planner's bubble a second
   // after the level opens (the bubble then closed as the run would close
-  // it), and each trouble a second after its alert bubble shows.
+  // it), and each trouble 0.3 s after its alert bubble shows (before a person
+  // can have answered it).
   void KeepFrames(int venue, int level) {
     const char* folder = std::getenv("JX_PERSON_FRAMES");
     if (!folder) return;
@@ -67,7 +68,7 @@ class PersonLevelRun : public leveltest::THarnessRun {
       for (const BriselEvent* event : game->mBriselEvents.GetEvents()) {
         if (!event || !event->on || !event->alertBubble || !event->alertBubble->mVisible) continue;
         const auto [at, fresh] = mTroublesSeen.emplace(event->type, tick);
-        if (!fresh && tick - at->second == 50 && mTroublesWritten.insert(event->type).second)
+        if (!fresh && tick - at->second == 15 && mTroublesWritten.insert(event->type).second)
           WriteFrame(stem + "_event" + std::to_string(event->type) + ".png");
       }
     });
