@@ -22,14 +22,13 @@ namespace {
 
 using contentnames::EKind;
 
-// Names the content leaves out by design, with why.
+// Names the content leaves out by design, each with why; none today: every
+// name the code or the content gives is drawn or made.
 struct SOptionalName {
   const char* mName;
   const char* mWhy;
 };
-constexpr SOptionalName kOptionalNames[] = {
-    {"", ""},
-};
+const std::vector<SOptionalName> kOptionalNames = {};
 
 bool IsOptional(const std::string& name) {
   for (const SOptionalName& optional : kOptionalNames)
@@ -135,7 +134,7 @@ TEST(NamedContent, EveryPictureSoundAndEffectScriptTheCodeOrTheContentNamesIsInT
   }
   EXPECT_EQ(kinds.size(), 4u) << "pictures, sounds, effect and particle scripts are all named";
   for (const SOptionalName& optional : kOptionalNames)
-    if (*optional.mName) EXPECT_EQ(gathered.mNames.count(optional.mName), 1u) << "no longer named: " << optional.mName;
+    EXPECT_EQ(gathered.mNames.count(optional.mName), 1u) << "no longer named: " << optional.mName;
 }
 
 }  // namespace
