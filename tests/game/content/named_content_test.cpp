@@ -24,14 +24,14 @@ using contentnames::EKind;
 
 // Names the content leaves out by design, each with why; none today: every
 // name the code or the content gives is drawn or made.
-struct SOptionalName {
+struct SNamedContentOptional {
   const char* mName;
   const char* mWhy;
 };
-const std::vector<SOptionalName> kOptionalNames = {};
+const std::vector<SNamedContentOptional> kNamedContentOptional = {};
 
-bool IsOptional(const std::string& name) {
-  for (const SOptionalName& optional : kOptionalNames)
+bool NamedContentIsOptional(const std::string& name) {
+  for (const SNamedContentOptional& optional : kNamedContentOptional)
     if (name == optional.mName) return true;
   return false;
 }
@@ -127,13 +127,13 @@ TEST(NamedContent, EveryPictureSoundAndEffectScriptTheCodeOrTheContentNamesIsInT
   std::set<EKind> kinds;
   for (const auto& [name, named] : gathered.mNames) {
     kinds.insert(named.mKind);
-    if (IsOptional(name)) continue;
+    if (NamedContentIsOptional(name)) continue;
     EXPECT_TRUE(contentnames::ContentHolds(assets, name, named.mKind))
         << "the " << contentnames::KindName(named.mKind) << " " << name << " (named in " << named.mWhere
         << ") is not in the content";
   }
   EXPECT_EQ(kinds.size(), 4u) << "pictures, sounds, effect and particle scripts are all named";
-  for (const SOptionalName& optional : kOptionalNames)
+  for (const SNamedContentOptional& optional : kNamedContentOptional)
     EXPECT_EQ(gathered.mNames.count(optional.mName), 1u) << "no longer named: " << optional.mName;
 }
 
