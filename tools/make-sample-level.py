@@ -53,6 +53,9 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/table_cards             100 x 64   c8b4dc box   (the planner's table when guests get favours)
     objects/card_box                56 x 40   46a0a0 box   (the wrapping station on it, centred at 54, 538)
     objects/card                    32 x 28   f5b4c8 box   (a guest's favour, on the station, carried, on a chair)
+    images/boost_extratime          64 x 64   3ca0dc disc  (the boosts' icons: a clock and a plus,
+    images/boost_calmguests         64 x 64   8cc8a0 disc   a calm smiling face,
+    images/boost_seatingtip         64 x 64   e6a03c disc   a chair under a light bulb)
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
     (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
@@ -375,6 +378,11 @@ TEXTURES = [
     ("tables/table_cards", 100, 64, 0xC8B4DC, "box", "TC"),
     ("objects/card_box", 56, 40, 0x46A0A0, "box", "CB"),
     ("objects/card", 32, 28, 0xF5B4C8, "box", "FC"),
+    # The boosts' icons that gameplayboosts.json names, 64 across as the
+    # boost button.
+    ("images/boost_extratime", 64, 64, 0x3CA0DC, "disc", ""),
+    ("images/boost_calmguests", 64, 64, 0x8CC8A0, "disc", ""),
+    ("images/boost_seatingtip", 64, 64, 0xE6A03C, "disc", ""),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
     ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
