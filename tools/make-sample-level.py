@@ -598,6 +598,7 @@ def tone_samples(notes, wobble=(0.0, 0.0)):
 
 
 def write_caf_samples(path, samples):
+    """An IMA4 CAF of 8000 Hz mono samples (cut to whole packets of 64)."""
     rate = CAF_RATE
     count = len(samples) // 64 * 64
     # The packet header keeps the predictor's top 9 bits only; the decoder
@@ -1308,8 +1309,40 @@ end
 '''
 
 
-REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off! A coffee, please!"),
-                        ("couple4", "Auntie is in tears! A tissue, please!")]
+def request_sound(pieces, rate=8000):
+    """Samples of (seconds, start Hz, end Hz, loudness) pieces: each a tone
+    gliding from its start to its end pitch, faded in and out; loudness 0
+    is a rest."""
+    samples, phase = [], 0.0
+    for seconds, start, end, loud in pieces:
+        n = int(rate * seconds)
+        for i in range(n):
+            t = i / float(max(1, n - 1))
+            phase += 2 * math.pi * (start + (end - start) * t) / rate
+            fade = min(1.0, i / (0.02 * rate), (n - i) / (0.03 * rate))
+            samples.append(int(9000 * loud * fade * math.sin(phase)))
+    return samples
+
+
+# The sounds of the guests' problems, each shaped like what it stands for
+# rather than a plain tone: the aunt's sobs (three short falling wails and a
+# breath, played over and over while she weeps), the uncle's yawn (a long
+# slide down) and the chime of a guest who wants to move (a step up).
+REQUEST_SOUNDS = {
+    "aunt_sobs": [(0.18, 620, 470, 1.0), (0.06, 0, 0, 0), (0.18, 600, 450, 0.9), (0.06, 0, 0, 0),
+                  (0.3, 580, 380, 0.8), (0.3, 0, 0, 0)],
+    "sleepyhead": [(0.25, 330, 420, 0.7), (0.6, 420, 160, 0.9)],
+    "ready_to_switch_seats": [(0.12, 660, 660, 0.8), (0.04, 0, 0, 0), (0.2, 880, 880, 0.8)],
+}
+
+
+def write_request_sounds(root):
+    for name, pieces in REQUEST_SOUNDS.items():
+        write_caf_samples(os.path.join(root, "audio/sfx/%s.caf" % name), request_sound(pieces))
+
+
+REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off!"),
+                        ("couple4", "Auntie is in tears!")]
 
 
 def write_request_guests(root):
@@ -3032,6 +3065,8 @@ DERIVED_TROUBLES = {
 # stand between a person and the food counter); later, level by level a
 # little earlier or later.
 DERIVED_TROUBLE_DELAYS = {"disaster": (35000, 25000, 40000), "cakeTip": (45000, 30000, 45000)}
+# The delay of a trouble a level does not have: longer than any level.
+DERIVED_TROUBLE_NEVER = 9999000
 
 
 def derived_troubles(venue, level):
@@ -3046,7 +3081,14 @@ def derived_troubles(venue, level):
     delays = {}
     for name, (lesson, low, high) in DERIVED_TROUBLE_DELAYS.items():
         first = DERIVED_TROUBLES[name][0]
-        delays[name] = lesson if (venue, level) == (first, 1) else low + (high - low) * ((venue * 3 + level) % 4) // 3
+        if not chances[name]:
+            # Never reached: a disaster that tries draws a number even at
+            # no chance, which would change every later draw of the level.
+            delays[name] = DERIVED_TROUBLE_NEVER
+        elif (venue, level) == (first, 1):
+            delays[name] = lesson
+        else:
+            delays[name] = low + (high - low) * ((venue * 3 + level) % 4) // 3
     kind = "dog" if level % 2 == 0 else "pigeons"
     return chances, delays, kind
 
@@ -3123,9 +3165,15 @@ def request_guest_rows(venue, rows):
     return rows
 
 
-def request_values(venue):
-    coffee, tissue, rowdy, resit = REQUEST_VENUES[venue]
-    return dict(coffee=coffee, tissue=tissue, rowdy=rowdy, resit=resit)
+def request_values(venue, level):
+    """The level's chances of each problem. Where a problem guest first
+    comes, its problem comes for sure, at its first rest after it is seated,
+    while the note that teaches it is fresh."""
+    values = dict(zip(("coffee", "tissue", "rowdy", "resit"), REQUEST_VENUES[venue]))
+    for _, _, problem, first in REQUEST_GUEST_TYPES:
+        if (venue, level) == (first, 1):
+            values[problem] = 100
+    return values
 
 
 def request_note(venue, level):
@@ -3297,7 +3345,7 @@ def derived_layout(guests):
 
 def derived_level_text(venue, level):
     values = derived_level_values(venue, level)
-    values.update(request_values(venue))
+    values.update(request_values(venue, level))
     tables = derived_layout(values["guests"] + (REQUEST_SPARE_CHAIRS if values["resit"] else 0))
     table_rows = ", ".join("{ %d, %d, %d }" % t for t in tables)
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
@@ -3457,6 +3505,7 @@ def main():
     write_hiscores(root)
     write_effects(root)
     write_request_guests(root)
+    write_request_sounds(root)
     write_derived_levels(root)
 
 

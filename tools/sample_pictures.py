@@ -420,7 +420,7 @@ PROBLEM_GUEST_LOOKS = {
 # what is drawn around its head.
 PROBLEM_POSES = {
     6: dict(arms="up", mouth="open"),
-    15: dict(mouth="yawn"),
+    15: dict(mouth="yawn", arms="head"),
     16: dict(mouth="frown", arms="mouth"),
 }
 
@@ -447,7 +447,9 @@ def problem_marks(p, s, frame, t):
             p.line([(x - eye_r * 1.6, ey), (x + eye_r * 1.6, ey)], ink, max(0.6, eye_r * 0.8))
         blue = 0x2850B4
         for k, size in enumerate((0.07, 0.1, 0.13)):
-            zx, zy, zs = cx + hw * 0.55 + k * w * 0.09, top + hh * (0.9 - 0.45 * k) - bob, w * size
+            # Rising up and out on the left, clear of the hand at his head.
+            zs = w * size
+            zx, zy = cx - hw * 0.6 - zs - k * w * 0.09, top + hh * (0.9 - 0.45 * k) - bob
             p.line([(zx, zy), (zx + zs, zy), (zx, zy + zs), (zx + zs, zy + zs)], blue, max(0.8, w * 0.03))
     elif t == 16:
         tear = 0x3C96F0

@@ -3,5 +3,5 @@ gDerivedLevel = { goal = 720, expert = 1200, tolerance = 90000, bonus = 20000, a
   requestTime = 25000, drinks = 0, songs = 0, boosts = 1, wine = 1, blaster = 0, music = 1,
   coffee = 0, tissue = 0, rowdy = 0, resit = 0,
   tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 2 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2 }, { 3, table = 2 }, { 0 }, { 1 } } }
-gDerivedLevel.troubles = { disaster = 0, disasterDelay = 30000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 35000, speaker = 0 }
+gDerivedLevel.troubles = { disaster = 0, disasterDelay = 9999000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 9999000, speaker = 0 }
 dofile("scripts/derived_level.lua")

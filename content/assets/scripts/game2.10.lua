@@ -3,5 +3,5 @@ gDerivedLevel = { goal = 728, expert = 1216, tolerance = 89028, bonus = 19806, a
   requestTime = 24319, drinks = 10, songs = 0, boosts = 1, wine = 1, blaster = 0, music = 1,
   coffee = 40, tissue = 40, rowdy = 0, resit = 0,
   tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 0, table = 1 }, { 15 }, { 16 }, { 3, table = 2 }, { 0 }, { 1 }, { 2, table = 1 }, { 3 } } }
-gDerivedLevel.troubles = { disaster = 0, disasterDelay = 25000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 30000, speaker = 0 }
+gDerivedLevel.troubles = { disaster = 0, disasterDelay = 9999000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 9999000, speaker = 0 }
 dofile("scripts/derived_level.lua")

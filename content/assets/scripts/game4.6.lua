@@ -3,5 +3,5 @@ gDerivedLevel = { goal = 828, expert = 1386, tolerance = 87917, bonus = 19583, a
   requestTime = 23542, drinks = 12, songs = 10, boosts = 2, wine = 1, blaster = 1, music = 1,
   coffee = 40, tissue = 40, rowdy = 35, resit = 8,
   tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 0 }, { 1, dislikes = 3 }, { 2, table = 1 }, { 15 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 16 }, { 6 }, { 0, table = 3 } } }
-gDerivedLevel.troubles = { disaster = 0, disasterDelay = 35000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 40000, speaker = 0 }
+gDerivedLevel.troubles = { disaster = 0, disasterDelay = 9999000, disasterType = "dog", cakeTip = 0, cakeTipDelay = 9999000, speaker = 0 }
 dofile("scripts/derived_level.lua")

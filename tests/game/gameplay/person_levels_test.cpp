@@ -4,18 +4,20 @@
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
 // what they touch is drawn, wishes acted on only where their pictures show):
 // the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
-// level 1.5, the first later level 1.6, the first levels of the planner's
-// troubles (the pigeons 5.1, the dog 5.2, the tipping cake 6.1, the burning
-// speaker 7.1: each happens there and is answered as a person answers it,
-// by a tap on what its alert bubble shows) and the last level of three
-// later venues.
-// A person who won the level before wins each; the story's first
+// level 1.5, the first later level 1.6, the levels where the guests'
+// problems first come (2.1 coffee and tissues, 3.1 a rowdy bridesmaid, 4.1
+// reseating), the first levels of the planner's troubles (the pigeons 5.1,
+// the dog 5.2, the tipping cake 6.1, the burning speaker 7.1: each happens
+// there and is answered as a person answers it, by a tap on what its alert
+// bubble shows) and the last level of three later venues. A person who won
+// the level before wins each; the story's first
 // three are the person's story run's
 // (tests/game/frontend/person_story_test.cpp).
 // Each level is a test of its own, played once, so that the test command's
 // shards share them out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -40,42 +42,57 @@ class PersonLevelRun : public leveltest::THarnessRun {
   PersonLevelRun() {
     mOptions.quickLevels = false;
     mOptions.padded = true;
+    // To look at what the person sees: JX_PERSON_FRAMES names a folder that
+    // takes the frame of the level's opening note and the first frames
+    // showing a guest's problem or a wish to be reseated, and of each of the
+    // planner's troubles (pigeons, dog, tipped cake, burning speaker).
+    if (const char* folder = std::getenv("JX_PERSON_FRAMES")) KeepFrames(folder);
   }
   // What a test looks at or changes after each tick.
   using leveltest::LevelHarness::mTickHooks;
   SScriptedRunResult Play(int venue, int level) {
+    mKey = std::to_string(venue) + "_" + std::to_string(level);
     SScriptOptions options = PersonPace();
     options.maxTicks = 40000;
     return PlayStoryLevel(venue, level, options);
   }
-  // With JX_PERSON_FRAMES naming a folder, the run writes there the frames
-  // a person looks at: the level's note in the planner's bubble a second
-  // after the level opens (the bubble then closed as the run would close
-  // it), and each trouble 0.3 s after its alert bubble shows (before a person
-  // can have answered it).
-  void KeepFrames(int venue, int level) {
-    const char* folder = std::getenv("JX_PERSON_FRAMES");
-    if (!folder) return;
+
+ private:
+  void KeepFrames(const std::string& folder) {
     mOptions.closeTalkBubble = false;
-    const std::string stem = std::string(folder) + "/level" + std::to_string(venue) + "_" + std::to_string(level);
-    mTickHooks.push_back([this, stem](int tick) {
-      TGameLevel* game = Level();
-      if (!game) return;
-      if (game->mTalkBubbleShown && game->mTalkBubbleTime >= 1000 && !mNoteWritten) {
-        mNoteWritten = WriteFrame(stem + "_note.png");
-        game->CloseBriselTalkBubble();
+    mTickHooks.push_back([this, folder](int tick) {
+      TGameLevel* level = Level();
+      if (!level) return;
+      // The note once the loading panel has gone.
+      if (level->mTalkBubbleShown && level->GetLoadStage() >= 10) {
+        WriteFrame(folder + "/level" + mKey + "-note.png");
+        level->CloseBriselTalkBubble();
+        return;
       }
-      for (const BriselEvent* event : game->mBriselEvents.GetEvents()) {
+      // Each trouble 0.3 s after its alert bubble shows, before a person can
+      // have answered it.
+      for (const BriselEvent* event : level->mBriselEvents.GetEvents()) {
         if (!event || !event->on || !event->alertBubble || !event->alertBubble->mVisible) continue;
+        if (event->type < 1000 || event->type > 1003) continue;
         const auto [at, fresh] = mTroublesSeen.emplace(event->type, tick);
         if (!fresh && tick - at->second == 15 && mTroublesWritten.insert(event->type).second)
-          WriteFrame(stem + "_event" + std::to_string(event->type) + ".png");
+          WriteFrame(folder + "/level" + mKey + "-event" + std::to_string(event->type) + ".png");
+      }
+      if (mShown >= 3 || level->GetGameMode() != TGameLevel::GM_PLAY) return;
+      for (TWeddingGuest* g : level->mGuests) {
+        const int need = g ? g->GetCurrentNeed() : -1;
+        const bool problem = need >= TWeddingGuest::kNeedTissue && need <= TWeddingGuest::kNeedRowdy &&
+                             level->mBriselEvents.IsBriselEventByKeyOnNow(g->mBriselEventId);
+        const bool reseat = need == TWeddingGuest::kNeedReseat && g->mCurIcon && g->mCurIcon->mVisible;
+        if ((!problem && !reseat) || mSeen.count(g)) continue;
+        mSeen.insert(g);
+        WriteFrame(folder + "/level" + mKey + "-need" + std::to_string(need) + "-" + std::to_string(mShown++) + ".png");
       }
     });
   }
-
- private:
-  bool mNoteWritten = false;
+  std::string mKey;
+  std::set<const TWeddingGuest*> mSeen;
+  int mShown = 0;
   std::map<int, int> mTroublesSeen;
   std::set<int> mTroublesWritten;
 };
@@ -85,7 +102,6 @@ class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> 
 TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   const auto [venue, level] = GetParam();
   PersonLevelRun run;
-  run.KeepFrames(venue, level);
   ASSERT_TRUE(run.Start());
   const SScriptedRunResult result = run.Play(venue, level);
   std::string log;
@@ -118,6 +134,18 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
     ASSERT_NE(run.Level(), nullptr);
     EXPECT_EQ(std::string(run.Level()->mTutorial.GetStateName().get_utf8()), "finished");
   }
+  // Where a guest's problem first comes, the person met it: the planner
+  // was sent to a weepy guest's tissue and a sleepy one's coffee, to a rowdy
+  // bridesmaid, and a guest who asked to move was dragged where it wished.
+  const auto sent = [&result](int need) {
+    return std::count(result.plannerNeeds.begin(), result.plannerNeeds.end(), need) > 0;
+  };
+  if (venue == 2 && level == 1) {
+    EXPECT_TRUE(sent(TWeddingGuest::kNeedTissue)) << log;
+    EXPECT_TRUE(sent(TWeddingGuest::kNeedCoffee)) << log;
+  }
+  if (venue == 3 && level == 1) EXPECT_TRUE(sent(TWeddingGuest::kNeedRowdy)) << log;
+  if (venue == 4 && level == 1) EXPECT_GT(result.reseatings, 0) << log;
 }
 
 // A person does not answer a wish that a picture drawn after its bubble
@@ -166,6 +194,7 @@ TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
                          ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
+                                           std::make_pair(2, 1), std::make_pair(3, 1), std::make_pair(4, 1),
                                            std::make_pair(5, 1), std::make_pair(5, 2), std::make_pair(6, 1),
                                            std::make_pair(7, 1),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
