@@ -3,7 +3,8 @@
 animation descriptions and sounds of the levels and the screens (drawn so
 that tests find each object by its colour); the level files of 1.4 (the
 tutorial), 1.5 (the wedding crashers) and 1.6 to 15.10 (from one table of
-how hard a level is) beside the hand-written 1.1 to 1.3, and the scripts
+how hard a level is) beside the hand-written 1.1 to 1.3, the arcade's
+endless receptions, and the scripts
 the designed levels share (their tuning, the guest types' and the
 crashers' tables of pictures); every level's
 planning script; the scripts of the main menu, the comics and the effects;
@@ -232,6 +233,12 @@ animation, the sparkle effect, the two music tracks and its texts:
     images/mainmenu_background    1136 x 640  b9dea0 box   (a garden with a rose arch)
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
+
+The arcade (write_arcade): the endless reception of each venue of
+ENDLESS_VENUES, scripts/endless<venue>.lua (the main menu's "Arcade" leads
+to it through its card, which scripts/invitation.lua shows while
+gEndlessReception is set), its note (arcadeNoteText<venue>) and the texts
+of the card and of the level's "Upgrade" button; no pictures of its own.
 
 The upgrade dialog (write_upgrades): its button slots, the selected and
 hover pictures drawn under a button, an icon and a pressed icon per
@@ -1390,8 +1397,13 @@ MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the mod
 -- lead to the later screens: the venue map (through the name entry while
 -- there is no profile), the first sample level (venue 1, level 1) as the
 -- front end opens a level (the venue and the level, counted from 0, in the
--- settings, then the level's screen), the name entry for a new profile, the
--- profile choice and the options.
+-- settings, then the level's screen), the arcade's endless reception
+-- (through the name entry too), the name entry for a new profile, the
+-- profile choice and the options. The story's buttons set the story game
+-- mode, the arcade's the arcade one; the arcade's also sets
+-- gEndlessReception, the venue of its reception, which the screens after
+-- it read (scripts/invitation.lua shows the reception's card, and the
+-- level's screen runs the reception's file), and the story's clear it.
 
 -- The profile choice shows at most this many profiles: no more are made.
 local kMaxProfiles = 5
@@ -1410,6 +1422,31 @@ end
 -- pause menu comes back here this way whichever way the level was reached
 -- (straight from here, through the map, or after a comic the story showed
 -- over a finished level). It stops when nothing more closes.
+-- The story and the arcade need a player: with no profile the name entry
+-- makes one first. False when none was made.
+local function HavePlayer()
+  if GetNumUsers() == 0 then
+    gEnterNameRename = nil
+    if DoModal("scripts/entername.lua") ~= true then
+      return false
+    end
+    ShowProfiles()
+  end
+  return true
+end
+
+-- The game mode the screens after the menu play in: the story (0) or the
+-- arcade's endless reception of a venue (1).
+local function PlayStory()
+  SetCurrentGameMode(0)
+  gEndlessReception = nil
+end
+local kEndlessVenue = 1  -- the reception of the generator's ENDLESS_VENUES
+local function PlayArcade()
+  SetCurrentGameMode(1)
+  gEndlessReception = kEndlessVenue
+end
+
 local menuDepth = GetWindowDepth()
 function ReturnToMainMenu()
   local depth = GetWindowDepth()
@@ -1435,16 +1472,11 @@ MakeDialog {
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Button { name = "play", x = kCenter, y = 130,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             -- The story needs a player: with no profile the name entry
-             -- makes one first, and the story goes on once it is made.
              command = function()
-               if GetNumUsers() == 0 then
-                 gEnterNameRename = nil
-                 if DoModal("scripts/entername.lua") ~= true then
-                   return
-                 end
-                 ShowProfiles()
+               if not HavePlayer() then
+                 return
                end
+               PlayStory()
                DoModal("scripts/metamap.lua")
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
@@ -1452,11 +1484,25 @@ MakeDialog {
     Button { name = "playlevel", x = kCenter, y = 210,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function()
+               PlayStory()
                SetCurrentVenue(1)
                SetCurrentLevel(0)
                DoModal("scripts/maingamewindow.lua")
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    -- Beside the story: the arcade's card, which says what an endless
+    -- reception is and starts it.
+    Button { name = "arcade", x = 860, y = 130,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               if not HavePlayer() then
+                 return
+               end
+               PlayArcade()
+               DoModal("scripts/invitation.lua")
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_arcade",
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
     Button { name = "newplayer", x = kCenter, y = 290,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
@@ -1609,6 +1655,158 @@ def write_upgrades(root):
         write_png(os.path.join(root, "ui/upgrades/icon_%d_down.png" % i), shape(140, 120, dark, "box", str(i)))
     shutil.copyfile(os.path.join(root, "fonts/default.mvec"), os.path.join(root, "fonts/arial.mvec"))
     add_strings(root, UPGRADE_TEXTS)
+
+
+# The arcade: an endless reception for each venue of ENDLESS_VENUES. The
+# main menu's "Arcade" sets the game mode to arcade and gEndlessReception,
+# the venue of the reception, and shows the reception's card (the arcade
+# part of scripts/invitation.lua), whose "Start" opens the level's screen
+# on "scripts/endless<venue>.lua". The level never winds down however many
+# guests are done: the guests come ever faster until the bride has fumed
+# long enough, which ends the night lost, and the score goes to the
+# arcade's table. Its one upgrade pick is the "Upgrade" button on the level
+# (scripts/maingamewindow.lua), which the level takes away once used.
+ENDLESS_VENUES = [1]
+# The guests of a reception, repeated in this order: (type, comment, wish).
+ENDLESS_GUESTS = [
+    (0, "likes the green guests", "likes = { 1 }"),
+    (1, "plain", ""),
+    (2, "dislikes the red guests", "dislikes = { 0 }"),
+    (3, "wants the blue table", "matchType = 100"),
+    (1, "plain", ""),
+    (2, "plain", ""),
+    (0, "wants the small table", "matchType = 102"),
+    (3, "plain", ""),
+]
+ENDLESS_GUEST_COUNT = 48
+# Guests who are seated stand up now and then for another seat (an arcade
+# level always lets them): per cent of their wishes.
+ENDLESS_RESEAT_PERCENT = 10
+ENDLESS_LEVEL = '''-- The endless reception of venue %(venue)d (the arcade), written by
+-- tools/make-sample-level.py: level 1.3's floor (two tables of four
+-- chairs, one of two), %(guests)d guests who come in ever closer together
+-- (from %(gap)d s apart down to %(shortest)s s), two courses each, guests who stand up
+-- now and then to be seated elsewhere, two mood boosts and the wine table.
+-- It is an arcade level (mode "endless"): it never winds down however many
+-- guests are done; it ends when the bride has fumed six seconds in all,
+-- and its score goes to the arcade's table. Its note is arcadeNoteText%(venue)d.
+
+local tuning = {
+  patience = 50000,         -- a guest's patience, full at the start
+  patienceRefill = 25000,   -- given back for each course or gift served
+  firstArrival = 2000,      -- the first guest comes forward after this
+  arrivalGap = %(gapms)d,        -- the second this much later,
+  gapStep = 150,            -- each next gap this much shorter,
+  shortestGap = %(shortestms)d,       -- down to this
+  waitBeforeGift = 2500,    -- seated, the guest holds out its gift after this
+  waitBeforeCourse = 6000,  -- the rest before each course is wanted
+  lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
+  passScore = 1500,         -- marked on the way, without a notice
+  expertScore = 3000,
+}
+
+basicSetting = {
+  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
+  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
+}
+
+levelSetting = {
+  mode = "endless",
+  requestAppearTime = 4000,
+  specialAppearTime = 4000,
+  totalTime = 600000,
+  matchGameDelay = 9999000,
+  disasterDelay = 9999000,
+  disasterChance = 0,
+  cakeTipDelay = 9999000,
+  cakeTipChance = 0,
+  speakerChance = 0,
+  patiencePenaltyTime = 3000,
+  musicRequestTime = 4000,
+  drinkRequestTime = 4000,
+  matchRequestTime = 4000,
+  coffeeRequestTime = 4000,
+  tissueRequestTime = 4000,
+  rowdyRequestTime = 4000,
+  -- Eight penalties of guests whose patience ran out make the bride fume;
+  -- the planner calms her and brings her patience back.
+  maxCoupleHappiness = 400,
+  waitressMaxQueue = 6,
+  guestRequestTablePercent = 0,
+  chair_image = "tables/chair",
+}
+
+gameObject = {
+  availableTables = {
+    { tableID = 1, numChairs = 4, x = 280, y = 330, tableImage = "tables/table_blue",
+      markImage = "tables/mark_blue", color = "blue" },
+    { tableID = 2, numChairs = 4, x = 540, y = 330, tableImage = "tables/table_red",
+      markImage = "tables/mark_red", color = "red" },
+    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue_2",
+      markImage = "tables/mark_blue", color = "Blue" },
+  },
+  guestList = {
+%(guestlist)s
+  },
+}
+
+dofile("scripts/level_tuning.lua")(tuning)
+dofile("scripts/guest_types.lua")
+
+-- Guests keep coming: each a little sooner after the one before, down to
+-- the shortest gap.
+local arrival, gap = tuning.firstArrival, tuning.arrivalGap
+for _, guest in ipairs(gameObject.guestList) do
+  guest.waitBeforeSit = arrival
+  arrival = arrival + gap
+  gap = gap - tuning.gapStep
+  if gap < tuning.shortestGap then gap = tuning.shortestGap end
+end
+
+numMoodBoosts = 2
+useWineTable = 1
+useRequestResit = 1
+guestRequestTablePercent = { 0, 0, 0, 0, 0 }
+'''
+ENDLESS_GAP_MS = 7000
+ENDLESS_SHORTEST_GAP_MS = 2500
+ENDLESS_TEXTS = [
+    ("arcadeNoteText1", "Guests keep coming, ever faster! Seat and serve them. Tap Upgrade (left) once for a free "
+                        "upgrade. The night ends when the bride has fumed 6 s in all."),
+    ("mainmenu_arcade", "Arcade"),
+    ("endlessTitle", "Endless reception"),
+    ("endlessAbout", "The guests keep coming all night, each a little sooner than the last. Seat them where they "
+                     "wish, serve their courses and keep the couple smiling."),
+    ("endlessUpgrade", "One free upgrade is yours: tap Upgrade at the left of the floor when you want it."),
+    ("endlessEnd", "The night ends once the bride has fumed six seconds in all. Your score goes to the arcade's "
+                   "high-score table."),
+    ("endlessStart", "Start"),
+    ("endlessUpgradeButton", "Upgrade"),
+]
+
+
+def endless_guest_list():
+    """The Lua lines of a reception's guests."""
+    lines = []
+    for i in range(ENDLESS_GUEST_COUNT):
+        kind, comment, wish = ENDLESS_GUESTS[i % len(ENDLESS_GUESTS)]
+        fields = ["type = %d" % kind, 'comment = "%s"' % comment]
+        if wish:
+            fields.append(wish)
+        else:
+            fields.append("percentRequestResit = %d" % ENDLESS_RESEAT_PERCENT)
+        lines.append("    { %s }," % ", ".join(fields))
+    return "\n".join(lines)
+
+
+def write_arcade(root):
+    """The endless receptions and the arcade's texts."""
+    for venue in ENDLESS_VENUES:
+        with open(os.path.join(root, "scripts/endless%d.lua" % venue), "w") as f:
+            f.write(ENDLESS_LEVEL % {"venue": venue, "guests": ENDLESS_GUEST_COUNT, "guestlist": endless_guest_list(),
+                                     "gap": ENDLESS_GAP_MS // 1000, "shortest": ENDLESS_SHORTEST_GAP_MS / 1000,
+                                     "gapms": ENDLESS_GAP_MS, "shortestms": ENDLESS_SHORTEST_GAP_MS})
+    set_strings(root, ENDLESS_TEXTS)
 
 
 # The comics: (comic, panel count, panel width); each panel a colour of its
@@ -3187,6 +3385,7 @@ def main():
     write_main_menu(root)
     write_venue_map(root)
     write_upgrades(root)
+    write_arcade(root)
     write_comics(root)
     write_wedding_preparation(root)
     write_designed_notes(root)

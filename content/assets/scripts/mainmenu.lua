@@ -6,8 +6,13 @@
 -- lead to the later screens: the venue map (through the name entry while
 -- there is no profile), the first sample level (venue 1, level 1) as the
 -- front end opens a level (the venue and the level, counted from 0, in the
--- settings, then the level's screen), the name entry for a new profile, the
--- profile choice and the options.
+-- settings, then the level's screen), the arcade's endless reception
+-- (through the name entry too), the name entry for a new profile, the
+-- profile choice and the options. The story's buttons set the story game
+-- mode, the arcade's the arcade one; the arcade's also sets
+-- gEndlessReception, the venue of its reception, which the screens after
+-- it read (scripts/invitation.lua shows the reception's card, and the
+-- level's screen runs the reception's file), and the story's clear it.
 
 -- The profile choice shows at most this many profiles: no more are made.
 local kMaxProfiles = 5
@@ -26,6 +31,31 @@ end
 -- pause menu comes back here this way whichever way the level was reached
 -- (straight from here, through the map, or after a comic the story showed
 -- over a finished level). It stops when nothing more closes.
+-- The story and the arcade need a player: with no profile the name entry
+-- makes one first. False when none was made.
+local function HavePlayer()
+  if GetNumUsers() == 0 then
+    gEnterNameRename = nil
+    if DoModal("scripts/entername.lua") ~= true then
+      return false
+    end
+    ShowProfiles()
+  end
+  return true
+end
+
+-- The game mode the screens after the menu play in: the story (0) or the
+-- arcade's endless reception of a venue (1).
+local function PlayStory()
+  SetCurrentGameMode(0)
+  gEndlessReception = nil
+end
+local kEndlessVenue = 1  -- the reception of the generator's ENDLESS_VENUES
+local function PlayArcade()
+  SetCurrentGameMode(1)
+  gEndlessReception = kEndlessVenue
+end
+
 local menuDepth = GetWindowDepth()
 function ReturnToMainMenu()
   local depth = GetWindowDepth()
@@ -51,16 +81,11 @@ MakeDialog {
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Button { name = "play", x = kCenter, y = 130,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             -- The story needs a player: with no profile the name entry
-             -- makes one first, and the story goes on once it is made.
              command = function()
-               if GetNumUsers() == 0 then
-                 gEnterNameRename = nil
-                 if DoModal("scripts/entername.lua") ~= true then
-                   return
-                 end
-                 ShowProfiles()
+               if not HavePlayer() then
+                 return
                end
+               PlayStory()
                DoModal("scripts/metamap.lua")
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
@@ -68,11 +93,25 @@ MakeDialog {
     Button { name = "playlevel", x = kCenter, y = 210,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
              command = function()
+               PlayStory()
                SetCurrentVenue(1)
                SetCurrentLevel(0)
                DoModal("scripts/maingamewindow.lua")
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
+                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    -- Beside the story: the arcade's card, which says what an endless
+    -- reception is and starts it.
+    Button { name = "arcade", x = 860, y = 130,
+             graphics = { "images/button_up", "images/button_down", "images/button_over" },
+             command = function()
+               if not HavePlayer() then
+                 return
+               end
+               PlayArcade()
+               DoModal("scripts/invitation.lua")
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_arcade",
                     font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
     Button { name = "newplayer", x = kCenter, y = 290,
              graphics = { "images/button_up", "images/button_down", "images/button_over" },
