@@ -238,7 +238,8 @@ The arcade (write_arcade): the endless reception of each venue of
 ENDLESS_VENUES, scripts/endless<venue>.lua (the main menu's "Arcade" leads
 to it through its card, which scripts/invitation.lua shows while
 gEndlessReception is set), its note (arcadeNoteText<venue>) and the texts
-of the card and of the level's "Upgrade" button; no pictures of its own.
+of the card, of the level's "Upgrade" button and of the night's end in
+scripts/outro.lua; no pictures of its own.
 
 The upgrade dialog (write_upgrades): its button slots, the selected and
 hover pictures drawn under a button, an icon and a pressed icon per
@@ -1771,8 +1772,8 @@ guestRequestTablePercent = { 0, 0, 0, 0, 0 }
 ENDLESS_GAP_MS = 7000
 ENDLESS_SHORTEST_GAP_MS = 2500
 ENDLESS_TEXTS = [
-    ("arcadeNoteText1", "Guests keep coming, ever faster! Seat and serve them. Tap Upgrade (left) once for a free "
-                        "upgrade. The night ends when the bride has fumed 6 s in all."),
+    ("arcadeNoteText1", "Guests keep coming, ever faster! Upgrade (left) gives one free upgrade. The night ends "
+                        "once the bride has fumed 6 s in all."),
     ("mainmenu_arcade", "Arcade"),
     ("endlessTitle", "Endless reception"),
     ("endlessAbout", "The guests keep coming all night, each a little sooner than the last. Seat them where they "
@@ -1780,6 +1781,7 @@ ENDLESS_TEXTS = [
     ("endlessUpgrade", "One free upgrade is yours: tap Upgrade at the left of the floor when you want it."),
     ("endlessEnd", "The night ends once the bride has fumed six seconds in all. Your score goes to the arcade's "
                    "high-score table."),
+    ("endlessOver", "The night is over: the bride has had enough. Your score is in the arcade's high-score table."),
     ("endlessStart", "Start"),
     ("endlessUpgradeButton", "Upgrade"),
 ]

@@ -46,7 +46,17 @@ local function EndlessReceptionWindow()
   return GameWindow { name = "GameWindow", x = 0, y = 0, w = screenWidth, h = screenHeight,
     Button { name = "upgrade", x = 10, y = 110,
              graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             command = function() OpenArcadeUpgrade() end,
+             command = function()
+               -- The level queues the pick for the screen flow, which takes
+               -- a queued command only when a message wakes it; this
+               -- command is the flow's own, and no message follows it, so
+               -- the pick is opened here.
+               OpenArcadeUpgrade()
+               local open = table.remove(gCommandQueue)
+               if open then
+                 open()
+               end
+             end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "endlessUpgradeButton",
                     font = { "__DEFAULT", 24, Color(255, 255, 255) } } },
   }
