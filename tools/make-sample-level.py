@@ -1448,6 +1448,18 @@ local function PlayArcade()
   gEndlessReception = kEndlessVenue
 end
 
+-- A button's command that, once there is a player, enters a game mode
+-- (`play`) and opens the screen `script` over the menu.
+local function ForAPlayer(play, script)
+  return function()
+    if not HavePlayer() then
+      return
+    end
+    play()
+    DoModal(script)
+  end
+end
+
 local menuDepth = GetWindowDepth()
 function ReturnToMainMenu()
   local depth = GetWindowDepth()
@@ -1461,6 +1473,16 @@ function ReturnToMainMenu()
   end
 end
 
+-- A button of the menu: its picture, its label's text (a string-table key)
+-- at a size, and what a tap does.
+local function MenuButton(name, x, y, label, size, command)
+  return Button { name = name, x = x, y = y,
+                  graphics = { "images/button_up", "images/button_down", "images/button_over" },
+                  command = command,
+                  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = label,
+                         font = { "__DEFAULT", size, Color(255, 255, 255) } } }
+end
+
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
@@ -1471,84 +1493,32 @@ MakeDialog {
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Text { name = "welcome2", x = kCenter, y = 40, w = 900, h = 60, label = "",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
-    Button { name = "play", x = kCenter, y = 130,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               if not HavePlayer() then
-                 return
-               end
-               PlayStory()
-               DoModal("scripts/metamap.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "playlevel", x = kCenter, y = 210,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               PlayStory()
-               SetCurrentVenue(1)
-               SetCurrentLevel(0)
-               DoModal("scripts/maingamewindow.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
+    MenuButton("play", kCenter, 130, "mainmenu_play", 32, ForAPlayer(PlayStory, "scripts/metamap.lua")),
+    MenuButton("playlevel", kCenter, 210, "playlevel", 32, function()
+      PlayStory()
+      SetCurrentVenue(1)
+      SetCurrentLevel(0)
+      DoModal("scripts/maingamewindow.lua")
+    end),
     -- Beside the story: the arcade's card, which says what an endless
     -- reception is and starts it.
-    Button { name = "arcade", x = 860, y = 130,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               if not HavePlayer() then
-                 return
-               end
-               PlayArcade()
-               DoModal("scripts/invitation.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_arcade",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "newplayer", x = kCenter, y = 290,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             -- The name entry makes the profile under the typed name and
-             -- makes it the current one.
-             command = function()
-               gEnterNameRename = nil
-               DoModal("scripts/entername.lua")
-               ShowProfiles()
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "newplayer",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "changeplayer", x = kCenter, y = 370,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               DoModal("scripts/chooseplayer.lua")
-               ShowProfiles()
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "moregames", x = kCenter, y = 450,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DebugOut("more games") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "credits", x = 860, y = 530,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/credits.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_credits",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "hiscores", x = 860, y = 450,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/hiscores.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_hiscores",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "quit", x = kCenter, y = 530,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() QuitApplication() end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "options", x = 860, y = 370,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/options.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_options",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    MenuButton("arcade", 860, 130, "mainmenu_arcade", 32, ForAPlayer(PlayArcade, "scripts/invitation.lua")),
+    -- The name entry makes the profile under the typed name and
+    -- makes it the current one.
+    MenuButton("newplayer", kCenter, 290, "newplayer", 28, function()
+      gEnterNameRename = nil
+      DoModal("scripts/entername.lua")
+      ShowProfiles()
+    end),
+    MenuButton("changeplayer", kCenter, 370, "mainmenu_changeplayer", 28, function()
+      DoModal("scripts/chooseplayer.lua")
+      ShowProfiles()
+    end),
+    MenuButton("moregames", kCenter, 450, "mainmenu_moregames", 28, function() DebugOut("more games") end),
+    MenuButton("credits", 860, 530, "mainmenu_credits", 28, function() DoModal("scripts/credits.lua") end),
+    MenuButton("hiscores", 860, 450, "mainmenu_hiscores", 28, function() DoModal("scripts/hiscores.lua") end),
+    MenuButton("quit", kCenter, 530, "quit", 32, function() QuitApplication() end),
+    MenuButton("options", 860, 370, "mainmenu_options", 28, function() DoModal("scripts/options.lua") end),
   },
 }
 SetWindowVisible("welcome1", false)
@@ -1668,29 +1638,21 @@ def write_upgrades(root):
 # arcade's table. Its one upgrade pick is the "Upgrade" button on the level
 # (scripts/maingamewindow.lua), which the level takes away once used.
 ENDLESS_VENUES = [1]
-# The guests of a reception, repeated in this order: (type, comment, wish).
-ENDLESS_GUESTS = [
-    (0, "likes the green guests", "likes = { 1 }"),
-    (1, "plain", ""),
-    (2, "dislikes the red guests", "dislikes = { 0 }"),
-    (3, "wants the blue table", "matchType = 100"),
-    (1, "plain", ""),
-    (2, "plain", ""),
-    (0, "wants the small table", "matchType = 102"),
-    (3, "plain", ""),
-]
 ENDLESS_GUEST_COUNT = 48
 # Guests who are seated stand up now and then for another seat (an arcade
 # level always lets them): per cent of their wishes.
 ENDLESS_RESEAT_PERCENT = 10
 ENDLESS_LEVEL = '''-- The endless reception of venue %(venue)d (the arcade), written by
 -- tools/make-sample-level.py: level 1.3's floor (two tables of four
--- chairs, one of two), %(guests)d guests who come in ever closer together
--- (from %(gap)d s apart down to %(shortest)s s), two courses each, guests who stand up
--- now and then to be seated elsewhere, two mood boosts and the wine table.
--- It is an arcade level (mode "endless"): it never winds down however many
--- guests are done; it ends when the bride has fumed six seconds in all,
--- and its score goes to the arcade's table. Its note is arcadeNoteText%(venue)d.
+-- chairs, one of two, the wine table and two mood boosts; no confetti
+-- blaster, which the reception's note does not teach) with %(guests)d guests who come in ever closer together (from %(gap)d s
+-- apart down to %(shortest)s s), two courses each, and guests who stand up now and
+-- then to be seated elsewhere. It is an arcade level (mode "endless"): it
+-- never winds down however many guests are done; it ends when the bride has
+-- fumed six seconds in all, and its score goes to the arcade's table. Its
+-- note is arcadeNoteText%(venue)d.
+
+dofile("scripts/game1.3.lua")
 
 local tuning = {
   patience = 50000,         -- a guest's patience, full at the start
@@ -1706,53 +1668,30 @@ local tuning = {
   expertScore = 3000,
 }
 
-basicSetting = {
-  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
-  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
-}
+levelSetting.mode = "endless"
+levelSetting.blaster = 0
+levelSetting.totalTime = 600000
+-- Eight penalties of guests whose patience ran out make the bride fume;
+-- the planner calms her and brings her patience back.
+levelSetting.maxCoupleHappiness = 400
+levelSetting.guestRequestTablePercent = 0
+useRequestResit = 1
 
-levelSetting = {
-  mode = "endless",
-  requestAppearTime = 4000,
-  specialAppearTime = 4000,
-  totalTime = 600000,
-  matchGameDelay = 9999000,
-  disasterDelay = 9999000,
-  disasterChance = 0,
-  cakeTipDelay = 9999000,
-  cakeTipChance = 0,
-  speakerChance = 0,
-  patiencePenaltyTime = 3000,
-  musicRequestTime = 4000,
-  drinkRequestTime = 4000,
-  matchRequestTime = 4000,
-  coffeeRequestTime = 4000,
-  tissueRequestTime = 4000,
-  rowdyRequestTime = 4000,
-  -- Eight penalties of guests whose patience ran out make the bride fume;
-  -- the planner calms her and brings her patience back.
-  maxCoupleHappiness = 400,
-  waitressMaxQueue = 6,
-  guestRequestTablePercent = 0,
-  chair_image = "tables/chair",
-}
-
-gameObject = {
-  availableTables = {
-    { tableID = 1, numChairs = 4, x = 280, y = 330, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 540, y = 330, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue_2",
-      markImage = "tables/mark_blue", color = "Blue" },
-  },
-  guestList = {
-%(guestlist)s
-  },
-}
-
+-- The guests are level 1.3's, in their order again and again; a guest
+-- without a wish of its own stands up now and then to be seated elsewhere
+-- (per cent of its wishes).
+local kinds = gameObject.guestList
+gameObject.guestList = {}
+for i = 1, %(guests)d do
+  local kind = kinds[(i - 1) %% #kinds + 1]
+  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
+                  matchType = kind.matchType }
+  if not (kind.likes or kind.dislikes or kind.matchType) then
+    guest.percentRequestResit = %(reseat)d
+  end
+  gameObject.guestList[i] = guest
+end
 dofile("scripts/level_tuning.lua")(tuning)
-dofile("scripts/guest_types.lua")
 
 -- Guests keep coming: each a little sooner after the one before, down to
 -- the shortest gap.
@@ -1763,11 +1702,6 @@ for _, guest in ipairs(gameObject.guestList) do
   gap = gap - tuning.gapStep
   if gap < tuning.shortestGap then gap = tuning.shortestGap end
 end
-
-numMoodBoosts = 2
-useWineTable = 1
-useRequestResit = 1
-guestRequestTablePercent = { 0, 0, 0, 0, 0 }
 '''
 ENDLESS_GAP_MS = 7000
 ENDLESS_SHORTEST_GAP_MS = 2500
@@ -1787,25 +1721,11 @@ ENDLESS_TEXTS = [
 ]
 
 
-def endless_guest_list():
-    """The Lua lines of a reception's guests."""
-    lines = []
-    for i in range(ENDLESS_GUEST_COUNT):
-        kind, comment, wish = ENDLESS_GUESTS[i % len(ENDLESS_GUESTS)]
-        fields = ["type = %d" % kind, 'comment = "%s"' % comment]
-        if wish:
-            fields.append(wish)
-        else:
-            fields.append("percentRequestResit = %d" % ENDLESS_RESEAT_PERCENT)
-        lines.append("    { %s }," % ", ".join(fields))
-    return "\n".join(lines)
-
-
 def write_arcade(root):
     """The endless receptions and the arcade's texts."""
     for venue in ENDLESS_VENUES:
         with open(os.path.join(root, "scripts/endless%d.lua" % venue), "w") as f:
-            f.write(ENDLESS_LEVEL % {"venue": venue, "guests": ENDLESS_GUEST_COUNT, "guestlist": endless_guest_list(),
+            f.write(ENDLESS_LEVEL % {"venue": venue, "guests": ENDLESS_GUEST_COUNT, "reseat": ENDLESS_RESEAT_PERCENT,
                                      "gap": ENDLESS_GAP_MS // 1000, "shortest": ENDLESS_SHORTEST_GAP_MS / 1000,
                                      "gapms": ENDLESS_GAP_MS, "shortestms": ENDLESS_SHORTEST_GAP_MS})
     set_strings(root, ENDLESS_TEXTS)

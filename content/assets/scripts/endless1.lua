@@ -1,11 +1,14 @@
 -- The endless reception of venue 1 (the arcade), written by
 -- tools/make-sample-level.py: level 1.3's floor (two tables of four
--- chairs, one of two), 48 guests who come in ever closer together
--- (from 7 s apart down to 2.5 s), two courses each, guests who stand up
--- now and then to be seated elsewhere, two mood boosts and the wine table.
--- It is an arcade level (mode "endless"): it never winds down however many
--- guests are done; it ends when the bride has fumed six seconds in all,
--- and its score goes to the arcade's table. Its note is arcadeNoteText1.
+-- chairs, one of two, the wine table and two mood boosts; no confetti
+-- blaster, which the reception's note does not teach) with 48 guests who come in ever closer together (from 7 s
+-- apart down to 2.5 s), two courses each, and guests who stand up now and
+-- then to be seated elsewhere. It is an arcade level (mode "endless"): it
+-- never winds down however many guests are done; it ends when the bride has
+-- fumed six seconds in all, and its score goes to the arcade's table. Its
+-- note is arcadeNoteText1.
+
+dofile("scripts/game1.3.lua")
 
 local tuning = {
   patience = 50000,         -- a guest's patience, full at the start
@@ -21,100 +24,30 @@ local tuning = {
   expertScore = 3000,
 }
 
-basicSetting = {
-  waitressSpeed1 = 320, waitressSpeed2 = 380, waitressSpeed3 = 440,
-  briselSpeed1 = 340, briselSpeed2 = 400, briselSpeed3 = 460,
-}
+levelSetting.mode = "endless"
+levelSetting.blaster = 0
+levelSetting.totalTime = 600000
+-- Eight penalties of guests whose patience ran out make the bride fume;
+-- the planner calms her and brings her patience back.
+levelSetting.maxCoupleHappiness = 400
+levelSetting.guestRequestTablePercent = 0
+useRequestResit = 1
 
-levelSetting = {
-  mode = "endless",
-  requestAppearTime = 4000,
-  specialAppearTime = 4000,
-  totalTime = 600000,
-  matchGameDelay = 9999000,
-  disasterDelay = 9999000,
-  disasterChance = 0,
-  cakeTipDelay = 9999000,
-  cakeTipChance = 0,
-  speakerChance = 0,
-  patiencePenaltyTime = 3000,
-  musicRequestTime = 4000,
-  drinkRequestTime = 4000,
-  matchRequestTime = 4000,
-  coffeeRequestTime = 4000,
-  tissueRequestTime = 4000,
-  rowdyRequestTime = 4000,
-  -- Eight penalties of guests whose patience ran out make the bride fume;
-  -- the planner calms her and brings her patience back.
-  maxCoupleHappiness = 400,
-  waitressMaxQueue = 6,
-  guestRequestTablePercent = 0,
-  chair_image = "tables/chair",
-}
-
-gameObject = {
-  availableTables = {
-    { tableID = 1, numChairs = 4, x = 280, y = 330, tableImage = "tables/table_blue",
-      markImage = "tables/mark_blue", color = "blue" },
-    { tableID = 2, numChairs = 4, x = 540, y = 330, tableImage = "tables/table_red",
-      markImage = "tables/mark_red", color = "red" },
-    { tableID = 3, numChairs = 2, x = 430, y = 520, tableImage = "tables/table_blue_2",
-      markImage = "tables/mark_blue", color = "Blue" },
-  },
-  guestList = {
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "likes the green guests", likes = { 1 } },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
-    { type = 3, comment = "wants the blue table", matchType = 100 },
-    { type = 1, comment = "plain", percentRequestResit = 10 },
-    { type = 2, comment = "plain", percentRequestResit = 10 },
-    { type = 0, comment = "wants the small table", matchType = 102 },
-    { type = 3, comment = "plain", percentRequestResit = 10 },
-  },
-}
-
+-- The guests are level 1.3's, in their order again and again; a guest
+-- without a wish of its own stands up now and then to be seated elsewhere
+-- (per cent of its wishes).
+local kinds = gameObject.guestList
+gameObject.guestList = {}
+for i = 1, 48 do
+  local kind = kinds[(i - 1) % #kinds + 1]
+  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
+                  matchType = kind.matchType }
+  if not (kind.likes or kind.dislikes or kind.matchType) then
+    guest.percentRequestResit = 10
+  end
+  gameObject.guestList[i] = guest
+end
 dofile("scripts/level_tuning.lua")(tuning)
-dofile("scripts/guest_types.lua")
 
 -- Guests keep coming: each a little sooner after the one before, down to
 -- the shortest gap.
@@ -125,8 +58,3 @@ for _, guest in ipairs(gameObject.guestList) do
   gap = gap - tuning.gapStep
   if gap < tuning.shortestGap then gap = tuning.shortestGap end
 end
-
-numMoodBoosts = 2
-useWineTable = 1
-useRequestResit = 1
-guestRequestTablePercent = { 0, 0, 0, 0, 0 }

@@ -14,6 +14,17 @@
 local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
 if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
 
+-- The way back to the main menu, in the top right corner: every screen over
+-- the menu closes, the level's screens below the invitation among them when
+-- a wedding led on to the next one.
+local function BackToMenuButton()
+  return Button { name = "menu", x = screenWidth - 160, y = 2,
+                  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                  command = function() ReturnToMainMenu() end,
+                  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
+                         font = { "__DEFAULT", 28, Color(255, 255, 255) } } }
+end
+
 -- In the arcade (the main menu's gEndlessReception holds the venue of its
 -- endless reception) the card is the reception's: what it is, its one
 -- upgrade, how the night ends and where the score goes; "start" opens the
@@ -43,11 +54,7 @@ if gEndlessReception then
              end,
              Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "endlessStart",
                     font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "menu", x = screenWidth - 160, y = 2,
-             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-             command = function() ReturnToMainMenu() end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    BackToMenuButton(),
   }
   return
 end
@@ -91,13 +98,7 @@ local children = {
            command = function() FinishInvitation() end,
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationPlan",
                   font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-  -- Every screen over the menu closes, the level's screens below the
-  -- invitation among them when a wedding led on to the next one.
-  Button { name = "menu", x = screenWidth - 160, y = 2,
-           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-           command = function() ReturnToMainMenu() end,
-           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
-                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+  BackToMenuButton(),
 }
 if GetCurrentVenue() == 1 and GetCurrentLevel() == 0 then
   table.insert(children, Button { name = "skip", x = 860, y = 540,
