@@ -1778,7 +1778,10 @@ def write_upgrades(root):
 # arcade's table. Its one upgrade pick is the "Upgrade" button on the level
 # (scripts/maingamewindow.lua), which the level takes away once used.
 ENDLESS_VENUES = [1]
-ENDLESS_GUEST_COUNT = 48
+# Enough guests that no person keeps up to the last one: at the shortest
+# gap each needs a seat, a gift and two courses within two seconds, so the
+# night always ends by the bride, never on a floor that has emptied.
+ENDLESS_GUEST_COUNT = 150
 # Guests who are seated stand up now and then for another seat (an arcade
 # level always lets them): per cent of their wishes.
 ENDLESS_RESEAT_PERCENT = 10
@@ -1786,7 +1789,7 @@ ENDLESS_LEVEL = '''-- The endless reception of venue %(venue)d (the arcade), wri
 -- tools/make-sample-level.py: level 1.3's floor (two tables of four
 -- chairs, one of two, the wine table and two mood boosts; no confetti
 -- blaster, which the reception's note does not teach) with %(guests)d guests who come in ever closer together (from %(gap)d s
--- apart down to %(shortest)s s), two courses each, and guests who stand up now and
+-- apart down to %(shortest)g s), two courses each, and guests who stand up now and
 -- then to be seated elsewhere. It is an arcade level (mode "endless"): it
 -- never winds down however many guests are done; it ends when the bride has
 -- fumed six seconds in all, and its score goes to the arcade's table. Its
@@ -1844,7 +1847,7 @@ for _, guest in ipairs(gameObject.guestList) do
 end
 '''
 ENDLESS_GAP_MS = 7000
-ENDLESS_SHORTEST_GAP_MS = 2500
+ENDLESS_SHORTEST_GAP_MS = 2000
 ENDLESS_TEXTS = [
     ("arcadeNoteText1", "Guests keep coming, ever faster! Upgrade (left) gives one free upgrade. The night ends "
                         "once the bride has fumed 6 s in all."),

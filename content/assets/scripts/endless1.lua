@@ -1,8 +1,8 @@
 -- The endless reception of venue 1 (the arcade), written by
 -- tools/make-sample-level.py: level 1.3's floor (two tables of four
 -- chairs, one of two, the wine table and two mood boosts; no confetti
--- blaster, which the reception's note does not teach) with 48 guests who come in ever closer together (from 7 s
--- apart down to 2.5 s), two courses each, and guests who stand up now and
+-- blaster, which the reception's note does not teach) with 150 guests who come in ever closer together (from 7 s
+-- apart down to 2 s), two courses each, and guests who stand up now and
 -- then to be seated elsewhere. It is an arcade level (mode "endless"): it
 -- never winds down however many guests are done; it ends when the bride has
 -- fumed six seconds in all, and its score goes to the arcade's table. Its
@@ -16,7 +16,7 @@ local tuning = {
   firstArrival = 2000,      -- the first guest comes forward after this
   arrivalGap = 7000,        -- the second this much later,
   gapStep = 150,            -- each next gap this much shorter,
-  shortestGap = 2500,       -- down to this
+  shortestGap = 2000,       -- down to this
   waitBeforeGift = 2500,    -- seated, the guest holds out its gift after this
   waitBeforeCourse = 6000,  -- the rest before each course is wanted
   lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
@@ -38,7 +38,7 @@ useRequestResit = 1
 -- (per cent of its wishes).
 local kinds = gameObject.guestList
 gameObject.guestList = {}
-for i = 1, 48 do
+for i = 1, 150 do
   local kind = kinds[(i - 1) % #kinds + 1]
   local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
                   matchType = kind.matchType }

@@ -98,7 +98,7 @@ TEST_F(ArcadeTest, TheMenuSWaysInSetTheirGameModeAndOpenTheirKindOfLevel) {
       200));
   EXPECT_TRUE(level->mArcade);
   EXPECT_EQ(Eval("levelSetting.mode"), "endless");
-  EXPECT_EQ(Eval("#gameObject.guestList"), "48") << "the reception's own file, not level 1.1's";
+  EXPECT_EQ(Eval("#gameObject.guestList"), "150") << "the reception's own file, not level 1.1's";
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentVenue(), 1);
   EXPECT_EQ(TSettings::GetInstance()->GetCurrentLevel(), 0);
   const str note = TPlatform::GetInstance()->GetStringTable()->GetString(str("arcadeNoteText1"));
