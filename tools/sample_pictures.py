@@ -405,10 +405,21 @@ CRASHER_LOOKS = {
 }
 
 
+# The man who comes alone to the later weddings (guest type 9), whom the
+# planner's love match pairs with another guest: a suit of his own colour, a
+# bow tie and a red flower in his buttonhole, which no other guest wears.
+SUITOR_LOOKS = {
+    9: dict(dress=False, skin=SKINS[1], hair=HAIRS[5], style="short", shirt=0xFFFFFF, bowtie=0xC8143C,
+            flower=0xE6143C),
+}
+
+
 def draw_guest(p, s, frame, name):
     t = int(name.split("type")[-1].split("_")[0])
     if t in CRASHER_LOOKS:
         look = dict(CRASHER_LOOKS[t])
+    elif t in SUITOR_LOOKS:
+        look = dict(SUITOR_LOOKS[t])
     else:
         look = dict(GUEST_LOOKS[t % len(GUEST_LOOKS)])
     if name.endswith("_highlight"):

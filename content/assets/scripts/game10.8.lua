@@ -1,5 +1,6 @@
 -- Level 10.8 (tools/make-sample-level.py): 11 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 1056, expert = 1793, tolerance = 83611, bonus = 18722, arrivalGap = 3361, giftWait = 2181, courseWait = 5042,
   requestTime = 20528, drinks = 16, songs = 14, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 }, { 3, table = 2 }, { 0 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 2 }, { 9 }, { 0, dislikes = 2 }, { 1 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 }, { 3, table = 2 }, { 0 } } }
+gDerivedSide = { matchDelay = 23000, matchLength = 15000, favourTime = 14000, problems = { { "fx/fx_chef_table_fire.lua", 880, 200, 19000 } } }
 dofile("scripts/derived_level.lua")

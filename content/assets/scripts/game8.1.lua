@@ -1,5 +1,6 @@
 -- Level 8.1 (tools/make-sample-level.py): 10 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 950, expert = 1590, tolerance = 85486, bonus = 19097, arrivalGap = 3549, giftWait = 2274, courseWait = 5323,
   requestTime = 21840, drinks = 15, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3, table = 1 }, { 0 }, { 1, dislikes = 3 }, { 2, table = 2 }, { 3 }, { 0 }, { 1, table = 1 }, { 2, likes = 3 }, { 3 }, { 0, table = 2 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3, table = 1 }, { 9 }, { 1, dislikes = 3 }, { 2, table = 2 }, { 3 }, { 0 }, { 1, table = 3 }, { 2, likes = 3 }, { 3 }, { 0, table = 1 } } }
+gDerivedSide = { matchDelay = 21000, matchLength = 15000 }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 8.4 (tools/make-sample-level.py): 10 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 950, expert = 1590, tolerance = 85278, bonus = 19056, arrivalGap = 3528, giftWait = 2264, courseWait = 5292,
   requestTime = 21694, drinks = 15, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 2, table = 1 }, { 3, likes = 0 }, { 0 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 2, table = 1 }, { 9 }, { 0 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 } } }
+gDerivedSide = { matchDelay = 24000, matchLength = 15000 }
 dofile("scripts/derived_level.lua")
