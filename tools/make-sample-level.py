@@ -50,6 +50,9 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/winetable                80 x 100  781e3c box   WINE
     tables/briseltable              92 x 60   b4a08c box   PT
     tables/champagnetable           92 x 60   e6d28c box   CT
+    tables/table_cards             100 x 64   c8b4dc box   (the planner's table when guests get favours)
+    objects/card_box                56 x 40   46a0a0 box   (the wrapping station on it, centred at 54, 538)
+    objects/card                    32 x 28   f5b4c8 box   (a guest's favour, on the station, carried, on a chair)
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
     (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
@@ -100,6 +103,8 @@ file in the order below), so each is told apart in a recording:
     audio/sfx/<the level's 34 effect names>.caf
     audio/music/big_band_1.caf, big_band_2.caf, wedding_march_sting.caf
     audio/sfx/brisel_fixing_problem.caf (the planner's; after the music)
+    audio/sfx/guest_happy.caf, guest_done_eating.caf, cake_teetering.caf: made to be
+        told apart by ear, not by pitch (notes, clinks, a swaying creak: HEARD_SOUNDS)
 
 The disc jockey's table (write_dj_table), larger than its DJ on purpose:
     characters/dj/dj_idle          animation, 2  64 x 120 6e3cb4 and b69dd9 box  1..2
@@ -363,6 +368,13 @@ TEXTURES = [
     # table's, which the level asks first.
     ("tables/briseltable", 92, 60, 0xB4A08C, "box", "PT"),
     ("tables/champagnetable", 92, 60, 0xE6D28C, "box", "CT"),
+    # When guests get favours it stands in for the planner's table at (0,
+    # 518), ending short of her as hers does; the wrapping station's box is
+    # laid centred at (54, 538), over its left part, and a favour card sits
+    # on the box.
+    ("tables/table_cards", 100, 64, 0xC8B4DC, "box", "TC"),
+    ("objects/card_box", 56, 40, 0x46A0A0, "box", "CB"),
+    ("objects/card", 32, 28, 0xF5B4C8, "box", "FC"),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
     ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
@@ -545,10 +557,37 @@ def ima4_packet(samples, state):
     return struct.pack(">H", header) + body
 
 
+CAF_RATE = 8000
+
+
 def write_caf(path, hz, seconds):
-    rate = 8000
-    count = int(rate * seconds) // 64 * 64
-    samples = [int(8000 * math.sin(2 * math.pi * hz * i / rate)) for i in range(count)]
+    count = int(CAF_RATE * seconds) // 64 * 64
+    write_caf_samples(path, [int(8000 * math.sin(2 * math.pi * hz * i / CAF_RATE)) for i in range(count)])
+
+
+def tone_samples(notes, wobble=(0.0, 0.0)):
+    """Notes (start hz, end hz, seconds, loudness 0..1) one after another,
+    each gliding from its start to its end pitch with a quick rise and a
+    fading tail, so that a sequence is heard as separate notes; `wobble`
+    (rate in hz, depth 0..1) swings the pitch and loudness together, a sway."""
+    samples = []
+    phase = 0.0
+    rate, depth = wobble
+    for start, end, seconds, loud in notes:
+        count = int(CAF_RATE * seconds)
+        for i in range(count):
+            t = i / count
+            sway = math.sin(2 * math.pi * rate * len(samples) / CAF_RATE) if rate else 0.0
+            hz = (start + (end - start) * t) * (1.0 + depth * 0.15 * sway)
+            phase += 2 * math.pi * hz / CAF_RATE
+            envelope = min(1.0, i / (0.01 * CAF_RATE)) * (1.0 - t) ** 1.5 * (1.0 - depth * 0.4 * (1 - sway) / 2)
+            samples.append(int(12000 * loud * envelope * math.sin(phase)))
+    return samples + [0] * (-len(samples) % 64)
+
+
+def write_caf_samples(path, samples):
+    rate = CAF_RATE
+    count = len(samples) // 64 * 64
     # The packet header keeps the predictor's top 9 bits only; the decoder
     # starts from that, so the encoder does too.
     state = [0, 0]
@@ -604,6 +643,19 @@ PROBLEM_TEXTURES = [
     ("ui/heart", 32, 32, 0xFF1E64, "disc", "HT"),
 ]
 PROBLEM_SOUNDS = ["birds_idle", "dog_bark"]
+# The sounds told apart by ear: a guest turning happy rises in three bright
+# notes; a course eaten is a fork's two clinks on the plate; the tipping
+# cake creaks, a low tone swaying as the cake does.
+HEARD_SOUNDS = [
+    ("guest_happy", [(784, 784, 0.09, 0.8), (988, 988, 0.09, 0.8), (1175, 1319, 0.22, 0.9)], (0.0, 0.0)),
+    ("guest_done_eating", [(2093, 2093, 0.07, 0.7), (1568, 1568, 0.16, 0.8)], (0.0, 0.0)),
+    ("cake_teetering", [(180, 150, 0.4, 1.0), (150, 190, 0.4, 1.0)], (3.5, 1.0)),
+]
+
+
+def write_heard_sounds(root):
+    for name, notes, wobble in HEARD_SOUNDS:
+        write_caf_samples(os.path.join(root, "audio/sfx/%s.caf" % name), tone_samples(notes, wobble))
 
 
 def write_problems(root):
@@ -3301,6 +3353,7 @@ def main():
     write_dj_table(root)
     write_boxes(root)
     write_problems(root)
+    write_heard_sounds(root)
     write_food_counter(root)
     write_requests(root)
     write_level_scripts(root)

@@ -2062,6 +2062,61 @@ def gift_glow(p, s, frame, name):
         p.ellipse(w * t * 0.45, h * t * 0.45, w * (1 - t * 0.45), h * (1 - t * 0.45), rgba(s.rgb, int(30 + 30 * k)))
 
 
+def favour_card(p, x, y, w, h, face, heart=0xE6506E):
+    """A folded favour card seen from the front: its face, a fold line near
+    the top, a heart and two lines of writing below it."""
+    p.rect(x + w * 0.06, y + h * 0.08, x + w, y + h, darker(face, 0.3), radius=w * 0.06)
+    p.rect(x, y, x + w * 0.94, y + h * 0.92, face, darker(face, 0.45), max(0.5, w * 0.03), radius=w * 0.06)
+    p.line([(x + w * 0.04, y + h * 0.2), (x + w * 0.9, y + h * 0.2)], darker(face, 0.2), max(0.5, w * 0.025))
+    p.heart(x + w * 0.47, y + h * 0.45, w * 0.3, heart)
+    for k in range(2):
+        yy = y + h * (0.68 + 0.13 * k)
+        p.line([(x + w * 0.2, yy), (x + w * 0.74 - w * 0.12 * k, yy)], 0x8C6E78, max(0.5, w * 0.03))
+
+
+def guest_favour(p, s, frame, name):
+    """A guest's favour: a card of the key colour tied with a gold ribbon,
+    on a white rim so that it shows on every cloth and chair."""
+    w, h = s.w, s.h
+    p.rect(0, 0, w, h, 0xFFFFFF, radius=w * 0.12)
+    favour_card(p, w * 0.1, h * 0.1, w * 0.8, h * 0.82, s.rgb)
+    p.rect(w * 0.1, h * 0.18, w * 0.84, h * 0.26, 0xF0C850)
+    p.ellipse(w * 0.66, h * 0.08, w * 0.86, h * 0.3, 0xF0C850, darker(0xF0C850, 0.35), 0.5)
+
+
+def card_box(p, s, frame, name):
+    """The wrapping station: an open box of the key colour, cards standing in
+    it and a spool of gold ribbon at its side."""
+    w, h = s.w, s.h
+    for k, c in enumerate((0xFFFFFF, 0xFADCE6, 0xFFF5D2)):
+        favour_card(p, w * (0.16 + 0.18 * k), h * (0.02 + 0.04 * k), w * 0.26, h * 0.48, c)
+    p.poly([(w * 0.04, h * 0.34), (w * 0.96, h * 0.34), (w * 0.92, h * 0.98), (w * 0.08, h * 0.98)], s.rgb,
+           darker(s.rgb, 0.45), 1.0)
+    p.poly([(w * 0.04, h * 0.34), (w * 0.96, h * 0.34), (w * 1.0, h * 0.24), (w * 0.0, h * 0.24)],
+           lighter(s.rgb, 0.3), darker(s.rgb, 0.45), 0.8)
+    p.rect(w * 0.44, h * 0.34, w * 0.56, h * 0.98, 0xF0C850)
+    p.heart(w * 0.5, h * 0.62, w * 0.22, 0xFFFFFF, darker(s.rgb, 0.3), 0.5)
+    p.circle(w * 0.88, h * 0.78, h * 0.14, 0xF0C850, darker(0xF0C850, 0.4), 0.6)
+    p.circle(w * 0.88, h * 0.78, h * 0.05, darker(0xF0C850, 0.4))
+
+
+def card_table(p, s, frame, name):
+    """The planner's table when the guests get favours: a cloth of the key
+    colour, a pile of blank cards to the right and a pair of scissors to
+    the left, where the wrapping station's box leaves room."""
+    w, h = s.w, s.h
+    small_table(p, s)
+    for k, c in enumerate((0xFFF5D2, 0xFADCE6, 0xFFFFFF, 0xF5B4C8)):
+        y = h * (0.4 - 0.07 * k)
+        p.rect(w * (0.74 + 0.01 * (k % 2)), y - h * 0.07, w * (0.96 - 0.01 * (k % 2)), y, c, 0x8C6E78, 0.6)
+    ink = 0x50505A
+    p.line([(w * 0.04, h * 0.46), (w * 0.2, h * 0.3)], 0x8C8C9A, 1.6)
+    p.line([(w * 0.04, h * 0.3), (w * 0.2, h * 0.46)], 0x8C8C9A, 1.6)
+    p.circle(w * 0.12, h * 0.38, 0.8, ink)
+    p.circle(w * 0.2, h * 0.28, h * 0.05, 0xE63C64, darker(0xE63C64, 0.4), 0.5)
+    p.circle(w * 0.2, h * 0.48, h * 0.05, 0xE63C64, darker(0xE63C64, 0.4), 0.5)
+
+
 def drink_glass(p, s, frame, name):
     """The drink: a wine glass, filled, as large as its picture allows."""
     w, h = s.w, s.h
@@ -2093,6 +2148,8 @@ DRAWINGS = [
     ("characters/dj/dj_idle", draw_dj),
     ("characters/dj/djconsole", console),
     ("ui/down", stage),
+    # Before the guests' tables, whose pattern its name matches.
+    ("tables/table_cards", card_table),
     ("tables/table_*", guest_table),
     ("tables/mark_*", table_mark),
     ("tables/chair", chair),
@@ -2187,6 +2244,8 @@ DRAWINGS = [
     ("objects/item_list", song_list),
     ("objects/item_gift", gift_item),
     ("objects/item_gift_glow", gift_glow),
+    ("objects/card", guest_favour),
+    ("objects/card_box", card_box),
     ("food/wineglass*", drink_glass),
     ("food/item_tray", item_tray),
     ("ui/intro_picture", photo),
