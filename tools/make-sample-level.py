@@ -3030,7 +3030,7 @@ def suitor_types_lua():
 
 def write_side_events(root):
     """The love match's man: his pictures and his row of the character
-    tables."""
+    tables; the text of a match's pop-up."""
     for t, rgb in sorted(SUITOR_COLOURS.items()):
         write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
         write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
@@ -3039,6 +3039,8 @@ def write_side_events(root):
                   shape(64, 80, lighten(rgb), "box", "S%d" % t))
     with open(os.path.join(root, "scripts/suitor_types.lua"), "w") as f:
         f.write(suitor_types_lua())
+    # The pop-up of a match made, as the seating's reads "Seated 30".
+    add_strings(root, [("scoreMatch", "Love match ")])
 
 
 def side_note(venue):

@@ -611,8 +611,11 @@ class TPlayer {
         for (int seat = 0; seat < table->mNumSeats; ++seat) {
           if (table->mSeatTaken[seat] || level->GetGuest(table.get(), seat)) continue;
           if (!level->mTutorial.IsSeatNumberOkay(seat, table->mTableId)) continue;
-          // On a tie a person takes the chair with a favour laid on it.
-          const int score = 2 * ChairScore(level, guest, table.get(), seat) + (table->GetChair(seat)->getItemFavor() ? 1 : 0);
+          // On a tie a person takes the chair with a favour laid on it; a
+          // chair kept for the love match only when no other suits.
+          const int suits = ChairScore(level, guest, table.get(), seat);
+          int score = 2 * suits + (table->GetChair(seat)->getItemFavor() ? 1 : 0);
+          if (suits >= 0 && !KeptForTheLoveMatch(level, guest, table.get(), seat)) score += 1000;
           if (score > bestScore) {
             best = table.get();
             bestSeat = seat;
@@ -736,6 +739,18 @@ class TPlayer {
     }
     return false;
   }
+
+  // The man who came alone (guest types 9 to 14) is one of every pair the
+  // love match offers: while it may still come, a person keeps a chair
+  // beside him free, so that his match can be seated there.
+  static bool KeptForTheLoveMatch(TGameLevel* level, const TWeddingGuest* guest, TWeddingTable* table, int seat) {
+    if (level->mMatchGameLength >= kLoveMatchOver) return false;
+    for (const TWeddingGuest* n : {level->GetGuest(table, seat - 1), level->GetGuest(table, seat + 1)})
+      if (n && n != guest && n->mGuestType >= 9 && n->mGuestType <= 14) return true;
+    return false;
+  }
+  // The love match's length once a match was made: it never comes back.
+  static constexpr int kLoveMatchOver = 9999000;
 
   // The first free chair without a favour, in the order the seating takes
   // chairs; null when there is none.
