@@ -3047,7 +3047,7 @@ def side_note(venue):
     """The note of a venue's first level when a side event comes first
     there; None otherwise."""
     if venue == SIDE_FIRST["loveMatch"]:
-        return "Love match! When my balloon shows two guests, tap me, then drag one beside the other."
+        return "Love match! When my balloon shows a pair, tap me, then drag either of them next to the other."
     if venue == SIDE_FIRST["favours"]:
         return "Favours: tap the card on my table, then an empty chair. Its guest will love it!"
     if venue == SIDE_FIRST["problems"]:
