@@ -1273,6 +1273,53 @@ dofile("scripts/crasher_types.lua")
 '''
 
 
+REQUEST_GUEST_TYPES_LUA = r'''-- The guest types with a problem only the planner fixes, written by
+-- tools/make-sample-level.py with their pictures: %(types)s.
+-- A row of charImg is the type's still picture, its seven plain states
+-- (its one animation) and its special state, which shows the problem. The
+-- rows of the types between stay empty and their highlights repeat the
+-- first type's: no guest of them comes, and the lists are read up to their
+-- first gap.
+local kTypes = { %(list)s }
+local last = 0
+for _, type in ipairs(kTypes) do if type > last then last = type end end
+for row = #charImg + 1, last + 1 do charImg[row] = {} end
+for row = #guestHighlightImages + 1, last + 1 do guestHighlightImages[row] = guestHighlightImages[1] end
+for _, type in ipairs(kTypes) do
+  local name = "characters/guests/type" .. type
+  local row = { name .. "_still.png" }
+  for i = 2, %(names)d - 1 do row[i] = name end
+  row[%(names)d] = name .. "_special"
+  charImg[type + 1] = row
+  guestHighlightImages[type + 1] = name .. "_highlight"
+end
+'''
+
+
+REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off! A coffee, please!"),
+                        ("couple4", "Auntie is in tears! A tissue, please!")]
+
+
+def write_request_guests(root):
+    """The problem guests' pictures (their animation, special state and
+    highlights) and the script that adds their rows to the character
+    tables."""
+    for t, rgb, _, _ in REQUEST_GUEST_TYPES:
+        name = "characters/guests/type%d" % t
+        write_animation(root, name, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
+        write_animation(root, name + "_special", GUEST_FRAMES, *GUEST_SIZE, [rgb], "box")
+        write_png(os.path.join(root, name + "_highlight.png"), shape(64, 112, lighten(rgb), "box", "L%d" % t))
+        write_png(os.path.join(root, name + "_highlight_sit.png"), shape(64, 80, lighten(rgb), "box", "S%d" % t))
+    # What the couple says when a guest's problem shows: the level has the
+    # couple complain (messages 3 and 4) as the coffee or the tissue is
+    # wanted.
+    set_strings(root, REQUEST_COUPLE_TEXTS)
+    types = ", ".join("%d the %s guest" % (t, problem) for t, _, problem, _ in REQUEST_GUEST_TYPES)
+    with open(os.path.join(root, "scripts/request_guest_types.lua"), "w") as f:
+        f.write(REQUEST_GUEST_TYPES_LUA % {"types": types, "names": CHAR_ROW_NAMES,
+                                           "list": ", ".join("%d" % t for t, _, _, _ in REQUEST_GUEST_TYPES)})
+
+
 def write_crasher_level(content):
     """The crashers' and the exit sign's pictures and the level that has
     them."""
@@ -2935,9 +2982,8 @@ DERIVED_CURVE = {
 # What each venue's weddings have beyond the curve: the wine table, the
 # mood boosts, the confetti blaster, and each guest's chance (percent) of a
 # request for a drink (fetched from the wine table) and for a song (its
-# list taken to the disc jockey). The guests' problems for the planner
-# (a tissue, a coffee, a rowdy guest) are left out: they show a guest
-# type's special state, which the sample's four guest types do not have.
+# list taken to the disc jockey). The guests' problems for the planner are
+# REQUEST_VENUES' below.
 #   venue: (wine table, mood boosts, blaster, drink %, song %)
 DERIVED_VENUES = {
     1: (1, 1, 0, 0, 0),
@@ -3055,6 +3101,67 @@ def side_note(venue):
     return None
 
 
+# The guests' problems that the planner answers, brought in a venue at a
+# time, each taught by its venue's first note (REQUEST_NOTES): from venue 2
+# a sleepy uncle who wants a coffee and a weepy aunt who wants a tissue,
+# from venue 3 a bridesmaid who turns rowdy, from venue 4 guests who ask to
+# be reseated. Each shows its problem as the special state of a guest type
+# of its own (REQUEST_GUEST_TYPES), drawn by write_request_guests; a reseat
+# shows as a balloon naming the wish. The chances are each such guest's,
+# in percent, at every rest between its wishes until one comes; a level
+# with reseats lays out chairs for REQUEST_SPARE_CHAIRS guests more, so a
+# guest who asks to move finds a free chair.
+#   venue: (coffee %, tissue %, rowdy %, reseat %)
+REQUEST_VENUES = {v: (0 if v < 2 else 40, 0 if v < 2 else 40, 0 if v < 3 else 35, 0 if v < 4 else 8)
+                  for v in range(1, 16)}
+REQUEST_SPARE_CHAIRS = 2
+# The guest types with a problem: (type, colour, the problem, its key of
+# REQUEST_VENUES' rows, the first venue with it).
+REQUEST_GUEST_TYPES = [(15, 0x6E7887, "coffee", 2), (16, 0x8C3C64, "tissue", 2), (6, 0xB48CDC, "rowdy", 3)]
+REQUEST_NOTES = {
+    2: "Sleepy or weepy guest? Tap it: the planner brings coffee or a tissue.",
+    3: "A rowdy bridesmaid costs points: tap her and the planner calms her.",
+    4: "A guest may ask to be reseated: drag it where its balloon shows.",
+}
+
+
+def request_guest_rows(venue, rows):
+    """The guest list with the venue's problem guests: each takes the place
+    of a guest of the four plain types, one without a seating wish if it
+    can, else one who wants a table (a wish its type does not touch), and
+    only where no other guest's liking is left without a guest of that
+    type, so every wish keeps a guest to be met by."""
+    kinds = [int(r.split()[1].rstrip(",")) for r in rows]
+    liked = [int(r.split("likes = ")[1].split()[0]) if "likes = " in r and "dislikes" not in r else -1 for r in rows]
+    rows = list(rows)
+
+    def free(i):
+        k = kinds[i]
+        return k < 4 and (kinds.count(k) > 1 or all(liked[j] != k for j in range(len(rows)) if j != i))
+
+    for kind, _, _, first in REQUEST_GUEST_TYPES:
+        if venue < first:
+            continue
+        plain = [i for i in list(range(1, len(rows))) + [0] if rows[i] == "{ %d }" % kinds[i]]
+        tables = [i for i in range(len(rows)) if "table = " in rows[i]]
+        for i in plain + tables:
+            if free(i):
+                rows[i] = rows[i].replace("{ %d" % kinds[i], "{ %d" % kind, 1)
+                kinds[i] = kind
+                break
+    return rows
+
+
+def request_values(venue):
+    coffee, tissue, rowdy, resit = REQUEST_VENUES[venue]
+    return dict(coffee=coffee, tissue=tissue, rowdy=rowdy, resit=resit)
+
+
+def request_note(venue, level):
+    """The sentence that teaches what the level's venue brings first."""
+    return REQUEST_NOTES.get(venue) if level == 1 else None
+
+
 # The guest tables, by how many guests come: (x, y, chairs) of each, in the
 # design units of the floor. The line of guests stands at the left, the
 # head table at the top, the food counter, the dish bin and the wine table
@@ -3081,6 +3188,7 @@ DERIVED_GROOMS = ["Aron", "Bruno", "Carl", "Dirk", "Emil", "Felix", "Gus", "Hugo
 DERIVED_LEVEL = '''-- Level %(venue)d.%(level)d (tools/make-sample-level.py): %(guests)d guests at %(tables)d tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(tolerance)d, bonus = %(patienceBonus)d, arrivalGap = %(arrivalGap)d, giftWait = %(giftWait)d, courseWait = %(courseWait)d,
   requestTime = %(requestTime)d, drinks = %(drinks)d, songs = %(songs)d, boosts = %(boosts)d, wine = %(wine)d, blaster = %(blaster)d, music = %(music)d,
+  coffee = %(coffee)d, tissue = %(tissue)d, rowdy = %(rowdy)d, resit = %(resit)d,
   tables = { %(tableRows)s }, guests = { %(guestRows)s } }
 %(sideEvents)sdofile("scripts/derived_level.lua")
 '''
@@ -3122,11 +3230,19 @@ for i, t in ipairs(d.tables) do
   tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = picture,
                 markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
 end
+-- The guests with a problem only the planner fixes, each a type of its own
+-- whose special state shows it (scripts/request_guest_types.lua): the
+-- sleepy uncle wants a coffee, the weepy aunt a tissue, the bridesmaid
+-- turns rowdy. Any guest may ask to be reseated where the level allows it.
+local kProblems = { [15] = "coffee", [16] = "tissue", [6] = "rowdy" }
+local function Chance(g, problem) return kProblems[g[1]] == problem and d[problem] or 0 end
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = "plain", percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
-    percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+    type = g[1], comment = kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
+    percentRequestMusic = d.songs, percentRequestDrink = d.drinks, percentRequestResit = d.resit,
+    percentRequestCoffee = Chance(g, "coffee"), percentRequestTissue = Chance(g, "tissue"),
+    percentRequestRowdy = Chance(g, "rowdy"),
   }
   if g.likes then
     guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
@@ -3147,7 +3263,8 @@ dofile("scripts/level_tuning.lua")({
 })
 numMoodBoosts = d.boosts
 useWineTable = d.wine
-useRequestResit = 0
+useRequestResit = d.resit > 0 and 1 or 0
+dofile("scripts/request_guest_types.lua")
 
 -- The side events of the later venues (gDerivedSide; nil when the level has
 -- none): the love match, whose man who came alone (guest type 9) has his
@@ -3216,7 +3333,7 @@ def derived_guests(venue, level, count, wishers, chairs):
                     wished[table] += 1
                     wish = ", table = %d" % (table + 1)
         rows.append("{ %d%s }" % (kind, wish))
-    return ", ".join(rows)
+    return ", ".join(request_guest_rows(venue, rows))
 
 
 def derived_layout(guests):
@@ -3228,7 +3345,10 @@ def derived_layout(guests):
 
 def derived_level_text(venue, level):
     values = derived_level_values(venue, level)
-    spare = 2 if "matchDelay" in side_events(venue, level) else 0
+    values.update(request_values(venue))
+    # Spare chairs for a guest who asks to move, or for the love match's
+    # pair to sit side by side.
+    spare = REQUEST_SPARE_CHAIRS if values["resit"] or "matchDelay" in side_events(venue, level) else 0
     tables = derived_layout(values["guests"] + spare)
     table_rows = ", ".join("{ %d, %d, %d }" % t for t in tables)
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
@@ -3261,6 +3381,12 @@ FREE_BOOST_FIRST = (1, 7)
 def derived_note(venue, level):
     """The planner's note at the start of the level: what is new or how many
     guests come."""
+    base = derived_base_note(venue, level)
+    extra = request_note(venue, level)
+    return extra + " " + base if extra else base
+
+
+def derived_base_note(venue, level):
     values = derived_level_values(venue, level)
     if level == 1 and side_note(venue):
         return side_note(venue)
@@ -3375,6 +3501,7 @@ def main():
     write_boosts_menu(root)
     write_hiscores(root)
     write_effects(root)
+    write_request_guests(root)
     write_side_events(root)
     write_derived_levels(root)
 

@@ -407,11 +407,73 @@ CRASHER_LOOKS = {
 
 # The man who comes alone to the later weddings (guest type 9), whom the
 # planner's love match pairs with another guest: a suit of his own colour, a
-# bow tie and a red flower in his buttonhole, which no other guest wears.
+# red bow tie and a red flower in his buttonhole, which no other guest wears.
 SUITOR_LOOKS = {
     9: dict(dress=False, skin=SKINS[1], hair=HAIRS[5], style="short", shirt=0xFFFFFF, bowtie=0xC8143C,
             flower=0xE6143C),
 }
+
+
+# The guests with a problem only the planner fixes, each of a type of its
+# own: the bridesmaid (type 6) in lilac with a flower, who may turn rowdy;
+# the grey-haired uncle (type 15) in a grey suit with a bow tie, who may
+# nod off and want a coffee; the aunt (type 16) in plum with a white collar
+# and her hair in a bun, who may weep and want a tissue.
+PROBLEM_GUEST_LOOKS = {
+    6: dict(dress=True, skin=SKINS[4], hair=HAIRS[3], style="curls", flower=0xFFFFFF, hem=0xFFFFFF),
+    15: dict(dress=False, skin=SKINS[0], hair=HAIRS[4], style="short", shirt=0xFFFFFF, bowtie=0x1E1E1E),
+    16: dict(dress=True, skin=SKINS[3], hair=HAIRS[4], style="bun", collar=0xFFFFFF),
+}
+# Each one's problem, drawn as its special state (the picture the guest
+# shows while the problem lasts): what the problem does to the figure, then
+# what is drawn around its head.
+PROBLEM_POSES = {
+    6: dict(arms="up", mouth="open"),
+    15: dict(mouth="yawn"),
+    16: dict(mouth="frown", arms="mouth"),
+}
+
+
+def problem_marks(p, s, frame, t):
+    """Around the head of a figure in the box (0, 0, s.w, s.h): floating
+    Zs for the sleepy uncle (and his eyes shut), tears and a tissue for the
+    weeping aunt, music notes for the rowdy bridesmaid. The marks move a
+    little from frame to frame."""
+    w, h = s.w, s.h
+    hh = 0.2 * h
+    hw = min(0.5 * w, hh * 0.86)
+    top = 0.015 * h
+    cx = 0.5 * w
+    ey = top + hh / 2 + hh * 0.05 - hh * 0.02
+    ex = [cx - hw * 0.2, cx + hw * 0.2]
+    eye_r = max(0.55, hw * 0.07)
+    skin = PROBLEM_GUEST_LOOKS[t]["skin"]
+    ink = 0x2A1E1E
+    bob = h * 0.02 if frame % 2 else 0.0
+    if t == 15:
+        for x in ex:
+            p.circle(x, ey, eye_r * 1.3, skin)
+            p.line([(x - eye_r * 1.6, ey), (x + eye_r * 1.6, ey)], ink, max(0.6, eye_r * 0.8))
+        blue = 0x2850B4
+        for k, size in enumerate((0.07, 0.1, 0.13)):
+            zx, zy, zs = cx + hw * 0.55 + k * w * 0.09, top + hh * (0.9 - 0.45 * k) - bob, w * size
+            p.line([(zx, zy), (zx + zs, zy), (zx, zy + zs), (zx + zs, zy + zs)], blue, max(0.8, w * 0.03))
+    elif t == 16:
+        tear = 0x3C96F0
+        for x in ex:
+            drop = ey + eye_r * 2 + bob
+            p.line([(x, ey + eye_r), (x, drop)], tear, max(0.8, eye_r * 0.9))
+            p.circle(x, drop, eye_r * 1.2, tear)
+        # The crumpled tissue she holds to her face.
+        hx, hy = 0.56 * w, 0.17 * h
+        p.circle(hx + w * 0.06, hy - h * 0.01, w * 0.09, 0xFFFFFF, 0xB4B4C8, max(0.5, w * 0.015))
+    elif t == 6:
+        note = 0x8C1EB4
+        for k, (nx, ny) in enumerate(((0.1, 0.12), (0.82, 0.2))):
+            x, y = nx * w, ny * h - (bob if k == 0 else -bob)
+            p.circle(x, y, w * 0.05, note)
+            p.line([(x + w * 0.045, y), (x + w * 0.045, y - h * 0.08)], note, max(0.8, w * 0.025))
+            p.line([(x + w * 0.045, y - h * 0.08), (x + w * 0.11, y - h * 0.06)], note, max(0.8, w * 0.025))
 
 
 def draw_guest(p, s, frame, name):
@@ -420,6 +482,13 @@ def draw_guest(p, s, frame, name):
         look = dict(CRASHER_LOOKS[t])
     elif t in SUITOR_LOOKS:
         look = dict(SUITOR_LOOKS[t])
+    elif t in PROBLEM_GUEST_LOOKS:
+        look = dict(PROBLEM_GUEST_LOOKS[t])
+        if name.endswith("_special"):
+            look.update(PROBLEM_POSES[t])
+            figure(p, 0, 0, s.w, s.h, s.rgb, frame, **look)
+            problem_marks(p, s, frame, t)
+            return
     else:
         look = dict(GUEST_LOOKS[t % len(GUEST_LOOKS)])
     if name.endswith("_highlight"):

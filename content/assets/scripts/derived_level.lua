@@ -31,11 +31,19 @@ for i, t in ipairs(d.tables) do
   tables[i] = { tableID = i, x = t[1], y = t[2], numChairs = t[3], tableImage = picture,
                 markImage = "tables/mark_" .. kLooks[i], color = kLooks[i] }
 end
+-- The guests with a problem only the planner fixes, each a type of its own
+-- whose special state shows it (scripts/request_guest_types.lua): the
+-- sleepy uncle wants a coffee, the weepy aunt a tissue, the bridesmaid
+-- turns rowdy. Any guest may ask to be reseated where the level allows it.
+local kProblems = { [15] = "coffee", [16] = "tissue", [6] = "rowdy" }
+local function Chance(g, problem) return kProblems[g[1]] == problem and d[problem] or 0 end
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = "plain", percentRequestMusic = d.songs, percentRequestDrink = d.drinks,
-    percentRequestResit = 0, percentRequestCoffee = 0, percentRequestTissue = 0, percentRequestRowdy = 0,
+    type = g[1], comment = kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
+    percentRequestMusic = d.songs, percentRequestDrink = d.drinks, percentRequestResit = d.resit,
+    percentRequestCoffee = Chance(g, "coffee"), percentRequestTissue = Chance(g, "tissue"),
+    percentRequestRowdy = Chance(g, "rowdy"),
   }
   if g.likes then
     guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
@@ -56,7 +64,8 @@ dofile("scripts/level_tuning.lua")({
 })
 numMoodBoosts = d.boosts
 useWineTable = d.wine
-useRequestResit = 0
+useRequestResit = d.resit > 0 and 1 or 0
+dofile("scripts/request_guest_types.lua")
 
 -- The side events of the later venues (gDerivedSide; nil when the level has
 -- none): the love match, whose man who came alone (guest type 9) has his

@@ -1,6 +1,7 @@
 -- Level 14.4 (tools/make-sample-level.py): 12 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 1188, expert = 2016, tolerance = 81111, bonus = 18222, arrivalGap = 3111, giftWait = 2056, courseWait = 4667,
   requestTime = 18778, drinks = 19, songs = 16, boosts = 3, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 2, table = 1 }, { 9 }, { 0 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0, table = 3 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3, table = 1 }, { 0, likes = 1 }, { 1, dislikes = 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 6, table = 1 }, { 9 }, { 15 }, { 1, table = 2 }, { 2, likes = 3 }, { 16 }, { 0, table = 3 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3, table = 1 }, { 0, likes = 1 }, { 1, dislikes = 3 } } }
 gDerivedSide = { matchDelay = 24000, matchLength = 15000, favourTime = 14000, problems = { { "fx/fx_chef_table_fire.lua", 880, 200, 19000 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 2.6 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 728, expert = 1208, tolerance = 89306, bonus = 19861, arrivalGap = 3931, giftWait = 2465, courseWait = 5896,
   requestTime = 24514, drinks = 10, songs = 0, boosts = 1, wine = 1, blaster = 0, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 0 }, { 1, table = 1 }, { 2, likes = 3 }, { 3 }, { 0 }, { 1, likes = 2 }, { 2 }, { 3 } } }
+  coffee = 40, tissue = 40, rowdy = 0, resit = 0,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 0 }, { 1, table = 1 }, { 2, likes = 3 }, { 15 }, { 16 }, { 1, likes = 2 }, { 2 }, { 3 } } }
 dofile("scripts/derived_level.lua")

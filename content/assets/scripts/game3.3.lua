@@ -1,5 +1,6 @@
 -- Level 3.3 (tools/make-sample-level.py): 8 guests at 2 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 728, expert = 1216, tolerance = 88819, bonus = 19764, arrivalGap = 3882, giftWait = 2441, courseWait = 5823,
   requestTime = 24174, drinks = 10, songs = 10, boosts = 1, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 3, table = 1 }, { 0, likes = 1 }, { 1 }, { 2 }, { 3, likes = 0 }, { 0 }, { 1 }, { 2, likes = 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 0,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 } }, guests = { { 3, table = 1 }, { 0, likes = 1 }, { 15 }, { 16 }, { 3, likes = 0 }, { 6 }, { 1 }, { 2, likes = 3 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 3.5 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 819, expert = 1377, tolerance = 88681, bonus = 19736, arrivalGap = 3868, giftWait = 2434, courseWait = 5802,
   requestTime = 24076, drinks = 10, songs = 10, boosts = 1, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1 }, { 2, table = 1 }, { 3 }, { 0 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0, table = 1 }, { 1, likes = 2 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 0,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 6 }, { 2, table = 1 }, { 15 }, { 16 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0, table = 1 }, { 1, likes = 2 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 3.8 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 828, expert = 1377, tolerance = 88472, bonus = 19694, arrivalGap = 3847, giftWait = 2424, courseWait = 5771,
   requestTime = 23931, drinks = 10, songs = 10, boosts = 1, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 1 }, { 2, likes = 3 }, { 3 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 0,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 15 }, { 2, likes = 3 }, { 16 }, { 6 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 }, { 0, likes = 1 } } }
 dofile("scripts/derived_level.lua")

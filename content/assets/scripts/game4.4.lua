@@ -1,5 +1,6 @@
 -- Level 4.4 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 828, expert = 1386, tolerance = 88056, bonus = 19611, arrivalGap = 3806, giftWait = 2403, courseWait = 5708,
   requestTime = 23639, drinks = 12, songs = 10, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 2, dislikes = 0 }, { 3, table = 1 }, { 0 }, { 1 }, { 2, table = 2 }, { 3 }, { 0 }, { 1, table = 1 }, { 2, likes = 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 2, dislikes = 0 }, { 3, table = 1 }, { 15 }, { 16 }, { 2, table = 2 }, { 6 }, { 0 }, { 1, table = 3 }, { 2, likes = 3 } } }
 dofile("scripts/derived_level.lua")

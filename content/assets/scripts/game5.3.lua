@@ -1,5 +1,6 @@
 -- Level 5.3 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1395, tolerance = 87431, bonus = 19486, arrivalGap = 3743, giftWait = 2372, courseWait = 5615,
   requestTime = 23201, drinks = 12, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 }, { 3, table = 2 }, { 0 }, { 1 }, { 2, table = 1 }, { 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3, dislikes = 1 }, { 0, table = 1 }, { 15 }, { 2, dislikes = 0 }, { 3, table = 2 }, { 16 }, { 6 }, { 2, table = 3 }, { 3 } } }
 dofile("scripts/derived_level.lua")

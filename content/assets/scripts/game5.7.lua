@@ -1,5 +1,6 @@
 -- Level 5.7 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1404, tolerance = 87153, bonus = 19431, arrivalGap = 3715, giftWait = 2358, courseWait = 5573,
   requestTime = 23007, drinks = 12, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 2 }, { 3 }, { 0, dislikes = 2 }, { 1 }, { 2 }, { 3, dislikes = 1 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3 }, { 0, likes = 1 }, { 1, dislikes = 3 }, { 15 }, { 16 }, { 0, dislikes = 2 }, { 6 }, { 2 }, { 3, dislikes = 1 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 5.8 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1404, tolerance = 87083, bonus = 19417, arrivalGap = 3708, giftWait = 2354, courseWait = 5563,
   requestTime = 22958, drinks = 12, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 1,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 0 }, { 1 }, { 2, table = 1 }, { 3 }, { 0 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0, table = 1 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 0 }, { 15 }, { 2, table = 1 }, { 16 }, { 6 }, { 1, table = 2 }, { 2, likes = 3 }, { 3 }, { 0, table = 3 } } }
 dofile("scripts/derived_level.lua")

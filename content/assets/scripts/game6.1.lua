@@ -1,5 +1,6 @@
 -- Level 6.1 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1404, tolerance = 86875, bonus = 19375, arrivalGap = 3688, giftWait = 2344, courseWait = 5531,
   requestTime = 22813, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3, likes = 0 }, { 0 }, { 1 }, { 2, likes = 3 }, { 3 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 3, likes = 0 }, { 15 }, { 16 }, { 2, likes = 3 }, { 6 }, { 0 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 3 } } }
 dofile("scripts/derived_level.lua")

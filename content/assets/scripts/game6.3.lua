@@ -1,5 +1,6 @@
 -- Level 6.3 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1413, tolerance = 86736, bonus = 19347, arrivalGap = 3674, giftWait = 2337, courseWait = 5510,
   requestTime = 22715, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1, table = 1 }, { 2, likes = 3 }, { 3 }, { 0, table = 2 }, { 1, likes = 2 }, { 2 }, { 3 }, { 0, likes = 1 }, { 1 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1, table = 1 }, { 2, likes = 3 }, { 15 }, { 0, table = 2 }, { 1, likes = 2 }, { 16 }, { 3 }, { 0, likes = 1 }, { 6 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 6.5 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 837, expert = 1413, tolerance = 86597, bonus = 19319, arrivalGap = 3660, giftWait = 2330, courseWait = 5490,
   requestTime = 22618, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 3 }, { 0, table = 1 }, { 1 }, { 2 }, { 3, table = 2 }, { 0, likes = 1 }, { 1 }, { 2, table = 1 }, { 3, likes = 0 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 6 }, { 0, table = 1 }, { 15 }, { 16 }, { 3, table = 2 }, { 0, likes = 1 }, { 1 }, { 2, table = 3 }, { 3, likes = 0 } } }
 dofile("scripts/derived_level.lua")

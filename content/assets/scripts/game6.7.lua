@@ -1,5 +1,6 @@
 -- Level 6.7 (tools/make-sample-level.py): 9 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 846, expert = 1413, tolerance = 86458, bonus = 19292, arrivalGap = 3646, giftWait = 2323, courseWait = 5469,
   requestTime = 22521, drinks = 14, songs = 12, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1 }, { 2, dislikes = 0 }, { 3, table = 1 }, { 0 }, { 1 }, { 2, table = 2 }, { 3 }, { 0 }, { 1, table = 1 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1 }, { 2, dislikes = 0 }, { 3, table = 1 }, { 15 }, { 16 }, { 2, table = 2 }, { 6 }, { 0 }, { 1, table = 3 } } }
 dofile("scripts/derived_level.lua")

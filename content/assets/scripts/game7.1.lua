@@ -1,5 +1,6 @@
 -- Level 7.1 (tools/make-sample-level.py): 10 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 940, expert = 1580, tolerance = 86181, bonus = 19236, arrivalGap = 3618, giftWait = 2309, courseWait = 5427,
   requestTime = 22326, drinks = 14, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1, dislikes = 3 }, { 2 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1 }, { 2 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1, dislikes = 3 }, { 15 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 16 }, { 6 }, { 3, dislikes = 1 }, { 0, table = 1 }, { 1 }, { 2, dislikes = 0 } } }
 dofile("scripts/derived_level.lua")

@@ -1,5 +1,6 @@
 -- Level 7.9 (tools/make-sample-level.py): 10 guests at 3 tables, built by scripts/derived_level.lua.
 gDerivedLevel = { goal = 940, expert = 1590, tolerance = 85625, bonus = 19125, arrivalGap = 3563, giftWait = 2281, courseWait = 5344,
   requestTime = 21938, drinks = 14, songs = 13, boosts = 2, wine = 1, blaster = 1, music = 2,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 430, 520, 2 } }, guests = { { 1 }, { 2 }, { 3, table = 1 }, { 0, likes = 1 }, { 1 }, { 2, table = 2 }, { 3, likes = 0 }, { 0 }, { 1, table = 1 }, { 2, likes = 3 } } }
+  coffee = 40, tissue = 40, rowdy = 35, resit = 8,
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1 }, { 15 }, { 3, table = 1 }, { 0, likes = 1 }, { 16 }, { 2, table = 2 }, { 3, likes = 0 }, { 6 }, { 1, table = 3 }, { 2, likes = 3 } } }
 dofile("scripts/derived_level.lua")

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -246,6 +248,103 @@ TEST_F(WholeStory, NoLevelIsEasierThanTheOneBeforeFromTheFirstToTheLast) {
   EXPECT_LT(last.giftWait, designedLast.giftWait);
   EXPECT_GT(last.goalPerGuest, designedLast.goalPerGuest);
   EXPECT_GT(last.expert, designedLast.expert);
+}
+
+// Each thing a level can hold first comes, along the story, at the level
+// the table names, stays in every level after it, and is taught by the note
+// of that first level (the planner's bubble as it opens): the note holds
+// each of the row's words, whole. Whether a level holds a thing is read
+// from the level as the game loads it, so a level file that loses a thing,
+// or brings it before its teaching note, is found here.
+using TStoryHolds = std::function<bool(const SLevelFile&)>;
+
+bool StoryAnyGuest(const SLevelFile& file, const std::function<bool(const SLevelGuestEntry&)>& test) {
+  return std::any_of(file.mObjects.mGuests.begin(), file.mObjects.mGuests.end(), test);
+}
+
+// The note's words in lower case: letters and apostrophes, nothing else.
+std::set<std::string> StoryNoteWords(const std::string& note) {
+  std::set<std::string> words;
+  std::string word;
+  for (const char c : note + " ") {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+struct SStoryMechanic {
+  const char* what;
+  const char* first;  // the level where it first comes: "venue.level"
+  TStoryHolds holds;
+  std::vector<std::string> words;  // each a whole word of the first level's note
+};
+
+const std::vector<SStoryMechanic>& StoryMechanics() {
+  static const std::vector<SStoryMechanic> mechanics = {
+      {"a sleepy guest's coffee, brought by the planner", "2.1",
+       [](const SLevelFile& f) { return StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mPercentRequestCoffee > 0; }); },
+       {"coffee", "tap", "planner"}},
+      {"a weepy guest's tissue, brought by the planner", "2.1",
+       [](const SLevelFile& f) { return StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mPercentRequestTissue > 0; }); },
+       {"tissue", "tap", "planner"}},
+      {"a rowdy bridesmaid, calmed by the planner", "3.1",
+       [](const SLevelFile& f) { return StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mPercentRequestRowdy > 0; }); },
+       {"rowdy", "bridesmaid", "calms", "tap"}},
+      {"a guest who asks to be reseated, dragged where its balloon shows", "4.1",
+       [](const SLevelFile& f) {
+         return f.RequestResitAllowed() &&
+                StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mPercentRequestResit > 0; });
+       },
+       {"reseated", "drag", "balloon"}},
+  };
+  return mechanics;
+}
+
+TEST_F(WholeStory, EachMechanicFirstComesWhereItsNoteTeachesItAndStays) {
+  const std::vector<SStoryMechanic>& mechanics = StoryMechanics();
+  std::vector<std::string> first(mechanics.size());
+  std::vector<std::vector<std::string>> lostAt(mechanics.size());
+  for (const auto& [venue, level] : WholeStoryLevels()) {
+    const std::string key = DerivedKey(venue, level);
+    SCOPED_TRACE(key);
+    const SLevelFile file = Load(venue, level);
+    for (size_t m = 0; m < mechanics.size(); ++m) {
+      const bool holds = mechanics[m].holds(file);
+      if (holds && first[m].empty()) first[m] = key;
+      if (!holds && !first[m].empty()) lostAt[m].push_back(key);
+    }
+    // A guest's problem shows as its type's special state, and only the
+    // types the planner answers have one: the sleepy uncles (15, 17, 18)
+    // take a coffee, the weepy aunt (16) a tissue, a bridesmaid (6 to 8) is
+    // calmed. Of any other type the problem could never be answered.
+    for (const SLevelGuestEntry& g : file.mObjects.mGuests) {
+      const bool uncle = g.mType == 15 || g.mType == 17 || g.mType == 18;
+      const bool bridesmaid = g.mType >= 6 && g.mType <= 8;
+      if (g.mPercentRequestCoffee > 0) EXPECT_TRUE(uncle) << "coffee for type " << g.mType;
+      if (g.mPercentRequestTissue > 0) EXPECT_EQ(g.mType, 16) << "a tissue for type " << g.mType;
+      if (g.mPercentRequestRowdy > 0) EXPECT_TRUE(bridesmaid) << "rowdy type " << g.mType;
+      if (!uncle && !bridesmaid && g.mType != 16) continue;
+      ASSERT_LT(static_cast<size_t>(g.mType), file.mCharImages.size());
+      EXPECT_GE(file.mCharImages[static_cast<size_t>(g.mType)].size(), 9u)
+          << "type " << g.mType << " has no special state to show its problem";
+    }
+  }
+  for (size_t m = 0; m < mechanics.size(); ++m) {
+    const SStoryMechanic& mechanic = mechanics[m];
+    SCOPED_TRACE(mechanic.what);
+    EXPECT_EQ(first[m], mechanic.first);
+    EXPECT_TRUE(lostAt[m].empty()) << "gone again at " << lostAt[m].front();
+    if (first[m].empty()) continue;
+    const std::string note = Text("noteText" + first[m]);
+    const std::set<std::string> words = StoryNoteWords(note);
+    for (const std::string& word : mechanic.words)
+      EXPECT_TRUE(words.count(word)) << first[m] << "'s note lacks \"" << word << "\": \"" << note << "\"";
+  }
 }
 
 // Every level as shipped, opened as a level is opened without a planning

@@ -181,6 +181,11 @@ struct SScriptedRunResult {
   int lastScore = 0;
   // Guests the run's drags seated where they were dropped.
   int seatings = 0;
+  // Guests the run's drags moved to a chair that meets the wish they asked
+  // to be reseated for, and the needs (a tissue, a coffee, a rowdy guest)
+  // the planner was sent to, in the order sent.
+  int reseatings = 0;
+  std::vector<int> plannerNeeds;
   // Times the level's score fell (an impatient guest's penalty, a crasher
   // left in), and the least patience a seated guest was seen with, in ms
   // (-1: no guest was seated).
@@ -306,6 +311,7 @@ class TPlayer {
     if (mOptions.serveGuests && SideEvents(level)) return;
     if (mOptions.seatGuests && SeatOne(level)) return;
     if (mOptions.serveGuests && SendPlanner(level)) return;
+    if (mOptions.seatGuests && Reseat(level)) return;
     if (mOptions.serveGuests && Serve(level)) return;
     mWaitingFor = "something to do in play";
     mPending.clear();
@@ -655,14 +661,19 @@ class TPlayer {
                                     need == TWeddingGuest::kNeedRowdy);
   }
 
-  // A guest's problem, the planner free: a tap on the guest sends her.
+  // A guest's problem, the planner free: a tap on the guest sends her. A
+  // person sees the problem by its red alert bubble beside the guest: the
+  // bridesmaids who joined a rowdy one's party have none, and the planner
+  // calls on them on her way from the one who started it.
   bool SendPlanner(TGameLevel* level) {
     TWeddingWaitress* planner = level->mPlanner.get();
     if (!planner || planner->HasCurrentDest() || !planner->GetQueue().empty()) return false;
     for (TWeddingGuest* guest : level->mGuests) {
       if (!guest || !HasProblem(guest) || guest->GetClick() > 0) continue;
-      const std::string what = "planner to " + Name(level, guest);
+      if (!level->mBriselEvents.IsBriselEventByKeyOnNow(guest->mBriselEventId)) continue;
+      const std::string what = "planner to " + Name(level, guest) + " need " + std::to_string(guest->GetCurrentNeed());
       if (!Ready(what)) return true;
+      mResult.plannerNeeds.push_back(guest->GetCurrentNeed());
       TapFloor(level, TapPoint(level, guest), what);
       return true;
     }
@@ -735,6 +746,62 @@ class TPlayer {
       const std::string what = "planner to the alert " + std::to_string(e->key);
       if (!Ready(what)) return true;
       TapFloor(level, at, what);
+      return true;
+    }
+    return false;
+  }
+
+  // --- reseating ---
+
+  // Whether a guest who asked to be reseated, dropped on the free chair
+  // `seat` of `table`, has its wish met: next to a guest of the type its
+  // balloon shows (the guest itself, leaving its chair, is no neighbour), or
+  // at the table whose mark it shows.
+  static bool ReseatMeets(TGameLevel* level, TWeddingGuest* guest, TWeddingTable* table, int seat) {
+    const int wish = guest->mMatchType;
+    int kinds[2] = {-1, -1};
+    for (int side = 0; side < 2; ++side) {
+      TWeddingGuest* n = level->GetGuest(table, seat + (side ? 1 : -1));
+      if (n && n != guest) kinds[side] = n->mGuestType;
+    }
+    if (wish < 0) return true;
+    if (wish < 20) return kinds[0] == wish || kinds[1] == wish;
+    if (wish < 100) return kinds[0] != wish - 20 && kinds[1] != wish - 20;
+    if (wish >= 150) return table->mTableId != wish - 150;
+    return table->mTableId == wish - 100;
+  }
+
+  // A seated guest whose balloon asks to move: dragged to the first free
+  // chair where that wish is met. With none free, the guest is left to its
+  // wish, which runs out.
+  bool Reseat(TGameLevel* level) {
+    if (level->GetGameMode() != TGameLevel::GM_PLAY || level->mHeldGuest) return false;
+    for (TWeddingGuest* guest : level->mGuests) {
+      if (!guest || !guest->GetCurrentTable() || guest->GetCurrentNeed() != TWeddingGuest::kNeedReseat) continue;
+      if (!WishDrawn(level, guest)) continue;
+      TWeddingTable* best = nullptr;
+      int bestSeat = -1;
+      for (const auto& table : level->mTables) {
+        if (!table || best) continue;
+        for (int seat = 0; seat < table->mNumSeats && !best; ++seat) {
+          if (table->mSeatTaken[seat] || level->GetGuest(table.get(), seat)) continue;
+          if (!ReseatMeets(level, guest, table.get(), seat)) continue;
+          best = table.get();
+          bestSeat = seat;
+        }
+      }
+      if (!best) continue;
+      CV52::TRect chair;
+      best->GetChair(bestSeat)->GetChairRect(&chair);
+      const CV52::TPoint from = mOptions.screenTouches ? TapPoint(level, guest) : Centre(guest->GetTappingRect());
+      const CV52::TPoint to(chair.right + TUnit(20) - 1, (chair.top + chair.bottom) / 2);
+      const std::string what = "reseat " + Name(level, guest) + " wish " + std::to_string(guest->mMatchType) +
+                               " to table " + std::to_string(best->mTableId) + " seat " + std::to_string(bestSeat);
+      if (!Ready(what)) return true;
+      DragFloor(level, from, to, what);
+      const bool moved = mWorld.Level() == level && guest->GetCurrentTable() == best && guest->GetSeatIndex() == bestSeat;
+      if (moved) ++mResult.reseatings;
+      Note(Name(level, guest) + (moved ? " reseated" : " not reseated"));
       return true;
     }
     return false;
