@@ -702,6 +702,11 @@ class TPlayer {
     if (!pair[0] || !pair[1] || !planner || level->mHeldGuest) return false;
     if (!level->mLoveGameAccepted) {
       if (!planner->mIcon || !planner->mIcon->mVisible) return false;
+      // Only while both wait for a course with an empty plate: a guest
+      // taken from a meal, or between courses, loses its place in them.
+      for (const TWeddingGuest* g : pair)
+        if (g->GetCurState() == TWeddingGuest::kStateEating || g->GetCurrentAction() != TWeddingGuest::kActionWaiting)
+          return false;
       CV52::TRect figure;
       planner->GetSpriteRect(&figure, -1);
       const CV52::TPoint at = Centre(figure);
