@@ -6,7 +6,10 @@
 // and taps the guest that wants the course, fetches gifts and takes them to
 // the head table, fetches song lists for the disc jockey, glasses from the
 // wine table for thirsty guests, drags wedding crashers onto the exit sign,
-// and taps guests with a problem so the planner goes to them. On a level
+// and taps guests with a problem so the planner goes to them; it takes up
+// the love match (the planner tapped when her balloon shows the pair, one of
+// them dragged beside the other), carries the wrapping station's favours to
+// free chairs, and taps a scripted problem's alert. On a level
 // with a tutorial it does what the tutorial's step waits for before the
 // rest. When the level ends it taps through the outro to the next screen;
 // on an arcade level it can open the upgrade pick and tap one of its
