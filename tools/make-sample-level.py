@@ -1320,16 +1320,22 @@ def write_request_guests(root):
                                            "list": ", ".join("%d" % t for t, _, _, _ in REQUEST_GUEST_TYPES)})
 
 
+def write_guest_type_pictures(root, t, rgb):
+    """A guest type's figure (its animation and still) and its highlights,
+    standing and seated, in the colour rgb."""
+    write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
+    write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
+              shape(64, 112, lighten(rgb), "box", "L%d" % t))
+    write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
+              shape(64, 80, lighten(rgb), "box", "S%d" % t))
+
+
 def write_crasher_level(content):
     """The crashers' and the exit sign's pictures and the level that has
     them."""
     root = os.path.join(content, "assets")
     for t, rgb in sorted(CRASHER_COLOURS.items()):
-        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
-        write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
-                  shape(64, 112, lighten(rgb), "box", "L%d" % t))
-        write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
-                  shape(64, 80, lighten(rgb), "box", "S%d" % t))
+        write_guest_type_pictures(root, t, rgb)
     for name, colours in EXIT_SIGN_STATES:
         write_animation(root, name, 2, 96, 48, colours, "box", top=True)
     with open(os.path.join(root, "scripts/game1.5.lua"), "w") as f:
@@ -3078,11 +3084,7 @@ def write_side_events(root):
     """The love match's man: his pictures and his row of the character
     tables; the text of a match's pop-up."""
     for t, rgb in sorted(SUITOR_COLOURS.items()):
-        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
-        write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
-                  shape(64, 112, lighten(rgb), "box", "L%d" % t))
-        write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
-                  shape(64, 80, lighten(rgb), "box", "S%d" % t))
+        write_guest_type_pictures(root, t, rgb)
     with open(os.path.join(root, "scripts/suitor_types.lua"), "w") as f:
         f.write(suitor_types_lua())
     # The pop-up of a match made, as the seating's reads "Seated 30".
