@@ -3,7 +3,8 @@
 animation descriptions and sounds of the levels and the screens (drawn so
 that tests find each object by its colour); the level files of 1.4 (the
 tutorial), 1.5 (the wedding crashers) and 1.6 to 15.10 (from one table of
-how hard a level is) beside the hand-written 1.1 to 1.3, and the scripts
+how hard a level is) beside the hand-written 1.1 to 1.3, the arcade's
+endless receptions, and the scripts
 the designed levels share (their tuning, the guest types' and the
 crashers' tables of pictures); every level's
 planning script; the scripts of the main menu, the comics and the effects;
@@ -53,6 +54,9 @@ Textures (name, size w x h, key colour RGB, kind, short name; names are not draw
     tables/table_cards             100 x 64   c8b4dc box   (the planner's table when guests get favours)
     objects/card_box                56 x 40   46a0a0 box   (the wrapping station on it, centred at 54, 538)
     objects/card                    32 x 28   f5b4c8 box   (a guest's favour, on the station, carried, on a chair)
+    images/boost_extratime          64 x 64   3ca0dc disc  (the boosts' icons: a clock and a plus,
+    images/boost_calmguests         64 x 64   8cc8a0 disc   a calm smiling face,
+    images/boost_seatingtip         64 x 64   e6a03c disc   a chair under a light bulb)
     ui/wedding_planning/flowers_lillies      48 x 48  ffffff disc FLW
     (the white cake, ui/wedding_planning/cake_whitetower, is a planning tile's picture: write_wedding_preparation)
     ui/ui_scorebkgd                216 x 100  faf0dc box   (the status panel: a plum band under the goal)
@@ -238,6 +242,13 @@ animation, the sparkle effect, the two music tracks and its texts:
     fx/fx_ui_sparkle.lua           the star sprite growing and fading at the caller's point
     audio/music/cannon_in_d.caf, uptempo_2.caf   1.0 s loops (tones after the couple's)
 
+The arcade (write_arcade): the endless reception of each venue of
+ENDLESS_VENUES, scripts/endless<venue>.lua (the main menu's "Arcade" leads
+to it through its card, which scripts/invitation.lua shows while
+gEndlessReception is set), its note (arcadeNoteText<venue>) and the texts
+of the card, of the level's "Upgrade" button and of the night's end in
+scripts/outro.lua; no pictures of its own.
+
 The upgrade dialog (write_upgrades): its button slots, the selected and
 hover pictures drawn under a button, an icon and a pressed icon per
 upgrade of "UpgradeItem" (assets/scripts/upgradeswindow.lua), the font its
@@ -375,6 +386,11 @@ TEXTURES = [
     ("tables/table_cards", 100, 64, 0xC8B4DC, "box", "TC"),
     ("objects/card_box", 56, 40, 0x46A0A0, "box", "CB"),
     ("objects/card", 32, 28, 0xF5B4C8, "box", "FC"),
+    # The boosts' icons that gameplayboosts.json names, 64 across as the
+    # boost button.
+    ("images/boost_extratime", 64, 64, 0x3CA0DC, "disc", ""),
+    ("images/boost_calmguests", 64, 64, 0x8CC8A0, "disc", ""),
+    ("images/boost_seatingtip", 64, 64, 0xE6A03C, "disc", ""),
     ("ui/wedding_planning/flowers_lillies", 48, 48, 0xFFFFFF, "disc", "FLW"),
     ("ui/ui_scorebkgd", 216, 100, 0xFAF0DC, "box", ""),
     ("ui/hud_pause", 64, 64, 0x505078, "box", "II"),
@@ -586,6 +602,7 @@ def tone_samples(notes, wobble=(0.0, 0.0)):
 
 
 def write_caf_samples(path, samples):
+    """An IMA4 CAF of 8000 Hz mono samples (cut to whole packets of 64)."""
     rate = CAF_RATE
     count = len(samples) // 64 * 64
     # The packet header keeps the predictor's top 9 bits only; the decoder
@@ -1296,8 +1313,40 @@ end
 '''
 
 
-REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off! A coffee, please!"),
-                        ("couple4", "Auntie is in tears! A tissue, please!")]
+def request_sound(pieces, rate=8000):
+    """Samples of (seconds, start Hz, end Hz, loudness) pieces: each a tone
+    gliding from its start to its end pitch, faded in and out; loudness 0
+    is a rest."""
+    samples, phase = [], 0.0
+    for seconds, start, end, loud in pieces:
+        n = int(rate * seconds)
+        for i in range(n):
+            t = i / float(max(1, n - 1))
+            phase += 2 * math.pi * (start + (end - start) * t) / rate
+            fade = min(1.0, i / (0.02 * rate), (n - i) / (0.03 * rate))
+            samples.append(int(9000 * loud * fade * math.sin(phase)))
+    return samples
+
+
+# The sounds of the guests' problems, each shaped like what it stands for
+# rather than a plain tone: the aunt's sobs (three short falling wails and a
+# breath, played over and over while she weeps), the uncle's yawn (a long
+# slide down) and the chime of a guest who wants to move (a step up).
+REQUEST_SOUNDS = {
+    "aunt_sobs": [(0.18, 620, 470, 1.0), (0.06, 0, 0, 0), (0.18, 600, 450, 0.9), (0.06, 0, 0, 0),
+                  (0.3, 580, 380, 0.8), (0.3, 0, 0, 0)],
+    "sleepyhead": [(0.25, 330, 420, 0.7), (0.6, 420, 160, 0.9)],
+    "ready_to_switch_seats": [(0.12, 660, 660, 0.8), (0.04, 0, 0, 0), (0.2, 880, 880, 0.8)],
+}
+
+
+def write_request_sounds(root):
+    for name, pieces in REQUEST_SOUNDS.items():
+        write_caf_samples(os.path.join(root, "audio/sfx/%s.caf" % name), request_sound(pieces))
+
+
+REQUEST_COUPLE_TEXTS = [("couple3", "Uncle is nodding off!"),
+                        ("couple4", "Auntie is in tears!")]
 
 
 def write_request_guests(root):
@@ -1495,8 +1544,13 @@ MAIN_MENU = r'''-- The main menu, written by tools/make-sample-level.py: the mod
 -- lead to the later screens: the venue map (through the name entry while
 -- there is no profile), the first sample level (venue 1, level 1) as the
 -- front end opens a level (the venue and the level, counted from 0, in the
--- settings, then the level's screen), the name entry for a new profile, the
--- profile choice and the options.
+-- settings, then the level's screen), the arcade's endless reception
+-- (through the name entry too), the name entry for a new profile, the
+-- profile choice and the options. The story's buttons set the story game
+-- mode, the arcade's the arcade one; the arcade's also sets
+-- gEndlessReception, the venue of its reception, which the screens after
+-- it read (scripts/invitation.lua shows the reception's card, and the
+-- level's screen runs the reception's file), and the story's clear it.
 
 -- The profile choice shows at most this many profiles: no more are made.
 local kMaxProfiles = 5
@@ -1515,6 +1569,43 @@ end
 -- pause menu comes back here this way whichever way the level was reached
 -- (straight from here, through the map, or after a comic the story showed
 -- over a finished level). It stops when nothing more closes.
+-- The story and the arcade need a player: with no profile the name entry
+-- makes one first. False when none was made.
+local function HavePlayer()
+  if GetNumUsers() == 0 then
+    gEnterNameRename = nil
+    if DoModal("scripts/entername.lua") ~= true then
+      return false
+    end
+    ShowProfiles()
+  end
+  return true
+end
+
+-- The game mode the screens after the menu play in: the story (0) or the
+-- arcade's endless reception of a venue (1).
+local function PlayStory()
+  SetCurrentGameMode(0)
+  gEndlessReception = nil
+end
+local kEndlessVenue = 1  -- the reception of the generator's ENDLESS_VENUES
+local function PlayArcade()
+  SetCurrentGameMode(1)
+  gEndlessReception = kEndlessVenue
+end
+
+-- A button's command that, once there is a player, enters a game mode
+-- (`play`) and opens the screen `script` over the menu.
+local function ForAPlayer(play, script)
+  return function()
+    if not HavePlayer() then
+      return
+    end
+    play()
+    DoModal(script)
+  end
+end
+
 local menuDepth = GetWindowDepth()
 function ReturnToMainMenu()
   local depth = GetWindowDepth()
@@ -1528,6 +1619,16 @@ function ReturnToMainMenu()
   end
 end
 
+-- A button of the menu: its picture, its label's text (a string-table key)
+-- at a size, and what a tap does.
+local function MenuButton(name, x, y, label, size, command)
+  return Button { name = name, x = x, y = y,
+                  graphics = { "images/button_up", "images/button_down", "images/button_over" },
+                  command = command,
+                  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = label,
+                         font = { "__DEFAULT", size, Color(255, 255, 255) } } }
+end
+
 MakeDialog {
   name = "mainmenu",
   MainMenu { name = "MainMenu", x = 0, y = 0, w = kMax, h = kMax,
@@ -1538,75 +1639,32 @@ MakeDialog {
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
     Text { name = "welcome2", x = kCenter, y = 40, w = 900, h = 60, label = "",
            font = { "__DEFAULT", 36, Color(120, 36, 60) } },
-    Button { name = "play", x = kCenter, y = 130,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             -- The story needs a player: with no profile the name entry
-             -- makes one first, and the story goes on once it is made.
-             command = function()
-               if GetNumUsers() == 0 then
-                 gEnterNameRename = nil
-                 if DoModal("scripts/entername.lua") ~= true then
-                   return
-                 end
-                 ShowProfiles()
-               end
-               DoModal("scripts/metamap.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_play",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "playlevel", x = kCenter, y = 210,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               SetCurrentVenue(1)
-               SetCurrentLevel(0)
-               DoModal("scripts/maingamewindow.lua")
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "playlevel",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "newplayer", x = kCenter, y = 290,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             -- The name entry makes the profile under the typed name and
-             -- makes it the current one.
-             command = function()
-               gEnterNameRename = nil
-               DoModal("scripts/entername.lua")
-               ShowProfiles()
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "newplayer",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "changeplayer", x = kCenter, y = 370,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function()
-               DoModal("scripts/chooseplayer.lua")
-               ShowProfiles()
-             end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_changeplayer",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "moregames", x = kCenter, y = 450,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DebugOut("more games") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_moregames",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "credits", x = 860, y = 530,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/credits.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_credits",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "hiscores", x = 860, y = 450,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/hiscores.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_hiscores",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-    Button { name = "quit", x = kCenter, y = 530,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() QuitApplication() end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "quit",
-                    font = { "__DEFAULT", 32, Color(255, 255, 255) } } },
-    Button { name = "options", x = 860, y = 370,
-             graphics = { "images/button_up", "images/button_down", "images/button_over" },
-             command = function() DoModal("scripts/options.lua") end,
-             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "mainmenu_options",
-                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    MenuButton("play", kCenter, 130, "mainmenu_play", 32, ForAPlayer(PlayStory, "scripts/metamap.lua")),
+    MenuButton("playlevel", kCenter, 210, "playlevel", 32, function()
+      PlayStory()
+      SetCurrentVenue(1)
+      SetCurrentLevel(0)
+      DoModal("scripts/maingamewindow.lua")
+    end),
+    -- Beside the story: the arcade's card, which says what an endless
+    -- reception is and starts it.
+    MenuButton("arcade", 860, 130, "mainmenu_arcade", 32, ForAPlayer(PlayArcade, "scripts/invitation.lua")),
+    -- The name entry makes the profile under the typed name and
+    -- makes it the current one.
+    MenuButton("newplayer", kCenter, 290, "newplayer", 28, function()
+      gEnterNameRename = nil
+      DoModal("scripts/entername.lua")
+      ShowProfiles()
+    end),
+    MenuButton("changeplayer", kCenter, 370, "mainmenu_changeplayer", 28, function()
+      DoModal("scripts/chooseplayer.lua")
+      ShowProfiles()
+    end),
+    MenuButton("moregames", kCenter, 450, "mainmenu_moregames", 28, function() DebugOut("more games") end),
+    MenuButton("credits", 860, 530, "mainmenu_credits", 28, function() DoModal("scripts/credits.lua") end),
+    MenuButton("hiscores", 860, 450, "mainmenu_hiscores", 28, function() DoModal("scripts/hiscores.lua") end),
+    MenuButton("quit", kCenter, 530, "quit", 32, function() QuitApplication() end),
+    MenuButton("options", 860, 370, "mainmenu_options", 28, function() DoModal("scripts/options.lua") end),
   },
 }
 SetWindowVisible("welcome1", false)
@@ -1714,6 +1772,112 @@ def write_upgrades(root):
         write_png(os.path.join(root, "ui/upgrades/icon_%d_down.png" % i), shape(140, 120, dark, "box", str(i)))
     shutil.copyfile(os.path.join(root, "fonts/default.mvec"), os.path.join(root, "fonts/arial.mvec"))
     add_strings(root, UPGRADE_TEXTS)
+
+
+# The arcade: an endless reception for each venue of ENDLESS_VENUES. The
+# main menu's "Arcade" sets the game mode to arcade and gEndlessReception,
+# the venue of the reception, and shows the reception's card (the arcade
+# part of scripts/invitation.lua), whose "Start" opens the level's screen
+# on "scripts/endless<venue>.lua". The level never winds down however many
+# guests are done: the guests come ever faster until the bride has fumed
+# long enough, which ends the night lost, and the score goes to the
+# arcade's table. Its one upgrade pick is the "Upgrade" button on the level
+# (scripts/maingamewindow.lua), which the level takes away once used.
+ENDLESS_VENUES = [1]
+# Enough guests that no person keeps up to the last one: at the shortest
+# gap each needs a seat, a gift and two courses within two seconds, so the
+# night always ends by the bride, never on a floor that has emptied.
+ENDLESS_GUEST_COUNT = 150
+# Guests who are seated stand up now and then for another seat (an arcade
+# level always lets them): per cent of their wishes.
+ENDLESS_RESEAT_PERCENT = 10
+ENDLESS_LEVEL = '''-- The endless reception of venue %(venue)d (the arcade), written by
+-- tools/make-sample-level.py: level 1.3's floor (two tables of four
+-- chairs, one of two, the wine table and two mood boosts; no confetti
+-- blaster, which the reception's note does not teach) with %(guests)d guests who come in ever closer together (from %(gap)d s
+-- apart down to %(shortest)g s), two courses each, and guests who stand up now and
+-- then to be seated elsewhere. It is an arcade level (mode "endless"): it
+-- never winds down however many guests are done; it ends when the bride has
+-- fumed six seconds in all, and its score goes to the arcade's table. Its
+-- note is arcadeNoteText%(venue)d.
+
+dofile("scripts/game1.3.lua")
+
+local tuning = {
+  patience = 50000,         -- a guest's patience, full at the start
+  patienceRefill = 25000,   -- given back for each course or gift served
+  firstArrival = 2000,      -- the first guest comes forward after this
+  arrivalGap = %(gapms)d,        -- the second this much later,
+  gapStep = 150,            -- each next gap this much shorter,
+  shortestGap = %(shortestms)d,       -- down to this
+  waitBeforeGift = 2500,    -- seated, the guest holds out its gift after this
+  waitBeforeCourse = 6000,  -- the rest before each course is wanted
+  lastCourse = 3,           -- 2 appetizer, 3 dinner, 4 cake
+  passScore = 1500,         -- marked on the way, without a notice
+  expertScore = 3000,
+}
+
+levelSetting.mode = "endless"
+levelSetting.blaster = 0
+levelSetting.totalTime = 600000
+-- Eight penalties of guests whose patience ran out make the bride fume;
+-- the planner calms her and brings her patience back.
+levelSetting.maxCoupleHappiness = 400
+levelSetting.guestRequestTablePercent = 0
+useRequestResit = 1
+
+-- The guests are level 1.3's, in their order again and again; a guest
+-- without a wish of its own stands up now and then to be seated elsewhere
+-- (per cent of its wishes).
+local kinds = gameObject.guestList
+gameObject.guestList = {}
+for i = 1, %(guests)d do
+  local kind = kinds[(i - 1) %% #kinds + 1]
+  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
+                  matchType = kind.matchType }
+  if not (kind.likes or kind.dislikes or kind.matchType) then
+    guest.percentRequestResit = %(reseat)d
+  end
+  gameObject.guestList[i] = guest
+end
+dofile("scripts/level_tuning.lua")(tuning)
+
+-- Guests keep coming: each a little sooner after the one before, down to
+-- the shortest gap.
+local arrival, gap = tuning.firstArrival, tuning.arrivalGap
+for _, guest in ipairs(gameObject.guestList) do
+  guest.waitBeforeSit = arrival
+  arrival = arrival + gap
+  gap = gap - tuning.gapStep
+  if gap < tuning.shortestGap then gap = tuning.shortestGap end
+end
+'''
+ENDLESS_GAP_MS = 7000
+ENDLESS_SHORTEST_GAP_MS = 2000
+ENDLESS_TEXTS = [
+    ("arcadeNoteText1", "Guests keep coming, ever faster! Upgrade (left) gives one free upgrade. The night ends "
+                        "once the bride has fumed 6 s in all."),
+    ("mainmenu_arcade", "Arcade"),
+    ("endlessTitle", "Endless reception"),
+    ("endlessAbout", "The guests keep coming all night, each a little sooner than the last. Seat them where they "
+                     "wish, serve their courses and keep the couple smiling."),
+    ("endlessUpgrade", "One free upgrade is yours: tap Upgrade at the left of the floor when you want it."),
+    ("endlessEnd", "The night ends once the bride has fumed six seconds in all. Your score goes to the arcade's "
+                   "high-score table."),
+    ("endlessOver", "The night is over: the bride has had enough. Your score is in the arcade's high-score table."),
+    ("endlessStart", "Start"),
+    ("endlessUpgradeButton", "Upgrade"),
+]
+
+
+def write_arcade(root):
+    """The endless receptions and the arcade's texts."""
+    for venue in ENDLESS_VENUES:
+        with open(os.path.join(root, "scripts/endless%d.lua" % venue), "w") as f:
+            f.write(ENDLESS_LEVEL % {"venue": venue, "guests": ENDLESS_GUEST_COUNT, "reseat": ENDLESS_RESEAT_PERCENT,
+                                     "gap": ENDLESS_GAP_MS // 1000, "shortest": ENDLESS_SHORTEST_GAP_MS / 1000,
+                                     "gapms": ENDLESS_GAP_MS, "shortestms": ENDLESS_SHORTEST_GAP_MS})
+    set_strings(root, ENDLESS_TEXTS)
 
 
 # The comics: (comic, panel count, panel width); each panel a colour of its
@@ -3154,9 +3318,15 @@ def request_guest_rows(venue, rows):
     return rows
 
 
-def request_values(venue):
-    coffee, tissue, rowdy, resit = REQUEST_VENUES[venue]
-    return dict(coffee=coffee, tissue=tissue, rowdy=rowdy, resit=resit)
+def request_values(venue, level):
+    """The level's chances of each problem. Where a problem guest first
+    comes, its problem comes for sure, at its first rest after it is seated,
+    while the note that teaches it is fresh."""
+    values = dict(zip(("coffee", "tissue", "rowdy", "resit"), REQUEST_VENUES[venue]))
+    for _, _, problem, first in REQUEST_GUEST_TYPES:
+        if (venue, level) == (first, 1):
+            values[problem] = 100
+    return values
 
 
 def request_note(venue, level):
@@ -3347,7 +3517,7 @@ def derived_layout(guests):
 
 def derived_level_text(venue, level):
     values = derived_level_values(venue, level)
-    values.update(request_values(venue))
+    values.update(request_values(venue, level))
     # Spare chairs for a guest who asks to move, or for the love match's
     # pair to sit side by side.
     spare = REQUEST_SPARE_CHAIRS if values["resit"] or "matchDelay" in side_events(venue, level) else 0
@@ -3495,6 +3665,7 @@ def main():
     write_main_menu(root)
     write_venue_map(root)
     write_upgrades(root)
+    write_arcade(root)
     write_comics(root)
     write_wedding_preparation(root)
     write_designed_notes(root)
@@ -3504,6 +3675,7 @@ def main():
     write_hiscores(root)
     write_effects(root)
     write_request_guests(root)
+    write_request_sounds(root)
     write_side_events(root)
     write_derived_levels(root)
 

@@ -429,7 +429,7 @@ PROBLEM_GUEST_LOOKS = {
 # what is drawn around its head.
 PROBLEM_POSES = {
     6: dict(arms="up", mouth="open"),
-    15: dict(mouth="yawn"),
+    15: dict(mouth="yawn", arms="head"),
     16: dict(mouth="frown", arms="mouth"),
 }
 
@@ -456,7 +456,9 @@ def problem_marks(p, s, frame, t):
             p.line([(x - eye_r * 1.6, ey), (x + eye_r * 1.6, ey)], ink, max(0.6, eye_r * 0.8))
         blue = 0x2850B4
         for k, size in enumerate((0.07, 0.1, 0.13)):
-            zx, zy, zs = cx + hw * 0.55 + k * w * 0.09, top + hh * (0.9 - 0.45 * k) - bob, w * size
+            # Rising up and out on the left, clear of the hand at his head.
+            zs = w * size
+            zx, zy = cx - hw * 0.6 - zs - k * w * 0.09, top + hh * (0.9 - 0.45 * k) - bob
             p.line([(zx, zy), (zx + zs, zy), (zx, zy + zs), (zx + zs, zy + zs)], blue, max(0.8, w * 0.03))
     elif t == 16:
         tear = 0x3C96F0
@@ -1845,6 +1847,53 @@ def music_note(p, cx, bottom, size, colour):
             (cx + size * 0.15, bottom - size * 0.74), (cx - size * 0.36, bottom - size * 0.74)], colour)
 
 
+def boost_icon(p, s, frame, name):
+    """A boost's icon: a round plate of the key colour with what the boost
+    gives on it: a clock and a plus (more time), a smiling face with
+    closed eyes (calm guests), a chair under a light bulb (a seating
+    tip)."""
+    w, h = s.w, s.h
+    r = min(w, h) * 0.5
+    cx, cy = w / 2, h / 2
+    p.circle(cx, cy, r, darker(s.rgb, 0.45))
+    p.circle(cx, cy, r * 0.9, s.rgb)
+    ink = 0x282832
+    if name.endswith("extratime"):
+        p.circle(cx - r * 0.08, cy + r * 0.06, r * 0.58, 0xFFFFFF, ink, r * 0.08)
+        for k in range(12):
+            a = math.radians(k * 30)
+            p.circle(cx - r * 0.08 + math.cos(a) * r * 0.46, cy + r * 0.06 + math.sin(a) * r * 0.46, r * 0.04, ink)
+        p.line([(cx - r * 0.08, cy + r * 0.06), (cx - r * 0.08, cy - r * 0.32)], ink, r * 0.08)
+        p.line([(cx - r * 0.08, cy + r * 0.06), (cx + r * 0.2, cy + r * 0.2)], ink, r * 0.08)
+        p.circle(cx + r * 0.5, cy - r * 0.5, r * 0.3, 0x50C850, darker(0x50C850, 0.4), r * 0.05)
+        p.rect(cx + r * 0.34, cy - r * 0.54, cx + r * 0.66, cy - r * 0.46, 0xFFFFFF)
+        p.rect(cx + r * 0.46, cy - r * 0.66, cx + r * 0.54, cy - r * 0.34, 0xFFFFFF)
+    elif name.endswith("calmguests"):
+        p.circle(cx, cy, r * 0.6, 0xFFDCB4, darker(0xFFDCB4, 0.4), r * 0.05)
+        for x in (-0.24, 0.24):
+            p.arc(cx + r * (x - 0.14), cy - r * 0.2, cx + r * (x + 0.14), cy + r * 0.02, 0, 180, ink, r * 0.06)
+        p.arc(cx - r * 0.3, cy - r * 0.05, cx + r * 0.3, cy + r * 0.38, 20, 160, ink, r * 0.07)
+        for x in (-0.38, 0.38):
+            p.circle(cx + r * x, cy + r * 0.14, r * 0.09, 0xF5A0AA)
+        for k, (x, y) in enumerate(((0.46, -0.62), (0.62, -0.78))):
+            size = r * (0.14 + 0.06 * k)
+            p.line([(cx + r * x, cy + r * y), (cx + r * x + size, cy + r * y), (cx + r * x, cy + r * y + size),
+                    (cx + r * x + size, cy + r * y + size)], 0xFFFFFF, r * 0.05)
+    else:
+        sub = Pen(40, 40)
+        chair(sub, Sketch(40, 40, 0x8C6E50, "box"), 0, "tables/chair")
+        size = int(r * 1.1)
+        p.image.alpha_composite(sub.image.resize((size * SUPERSAMPLE, size * SUPERSAMPLE)),
+                                (int((cx - size / 2) * SUPERSAMPLE), int((cy - size * 0.3) * SUPERSAMPLE)))
+        bx, by = cx + r * 0.36, cy - r * 0.42
+        p.circle(bx, by, r * 0.24, 0xFFF078, darker(0xFFF078, 0.45), r * 0.04)
+        p.rect(bx - r * 0.1, by + r * 0.2, bx + r * 0.1, by + r * 0.34, SILVER)
+        for a in (-150, -90, -30):
+            t = math.radians(a)
+            p.line([(bx + math.cos(t) * r * 0.32, by + math.sin(t) * r * 0.32),
+                    (bx + math.cos(t) * r * 0.44, by + math.sin(t) * r * 0.44)], 0xFFFFFF, r * 0.05)
+
+
 def dance_floor_boost(p, s, frame, name):
     """The dance-floor boost's picture in the boost menu: a round plate of
     the key colour, a mirror ball over it and a couple dancing on a floor
@@ -2295,6 +2344,7 @@ DRAWINGS = [
     ("problems/fire/fire", fire),
     ("objects/boostmeter", boost_meter),
     ("ui/boosts/dancefloor", dance_floor_boost),
+    ("images/boost_*", boost_icon),
     ("ui/boosts/panel", ornate_panel),
     ("fx/flame", flame),
     ("problems/dog/*", dog),

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "app/abtest/abtestmanager.h"
 #include "app/addons/metricsutilities.h"
@@ -157,6 +158,8 @@ void CorvaneUpdate(float seconds) {
   if (SGameShellState::Get().mStartCut) return;
   CV52::TWindowManager* windows = CV52::TWindowManager::GetInstance();
   if (windows) windows->Update(seconds);
+  if (std::exchange(SGameShellState::Get().mConnectionFailedPending, false) && windows)
+    windows->DoLuaString(windows->GetScreen(), str("DoModal('scripts/connection_failed.lua')"));
   if (TPromotionalNetwork* promo = TPromotionalNetwork::GetInstance()) promo->HandleUpdate();
   if (CV52::TWindowScript* script = windows ? windows->GetScript() : nullptr) RunPromoListener(*script);
   CheckMainMenuOpened();
@@ -182,8 +185,10 @@ int CorvaneHandleEvent(CV52::TPlatform* /*platform*/, const TEvent* event) {
       break;
   }
   if (windows) windows->HandleEvent(event);
-  if (event->type == TEvent::kConnectionFailedEvent && windows)
-    windows->DoLuaString(windows->GetScreen(), str("DoModal('scripts/connection_failed.lua')"));
+  // The event can come from inside a script's call (a button that opens a
+  // browser hears at once that it could not), where the dialog's wait could
+  // not yield: the next frame opens it, from outside every call.
+  if (event->type == TEvent::kConnectionFailedEvent) SGameShellState::Get().mConnectionFailedPending = true;
   if (event->type == TEvent::kActivateEvent && event->code == 0) Deactivate(windows);
   if (event->type == TEvent::kActivateEvent && event->code == 1) Activate(windows);
   if (event->type == TEvent::kLocalNotificationEvent) RecordLaunchNotification();

@@ -23,6 +23,8 @@ struct SGameShellState {
   // The start-up ended after the profiles, for a preference store under
   // another key: the exit ends only what it made.
   bool mStartCut = false;
+  // A failed connection's dialog waits for the next frame (CorvaneUpdate).
+  bool mConnectionFailedPending = false;
 
   // The level's in-game flag (set from a level's construction to its
   // destruction).

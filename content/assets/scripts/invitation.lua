@@ -1,4 +1,5 @@
--- The wedding's invitation before a story level: the card with the level
+-- The wedding's invitation before a story level (the arcade's card below
+-- stands in its place in the arcade): the card with the level
 -- number, the couple's names, the goal and expert goal and up to three
 -- clues, which the invitation window ("InvitationWindow") fills in itself;
 -- the couple's photo ("InvitationPhoto", drawn in screen coordinates, so it
@@ -12,6 +13,51 @@
 -- The device's numbers are its portrait ones: the screen lies across.
 local screenWidth, screenHeight = kDeviceScreenWidth or 1136, kDeviceScreenHeight or 640
 if screenWidth < screenHeight then screenWidth, screenHeight = screenHeight, screenWidth end
+
+-- The way back to the main menu, in the top right corner: every screen over
+-- the menu closes, the level's screens below the invitation among them when
+-- a wedding led on to the next one.
+local function BackToMenuButton()
+  return Button { name = "menu", x = screenWidth - 160, y = 2,
+                  graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+                  command = function() ReturnToMainMenu() end,
+                  Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
+                         font = { "__DEFAULT", 28, Color(255, 255, 255) } } }
+end
+
+-- In the arcade (the main menu's gEndlessReception holds the venue of its
+-- endless reception) the card is the reception's: what it is, its one
+-- upgrade, how the night ends and where the score goes; "start" opens the
+-- reception in this screen's place, and "menu" goes back. The main menu
+-- opens it (DoModal), and an ended reception puts it in its own place, so
+-- the reception is offered again.
+if gEndlessReception then
+  local function CardText(name, y, h, size)
+    return Text { name = name, x = 30, y = y, w = 500, h = h, label = name,
+                  font = { "__DEFAULT", size, Color(60, 40, 20) } }
+  end
+  MakeDialog {
+    name = "invitation",
+    Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
+    Bitmap { name = "card", x = 40, y = 30, image = "ui/invitation/card",
+      Text { name = "title", x = 30, y = 60, w = 500, h = 50, label = "endlessTitle",
+             font = { "__DEFAULT", 36, Color(120, 36, 60) } },
+      CardText("endlessAbout", 130, 130, 24),
+      CardText("endlessUpgrade", 280, 100, 24),
+      CardText("endlessEnd", 400, 130, 24) },
+    Button { name = "start", x = 860, y = 440, default = true,
+             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+             command = function()
+               SetCurrentVenue(gEndlessReception)
+               SetCurrentLevel(0)
+               SwapToModal("scripts/maingamewindow.lua")
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "endlessStart",
+                    font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+    BackToMenuButton(),
+  }
+  return
+end
 
 local children = {
   name = "invitationWindow", x = 0, y = 0, w = screenWidth, h = screenHeight,
@@ -52,13 +98,7 @@ local children = {
            command = function() FinishInvitation() end,
            Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationPlan",
                   font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
-  -- Every screen over the menu closes, the level's screens below the
-  -- invitation among them when a wedding led on to the next one.
-  Button { name = "menu", x = screenWidth - 160, y = 2,
-           graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
-           command = function() ReturnToMainMenu() end,
-           Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "invitationMenu",
-                  font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+  BackToMenuButton(),
 }
 if GetCurrentVenue() == 1 and GetCurrentLevel() == 0 then
   table.insert(children, Button { name = "skip", x = 860, y = 540,

@@ -1,6 +1,8 @@
 -- The level's screen. The front end opens it with the venue and the level
 -- (counted from 0) set in the settings: it runs that level's file
--- ("scripts/game<venue>.<level + 1>.lua") in this Lua state, so the level
+-- ("scripts/game<venue>.<level + 1>.lua", or in the arcade, while the main
+-- menu's gEndlessReception is set, the venue's endless reception
+-- "scripts/endless<venue>.lua") in this Lua state, so the level
 -- window reads the file's globals while it loads, then builds the modal
 -- "maingamewindow": the ballroom's floor ("images/floor") under everything,
 -- the level window ("GameWindow") over the whole screen and the HUD beside
@@ -29,12 +31,42 @@ for _, name in ipairs({ "basicSetting", "levelSetting", "gameObject", "charImg",
 end
 -- The level file is data: one that does not end within its instructions
 -- fails as one that does not compile, and the level's screen with it.
-DoDataFile(string.format("scripts/game%d.%d.lua", venue, level + 1))
+if gEndlessReception then
+  DoDataFile(string.format("scripts/endless%d.lua", venue))
+else
+  DoDataFile(string.format("scripts/game%d.%d.lua", venue, level + 1))
+end
+
+-- An endless reception's level window. The reception has one upgrade
+-- pick, taken when the player likes: its "Upgrade" button (the level's
+-- child "upgrade", which the level takes away once the pick is made) opens
+-- it and the level waits for it. It stands under the score, where the
+-- story's boost button stands, which the reception does not show.
+local function EndlessReceptionWindow()
+  return GameWindow { name = "GameWindow", x = 0, y = 0, w = screenWidth, h = screenHeight,
+    Button { name = "upgrade", x = 10, y = 110,
+             graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+             command = function()
+               -- The level queues the pick for the screen flow, which takes
+               -- a queued command only when a message wakes it; this
+               -- command is the flow's own, and no message follows it, so
+               -- the pick is opened here.
+               OpenArcadeUpgrade()
+               local open = table.remove(gCommandQueue)
+               if open then
+                 open()
+               end
+             end,
+             Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "endlessUpgradeButton",
+                    font = { "__DEFAULT", 24, Color(255, 255, 255) } } },
+  }
+end
 
 MakeDialog {
   name = "maingamewindow",
   Bitmap { name = "floor", x = 0, y = 0, image = "images/floor" },
-  GameWindow { name = "GameWindow", x = 0, y = 0, w = screenWidth, h = screenHeight },
+  gEndlessReception and EndlessReceptionWindow()
+    or GameWindow { name = "GameWindow", x = 0, y = 0, w = screenWidth, h = screenHeight },
   -- The pause button stands in the top right corner: the status panel
   -- holds the top left. Placed from the screen's width, as the level
   -- window is, since a modal put in place of another has no size.

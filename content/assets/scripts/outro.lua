@@ -6,7 +6,8 @@
 -- line of "pemmaDialogBody"), the pictures beside it and the expert badge;
 -- it draws the three stars, their rays and bursts over them. Its button
 -- tells the level that the dialog has finished and closes it; the level's
--- next tick hands over to the next screen.
+-- next tick hands over to the next screen. An endless reception's end
+-- shows the reception's own texts (below).
 -- The panel lies in the screen's centre, the stars' row (design units 372
 -- to 588 across, 140 down) on its upper part.
 MakeDialog {
@@ -20,6 +21,14 @@ MakeDialog {
              flags = kHAlignRight + kVAlignCenter, font = { "__DEFAULT", 26, Color(255, 246, 230) } },
       Text { name = "level_number", x = 326, y = 4, w = 160, h = 36, label = "",
              flags = kVAlignCenter, font = { "__DEFAULT", 26, Color(255, 246, 230) } },
+      -- An endless reception's end (the arcade, while the main menu's
+      -- gEndlessReception is set): its name on the ribbon and why the night
+      -- ended in the body, in place of the level's number and texts; shown
+      -- below.
+      Text { name = "endless_caption", x = 150, y = 4, w = 336, h = 36, label = "endlessTitle",
+             font = { "__DEFAULT", 26, Color(255, 246, 230) } },
+      Text { name = "endless_over", x = 150, y = 250, w = 340, h = 200, label = "endlessOver",
+             font = { "__DEFAULT", 22, Color(40, 40, 40) } },
       Bitmap { name = "expertBadge", x = 520, y = 14, image = "ui/outro/expert_badge" },
       Text { name = "yourscore_caption", x = 20, y = 160, w = 200, h = 32, label = "outroYourScore",
              font = { "__DEFAULT", 24, Color(60, 40, 20) } },
@@ -47,3 +56,16 @@ MakeDialog {
                Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "continue",
                       font = { "__DEFAULT", 28, Color(255, 255, 255) } } } } },
 }
+
+-- The reception's texts or the wedding's: a reception has no level number,
+-- no wedding text and adds nothing to the story's total.
+local endless = gEndlessReception ~= nil
+for _, name in ipairs({ "endless_caption", "endless_over" }) do
+  SetWindowVisible(name, endless)
+end
+if endless then
+  for _, name in ipairs({ "level_caption", "level_number", "dialogBody", "pemmaDialogBody", "leftImage",
+                          "totalscore_caption", "totalscore_value" }) do
+    SetWindowVisible(name, false)
+  end
+end

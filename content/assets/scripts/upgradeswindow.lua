@@ -80,8 +80,9 @@ local function Choice(index, y)
 end
 
 local name = gDialogTable and gDialogTable.name or ""
+local dialogName = name ~= "" and name or "upgradeswindow"
 MakeDialog {
-  name = name ~= "" and name or "upgradeswindow",
+  name = dialogName,
   -- Beside the dialog, not in it: the dialog draws its highlights before
   -- its children.
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },
@@ -97,7 +98,10 @@ MakeDialog {
                if GetPreferenceSettingInt("waitingUpgrade") ~= 0 then
                  SetPreferenceSettingInt("arcadeUpgrade", ArcadeOffers()[selected + 1] or -1)
                  SetPreferenceSettingInt("waitingUpgrade", 0)
-                 CloseWindow("chooseok")
+                 -- Closed at once, as the story's pick closes it: the level's
+                 -- "Upgrade" button opens the dialog from inside its own
+                 -- command, where a close message would wait unread.
+                 PopModal(dialogName)
                else
                  SaveUpgrade()
                end

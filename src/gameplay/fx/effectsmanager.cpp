@@ -94,6 +94,8 @@ consteval const SEffectNumberKey& EffectNumber(std::string_view key) { return Ef
 // nothing to play.
 std::shared_ptr<TSound> LoadSound(const str& name) {
   std::shared_ptr<TSound> sound = TSound::Get(name, true);
+  // A sound with no file was named by the look-up itself.
+  if (!sound) return nullptr;
   if (!CV40::ValidAsset(sound)) {
     jxWriteDbgOnce(str("effect-sound:") + name,
                    str::getFormatted("TSpecialEffectsManager: sound %s does not load", jxLogExcerpt(name)));

@@ -179,6 +179,16 @@ TEST_F(Shims, SoundNamesCarryTheGroup) {
   }
 }
 
+// A sound the game asks for with no file behind it is named in one line,
+// whatever group it is asked in and however often (a guest asks for its
+// sounds each time one is made).
+TEST_F(Shims, AMissingSoundIsNamedInOneLine) {
+  TDbgCapture log;
+  for (int i = 0; i < 3; ++i)
+    for (int32_t group : {0, 1}) EXPECT_EQ(TSound_Get(str("audio/sfx/absent.caf"), true, group), nullptr);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Sound audio/sfx/absent.caf cannot be found; it is not played"});
+}
+
 // Records what it is asked to draw.
 class TDrawNotingText : public TTextGraphic {
  public:

@@ -485,6 +485,24 @@ TEST_F(SoundSystem, SoundsAreAssetsKeyedByTheirWholeName) {
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"TSound Loader: No valid sound file found: sfx/buzz.spx"});
 }
 
+// A sound with no file is named in one line when it is asked for, once
+// for its name whatever its options or how often (a level asks for its
+// sounds at every start); another missing sound gets its own line, a
+// found one none.
+TEST_F(SoundSystem, AMissingSoundIsNamedInOneLineHoweverOftenItIsAskedFor) {
+  Start();
+  TDbgCapture log;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(TSound::Get("sfx/absent.caf?group=0", true));
+    EXPECT_FALSE(TSound::Get("sfx/absent.caf?group=1,inmemory", false));
+  }
+  EXPECT_TRUE(TSound::Get("sfx/sine.caf?group=0", true));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Sound sfx/absent.caf cannot be found; it is not played"});
+  EXPECT_FALSE(TSound::Get("sfx/other_absent", true));
+  EXPECT_EQ(log.Count("cannot be found"), 2u);
+  EXPECT_EQ(log.Count("sfx/other_absent"), 1u);
+}
+
 // The start observer sees each instance as it starts, once, in order; a
 // cleared observer sees none.
 TEST_F(SoundSystem, TheStartObserverSeesEachInstanceAsItStarts) {

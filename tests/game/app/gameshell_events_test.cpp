@@ -244,6 +244,33 @@ TEST_F(GameEvents, ConnectionFailureDisplayChangeAndTouches) {
   EXPECT_EQ(afterFailure, "connectionfailed");
 }
 
+// A connection that fails while a script's call is running (a button that
+// opens a browser hears at once that it could not) still opens the dialog,
+// and no script error is logged: a modal cannot wait inside that call.
+TEST_F(GameEvents, AConnectionFailingInsideAScriptCallOpensItsDialog) {
+  TDbgCapture log;
+  std::string afterFailure;
+  mOnFrame = [&](int frame) {
+    if (frame == 2) TSettings::GetInstance()->CreateNewUser(str("Ann"));
+    if (frame == 12) {
+      TWindowManager* windows = TWindowManager::GetInstance();
+      lua_State* L = windows->GetScript()->GetOwnState();
+      lua_register(L, "FailConnectionInThisCall", [](lua_State*) -> int {
+        Event(TEvent::kConnectionFailedEvent);
+        return 0;
+      });
+      // The waiting screen flow runs it as a command, as it runs a button's.
+      windows->DoLuaString(windows->GetScreen(), str("FailConnectionInThisCall()"));
+    }
+    if (frame == 60) afterFailure = TopModalName();
+  };
+  ASSERT_EQ(RunGame("1500 terminate\n"), 0);
+  EXPECT_EQ(afterFailure, "connectionfailed");
+  std::string lines;
+  for (const std::string& line : log.Lines()) lines += line + "\n";
+  EXPECT_FALSE(log.Contains("Lua error")) << lines;
+}
+
 // A launch from a local notification records its "Time_Period", empty
 // when the notification has none (the metrics file quotes text that does
 // not read as a number; an empty value is such text), whether it came due

@@ -784,6 +784,57 @@ TEST_F(ScreenLayout, TheMenusAndTheDialogsOfTheStoryKeepTheirTextsInPlace) {
   EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
 }
 
+// The arcade's screens as a player meets them: the endless reception's card
+// from the main menu's "Arcade", the reception with its note and its
+// "Upgrade" button, the upgrade pick it opens, and the end of the night
+// with the reception's own texts.
+TEST_F(ScreenLayout, TheArcadesScreensKeepTheirTextsInPlace) {
+  TLayoutRun run(mOut + "/arcade");
+  ASSERT_TRUE(run.StartPadded());
+  TSettings* settings = TSettings::GetInstance();
+  settings->CreateNewUser(str("Ann"));
+  settings->SetCurrentUser(0);
+  ASSERT_TRUE(run.TapWindow("arcade"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.FindWindow("start") != nullptr; }, 100)) << run.TopModalName();
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"arcade-card", "the endless reception's card", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
+  ASSERT_TRUE(run.TapWindow("start"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.Level() && run.Level()->mTalkBubbleShown; }, 1000));
+  run.WaitFor([] { return false; }, 10);
+  run.Check({"arcade-note", "the endless reception, its note and its upgrade button", {kLayoutPanelLabel}, false, {},
+             [](const SLayoutFrame& frame) {
+               EXPECT_TRUE(std::any_of(frame.texts.begin(), frame.texts.end(), [](const SDrawnText& t) {
+                 return t.where.find("upgrade") != std::string::npos && t.text == "Upgrade";
+               })) << "the upgrade button's label";
+             }});
+  run.Level()->CloseBriselTalkBubble();
+  ASSERT_TRUE(run.TapWindow("upgrade"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "upgradeswindow"; }, 100)) << run.TopModalName();
+  run.WaitFor([] { return false; }, 5);
+  run.Check({"arcade-upgrade", "the endless reception's upgrade pick", {}, false, {}, ExpectLayoutTitleClearOfTheBand});
+  ASSERT_TRUE(run.TapWindow("button1"));
+  ASSERT_TRUE(run.TapWindow("chooseok"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.Level() && run.Level()->GetGameMode() == TGameLevel::GM_PLAY; }, 100));
+  // Ended by the testers' switch at its pause, once the planning bonus's
+  // notice is gone.
+  run.WaitFor([] { return false; }, 150);
+  settings->GetPreferences()->SetInt(str("instantlose"), 1, -1, true);
+  ASSERT_TRUE(run.TapWindow("pause"));
+  ASSERT_TRUE(run.WaitFor([&] { return run.TopModalName() == "outro"; }, 500));
+  run.WaitFor([] { return false; }, 200);
+  run.Check({"arcade-end", "the endless reception's end", {kLayoutPanelLabel}, false, {},
+             [](const SLayoutFrame& frame) {
+               bool named = false;
+               for (const SDrawnText& t : frame.texts) {
+                 named = named || t.text == "Endless reception";
+                 EXPECT_EQ(t.where.find("level_number"), std::string::npos) << LayoutName(t);
+                 EXPECT_EQ(t.where.find("totalscore"), std::string::npos) << LayoutName(t);
+               }
+               EXPECT_TRUE(named) << "the reception's name on the ribbon";
+             }});
+  EXPECT_EQ(run.ScriptFaults(), std::vector<std::string>());
+}
+
 // Level 1.3's notice over its guests' thought bubbles: while it is drawn
 // opaque, a notice shown while a guest's bubble lies under it is not
 // hidden by the bubble or by anything else the level draws after it. The

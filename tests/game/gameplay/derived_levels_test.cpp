@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "app/settings.h"
 #include "base/debug.h"
 #include "core/file/file.h"
+#include "game/support/content_pictures.h"
 #include "game/support/harness_script_world.h"
 #include "game/support/planning_picks.h"
 #include "gameplay/gamelevel_shared.h"
@@ -327,6 +329,8 @@ TEST_F(WholeStory, EachMechanicFirstComesWhereItsNoteTeachesItAndStays) {
   const std::vector<SStoryMechanic>& mechanics = StoryMechanics();
   std::vector<std::string> first(mechanics.size());
   std::vector<std::vector<std::string>> lostAt(mechanics.size());
+  // The plain and the special state of each guest type with a problem.
+  std::map<int32_t, std::pair<std::string, std::string>> problemRows;
   for (const auto& [venue, level] : WholeStoryLevels()) {
     const std::string key = DerivedKey(venue, level);
     SCOPED_TRACE(key);
@@ -343,13 +347,32 @@ TEST_F(WholeStory, EachMechanicFirstComesWhereItsNoteTeachesItAndStays) {
     for (const SLevelGuestEntry& g : file.mObjects.mGuests) {
       const bool uncle = g.mType == 15 || g.mType == 17 || g.mType == 18;
       const bool bridesmaid = g.mType >= 6 && g.mType <= 8;
-      if (g.mPercentRequestCoffee > 0) EXPECT_TRUE(uncle) << "coffee for type " << g.mType;
-      if (g.mPercentRequestTissue > 0) EXPECT_EQ(g.mType, 16) << "a tissue for type " << g.mType;
-      if (g.mPercentRequestRowdy > 0) EXPECT_TRUE(bridesmaid) << "rowdy type " << g.mType;
+      EXPECT_TRUE(g.mPercentRequestCoffee == 0 || uncle) << "coffee for type " << g.mType;
+      EXPECT_TRUE(g.mPercentRequestTissue == 0 || g.mType == 16) << "a tissue for type " << g.mType;
+      EXPECT_TRUE(g.mPercentRequestRowdy == 0 || bridesmaid) << "rowdy type " << g.mType;
       if (!uncle && !bridesmaid && g.mType != 16) continue;
       ASSERT_LT(static_cast<size_t>(g.mType), file.mCharImages.size());
-      EXPECT_GE(file.mCharImages[static_cast<size_t>(g.mType)].size(), 9u)
-          << "type " << g.mType << " has no special state to show its problem";
+      const std::vector<str>& row = file.mCharImages[static_cast<size_t>(g.mType)];
+      EXPECT_GE(row.size(), 9u) << "type " << g.mType << " has no special state to show its problem";
+      if (row.size() >= 9) problemRows.emplace(g.mType, std::make_pair(row[1].get_utf8(), row[8].get_utf8()));
+    }
+  }
+  // A person tells the problem by the figure: each frame of the special
+  // state differs from the plain state's in a good share of its pixels.
+  EXPECT_FALSE(problemRows.empty());
+  for (const auto& [type, names] : problemRows) {
+    SCOPED_TRACE(names.second);
+    const std::vector<leveltest::SContentPicture> plain = leveltest::LoadContentFrames(names.first);
+    const std::vector<leveltest::SContentPicture> special = leveltest::LoadContentFrames(names.second);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(special.size(), plain.size());
+    for (size_t f = 0; f < plain.size(); ++f) {
+      ASSERT_EQ(special[f].mWidth, plain[f].mWidth);
+      ASSERT_EQ(special[f].mHeight, plain[f].mHeight);
+      int differ = 0;
+      for (int y = 0; y < plain[f].mHeight; ++y)
+        for (int x = 0; x < plain[f].mWidth; ++x) differ += leveltest::ContentColoursDiffer(plain[f].At(x, y), special[f].At(x, y));
+      EXPECT_GE(differ * 20, plain[f].mWidth * plain[f].mHeight) << "frame " << f << ": " << differ << " pixels differ";
     }
   }
   for (size_t m = 0; m < mechanics.size(); ++m) {

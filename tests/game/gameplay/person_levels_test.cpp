@@ -4,19 +4,20 @@
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
 // what they touch is drawn, wishes acted on only where their pictures show):
 // the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
-// level 1.5, the first later level 1.6 and the last level of three later
-// venues. A person who won the level before wins each; the story's first
+// level 1.5, the first later level 1.6, the levels where the guests'
+// problems first come (2.1 coffee and tissues, 3.1 a rowdy bridesmaid, 4.1
+// reseating) and the last level of three later venues. A person who won the level before wins each; the story's first
 // three are the person's story run's
 // (tests/game/frontend/person_story_test.cpp).
 // The first levels of the later venues' side events are among them: 8.1
 // (the love match), 9.1 (the guest favours) and 10.1 (the planner's
 // scripted fire); the person meets each there and does what its note says.
 // Each level is a test of its own, played once, so that the test command's
-// shards share them out. With JX_PERSON_FRAMES naming a folder, the frame
-// in which each side event first shows is written there (kept, for a person
-// to look at), as is each of those levels' opening note.
+// shards share them out. With JX_PERSON_FRAMES naming a folder, the frame in
+// which each side event first shows is written there as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -25,7 +26,6 @@
 #include "core/texture/texture.h"
 #include "game/support/harness_script_world.h"
 #include "gameplay/briseleventmanager.h"
-#include "gameplay/hintbox.h"
 #include "gameplay/weddingchair.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/wrappingstation.h"
@@ -44,6 +44,10 @@ class PersonLevelRun : public leveltest::THarnessRun {
   PersonLevelRun() {
     mOptions.quickLevels = false;
     mOptions.padded = true;
+    // To look at what the person sees: JX_PERSON_FRAMES names a folder that
+    // takes the frame of the level's opening note and the first frames
+    // showing a guest's problem or a wish to be reseated.
+    if (const char* folder = std::getenv("JX_PERSON_FRAMES")) KeepFrames(folder);
   }
   // What a test looks at or changes after each tick.
   using leveltest::LevelHarness::mTickHooks;
@@ -53,14 +57,41 @@ class PersonLevelRun : public leveltest::THarnessRun {
   using leveltest::LevelHarness::mOptions;
   using leveltest::LevelHarness::OpenLevel;
   using leveltest::LevelHarness::TickUntil;
-  using leveltest::LevelHarness::TopModalName;
-  using leveltest::LevelHarness::Tick;
   using leveltest::LevelHarness::WriteFrame;
   SScriptedRunResult Play(int venue, int level) {
+    mKey = std::to_string(venue) + "_" + std::to_string(level);
     SScriptOptions options = PersonPace();
     options.maxTicks = 40000;
     return PlayStoryLevel(venue, level, options);
   }
+
+ private:
+  void KeepFrames(const std::string& folder) {
+    mOptions.closeTalkBubble = false;
+    mTickHooks.push_back([this, folder](int) {
+      TGameLevel* level = Level();
+      if (!level) return;
+      // The note once the loading panel has gone.
+      if (level->mTalkBubbleShown && level->GetLoadStage() >= 10) {
+        WriteFrame(folder + "/level" + mKey + "-note.png");
+        level->CloseBriselTalkBubble();
+        return;
+      }
+      if (mShown >= 3 || level->GetGameMode() != TGameLevel::GM_PLAY) return;
+      for (TWeddingGuest* g : level->mGuests) {
+        const int need = g ? g->GetCurrentNeed() : -1;
+        const bool problem = need >= TWeddingGuest::kNeedTissue && need <= TWeddingGuest::kNeedRowdy &&
+                             level->mBriselEvents.IsBriselEventByKeyOnNow(g->mBriselEventId);
+        const bool reseat = need == TWeddingGuest::kNeedReseat && g->mCurIcon && g->mCurIcon->mVisible;
+        if ((!problem && !reseat) || mSeen.count(g)) continue;
+        mSeen.insert(g);
+        WriteFrame(folder + "/level" + mKey + "-need" + std::to_string(need) + "-" + std::to_string(mShown++) + ".png");
+      }
+    });
+  }
+  std::string mKey;
+  std::set<const TWeddingGuest*> mSeen;
+  int mShown = 0;
 };
 
 // The folder the frames of the side events go to; empty: none written.
@@ -162,6 +193,18 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
     ASSERT_NE(run.Level(), nullptr);
     EXPECT_EQ(std::string(run.Level()->mTutorial.GetStateName().get_utf8()), "finished");
   }
+  // Where a guest's problem first comes, the person met it: the planner
+  // was sent to a weepy guest's tissue and a sleepy one's coffee, to a rowdy
+  // bridesmaid, and a guest who asked to move was dragged where it wished.
+  const auto sent = [&result](int need) {
+    return std::count(result.plannerNeeds.begin(), result.plannerNeeds.end(), need) > 0;
+  };
+  if (venue == 2 && level == 1) {
+    EXPECT_TRUE(sent(TWeddingGuest::kNeedTissue)) << log;
+    EXPECT_TRUE(sent(TWeddingGuest::kNeedCoffee)) << log;
+  }
+  if (venue == 3 && level == 1) EXPECT_TRUE(sent(TWeddingGuest::kNeedRowdy)) << log;
+  if (venue == 4 && level == 1) EXPECT_GT(result.reseatings, 0) << log;
   // Where a side event first comes, the person met it and did what its
   // note says.
   if (level == 1 && venue == 8) {
@@ -181,28 +224,23 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
 }
 
 // The first level of each side event opens with the planner's note that
-// teaches it, in her talk bubble (written to JX_PERSON_FRAMES when set).
+// teaches it, in her talk bubble (the frame of the note is kept with the
+// person's run of the level).
 TEST(PersonReadsTheNote, TheFirstLevelOfEachSideEventOpensWithItsNote) {
   for (const auto& [venue, word] : {std::make_pair(8, "balloon"), std::make_pair(9, "card"),
                                     std::make_pair(10, "alert")}) {
     const std::string key = std::to_string(venue) + ".1";
     SCOPED_TRACE(key);
     PersonLevelRun run;
+    // The bubble left up, whatever frames are kept.
+    run.mTickHooks.clear();
     run.mOptions.closeTalkBubble = false;
     ASSERT_TRUE(run.Start());
     run.OpenLevel(venue, 0);
-    ASSERT_TRUE(run.TickUntil(
-        [&] {
-          return run.Level() && run.Level()->mTalkBubbleShown && run.TopModalName() == TGameLevel::kLevelScreenName;
-        },
-        2000));
-    // The loading screen's fade over it passes.
-    for (int i = 0; i < 100; ++i) run.Tick();
-    ASSERT_TRUE(run.Level()->mTalkBubbleShown);
+    ASSERT_TRUE(run.TickUntil([&] { return run.Level() && run.Level()->mTalkBubbleShown; }, 2000));
     const std::string shown = run.Level()->mTalkBubble->GetHint().get_utf8();
     EXPECT_EQ(shown, run.Eval("GetString('noteText" + key + "')"));
     EXPECT_NE(shown.find(word), std::string::npos) << shown;
-    if (!PersonFramesFolder().empty()) EXPECT_TRUE(run.WriteFrame(PersonFramesFolder() + "/" + key + "-note.png"));
   }
 }
 
@@ -252,6 +290,7 @@ TEST(PersonSeesWishes, NoWishIsAnsweredUnderAPictureDrawnOverIt) {
 
 INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
                          ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
+                                           std::make_pair(2, 1), std::make_pair(3, 1), std::make_pair(4, 1),
                                            std::make_pair(5, 10), std::make_pair(8, 1), std::make_pair(9, 1),
                                            std::make_pair(10, 1), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),

@@ -6,6 +6,7 @@
 
 #include "base/debug.h"
 #include "core/config.h"
+#include "core/logonce.h"
 #include "core/sound/openal.h"
 #include "core/sound/sounddatasource.h"
 #include "core/sound/soundmanager.h"
@@ -51,7 +52,11 @@ std::shared_ptr<TSound> TSound::Get(const str& name, bool loadNow) {
 
   if (std::shared_ptr<TSound> known = InternalGet(name)) return known;
   const str file = TSoundDataSourceFactory::FindSoundFile(base);
-  if (file.empty()) return nullptr;
+  if (file.empty()) {
+    jxWriteDbgOnce(str("sound:") + base,
+                   str::getFormatted("Sound %s cannot be found; it is not played", jxLogExcerpt(base)));
+    return nullptr;
+  }
   std::shared_ptr<TSound> sound = InternalNew(name, file, group, inMemory);
   if (sound && loadNow) sound->EnsureLoaded();
   return sound;

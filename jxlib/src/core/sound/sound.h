@@ -37,7 +37,9 @@ class TSound : public TAsset {
 
   // The sound for a name: the one registered under the whole name whatever
   // its load state, else a new one for the file found; empty for an empty
-  // name or when no file is found. `loadNow` loads it at once.
+  // name or when no file is found, which is named in one line, once a run
+  // for each base name (a sound asked for every frame is named once).
+  // `loadNow` loads it at once.
   static std::shared_ptr<TSound> Get(const str& name, bool loadNow);
   static std::shared_ptr<TSound> InternalGet(const str& key);
   static std::shared_ptr<TSound> InternalNew(const str& key, str file, int group, bool inMemory);
