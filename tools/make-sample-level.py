@@ -1373,16 +1373,22 @@ def write_request_guests(root):
                                            "list": ", ".join("%d" % t for t, _, _, _ in REQUEST_GUEST_TYPES)})
 
 
+def write_guest_type_pictures(root, t, rgb):
+    """A guest type's figure (its animation and still) and its highlights,
+    standing and seated, in the colour rgb."""
+    write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
+    write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
+              shape(64, 112, lighten(rgb), "box", "L%d" % t))
+    write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
+              shape(64, 80, lighten(rgb), "box", "S%d" % t))
+
+
 def write_crasher_level(content):
     """The crashers' and the exit sign's pictures and the level that has
     them."""
     root = os.path.join(content, "assets")
     for t, rgb in sorted(CRASHER_COLOURS.items()):
-        write_animation(root, "characters/guests/type%d" % t, GUEST_FRAMES, *GUEST_SIZE, [rgb], "box", still=True)
-        write_png(os.path.join(root, "characters/guests/type%d_highlight.png" % t),
-                  shape(64, 112, lighten(rgb), "box", "L%d" % t))
-        write_png(os.path.join(root, "characters/guests/type%d_highlight_sit.png" % t),
-                  shape(64, 80, lighten(rgb), "box", "S%d" % t))
+        write_guest_type_pictures(root, t, rgb)
     for name, colours in EXIT_SIGN_STATES:
         write_animation(root, name, 2, 96, 48, colours, "box", top=True)
     with open(os.path.join(root, "scripts/game1.5.lua"), "w") as f:
@@ -3237,6 +3243,101 @@ def derived_trouble_note(venue, level):
     return None
 
 
+# The side events the later venues bring, each from the first level of its
+# venue on (whose note teaches it) to the story's end:
+# - the love match: a man who came alone (guest type 9, SUITOR_COLOURS)
+#   comes to each wedding; once he and another guest sit eating, the
+#   planner's thought balloon shows the two of them for `matchLength` ms; a
+#   tap on her puts hearts over both, and seating one beside the other pays.
+#   The first offer comes `matchDelay` ms into the play, and again that long
+#   after each try that found no pair. A level with the love match has two
+#   chairs more than guests, up to the largest layout, so a chair beside
+#   one of the pair can be free;
+# - the guest favours: the planner's table is the wrapping station, which
+#   wraps a card every `favourTime` ms once the last one was laid on a
+#   chair; a guest seated on that chair is pleased with it;
+# - the planner's scripted problem: a fire on the chef's table
+#   (SIDE_PROBLEM, at its point on the floor), `problemDelay` ms into the
+#   play, which costs points until the planner is sent to put it out.
+# Each is moderate, so that a person who won the level before still wins.
+SIDE_FIRST = {"loveMatch": 8, "favours": 9, "problems": 10}
+SIDE_MATCH_LENGTH = 15000
+SIDE_PROBLEM = ("fx/fx_chef_table_fire.lua", 880, 200)
+SUITOR_COLOURS = {9: 0x7846B4}
+
+
+def side_events(venue, level):
+    """What the level has of the side events, by name: {} before venue 8."""
+    n = (venue - 1) * 10 + level
+    side = {}
+    if venue >= SIDE_FIRST["loveMatch"]:
+        side.update(matchDelay=20000 + 1000 * (n % 5), matchLength=SIDE_MATCH_LENGTH)
+    if venue >= SIDE_FIRST["favours"]:
+        side.update(favourTime=12000 + 1000 * (n % 4))
+    if venue >= SIDE_FIRST["problems"]:
+        side.update(problemDelay=15000 + 2000 * (n % 6))
+    return side
+
+
+def side_events_lua(venue, level):
+    side = side_events(venue, level)
+    if not side:
+        return ""
+    fields = []
+    if "matchDelay" in side:
+        fields.append("matchDelay = %(matchDelay)d, matchLength = %(matchLength)d" % side)
+    if "favourTime" in side:
+        fields.append("favourTime = %(favourTime)d" % side)
+    if "problemDelay" in side:
+        effect, x, y = SIDE_PROBLEM
+        fields.append('problems = { { "%s", %d, %d, %d } }' % (effect, x, y, side["problemDelay"]))
+    return "gDerivedSide = { " + ", ".join(fields) + " }\n"
+
+
+def suitor_types_lua():
+    """The row of the love match's man (SUITOR_COLOURS) in the character
+    tables, after the guest types' rows."""
+    (t, _), = SUITOR_COLOURS.items()
+    return ("-- The man who comes alone to the later weddings (guest type %(t)d), written\n"
+            "-- by tools/make-sample-level.py with his pictures: a level with the love\n"
+            "-- match runs this after scripts/guest_types.lua. The rows of the types\n"
+            "-- between stay empty and their highlights repeat the first type's: no\n"
+            "-- guest of them comes, and the lists are read up to their first gap.\n"
+            "for row = #charImg + 1, %(t)d do charImg[row] = {} end\n"
+            "for row = #guestHighlightImages + 1, %(t)d do\n"
+            "  guestHighlightImages[row] = guestHighlightImages[1]\n"
+            "end\n"
+            "local name = \"characters/guests/type%(t)d\"\n"
+            "local row = { name .. \"_still.png\" }\n"
+            "for i = 2, %(names)d do row[i] = name end\n"
+            "charImg[%(row)d] = row\n"
+            "guestHighlightImages[%(row)d] = name .. \"_highlight\"\n"
+            % {"t": t, "row": t + 1, "names": CHAR_ROW_NAMES})
+
+
+def write_side_events(root):
+    """The love match's man: his pictures and his row of the character
+    tables; the text of a match's pop-up."""
+    for t, rgb in sorted(SUITOR_COLOURS.items()):
+        write_guest_type_pictures(root, t, rgb)
+    with open(os.path.join(root, "scripts/suitor_types.lua"), "w") as f:
+        f.write(suitor_types_lua())
+    # The pop-up of a match made, as the seating's reads "Seated 30".
+    add_strings(root, [("scoreMatch", "Love match ")])
+
+
+def side_note(venue):
+    """The note of a venue's first level when a side event comes first
+    there; None otherwise."""
+    if venue == SIDE_FIRST["loveMatch"]:
+        return "Love match! When my balloon shows a pair, tap me, then drag either of them next to the other."
+    if venue == SIDE_FIRST["favours"]:
+        return "Favours: tap the card on my table, then an empty chair. Its guest will love it!"
+    if venue == SIDE_FIRST["problems"]:
+        return "Trouble! If a red alert pops up, tap it and I will fix the problem."
+    return None
+
+
 # The guests' problems that the planner answers, brought in a venue at a
 # time, each taught by its venue's first note (REQUEST_NOTES): from venue 2
 # a sleepy uncle who wants a coffee and a weepy aunt who wants a tissue,
@@ -3333,7 +3434,7 @@ gDerivedLevel = { goal = %(passScore)d, expert = %(highScore)d, tolerance = %(to
   coffee = %(coffee)d, tissue = %(tissue)d, rowdy = %(rowdy)d, resit = %(resit)d,
   tables = { %(tableRows)s }, guests = { %(guestRows)s } }
 gDerivedLevel.troubles = { %(troubles)s }
-dofile("scripts/derived_level.lua")
+%(sideEvents)sdofile("scripts/derived_level.lua")
 '''
 # The level every later level's file runs: level 1.1's file under it (its
 # settings, its guest types and pictures), then what the later level's own
@@ -3413,6 +3514,23 @@ numMoodBoosts = d.boosts
 useWineTable = d.wine
 useRequestResit = d.resit > 0 and 1 or 0
 dofile("scripts/request_guest_types.lua")
+
+-- The side events of the later venues (gDerivedSide; nil when the level has
+-- none): the love match, whose man who came alone (guest type 9) has his
+-- row of pictures in scripts/suitor_types.lua; the guest favours and their
+-- wrapping station; the planner's scripted problems, { effect, x, y, delay }.
+local side = gDerivedSide or {}
+gDerivedSide = nil
+if side.matchDelay then
+  s.matchGameDelay, s.matchGameLength = side.matchDelay, side.matchLength
+  dofile("scripts/suitor_types.lua")
+end
+if side.favourTime then s.guestsFavors, s.favorAppearTime = 1, side.favourTime end
+if side.problems then
+  local events = {}
+  for i, p in ipairs(side.problems) do events[i] = { effectsPath = p[1], x = p[2], y = p[3], delay = p[4] } end
+  gameObject.briselEvents = events
+end
 '''
 
 
@@ -3441,12 +3559,20 @@ def derived_guests(venue, level, count, wishers, chairs):
     n = (venue - 1) * 10 + level
     wished = [0] * len(chairs)
     rows = []
+    kinds = [(i + n) % 4 for i in range(count)]
+    # The love match's man comes second, so that he sits early; he wishes
+    # nothing of his neighbours.
+    suitor = 1 if "matchDelay" in side_events(venue, level) else -1
+    if suitor >= 0:
+        kinds[suitor] = min(SUITOR_COLOURS)
     for i in range(count):
-        kind = (i + n) % 4
+        kind = kinds[i]
         wish = ""
-        if (i * 7 + n) % 10 < wishers:
+        if i == suitor:
+            pass
+        elif (i * 7 + n) % 10 < wishers:
             w = (i + n) % 3
-            if w == 0:
+            if w == 0 and kinds.count((kind + 1) % 4):
                 wish = ", likes = %d" % ((kind + 1) % 4)
             elif w == 1:
                 wish = ", dislikes = %d" % ((kind + 2) % 4)
@@ -3469,14 +3595,17 @@ def derived_layout(guests):
 def derived_level_text(venue, level):
     values = derived_level_values(venue, level)
     values.update(request_values(venue, level))
-    tables = derived_layout(values["guests"] + (REQUEST_SPARE_CHAIRS if values["resit"] else 0))
+    # Spare chairs for a guest who asks to move, or for the love match's
+    # pair to sit side by side.
+    spare = REQUEST_SPARE_CHAIRS if values["resit"] or "matchDelay" in side_events(venue, level) else 0
+    tables = derived_layout(values["guests"] + spare)
     table_rows = ", ".join("{ %d, %d, %d }" % t for t in tables)
     values.update(venue=venue, level=level, tables=len(tables), tableRows=table_rows,
                   guestRows=derived_guests(venue, level, values["guests"], values["wishersPerTen"],
                                            [chairs for _, _, chairs in tables]),
                   passScore=values["guests"] * values["passPerGuest"],
                   highScore=values["guests"] * values["expertPerGuest"],
-                  music=2 if level % 2 else 1)
+                  music=2 if level % 2 else 1, sideEvents=side_events_lua(venue, level))
     chances, delays, kind = derived_troubles(venue, level)
     values.update(troubles="disaster = %d, disasterDelay = %d, disasterType = \"%s\", cakeTip = %d, "
                   "cakeTipDelay = %d, speaker = %d" % (chances["disaster"], delays["disaster"], kind,
@@ -3515,6 +3644,8 @@ def derived_base_note(venue, level):
     trouble = derived_trouble_note(venue, level)
     if trouble:
         return trouble
+    if level == 1 and side_note(venue):
+        return side_note(venue)
     if level == 1:
         _, boosts, blaster, drinks, songs = DERIVED_VENUES[venue]
         before = DERIVED_VENUES.get(venue - 1, DERIVED_VENUES[1])
@@ -3630,6 +3761,7 @@ def main():
     write_effects(root)
     write_request_guests(root)
     write_request_sounds(root)
+    write_side_events(root)
     write_derived_levels(root)
 
 

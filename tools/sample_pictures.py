@@ -405,6 +405,15 @@ CRASHER_LOOKS = {
 }
 
 
+# The man who comes alone to the later weddings (guest type 9), whom the
+# planner's love match pairs with another guest: a suit of his own colour, a
+# red bow tie and a red flower in his buttonhole, which no other guest wears.
+SUITOR_LOOKS = {
+    9: dict(dress=False, skin=SKINS[1], hair=HAIRS[5], style="short", shirt=0xFFFFFF, bowtie=0xC8143C,
+            flower=0xE6143C),
+}
+
+
 # The guests with a problem only the planner fixes, each of a type of its
 # own: the bridesmaid (type 6) in lilac with a flower, who may turn rowdy;
 # the grey-haired uncle (type 15) in a grey suit with a bow tie, who may
@@ -473,6 +482,8 @@ def draw_guest(p, s, frame, name):
     t = int(name.split("type")[-1].split("_")[0])
     if t in CRASHER_LOOKS:
         look = dict(CRASHER_LOOKS[t])
+    elif t in SUITOR_LOOKS:
+        look = dict(SUITOR_LOOKS[t])
     elif t in PROBLEM_GUEST_LOOKS:
         look = dict(PROBLEM_GUEST_LOOKS[t])
         if name.endswith("_special"):

@@ -217,7 +217,9 @@ void TGameLevel::CheckLoveMatch(TWeddingGuest* guest) {
     RemoveChildFromRootSprite(*heart);
     heart->reset();
   }
+  // The pair's game is over: neither is marked for it any more.
   for (TWeddingGuest* g : {mLoveGuest1, mLoveGuest2}) {
+    g->mInLoveGame = false;
     g->ResetTolerance();
     const int need = g->ResetNeed();
     if (g->GetCurState() != 2) DoNewItem(need, g);

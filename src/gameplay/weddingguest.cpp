@@ -196,15 +196,16 @@ bool TWeddingGuest::DrawRequests() {
     return true;
   }
   const bool reseatRoll = RequestRoll() < mReseatChance;
-  if (reseatRoll && mLevel && mLevel->mUseRequestResit && CanBeReseated()) {
+  // A guest of the love match is not asked to move, and its roll goes on to
+  // the next need: starting the need it had again would count its course
+  // twice and pass over the cake, and it would never finish.
+  if (reseatRoll && mLevel && mLevel->mUseRequestResit && CanBeReseated() && !mInLoveGame) {
     // The request itself is made on the next update; the need stays.
-    if (!mInLoveGame) {
-      SaveStateBeforeReseat();
-      mReseatPending = true;
-      RemoveIcon();
-      mReseatChance = 0;
-      mPlate->SetVisible(false);
-    }
+    SaveStateBeforeReseat();
+    mReseatPending = true;
+    RemoveIcon();
+    mReseatChance = 0;
+    mPlate->SetVisible(false);
     return true;
   }
   return false;

@@ -71,3 +71,20 @@ numMoodBoosts = d.boosts
 useWineTable = d.wine
 useRequestResit = d.resit > 0 and 1 or 0
 dofile("scripts/request_guest_types.lua")
+
+-- The side events of the later venues (gDerivedSide; nil when the level has
+-- none): the love match, whose man who came alone (guest type 9) has his
+-- row of pictures in scripts/suitor_types.lua; the guest favours and their
+-- wrapping station; the planner's scripted problems, { effect, x, y, delay }.
+local side = gDerivedSide or {}
+gDerivedSide = nil
+if side.matchDelay then
+  s.matchGameDelay, s.matchGameLength = side.matchDelay, side.matchLength
+  dofile("scripts/suitor_types.lua")
+end
+if side.favourTime then s.guestsFavors, s.favorAppearTime = 1, side.favourTime end
+if side.problems then
+  local events = {}
+  for i, p in ipairs(side.problems) do events[i] = { effectsPath = p[1], x = p[2], y = p[3], delay = p[4] } end
+  gameObject.briselEvents = events
+end

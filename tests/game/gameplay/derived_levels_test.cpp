@@ -323,6 +323,24 @@ const std::vector<SStoryMechanic>& StoryMechanics() {
       {"a speaker on fire as guests dance, put out by the planner", "7.1",
        [](const SLevelFile& f) { return f.mSetting.mSpeakerChance > 0; },
        {"speaker", "fire", "tap", "flames", "planner"}},
+      // The love match pairs a man who came alone (types 9 to 14) with
+      // another guest (0 to 8); it can start only within the level's time.
+      {"the love match, taken up at the planner and made by seating the pair side by side", "8.1",
+       [](const SLevelFile& f) {
+         return f.mSetting.mMatchGameDelay < 600000 && f.mSetting.mMatchGameLength > 0 &&
+                StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mType >= 9 && g.mType <= 14; }) &&
+                StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mType >= 0 && g.mType <= 8; });
+       },
+       {"love", "balloon", "tap", "drag"}},
+      {"guest favours from the wrapping station, laid on a chair by the planner", "9.1",
+       [](const SLevelFile& f) { return f.mSetting.mGuestsFavors && f.mSetting.mFavorAppearTime < 600000; },
+       {"card", "tap", "chair"}},
+      {"the planner's scripted problem, answered at its alert", "10.1",
+       [](const SLevelFile& f) {
+         return std::any_of(f.mObjects.mEvents.begin(), f.mObjects.mEvents.end(),
+                            [](const SLevelEventEntry& e) { return e.mDelay < 600000 && !e.mEffectsPath.empty(); });
+       },
+       {"alert", "tap", "fix"}},
   };
   return mechanics;
 }

@@ -203,6 +203,7 @@ TEST_F(LoveMatch, ThePairSeatedSideBySideIsAMatchThatEndsTheGame) {
   EXPECT_EQ(mLevel->mMatchGameDelay, 9999000);
   EXPECT_EQ(mLevel->mMatchGameLength, 9999000);
   for (G* g : {&woman, &man}) EXPECT_NE(g->GetCurrentAction(), G::kActionLoveMatch);
+  for (G* g : {&woman, &man}) EXPECT_FALSE(g->mInLoveGame) << "the match ends the pair's game";
   // The game does not come back.
   mLevel->HandleLoveStuffUpdate(9998999);
   EXPECT_EQ(mLevel->mLoveGuest1, nullptr);

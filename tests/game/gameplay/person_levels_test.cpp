@@ -13,8 +13,12 @@
 // the level before wins each; the story's first
 // three are the person's story run's
 // (tests/game/frontend/person_story_test.cpp).
+// The first levels of the later venues' side events are among them: 8.1
+// (the love match), 9.1 (the guest favours) and 10.1 (the planner's
+// scripted fire); the person meets each there and does what its note says.
 // Each level is a test of its own, played once, so that the test command's
-// shards share them out.
+// shards share them out. With JX_PERSON_FRAMES naming a folder, the frame in
+// which each side event first shows is written there as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +30,10 @@
 
 #include "core/texture/texture.h"
 #include "game/support/harness_script_world.h"
+#include "gameplay/briseleventmanager.h"
+#include "gameplay/weddingchair.h"
 #include "gameplay/weddingsprite.h"
+#include "gameplay/wrappingstation.h"
 
 namespace {
 
@@ -50,6 +57,13 @@ class PersonLevelRun : public leveltest::THarnessRun {
   }
   // What a test looks at or changes after each tick.
   using leveltest::LevelHarness::mTickHooks;
+  // What the side events' checks use: their frames, a level opened with
+  // its note left up.
+  using leveltest::LevelHarness::Eval;
+  using leveltest::LevelHarness::mOptions;
+  using leveltest::LevelHarness::OpenLevel;
+  using leveltest::LevelHarness::TickUntil;
+  using leveltest::LevelHarness::WriteFrame;
   SScriptedRunResult Play(int venue, int level) {
     mKey = std::to_string(venue) + "_" + std::to_string(level);
     SScriptOptions options = PersonPace();
@@ -97,12 +111,89 @@ class PersonLevelRun : public leveltest::THarnessRun {
   std::set<int> mTroublesWritten;
 };
 
+// The folder the frames of the side events go to; empty: none written.
+std::string PersonFramesFolder() {
+  const char* folder = std::getenv("JX_PERSON_FRAMES");
+  return folder ? folder : "";
+}
+
+// What a run met of the later venues' side events, read after every tick:
+// the love match offered (the planner's balloon shown), taken up (hearts
+// over the pair) and made (the game over for the level); favours laid on
+// chairs and guests seated on them; a scripted problem's alert shown and
+// the problem fixed. The frame of each first sight is written to
+// PersonFramesFolder().
+class TSideEventsSeen {
+ public:
+  TSideEventsSeen(PersonLevelRun& run, const std::string& key) : mRun(run), mKey(key) {}
+
+  void Look() {
+    TGameLevel* level = mRun.Level();
+    if (!level || level->GetGameMode() != TGameLevel::GM_PLAY) return;
+    if (level->mLoveGuest1 && level->mPlanner && level->mPlanner->mIcon && level->mPlanner->mIcon->mVisible)
+      First(matchOffered, "love-match-offered");
+    if (level->mLoveGameAccepted) {
+      First(matchAccepted, "love-match-hearts");
+      mMatchRunning = true;
+    }
+    if (mMatchRunning && !level->mLoveGuest1 && level->mMatchGameDelay == 9999000) First(matchMade, "love-match-made");
+    if (level->mWrappingStation && level->mWrappingStation->HasWaitingFavor()) First(cardShown, "favour-card-ready");
+    std::set<const TWeddingChair*> withFavour;
+    for (const auto& table : level->mTables)
+      for (int seat = 0; table && seat < table->mNumSeats; ++seat) {
+        const TWeddingChair* chair = table->GetChair(seat).get();
+        if (chair && chair->getItemFavor()) withFavour.insert(chair);
+        // A chair that held a favour and now seats a guest: the guest has it.
+        if (chair && !chair->getItemFavor() && mFavourChairs.count(chair) && level->GetGuest(table.get(), seat)) {
+          ++favoursTaken;
+          if (favoursTaken == 1) Write("favour-taken");
+        }
+      }
+    if (withFavour.size() > mFavourChairs.size()) {
+      ++favoursLaid;
+      if (favoursLaid == 1) Write("favour-laid");
+    }
+    mFavourChairs = withFavour;
+    int dynamic = 0;
+    for (const BriselEvent* e : level->mBriselEvents.GetEvents())
+      if (e && TBriselEventManager::IsDynamicBriselEvent(e->key)) {
+        ++dynamic;
+        if (e->on && e->alertBubble && e->alertBubble->mVisible) First(alertShown, "alert-shown");
+      }
+    if (alertShown && dynamic < mDynamic) First(alertFixed, "alert-fixed");
+    mDynamic = dynamic;
+  }
+
+  bool matchOffered = false, matchAccepted = false, matchMade = false, cardShown = false;
+  int favoursLaid = 0, favoursTaken = 0;
+  bool alertShown = false, alertFixed = false;
+
+ private:
+  void First(bool& seen, const char* what) {
+    if (seen) return;
+    seen = true;
+    Write(what);
+  }
+  void Write(const char* what) {
+    const std::string folder = PersonFramesFolder();
+    if (!folder.empty()) EXPECT_TRUE(mRun.WriteFrame(folder + "/" + mKey + "-" + what + ".png"));
+  }
+
+  PersonLevelRun& mRun;
+  std::string mKey;
+  bool mMatchRunning = false;
+  std::set<const TWeddingChair*> mFavourChairs;
+  int mDynamic = 0;
+};
+
 class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   const auto [venue, level] = GetParam();
   PersonLevelRun run;
   ASSERT_TRUE(run.Start());
+  TSideEventsSeen seen(run, std::to_string(venue) + "." + std::to_string(level));
+  run.mTickHooks.push_back([&](int) { seen.Look(); });
   const SScriptedRunResult result = run.Play(venue, level);
   std::string log;
   for (const std::string& line : result.log) log += line + "\n";
@@ -146,6 +237,43 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   }
   if (venue == 3 && level == 1) EXPECT_TRUE(sent(TWeddingGuest::kNeedRowdy)) << log;
   if (venue == 4 && level == 1) EXPECT_GT(result.reseatings, 0) << log;
+  // Where a side event first comes, the person met it and did what its
+  // note says.
+  if (level == 1 && venue == 8) {
+    EXPECT_TRUE(seen.matchOffered);
+    EXPECT_TRUE(seen.matchAccepted);
+    EXPECT_TRUE(seen.matchMade);
+  }
+  if (level == 1 && venue == 9) {
+    EXPECT_TRUE(seen.cardShown);
+    EXPECT_GT(seen.favoursLaid, 0);
+    EXPECT_GT(seen.favoursTaken, 0);
+  }
+  if (level == 1 && venue == 10) {
+    EXPECT_TRUE(seen.alertShown);
+    EXPECT_TRUE(seen.alertFixed);
+  }
+}
+
+// The first level of each side event opens with the planner's note that
+// teaches it, in her talk bubble (the frame of the note is kept with the
+// person's run of the level).
+TEST(PersonReadsTheNote, TheFirstLevelOfEachSideEventOpensWithItsNote) {
+  for (const auto& [venue, word] : {std::make_pair(8, "balloon"), std::make_pair(9, "card"),
+                                    std::make_pair(10, "alert")}) {
+    const std::string key = std::to_string(venue) + ".1";
+    SCOPED_TRACE(key);
+    PersonLevelRun run;
+    // The bubble left up, whatever frames are kept.
+    run.mTickHooks.clear();
+    run.mOptions.closeTalkBubble = false;
+    ASSERT_TRUE(run.Start());
+    run.OpenLevel(venue, 0);
+    ASSERT_TRUE(run.TickUntil([&] { return run.Level() && run.Level()->mTalkBubbleShown; }, 2000));
+    const std::string shown = run.Level()->mTalkBubble->GetHint().get_utf8();
+    EXPECT_EQ(shown, run.Eval("GetString('noteText" + key + "')"));
+    EXPECT_NE(shown.find(word), std::string::npos) << shown;
+  }
 }
 
 // A person does not answer a wish that a picture drawn after its bubble
@@ -196,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(AlongTheStory, PersonWinsTheLevel,
                          ::testing::Values(std::make_pair(1, 4), std::make_pair(1, 5), std::make_pair(1, 6),
                                            std::make_pair(2, 1), std::make_pair(3, 1), std::make_pair(4, 1),
                                            std::make_pair(5, 1), std::make_pair(5, 2), std::make_pair(6, 1),
-                                           std::make_pair(7, 1),
+                                           std::make_pair(7, 1), std::make_pair(8, 1), std::make_pair(9, 1),
+                                           std::make_pair(10, 1),
                                            std::make_pair(5, 10), std::make_pair(10, 10),
                                            std::make_pair(15, 10)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {

@@ -178,6 +178,27 @@ TEST_F(WeddingGuest, TimeWaitingWithoutAWaitingPlaceCostsNothing) {
   EXPECT_EQ(guest.mPatience, 480);
 }
 
+// A guest of the love match whose reseat roll comes up is not asked to
+// move and goes on to its next need: starting its last one again would
+// count that course twice and pass over the cake, so it never finishes.
+TEST_F(WeddingGuest, AGuestOfTheLoveMatchGoesOnToItsNextNeedWhenTheReseatRollComesUp) {
+  mLevel->mUseRequestResit = true;
+  for (const bool inLove : {false, true}) {
+    SCOPED_TRACE(inLove ? "in the love match" : "not in it");
+    G& guest = MakeGuest(2);
+    Seat(guest, 1);
+    SetChances(guest, 0, 0, 0, 0, 0, 100);
+    guest.mInLoveGame = inLove;
+    ReadyForNextNeed(guest);
+    ASSERT_TRUE(AdvanceToFiringRolls());
+    EXPECT_EQ(guest.UpdateGuest(kTick), inLove ? G::kNeedAppetizer : G::kNeedGift);
+    EXPECT_EQ(guest.mReseatPending, !inLove);
+    EXPECT_EQ(guest.mReseatChance, inLove ? 100 : 0);
+    EXPECT_EQ(guest.GetNextNeed(), G::kNeedDinner);
+    guest.SetCurrentTable(nullptr, -1);
+  }
+}
+
 TEST_F(WeddingGuest, RequestsFireInOrderEachOnceWhileItsChanceIsLeft) {
   mLevel->mUseRequestResit = true;
   const struct {

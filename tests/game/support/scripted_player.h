@@ -9,7 +9,10 @@
 // taps guests with a problem so the planner goes to them, and taps the
 // pigeons, the dog, the fallen cake or the burning speaker while its alert
 // bubble shows, so she goes there (leaving the food counter alone while
-// the pigeons sit on it). On a level
+// the pigeons sit on it); it takes up the love match (the planner tapped
+// when her balloon shows the pair, one of them dragged beside the other),
+// carries the wrapping station's favours to free chairs, and taps a
+// scripted problem's alert. On a level
 // with a tutorial it does what the tutorial's step waits for before the
 // rest. When the level ends it taps through the outro to the next screen;
 // on an arcade level it can open the upgrade pick and tap one of its
@@ -67,6 +70,7 @@
 #include "gameplay/weddingguest.h"
 #include "gameplay/weddingtable.h"
 #include "gameplay/weddingwaitress.h"
+#include "gameplay/wrappingstation.h"
 #include "shell/handheldplatform.h"
 #include "support/pixel_colours.h"
 #include "support/rects.h"
@@ -312,6 +316,7 @@ class TPlayer {
     }
     if (mFollowUp && FollowUp(level)) return;
     if (FollowTutorial(level)) return;
+    if (mOptions.serveGuests && SideEvents(level)) return;
     if (mOptions.seatGuests && SeatOne(level)) return;
     if (mOptions.serveGuests && SendPlannerToTrouble(level)) return;
     if (mOptions.serveGuests && SendPlanner(level)) return;
@@ -621,7 +626,11 @@ class TPlayer {
         for (int seat = 0; seat < table->mNumSeats; ++seat) {
           if (table->mSeatTaken[seat] || level->GetGuest(table.get(), seat)) continue;
           if (!level->mTutorial.IsSeatNumberOkay(seat, table->mTableId)) continue;
-          const int score = ChairScore(level, guest, table.get(), seat);
+          // On a tie a person takes the chair with a favour laid on it; a
+          // chair kept for the love match only when no other suits.
+          const int suits = ChairScore(level, guest, table.get(), seat);
+          int score = 2 * suits + (table->GetChair(seat)->getItemFavor() ? 1 : 0);
+          if (suits >= 0 && !KeptForTheLoveMatch(level, guest, table.get(), seat)) score += 1000;
           if (score > bestScore) {
             best = table.get();
             bestSeat = seat;
@@ -702,6 +711,77 @@ class TPlayer {
       const std::string what = std::string("planner to the ") + kNames[event->type - kPigeonsTrouble];
       if (!Ready(what)) return true;
       TapFloor(level, Centre(drawn), what);
+      return true;
+    }
+    return false;
+  }
+
+  // --- the side events of the later venues ---
+
+  // What a person does about the love match, a scripted problem's alert
+  // and the wrapping station's card, each once its picture shows.
+  bool SideEvents(TGameLevel* level) {
+    return LoveMatch(level) || AnswerScriptedProblem(level) || CarryFavour(level);
+  }
+
+  // The planner's balloon shows the two guests: she is tapped, which puts
+  // hearts over both; with the hearts shown, one of the two is dragged to a
+  // free chair beside the other.
+  bool LoveMatch(TGameLevel* level) {
+    TWeddingGuest* pair[] = {level->mLoveGuest1, level->mLoveGuest2};
+    TWeddingWaitress* planner = level->mPlanner.get();
+    if (!pair[0] || !pair[1] || !planner || level->mHeldGuest) return false;
+    if (!level->mLoveGameAccepted) {
+      if (!planner->mIcon || !planner->mIcon->mVisible) return false;
+      // Only while both wait for a course with an empty plate: a guest
+      // taken from a meal, or between courses, loses its place in them.
+      for (const TWeddingGuest* g : pair)
+        if (g->GetCurState() == TWeddingGuest::kStateEating || g->GetCurrentAction() != TWeddingGuest::kActionWaiting)
+          return false;
+      CV52::TRect figure;
+      planner->GetSpriteRect(&figure, -1);
+      const CV52::TPoint at = Centre(figure);
+      if (!OnScreenNow(at)) return false;
+      const std::string what = "planner for the love match of " + Name(level, pair[0]) + " and " + Name(level, pair[1]);
+      if (!Ready(what)) return true;
+      TapFloor(level, at, what);
+      return true;
+    }
+    for (int k = 0; k < 2; ++k) {
+      TWeddingGuest* mover = pair[k];
+      TWeddingGuest* stays = pair[1 - k];
+      TWeddingTable* table = stays->GetCurrentTable();
+      if (!table || mover->GetCurrentNeed() != TWeddingGuest::kNeedLoveMatch || !mover->mCurIcon ||
+          !mover->mCurIcon->mVisible)
+        continue;
+      for (const int seat : {stays->GetSeatIndex() - 1, stays->GetSeatIndex() + 1}) {
+        if (seat < 0 || seat >= table->mNumSeats || table->mSeatTaken[seat] || level->GetGuest(table, seat)) continue;
+        CV52::TRect chair;
+        table->GetChair(seat)->GetChairRect(&chair);
+        const CV52::TPoint to(chair.right + TUnit(20) - 1, (chair.top + chair.bottom) / 2);
+        const std::string what = Name(level, mover) + " beside " + Name(level, stays) + " for the love match";
+        if (!Ready(what)) return true;
+        DragFloor(level, TapPoint(level, mover), to, what);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A scripted problem's alert bubble, shown on the screen: a tap sends
+  // the planner.
+  bool AnswerScriptedProblem(TGameLevel* level) {
+    for (const BriselEvent* e : level->mBriselEvents.GetEvents()) {
+      if (!e || !TBriselEventManager::IsDynamicBriselEvent(e->key) || !e->on || !e->alertBubble ||
+          !e->alertBubble->mVisible)
+        continue;
+      CV52::TRect bubble;
+      e->alertBubble->GetSpriteRect(&bubble, -1);
+      const CV52::TPoint at = Centre(bubble);
+      if (!OnScreenNow(at)) continue;
+      const std::string what = "planner to the alert " + std::to_string(e->key);
+      if (!Ready(what)) return true;
+      TapFloor(level, at, what);
       return true;
     }
     return false;
@@ -802,6 +882,62 @@ class TPlayer {
   static constexpr int kDogTrouble = 1001;
   static constexpr int kCakeTrouble = 1002;
   static constexpr int kSpeakerTrouble = 1003;
+
+  // The man who came alone (guest types 9 to 14) is one of every pair the
+  // love match offers: while it may still come, a person keeps a chair
+  // beside him free, so that his match can be seated there.
+  static bool KeptForTheLoveMatch(TGameLevel* level, const TWeddingGuest* guest, TWeddingTable* table, int seat) {
+    if (level->mMatchGameLength >= kLoveMatchOver) return false;
+    for (const TWeddingGuest* n : {level->GetGuest(table, seat - 1), level->GetGuest(table, seat + 1)})
+      if (n && n != guest && n->mGuestType >= 9 && n->mGuestType <= 14) return true;
+    return false;
+  }
+  // The love match's length once a match was made: it never comes back.
+  static constexpr int kLoveMatchOver = 9999000;
+
+  // The first free chair without a favour, in the order the seating takes
+  // chairs; null when there is none.
+  static TWeddingChair* FreeChairForFavour(TGameLevel* level) {
+    for (const auto& table : level->mTables) {
+      if (!table) continue;
+      for (int seat = 0; seat < table->mNumSeats; ++seat) {
+        const std::shared_ptr<TWeddingChair> chair = table->GetChair(seat);
+        if (!chair || table->mSeatTaken[seat] || level->GetGuest(table.get(), seat) || chair->getItemFavor())
+          continue;
+        return chair.get();
+      }
+    }
+    return nullptr;
+  }
+
+  // The planner free: the card on the wrapping station fetched, a card in
+  // her hand laid on a free chair.
+  bool CarryFavour(TGameLevel* level) {
+    TWrappingStation* station = level->mWrappingStation.get();
+    TWeddingWaitress* planner = level->mPlanner.get();
+    if (!station || !planner || planner->HasCurrentDest() || !planner->GetQueue().empty()) return false;
+    const std::shared_ptr<TRequestItem>& card = planner->mRightItem;
+    if (card && card->mObjectType == TGameLevel::kItemFavourCard) {
+      TWeddingChair* chair = FreeChairForFavour(level);
+      if (!chair) return false;
+      CV52::TRect r;
+      chair->GetChairRect(&r);
+      const CV52::TPoint at(r.right + TUnit(20) - 1, (r.top + r.bottom) / 2);
+      const std::string what = "favour to table " + std::to_string(chair->mTable->mTableId) + " seat " +
+                               std::to_string(chair->mSeat);
+      if (!Ready(what)) return true;
+      TapFloor(level, at, what);
+      return true;
+    }
+    if (!station->HasWaitingFavor() || planner->mRightItem || planner->mLeftItem || !station->mFavor->mVisible ||
+        !FreeChairForFavour(level))
+      return false;
+    const CV52::TPoint at = SpriteCentre(station);
+    if (!OnScreenNow(at)) return false;
+    if (!Ready("the wrapping station's card")) return true;
+    TapFloor(level, at, "the wrapping station's card");
+    return true;
+  }
 
   // --- the server ---
 
