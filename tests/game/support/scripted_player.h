@@ -11,7 +11,8 @@
 // bubble shows, so she goes there (leaving the food counter alone while
 // the pigeons sit on it); it takes up the love match (the planner tapped
 // when her balloon shows the pair, one of them dragged beside the other),
-// carries the wrapping station's favours to free chairs, and taps a
+// carries the wrapping station's favours to free chairs (not while an
+// angry guest waits for the server), and taps a
 // scripted problem's alert. On a level
 // with a tutorial it does what the tutorial's step waits for before the
 // rest. When the level ends it taps through the outro to the next screen;
@@ -910,12 +911,26 @@ class TPlayer {
     return nullptr;
   }
 
+  // Whether a seated guest shows its angriest mood (the last third of its
+  // patience, which its balloon shows) over a wish the server can answer:
+  // it costs points until served, and a person serves it first.
+  bool AngryGuestWaits(TGameLevel* level) {
+    for (TWeddingGuest* g : level->mGuests)
+      if (g && Waiting(g, g->GetCurrentNeed()) && g->GetCurrentNeed() >= TWeddingGuest::kNeedGift &&
+          g->GetCurrentNeed() <= TWeddingGuest::kNeedDrink && g->GetToleranceLevel() == 0 && WishDrawn(level, g))
+        return true;
+    return false;
+  }
+
   // The planner free: the card on the wrapping station fetched, a card in
-  // her hand laid on a free chair.
+  // her hand laid on a free chair. A favour pays only once a guest sits on
+  // it, so while an angry guest waits for the server a person leaves the
+  // card where it is.
   bool CarryFavour(TGameLevel* level) {
     TWrappingStation* station = level->mWrappingStation.get();
     TWeddingWaitress* planner = level->mPlanner.get();
     if (!station || !planner || planner->HasCurrentDest() || !planner->GetQueue().empty()) return false;
+    if (AngryGuestWaits(level)) return false;
     const std::shared_ptr<TRequestItem>& card = planner->mRightItem;
     if (card && card->mObjectType == TGameLevel::kItemFavourCard) {
       TWeddingChair* chair = FreeChairForFavour(level);
