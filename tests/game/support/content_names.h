@@ -416,7 +416,10 @@ inline const std::vector<SFamilyRange>& FamilyRanges() {
 // where the family is); the families with no range here are returned.
 inline std::vector<std::string> ExpandFamilies(SGathered& gathered, const std::filesystem::path& assets) {
   std::vector<std::string> unknown;
-  for (const auto& [family, where] : gathered.mFamilies) {
+  for (const auto& entry : gathered.mFamilies) {
+    // Named, not bound: a lambda may not capture a structured binding.
+    const std::string& family = entry.first;
+    const std::string& where = entry.second;
     const auto range = std::find_if(FamilyRanges().begin(), FamilyRanges().end(),
                                     [&](const SFamilyRange& r) { return family == r.mLiteral; });
     if (range == FamilyRanges().end()) {
