@@ -669,9 +669,17 @@ void TGameLevel::HandleWaitingUpgradeUpdate(int elapsed) {
     }
     --mArcadeUpgradesLeft;
   }
-  // 5.
+  // 5. Taken out of the tree only, the window would never be deleted: the
+  // window manager takes it out and deletes it once no message holds it.
   if (mArcadeUpgradesLeft <= 0)
-    if (CV52::TWindow* window = GetChildWindow(str("upgrade"), 1)) OrphanChild(window);
+    if (CV52::TWindow* window = GetChildWindow(str("upgrade"), 1)) {
+      if (CV52::TWindowManager* wm = CV52::TWindowManager::GetInstance()) {
+        wm->SafeDestroyWindow(window);
+      } else {
+        OrphanChild(window);
+        delete window;
+      }
+    }
 }
 
 // ---------------------------------------------------------------- boosts
