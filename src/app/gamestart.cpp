@@ -1,7 +1,12 @@
 // The game's pre-initialisation and start: CorvaneInit, CorvaneEnter in its
 // thirty steps, the first-launch flag and the launch reports.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,6 +38,7 @@
 #include "core/platformservices.h"
 #include "core/prefs.h"
 #include "core/services.h"
+#include "core/storejudge.h"
 #include "core/stringtable.h"
 #include "core/window/screen.h"
 #include "core/window/window.h"
@@ -55,6 +61,8 @@ namespace {
 
 constexpr const char* kPrefsFile = "user:prefs.dat";
 constexpr const char* kLegacyPrefs = "Library/Preferences/Bellwyn/prefs.dat";
+// What the older store is renamed to once copied in.
+constexpr const char* kCopiedSuffix = ".copied";
 constexpr const char* kStringsToMerge = "non_localized_strings.xml";
 constexpr int kFirstOwnableVenue = 6;
 constexpr int kLastOwnableVenue = 15;
@@ -86,21 +94,39 @@ uint32_t ConfigUnsigned(const char* key) {
   return static_cast<uint32_t>(value);
 }
 
-// Step 2 of the start: a preference file the game's earlier versions kept
-// two folders above the user folder is copied to its new place.
-void MigrateLegacyPreferences() {
-  if (CV52::TFile::Exists(str(kPrefsFile))) return;
+// The preference file the game's earlier versions kept two folders above
+// the user folder, when the start would copy it in: only while no store of
+// the new kind is there (the store, its backup or a copy of either set
+// aside), since a store of the new kind is newer than any older one.
+// Empty when there is none to copy.
+std::string OlderStoreToCopy() {
   const str translated = CV52::TFile::TranslateResource(str(kPrefsFile), false);
   const std::string path(translated.get_utf8(), static_cast<size_t>(translated.bytes()));
+  for (const std::string& file : {path, path + ".bak"})
+    if (access(file.c_str(), F_OK) == 0 || !CV52::jxSetAsideCopiesOf(file).empty()) return {};
   const size_t p1 = path.rfind('/');
-  if (p1 == std::string::npos || p1 < 1) return;
+  if (p1 == std::string::npos || p1 < 1) return {};
   const size_t p2 = path.rfind('/', p1 - 1);
-  if (p2 == std::string::npos || p2 < 1) return;
-  const str legacy = str(path.substr(0, p2 + 1).c_str()) + kLegacyPrefs;
-  if (!CV52::TFile::Exists(str("::") + legacy)) return;
+  if (p2 == std::string::npos || p2 < 1) return {};
+  const std::string legacy = path.substr(0, p2 + 1) + kLegacyPrefs;
+  return CV52::TFile::Exists(str("::") + str(legacy.c_str())) ? legacy : std::string();
+}
+
+// Step 2 of the start, once the key is known right: the older store is
+// copied to the new place, then renamed, so that it is copied once and
+// never again over a store of the new kind that went missing later.
+void CopyInOlderStore(const std::string& legacy) {
+  const str translated = CV52::TFile::TranslateResource(str(kPrefsFile), false);
   // A failed copy leaves the profiles to start from an empty store.
-  if (!UIUtilities::CopyFolder(legacy, translated))
+  if (!UIUtilities::CopyFolder(str(legacy.c_str()), translated)) {
     CV52::jxWriteDbg("CorvaneEnter: the earlier version's preference file was not copied; the profiles start empty");
+    return;
+  }
+  const std::string copied = legacy + kCopiedSuffix;
+  if (rename(legacy.c_str(), copied.c_str()) != 0)
+    CV52::jxWriteDbg(str::getFormatted("CorvaneEnter: the earlier version's preference file %s was copied in but "
+                                       "cannot be renamed (%s); it is copied again only while no store is there",
+                                       str(legacy.c_str()), str(std::strerror(errno))));
 }
 
 void StartMetricsFront() {
@@ -201,16 +227,20 @@ void CorvaneEnter(CV52::TPlatform* platform, const char* /*commandLine*/) {
     return;
   }
   TIPlatform::Create();
-  MigrateLegacyPreferences();
-  TProfilesModule* profiles = TProfilesModule::Create();
-  // Store files that prove the build's key wrong (the preference store's
-  // line said so, naming them) would be judged as damaged under it, and
-  // nothing played could be kept: the start ends before any of it.
-  const auto* prefs = profiles ? dynamic_cast<const CV52::TPrefs*>(profiles->GetPrefs()) : nullptr;
-  if (prefs && prefs->KeyProvenWrong()) {
-    CutStart("the preference store's key is wrong");
+  // Store files that prove the build's key wrong would be judged as damaged
+  // under it, and nothing played could be kept: the start ends before any
+  // store is made or any file copied in, with the judge's one line.
+  const std::string older = OlderStoreToCopy();
+  const CV52::TStoreKeyJudge judge = CV52::jxJudgeStoreFiles(
+      CV52::TEncrypt(TConfig::Get(str(TConfig::kEncryptionKey))),
+      older.empty() ? std::vector<std::string>() : std::vector<std::string>{older});
+  if (judge.Verdict() == CV52::EKeyVerdict::kWrong) {
+    CV52::jxWriteDbg(judge.RefusalLine());
+    CutStart("the store key is wrong");
     return;
   }
+  if (!older.empty() && judge.Verdict() == CV52::EKeyVerdict::kRight) CopyInOlderStore(older);
+  TProfilesModule::Create();
   if (platform && platform->GetStringTable()) platform->GetStringTable()->MergeStringTable(str(kStringsToMerge));
   TConfig::Set(str(TServerConnector::kServerTypeKey), str("SERVER_PROD"));
   {

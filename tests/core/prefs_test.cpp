@@ -18,8 +18,8 @@
 #include "core/byteorder.h"
 #include "core/encrypt.h"
 #include "core/file/file.h"
-#include "core/hiscores/jxhiscores.h"
 #include "core/platform.h"
+#include "core/storejudge.h"
 #include "host/safewrite.h"
 #include "support/fs_fixture.h"
 #include "support/kill_in_write.h"
@@ -946,254 +946,6 @@ TEST_F(PrefsTest, WithoutAKeyNoFileIsReadJudgedMovedOrWritten) {
   EXPECT_EQ(TPrefs(false).GetStr("name", "", 0), "Ann");
 }
 
-// What a start makes of every mix of the store's files, each whole or not,
-// under the right key and under another. The store as a player leaves it
-// (Ann, three scores; its backup one save older, with two) and the score
-// file, each as it is or missing, empty, cut by a few bytes, cut inside a
-// chunk, with a byte flipped in a payload's last block or in an earlier
-// one, or zeros; the score file whole, missing, or flipped in its body or
-// its check block. For every mix, the invariants rather than the path:
-// - another key: when any file can still be read, the key is proven wrong
-//   (one line naming each file that proves it by its path, and the two
-//   ways on), and every file stays byte for byte, none set aside;
-// - then the right key reads the player from the newest file that holds
-//   her (a whole store, else a whole backup, else the newer one unless the
-//   backup holds more of her), with every value that deciphers there, and
-//   saves what is played; a file set aside keeps its bytes, and a whole one
-//   is never set aside; the score file gives its score when whole, and is
-//   set aside when damaged.
-namespace storemix {
-
-const char* const kOtherKey = "abcdefghjAAA";
-
-// One value chunk of a store: where it lies, and what it holds.
-struct SStoredValue {
-  size_t at = 0;
-  size_t end = 0;
-  int32_t profile = 0;
-  std::string name;
-  std::string value;
-};
-
-// The value chunks of a store as written, read from the format alone.
-std::vector<SStoredValue> StoredValues(const std::string& file) {
-  TBlowfish cipher;
-  cipher.Init(kKeyBytes, sizeof kKeyBytes);
-  std::vector<SStoredValue> out;
-  int32_t profile = -1;
-  for (size_t at = 0; at + 8 <= file.size();) {
-    const std::string tag = file.substr(at, 4);
-    const size_t length = ReadLe32(file.data() + at + 4);
-    if (tag == "USER") profile = static_cast<int32_t>(ReadLe16(file.data() + at + 8)) - 1;
-    if (tag == "KVPR") {
-      std::string plain = file.substr(at + 8, length);
-      cipher.DecryptBlocks(reinterpret_cast<uint8_t*>(plain.data()), reinterpret_cast<const uint8_t*>(plain.data()),
-                           plain.size());
-      plain.resize(plain.size() - static_cast<uint8_t>(plain.back()));
-      const size_t n = ReadLe16(plain.data());
-      out.push_back({at, at + 8 + length, profile, plain.substr(2, n - 1), plain.substr(2 + n)});
-    }
-    at += 8 + length;
-  }
-  return out;
-}
-
-enum class EFile { kWhole, kMissing, kEmpty, kCutFew, kCutInChunk, kFlipLast, kFlipEarly, kZeros };
-const char* const kFileNames[] = {"whole",       "missing",           "empty",                     "cut by 5",
-                                  "cut inside a chunk", "flipped in a last block", "flipped in an earlier block", "zeros"};
-enum class EScores { kWhole, kMissing, kFlipBody, kFlipCheck };
-const char* const kScoresNames[] = {"whole", "missing", "flipped in its body", "flipped in its check block"};
-
-// The damage, done to Ann's second score's chunk where it takes a chunk.
-std::optional<std::string> Damaged(const std::string& file, EFile how) {
-  const std::vector<SStoredValue> values = StoredValues(file);
-  const auto second = std::find_if(values.begin(), values.end(), [](const SStoredValue& v) { return v.name == "l2"; });
-  EXPECT_TRUE(second != values.end() && second->end - second->at >= 8 + 16) << "a chunk of two blocks";
-  std::string bytes = file;
-  switch (how) {
-    case EFile::kWhole: return bytes;
-    case EFile::kMissing: return std::nullopt;
-    case EFile::kEmpty: return std::string();
-    case EFile::kCutFew: return bytes.substr(0, bytes.size() - 5);
-    case EFile::kCutInChunk: return bytes.substr(0, second->at + 8 + 5);
-    case EFile::kFlipLast: bytes[second->end - 3] ^= 0x20; return bytes;
-    case EFile::kFlipEarly: bytes[second->at + 8 + 1] ^= 0x20; return bytes;
-    case EFile::kZeros: return std::string(bytes.size(), '\0');
-  }
-  return bytes;
-}
-
-// The values a damaged store still gives: all but the damaged chunk's, and
-// none past a cut. Empty for a file with none.
-std::vector<SStoredValue> ValuesThatDecipher(const std::string& file, EFile how) {
-  std::vector<SStoredValue> out;
-  if (how == EFile::kMissing || how == EFile::kEmpty || how == EFile::kZeros) return out;
-  for (const SStoredValue& v : StoredValues(file)) {
-    if (v.name == "l2" && how != EFile::kWhole && how != EFile::kCutFew) {
-      if (how == EFile::kCutInChunk) break;
-      continue;
-    }
-    out.push_back(v);
-  }
-  return out;
-}
-
-bool HoldsProfile(const std::vector<SStoredValue>& values) {
-  return std::any_of(values.begin(), values.end(), [](const SStoredValue& v) { return v.profile >= 0; });
-}
-
-// The profiles whose values a store holds.
-size_t Profiles(const std::vector<SStoredValue>& values) {
-  std::set<int32_t> profiles;
-  for (const SStoredValue& v : values)
-    if (v.profile >= 0) profiles.insert(v.profile);
-  return profiles.size();
-}
-
-}  // namespace storemix
-
-TEST_F(PrefsTest, EveryMixOfDamagedStoreFilesAndAWrongKeyLosesNoPlayer) {
-  using namespace storemix;
-  // Ann as the game leaves her: each save keeps the one before as the backup.
-  {
-    TPrefs prefs(true);
-    ASSERT_TRUE(prefs.SetInt("curuser", 0, -1, false));
-    ASSERT_TRUE(prefs.SetStr("name", "Ann", 0, false));
-    ASSERT_TRUE(prefs.SetInt("l1", 100, 0, false));
-    ASSERT_TRUE(prefs.SetInt("l2", 20000, 0, true));
-    // A score bettered: the two files differ in what both hold.
-    ASSERT_TRUE(prefs.SetInt("l1", 101, 0, false));
-    ASSERT_TRUE(prefs.SetInt("l3", 300, 0, true));
-  }
-  const std::string store = Slurp("user:prefs.dat");
-  const std::string backup = Slurp("user:prefs.dat.bak");
-  ASSERT_EQ(StoredValues(store).size(), 5u);
-  ASSERT_EQ(StoredValues(backup).size(), 4u);
-  {
-    auto scores = std::make_unique<TJxHiscores>(true);
-    scores->SetProperty(TJxHiscores::kProfileName, str("Ann"));
-    scores->SetProperty(TJxHiscores::kTableName, str("story"));
-    scores->RecordScore(4321, true, str());
-  }
-  const std::string hiscore = Slurp("user:hiscore.dat");
-  ASSERT_GT(hiscore.size(), 24u);
-  const std::string root = mRoot + "/home/user/";
-  const std::vector<std::string> names = {"prefs.dat", "prefs.dat.bak", "hiscore.dat"};
-
-  for (int s = 0; s <= static_cast<int>(EFile::kZeros); ++s)
-    for (int b = 0; b <= static_cast<int>(EFile::kZeros); ++b)
-      for (int h = 0; h <= static_cast<int>(EScores::kFlipCheck); ++h) {
-        // One row: a failed assertion ends the row, not the table.
-        [&] {
-          const EFile storeHow = static_cast<EFile>(s);
-          const EFile backupHow = static_cast<EFile>(b);
-          const EScores scoresHow = static_cast<EScores>(h);
-          SCOPED_TRACE(std::string("prefs.dat ") + kFileNames[s] + ", prefs.dat.bak " + kFileNames[b] +
-                       ", hiscore.dat " + kScoresNames[h]);
-          for (const std::string& name : jxTestListFolder(root)) unlink((root + name).c_str());
-          std::map<std::string, std::string> files;
-          if (auto bytes = Damaged(store, storeHow)) files["prefs.dat"] = *bytes;
-          if (auto bytes = Damaged(backup, backupHow)) files["prefs.dat.bak"] = *bytes;
-          std::string scoresFile = hiscore;
-          if (scoresHow == EScores::kFlipBody) scoresFile[scoresFile.size() / 2] ^= 0x01;
-          if (scoresHow == EScores::kFlipCheck) scoresFile[scoresFile.size() - 6] ^= 0x01;
-          if (scoresHow != EScores::kMissing) files["hiscore.dat"] = scoresFile;
-          for (const auto& [name, bytes] : files) Put(root + name, bytes);
-
-          // Another key: proven wrong wherever a file can be read.
-          const bool canVote = (storeHow != EFile::kMissing && storeHow != EFile::kEmpty && storeHow != EFile::kZeros) ||
-                               (backupHow != EFile::kMissing && backupHow != EFile::kEmpty && backupHow != EFile::kZeros) ||
-                               scoresHow != EScores::kMissing;
-          TPlatform::SetConfig(TPlatform::kEncryptionKey, kOtherKey);
-          mLog.Clear();
-          {
-            TPrefs prefs(true);
-            EXPECT_EQ(prefs.KeyProvenWrong(), canVote);
-            if (canVote) {
-              ASSERT_EQ(mLog.Lines().size(), 1u) << testing::PrintToString(mLog.Lines());
-              const std::string line = mLog.Lines()[0];
-              EXPECT_NE(line.find("not decipher under the configured key (configuration \"encryptionkey\")"),
-                        std::string::npos)
-                  << line;
-              EXPECT_NE(line.find("set \"encryptionkey\" to the key"), std::string::npos) << line;
-              EXPECT_NE(line.find("away to start afresh"), std::string::npos) << line;
-              // Each file that can be read is named by its path, and no other.
-              const std::pair<std::string, bool> voters[] = {
-                  {"prefs.dat", storeHow != EFile::kMissing && storeHow != EFile::kEmpty && storeHow != EFile::kZeros},
-                  {"prefs.dat.bak",
-                   backupHow != EFile::kMissing && backupHow != EFile::kEmpty && backupHow != EFile::kZeros},
-                  {"hiscore.dat", scoresHow != EScores::kMissing}};
-              for (const auto& [name, votes] : voters) {
-                const bool named = line.find(root + name + " ") != std::string::npos ||
-                                   line.find(root + name + ",") != std::string::npos;
-                EXPECT_EQ(named, votes) << name << ": " << line;
-              }
-              ASSERT_TRUE(prefs.SetStr("name", "Bob", 0, true));
-            }
-          }
-          if (canVote) {
-            std::map<std::string, std::string> after;
-            for (const std::string& name : jxTestListFolder(root)) after[name] = jxTestReadFile(root + name);
-            EXPECT_TRUE(after == files) << "every file as it was, none set aside or added";
-          }
-
-          // The right key.
-          TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
-          mLog.Clear();
-          std::vector<SStoredValue> expected;
-          const std::vector<SStoredValue> fromStore = ValuesThatDecipher(store, storeHow);
-          const std::vector<SStoredValue> fromBackup = ValuesThatDecipher(backup, backupHow);
-          if (storeHow == EFile::kWhole) {
-            expected = fromStore;
-          } else if (backupHow == EFile::kWhole) {
-            expected = StoredValues(backup);
-          } else if (std::pair(Profiles(fromBackup), fromBackup.size()) >
-                     std::pair(Profiles(fromStore), fromStore.size())) {
-            expected = fromBackup;
-          } else {
-            expected = fromStore;
-          }
-          {
-            TPrefs prefs(true);
-            EXPECT_FALSE(prefs.KeyProvenWrong());
-            EXPECT_EQ(prefs.GetNumUsers(), HoldsProfile(expected) ? 1 : 0);
-            for (const SStoredValue& v : expected)
-              EXPECT_EQ(std::string(prefs.GetStr(str(v.name.c_str()), "<none>", v.profile).get_utf8()),
-                        v.value.c_str())
-                  << v.name;
-            auto scores = std::make_unique<TJxHiscores>(true);
-            scores->SetProperty(TJxHiscores::kProfileName, str("Ann"));
-            scores->SetProperty(TJxHiscores::kTableName, str("story"));
-            int32_t best = -1, rank = 0;
-            str data;
-            const bool scored = scores->GetUserBestScore(TJxHiscores::kBestLocal, &best, &rank, &data);
-            EXPECT_EQ(scored, scoresHow == EScores::kWhole);
-            // Play goes on and is saved.
-            ASSERT_TRUE(prefs.SetInt("l4", 400, 0, true));
-          }
-          {
-            TPrefs again(false);
-            EXPECT_EQ(again.GetInt("l4", 0, 0), 400);
-            for (const SStoredValue& v : expected)
-              EXPECT_EQ(std::string(again.GetStr(str(v.name.c_str()), "<none>", v.profile).get_utf8()),
-                        v.value.c_str())
-                  << v.name;
-          }
-          if (!canVote) return;
-          // What was set aside is a damaged file, byte for byte.
-          for (const std::string& name : jxTestListFolder(root)) {
-            const size_t aside = name.find(".corrupt");
-            if (aside == std::string::npos) continue;
-            const std::string original = name.substr(0, aside);
-            ASSERT_EQ(files.count(original), 1u) << name;
-            EXPECT_EQ(jxTestReadFile(root + name), files.at(original)) << name;
-            EXPECT_FALSE(files.at(original) == (original == "prefs.dat" ? store : original == "prefs.dat.bak" ? backup : hiscore))
-                << "a whole file was set aside: " << name;
-          }
-        }();
-      }
-}
-
 // A backup whole under the key proves the key right: the store beside it
 // that does not decipher (one left by a build of another key) is damage,
 // set aside whole, and the backup is loaded.
@@ -1292,24 +1044,19 @@ TEST_F(PrefsTest, EncipheredXmlStoreIsReadAndRewrittenAsChunks) {
   EXPECT_EQ(TPrefs(false).GetInt("v", 0, -1), 1);
 }
 
-// The older form proves a key wrong as the chunks do, by its enciphered
-// text, which another key does not decipher to markup: it is neither judged
-// by its checksum nor set aside, and the right key reads it.
+// The older form weighs the key as the chunks do, by its enciphered text,
+// which another key does not decipher to markup: the judge refuses that key
+// (the start makes no store), and the right key reads it.
 TEST_F(PrefsTest, AnXmlStoreUnderAnotherKeyProvesTheKeyWrong) {
   const std::string legacy = EncipheredLegacy(kInner, LegacySum(kInner));
   Put("home/user/prefs.dat", legacy);
   TPlatform::SetConfig(TPlatform::kInstallKey, "LEGACY-key");
-  TPlatform::SetConfig(TPlatform::kEncryptionKey, "abcdefghjAAA");
-  {
-    TPrefs prefs(true);
-    EXPECT_TRUE(prefs.KeyProvenWrong());
-    EXPECT_EQ(mLog.Count("prefs.dat does not decipher under the configured key"), 1u)
-        << testing::PrintToString(mLog.Lines());
-    EXPECT_EQ(mLog.Count("checksum"), 0u);
-  }
+  EXPECT_EQ(TPrefs::WeighImage(TEncrypt(str("abcdefghjAAA")), legacy).Verdict(), EKeyVerdict::kWrong);
+  EXPECT_EQ(TPrefs::WeighImage(TEncrypt(str(kKeyText)), legacy).Verdict(), EKeyVerdict::kRight);
+  EXPECT_EQ(jxJudgeStoreFiles(TEncrypt(str("abcdefghjAAA")), {}).FilesProvingWrong(),
+            std::vector<std::string>{mRoot + "/home/user/prefs.dat"});
+  EXPECT_EQ(mLog.Count("checksum"), 0u);
   EXPECT_EQ(Slurp("user:prefs.dat"), legacy);
-  EXPECT_FALSE(OnDisk("prefs.dat.corrupt"));
-  TPlatform::SetConfig(TPlatform::kEncryptionKey, kKeyText);
   ExpectLegacyValues(TPrefs(false));
 }
 

@@ -1,7 +1,5 @@
 #include "core/prefs.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -10,7 +8,6 @@
 #include "core/config.h"
 #include "base/debug.h"
 #include "core/file/file.h"
-#include "core/hiscores/jxhiscores.h"
 #include "core/xml.h"
 #include "host/safewrite.h"
 
@@ -98,6 +95,339 @@ const char* Reason(int error) { return std::strerror(error); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Reading a store file's chunks
+
+namespace {
+
+// What a chunk is. Its tag says so; a tag garbled in place is told by the
+// chunk's shape (an index is 2 plain bytes, the end mark 4, an enciphered
+// payload whole blocks), so that one byte changed there ends nothing.
+enum class EPrefsChunk { kInstall, kProfile, kValue, kEnd, kUntagged, kForeign };
+
+EPrefsChunk PrefsChunkKind(const char* tag, uint32_t length) {
+  if (std::memcmp(tag, "IKEY", 4) == 0) return EPrefsChunk::kInstall;
+  if (std::memcmp(tag, "USER", 4) == 0) return EPrefsChunk::kProfile;
+  if (std::memcmp(tag, "KVPR", 4) == 0) return EPrefsChunk::kValue;
+  if (std::memcmp(tag, kEndTag, 4) == 0) return EPrefsChunk::kEnd;
+  if (length == 2) return EPrefsChunk::kProfile;
+  if (length == 4) return EPrefsChunk::kEnd;
+  return length % 8 == 0 ? EPrefsChunk::kUntagged : EPrefsChunk::kForeign;
+}
+
+// A value chunk's plaintext: n, the name, its zero byte, the value.
+bool IsValuePlain(const std::string& plain) {
+  if (plain.size() < 3) return false;
+  const size_t n = ReadLe16(plain.data());
+  return n >= 1 && plain.size() >= n + 2 && plain[n + 1] == 0;
+}
+
+// An install key chunk's plaintext: the key's bytes and one zero byte; no
+// key has a zero byte of its own, so a block garbled in place (which keeps
+// its padding) shows here, as a rule.
+bool IsInstallPlain(const std::string& plain) {
+  return !plain.empty() && plain.back() == 0 && std::memchr(plain.data(), 0, plain.size() - 1) == nullptr;
+}
+
+struct SPrefsChunk {
+  EPrefsChunk mKind = EPrefsChunk::kForeign;
+  size_t mAt = 0;
+  uint32_t mLength = 0;
+  // The plain payload, or the deciphered one without its padding; empty
+  // when it does not decipher.
+  std::string mPlain;
+  bool mDeciphered = false;
+  // The tag is one of the four; else the kind was told by the shape.
+  bool mTagged = false;
+};
+
+// Walks a store image chunk by chunk, as far as the chunk frame runs.
+class TPrefsChunkReader {
+ public:
+  TPrefsChunkReader(const TEncrypt& cipher, const std::string& image) : mCipher(cipher), mImage(image) {}
+
+  // The next chunk; false at the end: a clean one with Broken() empty, else
+  // where the frame breaks.
+  bool Next(SPrefsChunk* chunk) {
+    const size_t left = mImage.size() - mPos;
+    chunk->mAt = mPos;
+    if (left == 0) return false;
+    if (left < kChunkHeader) return Break("the chunk header is cut off");
+    const char* head = mImage.data() + mPos;
+    const uint32_t length = ReadLe32(head + 4);
+    if (length == 0 || length > kPrefsMaxChunk)
+      return Break(str::getFormatted("the chunk length %d is out of range", length).get_utf8());
+    if (length > left - kChunkHeader)
+      return Break(
+          str::getFormatted("the chunk claims %d bytes but %d follow", length, left - kChunkHeader).get_utf8());
+    chunk->mKind = PrefsChunkKind(head, length);
+    chunk->mTagged = std::memcmp(head, "IKEY", 4) == 0 || std::memcmp(head, "USER", 4) == 0 ||
+                     std::memcmp(head, "KVPR", 4) == 0 || std::memcmp(head, kEndTag, 4) == 0;
+    chunk->mLength = length;
+    const char* payload = head + kChunkHeader;
+    mPos += kChunkHeader + length;
+    chunk->mDeciphered = true;
+    if (chunk->mKind == EPrefsChunk::kProfile || chunk->mKind == EPrefsChunk::kEnd) {
+      chunk->mPlain.assign(payload, length);
+      return true;
+    }
+    // Whole blocks deciphered as they are and the padding checked here, so
+    // that a damaged payload writes no line of the cipher's.
+    chunk->mPlain.resize(length);
+    const int64_t plainBytes =
+        length % 8 == 0 && mCipher.DecryptBlocks(payload, length, chunk->mPlain.data())
+            ? TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(chunk->mPlain.data()) + length - 8, length)
+            : -1;
+    chunk->mDeciphered = plainBytes >= 1;
+    chunk->mPlain.resize(chunk->mDeciphered ? static_cast<size_t>(plainBytes) : 0);
+    if (chunk->mKind == EPrefsChunk::kUntagged && chunk->mDeciphered)
+      chunk->mKind = IsValuePlain(chunk->mPlain)     ? EPrefsChunk::kValue
+                     : IsInstallPlain(chunk->mPlain) ? EPrefsChunk::kInstall
+                                                     : EPrefsChunk::kUntagged;
+    return true;
+  }
+  const std::string& Broken() const { return mBroken; }
+  size_t Pos() const { return mPos; }
+
+ private:
+  bool Break(std::string why) {
+    mBroken = std::move(why);
+    return false;
+  }
+
+  const TEncrypt& mCipher;
+  const std::string& mImage;
+  size_t mPos = 0;
+  std::string mBroken;
+};
+
+// The damaged places met while the frame still ran: how many, and the first.
+struct SPrefsDamage {
+  size_t mCount = 0;
+  size_t mFirstAt = 0;
+  const char* mFirst = "";
+  void Note(size_t at, const char* what) {
+    if (mCount++ == 0) {
+      mFirstAt = at;
+      mFirst = what;
+    }
+  }
+};
+
+}  // namespace
+
+// One store file's chunks read into `read`, every value that deciphers
+// taken in while the frame runs.
+void TPrefs::ReadChunks(const std::string& image, SStoreRead* read) const {
+  TPrefsChunkReader reader(mEncrypt, image);
+  SPrefsChunk chunk;
+  if (!reader.Next(&chunk) || chunk.mKind != EPrefsChunk::kInstall) {
+    const std::string& broken = reader.Broken();
+    read->mWhy = str::getFormatted("is damaged (%s)", image.empty()       ? "the file is empty"
+                                                      : !broken.empty()    ? broken.c_str()
+                                                                           : "the first chunk is not an install key")
+                     .get_utf8();
+    read->mRead = ERead::kNothing;
+    return;
+  }
+  SPrefsDamage damage;
+  // The first chunk names the install key current when the store was
+  // written; every save writes that key's slots too, under its own chunk.
+  const bool leadKnown = chunk.mDeciphered && IsInstallPlain(chunk.mPlain);
+  const std::string lead = leadKnown ? CText(LowerKey(TextOf(chunk.mPlain.data(), chunk.mPlain.size()))) : "";
+  if (!leadKnown) damage.Note(chunk.mAt, "the first chunk's install key does not decipher");
+  bool leadNamedAgain = false;
+  bool anyDeciphered = leadKnown;
+  std::vector<std::string> named;
+  // Values under an install key that does not decipher: whose they are is
+  // settled once the whole file is read.
+  std::vector<TSlots> orphans;
+  TSlots* slots = leadKnown ? &read->mData[lead] : &orphans.emplace_back();
+  size_t slot = 0;
+  size_t nextSlot = 0;
+  bool ended = false;
+  std::string why;
+  while (why.empty() && reader.Next(&chunk)) {
+    anyDeciphered = anyDeciphered || (chunk.mDeciphered && chunk.mKind != EPrefsChunk::kProfile &&
+                                      chunk.mKind != EPrefsChunk::kEnd);
+    if (!chunk.mTagged && chunk.mKind != EPrefsChunk::kUntagged && chunk.mKind != EPrefsChunk::kForeign)
+      damage.Note(chunk.mAt, "a chunk tag is garbled");
+    switch (chunk.mKind) {
+      case EPrefsChunk::kInstall:
+        if (chunk.mDeciphered && IsInstallPlain(chunk.mPlain)) {
+          const std::string key = CText(LowerKey(TextOf(chunk.mPlain.data(), chunk.mPlain.size())));
+          leadNamedAgain = leadNamedAgain || (leadKnown && key == lead);
+          named.push_back(key);
+          slots = &read->mData[key];
+        } else {
+          damage.Note(chunk.mAt, chunk.mDeciphered ? "an install key chunk does not end in its one zero byte"
+                                                   : "an install key chunk cannot be deciphered");
+          slots = &orphans.emplace_back();
+        }
+        slot = nextSlot = 0;
+        break;
+      case EPrefsChunk::kProfile: {
+        if (chunk.mPlain.size() < 2) {
+          why = "a profile chunk is shorter than its index";
+          break;
+        }
+        // Every slot is written, from 0 up: an index out of its turn was
+        // garbled, and its turn is what it was. Past the last slot a store
+        // may have, the reading ends.
+        const uint32_t index = ReadLe16(chunk.mPlain.data());
+        if (nextSlot > static_cast<size_t>(kPrefsMaxSlot)) {
+          why = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
+          break;
+        }
+        slot = nextSlot;
+        if (index != nextSlot) damage.Note(chunk.mAt, "a profile index is out of its turn");
+        nextSlot = slot + 1;
+        if (slots->size() < slot + 1) slots->resize(slot + 1);
+        break;
+      }
+      case EPrefsChunk::kValue: {
+        if (!chunk.mDeciphered || !IsValuePlain(chunk.mPlain)) {
+          damage.Note(chunk.mAt, chunk.mDeciphered ? "a value chunk is shorter than its name"
+                                                   : "a value chunk cannot be deciphered");
+          break;
+        }
+        const size_t n = ReadLe16(chunk.mPlain.data());
+        if (slots->size() < slot + 1) slots->resize(slot + 1);
+        // Written in byte order of the names, so each one goes last.
+        TSlot& values = (*slots)[slot];
+        values.insert_or_assign(values.end(), std::string(chunk.mPlain.data() + 2, n - 1),
+                                chunk.mPlain.substr(2 + n));
+        break;
+      }
+      case EPrefsChunk::kEnd:
+        if (chunk.mPlain.size() != 4 || ReadLe32(chunk.mPlain.data()) != chunk.mAt)
+          why = "the end mark does not match its place";
+        else if (reader.Pos() != image.size())
+          why = "bytes follow the end mark";
+        else
+          ended = true;
+        break;
+      case EPrefsChunk::kUntagged:
+        damage.Note(chunk.mAt, "a chunk has an unknown tag");
+        break;
+      case EPrefsChunk::kForeign:
+        why = "a chunk has an unknown tag";
+        break;
+    }
+    if (ended) break;
+  }
+  const size_t stopAt = chunk.mAt;
+  if (why.empty()) why = reader.Broken();
+
+  // Values under a garbled install key are the lead's when the lead is the
+  // one key with no chunk of its own (a store of one install key, the
+  // common case), or the current key's when no key deciphers at all.
+  TSlots* orphaned = nullptr;
+  size_t heldOrphans = 0;
+  for (TSlots& group : orphans)
+    if (!group.empty()) {
+      orphaned = &group;
+      ++heldOrphans;
+    }
+  if (heldOrphans == 1 && ((leadKnown && !leadNamedAgain) || (!leadKnown && named.empty()))) {
+    TSlots& into = read->mData[leadKnown ? lead : CText(LowerKey(mInstallKey))];
+    if (into.size() < orphaned->size()) into.resize(orphaned->size());
+    for (size_t i = 0; i < orphaned->size(); ++i) into[i].merge((*orphaned)[i]);
+    leadNamedAgain = true;
+  }
+  // The key made current when "install.txt" asks the file for it.
+  read->mInstallKey = LowerKey(mInstallKey);
+  if (mInstallFromFile && leadKnown) read->mInstallKey = str(lead.c_str());
+  if (mInstallFromFile && !leadKnown && named.size() == 1) read->mInstallKey = str(named[0].c_str());
+
+  if (!anyDeciphered) {
+    read->mWhy = "does not decipher under the configured key";
+    read->mData.clear();
+    read->mRead = ERead::kNothing;
+    return;
+  }
+  if (damage.mCount) {
+    std::string text = str::getFormatted("is damaged at offset %d (%s", damage.mFirstAt, damage.mFirst).get_utf8();
+    if (damage.mCount > 1) text += str::getFormatted(", and %d more chunks so", damage.mCount - 1).get_utf8();
+    if (!why.empty()) text += str::getFormatted("; reading stops at offset %d: %s", stopAt, why.c_str()).get_utf8();
+    read->mWhy = text + ")";
+    read->mKept = why.empty() ? "every other value is kept"
+                              : str::getFormatted("every other value before offset %d is kept", stopAt).get_utf8();
+    read->mRead = ERead::kPartial;
+    return;
+  }
+  read->mKept = "the values before it are kept";
+  if (!why.empty()) {
+    read->mWhy = str::getFormatted("is damaged at offset %d (%s)", stopAt, why.c_str()).get_utf8();
+    read->mRead = ERead::kPartial;
+  } else if (!leadNamedAgain) {
+    read->mWhy = "is damaged (the install key its first chunk names has no chunk of its own: an install key was "
+                 "garbled)";
+    read->mKept = "what it holds is kept";
+    read->mRead = ERead::kPartial;
+  } else if (!ended) {
+    // A file cut exactly between two chunks reads cleanly to its end: only
+    // the missing end mark tells.
+    read->mWhy = str::getFormatted("ends at offset %d without its end mark: it was cut short (or written before "
+                                   "stores had one)",
+                                   image.size())
+                     .get_utf8();
+    read->mRead = ERead::kUnended;
+  } else {
+    read->mRead = ERead::kWhole;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the store's files weigh on the key
+
+TKeyEvidence TPrefs::WeighImage(const TEncrypt& cipher, const std::string& image) {
+  TKeyEvidence evidence;
+  if (!image.empty() && image[0] == '<') {
+    // The older XML form: its enciphered text, block by block. Parsed
+    // quietly: the reader says what is wrong with markup that does not
+    // parse.
+    TiXmlDocument outer;
+    outer.Parse(image.c_str());
+    const TiXmlElement* data1 = outer.Error() ? nullptr : outer.FirstChildElement("data1");
+    const char* text = data1 ? data1->Attribute("data") : nullptr;
+    if (!text) return evidence;
+    const size_t digits = std::strlen(text);
+    std::string bytes(Base64DecodeGetLength(digits), '\0');
+    bytes.resize(Base64Decode(bytes.data(), text, digits));
+    jxWeighTextBlocks(cipher, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &evidence);
+    return evidence;
+  }
+  // Each enciphered payload by the padding of its last block, as far as the
+  // frame runs; a tag does not matter here, only where the next chunk is.
+  const char* const base = image.data();
+  for (size_t pos = 0; image.size() - pos >= kChunkHeader;) {
+    const uint32_t length = ReadLe32(base + pos + 4);
+    if (length == 0 || length > kPrefsMaxChunk || length > image.size() - pos - kChunkHeader) break;
+    const auto* last = reinterpret_cast<const uint8_t*>(base + pos + kChunkHeader + length) - 8;
+    uint8_t plain[8];
+    if (length % 8 == 0 && cipher.DecryptBlocks(last, sizeof plain, plain))
+      evidence.Add(last, kPaddingBits, TBlowfish::PlainLength(plain, length) >= 1);
+    pos += kChunkHeader + length;
+  }
+  return evidence;
+}
+
+void TPrefs::WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge) {
+  const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
+  if (where.mKind != TFileLocation::kPath) return;
+  const std::string store(where.mPath.get_utf8());
+  const std::string backup = store + kBackupSuffix;
+  std::vector<std::string> paths = {store, backup};
+  for (const std::string& base : {store, backup})
+    for (std::string& copy : jxSetAsideCopiesOf(base)) paths.push_back(std::move(copy));
+  for (const std::string& path : paths) {
+    std::string image;
+    if (jxReadStoreFile(path, kPrefsMaxFileBytes, &image) == EStoreFileRead::kRead)
+      judge->Add({path, WeighImage(cipher, image)});
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Construction and loading
 
 TPrefs::TPrefs(bool save)
@@ -143,430 +473,203 @@ bool TPrefs::ReadInstallText(str* text) const {
   return true;
 }
 
-TPrefs::EImage TPrefs::ReadImage(const str& name, std::string* image, std::string* why) const {
-  // Missing is normal (a first start); a file that is there but cannot be
-  // read whole is damaged and must survive the next save.
+TPrefs::SStoreRead TPrefs::ReadStore(const str& name) {
+  SStoreRead read;
+  read.mName = name;
+  read.mInstallKey = LowerKey(mInstallKey);
   const TFileLocation where = TFile::TranslateLocation(name, false);
-  struct stat st;
-  if (where.mKind != TFileLocation::kPath || lstat(where.mPath.get_utf8(), &st) != 0) return EImage::kMissing;
-  TFile file;
-  if (!file.Open(name, kFileRead)) {
-    *why = "cannot be opened";
-    return EImage::kUnreadable;
+  if (where.mKind != TFileLocation::kPath) return read;
+  std::string image;
+  switch (jxReadStoreFile(where.mPath.get_utf8(), kPrefsMaxFileBytes, &image)) {
+    case EStoreFileRead::kMissing: return read;
+    case EStoreFileRead::kUnopened: read.mWhy = "cannot be opened"; break;
+    case EStoreFileRead::kTooLarge:
+      read.mWhy =
+          str::getFormatted("has more than the %d bytes a store may have", kPrefsMaxFileBytes).get_utf8();
+      break;
+    case EStoreFileRead::kShortRead: read.mWhy = "could not be read whole"; break;
+    case EStoreFileRead::kRead:
+      // A chunk store begins with a tag; only the older XML form begins
+      // with markup.
+      read.mLegacy = !image.empty() && image[0] == '<';
+      if (read.mLegacy)
+        ReadLegacy(image, &read);
+      else if (!mKeyText.empty())
+        ReadChunks(image, &read);
+      else
+        read.mRead = ERead::kNothing;  // without a key a chunk store says nothing of itself
+      return read;
   }
-  const int64_t size = file.Size();
-  if (size > kPrefsMaxFileBytes) {
-    *why = str::getFormatted("has %d bytes, more than the %d a store may have", size, kPrefsMaxFileBytes).get_utf8();
-    return EImage::kUnreadable;
-  }
-  image->resize(static_cast<size_t>(size));
-  if (file.Read(image->data(), image->size()) != image->size()) {
-    *why = "could not be read whole";
-    return EImage::kUnreadable;
-  }
-  return EImage::kRead;
+  read.mRead = ERead::kUnreadable;
+  return read;
 }
 
-TPrefs::SStoreImage TPrefs::ReadStoreImage(const str& name, std::string* why) const {
-  SStoreImage image;
-  image.mGot = ReadImage(name, &image.mBytes, why);
-  if (image.mGot != EImage::kRead) return image;
-  // A chunk store begins with a tag; only the older XML form begins with
-  // markup, and its own reader judges it.
-  image.mLegacy = !image.mBytes.empty() && image.mBytes[0] == '<';
-  image.mVotes = VotesUnderKey(image.mBytes, image.mLegacy);
-  return image;
+std::pair<size_t, size_t> TPrefs::SStoreRead::Holds() const {
+  if (mRead != ERead::kWhole && mRead != ERead::kPartial && mRead != ERead::kUnended) return {0, 0};
+  const auto it = mData.find(CText(mInstallKey));
+  size_t values = 0;
+  if (it != mData.end())
+    for (const TSlot& slot : it->second) values += slot.size();
+  if (values == 0) return {0, 0};
+  return {it->second.empty() ? 0 : it->second.size() - 1, values};
 }
 
-TPrefs::ERead TPrefs::JudgeStore(const SStoreImage& image, const str& name, bool installExists,
-                                 bool installFromFile, std::string* why, std::string* kept) {
-  switch (image.mGot) {
-    case EImage::kMissing: return ERead::kMissing;
-    case EImage::kUnreadable: return ERead::kUnreadable;
-    case EImage::kRead: break;
-  }
-  if (image.mLegacy) return LoadLegacy(image.mBytes, name, installExists, installFromFile, why);
-  // Without a key the chunks cannot be deciphered, which says nothing of
-  // the file: it is not read at all.
-  if (mKeyText.empty()) return ERead::kNothing;
-  // The store files did not prove the key wrong, so a file that mostly
-  // does not decipher is damage; said once rather than as a damaged chunk.
-  if (image.mVotes.Verdict() == SKeyVotes::EVerdict::kWrong) {
-    *why = "does not decipher under the configured key";
-    return ERead::kForeignKey;
-  }
-  return LoadChunks(image.mBytes, installFromFile, why, kept);
+void TPrefs::TakeIn(SStoreRead&& read) {
+  mData = std::move(read.mData);
+  UseInstallKey(read.mInstallKey);
 }
 
-SKeyVotes TPrefs::VotesUnderKey(const std::string& image, bool legacy) const {
-  SKeyVotes votes;
-  if (legacy) {
-    // Parsed quietly: the reader says what is wrong with markup that does
-    // not parse.
-    TiXmlDocument outer;
-    outer.Parse(image.c_str());
-    const TiXmlElement* data1 = outer.Error() ? nullptr : outer.FirstChildElement("data1");
-    const char* text = data1 ? data1->Attribute("data") : nullptr;
-    if (!text) return votes;
-    const size_t digits = std::strlen(text);
-    std::string cipher(Base64DecodeGetLength(digits), '\0');
-    cipher.resize(Base64Decode(cipher.data(), text, digits));
-    jxVoteTextBlocks(mEncrypt, reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), &votes);
-    return votes;
-  }
-  const char* const base = image.data();
-  const size_t size = image.size();
-  // As far as the frame runs: a cut or a broken header ends it, and every
-  // payload before votes.
-  for (size_t pos = 0; size - pos >= kChunkHeader;) {
-    const char tag = base[pos];
-    const uint32_t length = ReadLe32(base + pos + 4);
-    if (length == 0 || length > kPrefsMaxChunk || length > size - pos - kChunkHeader) break;
-    const auto* last = reinterpret_cast<const uint8_t*>(base + pos + kChunkHeader + length) - 8;
-    uint8_t plain[8];
-    if (tag != 'U' && tag != kEndTag[0] && length % sizeof plain == 0 && !jxIsZeroBlock(last) &&
-        mEncrypt.DecryptBlocks(last, sizeof plain, plain))
-      votes.Add(TBlowfish::PlainLength(plain, length) >= 1);
-    pos += kChunkHeader + length;
-  }
-  return votes;
-}
-
-bool TPrefs::KeyProvenWrongBy(const SKeyVotes& store, const SKeyVotes& backup) {
-  const str backupName = mFileName + kBackupSuffix;
-  const str scoresName(TJxHiscores::kStoreName);
-  const std::pair<const str*, SKeyVotes> files[] = {
-      {&mFileName, store}, {&backupName, backup}, {&scoresName, TJxHiscores::KeyVotesOfStore(mEncrypt)}};
-  std::vector<str> wrong;
-  for (const auto& [name, votes] : files) {
-    if (votes.Verdict() == SKeyVotes::EVerdict::kRight) return false;
-    if (votes.Verdict() == SKeyVotes::EVerdict::kWrong) wrong.push_back(TFile::TranslateLocation(*name, false).mPath);
-  }
-  if (wrong.empty()) return false;
-  // The key is what is wrong (a changed or shortened "encryptionkey"), an
-  // error of the build, not of the player: setting the files aside and
-  // saving a fresh store would lose the player at the next start with the
-  // right key. Named by their paths on disk, so that whoever reads the line
-  // can find them.
-  str names = wrong[0];
-  for (size_t i = 1; i < wrong.size(); ++i) names += str(i + 1 == wrong.size() ? " and " : ", ") + wrong[i];
-  const bool one = wrong.size() == 1;
-  jxWriteDbg(str::getFormatted("TPrefs: %s %s not decipher under the configured key (configuration \"%s\"), which is "
-                               "not the one %s written with: nothing is moved, replaced or saved; set \"%s\" to the "
-                               "key %s written with, or move %s away to start afresh",
-                               names, one ? "does" : "do", TConfig::kEncryptionKey, one ? "it was" : "they were",
-                               TConfig::kEncryptionKey, one ? "it was" : "they were", one ? "it" : "them"));
-  mSave = false;
-  mKeyProvenWrong = true;
-  return true;
+// A file not found, or found without values, leaves the install key as
+// "install.txt" has it, as read.
+void TPrefs::UseInstallTextKey() {
+  if (mInstallExists && !mInstallText.empty()) UseInstallKey(mInstallText);
 }
 
 void TPrefs::Load() {
-  str installText;
-  const bool installExists = ReadInstallText(&installText);
-  const bool installFromFile = installExists && installText.empty();
-  if (installExists && !installText.empty()) mInstallKey = installText;
+  mInstallExists = ReadInstallText(&mInstallText);
+  mInstallFromFile = mInstallExists && mInstallText.empty();
+  if (mInstallExists && !mInstallText.empty()) mInstallKey = mInstallText;
   UseInstallKey(LowerKey(mInstallKey));
-  const str startKey = mInstallKey;
-  // A file not found, or found damaged, leaves the install key as
-  // "install.txt" has it.
-  auto keyOfMissingFile = [&] {
-    if (installExists && !installText.empty()) UseInstallKey(installText);
-  };
 
-  std::string why;
-  std::string kept;
-  const SStoreImage store = ReadStoreImage(mFileName, &why);
-  const bool legacy = store.mLegacy;
-  const str backupName = mFileName + kBackupSuffix;
-  std::string backupWhy;
-  SStoreImage backupImage;
+  SStoreRead live = ReadStore(mFileName);
   // Without a key nothing is judged, moved or written: the construction
-  // said why.
+  // said why. Only a plain XML store reads.
   if (mKeyText.empty()) {
-    JudgeStore(store, mFileName, installExists, installFromFile, &why, &kept);
-    if (!legacy) keyOfMissingFile();
+    if (live.mRead == ERead::kWhole) TakeIn(std::move(live));
+    else UseInstallTextKey();
     return;
   }
-  // Every file votes on the key before any is judged under it: a wrong key
-  // would make each of them look damaged.
-  backupImage = ReadStoreImage(backupName, &backupWhy);
-  if (KeyProvenWrongBy(store.mVotes, backupImage.mVotes)) {
-    keyOfMissingFile();
-    return;
-  }
-  const ERead read = JudgeStore(store, mFileName, installExists, installFromFile, &why, &kept);
-  if (read == ERead::kWhole) {
+  if (live.mRead == ERead::kWhole) {
+    const bool legacy = live.mLegacy;
+    TakeIn(std::move(live));
     if (legacy) SavePrefs();
     return;
   }
-
   // The store is missing or not whole: a whole backup (the store as it was
   // one save before) is worth more than what could be read, and a fresh
   // store must not replace it.
-  std::map<std::string, TSlots> readValues = std::move(mData);
-  const str readKey = mInstallKey;
-  mData.clear();
-  UseInstallKey(startKey);
-  std::string backupKept;
-  const ERead backup = JudgeStore(backupImage, backupName, installExists, installFromFile, &backupWhy, &backupKept);
-  if (backup == ERead::kWhole) {
-    if (read == ERead::kMissing) {
-      // No save leaves this (the backup is linked before the rename): the
-      // file was removed, and the backup is all that is left.
-      jxWriteDbg(str::getFormatted("TPrefs: %s is missing; its backup %s is whole and was loaded instead", mFileName,
-                                   backupName));
-    } else {
-      jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
-                                   why.c_str(), backupName));
-      SetAside();
-    }
-    if (backupImage.mLegacy) SavePrefs();
+  SStoreRead backup = ReadStore(mFileName + kBackupSuffix);
+  if (backup.mRead == ERead::kWhole) {
+    LoadWholeBackup(std::move(live), std::move(backup));
     return;
   }
-  std::map<std::string, TSlots> backupValues = std::move(mData);
-  const str backupKey = mInstallKey;
-  mData.clear();
-  UseInstallKey(startKey);
+  LoadFullest(std::move(live), std::move(backup));
+}
 
-  // Neither is whole: the newer one's values, unless the backup holds more
-  // profiles, or as many and more values (a save drops neither unless the
-  // player deletes a profile, so fewer is the damage's doing).
-  auto held = [](const std::map<std::string, TSlots>& data, const str& key) {
-    const auto it = data.find(CText(key));
-    size_t values = 0;
-    if (it != data.end())
-      for (const TSlot& slot : it->second) values += slot.size();
-    return std::make_pair(it == data.end() || it->second.empty() ? size_t{0} : it->second.size() - 1, values);
-  };
-  const bool storeHolds = (read == ERead::kPartial || read == ERead::kUnended) && held(readValues, readKey).second;
-  const bool backupHolds = (backup == ERead::kPartial || backup == ERead::kUnended) && held(backupValues, backupKey).second;
-  const bool fromBackup = backupHolds && (!storeHolds || held(backupValues, backupKey) > held(readValues, readKey));
-  // A backup that is not whole must not be replaced by the second save,
-  // whatever it holds: it goes aside as a damaged store does.
-  std::string backupLine;
-  if (backup != ERead::kMissing)
-    backupLine = str::getFormatted("its backup %s %s; %s%s%s", backupName, backupWhy.c_str(),
-                                   fromBackup ? backupKept.c_str() : "", fromBackup ? "; " : "",
-                                   SetAsideBackup().c_str())
-                     .get_utf8();
-  if (fromBackup) {
-    mData = std::move(backupValues);
-    UseInstallKey(backupKey);
-  } else if (read == ERead::kPartial || read == ERead::kUnended) {
-    mData = std::move(readValues);
-    UseInstallKey(readKey);
-  } else if (read == ERead::kMissing || read == ERead::kUnreadable) {
-    keyOfMissingFile();
+void TPrefs::LoadWholeBackup(SStoreRead&& live, SStoreRead&& backup) {
+  if (live.mRead == ERead::kMissing) {
+    // No save leaves this (the backup is linked before the rename): the
+    // file was removed, and the backup is all that is left.
+    jxWriteDbg(str::getFormatted("TPrefs: %s is missing; its backup %s is whole and was loaded instead", mFileName,
+                                 backup.mName));
+  } else {
+    jxWriteDbg(str::getFormatted("TPrefs: %s %s; its backup %s is whole and was loaded instead", mFileName,
+                                 live.mWhy.c_str(), backup.mName));
+    SetAside();
   }
-  // No store is a first start (or one the player asked for by removing
-  // it).
-  if (read == ERead::kMissing) {
-    if (!backupLine.empty())
-      jxWriteDbg(str::getFormatted("TPrefs: %s is missing and %s%s", mFileName, backupLine.c_str(),
-                                   fromBackup ? "" : "; the store starts empty"));
-    return;
-  }
-  const char* storeKept = !storeHolds  ? "nothing was read from it"
-                          : fromBackup ? "what was read from it gives way to its backup, which holds more"
-                                       : kept.c_str();
-  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s%s%s", mFileName, why.c_str(), storeKept,
-                               backupLine.empty() ? "" : "; ", backupLine.c_str()));
-  // A store cut exactly between two chunks holds nothing damaged: it stays
-  // until the next save replaces it.
-  if (read != ERead::kUnended) SetAside();
+  const bool legacy = backup.mLegacy;
+  // A value the backup lacks (one set since) is taken from what the file
+  // still gives.
+  FillIn(&live, &backup);
+  TakeIn(std::move(backup));
   if (legacy) SavePrefs();
 }
 
-TPrefs::ERead TPrefs::LoadChunks(const std::string& image, bool installFromFile, std::string* problem,
-                                 std::string* kept) {
-  const char* const base = image.data();
-  const size_t size = image.size();
-  size_t pos = 0;
-  std::string plain;
-  std::string why;
+void TPrefs::LoadFullest(SStoreRead&& live, SStoreRead&& backup) {
+  // Neither is whole: the newer one's values, unless the backup, or a copy
+  // an earlier start set aside, holds more profiles, or as many and more
+  // values (a save drops neither unless the player deletes a profile, so
+  // fewer is the damage's doing). A copy set aside is still a source, so a
+  // start that misjudged a file is undone by the next one.
+  std::vector<SStoreRead> copies = ReadSetAsideCopies();
+  SStoreRead* fullest = &live;
+  if (backup.Holds() > fullest->Holds()) fullest = &backup;
+  for (SStoreRead& copy : copies)
+    if (copy.Holds() > fullest->Holds()) fullest = &copy;
+  const bool liveHolds = live.Holds().second > 0;
+  const bool fromLive = fullest == &live && liveHolds;
+  const bool fromBackup = fullest == &backup && backup.Holds().second;
+  const bool fromCopy = !fromLive && !fromBackup && fullest->Holds().second;
 
-  // Reads the chunk at pos: false with `why` set where the frame breaks,
-  // false with `why` empty at a clean end. A payload that does not
-  // decipher is read all the same, `undeciphered` set: the frame still
-  // tells where the next chunk begins.
-  char tag = 0;
-  size_t chunkAt = 0;
-  bool undeciphered = false;
-  auto readChunk = [&]() -> bool {
-    why.clear();
-    undeciphered = false;
-    chunkAt = pos;
-    const size_t left = size - pos;
-    if (left == 0) return false;
-    if (left < kChunkHeader) {
-      why = "the chunk header is cut off";
-      return false;
-    }
-    tag = base[pos];
-    const uint32_t length = ReadLe32(base + pos + 4);
-    if (length == 0 || length > kPrefsMaxChunk) {
-      why = str::getFormatted("the chunk length %d is out of range", length).get_utf8();
-      return false;
-    }
-    if (length > left - kChunkHeader) {
-      why = str::getFormatted("the chunk claims %d bytes but %d follow", length, left - kChunkHeader).get_utf8();
-      return false;
-    }
-    const char* payload = base + pos + kChunkHeader;
-    pos += kChunkHeader + length;
-    if (tag == 'U' || tag == kEndTag[0]) {
-      plain.assign(payload, length);
-      return true;
-    }
-    // Whole blocks deciphered as they are and the padding checked here, so
-    // that a damaged payload writes no line of the cipher's.
-    plain.resize(length);
-    const int64_t plainBytes =
-        length % 8 == 0 && mEncrypt.DecryptBlocks(payload, length, plain.data())
-            ? TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(plain.data()) + length - 8, length)
-            : -1;
-    if (plainBytes < 1) {
-      undeciphered = true;
-      plain.clear();
-    } else {
-      plain.resize(static_cast<size_t>(plainBytes));
-    }
-    return true;
-  };
-
-  // An install key chunk holds the key's bytes and one zero byte, and no
-  // key has a zero byte of its own: a block garbled in place (which keeps
-  // its padding) shows here, as a rule.
-  auto installKeyWhole = [&] {
-    return !undeciphered && !plain.empty() && plain.back() == 0 &&
-           std::memchr(plain.data(), 0, plain.size() - 1) == nullptr;
-  };
-  const char* const kGarbledInstallKey = "an install key chunk does not end in its one zero byte";
-  if (!readChunk() || tag != 'I' || !installKeyWhole()) {
-    if (why.empty())
-      why = size == 0         ? "the file is empty"
-            : tag != 'I'      ? "the first chunk is not an install key"
-            : undeciphered    ? "the first chunk cannot be deciphered"
-                              : kGarbledInstallKey;
-    *problem = str::getFormatted("is damaged (%s)", why.c_str()).get_utf8();
-    return ERead::kNothing;
+  std::string backupLine;
+  if (backup.mRead != ERead::kMissing)
+    // A backup that is not whole must not be replaced by the second save,
+    // whatever it holds: it goes aside as a damaged store does.
+    backupLine = str::getFormatted("its backup %s %s; %s%s%s", backup.mName, backup.mWhy.c_str(),
+                                   fromBackup ? backup.mKept.c_str() : "", fromBackup ? "; " : "",
+                                   SetAsideBackup().c_str())
+                     .get_utf8();
+  if (fromCopy)
+    backupLine += str::getFormatted("%sits copy %s set aside before holds more, and was loaded",
+                                    backupLine.empty() ? "" : "; ", fullest->mName)
+                      .get_utf8();
+  const bool legacy = fullest->mLegacy && fullest->Holds().second;
+  if (fromLive || fromBackup || fromCopy) {
+    // What the fullest lacks and another holds of the same profiles (one
+    // lost a value chunk, the other another) is filled in from the newest
+    // that holds it: a value is kept as the fullest has it.
+    for (const SStoreRead* other : {&live, &backup}) FillIn(other, fullest);
+    for (const SStoreRead& copy : copies) FillIn(&copy, fullest);
+    TakeIn(std::move(*fullest));
+  } else {
+    UseInstallTextKey();
   }
-  const str fileKey = LowerKey(TextOf(plain.data(), plain.size()));
-  if (installFromFile) UseInstallKey(fileKey);
-
-  TSlots* slots = &mData[CText(fileKey)];
-  size_t slot = 0;
-  bool ended = false;
-  // The first chunk names the install key current when the store was
-  // written, and every save writes that key's slots too: a whole store
-  // whose other install keys do not name it again had one of its install
-  // keys garbled, and its profiles stand under a key nobody asks for.
-  bool leadNamedAgain = false;
-  // The chunks passed over (their payload garbled) and the first of them.
-  size_t passed = 0;
-  size_t firstPassedAt = 0;
-  const char* firstPassed = "";
-  auto passOver = [&](const char* what) {
-    if (passed++ == 0) {
-      firstPassedAt = chunkAt;
-      firstPassed = what;
-    }
-  };
-  while (readChunk()) {
-    if (tag == 'I') {
-      if (!installKeyWhole()) {
-        // Whose values follow nobody can tell: they are passed over up to
-        // the next install key.
-        passOver(undeciphered ? "an install key chunk cannot be deciphered" : kGarbledInstallKey);
-        slots = nullptr;
-        continue;
-      }
-      const str key = LowerKey(TextOf(plain.data(), plain.size()));
-      leadNamedAgain = leadNamedAgain || key == fileKey;
-      slots = &mData[CText(key)];
-    } else if (tag == 'U') {
-      if (plain.size() < 2) {
-        why = "a profile chunk is shorter than its index";
-        break;
-      }
-      const uint32_t index = ReadLe16(plain.data());
-      if (index > static_cast<uint32_t>(kPrefsMaxSlot)) {
-        why = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
-        break;
-      }
-      slot = index;
-      if (slots && slots->size() < slot + 1) slots->resize(slot + 1);
-    } else if (tag == 'K') {
-      const uint32_t n = plain.size() >= 2 ? ReadLe16(plain.data()) : 0;
-      if (undeciphered || n == 0 || plain.size() < static_cast<size_t>(n) + 2) {
-        passOver(undeciphered ? "a value chunk cannot be deciphered" : "a value chunk is shorter than its name");
-        continue;
-      }
-      if (!slots) continue;
-      const char* name = plain.data() + 2;
-      if (slots->size() < slot + 1) slots->resize(slot + 1);
-      // Written in byte order of the names, so each one goes last.
-      TSlot& values = (*slots)[slot];
-      values.insert_or_assign(values.end(), std::string(name, strnlen(name, n - 1)),
-                              plain.substr(2 + static_cast<size_t>(n)));
-    } else if (tag == kEndTag[0]) {
-      if (plain.size() != 4 || ReadLe32(plain.data()) != chunkAt) {
-        why = "the end mark does not match its place";
-      } else if (pos != size) {
-        why = "bytes follow the end mark";
-      } else {
-        ended = true;
-      }
-      break;
-    } else {
-      why = "a chunk has an unknown tag";
-      break;
-    }
+  // No store is a first start (or one the player asked for by removing
+  // it).
+  if (live.mRead == ERead::kMissing) {
+    if (!backupLine.empty())
+      jxWriteDbg(str::getFormatted("TPrefs: %s is missing and %s%s", mFileName, backupLine.c_str(),
+                                   fromBackup || fromCopy ? "" : "; the store starts empty"));
+    if (legacy) SavePrefs();
+    return;
   }
-  if (passed) {
-    *problem = str::getFormatted("is damaged at offset %d (%s", firstPassedAt, firstPassed).get_utf8();
-    if (passed > 1) *problem += str::getFormatted(", and %d more chunks so", passed - 1).get_utf8();
-    if (!why.empty()) *problem += str::getFormatted("; reading stops at offset %d: %s", chunkAt, why.c_str()).get_utf8();
-    *problem += ")";
-    *kept = why.empty() ? "every other value is kept"
-                        : str::getFormatted("every other value before offset %d is kept", chunkAt).get_utf8();
-    return ERead::kPartial;
-  }
-  *kept = "the values before it are kept";
-  if (why.empty() && ended && !leadNamedAgain) {
-    *problem = "is damaged (the install key its first chunk names has no chunk of its own: an install key was garbled)";
-    *kept = "what it holds is kept";
-    return ERead::kPartial;
-  }
-  if (why.empty()) {
-    if (ended) return ERead::kWhole;
-    // A file cut exactly between two chunks reads cleanly to its end: only
-    // the missing end mark tells.
-    *problem = str::getFormatted("ends at offset %d without its end mark: it was cut short (or written before stores "
-                                 "had one)",
-                                 size)
-                   .get_utf8();
-    return ERead::kUnended;
-  }
-  *problem = str::getFormatted("is damaged at offset %d (%s)", chunkAt, why.c_str()).get_utf8();
-  return ERead::kPartial;
+  const char* liveKept = !liveHolds ? "nothing was read from it"
+                         : fromLive  ? live.mKept.c_str()
+                                     : "what was read from it gives way to a file that holds more";
+  jxWriteDbg(str::getFormatted("TPrefs: %s %s; %s%s%s", mFileName, live.mWhy.c_str(), liveKept,
+                               backupLine.empty() ? "" : "; ", backupLine.c_str()));
+  // A store cut exactly between two chunks holds nothing damaged: it stays
+  // until the next save replaces it, when it is what was loaded.
+  if (live.mRead != ERead::kUnended || !fromLive) SetAside();
+  if (legacy) SavePrefs();
 }
 
-TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, const str& name, bool installExists,
-                                 bool installFromFile, std::string* problem) {
+void TPrefs::FillIn(const SStoreRead* from, SStoreRead* into) {
+  // Slots are profiles by their place, filled in as far as both have them.
+  if (from == into || !from->Holds().second) return;
+  for (const auto& [key, slots] : from->mData) {
+    const auto it = into->mData.find(key);
+    if (it == into->mData.end()) continue;
+    for (size_t slot = 0; slot < slots.size() && slot < it->second.size(); ++slot)
+      for (const auto& [name, value] : slots[slot]) it->second[slot].emplace(name, value);
+  }
+}
+
+std::vector<TPrefs::SStoreRead> TPrefs::ReadSetAsideCopies() {
+  std::vector<SStoreRead> copies;
+  const TFileLocation where = TFile::TranslateLocation(mFileName, false);
+  if (where.mKind != TFileLocation::kPath) return copies;
+  const std::string store(where.mPath.get_utf8());
+  for (const std::string& base : {store, store + kBackupSuffix})
+    for (const std::string& path : jxSetAsideCopiesOf(base))
+      copies.push_back(ReadStore(mFileName + str(path.c_str() + store.size())));
+  return copies;
+}
+
+void TPrefs::ReadLegacy(const std::string& image, SStoreRead* read) {
+  read->mRead = ERead::kNothing;
   std::string innerText;
   if (!mKeyText.empty()) {
     TXmlDocument outer;
-    if (!outer.LoadBytes(image.data(), image.size(), name)) {
-      *problem = "is an XML store that cannot be parsed";
-      return ERead::kNothing;
+    if (!outer.LoadBytes(image.data(), image.size(), read->mName)) {
+      read->mWhy = "is an XML store that cannot be parsed";
+      return;
     }
     const TiXmlElement* data1 = outer.FirstChildElement("data1");
     const TiXmlElement* data2 = outer.FirstChildElement("data2");
     if (!data1 || !data2) {
-      *problem = "is an XML store without its enciphered data";
-      return ERead::kNothing;
+      read->mWhy = "is an XML store without its enciphered data";
+      return;
     }
     const char* cipherText = data1->Attribute("data");
     const char* sumText = data2->Attribute("data");
@@ -575,31 +678,31 @@ TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, const str& name, bool
     uint32_t expected = 0;
     if (!ParseChecksum(sumText ? sumText : "", &expected) ||
         LegacyChecksum(innerText.data(), innerText.size()) != expected) {
-      *problem = "fails its checksum";
-      return ERead::kNothing;
+      read->mWhy = "fails its checksum";
+      return;
     }
   } else {
     innerText = image;
   }
   TXmlDocument doc;
-  if (!doc.LoadBytes(innerText.data(), innerText.size(), name)) {
-    *problem = "holds XML that cannot be parsed";
-    return ERead::kNothing;
+  if (!doc.LoadBytes(innerText.data(), innerText.size(), read->mName)) {
+    read->mWhy = "holds XML that cannot be parsed";
+    return;
   }
 
   const char* const kInstall = "install";
   const char* const kKeyAttribute = "jxinstallkey";
-  if (installExists && installFromFile) {
+  if (mInstallFromFile) {
     if (const TiXmlElement* first = doc.FirstChildElement(kInstall)) {
       const char* key = first->Attribute(kKeyAttribute);
-      mInstallKey = LowerKey(str(key ? key : ""));
+      read->mInstallKey = LowerKey(str(key ? key : ""));
     }
   }
   size_t dropped = 0;
   for (const TiXmlElement* install = doc.FirstChildElement(kInstall); install;
        install = install->NextSiblingElement(kInstall)) {
     const char* key = install->Attribute(kKeyAttribute);
-    TSlots& slots = mData[CText(LowerKey(str(key ? key : "")))];
+    TSlots& slots = read->mData[CText(LowerKey(str(key ? key : "")))];
     size_t slot = 0;
     for (const TiXmlElement* child = install->FirstChildElement(); child; child = child->NextSiblingElement()) {
       if (slot > static_cast<size_t>(kPrefsMaxSlot)) {
@@ -623,9 +726,8 @@ TPrefs::ERead TPrefs::LoadLegacy(const std::string& image, const str& name, bool
   }
   if (dropped)
     jxWriteDbg(str::getFormatted("TPrefs: %s: %d profiles or values of the XML store are too large and were dropped",
-                                 name, dropped));
-  UseInstallKey(mInstallKey);
-  return ERead::kWhole;
+                                 read->mName, dropped));
+  read->mRead = ERead::kWhole;
 }
 
 bool TPrefs::SetAside() {

@@ -21,7 +21,8 @@
 // and rewritten in the chunk form.
 //
 // Configuration read: "encryptionkey", "installkey". Files read besides the
-// store's own: "user:hiscore.dat", for what it says of the key.
+// store's own: its backup "user:prefs.dat.bak" and the copies of either
+// that damage set aside ("<name>.corrupt", "<name>.corrupt-N").
 #pragma once
 
 #include <cstddef>
@@ -72,44 +73,44 @@ class TPrefs : public TPrefsBase {
   // decipher is not damaged for that, and is neither read nor touched (one
   // line says so).
   //
-  // Before anything is judged, every store file a start reads under the
-  // key says whether the key is its own (core/storekey.h): this file, its
-  // backup "user:prefs.dat.bak" and the score file "user:hiscore.dat",
-  // whole or not, each by the parts of it that can still be read. When one
-  // proves the key wrong and none proves it right, the key is what is wrong
-  // (KeyProvenWrong): one line names each such file by its path on disk and
-  // the two ways on, every file stays as it is, and the store works in
-  // memory, never saving, as without a key. Otherwise a file that does not
-  // decipher is damage like any other.
+  // Whether the key is the files' own is judged before any store is made
+  // (WeighFiles, core/storekey.h): here every file is read under the key,
+  // and what does not decipher is damage. Reading takes in every value
+  // that deciphers while the chunk frame runs: a chunk whose payload does
+  // not decipher is passed over, a garbled tag is told by the chunk's
+  // shape, a profile index out of its turn by its turn, and the values
+  // under a garbled install key are the key's the file names nowhere else.
+  // It stops only where the frame breaks.
   //
-  // A file that is there but not whole gives way to a whole backup, which
-  // is loaded instead (one line says so), and the file is set aside as for
-  // any damage. Not whole is what reading sees: a file that cannot be read,
-  // a broken chunk frame, a payload whose last cipher block does not end in
-  // its padding, an install key without its one zero byte, a missing or
-  // misplaced end mark. A value chunk with a block garbled before its last
-  // deciphers to other bytes, as a rule unnoticed: the format has no check
-  // of its own. A missing file beside a whole backup (no save leaves that:
-  // the backup is linked before the new file is renamed over the old one;
-  // the file was removed) loads the backup too, with one line.
+  // A file that is whole loads. One that is there but not whole gives way
+  // to a whole backup, which is loaded instead (one line says so), and is
+  // set aside (".corrupt"). Not whole is what reading sees: a file that
+  // cannot be read, a damaged place, a missing or misplaced end mark. A
+  // value chunk with a block garbled before its last deciphers to other
+  // bytes, as a rule unnoticed: the format has no check of its own. A
+  // missing file beside a whole backup (no save leaves that: the backup is
+  // linked before the new file is renamed over the old one; the file was
+  // removed) loads the backup too, with one line.
   //
-  // Where neither is whole, what the newer one holds is taken in: the
-  // file's, unless the backup holds more profiles, or as many and more
-  // values. Reading passes over a chunk
-  // whose payload does not decipher (its frame still tells where the next
-  // one begins) and stops where the frame breaks, so every value that
-  // deciphers before the break is kept. Each of the two that is there is
-  // set aside once read (a file cut exactly between two chunks stays: it
-  // holds nothing damaged), so that no save replaces it; one line says so.
+  // Where neither is whole, what holds most is taken in: the file's values,
+  // unless the backup or a copy set aside by an earlier start holds more
+  // profiles, or as many and more values. A set-aside copy is never
+  // removed and stays a source, so what one start set aside a later one
+  // can still load. The file and the backup, when not whole, are set aside
+  // once read (a file cut exactly between two chunks that was loaded stays:
+  // it holds nothing damaged), so that no save replaces them; one line says
+  // so.
   explicit TPrefs(bool save);
   ~TPrefs() override;
   TPrefs(const TPrefs&) = delete;
   TPrefs& operator=(const TPrefs&) = delete;
 
-  // The file proved the configured key wrong (see the constructor): an
-  // error of the build or of its content, which its owner may end the run
-  // for.
-  bool KeyProvenWrong() const { return mKeyProvenWrong; }
+  // What the store's files weigh on the key `cipher` holds: the store, its
+  // backup and every copy of either set aside, each by the padding of its
+  // enciphered payloads as far as the chunk frame runs (the older XML form
+  // by its enciphered text). Reads and writes nothing else, and no line.
+  static void WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge);
+  static TKeyEvidence WeighImage(const TEncrypt& cipher, const std::string& image);
 
   // Slots minus one: the number of profiles (0 for an empty store).
   int32_t GetNumUsers() const override;
@@ -153,42 +154,37 @@ class TPrefs : public TPrefsBase {
   using TSlot = std::map<std::string, std::string>;
   using TSlots = std::vector<TSlot>;
 
-  enum class EImage { kMissing, kUnreadable, kRead };
   // What reading a store file gave: nothing (no file; a file that cannot
-  // be read, or whose start is damaged; a file under another key, which a
-  // key proven right makes damage), the values that decipher before a
-  // damaged place, every chunk but no end mark, or the whole store.
-  enum class ERead { kMissing, kUnreadable, kNothing, kForeignKey, kPartial, kUnended, kWhole };
+  // be read, or from which nothing deciphers), the values that decipher
+  // beside damaged places, every chunk but no end mark, or the whole store.
+  enum class ERead { kMissing, kUnreadable, kNothing, kPartial, kUnended, kWhole };
+  // One store file as read under the key, apart from the store's data.
+  struct SStoreRead {
+    str mName;
+    ERead mRead = ERead::kMissing;
+    bool mLegacy = false;
+    std::map<std::string, TSlots> mData;
+    // The install key it makes current.
+    str mInstallKey;
+    // What is wrong with a file that is not whole, the way "is damaged
+    // (...)" continues its name, and what of it was kept, the way "the
+    // values before it are kept" says it.
+    std::string mWhy;
+    std::string mKept;
+    // Profiles and values under its install key; none for a file not read.
+    std::pair<size_t, size_t> Holds() const;
+  };
 
   void Load();
-  // Says, once, that the store files prove the key wrong, and keeps
-  // everything as it is: true when they do.
-  bool KeyProvenWrongBy(const SKeyVotes& store, const SKeyVotes& backup);
-  EImage ReadImage(const str& name, std::string* image, std::string* why) const;
-  // What a store's image says of the key: the chunk form by the padding of
-  // each enciphered payload's last block, as far as the chunk frame runs
-  // (under another key the padding is right about once in 256 payloads,
-  // under this one always unless that payload is damaged); the older XML
-  // form by whether its enciphered text deciphers to markup. Writes no line.
-  SKeyVotes VotesUnderKey(const std::string& image, bool legacy) const;
-  // A store file as read once: what reading gave, its bytes, whether it is
-  // the older XML form, and what it says of the key.
-  struct SStoreImage {
-    EImage mGot = EImage::kMissing;
-    std::string mBytes;
-    bool mLegacy = false;
-    SKeyVotes mVotes;
-  };
-  SStoreImage ReadStoreImage(const str& name, std::string* why) const;
-  // Reads a store file's image into the data; `why` says what is wrong
-  // with a file that is not whole, the way "is damaged (...)" continues its
-  // name, and `kept` what of it was kept, the way "the values before it
-  // are kept" says it.
-  ERead JudgeStore(const SStoreImage& image, const str& name, bool installExists, bool installFromFile,
-                   std::string* why, std::string* kept);
-  ERead LoadChunks(const std::string& image, bool installFromFile, std::string* problem, std::string* kept);
-  ERead LoadLegacy(const std::string& image, const str& name, bool installExists, bool installFromFile,
-                   std::string* problem);
+  SStoreRead ReadStore(const str& name);
+  void ReadChunks(const std::string& image, SStoreRead* read) const;
+  void ReadLegacy(const std::string& image, SStoreRead* read);
+  std::vector<SStoreRead> ReadSetAsideCopies();
+  void LoadWholeBackup(SStoreRead&& live, SStoreRead&& backup);
+  void LoadFullest(SStoreRead&& live, SStoreRead&& backup);
+  static void FillIn(const SStoreRead* from, SStoreRead* into);
+  void TakeIn(SStoreRead&& read);
+  void UseInstallTextKey();
   bool ReadInstallText(str* text) const;
   void UseInstallKey(const str& key);
   bool SetAside();
@@ -217,7 +213,10 @@ class TPrefs : public TPrefsBase {
   // no save may replace it.
   bool mBlocked = false;
   bool mBackupBlocked = false;
-  bool mKeyProvenWrong = false;
+  // "install.txt": whether it is there and what it says.
+  bool mInstallExists = false;
+  bool mInstallFromFile = false;
+  str mInstallText;
 };
 
 }  // namespace CV52

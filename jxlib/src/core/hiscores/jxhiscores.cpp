@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 
+#include "core/byteorder.h"
 #include "core/config.h"
 #include "core/encrypt.h"
 #include "core/hiscores/hiscoretext.h"
@@ -56,21 +58,91 @@ uint8_t ByteAt(uint64_t word, int k) {
 
 const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores::kMedalPerMode ? "type" : "game"; }
 
-// What reading the score file gave.
-enum class EScoreFileRead { kMissing, kUnopened, kTooLarge, kShortRead, kRead };
+// A line of the score text that came out whole: it parses as the element
+// it begins (with its closing tag added for a table or medal list).
+bool ScoreLineParses(const std::string& line, const char* closing) {
+  TiXmlDocument doc;
+  doc.Parse((line + closing).c_str());
+  return !doc.Error() && doc.FirstChildElement() != nullptr;
+}
 
-// Reads the whole score file at `where` (a path) into `image`, writing
-// nothing and no line.
-EScoreFileRead ReadScoreFile(const TFileLocation& where, std::string* image, int64_t* size) {
-  struct stat st;
-  if (lstat(where.mPath.get_utf8(), &st) != 0) return EScoreFileRead::kMissing;
-  TFile file;
-  if (!file.Open(str(TJxHiscores::kStoreName), kFileRead)) return EScoreFileRead::kUnopened;
-  *size = file.Size();
-  if (*size > kMaxStoreBytes) return EScoreFileRead::kTooLarge;
-  image->resize(static_cast<size_t>(*size));
-  if (file.Read(image->data(), image->size()) != image->size()) return EScoreFileRead::kShortRead;
-  return EScoreFileRead::kRead;
+bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// The score text of a damaged body, from the lines that deciphered whole.
+// The store writes one element a line, so a garbled block costs the lines
+// it touches; rows and medals whose table or list line is lost go with it,
+// as nobody can tell whose they are. `kept` counts the rows, medals and
+// remembered entries kept.
+std::string SalvageScoreText(const TEncrypt& cipher, const uint8_t* body, size_t bodyBytes, size_t* kept) {
+  constexpr char kGarbled = '\x01';
+  std::string plain(bodyBytes, '\0');
+  if (bodyBytes == 0 || !cipher.DecryptBlocks(body, bodyBytes, plain.data())) return kHiscoresXmlHeader;
+  for (size_t at = 0; at < bodyBytes; at += kCheckBytes)
+    if (!jxIsStoreTextBlock(reinterpret_cast<const uint8_t*>(plain.data()) + at))
+      std::memset(plain.data() + at, kGarbled, kCheckBytes);
+  plain.resize(std::min(plain.size(), plain.find('\0')));
+
+  std::string out = kHiscoresXmlHeader;
+  // The open table or medal list: its line, its closing tag and the lines
+  // kept in it; `lost` while a garbled line may have hidden where one
+  // begins.
+  std::string open;
+  const char* closing = "";
+  std::string children;
+  bool lost = false;
+  auto close = [&] {
+    if (!open.empty()) out += open + children + "\n" + closing + "\n";
+    open.clear();
+    children.clear();
+  };
+  *kept = 0;
+  size_t from = 0;
+  while (from < plain.size()) {
+    size_t to = plain.find('\n', from);
+    if (to == std::string::npos) to = plain.size();
+    const std::string line = plain.substr(from, to - from);
+    from = to + 1;
+    size_t lead = line.find_first_not_of(' ');
+    const std::string text = lead == std::string::npos ? std::string() : line.substr(lead);
+    if (line.find(kGarbled) != std::string::npos) {
+      // Inside a table a lost row is only that row, unless what is left
+      // of the line may be where one table ends or another begins.
+      const bool row = !open.empty() && text.find("</") == std::string::npos &&
+                       text.find("<score") == std::string::npos && text.find("<medals") == std::string::npos &&
+                       EndsWith(text, "/>");
+      if (!row) {
+        close();
+        lost = true;
+      }
+      continue;
+    }
+    const bool element = EndsWith(text, "/>");
+    if (StartsWith(text, "<score ") || StartsWith(text, "<medals ")) {
+      close();
+      lost = false;
+      const bool table = StartsWith(text, "<score ");
+      if (!element && EndsWith(text, ">") && ScoreLineParses(text, table ? "</score>" : "</medals>")) {
+        open = text;
+        closing = table ? "</score>" : "</medals>";
+      }
+    } else if (text == "</score>" || text == "</medals>") {
+      close();
+      lost = false;
+    } else if (StartsWith(text, "<user ") && element && open.empty() && ScoreLineParses(text, "")) {
+      out += text + "\n";
+      ++*kept;
+    } else if ((StartsWith(text, "<row ") || StartsWith(text, "<medal ")) && element && !open.empty() && !lost &&
+               ScoreLineParses(text, "")) {
+      children += "\n    " + text;
+      ++*kept;
+    }
+  }
+  close();
+  return out;
 }
 
 }  // namespace
@@ -351,7 +423,7 @@ std::string TJxHiscores::BuildStoreText() const {
   return out;
 }
 
-bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
+bool TJxHiscores::ReadStoreText(const char* text, size_t size, bool fillIn) {
   TXmlDocument doc;
   if (!doc.LoadBytes(text, size, str(kStoreName))) return false;
   TJxHiscoresData& d = *mData;
@@ -364,6 +436,7 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
       user->mName = jxHiscoreText(e->Attribute("name"));
       user->mPassword = jxHiscoreText(e->Attribute("pass"));
       const str player = user->mPlayer;
+      if (fillIn && d.mUsers.count(player)) continue;
       d.mUsers[player] = std::move(user);
     } else if (std::strcmp(kind, "score") == 0) {
       auto table = std::make_unique<TJxHiscoreTable>();
@@ -387,6 +460,11 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
       }
       if (table->mRows.empty()) continue;
       const str name = table->mName;
+      const auto there = d.mLocalTables.find(name);
+      if (fillIn && there != d.mLocalTables.end()) {
+        FillInRows(there->second.get(), *table);
+        continue;
+      }
       d.mLocalTables[name] = std::move(table);
     } else if (std::strcmp(kind, "medals") == 0) {
       const str user = jxHiscoreText(e->Attribute("user"));
@@ -401,6 +479,18 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
         medal.mSubmitted = jxHiscoreInt(m->Attribute("submit")) > 0;
         medals->mMedals.push_back(std::move(medal));
       }
+      const auto there = d.mMedals.find(user);
+      if (fillIn && there != d.mMedals.end()) {
+        for (TJxMedal& medal : medals->mMedals) {
+          const bool held = std::any_of(there->second->mMedals.begin(), there->second->mMedals.end(),
+                                        [&](const TJxMedal& m) {
+                                          return m.mName == medal.mName && m.mType == medal.mType &&
+                                                 m.mMode == medal.mMode;
+                                        });
+          if (!held) there->second->mMedals.push_back(std::move(medal));
+        }
+        continue;
+      }
       d.mMedals[user] = std::move(medals);
     }
   }
@@ -410,13 +500,31 @@ bool TJxHiscores::ReadStoreText(const char* text, size_t size) {
   return true;
 }
 
+void TJxHiscores::FillInRows(TJxHiscoreTable* into, const TJxHiscoreTable& from) {
+  for (const TJxHiscoreRow& row : from.mRows) {
+    const bool held = std::any_of(into->mRows.begin(), into->mRows.end(), [&](const TJxHiscoreRow& r) {
+      return row.mGuid.empty() ? r.mName == row.mName && r.mScore == row.mScore : r.mGuid == row.mGuid;
+    });
+    if (held) continue;
+    // Below every row whose score is not lower, as a new score goes.
+    const auto at = std::find_if(into->mRows.begin(), into->mRows.end(),
+                                 [&](const TJxHiscoreRow& r) { return r.mScore < row.mScore; });
+    into->mRows.insert(at, row);
+  }
+  if (into->GetCount() > TJxHiscoreTable::kMaxRows) into->mRows.resize(TJxHiscoreTable::kMaxRows);
+  into->Rank();
+}
+
 bool TJxHiscores::SetStoreAside(const str& path) {
   TJxHiscoresData& d = *mData;
   // A store that never writes cannot overwrite the file: it stays.
   if (!d.mSaveEnabled) return true;
   const TSetAside aside = jxSetAsideDamaged(path);
   if (aside.mResult == TSetAside::kMoved) {
-    const str asideName = str(kStoreName) + str(aside.mAside.c_str() + path.bytes());
+    // Named the way the store's own name is: what the path adds to the
+    // store's, and the suffix the aside name got.
+    const str store = TFile::TranslateLocation(str(kStoreName), false).mPath;
+    const str asideName = str(kStoreName) + str(aside.mAside.c_str() + store.bytes());
     jxWriteDbg(str::getFormatted("TJxHiscores: the damaged %s was moved aside to %s", kStoreName, asideName));
     d.mStoreBlocked = false;
     return true;
@@ -432,102 +540,159 @@ bool TJxHiscores::SetStoreAside(const str& path) {
   return false;
 }
 
+TJxHiscores::SStoreRead TJxHiscores::ReadStoreFile(const str& path) const {
+  SStoreRead read;
+  read.mPath = path;
+  std::string image;
+  switch (jxReadStoreFile(path.get_utf8(), kMaxStoreBytes, &image)) {
+    case EStoreFileRead::kMissing: return read;
+    case EStoreFileRead::kRead: break;
+    case EStoreFileRead::kUnopened: read.mWhy = "cannot be opened"; return read;
+    case EStoreFileRead::kTooLarge:
+      read.mWhy = str::getFormatted("has more than the %d bytes a store may have", kMaxStoreBytes).get_utf8();
+      return read;
+    case EStoreFileRead::kShortRead: read.mWhy = "could not be read whole"; return read;
+  }
+  read.mThere = true;
+  // An empty file holds nothing to lose; the next save replaces it.
+  if (image.empty()) {
+    read.mEmpty = true;
+    return read;
+  }
+  const TEncrypt& cipher = *mData->mEncrypt;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+  if (image.size() > kCheckBytes && image.size() % kCheckBytes == 0) {
+    // The check value over the enciphered body, then the body's padding and
+    // its terminating NUL.
+    const size_t bodyBytes = image.size() - kCheckBytes;
+    uint8_t check[kCheckBytes];
+    std::string plain(bodyBytes, '\0');
+    // Deciphered as whole blocks, their padding checked here: a damaged file
+    // writes no line of the cipher's.
+    read.mWhole = cipher.DecryptBlocks(bytes + bodyBytes, kCheckBytes, check) &&
+                  TBlowfish::PlainLength(check, kCheckBytes) == 4 &&
+                  ReadLe32(check) == StoreCheckValue(bytes, bodyBytes) &&
+                  cipher.DecryptBlocks(bytes, bodyBytes, plain.data());
+    const int64_t textBytes =
+        read.mWhole ? TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(plain.data()) + bodyBytes - 8, bodyBytes)
+                    : -1;
+    read.mWhole = textBytes >= 1;
+    if (read.mWhole) {
+      plain.resize(static_cast<size_t>(textBytes));
+      read.mWhole = plain.back() == 0;
+      plain.pop_back();
+      TXmlDocument doc;
+      read.mWhole = read.mWhole && doc.LoadBytes(plain.data(), plain.size(), str(kStoreName));
+    }
+    if (read.mWhole) {
+      read.mText = std::move(plain);
+      read.mHeld = SIZE_MAX;
+      return read;
+    }
+  }
+  read.mWhy = image.size() <= kCheckBytes ? "has too few bytes for a store" : "fails its check value";
+  // Every whole block but a last one that may be the check block.
+  const size_t whole = image.size() - image.size() % kCheckBytes;
+  const size_t body = whole == image.size() && whole > kCheckBytes ? whole - kCheckBytes : whole;
+  read.mText = SalvageScoreText(cipher, bytes, body, &read.mHeld);
+  return read;
+}
+
 void TJxHiscores::LoadPreferences() {
   // A store no key deciphers is not damaged for that: it is not read.
   if (mData->mEncryptionKey.empty()) return;
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
   if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
   jxRemoveStaleTemporaries(where.mPath);
-  std::string image;
-  int64_t size = 0;
-  switch (ReadScoreFile(where, &image, &size)) {
-    case EScoreFileRead::kMissing: return;  // a first start
-    case EScoreFileRead::kRead: break;
-    case EScoreFileRead::kUnopened:
-      jxWriteDbg(str::getFormatted("TJxHiscores: %s cannot be opened", kStoreName));
-      SetStoreAside(where.mPath);
-      return;
-    case EScoreFileRead::kTooLarge:
-      jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, more than the %d a store may have", kStoreName,
-                                   size, kMaxStoreBytes));
-      SetStoreAside(where.mPath);
-      return;
-    case EScoreFileRead::kShortRead:
-      jxWriteDbg(str::getFormatted("TJxHiscores: %s could not be read whole", kStoreName));
-      SetStoreAside(where.mPath);
-      return;
-  }
-  // An empty file holds nothing to lose; the next save replaces it.
-  if (image.empty()) return;
-  if (image.size() <= kCheckBytes) {
-    jxWriteDbg(str::getFormatted("TJxHiscores: %s has %d bytes, too few for a store; nothing is loaded", kStoreName,
-                                 static_cast<int32_t>(image.size())));
-    SetStoreAside(where.mPath);
+  // Whether the key is the files' was judged before any store was made
+  // (WeighFiles): what does not decipher now is damage.
+  SStoreRead live = ReadStoreFile(where.mPath);
+  if (live.mWhole) {
+    ReadStoreText(live.mText.data(), live.mText.size());
     return;
   }
-  TEncrypt& cipher = *mData->mEncrypt;
-  // Whether the key is the file's was asked before any store was judged
-  // (KeyVotesOfStore, by the preference store): what does not decipher now
-  // is damage, set aside below.
-  const size_t bodyBytes = image.size() - kCheckBytes;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
-  const uint32_t computed = StoreCheckValue(bytes, bodyBytes);
-  uint8_t check[kCheckBytes];
-  bool good = cipher.DecryptBinary(bytes + bodyBytes, kCheckBytes, check, sizeof check, false) == 0 &&
-              cipher.GetLastSize() == 4 &&
-              (static_cast<uint32_t>(check[0]) | static_cast<uint32_t>(check[1]) << 8 |
-               static_cast<uint32_t>(check[2]) << 16 | static_cast<uint32_t>(check[3]) << 24) == computed;
-  std::string plain;
-  if (good) {
-    // The body deciphers in place; its padding and its terminating NUL are
-    // checked before the text is read.
-    plain.assign(image, 0, bodyBytes);
-    good = cipher.DecryptBinary(plain.data(), static_cast<unsigned>(bodyBytes), plain.data(),
-                                static_cast<unsigned>(bodyBytes), false) == 0 &&
-           cipher.GetLastSize() > 0;
-    if (good) {
-      plain.resize(static_cast<size_t>(cipher.GetLastSize()));
-      good = plain.back() == 0;
-    }
-  }
-  if (!good) {
-    jxWriteDbg("HiScores: Checksum did not match! Ignoring saved score data.");
-    SetStoreAside(where.mPath);
-    return;
-  }
-  if (!ReadStoreText(plain.data(), plain.size() - 1)) {
-    // Only the state before the text is kept: nothing of a store that
-    // does not read.
-    mData->mLocalTables.clear();
-    mData->mMedals.clear();
-    mData->mUsers.clear();
-    SetStoreAside(where.mPath);
-  }
+  LoadFullest(std::move(live), ReadStoreFile(where.mPath + kStoreBackupSuffix));
 }
 
-SKeyVotes TJxHiscores::KeyVotesOfImage(const TEncrypt& cipher, const uint8_t* image, size_t size) {
-  SKeyVotes votes;
+void TJxHiscores::LoadFullest(SStoreRead&& live, SStoreRead&& backup) {
+  const str path = TFile::TranslateLocation(str(kStoreName), false).mPath;
+  const std::string store(path.get_utf8());
+  // What is wrong with the file, then what was made of it; the check
+  // value's line is the one every version of the store writes.
+  if (live.mThere && !live.mEmpty)
+    jxWriteDbg("HiScores: Checksum did not match! Ignoring saved score data.");
+  else if (!live.mWhy.empty() || live.mEmpty)
+    jxWriteDbg(str::getFormatted("TJxHiscores: %s %s", kStoreName, str(live.mEmpty ? "is empty" : live.mWhy.c_str())));
+  // A whole backup first; else whatever holds most of the damaged file,
+  // the backup and the copies earlier starts set aside, which stay
+  // sources.
+  std::vector<SStoreRead> copies;
+  if (!backup.mWhole)
+    for (const std::string& base : {store, store + kStoreBackupSuffix})
+      for (const std::string& copy : jxSetAsideCopiesOf(base)) copies.push_back(ReadStoreFile(str(copy.c_str())));
+  SStoreRead* fullest = &live;
+  if (backup.mHeld > fullest->mHeld) fullest = &backup;
+  for (SStoreRead& copy : copies)
+    if (copy.mHeld > fullest->mHeld) fullest = &copy;
+  if (fullest->mHeld > 0) {
+    if (!ReadStoreText(fullest->mText.data(), fullest->mText.size())) {
+      mData->mLocalTables.clear();
+      mData->mMedals.clear();
+      mData->mUsers.clear();
+    }
+    // What another holds that the fullest lost (a row one lost, the other
+    // kept) is added: rows by their GUID, so none is counted twice.
+    for (const SStoreRead* other : {&live, &backup})
+      if (other != fullest && other->mHeld > 0) ReadStoreText(other->mText.data(), other->mText.size(), true);
+    for (const SStoreRead& copy : copies)
+      if (&copy != fullest && copy.mHeld > 0) ReadStoreText(copy.mText.data(), copy.mText.size(), true);
+    const std::string from = fullest->mPath.get_utf8();
+    const str name = str(kStoreName) + str(from.c_str() + store.size());
+    if (fullest->mWhole)
+      jxWriteDbg(str::getFormatted("TJxHiscores: %s is whole and was loaded instead", name));
+    else
+      jxWriteDbg(str::getFormatted("TJxHiscores: %s: %d rows, medals and entries that decipher were kept", name,
+                                   static_cast<int64_t>(fullest->mHeld)));
+  }
+  // Neither the file nor a backup that is not whole may be replaced by a
+  // save: each goes aside, its bytes kept.
+  if (live.mThere || !live.mWhy.empty()) SetStoreAside(path);
+  if ((backup.mThere || !backup.mWhy.empty()) && !backup.mWhole) SetStoreAside(path + kStoreBackupSuffix);
+}
+
+TKeyEvidence TJxHiscores::WeighImage(const TEncrypt& cipher, const uint8_t* image, size_t size) {
+  TKeyEvidence evidence;
   // A file of whole blocks ends in its check block: four bytes of check
   // value and four of padding. A file cut anywhere else has lost it, and
-  // its whole blocks from the start are all body.
-  const bool checkBlock = size % kCheckBytes == 0 && size >= 2 * kCheckBytes;
-  const size_t body = checkBlock ? size - kCheckBytes : size;
-  jxVoteTextBlocks(cipher, image, body, &votes);
-  if (checkBlock && !jxIsZeroBlock(image + body)) {
+  // its whole blocks from the start are all body; one cut at a block's end
+  // ends in body text, which is weighed as such.
+  size_t body = size - size % kCheckBytes;
+  if (body == size && size >= 2 * kCheckBytes) {
+    const uint8_t* last = image + size - kCheckBytes;
     uint8_t check[kCheckBytes];
-    if (cipher.DecryptBlocks(image + body, kCheckBytes, check))
-      votes.Add(check[4] == 4 && check[5] == 4 && check[6] == 4 && check[7] == 4);
+    if (cipher.DecryptBlocks(last, kCheckBytes, check) && check[4] == 4 && check[5] == 4 && check[6] == 4 &&
+        check[7] == 4) {
+      evidence.Add(last, kCheckBlockBits, true);
+      body -= kCheckBytes;
+    }
   }
-  return votes;
+  jxWeighTextBlocks(cipher, image, body, &evidence);
+  return evidence;
 }
 
-SKeyVotes TJxHiscores::KeyVotesOfStore(const TEncrypt& cipher) {
+void TJxHiscores::WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge) {
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
-  if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return {};
-  std::string image;
-  int64_t size = 0;
-  if (ReadScoreFile(where, &image, &size) != EScoreFileRead::kRead) return {};
-  return KeyVotesOfImage(cipher, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+  if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
+  const std::string store(where.mPath.get_utf8());
+  const std::string backup = store + kStoreBackupSuffix;
+  std::vector<std::string> paths = {store, backup};
+  for (const std::string& base : {store, backup})
+    for (std::string& copy : jxSetAsideCopiesOf(base)) paths.push_back(std::move(copy));
+  for (const std::string& path : paths) {
+    std::string image;
+    if (jxReadStoreFile(path, kMaxStoreBytes, &image) == EStoreFileRead::kRead)
+      judge->Add({path, WeighImage(cipher, reinterpret_cast<const uint8_t*>(image.data()), image.size())});
+  }
 }
 
 bool TJxHiscores::SavePreferences() {
@@ -570,6 +735,9 @@ bool TJxHiscores::SavePreferences() {
   // One writer: one temporary name, and an interrupted save's leftover is
   // replaced by the next.
   options.mFixedTempName = true;
+  // The file before keeps its place as the backup, as the preference
+  // store's does.
+  options.mBackupSuffix = kStoreBackupSuffix;
   return jxSafeWriteFile(where.mPath, image.get(), imageBytes, options);
 }
 

@@ -23,13 +23,15 @@
 //   <medals user="P"> <medal medalname= type= mode= gameData= submit= />
 //        ... </medals>                                 each profile's medals
 // in byte order of the maps' keys; a row's texts only when not empty;
-// "submit" is 1 or 0. The file is written with the host's crash-safe write;
-// one that fails its check value (or cannot be a store) is set aside as
-// "hiscore.dat.corrupt" and nothing of it is loaded, whatever made it so: a
-// file left in place would keep every later score from being saved. Whether
-// the key is the file's is asked before (KeyVotesOfStore): the preference
-// store asks it of every store file a start reads, and says when they prove
-// the key wrong, which ends the game's start before this store is made.
+// "submit" is 1 or 0. The file is written with the host's crash-safe write,
+// the file before kept as "hiscore.dat.bak". One that fails its check value
+// (or cannot be a store) is set aside as "hiscore.dat.corrupt", never
+// overwritten, and gives way to a whole backup; where there is none, the
+// rows, medals and entries whose lines still decipher are kept from it,
+// the backup or a copy an earlier start set aside, whichever holds most.
+// Whether the key is the files' is judged before any store is made
+// (WeighFiles, core/storekey.h), and a start whose files prove it wrong
+// makes none.
 //
 // Server requests are form POSTs to the server address; submissions carry
 // their XML enciphered by the same cipher, armoured as Base64. Only a 2xx
@@ -68,6 +70,7 @@ class TXmlDocument;
 class TJxHiscores {
  public:
   static constexpr const char* kStoreName = "user:hiscore.dat";
+  static constexpr const char* kStoreBackupSuffix = ".bak";
   static constexpr const char* kSettingsName = "settings.xml";
   static constexpr const char* kServerFile = "hiscoreserver.txt";
   // The server address when "hiscoreserver.txt" gives none: a path on no
@@ -161,20 +164,21 @@ class TJxHiscores {
 
   // Reads a store's deciphered XML text into the tables, medals and
   // credentials (what LoadPreferences does once the file checked out).
-  // False, logged, when the text is not XML.
-  bool ReadStoreText(const char* text, size_t size);
+  // False, logged, when the text is not XML. With `fillIn` it only adds
+  // what is not there yet: a row whose GUID (else name and score) no row of
+  // its table has, placed by its score; a medal, a list or an entry.
+  bool ReadStoreText(const char* text, size_t size, bool fillIn = false);
   // The store's XML text, and the check value of enciphered bytes.
   std::string BuildStoreText() const;
   static uint32_t StoreCheckValue(const uint8_t* data, size_t size);
 
-  // What the store file says of the key `cipher` holds (core/storekey.h),
-  // asked before anything is judged: each whole block of the body votes by
-  // its text and the check block by its padding (enciphered on its own
-  // after the body, so damage to the body or a cut leaves the rest voting).
-  // Reads the file and nothing else, writes no line; no votes for a file
-  // that is missing, empty, unreadable or past the size limit.
-  static SKeyVotes KeyVotesOfStore(const TEncrypt& cipher);
-  static SKeyVotes KeyVotesOfImage(const TEncrypt& cipher, const uint8_t* image, size_t size);
+  // What the score files weigh on the key `cipher` holds (core/storekey.h):
+  // the store, its backup and every copy of either set aside, each by its
+  // check block's padding and the text its body blocks decipher to (each
+  // block enciphered on its own, so damage or a cut leaves the rest
+  // weighing). Reads the files and nothing else, writes no line.
+  static void WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge);
+  static TKeyEvidence WeighImage(const TEncrypt& cipher, const uint8_t* image, size_t size);
 
   TJxHiscoresData& GetData() { return *mData; }
   const TJxHiscoresData& GetData() const { return *mData; }
@@ -182,6 +186,21 @@ class TJxHiscores {
  private:
   TJxHiscoreTable* CurrentTable() const;
   TJxMedalsTable* MedalsOf(const str& profile) const;
+  // One score file as read under the key.
+  struct SStoreRead {
+    str mPath;
+    bool mThere = false;
+    bool mEmpty = false;
+    bool mWhole = false;
+    // Its text: whole, or what of it deciphered; and the rows, medals and
+    // entries that holds (all of them for a whole one).
+    std::string mText;
+    size_t mHeld = 0;
+    std::string mWhy;
+  };
+  SStoreRead ReadStoreFile(const str& path) const;
+  void LoadFullest(SStoreRead&& live, SStoreRead&& backup);
+  static void FillInRows(TJxHiscoreTable* into, const TJxHiscoreTable& from);
   bool SetStoreAside(const str& path);
   void ReadServerAddress();
   // Starts the request with its fields and sets its kind; false when the
