@@ -155,7 +155,7 @@ TEST_F(PrefsTest, SavedFileIsByteForByteTheChunkFormat) {
 TEST_F(PrefsTest, LoadingMergesInstallKeysByCaseAndSavingPutsEverythingInOrder) {
   TChunkWriter file;
   file.Ikey("Phone").Ikey("zz-old").User(0).Kvpr("a", "1\0"s);
-  file.Ikey("PHONE").User(1).Kvpr("k", "v\0"s);
+  file.Ikey("PHONE").User(0).User(1).Kvpr("k", "v\0"s);
   Put("home/user/prefs.dat", file.Bytes());
   TPlatform::SetConfig(TPlatform::kInstallKey, "phone");
   TPrefs prefs(true);
@@ -385,7 +385,7 @@ TEST_F(PrefsTest, ReadingStopsWhereTheFrameBreaksPassesOverAGarbledPayloadAndSet
     const char* reason;
     bool passedOver = false;  // a payload garbled within a whole frame: reading goes on after it
   } cases[] = {
-      {"profile index 1025", "USER"s + Le32(2) + Le16(1025), true, "above 1024"},
+      {"profile index 1025", "USER"s + Le32(2) + Le16(1025), true, "above 1024", true},
       {"length 0", "KVPR"s + Le32(0), true, "out of range"},
       {"length over 4 MiB", "KVPR"s + Le32(kPrefsMaxChunk + 1) + std::string(kPrefsMaxChunk + 8, 'q'), true,
        "out of range"},
@@ -396,7 +396,8 @@ TEST_F(PrefsTest, ReadingStopsWhereTheFrameBreaksPassesOverAGarbledPayloadAndSet
        "shorter than its name", true},
       {"name length 0", "KVPR"s + Le32(8) + cipher.Encipher(Le16(0) + "ab"), true, "shorter than its name", true},
       {"not deciphered", "KVPR"s + Le32(16) + std::string(16, '\x33'), true, "cannot be deciphered", true},
-      {"unknown tag", "XVAL"s + Le32(8) + cipher.Encipher("abc"), true, "unknown tag"},
+      {"unknown tag", "XVAL"s + Le32(8) + cipher.Encipher("abc"), true, "unknown tag", true},
+      {"unknown tag, a length no chunk has", "XVAL"s + Le32(5) + "abcde", true, "unknown tag"},
       {"end mark out of place", "ENDS"s + Le32(4) + Le32(12), true, "does not match its place"},
       {"end mark of the wrong size", "ENDS"s + Le32(2) + "ab", true, "does not match its place"},
       {"bytes after the end mark", Ended(GoodStart()).substr(GoodStart().size()), true, "bytes follow the end mark"},
@@ -405,7 +406,7 @@ TEST_F(PrefsTest, ReadingStopsWhereTheFrameBreaksPassesOverAGarbledPayloadAndSet
     SCOPED_TRACE(c.what);
     const size_t offset = GoodStart().size();
     std::string bytes = GoodStart() + c.chunk;
-    if (c.more) bytes += TChunkWriter().User(0).Kvpr("lost", "2\0"s).User(3).Bytes();
+    if (c.more) bytes += TChunkWriter().Ikey("tablet7").User(0).Kvpr("lost", "2\0"s).User(1).User(2).User(3).Bytes();
     Put("home/user/prefs.dat", bytes);
     mLog.Clear();
     {
@@ -434,18 +435,19 @@ TEST_F(PrefsTest, ReadingStopsWhereTheFrameBreaksPassesOverAGarbledPayloadAndSet
   }
 }
 
-TEST_F(PrefsTest, DamagedFirstChunkLoadsNothingAndIsNeverOverwritten) {
+TEST_F(PrefsTest, DamagedFirstChunkIsNeverOverwritten) {
   TChunkWriter oneForeign;
   oneForeign.Raw("IKEY", 16, std::string(16, '\x33')).Ikey("tablet7").User(0).Kvpr("x", "1\0"s);
   const struct {
     const char* what;
     std::string bytes;
+    int32_t x = -1;  // what is read of "x"
   } cases[] = {
       {"empty file", ""},
       {"slot before the install key", TChunkWriter().User(0).Ikey("tablet7").Bytes()},
       // One payload that does not decipher among others that do is damage,
-      // not another key.
-      {"first payload not deciphered", oneForeign.Bytes()},
+      // not another key, and ends nothing: the values after it are read.
+      {"first payload not deciphered", oneForeign.Bytes(), 1},
       {"length out of range", "IKEY"s + Le32(0x7FFFFFFF) + "data"},
   };
   for (const auto& c : cases) {
@@ -459,7 +461,7 @@ TEST_F(PrefsTest, DamagedFirstChunkLoadsNothingAndIsNeverOverwritten) {
     {
       TPrefs prefs(true);
       EXPECT_EQ(prefs.GetNumUsers(), 0);
-      EXPECT_EQ(prefs.GetInt("x", -1, -1), -1);
+      EXPECT_EQ(prefs.GetInt("x", -1, -1), c.x);
       ASSERT_TRUE(prefs.SetInt("fresh", 1, -1, true));
     }
     EXPECT_EQ(Slurp("user:prefs.dat.corrupt"), c.bytes);

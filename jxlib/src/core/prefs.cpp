@@ -270,16 +270,19 @@ void TPrefs::ReadChunks(const std::string& image, SStoreRead* read) const {
           why = "a profile chunk is shorter than its index";
           break;
         }
-        // Every slot is written, from 0 up: an index out of its turn was
-        // garbled, and its turn is what it was. Past the last slot a store
-        // may have, the reading ends.
+        // Every slot is written, from 0 up, after its install key: an index
+        // out of its turn was garbled (to another slot's, as a rule), and
+        // its turn is what it was. Past the last slot a store may have, the
+        // reading ends.
         const uint32_t index = ReadLe16(chunk.mPlain.data());
         if (nextSlot > static_cast<size_t>(kPrefsMaxSlot)) {
           why = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
           break;
         }
         slot = nextSlot;
-        if (index != nextSlot) damage.Note(chunk.mAt, "a profile index is out of its turn");
+        if (index != nextSlot)
+          damage.Note(chunk.mAt, index > static_cast<uint32_t>(kPrefsMaxSlot) ? "a profile index is above 1024"
+                                                                              : "a profile index is out of its turn");
         nextSlot = slot + 1;
         if (slots->size() < slot + 1) slots->resize(slot + 1);
         break;
@@ -359,7 +362,7 @@ void TPrefs::ReadChunks(const std::string& image, SStoreRead* read) const {
   if (!why.empty()) {
     read->mWhy = str::getFormatted("is damaged at offset %d (%s)", stopAt, why.c_str()).get_utf8();
     read->mRead = ERead::kPartial;
-  } else if (!leadNamedAgain) {
+  } else if (ended && !leadNamedAgain) {
     read->mWhy = "is damaged (the install key its first chunk names has no chunk of its own: an install key was "
                  "garbled)";
     read->mKept = "what it holds is kept";
@@ -603,7 +606,9 @@ void TPrefs::LoadFullest(SStoreRead&& live, SStoreRead&& backup) {
     backupLine += str::getFormatted("%sits copy %s set aside before holds more, and was loaded",
                                     backupLine.empty() ? "" : "; ", fullest->mName)
                       .get_utf8();
-  const bool legacy = fullest->mLegacy && fullest->Holds().second;
+  // An older XML store is rewritten in the chunk form at once, as when it
+  // reads whole.
+  const bool legacy = live.mLegacy || (fullest->mLegacy && fullest->Holds().second);
   if (fromLive || fromBackup || fromCopy) {
     // What the fullest lacks and another holds of the same profiles (one
     // lost a value chunk, the other another) is filled in from the newest

@@ -312,9 +312,9 @@ TEST_F(Hiscores, WithoutAKeyTheStoreIsNeitherReadNorTouched) {
 // A store that does not decipher is damage, whatever made it so: a file
 // of its usual length that is zeros or random bytes, one written under
 // another key (a letter changed, the key cut short), one changed at its
-// start or its end or cut short by a block. Each is set aside with one
-// line, the table starts empty, and the next score is saved in a store the
-// key reads back.
+// start or its end or cut short by a block. Each is set aside with its
+// line; what of it still deciphers is kept (nothing, from the first four),
+// and the next score is saved in a store the key reads back.
 TEST_F(Hiscores, AStoreThatDoesNotDecipherIsSetAsideAndTheNextScoreIsSaved) {
   {
     auto h = Make();
@@ -337,17 +337,20 @@ TEST_F(Hiscores, AStoreThatDoesNotDecipherIsSetAsideAndTheNextScoreIsSaved) {
     otherKey += jxTestReadFile(StorePath()) + "|";
   }
   TConfig::Set(TConfig::kEncryptionKey, kKeyText);
+  // Each case is a store alone, without the backup the saves above kept.
+  for (const char* suffix : {".bak", ".bak.corrupt"}) std::remove((StorePath() + suffix).c_str());
   const struct {
     const char* what;
     std::string bytes;
+    bool rowKept = false;
   } cases[] = {
       {"zeros", std::string(good.size(), '\0')},
       {"random bytes", random},
       {"another key, a letter changed", otherKey.substr(0, otherKey.find('|'))},
       {"another key, cut short", otherKey.substr(otherKey.find('|') + 1, otherKey.size() - otherKey.find('|') - 2)},
-      {"first block changed", std::string(1, static_cast<char>(good[0] ^ 0x20)) + good.substr(1)},
-      {"check value changed", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 0x20)},
-      {"cut by a block", good.substr(0, good.size() - 8)},
+      {"first block changed", std::string(1, static_cast<char>(good[0] ^ 0x20)) + good.substr(1), true},
+      {"check value changed", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 0x20), true},
+      {"cut by a block", good.substr(0, good.size() - 8), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,15 +362,16 @@ TEST_F(Hiscores, AStoreThatDoesNotDecipherIsSetAsideAndTheNextScoreIsSaved) {
       EXPECT_EQ(log.Count("HiScores: Checksum did not match! Ignoring saved score data."), 1u);
       EXPECT_EQ(log.Count("TJxHiscores: the damaged user:hiscore.dat was moved aside to user:hiscore.dat.corrupt"), 1u)
           << testing::PrintToString(log.Lines());
-      // The cipher's own line may come first.
-      EXPECT_LE(log.Lines().size(), 3u) << testing::PrintToString(log.Lines());
-      EXPECT_TRUE(h->GetData().mLocalTables.empty());
+      // What was kept, if anything, is said too.
+      EXPECT_EQ(log.Lines().size(), c.rowKept ? 3u : 2u) << testing::PrintToString(log.Lines());
+      EXPECT_EQ(Rows(*h, "arcade"), (c.rowKept ? std::vector<std::string>{"1 10 ann"} : std::vector<std::string>{}));
       h->RecordScore(20, false, "");
       EXPECT_TRUE(h->SavePreferences());
     }
     EXPECT_EQ(jxTestReadFile(StorePath() + ".corrupt"), c.bytes);
-    EXPECT_EQ(Rows(*Make(false), "arcade"), (std::vector<std::string>{"1 20 ann"}));
-    std::remove((StorePath() + ".corrupt").c_str());
+    EXPECT_EQ(Rows(*Make(false), "arcade"),
+              (c.rowKept ? std::vector<std::string>{"1 20 ann", "2 10 ann"} : std::vector<std::string>{"1 20 ann"}));
+    for (const char* suffix : {".corrupt", ".bak"}) std::remove((StorePath() + suffix).c_str());
   }
 }
 
@@ -477,11 +481,11 @@ TEST_F(Hiscores, ASaveWritesTheDocumentedFormat) {
             "    <medal medalname=\"Fast\" type=\"game\" mode=\"arcade\" gameData=\"\" submit=\"0\" />\n"
             "</medals>\n");
   EXPECT_EQ(TJxHiscores::kStoreCheckSeed, kSeed);
-  // Mode 0600, no temporary file left.
+  // Mode 0600, the save before kept as the backup, no temporary file left.
   struct stat st;
   ASSERT_EQ(stat(StorePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(jxTestListFolder(mRoot + "/home/user"), std::set<std::string>{"hiscore.dat"});
+  EXPECT_EQ(jxTestListFolder(mRoot + "/home/user"), (std::set<std::string>{"hiscore.dat", "hiscore.dat.bak"}));
 }
 
 TEST_F(Hiscores, TablesMedalsAndCredentialsSurviveASaveAndALoad) {
@@ -531,9 +535,11 @@ TEST_F(Hiscores, TablesMedalsAndCredentialsSurviveASaveAndALoad) {
   EXPECT_EQ(jxTestReadFile(StorePath()), first);
 }
 
-// One changed byte anywhere fails the check: nothing loads, the Part's line
-// is logged and the file is set aside before the next save writes anew.
-TEST_F(Hiscores, AChangedByteLoadsNothingAndSetsTheFileAside) {
+// One changed byte anywhere fails the check: the line every version writes
+// is logged, the file is set aside before the next save writes anew, and
+// only the line its garbled block touches is lost (here the score's row, in
+// the middle); the header, the table's end and the check block hold none.
+TEST_F(Hiscores, AChangedByteCostsOnlyTheLineItTouchesAndSetsTheFileAside) {
   std::string good;
   {
     auto h = Make();
@@ -542,6 +548,8 @@ TEST_F(Hiscores, AChangedByteLoadsNothingAndSetsTheFileAside) {
     good = jxTestReadFile(StorePath());
   }
   ASSERT_GE(good.size(), 32u);
+  // The store alone, without the backup its first save left.
+  std::remove((StorePath() + ".bak").c_str());
   for (size_t at : {size_t{0}, good.size() / 2, good.size() - 9, good.size() - 8, good.size() - 1}) {
     SCOPED_TRACE(at);
     std::string bad = good;
@@ -551,15 +559,17 @@ TEST_F(Hiscores, AChangedByteLoadsNothingAndSetsTheFileAside) {
       TDbgCapture log;
       auto h = Make();
       EXPECT_EQ(log.Count("HiScores: Checksum did not match! Ignoring saved score data."), 1u);
-      EXPECT_TRUE(h->GetData().mLocalTables.empty());
-      EXPECT_TRUE(h->GetData().mMedals.empty());
+      const bool rowLost = at == good.size() / 2;
+      EXPECT_EQ(Rows(*h, "arcade"), (rowLost ? std::vector<std::string>{} : std::vector<std::string>{"1 10 ann"}));
+      EXPECT_EQ(Medals(*h, "ann").size(), 1u);
       EXPECT_EQ(jxTestReadFile(StorePath() + ".corrupt"), bad);
       EXPECT_FALSE(jxTestPathExists(StorePath()));
       h->RecordScore(3, false, "");
     }
     auto h = Make();
-    EXPECT_EQ(Rows(*h, "arcade"), (std::vector<std::string>{"1 3 ann"}));
-    std::remove((StorePath() + ".corrupt").c_str());
+    EXPECT_EQ(Rows(*h, "arcade"), (at == good.size() / 2 ? std::vector<std::string>{"1 3 ann"}
+                                                         : std::vector<std::string>{"1 10 ann", "2 3 ann"}));
+    for (const char* suffix : {".corrupt", ".bak"}) std::remove((StorePath() + suffix).c_str());
   }
 }
 
@@ -572,7 +582,7 @@ TEST_F(Hiscores, StoresThatCannotBeReadAreSetAsideAndNeverLoad) {
     bool checkLine;
     bool asideExpected;
   } cases[] = {
-      {"empty", "", false, false},
+      {"empty", "", false, true},
       {"8 bytes", std::string(8, 'a'), false, true},
       {"9 bytes", std::string(9, 'a'), true, true},
       {"another seed", mCodec.Store(xml, kSeed ^ 1), true, true},
@@ -617,8 +627,9 @@ TEST_F(Hiscores, WithSavingOffTheStoreIsReadButNeverWrittenNorMoved) {
   bad[0] ^= 1;
   Put(StorePath(), bad);
   {
+    // The garbled header holds no row: the row is read all the same.
     auto h = Make(false);
-    EXPECT_EQ(h->GetScoreCount(true), 0);
+    EXPECT_EQ(h->GetScoreCount(true), 1);
     h->RecordScore(20, false, "");
   }
   EXPECT_EQ(jxTestReadFile(StorePath()), bad);

@@ -216,8 +216,9 @@ TEST_F(GameStart, LaunchReportsOnTheFirstAndTheSecondLaunch) {
 
 // A preference file of the earlier versions, in "Library/Preferences/
 // Bellwyn/" beside the user folder (two folders above the preference file
-// itself), is copied to its place before the profiles load; the launch still
-// counts as the first. One already in place is never replaced.
+// itself), is copied to its place before the profiles load when no store of
+// the new kind is there, and renamed so that it is copied once; the launch
+// still counts as the first. One already in place is never replaced.
 TEST_F(GameStart, TheLegacyPreferenceFileIsCopiedBeforeTheProfilesLoad) {
   // A store with one profile, made by a first run.
   mOnEnter = [] { TSettings::GetInstance()->CreateNewUser(str("Ann")); };
@@ -225,6 +226,7 @@ TEST_F(GameStart, TheLegacyPreferenceFileIsCopiedBeforeTheProfilesLoad) {
   const std::string bytes = jxTestReadFile(mPrefsPath);
   ASSERT_NE(bytes, "<missing>");
   std::filesystem::remove(mPrefsPath);
+  std::filesystem::remove(mPrefsPath + ".bak");
   const std::filesystem::path legacy = std::filesystem::path(mUserDir).parent_path() / "Library" /
                                        "Preferences" / "Bellwyn" / "prefs.dat";
   jxTestWriteFile(legacy.string(), bytes);
@@ -242,6 +244,8 @@ TEST_F(GameStart, TheLegacyPreferenceFileIsCopiedBeforeTheProfilesLoad) {
   EXPECT_TRUE(first);
   EXPECT_EQ(users, 1);
   EXPECT_EQ(name, "Ann");
+  EXPECT_FALSE(std::filesystem::exists(legacy));
+  EXPECT_EQ(jxTestReadFile(legacy.string() + ".copied"), bytes);
 
   // With the new file in place the legacy one is left alone.
   mOnEnter = [&] { users = TSettings::GetInstance()->GetNumUsers(); };

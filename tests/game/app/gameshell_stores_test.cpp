@@ -189,16 +189,16 @@ TEST_F(PlayerStores, AWrongStoreKeyOrADamagedStoreLosesNoPlayer) {
   const std::string goodKey = "V2VkZGluZ1BM";
   ASSERT_NE(goodSettings.find("<encryptionkey>" + goodKey + "</encryptionkey>"), std::string::npos);
 
-  // The line that a wrong key proven by `files` writes, up to its end.
+  // The line that a wrong key proven by `files` writes.
   auto proven = [&](std::vector<std::string> files) {
-    std::string line = "TPrefs: ";
+    std::string names;
     for (size_t i = 0; i < files.size(); ++i)
-      line += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + user + "/" + files[i];
-    return line + (files.size() == 1 ? " does" : " do") +
-           " not decipher under the configured key (configuration \"encryptionkey\"), which is not the one " +
-           (files.size() == 1 ? "it was" : "they were") + " written with: nothing is moved, replaced or saved; set " +
-           "\"encryptionkey\" to the key " + (files.size() == 1 ? "it was" : "they were") + " written with, or move " +
-           (files.size() == 1 ? "it" : "them") + " away to start afresh";
+      names += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + user + "/" + files[i];
+    const bool one = files.size() == 1;
+    return "The player's file" + std::string(one ? " " : "s ") + names + (one ? " does" : " do") +
+           " not decipher under the setting \"encryptionkey\" (assets/settings.xml): nothing was changed; set it to "
+           "the key " + (one ? "it was" : "they were") + " written with, or move " + (one ? "it" : "them") +
+           " away to start afresh";
   };
   const std::string refused = "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player "
                               "store can be read or saved under: none is opened, and the game ends with status 1";
@@ -302,6 +302,142 @@ TEST_F(PlayerStores, AWrongStoreKeyOrADamagedStoreLosesNoPlayer) {
         const std::string original = name.substr(0, name.find(".corrupt"));
         EXPECT_TRUE(files.count(original) && files.at(original) == bytes && bytes != playedFiles.at(original)) << name;
       }
+  }
+}
+
+}  // namespace gameshelltest
+
+namespace gameshelltest {
+
+// The faults that still lost or stranded a player once every file had its
+// say, each as a start of the real game meets it: the older store beside a
+// store of the new kind, a short store that a wrong key happened to pass, a
+// garbled install key, one flipped byte of the score file, an erased score
+// file, and a refused start beside only the older store. Each start ends as
+// it must, and the next one with the right key shows the player.
+TEST_F(PlayerStores, NoFaultOfTheStoresLosesOrStrandsThePlayer) {
+  const SStoresPlayerSeen& played = mPlayed;
+  std::map<std::string, std::string> playedFiles;
+  ASSERT_NO_FATAL_FAILURE(PlayFolder(&playedFiles));
+  const std::string user = mUserDir;
+  const std::string older = (std::filesystem::path(user).parent_path() / "Library" / "Preferences" / "Bellwyn" /
+                             "prefs.dat")
+                                .string();
+  const std::string goodSettings = ReadContent("settings.xml");
+  // Another player's store, as an earlier version would have left it at the
+  // older place.
+  std::string cleo;
+  {
+    const std::map<std::string, std::string> kept = StoresFolderBytes(user);
+    RestoreFolder({});
+    mOnEnter = [] { TSettings::GetInstance()->CreateNewUser(str("Cleo")); };
+    ASSERT_EQ(RunGame("400 terminate\n"), 0);
+    cleo = jxTestReadFile(user + "/prefs.dat");
+    ASSERT_NE(cleo, "<missing>");
+  }
+  SStoresPlayerSeen seen;
+  auto start = [&](const char* key) {
+    if (key) SetSetting("encryptionkey", key);
+    seen = SStoresPlayerSeen();
+    mOnEnter = [&] { seen = StoresSeePlayer(); };
+    const int status = RunGame("400 terminate\n");
+    WriteContent("settings.xml", goodSettings);
+    return status;
+  };
+  auto flipped = [](std::string bytes, size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    return bytes;
+  };
+
+  {
+    SCOPED_TRACE("the older store beside a missing store and a whole backup");
+    std::map<std::string, std::string> files = playedFiles;
+    files.erase("prefs.dat");
+    RestoreFolder(files);
+    jxTestWriteFile(older, cleo);
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+    EXPECT_EQ(jxTestReadFile(older), cleo) << "a store of the new kind was there: nothing copied or renamed";
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+    std::filesystem::remove(older);
+  }
+  {
+    SCOPED_TRACE("a store cut to 60 bytes beside a whole backup and score file, another key");
+    std::map<std::string, std::string> files = playedFiles;
+    files["prefs.dat"].resize(60);
+    RestoreFolder(files);
+    TDbgCapture log;
+    ASSERT_EQ(start("6MfDyRdLMKrE"), 1);
+    EXPECT_EQ(log.Count("do not decipher under the setting \"encryptionkey\" (assets/settings.xml)"), 1u);
+    const std::map<std::string, std::string> after = StoresFolderBytes(user);
+    // Only the clock's own file is written, as at every start.
+    for (const auto& [name, bytes] : files)
+      EXPECT_TRUE(name == "time.dat" || (after.count(name) && after.at(name) == bytes)) << name;
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(name == "time.dat" || files.count(name)) << name;
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+  }
+  for (const size_t at : {size_t{20}, size_t{44}}) {
+    SCOPED_TRACE("no backup, a byte of an install key chunk flipped at " + std::to_string(at));
+    std::map<std::string, std::string> files = playedFiles;
+    files.erase("prefs.dat.bak");
+    files["prefs.dat"] = flipped(files["prefs.dat"], at);
+    RestoreFolder(files);
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+  }
+  {
+    SCOPED_TRACE("a byte of the score file's text flipped before its rows");
+    std::map<std::string, std::string> files = playedFiles;
+    files["hiscore.dat"] = flipped(files["hiscore.dat"], 3);
+    RestoreFolder(files);
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+    EXPECT_EQ(jxTestReadFile(user + "/hiscore.dat.corrupt"), files["hiscore.dat"]);
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen, played);
+  }
+  {
+    SCOPED_TRACE("no preference store, a score file of erased flash");
+    const std::string erased(184, '\xFF');
+    RestoreFolder({{"hiscore.dat", erased}});
+    TDbgCapture log;
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(log.Count("encryptionkey"), 0u);
+    EXPECT_EQ(jxTestReadFile(user + "/hiscore.dat.corrupt"), erased);
+  }
+  {
+    SCOPED_TRACE("another key beside only the older store");
+    RestoreFolder({});
+    jxTestWriteFile(older, cleo);
+    TDbgCapture log;
+    ASSERT_EQ(start("6MfDyRdLMKrE"), 1);
+    EXPECT_EQ(log.Count("The player's file " + older + " does not decipher"), 1u) << testing::PrintToString(log.Lines());
+    EXPECT_FALSE(std::filesystem::exists(user + "/prefs.dat")) << "a refused start copies nothing";
+    EXPECT_EQ(jxTestReadFile(older), cleo);
+    // Moved away as the line says, the next start is a first one.
+    const std::string away = older + ".away";
+    std::filesystem::rename(older, away);
+    ASSERT_EQ(start("6MfDyRdLMKrE"), 0);
+    EXPECT_EQ(seen.users, 0);
+    std::filesystem::rename(away, older);
+  }
+  {
+    SCOPED_TRACE("the older store alone, the right key: copied in once");
+    RestoreFolder({});
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen.users, 1);
+    EXPECT_EQ(seen.name, "Cleo");
+    EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_EQ(jxTestReadFile(older + ".copied"), cleo);
+    // Every store of the new kind gone again: the older store does not come
+    // back over it.
+    RestoreFolder({});
+    ASSERT_EQ(start(nullptr), 0);
+    EXPECT_EQ(seen.users, 0);
   }
 }
 

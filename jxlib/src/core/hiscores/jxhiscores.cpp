@@ -58,6 +58,9 @@ uint8_t ByteAt(uint64_t word, int k) {
 
 const char* TypeText(TJxHiscores::EMedalType type) { return type == TJxHiscores::kMedalPerMode ? "type" : "game"; }
 
+// Why a score file whose bytes are all there is not whole: its check.
+const char* const kFailsCheck = "fails its check value";
+
 // A line of the score text that came out whole: it parses as the element
 // it begins (with its closing tag added for a table or medal list).
 bool ScoreLineParses(const std::string& line, const char* closing) {
@@ -577,20 +580,26 @@ TJxHiscores::SStoreRead TJxHiscores::ReadStoreFile(const str& path) const {
         read.mWhole ? TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(plain.data()) + bodyBytes - 8, bodyBytes)
                     : -1;
     read.mWhole = textBytes >= 1;
+    read.mWhy = kFailsCheck;
     if (read.mWhole) {
       plain.resize(static_cast<size_t>(textBytes));
       read.mWhole = plain.back() == 0;
       plain.pop_back();
       TXmlDocument doc;
-      read.mWhole = read.mWhole && doc.LoadBytes(plain.data(), plain.size(), str(kStoreName));
+      if (read.mWhole && !doc.LoadBytes(plain.data(), plain.size(), str(kStoreName))) {
+        read.mWhole = false;
+        read.mWhy = "holds text that is not a score list";
+      }
     }
     if (read.mWhole) {
       read.mText = std::move(plain);
       read.mHeld = SIZE_MAX;
+      read.mWhy.clear();
       return read;
     }
+  } else {
+    read.mWhy = image.size() <= kCheckBytes ? "has too few bytes for a store" : kFailsCheck;
   }
-  read.mWhy = image.size() <= kCheckBytes ? "has too few bytes for a store" : "fails its check value";
   // Every whole block but a last one that may be the check block.
   const size_t whole = image.size() - image.size() % kCheckBytes;
   const size_t body = whole == image.size() && whole > kCheckBytes ? whole - kCheckBytes : whole;
@@ -619,7 +628,7 @@ void TJxHiscores::LoadFullest(SStoreRead&& live, SStoreRead&& backup) {
   const std::string store(path.get_utf8());
   // What is wrong with the file, then what was made of it; the check
   // value's line is the one every version of the store writes.
-  if (live.mThere && !live.mEmpty)
+  if (live.mWhy == kFailsCheck)
     jxWriteDbg("HiScores: Checksum did not match! Ignoring saved score data.");
   else if (!live.mWhy.empty() || live.mEmpty)
     jxWriteDbg(str::getFormatted("TJxHiscores: %s %s", kStoreName, str(live.mEmpty ? "is empty" : live.mWhy.c_str())));
