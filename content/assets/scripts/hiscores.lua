@@ -7,8 +7,9 @@
 -- the game mode and the category and scroll; "submit" opens
 -- "scripts/hiscoresubmit.lua", "moreinfo" the page about the scores,
 -- "scripts/hiscoreinfo.lua"; "back" returns to the main menu. The window
--- decides which of its buttons and texts show; its parts stand in a band
--- centred on the screen.
+-- decides which of its buttons and texts show (the server's tables,
+-- sending and the notes on sending only where a score server is set up);
+-- its parts stand in a band centred on the screen.
 local function Label(name, x, y, w, h, label, size, colour)
   return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
                 font = { "__DEFAULT", size or 26, colour or Color(92, 40, 60) } }
