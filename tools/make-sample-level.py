@@ -2146,7 +2146,9 @@ PLANNING_TEXTS = [
     ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
     ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("invitationMenu", "Menu"), ("planningBack", "Back"),
     ("planning_heading", "Plan the wedding: pick one of each row, then OK."),
-    ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
+    # The level's introduction (scripts/leveldialoggenerator.lua) shows this
+    # under the couple's names, and the goal beside "invitationGoal".
+    ("levelIntroText", "Their guests are arriving!"), ("levelIntroStart", "Start"),
     ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
     ("pickWhiteCake", "White cake"), ("pickPinkCake", "Pink cake"), ("pickChocolateCake", "Chocolate cake"),
     ("pickLilies", "Lilies"), ("pickRoses", "Roses"), ("pickTulips", "Tulips"),
@@ -2305,7 +2307,7 @@ def write_wedding_preparation(root):
     for level, right in sorted(PLANNING_RIGHT.items()):
         write_planning_screen(root, "1.%d" % level, right)
         clues += planning_clues("1.%d" % level, right, PLANNING_CLUES[level])
-    add_strings(root, PLANNING_TEXTS)
+    set_strings(root, PLANNING_TEXTS)
     set_strings(root, clues)
 
 

@@ -167,7 +167,15 @@ PlaythroughRun::TSteps PlaythroughIntoLevelOneSteps(PlaythroughRun& run, SPlayth
          EXPECT_EQ(run.Pref("correctPlanningChoicesCount", -999, true), 2);
          EXPECT_EQ(TPlanningSelections::GetInstance()->mCorrectChoices, 2);
        }},
-      {"10-intro.png", [&run] { EXPECT_EQ(run.TopModalName(), "levelintro"); }},
+      {"10-intro.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "levelintro");
+         // The wedding's own introduction: its couple, its note, its goal.
+         EXPECT_EQ(run.TextOf("couple"), "Ada and Ben");
+         EXPECT_EQ(run.TextOf("note").rfind("Drag guests to the seats they wish.", 0), 0u) << run.TextOf("note");
+         EXPECT_EQ(run.TextOf("goal"), "Goal: 400") << "the goal of the tests' quick 1.1";
+         EXPECT_TRUE(run.Shown("start"));
+       }},
       {"11-level.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "maingamewindow");
