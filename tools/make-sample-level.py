@@ -1416,7 +1416,9 @@ OUTRO_TEXTURES = [
 ]
 OUTRO_SOUNDS = ["bonus_points_2", "bonus_points_3", "bonus_points_4"]
 OUTRO_TEXTS = (
-    [("outroLevel", "Level"), ("outroYourScore", "Your score"), ("outroTotalScore", "Total score")] +
+    [("outroLevel", "Level"), ("outroYourScore", "Your score"), ("outroTotalScore", "Total score"),
+     # A lost wedding's two ways on (scripts/outro.lua).
+     ("outroTryAgain", "Try again"), ("outroVenueMap", "Venue map")] +
     [("winText1.%d" % n, "Level 1.%d is done: the couple is delighted!" % n) for n in range(1, 6)] +
     [("loseText1.%d" % n, "Level 1.%d did not reach its goal. Try again!" % n) for n in range(1, 6)] +
     [("winTextPemma1.2", "And I served every table in time!")])
@@ -2144,7 +2146,9 @@ PLANNING_TEXTS = [
     ("invitationLevel", "Wedding"), ("invitationGoal", "Goal"), ("invitationExpert", "Expert"),
     ("invitationPlan", "Plan"), ("invitationSkip", "Skip"), ("invitationMenu", "Menu"), ("planningBack", "Back"),
     ("planning_heading", "Plan the wedding: pick one of each row, then OK."),
-    ("levelIntroText", "The guests are arriving!"), ("levelIntroStart", "Start"),
+    # The level's introduction (scripts/leveldialoggenerator.lua) shows this
+    # under the couple's names, and the goal beside "invitationGoal".
+    ("levelIntroText", "Their guests are arriving!"), ("levelIntroStart", "Start"),
     ("pickCheese", "Cheese"), ("pickChicken", "Chicken"), ("pickCakeBites", "Cake bites"),
     ("pickWhiteCake", "White cake"), ("pickPinkCake", "Pink cake"), ("pickChocolateCake", "Chocolate cake"),
     ("pickLilies", "Lilies"), ("pickRoses", "Roses"), ("pickTulips", "Tulips"),
@@ -2303,7 +2307,7 @@ def write_wedding_preparation(root):
     for level, right in sorted(PLANNING_RIGHT.items()):
         write_planning_screen(root, "1.%d" % level, right)
         clues += planning_clues("1.%d" % level, right, PLANNING_CLUES[level])
-    add_strings(root, PLANNING_TEXTS)
+    set_strings(root, PLANNING_TEXTS)
     set_strings(root, clues)
 
 
@@ -2462,8 +2466,9 @@ HISCORE_SCRIPT = r'''-- The high scores, written by tools/make-sample-level.py a
 -- the game mode and the category and scroll; "submit" opens
 -- "scripts/hiscoresubmit.lua", "moreinfo" the page about the scores,
 -- "scripts/hiscoreinfo.lua"; "back" returns to the main menu. The window
--- decides which of its buttons and texts show; its parts stand in a band
--- centred on the screen.
+-- decides which of its buttons and texts show (the server's tables,
+-- sending and the notes on sending only where a score server is set up);
+-- its parts stand in a band centred on the screen.
 local function Label(name, x, y, w, h, label, size, colour)
   return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
                 font = { "__DEFAULT", size or 26, colour or Color(92, 40, 60) } }
@@ -2502,10 +2507,12 @@ MakeDialog {
       Label("category", 20, 350, 500, 50, "", 26, Color(255, 236, 190)),
       Row(1), Row(2), Row(3), Row(4), Row(5),
     },
-    Label("eligible", 0, 470, 540, 40, "hiscore_eligible", 22),
-    Label("eligible_no_astrix", 0, 470, 540, 40, "hiscore_eligible_anon", 22),
-    Label("highscoresasterisk", 0, 505, 540, 40, "hiscore_asterisk", 20),
-    Label("info", 0, 540, 540, 40, "hiscore_info", 20),
+    -- The local table's notes, one a line under the panel and clear of
+    -- "back" below them.
+    Label("eligible", 0, 466, 540, 30, "hiscore_eligible", 22),
+    Label("eligible_no_astrix", 0, 466, 540, 30, "hiscore_eligible_anon", 22),
+    Label("highscoresasterisk", 0, 496, 540, 30, "hiscore_asterisk", 20),
+    Label("info", 0, 526, 540, 30, "hiscore_info", 20),
     Label("server", 0, 470, 540, 40, "hiscore_server", 24),
     Label("error", 0, 470, 540, 80, "", 22, Color(170, 20, 20)),
     Label("congratulations", 0, 470, 540, 40, "hiscore_congratulations", 24),
@@ -2539,8 +2546,9 @@ MakeDialog {
 HISCORE_INFO_SCRIPT = r'''-- What the high scores are and where they go, written by
 -- tools/make-sample-level.py and opened by the high-score window's "About"
 -- button: the story's and the arcade's tables, that the scores stay on this
--- device until the player sends one, and the privacy policy when the
--- settings name its page ("privacypolicyurl"). "ok" closes it.
+-- device and that the server's tables and sending are offered only where a
+-- score server is set up, and the privacy policy when the settings name its
+-- page ("privacypolicyurl"). "ok" closes it.
 local function Font(size, colour)
   return { "__DEFAULT", size, colour or Color(92, 40, 60) }
 end
@@ -2551,7 +2559,7 @@ local page = { name = "page", x = kCenter, y = kCenter, w = 800, h = 540,
 -- The title, then what each table holds and where the scores go: each text
 -- is "hiscore_about_" and its name.
 for _, text in ipairs({ { "header", 36, 50, 34 }, { "story", 110, 90, 24 }, { "arcade", 210, 90, 24 },
-                        { "where", 310, 120, 24 } }) do
+                        { "where", 300, 140, 24 } }) do
   local name, y, h, size = unpack(text)
   table.insert(page, Text { name = name, x = 60, y = y, w = 680, h = h, label = "hiscore_about_" .. name,
                             font = Font(size) })
@@ -2640,14 +2648,20 @@ HISCORE_TEXTURES = [
 ]
 HISCORE_TEXTS = [
     ("mainmenu_hiscores", "High scores"),
-    ("hiscore_local", "Your best weddings"),
+    # The local table's heading, whichever game mode's table it is: the
+    # story's holds each player's total, the arcade's each reception's score
+    # ("hiscore_info" says which, "gamemode" names the one shown).
+    ("hiscore_local", "Best scores on this device"),
     ("hiscore_global", "Best planners everywhere"),
     ("hiscore_topplayers", "Top players"),
-    ("hiscore_eligible", "* You have a score to send"),
-    ("hiscore_eligible_anon", "You have a score to send"),
-    ("hiscore_asterisk", "* not yet sent to the score server"),
-    # Shown beside the table whether it has rows or not.
-    ("hiscore_info", "Each wedding you finish counts"),
+    # The notes on sending, shown only where a score server is set up and
+    # the player's best score has not been sent: no row is marked, so they
+    # speak of that score, not of a mark.
+    ("hiscore_eligible", "Your best score is not on the score server yet."),
+    ("hiscore_eligible_anon", "Your best score can go to the score server, without your name."),
+    ("hiscore_asterisk", "\"Send score\" sends it there."),
+    # Shown under the local table whether it has rows or not.
+    ("hiscore_info", "Story: each player's total. Arcade: each reception."),
     ("hiscore_server", "Asking the score server ..."),
     ("hiscore_congratulations", "Congratulations! Your score made the table."),
     ("hiscore_dnq", "Your score did not make the table this time."),
@@ -2667,8 +2681,9 @@ HISCORE_TEXTS = [
     ("hiscore_about_story", "Story: one row for each player, the sum of their best score at every wedding "
      "played so far. A better score at any wedding raises it."),
     ("hiscore_about_arcade", "Arcade: one row for every endless reception played, with the score it made."),
-    ("hiscore_about_where", "The scores stay on this device. Only \"Send score\" sends one away: your best "
-     "score in the table shown, under the name you give, to the score server."),
+    ("hiscore_about_where", "The scores stay on this device. Only when this game is set up with a score "
+     "server are \"Everyone\" (its tables) and \"Send score\" (your best score, under the name you give) "
+     "offered; without one they do not show."),
     ("hiscore_privacy", "Privacy"),
     ("submit_header", "Send your best score"),
     ("submit_yourscore", "Your score:"),
@@ -2692,7 +2707,7 @@ def write_hiscores(root):
         f.write(HISCORE_INFO_SCRIPT)
     for name, w, h, rgb, kind, label in HISCORE_TEXTURES:
         write_png(os.path.join(root, name + ".png"), shape(w, h, rgb, kind, label))
-    add_strings(root, HISCORE_TEXTS)
+    set_strings(root, HISCORE_TEXTS)
 
 
 # The effects the play starts (see the docstring). A particle script's

@@ -1,11 +1,14 @@
 // The name entry (window type "EnterNameWindow", built by
 // "scripts/entername.lua"): the player types a new profile's name, or a new
 // name for the current one, into the text edit "nameedit"; the text comes
-// from the host's key and text events like any typing. The confirmation
-// button "enterok" is offered only while the name is not empty: it is
-// hidden when the window opens with an empty name, and every change of the
-// text hides and disables it (ending its hover state) when the name became
-// empty, shows and enables it otherwise. Each change plays the keystroke
+// from the host's key and text events like any typing, and the field keeps
+// only the characters its font draws. The confirmation button "enterok" is
+// offered only while the field holds a name, at least one letter or digit
+// (spaces and punctuation alone, all that is left of a name typed in a
+// script the font lacks, make no player): it is hidden when the window
+// opens without one, and every change of the text hides and disables it
+// (ending its hover state) when the name has none, shows and enables it
+// otherwise. Each change plays the keystroke
 // sound "audio/sfx/keystroke.caf" (group 0) once and marks the screen for
 // drawing. What the name is used for is the window script's business.
 //

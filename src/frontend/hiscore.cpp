@@ -1,6 +1,7 @@
 #include "frontend/hiscore.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/settings.h"
 #include "base/debug.h"
@@ -33,6 +34,16 @@ constexpr const char* kHiscoreButtons[] = {"view", "viewlocal", "submit", "morei
 
 bool HiscoreIsFetching(int32_t view) { return view >= THiscore::kViewFetchingCategories && view <= THiscore::kViewFetching; }
 
+// Whether a score server address names a host: after its scheme, if it
+// has one, something other than a path. The service's own default is a
+// bare path, which reaches nobody.
+bool HiscoreAddressNamesHost(const str& address) {
+  std::string text(address.get_utf8());
+  const size_t scheme = text.find("://");
+  if (scheme != std::string::npos) text.erase(0, scheme + 3);
+  return !text.empty() && text[0] != '/' && text[0] != ' ' && text[0] != '\t';
+}
+
 }  // namespace
 
 THiscore::THiscore() {
@@ -62,6 +73,10 @@ void THiscore::ShowText(const char* name, const str& text) {
 int THiscore::ScoreMode() const {
   const TSettings* settings = TSettings::GetInstance();
   return settings ? settings->GetScoreMode() : 0;
+}
+
+bool THiscore::OnlineOffered() const {
+  return ScoreMode() != 2 && mService && HiscoreAddressNamesHost(mService->GetData().mServerAddress);
 }
 
 bool THiscore::HasLocalBest() const {
@@ -215,7 +230,8 @@ void THiscore::UpdateText() {
   HideAllText();
   if (mViewState == kViewLocal || mViewState == kViewGlobal) UpdateScoresTable();
   if (mViewState == kViewLocal) {
-    if (HasLocalBest()) {
+    // The notes on sending speak of the score server: only where one is.
+    if (OnlineOffered() && HasLocalBest()) {
       Show(CV52::TConfig::IsEnabled(str(CV52::TConfig::kHiscoreAnonymous)) ? "eligible_no_astrix" : "eligible", true);
       Show("highscoresasterisk", true);
     }
@@ -302,7 +318,9 @@ void THiscore::UpdateButtons() {
   }
   const int mode = ScoreMode();
   if (mode != 0) Show("moreinfo", false);
-  if (mode == 2) {
+  // Without a score server the server's tables and sending would only ever
+  // end in an empty table and a failure: they are not offered.
+  if (!OnlineOffered()) {
     Show("view", false);
     Show("submit", false);
   }

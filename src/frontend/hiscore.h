@@ -12,7 +12,10 @@
 // update task (TUpdateHiscoreWindow), which the modal window on top at the
 // window's construction runs and which holds the window only through its
 // liveness token. The high-score mode (TSettings::GetScoreMode: 0 online,
-// 1 anonymous, 2 local only) decides which buttons are offered.
+// 1 anonymous, 2 local only) decides which buttons are offered; a game
+// whose score service has no server (its address names no host: the
+// bundle's "hiscoreserver.txt" gives none) offers no server table
+// ("view"), no sending ("submit") and no note on sending, in any mode.
 //
 // The script provides the row labels "name1" to "name5" and "score1" to
 // "score5"; every other child named below is optional. The text
@@ -116,6 +119,9 @@ class THiscore : public CV52::TWindow {
   void ChangeCategory(int step);
   void OpenSubmitDialog();
   int ScoreMode() const;
+  // The server's tables and sending are offered: scores are not kept local
+  // only, and the service's address names a host.
+  bool OnlineOffered() const;
   bool HasLocalBest() const;
 
   CV52::TJxHiscores* mService = nullptr;

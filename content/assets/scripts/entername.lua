@@ -2,9 +2,11 @@
 -- no profile yet and by the profile choice ("newplayer", "editname"). With
 -- gEnterNameRename set it renames the current profile, otherwise it makes
 -- a new profile under the typed name and selects it. A name another
--- profile has is refused with a note. "enterok" is offered only while the
--- name is not empty (the name window sees to it). The dialog answers true
--- when a name was taken, false when it was cancelled.
+-- profile has is refused with a note. The field keeps only what its font
+-- draws, and "enterok" is offered only while what it keeps has a letter or
+-- a digit (the name window sees to it; a button out of sight is no default
+-- either), so no player gets a blank name. The dialog answers true when a
+-- name was taken, false when it was cancelled.
 MakeDialog {
   name = "entername",
   Bitmap { name = "backdrop", x = 0, y = 0, image = "images/background" },

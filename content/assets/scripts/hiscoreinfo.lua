@@ -1,8 +1,9 @@
 -- What the high scores are and where they go, written by
 -- tools/make-sample-level.py and opened by the high-score window's "About"
 -- button: the story's and the arcade's tables, that the scores stay on this
--- device until the player sends one, and the privacy policy when the
--- settings name its page ("privacypolicyurl"). "ok" closes it.
+-- device and that the server's tables and sending are offered only where a
+-- score server is set up, and the privacy policy when the settings name its
+-- page ("privacypolicyurl"). "ok" closes it.
 local function Font(size, colour)
   return { "__DEFAULT", size, colour or Color(92, 40, 60) }
 end
@@ -13,7 +14,7 @@ local page = { name = "page", x = kCenter, y = kCenter, w = 800, h = 540,
 -- The title, then what each table holds and where the scores go: each text
 -- is "hiscore_about_" and its name.
 for _, text in ipairs({ { "header", 36, 50, 34 }, { "story", 110, 90, 24 }, { "arcade", 210, 90, 24 },
-                        { "where", 310, 120, 24 } }) do
+                        { "where", 300, 140, 24 } }) do
   local name, y, h, size = unpack(text)
   table.insert(page, Text { name = name, x = 60, y = y, w = 680, h = h, label = "hiscore_about_" .. name,
                             font = Font(size) })

@@ -7,8 +7,9 @@
 -- the game mode and the category and scroll; "submit" opens
 -- "scripts/hiscoresubmit.lua", "moreinfo" the page about the scores,
 -- "scripts/hiscoreinfo.lua"; "back" returns to the main menu. The window
--- decides which of its buttons and texts show; its parts stand in a band
--- centred on the screen.
+-- decides which of its buttons and texts show (the server's tables,
+-- sending and the notes on sending only where a score server is set up);
+-- its parts stand in a band centred on the screen.
 local function Label(name, x, y, w, h, label, size, colour)
   return Text { name = name, x = x, y = y, w = w, h = h, label = label or "",
                 font = { "__DEFAULT", size or 26, colour or Color(92, 40, 60) } }
@@ -47,10 +48,12 @@ MakeDialog {
       Label("category", 20, 350, 500, 50, "", 26, Color(255, 236, 190)),
       Row(1), Row(2), Row(3), Row(4), Row(5),
     },
-    Label("eligible", 0, 470, 540, 40, "hiscore_eligible", 22),
-    Label("eligible_no_astrix", 0, 470, 540, 40, "hiscore_eligible_anon", 22),
-    Label("highscoresasterisk", 0, 505, 540, 40, "hiscore_asterisk", 20),
-    Label("info", 0, 540, 540, 40, "hiscore_info", 20),
+    -- The local table's notes, one a line under the panel and clear of
+    -- "back" below them.
+    Label("eligible", 0, 466, 540, 30, "hiscore_eligible", 22),
+    Label("eligible_no_astrix", 0, 466, 540, 30, "hiscore_eligible_anon", 22),
+    Label("highscoresasterisk", 0, 496, 540, 30, "hiscore_asterisk", 20),
+    Label("info", 0, 526, 540, 30, "hiscore_info", 20),
     Label("server", 0, 470, 540, 40, "hiscore_server", 24),
     Label("error", 0, 470, 540, 80, "", 22, Color(170, 20, 20)),
     Label("congratulations", 0, 470, 540, 40, "hiscore_congratulations", 24),

@@ -4,10 +4,15 @@
 -- number, the two scores counting up, the winning or losing text (one
 -- speaker in "dialogBody", or the planner and the server each in their own
 -- line of "pemmaDialogBody"), the pictures beside it and the expert badge;
--- it draws the three stars, their rays and bursts over them. Its button
--- tells the level that the dialog has finished and closes it; the level's
--- next tick hands over to the next screen. An endless reception's end
--- shows the reception's own texts (below).
+-- it draws the three stars, their rays and bursts over them. A won
+-- wedding has one way on, "continue": it tells the level that the dialog
+-- has finished and closes it, and the level's next tick hands over to the
+-- next screen. A lost one (LevelLost) has two instead: "again" goes the
+-- same way, which for a lost level is the same wedding's invitation once
+-- more, and "map" leaves the wedding for the venue map, which takes the
+-- level's place as the map does after a venue's last wedding. An endless
+-- reception's end shows the reception's own texts (below) and keeps its
+-- one way on, back to the reception's card.
 -- The panel lies in the screen's centre, the stars' row (design units 372
 -- to 588 across, 140 down) on its upper part.
 MakeDialog {
@@ -54,12 +59,33 @@ MakeDialog {
                  CloseWindow("continue")
                end,
                Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "continue",
-                      font = { "__DEFAULT", 28, Color(255, 255, 255) } } } } },
+                      font = { "__DEFAULT", 28, Color(255, 255, 255) } } },
+      -- A lost wedding's two ways on, side by side where "continue" stands.
+      Button { name = "again", x = 150, y = 520, default = true,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               command = function()
+                 FinishOutro()
+                 CloseWindow("again")
+               end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "outroTryAgain",
+                      font = { "__DEFAULT", 24, Color(255, 255, 255) } } },
+      Button { name = "map", x = 350, y = 520,
+               graphics = { "images/ok_up", "images/ok_down", "images/ok_over" },
+               command = function()
+                 PopModal("outro")
+                 SwapToModal("scripts/metamap.lua")
+               end,
+               Text { name = "label", x = 0, y = 0, w = kMax, h = kMax, label = "outroVenueMap",
+                      font = { "__DEFAULT", 24, Color(255, 255, 255) } } } } },
 }
 
 -- The reception's texts or the wedding's: a reception has no level number,
 -- no wedding text and adds nothing to the story's total.
 local endless = gEndlessReception ~= nil
+local lost = not endless and LevelLost()
+SetWindowVisible("continue", not lost)
+SetWindowVisible("again", lost)
+SetWindowVisible("map", lost)
 for _, name in ipairs({ "endless_caption", "endless_over" }) do
   SetWindowVisible(name, endless)
 end

@@ -123,7 +123,7 @@ TEST_F(HiscoreWindowTest, ButtonsAndTextsFollowTheViewStateAndTheHighScoreMode) 
   } cases[] = {
       {0, THiscore::kViewLocal, "101100", "100111000"},
       {1, THiscore::kViewLocal, "101000", "100111000"},
-      {2, THiscore::kViewLocal, "000000", "010111000"},
+      {2, THiscore::kViewLocal, "000000", "010001000"},  // no sending: no note on it
       {0, THiscore::kViewFetchingCategories, "000000", "000000100"},
       {0, THiscore::kViewFetching, "000000", "000000100"},
       {0, THiscore::kViewGlobal, "010011", "001000001"},

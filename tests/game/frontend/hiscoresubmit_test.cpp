@@ -171,6 +171,64 @@ TEST_F(HiscoreSubmitTest, ASubmissionGoesUnderTheNameOrTheAccountAndTheTableSays
   }
 }
 
+// The server's tables and sending are offered only with a score server:
+// the sample's own address (a path on no host) and others that name no
+// host offer neither, nor the notes on sending, and "About" names both;
+// with the loopback server both are offered, a score sent reaches it and
+// its table shows.
+TEST_F(HiscoreSubmitTest, TheServerTablesAndSendingAreOfferedOnlyWithAScoreServer) {
+  const struct {
+    const char* what;
+    std::string address;
+    bool offered;
+  } cases[] = {
+      {"the sample's own address", TJxHiscores::kDefaultServerAddress, false},
+      {"no address", "", false},
+      {"a scheme and no host", "http:///go/hiscore", false},
+      {"the loopback server", mServer->Url(), true},
+  };
+  const std::vector<const char*> parts = {"view", "submit", "moreinfo", "eligible", "highscoresasterisk", "info"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service()->GetData().mServerAddress = str(c.address.c_str());
+    const size_t asked = mServer->Actions().size();
+    OpenHiscores();
+    if (!c.offered) {
+      EXPECT_EQ(ShownOf(parts), "001001");
+      ASSERT_TRUE(TapWindow("moreinfo"));
+      ASSERT_TRUE(TickUntil([this] { return TopModalName() == "hiscoreinfo"; }, 50)) << TopModalName();
+      const std::string where = TextOf("where");
+      EXPECT_NE(where.find("\"Everyone\""), std::string::npos) << where;
+      EXPECT_NE(where.find("\"Send score\""), std::string::npos) << where;
+      EXPECT_NE(where.find("score server"), std::string::npos) << where;
+      RunLua("PopModal('hiscoreinfo')");
+      ASSERT_TRUE(TickUntil([this] { return TopModalName() == "hiscores"; }, 50));
+      EXPECT_EQ(mServer->Actions().size(), asked);
+    } else {
+      EXPECT_EQ(ShownOf(parts), "111111");
+      Press("submit");
+      ASSERT_TRUE(TickUntil([this] { return Dialog() != nullptr; }, 20));
+      EXPECT_EQ(EditText("nameedit"), "ann");
+      Press("submittoserver");
+      ASSERT_TRUE(TickUntilAnswered([this] { return Dialog() == nullptr; }));
+      AwaitGlobal();
+      const std::vector<std::string> actions = mServer->Actions();
+      EXPECT_EQ(std::vector<std::string>(actions.begin() + static_cast<long>(asked), actions.end()),
+                (std::vector<std::string>{"submit", "tables", "get"}));
+      bool sent = false;
+      for (const THttpCapture& request : mServer->Requests())
+        sent = sent || (request.Form("action") == "submit" && !request.Form("score").empty());
+      EXPECT_TRUE(sent) << "the score went to the server";
+      EXPECT_TRUE(Shown("congratulations"));
+      EXPECT_TRUE(Shown("global"));
+      EXPECT_NE(TextOf("name1").find(">zed<"), std::string::npos) << TextOf("name1");
+      EXPECT_NE(TextOf("score1").find(">900<"), std::string::npos) << TextOf("score1");
+    }
+    RunLua("PopModal('hiscores')");
+    ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50));
+  }
+}
+
 TEST_F(HiscoreSubmitTest, AFailureShowsTheServersTextUntilOkReturnsToEditing) {
   OpenDialog();
   mServer->Set("submit", "<hiscore><message>Name &lt;taken&gt;</message></hiscore>");

@@ -236,8 +236,8 @@ TEST_F(OutroTest, TheWindowsTaskCountsTheLabelsUpAtMostOncePer50Ms) {
   EXPECT_TRUE(outro->mBursts.mParticles.empty()) << "every burst particle has died by 6.5 s";
 }
 
-// The layout of each result: one speaker or two, the pictures and the
-// badge; the texts of the level's keys.
+// The layout of each result: one speaker or two, the pictures, the badge
+// and the ways on; the texts of the level's keys.
 TEST_F(OutroTest, EachResultHasItsLayout) {
   const struct {
     const char* name;
@@ -282,6 +282,11 @@ TEST_F(OutroTest, EachResultHasItsLayout) {
     EXPECT_TRUE(Shown("rightImage"));
     EXPECT_TRUE(ShowsPicture("rightImage", c.right));
     EXPECT_EQ(Shown("expertBadge"), c.badge);
+    // A win goes on one way; a loss offers trying again and the venue map.
+    const bool lost = c.score < 200;
+    EXPECT_EQ(Shown("continue"), !lost);
+    EXPECT_EQ(Shown("again"), lost);
+    EXPECT_EQ(Shown("map"), lost);
     CloseOutro();
   }
   EXPECT_FALSE(Logged("Missing string")) << "level 1.1 has no line of the server, and needs none";

@@ -114,8 +114,13 @@ class PauseRouteRun : public PlaythroughRun {
     TSettings::GetInstance()->GetPreferences()->SetInt(str(key), value, -1, true);
   }
   // Ends the level in play through the testers' switch of the pause button
-  // ("instantwin" or "instantlose") and waits for the level-end screen.
+  // ("instantwin" or "instantlose") and waits for the level-end screen. The
+  // win switch ends the level won at any score, while the level-end screen
+  // reads a score under the goal as a loss and offers a loss's ways on: a
+  // win first brings the score to the goal, as a won wedding has it.
   bool EndLevel(const char* how) {
+    if (std::string(how) == "instantwin" && Level())
+      Level()->GetScoreTable().SetScore(Level()->GetScoreTable().mGoalScore);
     SetGlobalPref(how, 1);
     const bool tapped = TapShown("pause");
     SetGlobalPref(how, 0);
@@ -183,14 +188,14 @@ const SPauseRoute kPauseRoutes[] = {
     {"the venue map", [](PauseRouteRun& run) { return PauseRouteThroughTheMap(run); }, 1, 0, 1},
     {"a retry after a loss",
      [](PauseRouteRun& run) {
-       return PauseRouteThroughTheMap(run) && run.EndLevel("instantlose") && run.TapShown("continue") &&
+       return PauseRouteThroughTheMap(run) && run.EndLevel("instantlose") && run.TapShown("again") &&
               PauseRouteFromInvitation(run, true);
      },
      1, 0, 1},
     {"two retries after losses",
      [](PauseRouteRun& run) {
-       return PauseRouteThroughTheMap(run) && run.EndLevel("instantlose") && run.TapShown("continue") &&
-              PauseRouteFromInvitation(run, false) && run.EndLevel("instantlose") && run.TapShown("continue") &&
+       return PauseRouteThroughTheMap(run) && run.EndLevel("instantlose") && run.TapShown("again") &&
+              PauseRouteFromInvitation(run, false) && run.EndLevel("instantlose") && run.TapShown("again") &&
               PauseRouteFromInvitation(run, true);
      },
      1, 0, 1},

@@ -90,6 +90,13 @@ class Playthrough : public ::testing::Test {
   std::string mOut;
 };
 
+// The text of a button's label (its child "label"), "<none>" without one.
+std::string PlaythroughButtonLabel(PlaythroughRun& run, const std::string& button) {
+  TWindow* window = run.FindWindow(button);
+  TText* label = window ? TWindow::GetCast<TText>(window->GetChildWindow(str("label"), -1)) : nullptr;
+  return label ? std::string(label->GetText().get_utf8()) : std::string("<none>");
+}
+
 // What the first main menu left standing: the windows alive and the touch
 // handlers registered, for a return to the menu to be compared with.
 struct SPlaythroughMenuCounts {
@@ -160,7 +167,15 @@ PlaythroughRun::TSteps PlaythroughIntoLevelOneSteps(PlaythroughRun& run, SPlayth
          EXPECT_EQ(run.Pref("correctPlanningChoicesCount", -999, true), 2);
          EXPECT_EQ(TPlanningSelections::GetInstance()->mCorrectChoices, 2);
        }},
-      {"10-intro.png", [&run] { EXPECT_EQ(run.TopModalName(), "levelintro"); }},
+      {"10-intro.png",
+       [&run] {
+         EXPECT_EQ(run.TopModalName(), "levelintro");
+         // The wedding's own introduction: its couple, its note, its goal.
+         EXPECT_EQ(run.TextOf("couple"), "Ada and Ben");
+         EXPECT_EQ(run.TextOf("note").rfind("Drag guests to the seats they wish.", 0), 0u) << run.TextOf("note");
+         EXPECT_EQ(run.TextOf("goal"), "Goal: 400") << "the goal of the tests' quick 1.1";
+         EXPECT_TRUE(run.Shown("start"));
+       }},
       {"11-level.png",
        [&run] {
          EXPECT_EQ(run.TopModalName(), "maingamewindow");
@@ -310,8 +325,8 @@ TEST_F(Playthrough, FromLevelTwoAWinLeadsThroughTheUpgradeToTheThirdInvitation) 
 // Level 1.1 lost: a story level does not end by itself while nobody plays
 // (its end waits for every guest), so the loss comes from the testers'
 // "instantlose" switch of the pause button. The level-end screen shows the
-// level's lose text; its button records "Replay_Level" and offers the
-// invitation of 1.1 again.
+// level's lose text and two ways on instead of "continue"; "Try again"
+// records "Replay_Level" and offers the invitation of 1.1 again.
 TEST_F(Playthrough, ALostLevelShowsItsLoseTextAndOffersTheSameInvitationAgain) {
   TwiceAlike([](PlaythroughRun& run) {
     SPlaythroughMenuCounts menu;
@@ -333,6 +348,11 @@ TEST_F(Playthrough, ALostLevelShowsItsLoseTextAndOffersTheSameInvitationAgain) {
                EXPECT_FALSE(run.Outro()->mWon);
                EXPECT_EQ(run.TextOf("dialogBody"), "Level 1.1 did not reach its goal. Try again!");
                EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "no further level opened";
+               EXPECT_FALSE(run.Shown("continue"));
+               EXPECT_TRUE(run.Shown("again"));
+               EXPECT_TRUE(run.Shown("map"));
+               EXPECT_EQ(PlaythroughButtonLabel(run, "again"), "Try again");
+               EXPECT_EQ(PlaythroughButtonLabel(run, "map"), "Venue map");
              }},
             {"42-again.png",
              [&] {
@@ -343,6 +363,51 @@ TEST_F(Playthrough, ALostLevelShowsItsLoseTextAndOffersTheSameInvitationAgain) {
                ASSERT_NE(replay, run.mStates.end());
                ASSERT_GE(std::distance(replay, run.mStates.end()), 3);
                EXPECT_EQ(replay[2], "end-status=Replay_Level");
+             }},
+        }));
+  });
+}
+
+// Level 1.1 lost and left through the level-end screen's other way on:
+// the venue map takes the level's place, the level is gone, nothing of the
+// story moved on and no replay is recorded; the map's way back to the main
+// menu leaves what the first menu had.
+TEST_F(Playthrough, ALostLevelLeftForTheVenueMapShowsTheMapWithTheSameLevelOpen) {
+  TwiceAlike([](PlaythroughRun& run) {
+    SPlaythroughMenuCounts menu;
+    ASSERT_TRUE(run.PlayScenario("to-level-1.1.txt", PlaythroughIntoLevelOneSteps(run, &menu)));
+    TSettings* settings = TSettings::GetInstance();
+    ASSERT_TRUE(run.PlayScenario(
+        "lost-to-map.txt",
+        {
+            {"50-playing.png",
+             [&] {
+               ASSERT_NE(run.Level(), nullptr);
+               settings->GetPreferences()->SetInt(str("instantlose"), 1, -1, true);
+             }},
+            {"51-lost.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "outro");
+               EXPECT_TRUE(run.Shown("map"));
+             }},
+            {"52-map.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "metamap_window");
+               EXPECT_TRUE(run.TopCoversTheScreen());
+               EXPECT_EQ(run.Level(), nullptr) << "the level is gone";
+               EXPECT_EQ(run.Outro(), nullptr);
+               EXPECT_EQ(settings->GetCurrentVenue(), 1);
+               EXPECT_EQ(settings->GetCurrentLevel(), 0);
+               EXPECT_EQ(run.Pref("venue_1_lastlevel"), 0) << "the lost level is still the one open";
+               EXPECT_EQ(std::find(run.mStates.begin(), run.mStates.end(), "begin-status=Replay_Level"),
+                         run.mStates.end())
+                   << "leaving is no replay";
+             }},
+            {"53-menu.png",
+             [&] {
+               EXPECT_EQ(run.TopModalName(), "mainmenu");
+               EXPECT_EQ(PlaythroughRun::LiveWindows(), menu.windows);
+               EXPECT_EQ(PlaythroughRun::TouchHandlers(), menu.handlers);
              }},
         }));
   });

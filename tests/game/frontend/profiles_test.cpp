@@ -152,6 +152,52 @@ TEST_F(ProfilesTest, TheConfirmationFollowsTheTypedName) {
   EXPECT_EQ(ErrorLines(), 0u) << AllLog();
 }
 
+// Names typed in scripts the field's font lacks: the field keeps only what
+// the font draws, and what is left offers the confirmation only when it
+// holds a letter or a digit; Enter presses no hidden confirmation, so no
+// player is made with a blank name. A name cut at the field's length keeps
+// the same rule.
+TEST_F(ProfilesTest, ANameTheFontCannotDrawIsRefusedAsTypedAndMakesNoBlankPlayer) {
+  OpenMainMenu();
+  TSettings* settings = TSettings::GetInstance();
+  const struct {
+    const char* typed;
+    const char* kept;
+    bool offered;
+  } cases[] = {
+      {"Анна Каренина-Вронская", " -", false},
+      {"Ελένη", "", false},
+      {"王小明", "", false},
+      {" -.'", " -.'", false},
+      {"                Ann", "                ", false},  // cut at 16: spaces only
+      {"Анна 2", " 2", true},
+      {"Zoë", "Zoë", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    OpenTop("scripts/entername.lua", "entername");
+    const str typed(c.typed);
+    for (int i = 0; i < typed.length_u(); ++i) Char(static_cast<int32_t>(typed[i]));
+    EXPECT_EQ(TextOf("nameedit"), c.kept);
+    EXPECT_EQ(Shown("enterok"), c.offered);
+    Char(TEvent::kEnter);
+    Ticks(3);
+    if (c.offered) {
+      ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+      ASSERT_EQ(settings->GetNumUsers(), 1);
+      EXPECT_EQ(std::string(settings->GetUserName(0).get_utf8()), c.kept);
+      settings->DeleteUser(0);
+    } else {
+      EXPECT_EQ(TopModalName(), "entername") << "Enter pressed no hidden confirmation";
+      EXPECT_EQ(settings->GetNumUsers(), 0) << "no player with a blank name";
+      ASSERT_TRUE(TapWindow("cancel"));
+      ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
+    }
+  }
+  EXPECT_EQ(settings->GetNumUsers(), 0);
+  EXPECT_EQ(ErrorLines(), 0u) << AllLog();
+}
+
 // Play with no profile asks for a name first; a cancel goes back to the
 // menu with no profile, a confirmed name makes and selects the profile and
 // the story goes on to the venue map. With a profile Play goes straight on.

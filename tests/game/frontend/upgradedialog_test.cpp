@@ -58,6 +58,9 @@ class UpgradeDialogTest : public LevelPlayTest {
   void WinTheSecondLevelAndWakeTheFlow() {
     TGameLevel* level = PlayLevel(1, 1);
     ASSERT_NE(level, nullptr);
+    // The testers' switch wins at any score; the level-end screen offers
+    // "continue" for a score at its goal.
+    level->GetScoreTable().SetScore(level->GetScoreTable().mGoalScore);
     Prefs()->SetInt(str("instantwin"), 1, -1, false);
     ASSERT_TRUE(TapWindow("pause"));
     ASSERT_EQ(level->GetGameMode(), TGameLevel::GM_WON);

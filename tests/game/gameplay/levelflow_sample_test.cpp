@@ -118,8 +118,9 @@ TEST_F(SampleLevelFlow, ALostLevelRunsItsOutroOnceAndOffersTheSameLevelAgain) {
   EXPECT_EQ(RanCount("DoModal('scripts/outro.lua')"), 1u) << "the outro runs once";
   EXPECT_EQ(level->GetGameMode(), TGameLevel::GM_LOST);
   EXPECT_EQ(RanCount("SwapToModal"), 0u);
-  // Its button finishes the outro; the level's next tick hands over.
-  ASSERT_TRUE(TapWindow("continue"));
+  // Its "Try again" finishes the outro; the level's next tick hands over.
+  EXPECT_FALSE(Shown("continue")) << "a loss offers its own two ways on";
+  ASSERT_TRUE(TapWindow("again"));
   ASSERT_TRUE(TickUntil([this] { return RanCount("SwapToModal('scripts/invitation.lua');") > 0; }, 20));
   const auto replay = std::find(states.begin(), states.end(), "begin-status=Replay_Level");
   ASSERT_NE(replay, states.end());
