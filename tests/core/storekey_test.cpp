@@ -27,6 +27,7 @@
 #include "core/prefs.h"
 #include "core/storejudge.h"
 #include "support/fs_fixture.h"
+#include "support/store_faults.h"
 
 using namespace CV52;
 
@@ -95,16 +96,7 @@ class StoreKeyTest : public TFsFixture {
   std::map<str, str> mSavedConfig;
 };
 
-// "name score" of each row of the story table.
-std::set<std::string> StoryRows(const TJxHiscores& scores) {
-  std::set<std::string> rows;
-  const auto& tables = scores.GetData().mLocalTables;
-  const auto it = tables.find(str("story"));
-  if (it == tables.end()) return rows;
-  for (const TJxHiscoreRow& row : it->second->mRows)
-    rows.insert(std::string(row.mName.get_utf8()) + " " + std::to_string(row.mScore));
-  return rows;
-}
+using jxstorefaults::TableRows;
 
 }  // namespace
 
@@ -143,9 +135,10 @@ TEST_F(StoreKeyTest, TheJudgeWeighsEveryFileAndNamesThoseThatProveTheKeyWrong) {
   ASSERT_NO_FATAL_FAILURE(Play());
   const std::map<std::string, std::string> played = Folder();
   ASSERT_EQ(played.size(), 4u);
-  EXPECT_EQ(Judge().Verdict(), EKeyVerdict::kRight);
-  EXPECT_EQ(Judge().Files().size(), 4u);
-  for (const auto& file : Judge().Files()) EXPECT_EQ(file.mEvidence.Verdict(), EKeyVerdict::kRight) << file.mPath;
+  const TStoreKeyJudge right = Judge();
+  EXPECT_EQ(right.Verdict(), EKeyVerdict::kRight);
+  EXPECT_EQ(right.Files().size(), 4u);
+  for (const auto& file : right.Files()) EXPECT_EQ(file.mEvidence.Verdict(), EKeyVerdict::kRight) << file.mPath;
 
   UseKey(kStoreOtherKey);
   const TStoreKeyJudge wrong = Judge();
@@ -282,7 +275,7 @@ TEST_F(StoreKeyTest, ADamagedScoreFileKeepsTheRowsThatDecipherOrItsBackup) {
   ASSERT_NE(backup, "<missing>");
   {
     TJxHiscores read(false);
-    EXPECT_EQ(StoryRows(read), (std::set<std::string>{"Ann 3250", "Bob 870"}));
+    EXPECT_EQ(TableRows(read, "story"), (std::set<std::string>{"Ann 3250", "Bob 870"}));
   }
   // The text's lines, as enciphered blocks: the header, the table's line,
   // Ann's row, Bob's row, the table's end.
@@ -315,7 +308,7 @@ TEST_F(StoreKeyTest, ADamagedScoreFileKeepsTheRowsThatDecipherOrItsBackup) {
     {
       TJxHiscores read(true);
       read.SetProperty(TJxHiscores::kTableName, str("story"));
-      EXPECT_EQ(StoryRows(read), c.rows);
+      EXPECT_EQ(TableRows(read, "story"), c.rows);
       EXPECT_EQ(mLog.Count("HiScores: Checksum did not match! Ignoring saved score data."), 1u);
       EXPECT_EQ(mLog.Count("was moved aside to user:hiscore.dat.corrupt"), 1u) << testing::PrintToString(mLog.Lines());
       read.SetProperty(TJxHiscores::kProfileName, str("Cleo"));
@@ -325,351 +318,59 @@ TEST_F(StoreKeyTest, ADamagedScoreFileKeepsTheRowsThatDecipherOrItsBackup) {
     TJxHiscores again(false);
     std::set<std::string> expected = c.rows;
     expected.insert("Cleo 10");
-    EXPECT_EQ(StoryRows(again), expected);
+    EXPECT_EQ(TableRows(again, "story"), expected);
   }
 }
 
 // ---------------------------------------------------------------------------
 // The property: any mix of faults, any key
 
-namespace storefaults {
-
-enum class EFault { kWhole, kMissing, kEmpty, kCut, kFlip, kZeroRun, kZeros, kOnes, kForeign, kRandom, kCount };
-const char* const kFaultNames[] = {"whole", "missing",      "empty",           "cut",    "one byte flipped",
-                                   "16 bytes zeroed", "all zeros", "all 0xFF", "another key's", "random bytes"};
-
-// A file as the faults left it, and which of its original bytes are still
-// there as written.
-struct SFaultedFile {
-  bool present = true;
-  std::string bytes;
-  std::vector<bool> intact;
-  // Bytes that decipher under no part of the key: what proves a key wrong.
-  bool foreign = false;
-};
-
-SFaultedFile ApplyFault(const std::string& original, const std::string& foreign, EFault fault, std::mt19937& rng) {
-  SFaultedFile out;
-  out.bytes = original;
-  out.intact.assign(original.size(), true);
-  auto pick = [&rng](size_t n) { return n ? static_cast<size_t>(rng() % n) : 0; };
-  switch (fault) {
-    case EFault::kWhole: break;
-    case EFault::kMissing:
-      out.present = false;
-      out.bytes.clear();
-      out.intact.assign(original.size(), false);
-      break;
-    case EFault::kEmpty:
-      out.bytes.clear();
-      out.intact.assign(original.size(), false);
-      break;
-    case EFault::kCut: {
-      const size_t length = 1 + pick(original.size() - 1);
-      out.bytes.resize(length);
-      for (size_t i = length; i < original.size(); ++i) out.intact[i] = false;
-      break;
-    }
-    case EFault::kFlip: {
-      const size_t at = pick(original.size());
-      out.bytes[at] = static_cast<char>(out.bytes[at] ^ (1 + pick(255)));
-      out.intact[at] = false;
-      break;
-    }
-    case EFault::kZeroRun: {
-      const size_t at = pick(original.size() - 15);
-      for (size_t i = at; i < at + 16; ++i) {
-        out.intact[i] = out.bytes[i] == 0;
-        out.bytes[i] = 0;
-      }
-      break;
-    }
-    case EFault::kZeros:
-    case EFault::kOnes:
-      out.bytes.assign(original.size(), fault == EFault::kZeros ? '\0' : '\xFF');
-      out.intact.assign(original.size(), false);
-      break;
-    case EFault::kForeign:
-      out.bytes = foreign;
-      out.intact.assign(original.size(), false);
-      out.foreign = true;
-      break;
-    case EFault::kRandom:
-      for (char& c : out.bytes) c = static_cast<char>(rng());
-      out.intact.assign(original.size(), false);
-      out.foreign = true;
-      break;
-    case EFault::kCount: break;
-  }
-  return out;
-}
-
-bool Intact(const SFaultedFile& file, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (i >= file.intact.size() || !file.intact[i]) return false;
-  return true;
-}
-
-// A value of a preference store as written: its chunk, its profile.
-struct SStoreValue {
-  size_t at = 0;
-  size_t end = 0;
-  int32_t profile = 0;
-  std::string name;
-  std::string value;
-};
-
-// With `anyTag` every chunk of whole blocks is tried as a value chunk, as a
-// reader tells a garbled tag by the chunk's shape.
-std::vector<SStoreValue> StoreValues(const TBlowfish& cipher, const std::string& file,
-                                     std::vector<size_t>* headers = nullptr, bool anyTag = false) {
-  std::vector<SStoreValue> out;
-  int32_t profile = -1;
-  for (size_t at = 0; at + 8 <= file.size();) {
-    const std::string tag = file.substr(at, 4);
-    const size_t length = ReadLe32(file.data() + at + 4);
-    if (at + 8 + length > file.size()) break;
-    if (headers) headers->push_back(at);
-    if (tag == "USER") profile = static_cast<int32_t>(ReadLe16(file.data() + at + 8)) - 1;
-    if (tag == "KVPR" || (anyTag && tag != "USER" && length % 8 == 0)) {
-      std::string plain = file.substr(at + 8, length);
-      cipher.DecryptBlocks(reinterpret_cast<uint8_t*>(plain.data()), reinterpret_cast<const uint8_t*>(plain.data()),
-                           plain.size());
-      const int64_t plainBytes =
-          TBlowfish::PlainLength(reinterpret_cast<const uint8_t*>(plain.data()) + plain.size() - 8, plain.size());
-      if (plainBytes >= 3) {
-        plain.resize(static_cast<size_t>(plainBytes));
-        const size_t n = ReadLe16(plain.data());
-        if (n >= 1 && plain.size() >= n + 2)
-          out.push_back({at, at + 8 + length, profile, plain.substr(2, n - 1), plain.substr(2 + n)});
-      }
-    }
-    at += 8 + length;
-  }
-  return out;
-}
-
-// The values of a faulted store that must come back: each whose chunk is as
-// written, behind a chunk frame whose lengths are as written. Into
-// `allowed` go those and what a chunk garbled before its last block
-// deciphers to (the format has no check that could tell).
-void StoreValuesThatDecipher(const TBlowfish& cipher, const std::string& original, const SFaultedFile& file,
-                             std::map<std::pair<int32_t, std::string>, std::string>* must,
-                             std::map<std::pair<int32_t, std::string>, std::set<std::string>>* allowed) {
-  if (file.foreign) return;
-  std::vector<size_t> headers;
-  const std::vector<SStoreValue> values = StoreValues(cipher, original, &headers);
-  for (const SStoreValue& v : values) {
-    bool frame = true;
-    for (const size_t h : headers)
-      if (h < v.at && !Intact(file, h + 4, h + 8)) frame = false;
-    if (!frame || !Intact(file, v.at + 4, v.end)) continue;
-    if (Intact(file, v.at, v.end)) {
-      (*must)[{v.profile, v.name}] = v.value;
-      (*allowed)[{v.profile, v.name}].insert(v.value);
-    }
-  }
-  // Garbled chunks, deciphered from the faulted bytes at the written places.
-  if (file.bytes.size() == original.size()) {
-    for (const SStoreValue& v : StoreValues(cipher, file.bytes, nullptr, true))
-      (*allowed)[{v.profile, v.name}].insert(v.value);
-  }
-}
-
-// A score row of the story table: where its line lies in the text.
-struct SScoreRow {
-  std::string row;  // "name score"
-  size_t from = 0;  // its line's first byte, less the newline before it
-  size_t to = 0;    // past its newline
-};
-
-std::vector<SScoreRow> ScoreRows(const TEncrypt& cipher, const std::string& file, size_t* tableFrom,
-                                 size_t* tableTo) {
-  std::string plain(file.size() - 8, '\0');
-  cipher.DecryptBlocks(file.data(), plain.size(), plain.data());
-  std::vector<SScoreRow> rows;
-  *tableFrom = plain.find("<score name=\"story\">") - 1;
-  *tableTo = plain.find('\n', *tableFrom + 1) + 1;
-  for (size_t at = plain.find("<row "); at != std::string::npos; at = plain.find("<row ", at + 1)) {
-    const size_t lineFrom = plain.rfind('\n', at);
-    const size_t lineTo = plain.find('\n', at) + 1;
-    const size_t name = plain.find("name=\"", at) + 6;
-    const size_t score = plain.find("score=\"", at) + 7;
-    rows.push_back({plain.substr(name, plain.find('"', name) - name) + " " +
-                        plain.substr(score, plain.find('"', score) - score),
-                    lineFrom, lineTo});
-  }
-  return rows;
-}
-
-// The rows of a faulted score file that must come back: each whose line,
-// and its table's line, lie in blocks as written, with no run of two
-// garbled blocks between them (which could hide where one table ends and
-// the next begins).
-std::set<std::string> ScoreRowsThatDecipher(const TEncrypt& cipher, const std::string& original,
-                                            const SFaultedFile& file) {
-  std::set<std::string> out;
-  if (file.foreign || !file.present || file.bytes.empty()) return out;
-  size_t tableFrom = 0, tableTo = 0;
-  const std::vector<SScoreRow> rows = ScoreRows(cipher, original, &tableFrom, &tableTo);
-  // The blocks a reader has: a last whole block of a cut file may be taken
-  // for the check block.
-  size_t blocks = file.bytes.size() / 8;
-  if (file.bytes.size() % 8 == 0 || file.bytes.size() >= original.size()) blocks -= 1;
-  auto blockIntact = [&](size_t b) { return b < blocks && Intact(file, b * 8, b * 8 + 8); };
-  auto spanIntact = [&](size_t from, size_t to) {
-    for (size_t b = from / 8; b <= (to - 1) / 8; ++b)
-      if (!blockIntact(b)) return false;
-    return true;
-  };
-  for (const SScoreRow& r : rows) {
-    if (!spanIntact(r.from, r.to) || !spanIntact(tableFrom, tableTo)) continue;
-    bool run = false;
-    for (size_t b = tableTo / 8; b + 1 < r.from / 8 + 1 && !run; ++b) run = !blockIntact(b) && !blockIntact(b + 1);
-    if (!run) out.insert(r.row);
-  }
-  return out;
-}
-
-}  // namespace storefaults
-
+// Thousands of user folders, seeded: each of the four store files whole,
+// missing, empty, cut at a random length, with a random byte flipped, a
+// random run of 16 bytes zeroed, all zeros, all 0xFF, written under another
+// key or random; the right key alone or another key first. Every start
+// must keep the promise of support/store_faults.h; a failure names the seed
+// and the combination, which repeat exactly.
 TEST_F(StoreKeyTest, AnyMixOfFaultsAndKeysLosesNoPlayerAndNoScore) {
-  using namespace storefaults;
-  ASSERT_NO_FATAL_FAILURE(Play());
-  const std::map<std::string, std::string> played = Folder();
-  const std::vector<std::string> names = {"prefs.dat", "prefs.dat.bak", "hiscore.dat", "hiscore.dat.bak"};
-  // The same files written under another key.
-  ClearUser();
+  using namespace jxstorefaults;
+  jxstorefaults::SStoreStart start;
+  start.user = mRoot + "/home/user";
+  start.away = mRoot + "/moved-away";
+  mkdir(start.away.c_str(), 0700);
+  start.rightKey = kStoreKeyText;
+  start.played = PlayStoreFolder(start.user);
+  ASSERT_EQ(start.played.size(), 4u);
   UseKey("zyxwvutsrAAA");
-  ASSERT_NO_FATAL_FAILURE(Play());
-  const std::map<std::string, std::string> foreign = Folder();
+  const std::map<std::string, std::string> foreign = PlayStoreFolder(start.user);
+  ASSERT_EQ(foreign.size(), 4u);
   UseKey(kStoreKeyText);
-  TBlowfish blocks;
-  {
-    const uint8_t key[9] = {0x69, 0xB7, 0x1D, 0x79, 0xF8, 0x21, 0x88, 0x00, 0x00};
-    blocks.Init(key, sizeof key);
-  }
-  const TEncrypt cipher{str(kStoreKeyText)};
-  const std::string away = mRoot + "/moved-away/";
-  mkdir(away.c_str(), 0700);
   const char* const kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
   const uint32_t seed = 20261218;
   std::mt19937 rng(seed);
   constexpr int kCombinations = 10000;
-  for (int n = 0; n < kCombinations; ++n) {
-    // One combination; a failed assertion ends it, not the run.
-    [&] {
-      std::map<std::string, EFault> faults;
-      std::map<std::string, SFaultedFile> files;
-      std::string what = "seed " + std::to_string(seed) + ", combination " + std::to_string(n) + ":";
-      for (const std::string& name : names) {
-        faults[name] = static_cast<EFault>(rng() % static_cast<unsigned>(EFault::kCount));
-        files[name] = ApplyFault(played.at(name), foreign.at(name), faults[name], rng);
-        what += " " + name + " " + kFaultNames[static_cast<int>(faults[name])] + ",";
-      }
-      std::string wrongKey;
-      if (rng() % 2) {
-        for (int i = 0; i < 9; ++i) wrongKey += kBase64[rng() % 64];
-        wrongKey += "AAA";
-        if (wrongKey == kStoreKeyText) wrongKey.clear();
-      }
-      what += wrongKey.empty() ? " the right key" : " another key";
-      SCOPED_TRACE(what);
-      mLog.Clear();
-      ClearUser();
-      for (const std::string& name : jxTestListFolder(away)) unlink((away + name).c_str());
-      for (const auto& [name, file] : files)
-        if (file.present) jxTestWriteFile(mUser + name, file.bytes);
-
-      // What must come back under the right key: every value and row that
-      // deciphers in some file.
-      std::map<std::pair<int32_t, std::string>, std::string> mustValues;
-      std::map<std::pair<int32_t, std::string>, std::set<std::string>> allowedValues;
-      std::set<std::string> mustRows;
-      for (const char* name : {"prefs.dat", "prefs.dat.bak"})
-        StoreValuesThatDecipher(blocks, played.at(name), files.at(name), &mustValues, &allowedValues);
-      for (const char* name : {"hiscore.dat", "hiscore.dat.bak"})
-        for (const std::string& row : ScoreRowsThatDecipher(cipher, played.at(name), files.at(name)))
-          mustRows.insert(row);
-      const std::map<std::string, std::string> before = Folder();
-
-      // Another key: refused with every file as it was, or a first start
-      // where nothing could tell.
-      std::set<std::string> madeUnderOtherKey;
-      if (!wrongKey.empty()) {
-        UseKey(wrongKey);
-        const TStoreKeyJudge judge = Judge();
-        ASSERT_NE(judge.Verdict(), EKeyVerdict::kRight);
-        if (judge.Verdict() == EKeyVerdict::kNone) {
-          // The start goes on as a first start: what it sets aside keeps
-          // its bytes, and its fresh store is what the right key meets.
-          {
-            TPrefs prefs(true);
-            TJxHiscores scores(true);
-            ASSERT_TRUE(prefs.SetStr("name", "Zed", 0, true));
-          }
-          std::set<std::string> earlier;
-          for (const auto& [name, bytes] : before) earlier.insert(bytes);
-          for (const auto& [name, bytes] : Folder())
-            if (!earlier.count(bytes)) madeUnderOtherKey.insert(mUser + name);
-        }
-        UseKey(kStoreKeyText);
-      }
-
-      // The right key: refused only for files that decipher under no part
-      // of it; moved away as the line says, the next start reads the rest.
-      for (int tries = 0;; ++tries) {
-        const TStoreKeyJudge judge = Judge();
-        if (judge.Verdict() != EKeyVerdict::kWrong) break;
-        ASSERT_LT(tries, 2);
-        for (const std::string& path : judge.FilesProvingWrong()) {
-          const std::string name = path.substr(mUser.size());
-          const std::string original = name.substr(0, name.find(".corrupt"));
-          const bool foreignFault = files.count(original) && files.at(original).foreign;
-          ASSERT_TRUE(foreignFault || madeUnderOtherKey.count(path)) << path << " proves the right key wrong";
-          ASSERT_EQ(rename(path.c_str(), (away + name).c_str()), 0);
-        }
-      }
-      const bool saveToo = n % 16 == 0;
-      {
-        TPrefs prefs(true);
-        for (const auto& [key, value] : mustValues) {
-          const std::string read =
-              prefs.GetStr(str(key.second.c_str()), "<none>", key.first).get_utf8();
-          std::set<std::string> ok;
-          for (const std::string& v : allowedValues.at(key)) ok.insert(v.substr(0, v.find('\0')));
-          EXPECT_TRUE(ok.count(read)) << "profile " << key.first << " " << key.second << ": " << read;
-        }
-        TJxHiscores scores(true);
-        scores.SetProperty(TJxHiscores::kTableName, str("story"));
-        const std::set<std::string> rows = StoryRows(scores);
-        for (const std::string& row : mustRows) EXPECT_TRUE(rows.count(row)) << row;
-        // No damaged file is lost: its bytes are still in the folder, or
-        // where the line had them moved. (A save then replaces a backup
-        // beside a store read whole, as every save does.)
-        std::set<std::string> kept;
-        for (const auto& [name, bytes] : Folder()) kept.insert(bytes);
-        for (const std::string& name : jxTestListFolder(away)) kept.insert(jxTestReadFile(away + name));
-        for (const auto& [name, file] : files) {
-          if (file.present && !file.bytes.empty() && file.bytes != played.at(name)) {
-            EXPECT_TRUE(kept.count(file.bytes)) << name << " was lost";
-          }
-        }
-        if (saveToo) {
-          ASSERT_TRUE(prefs.SetInt("l4", 400, 0, true));
-          scores.SetProperty(TJxHiscores::kProfileName, str("Dee"));
-          scores.RecordScore(5, true, str());
-        }
-      }
-      if (saveToo) {
-        TPrefs again(false);
-        EXPECT_EQ(again.GetInt("l4", 0, 0), 400);
-        TJxHiscores scores(false);
-        scores.SetProperty(TJxHiscores::kTableName, str("story"));
-        EXPECT_EQ(StoryRows(scores).count("Dee 5"), 1u);
-      }
-    }();
-    if (HasFatalFailure() || testing::Test::HasFailure()) break;
+  int failures = 0;
+  for (int n = 0; n < kCombinations && failures < 5; ++n) {
+    std::string what = "seed " + std::to_string(seed) + ", combination " + std::to_string(n) + ":";
+    for (const std::string& name : StoreFileNames()) {
+      const auto fault = static_cast<EFault>(rng() % static_cast<unsigned>(EFault::kCount));
+      const uint32_t a = rng();
+      const uint32_t b = rng();
+      start.files[name] = ApplyFault(start.played.at(name), foreign.at(name), fault, a, b);
+      what += " " + name + " " + FaultName(fault) + ",";
+    }
+    start.wrongKey.clear();
+    if (rng() % 2) {
+      for (int i = 0; i < 9; ++i) start.wrongKey += kBase64[rng() % 64];
+      start.wrongKey += "AAA";
+      if (start.wrongKey == kStoreKeyText) start.wrongKey.clear();
+    }
+    what += start.wrongKey.empty() ? " the right key" : " another key first";
+    // Saving too costs the disk's flushes: one combination in sixteen.
+    start.saveToo = n % 16 == 0;
+    mLog.Clear();
+    const std::string broken = CheckStoreStarts(start);
+    EXPECT_EQ(broken, "") << what;
+    failures += !broken.empty();
   }
 }
