@@ -200,20 +200,162 @@ class TPrefsChunkReader {
   std::string mBroken;
 };
 
-// The damaged places met while the frame still ran: how many, and the first.
-struct SPrefsDamage {
-  size_t mCount = 0;
-  size_t mFirstAt = 0;
-  const char* mFirst = "";
-  void Note(size_t at, const char* what) {
-    if (mCount++ == 0) {
-      mFirstAt = at;
-      mFirst = what;
-    }
-  }
-};
 
 }  // namespace
+
+// What one store file's chunks give, taken in one at a time after the
+// first: the values that decipher under the install key and slot they
+// stand under, and what is damaged.
+class TPrefs::TChunkLoader {
+ public:
+  // The damaged places met while the frame still ran: how many, and the first.
+  struct SDamage {
+    size_t mCount = 0;
+    size_t mFirstAt = 0;
+    const char* mFirst = "";
+    void Note(size_t at, const char* what) {
+      if (mCount++ == 0) {
+        mFirstAt = at;
+        mFirst = what;
+      }
+    }
+  };
+
+  // `lead`: the first chunk, an install key chunk, which names the key
+  // current when the store was written (every save writes that key's slots
+  // too, under its own chunk).
+  TChunkLoader(std::map<std::string, TSlots>* data, const SPrefsChunk& lead) : mData(data) {
+    mLeadKnown = lead.mDeciphered && IsInstallPlain(lead.mPlain);
+    if (mLeadKnown) {
+      mLead = CText(LowerKey(TextOf(lead.mPlain.data(), lead.mPlain.size())));
+      mSlots = &(*mData)[mLead];
+    } else {
+      mDamage.Note(lead.mAt, "the first chunk's install key does not decipher");
+      mSlots = &mOrphans.emplace_back();
+    }
+    mAnyDeciphered = mLeadKnown;
+  }
+
+  // Takes a chunk in; false where the reading ends: at the end mark, or
+  // where the chunks stop making sense (Why() says why).
+  bool Take(const SPrefsChunk& chunk, size_t next, size_t fileSize) {
+    mStopAt = chunk.mAt;
+    const bool enciphered = chunk.mKind != EPrefsChunk::kProfile && chunk.mKind != EPrefsChunk::kEnd;
+    mAnyDeciphered = mAnyDeciphered || (chunk.mDeciphered && enciphered);
+    if (!chunk.mTagged && chunk.mKind != EPrefsChunk::kUntagged && chunk.mKind != EPrefsChunk::kForeign)
+      mDamage.Note(chunk.mAt, "a chunk tag is garbled");
+    switch (chunk.mKind) {
+      case EPrefsChunk::kInstall: Install(chunk); return true;
+      case EPrefsChunk::kProfile: return Profile(chunk);
+      case EPrefsChunk::kValue: Value(chunk); return true;
+      case EPrefsChunk::kEnd: End(chunk, next, fileSize); return false;
+      case EPrefsChunk::kUntagged: mDamage.Note(chunk.mAt, "a chunk has an unknown tag"); return true;
+      case EPrefsChunk::kForeign: break;
+    }
+    mWhy = "a chunk has an unknown tag";
+    return false;
+  }
+
+  // Where the frame broke, when it did.
+  void Broken(size_t at, const std::string& why) {
+    if (!mWhy.empty() || mEnded || why.empty()) return;
+    mStopAt = at;
+    mWhy = why;
+  }
+
+  // Values under a garbled install key are the lead's when the lead is the
+  // one key with no chunk of its own (a store of one install key, the
+  // common case), or `current`'s when no key deciphers at all.
+  void SettleOrphans(const std::string& current) {
+    TSlots* orphaned = nullptr;
+    size_t held = 0;
+    for (TSlots& group : mOrphans)
+      if (!group.empty()) {
+        orphaned = &group;
+        ++held;
+      }
+    if (held != 1 || !((mLeadKnown && !mLeadNamedAgain) || (!mLeadKnown && mNamed.empty()))) return;
+    TSlots& into = (*mData)[mLeadKnown ? mLead : current];
+    if (into.size() < orphaned->size()) into.resize(orphaned->size());
+    for (size_t i = 0; i < orphaned->size(); ++i) into[i].merge((*orphaned)[i]);
+    mLeadNamedAgain = true;
+  }
+
+  bool mLeadKnown = false;
+  std::string mLead;
+  bool mLeadNamedAgain = false;
+  bool mAnyDeciphered = false;
+  bool mEnded = false;
+  std::vector<std::string> mNamed;
+  SDamage mDamage;
+  std::string mWhy;
+  size_t mStopAt = 0;
+
+ private:
+  void Install(const SPrefsChunk& chunk) {
+    if (chunk.mDeciphered && IsInstallPlain(chunk.mPlain)) {
+      const std::string key = CText(LowerKey(TextOf(chunk.mPlain.data(), chunk.mPlain.size())));
+      mLeadNamedAgain = mLeadNamedAgain || (mLeadKnown && key == mLead);
+      mNamed.push_back(key);
+      mSlots = &(*mData)[key];
+    } else {
+      // Whose values follow is settled at the end.
+      mDamage.Note(chunk.mAt, chunk.mDeciphered ? "an install key chunk does not end in its one zero byte"
+                                                : "an install key chunk cannot be deciphered");
+      mSlots = &mOrphans.emplace_back();
+    }
+    mSlot = mNextSlot = 0;
+  }
+
+  bool Profile(const SPrefsChunk& chunk) {
+    if (chunk.mPlain.size() < 2) {
+      mWhy = "a profile chunk is shorter than its index";
+      return false;
+    }
+    // Every slot is written, from 0 up, after its install key: an index out
+    // of its turn was garbled (to another slot's, as a rule), and its turn
+    // is what it was. Past the last slot a store may have, the reading ends.
+    const uint32_t index = ReadLe16(chunk.mPlain.data());
+    if (mNextSlot > static_cast<size_t>(kPrefsMaxSlot)) {
+      mWhy = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
+      return false;
+    }
+    if (index != mNextSlot)
+      mDamage.Note(chunk.mAt, index > static_cast<uint32_t>(kPrefsMaxSlot) ? "a profile index is above 1024"
+                                                                          : "a profile index is out of its turn");
+    mSlot = mNextSlot++;
+    if (mSlots->size() < mSlot + 1) mSlots->resize(mSlot + 1);
+    return true;
+  }
+
+  void Value(const SPrefsChunk& chunk) {
+    if (!chunk.mDeciphered || !IsValuePlain(chunk.mPlain)) {
+      mDamage.Note(chunk.mAt, chunk.mDeciphered ? "a value chunk is shorter than its name"
+                                                : "a value chunk cannot be deciphered");
+      return;
+    }
+    const size_t n = ReadLe16(chunk.mPlain.data());
+    if (mSlots->size() < mSlot + 1) mSlots->resize(mSlot + 1);
+    // Written in byte order of the names, so each one goes last.
+    auto& values = (*mSlots)[mSlot];
+    values.insert_or_assign(values.end(), std::string(chunk.mPlain.data() + 2, n - 1), chunk.mPlain.substr(2 + n));
+  }
+
+  void End(const SPrefsChunk& chunk, size_t next, size_t fileSize) {
+    if (chunk.mPlain.size() != 4 || ReadLe32(chunk.mPlain.data()) != chunk.mAt)
+      mWhy = "the end mark does not match its place";
+    else if (next != fileSize)
+      mWhy = "bytes follow the end mark";
+    else
+      mEnded = true;
+  }
+
+  std::map<std::string, TSlots>* mData;
+  TSlots* mSlots = nullptr;
+  std::vector<TSlots> mOrphans;
+  size_t mSlot = 0;
+  size_t mNextSlot = 0;
+};
 
 // One store file's chunks read into `read`, every value that deciphers
 // taken in while the frame runs.
@@ -222,133 +364,37 @@ void TPrefs::ReadChunks(const std::string& image, SStoreRead* read) const {
   SPrefsChunk chunk;
   if (!reader.Next(&chunk) || chunk.mKind != EPrefsChunk::kInstall) {
     const std::string& broken = reader.Broken();
-    read->mWhy = str::getFormatted("is damaged (%s)", image.empty()       ? "the file is empty"
-                                                      : !broken.empty()    ? broken.c_str()
-                                                                           : "the first chunk is not an install key")
+    read->mWhy = str::getFormatted("is damaged (%s)", image.empty()    ? "the file is empty"
+                                                      : !broken.empty() ? broken.c_str()
+                                                                        : "the first chunk is not an install key")
                      .get_utf8();
     read->mRead = ERead::kNothing;
     return;
   }
-  SPrefsDamage damage;
-  // The first chunk names the install key current when the store was
-  // written; every save writes that key's slots too, under its own chunk.
-  const bool leadKnown = chunk.mDeciphered && IsInstallPlain(chunk.mPlain);
-  const std::string lead = leadKnown ? CText(LowerKey(TextOf(chunk.mPlain.data(), chunk.mPlain.size()))) : "";
-  if (!leadKnown) damage.Note(chunk.mAt, "the first chunk's install key does not decipher");
-  bool leadNamedAgain = false;
-  bool anyDeciphered = leadKnown;
-  std::vector<std::string> named;
-  // Values under an install key that does not decipher: whose they are is
-  // settled once the whole file is read.
-  std::vector<TSlots> orphans;
-  TSlots* slots = leadKnown ? &read->mData[lead] : &orphans.emplace_back();
-  size_t slot = 0;
-  size_t nextSlot = 0;
-  bool ended = false;
-  std::string why;
-  while (why.empty() && reader.Next(&chunk)) {
-    anyDeciphered = anyDeciphered || (chunk.mDeciphered && chunk.mKind != EPrefsChunk::kProfile &&
-                                      chunk.mKind != EPrefsChunk::kEnd);
-    if (!chunk.mTagged && chunk.mKind != EPrefsChunk::kUntagged && chunk.mKind != EPrefsChunk::kForeign)
-      damage.Note(chunk.mAt, "a chunk tag is garbled");
-    switch (chunk.mKind) {
-      case EPrefsChunk::kInstall:
-        if (chunk.mDeciphered && IsInstallPlain(chunk.mPlain)) {
-          const std::string key = CText(LowerKey(TextOf(chunk.mPlain.data(), chunk.mPlain.size())));
-          leadNamedAgain = leadNamedAgain || (leadKnown && key == lead);
-          named.push_back(key);
-          slots = &read->mData[key];
-        } else {
-          damage.Note(chunk.mAt, chunk.mDeciphered ? "an install key chunk does not end in its one zero byte"
-                                                   : "an install key chunk cannot be deciphered");
-          slots = &orphans.emplace_back();
-        }
-        slot = nextSlot = 0;
-        break;
-      case EPrefsChunk::kProfile: {
-        if (chunk.mPlain.size() < 2) {
-          why = "a profile chunk is shorter than its index";
-          break;
-        }
-        // Every slot is written, from 0 up, after its install key: an index
-        // out of its turn was garbled (to another slot's, as a rule), and
-        // its turn is what it was. Past the last slot a store may have, the
-        // reading ends.
-        const uint32_t index = ReadLe16(chunk.mPlain.data());
-        if (nextSlot > static_cast<size_t>(kPrefsMaxSlot)) {
-          why = str::getFormatted("the profile index %d is above %d", index, kPrefsMaxSlot).get_utf8();
-          break;
-        }
-        slot = nextSlot;
-        if (index != nextSlot)
-          damage.Note(chunk.mAt, index > static_cast<uint32_t>(kPrefsMaxSlot) ? "a profile index is above 1024"
-                                                                              : "a profile index is out of its turn");
-        nextSlot = slot + 1;
-        if (slots->size() < slot + 1) slots->resize(slot + 1);
-        break;
-      }
-      case EPrefsChunk::kValue: {
-        if (!chunk.mDeciphered || !IsValuePlain(chunk.mPlain)) {
-          damage.Note(chunk.mAt, chunk.mDeciphered ? "a value chunk is shorter than its name"
-                                                   : "a value chunk cannot be deciphered");
-          break;
-        }
-        const size_t n = ReadLe16(chunk.mPlain.data());
-        if (slots->size() < slot + 1) slots->resize(slot + 1);
-        // Written in byte order of the names, so each one goes last.
-        TSlot& values = (*slots)[slot];
-        values.insert_or_assign(values.end(), std::string(chunk.mPlain.data() + 2, n - 1),
-                                chunk.mPlain.substr(2 + n));
-        break;
-      }
-      case EPrefsChunk::kEnd:
-        if (chunk.mPlain.size() != 4 || ReadLe32(chunk.mPlain.data()) != chunk.mAt)
-          why = "the end mark does not match its place";
-        else if (reader.Pos() != image.size())
-          why = "bytes follow the end mark";
-        else
-          ended = true;
-        break;
-      case EPrefsChunk::kUntagged:
-        damage.Note(chunk.mAt, "a chunk has an unknown tag");
-        break;
-      case EPrefsChunk::kForeign:
-        why = "a chunk has an unknown tag";
-        break;
-    }
-    if (ended) break;
+  TChunkLoader loader(&read->mData, chunk);
+  while (reader.Next(&chunk) && loader.Take(chunk, reader.Pos(), image.size())) {
   }
-  const size_t stopAt = chunk.mAt;
-  if (why.empty()) why = reader.Broken();
-
-  // Values under a garbled install key are the lead's when the lead is the
-  // one key with no chunk of its own (a store of one install key, the
-  // common case), or the current key's when no key deciphers at all.
-  TSlots* orphaned = nullptr;
-  size_t heldOrphans = 0;
-  for (TSlots& group : orphans)
-    if (!group.empty()) {
-      orphaned = &group;
-      ++heldOrphans;
-    }
-  if (heldOrphans == 1 && ((leadKnown && !leadNamedAgain) || (!leadKnown && named.empty()))) {
-    TSlots& into = read->mData[leadKnown ? lead : CText(LowerKey(mInstallKey))];
-    if (into.size() < orphaned->size()) into.resize(orphaned->size());
-    for (size_t i = 0; i < orphaned->size(); ++i) into[i].merge((*orphaned)[i]);
-    leadNamedAgain = true;
-  }
+  loader.Broken(chunk.mAt, reader.Broken());
+  loader.SettleOrphans(CText(LowerKey(mInstallKey)));
   // The key made current when "install.txt" asks the file for it.
   read->mInstallKey = LowerKey(mInstallKey);
-  if (mInstallFromFile && leadKnown) read->mInstallKey = str(lead.c_str());
-  if (mInstallFromFile && !leadKnown && named.size() == 1) read->mInstallKey = str(named[0].c_str());
+  if (mInstallFromFile && loader.mLeadKnown) read->mInstallKey = str(loader.mLead.c_str());
+  if (mInstallFromFile && !loader.mLeadKnown && loader.mNamed.size() == 1)
+    read->mInstallKey = str(loader.mNamed[0].c_str());
+  JudgeChunks(loader, image.size(), read);
+}
 
-  if (!anyDeciphered) {
+// What a file's chunks amount to: nothing, damage beside the values kept,
+// no end mark, or the whole store; with the words a line says it in.
+void TPrefs::JudgeChunks(const TChunkLoader& loader, size_t fileSize, SStoreRead* read) {
+  const TChunkLoader::SDamage& damage = loader.mDamage;
+  const std::string& why = loader.mWhy;
+  const size_t stopAt = loader.mStopAt;
+  if (!loader.mAnyDeciphered) {
     read->mWhy = "does not decipher under the configured key";
     read->mData.clear();
     read->mRead = ERead::kNothing;
-    return;
-  }
-  if (damage.mCount) {
+  } else if (damage.mCount) {
     std::string text = str::getFormatted("is damaged at offset %d (%s", damage.mFirstAt, damage.mFirst).get_utf8();
     if (damage.mCount > 1) text += str::getFormatted(", and %d more chunks so", damage.mCount - 1).get_utf8();
     if (!why.empty()) text += str::getFormatted("; reading stops at offset %d: %s", stopAt, why.c_str()).get_utf8();
@@ -356,24 +402,23 @@ void TPrefs::ReadChunks(const std::string& image, SStoreRead* read) const {
     read->mKept = why.empty() ? "every other value is kept"
                               : str::getFormatted("every other value before offset %d is kept", stopAt).get_utf8();
     read->mRead = ERead::kPartial;
-    return;
-  }
-  read->mKept = "the values before it are kept";
-  if (!why.empty()) {
+  } else if (!why.empty()) {
     read->mWhy = str::getFormatted("is damaged at offset %d (%s)", stopAt, why.c_str()).get_utf8();
+    read->mKept = "the values before it are kept";
     read->mRead = ERead::kPartial;
-  } else if (ended && !leadNamedAgain) {
+  } else if (loader.mEnded && !loader.mLeadNamedAgain) {
     read->mWhy = "is damaged (the install key its first chunk names has no chunk of its own: an install key was "
                  "garbled)";
     read->mKept = "what it holds is kept";
     read->mRead = ERead::kPartial;
-  } else if (!ended) {
+  } else if (!loader.mEnded) {
     // A file cut exactly between two chunks reads cleanly to its end: only
     // the missing end mark tells.
     read->mWhy = str::getFormatted("ends at offset %d without its end mark: it was cut short (or written before "
                                    "stores had one)",
-                                   image.size())
+                                   fileSize)
                      .get_utf8();
+    read->mKept = "the values before it are kept";
     read->mRead = ERead::kUnended;
   } else {
     read->mRead = ERead::kWhole;

@@ -178,6 +178,9 @@ class TPrefs : public TPrefsBase {
   void Load();
   SStoreRead ReadStore(const str& name);
   void ReadChunks(const std::string& image, SStoreRead* read) const;
+  // Takes a file's chunks in, one at a time.
+  class TChunkLoader;
+  static void JudgeChunks(const TChunkLoader& loader, size_t fileSize, SStoreRead* read);
   void ReadLegacy(const std::string& image, SStoreRead* read);
   std::vector<SStoreRead> ReadSetAsideCopies();
   void LoadWholeBackup(SStoreRead&& live, SStoreRead&& backup);
