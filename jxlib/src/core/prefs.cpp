@@ -463,16 +463,8 @@ TKeyEvidence TPrefs::WeighImage(const TEncrypt& cipher, const std::string& image
 void TPrefs::WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge) {
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
   if (where.mKind != TFileLocation::kPath) return;
-  const std::string store(where.mPath.get_utf8());
-  const std::string backup = store + kBackupSuffix;
-  std::vector<std::string> paths = {store, backup};
-  for (const std::string& base : {store, backup})
-    for (std::string& copy : jxSetAsideCopiesOf(base)) paths.push_back(std::move(copy));
-  for (const std::string& path : paths) {
-    std::string image;
-    if (jxReadStoreFile(path, kPrefsMaxFileBytes, &image) == EStoreFileRead::kRead)
-      judge->Add({path, WeighImage(cipher, image)});
-  }
+  judge->Weigh(jxStoreFilesOf(where.mPath.get_utf8(), kBackupSuffix), kPrefsMaxFileBytes,
+               [&cipher](const std::string& image) { return WeighImage(cipher, image); });
 }
 
 // ---------------------------------------------------------------------------
@@ -700,9 +692,10 @@ std::vector<TPrefs::SStoreRead> TPrefs::ReadSetAsideCopies() {
   const TFileLocation where = TFile::TranslateLocation(mFileName, false);
   if (where.mKind != TFileLocation::kPath) return copies;
   const std::string store(where.mPath.get_utf8());
-  for (const std::string& base : {store, store + kBackupSuffix})
-    for (const std::string& path : jxSetAsideCopiesOf(base))
-      copies.push_back(ReadStore(mFileName + str(path.c_str() + store.size())));
+  const std::vector<std::string> files = jxStoreFilesOf(store, kBackupSuffix);
+  // Past the store and its backup.
+  for (size_t i = 2; i < files.size(); ++i)
+    copies.push_back(ReadStore(mFileName + str(files[i].c_str() + store.size())));
   return copies;
 }
 

@@ -121,6 +121,22 @@ EStoreFileRead jxReadStoreFile(const std::string& path, int64_t maxBytes, std::s
   return result;
 }
 
+std::vector<std::string> jxStoreFilesOf(const std::string& store, const std::string& backupSuffix) {
+  const std::string backup = store + backupSuffix;
+  std::vector<std::string> paths = {store, backup};
+  for (const std::string& base : {store, backup})
+    for (std::string& copy : jxSetAsideCopiesOf(base)) paths.push_back(std::move(copy));
+  return paths;
+}
+
+void TStoreKeyJudge::Weigh(const std::vector<std::string>& paths, int64_t maxBytes,
+                           const std::function<TKeyEvidence(const std::string& image)>& weigh) {
+  for (const std::string& path : paths) {
+    std::string image;
+    if (jxReadStoreFile(path, maxBytes, &image) == EStoreFileRead::kRead) Add({path, weigh(image)});
+  }
+}
+
 EKeyVerdict TStoreKeyJudge::Verdict() const {
   bool wrong = false;
   for (const SStoreFileEvidence& file : mFiles) {

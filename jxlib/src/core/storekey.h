@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ std::vector<std::string> jxSetAsideCopiesOf(const std::string& path);
 enum class EStoreFileRead { kMissing, kUnopened, kTooLarge, kShortRead, kRead };
 EStoreFileRead jxReadStoreFile(const std::string& path, int64_t maxBytes, std::string* image);
 
+// A store's files on disk: the store at `store`, its backup ("<store>
+// <backupSuffix>") and every copy of either set aside, in that order.
+std::vector<std::string> jxStoreFilesOf(const std::string& store, const std::string& backupSuffix);
+
 // One file a start reads under the key: where it is on disk and what it
 // weighs.
 struct SStoreFileEvidence {
@@ -100,6 +105,10 @@ struct SStoreFileEvidence {
 class TStoreKeyJudge {
  public:
   void Add(SStoreFileEvidence file) { mFiles.push_back(std::move(file)); }
+  // Adds each of `paths` that can be read whole (at most `maxBytes`) with
+  // what `weigh` makes of its bytes.
+  void Weigh(const std::vector<std::string>& paths, int64_t maxBytes,
+             const std::function<TKeyEvidence(const std::string& image)>& weigh);
   EKeyVerdict Verdict() const;
   // The files that prove the key wrong, by their paths on disk.
   std::vector<std::string> FilesProvingWrong() const;

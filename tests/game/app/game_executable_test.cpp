@@ -682,10 +682,9 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
     std::vector<std::string> players;  // saved, under the run's key
   } cases[] = {
       {"wrong key", kOtherStoreKey, played, kNewPlayerScenario, 1,
-       "TPrefs: {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured "
-       "key (configuration \"encryptionkey\"), which is not the one they were written with: nothing is moved, "
-       "replaced or saved; set \"encryptionkey\" to the key they were written with, or move them away to start "
-       "afresh",
+       "The player's files {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the "
+       "setting \"encryptionkey\" (assets/settings.xml): nothing was changed; set it to the key they were written "
+       "with, or move them away to start afresh",
        nullptr, "", {}},
       {"a key the cipher refuses", accentedKey, played, kNewPlayerScenario, 1,
        "The setting \"encryptionkey\" (assets/settings.xml) is not ASCII, which no player store can be read or "
@@ -697,13 +696,13 @@ TEST_F(GameExecutable, EveryStoreAStartFindsIsKeptAndWhatIsPlayedIsSaved) {
        nullptr, "", {}},
       {"wrong key, prefs.dat removed beside its backup", kOtherStoreKey,
        {{"prefs.dat.bak", seed}, {"hiscore.dat", random}}, kNewPlayerScenario, 1,
-       "TPrefs: {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured key",
+       "The player's files {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the setting",
        nullptr, "", {}},
       {"wrong key, prefs.dat cut short beside its backup", kOtherStoreKey,
        {{"prefs.dat", seed.substr(0, seed.size() - 5)}, {"prefs.dat.bak", seed}, {"hiscore.dat", random}},
        kNewPlayerScenario, 1,
-       "TPrefs: {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the configured "
-       "key",
+       "The player's files {docs}/prefs.dat, {docs}/prefs.dat.bak and {docs}/hiscore.dat do not decipher under the "
+       "setting",
        nullptr, "", {}},
       {"zeros", std::nullopt, {{"prefs.dat", std::string(seed.size(), '\0')}}, kNewPlayerScenario, 0,
        "TPrefs: the damaged user:prefs.dat was moved aside to user:prefs.dat.corrupt", "prefs.dat.corrupt",

@@ -636,9 +636,11 @@ void TJxHiscores::LoadFullest(SStoreRead&& live, SStoreRead&& backup) {
   // the backup and the copies earlier starts set aside, which stay
   // sources.
   std::vector<SStoreRead> copies;
-  if (!backup.mWhole)
-    for (const std::string& base : {store, store + kStoreBackupSuffix})
-      for (const std::string& copy : jxSetAsideCopiesOf(base)) copies.push_back(ReadStoreFile(str(copy.c_str())));
+  if (!backup.mWhole) {
+    const std::vector<std::string> files = jxStoreFilesOf(store, kStoreBackupSuffix);
+    // Past the store and its backup.
+    for (size_t i = 2; i < files.size(); ++i) copies.push_back(ReadStoreFile(str(files[i].c_str())));
+  }
   SStoreRead* fullest = &live;
   if (backup.mHeld > fullest->mHeld) fullest = &backup;
   for (SStoreRead& copy : copies)
@@ -692,16 +694,10 @@ TKeyEvidence TJxHiscores::WeighImage(const TEncrypt& cipher, const uint8_t* imag
 void TJxHiscores::WeighFiles(const TEncrypt& cipher, TStoreKeyJudge* judge) {
   const TFileLocation where = TFile::TranslateLocation(str(kStoreName), false);
   if (where.mKind != TFileLocation::kPath || where.mPath.empty()) return;
-  const std::string store(where.mPath.get_utf8());
-  const std::string backup = store + kStoreBackupSuffix;
-  std::vector<std::string> paths = {store, backup};
-  for (const std::string& base : {store, backup})
-    for (std::string& copy : jxSetAsideCopiesOf(base)) paths.push_back(std::move(copy));
-  for (const std::string& path : paths) {
-    std::string image;
-    if (jxReadStoreFile(path, kMaxStoreBytes, &image) == EStoreFileRead::kRead)
-      judge->Add({path, WeighImage(cipher, reinterpret_cast<const uint8_t*>(image.data()), image.size())});
-  }
+  judge->Weigh(jxStoreFilesOf(where.mPath.get_utf8(), kStoreBackupSuffix), kMaxStoreBytes,
+               [&cipher](const std::string& image) {
+                 return WeighImage(cipher, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+               });
 }
 
 bool TJxHiscores::SavePreferences() {
