@@ -54,7 +54,16 @@ struct TStoreFolder {
     UseStoreKey(kRightKey);
     start.played = PlayStoreFolder(start.user);
     if (start.played.size() != 4 || foreign.size() != 4) std::abort();
+    root = made;
   }
+  ~TStoreFolder() {
+    for (const std::string& folder : {start.user, start.away}) {
+      EmptyFolder(folder);
+      rmdir(folder.c_str());
+    }
+    rmdir(root.c_str());
+  }
+  std::string root;
 };
 
 TStoreFolder& Folder() {
