@@ -1261,6 +1261,7 @@ def write_scoring_texts(root):
 # registration point at the top centre), so at the level's (925, 30) it
 # stands inside the screen.
 CRASHER_COLOURS = {19: 0x5A5A5A, 20: 0x784614}
+CRASHER_TYPES = sorted(CRASHER_COLOURS)
 EXIT_SIGN_STATES = [("objects/exit_sign/sign_idle", [0x1E6E32]),
                     ("objects/exit_sign/sign_moving", [0x32C85A, 0x96E6AA]),
                     ("objects/exit_sign/sign_highlight", [0xFFE650])]
@@ -1797,6 +1798,8 @@ ENDLESS_GUEST_COUNT = 150
 # Guests who are seated stand up now and then for another seat (an arcade
 # level always lets them): per cent of their wishes.
 ENDLESS_RESEAT_PERCENT = 10
+# One figure in this many of the line is a wedding crasher.
+ENDLESS_CRASHER_EVERY = 10
 ENDLESS_LEVEL = '''-- The endless reception of venue %(venue)d (the arcade), written by
 -- tools/make-sample-level.py: level 1.3's floor (two tables of four
 -- chairs, one of two, the wine table and two mood boosts; no confetti
@@ -1832,20 +1835,25 @@ levelSetting.maxCoupleHappiness = 400
 levelSetting.guestRequestTablePercent = 0
 useRequestResit = 1
 
--- The guests are level 1.3's, in their order again and again; a guest
--- without a wish of its own stands up now and then to be seated elsewhere
--- (per cent of its wishes).
+-- The guests are level 1.3's, in their order again and again, its third
+-- one not sitting next to a red guest (the story's later weddings have
+-- such guests); a guest without a wish of its own stands up now and then
+-- to be seated elsewhere (per cent of its wishes). Every %(crasherEvery)dth
+-- figure in the line is a wedding crasher, to be thrown out at the exit sign.
 local kinds = gameObject.guestList
+kinds[3] = { type = 2, comment = "won't sit next to the red guests", matchType = 20 }
 gameObject.guestList = {}
 for i = 1, %(guests)d do
   local kind = kinds[(i - 1) %% #kinds + 1]
-  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
-                  matchType = kind.matchType }
-  if not (kind.likes or kind.dislikes or kind.matchType) then
+  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, matchType = kind.matchType }
+  if i %% %(crasherEvery)d == 0 then
+    guest = { type = 19 + (i / %(crasherEvery)d) %% 2, comment = "a wedding crasher" }
+  elseif not (kind.likes or kind.matchType) then
     guest.percentRequestResit = %(reseat)d
   end
   gameObject.guestList[i] = guest
 end
+dofile("scripts/crasher_types.lua")
 dofile("scripts/level_tuning.lua")(tuning)
 
 -- Guests keep coming: each a little sooner after the one before, down to
@@ -1866,7 +1874,8 @@ ENDLESS_TEXTS = [
     ("mainmenu_arcade", "Arcade"),
     ("endlessTitle", "Endless reception"),
     ("endlessAbout", "The guests keep coming all night, each a little sooner than the last. Seat them where they "
-                     "wish, serve their courses and keep the couple smiling."),
+                     "wish (a cross: never beside that kind), drag crashers to the exit sign, serve their courses "
+                     "and keep the couple smiling."),
     ("endlessUpgrade", "One free upgrade is yours: tap Upgrade at the left of the floor when you want it."),
     ("endlessEnd", "The night ends once the bride has fumed six seconds in all. Your score goes to the arcade's "
                    "high-score table."),
@@ -1882,7 +1891,8 @@ def write_arcade(root):
         with open(os.path.join(root, "scripts/endless%d.lua" % venue), "w") as f:
             f.write(ENDLESS_LEVEL % {"venue": venue, "guests": ENDLESS_GUEST_COUNT, "reseat": ENDLESS_RESEAT_PERCENT,
                                      "gap": ENDLESS_GAP_MS // 1000, "shortest": ENDLESS_SHORTEST_GAP_MS / 1000,
-                                     "gapms": ENDLESS_GAP_MS, "shortestms": ENDLESS_SHORTEST_GAP_MS})
+                                     "gapms": ENDLESS_GAP_MS, "shortestms": ENDLESS_SHORTEST_GAP_MS,
+                                     "crasherEvery": ENDLESS_CRASHER_EVERY})
     set_strings(root, ENDLESS_TEXTS)
 
 
@@ -3141,8 +3151,9 @@ def write_effects(root):
 # third of two for nine or ten guests), guests of the four types with
 # seating wishes (next to a type they like, not next to one they dislike, at
 # a table of their own), the food counter's three courses, a gift for the
-# couple, the wine table and mood boosts; the later venues add the guests'
-# requests one by one. Nothing happens by chance but those requests.
+# couple, the wine table and mood boosts, and a wedding crasher in the
+# middle of the line; the later venues add the guests' requests one by one.
+# Nothing happens by chance but those requests.
 #
 # How hard a level is comes from its place in the story: at 1.6 the values
 # of the first column, where level 1.5 stands (CRASHER_TUNING: its patience,
@@ -3155,6 +3166,11 @@ def write_effects(root):
 # level's twelve guests come 3 s apart, each with 80 s of patience. Patience
 # and waits in milliseconds; the goals are points per guest.
 DERIVED_FIRST, DERIVED_LAST = (1, 6), (15, 10)
+# The first level with a guest who will not sit next to a kind of guest (a
+# cross over that kind's picture); its note teaches the cross.
+DISLIKES_FIRST = (1, 6)
+DISLIKES_NOTE = ("%d guests today. A cross over a guest's picture: seat them apart! Beside that kind, a guest "
+                 "turns angry, loses patience and scores nothing.")
 DERIVED_CURVE = {
     # quantity              at 1.6    at 15.10
     "guests":               (8,       12),
@@ -3367,6 +3383,9 @@ def side_note(venue):
 REQUEST_VENUES = {v: (0 if v < 2 else 40, 0 if v < 2 else 40, 0 if v < 3 else 35, 0 if v < 4 else 8)
                   for v in range(1, 16)}
 REQUEST_SPARE_CHAIRS = 2
+# A seated guest's chance (percent, each need) to ask to move in the level
+# that teaches it.
+RESIT_LESSON_PERCENT = 15
 # The guest types with a problem: (type, colour, the problem, its key of
 # REQUEST_VENUES' rows, the first venue with it).
 REQUEST_GUEST_TYPES = [(15, 0x6E7887, "coffee", 2), (16, 0x8C3C64, "tissue", 2), (6, 0xB48CDC, "rowdy", 3)]
@@ -3412,6 +3431,11 @@ def request_values(venue, level):
     for _, _, problem, first in REQUEST_GUEST_TYPES:
         if (venue, level) == (first, 1):
             values[problem] = 100
+    # Any seated guest may ask to move, each need by chance: where the note
+    # first teaches it, the chance is raised so that some guest surely asks.
+    first_resit = min(v for v, chances in REQUEST_VENUES.items() if chances[3])
+    if (venue, level) == (first_resit, 1):
+        values["resit"] = RESIT_LESSON_PERCENT
     return values
 
 
@@ -3455,7 +3479,7 @@ gDerivedLevel.troubles = { %(troubles)s }
 # settings, its guest types and pictures), then what the later level's own
 # file says (gDerivedLevel): its goals, its guests' patience and waits, its
 # requests, its tables and its guests. A guest is { type, likes = a type,
-# dislikes = a type, table = the table it wants (from 1) }.
+# dislikes = a type it won't sit next to, table = the table it wants (from 1) }.
 DERIVED_BASE = r'''-- The later levels (1.6 to 15.10), written by tools/make-sample-level.py:
 -- each level's own file names what it has in gDerivedLevel and runs this,
 -- which lays level 1.1's file under it (its settings, its four guest types
@@ -3500,18 +3524,23 @@ end
 -- turns rowdy. Any guest may ask to be reseated where the level allows it.
 local kProblems = { [15] = "coffee", [16] = "tissue", [6] = "rowdy" }
 local function Chance(g, problem) return kProblems[g[1]] == problem and d[problem] or 0 end
+-- A wedding crasher (types 19 and 20) asks nothing but a seat, and is
+-- thrown out at the exit sign.
+local kCrashers = { [19] = true, [20] = true }
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
-    percentRequestMusic = d.songs, percentRequestDrink = d.drinks, percentRequestResit = d.resit,
+    type = g[1], comment = kCrashers[g[1]] and "a wedding crasher" or kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
+    percentRequestMusic = kCrashers[g[1]] and 0 or d.songs, percentRequestDrink = kCrashers[g[1]] and 0 or d.drinks,
+    percentRequestResit = kCrashers[g[1]] and 0 or d.resit,
     percentRequestCoffee = Chance(g, "coffee"), percentRequestTissue = Chance(g, "tissue"),
     percentRequestRowdy = Chance(g, "rowdy"),
   }
   if g.likes then
     guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
   elseif g.dislikes then
-    guest.dislikes, guest.comment = { g.dislikes }, "dislikes the " .. kTypeNames[g.dislikes] .. " guests"
+    -- Not next to a guest of that type: the wish code 20 + the type.
+    guest.matchType, guest.comment = 20 + g.dislikes, "won't sit next to the " .. kTypeNames[g.dislikes] .. " guests"
   elseif g.table then
     guest.matchType, guest.comment = 99 + g.table, "wants the " .. kLooks[g.table] .. " table"
   end
@@ -3546,6 +3575,8 @@ if side.problems then
   for i, p in ipairs(side.problems) do events[i] = { effectsPath = p[1], x = p[2], y = p[3], delay = p[4] } end
   gameObject.briselEvents = events
 end
+-- The crashers' rows of the character tables, after every other type's.
+dofile("scripts/crasher_types.lua")
 '''
 
 
@@ -3567,10 +3598,11 @@ def derived_level_values(venue, level):
 
 def derived_guests(venue, level, count, wishers, chairs):
     """The guest list: types in turn, and `wishers` in ten with a seating
-    wish, which cycles through liking the next type, disliking the one after
-    and wanting a table of its own: the table with the most chairs left to
-    wish for, and never more wishes for a table than half its chairs, so
-    every wish can be met."""
+    wish, which cycles through liking the next type, not sitting next to the
+    one after and wanting a table of its own: the table with the most chairs
+    left to wish for, and never more wishes for a table than half its
+    chairs, so every wish can be met; then a wedding crasher in the middle
+    of the line."""
     n = (venue - 1) * 10 + level
     wished = [0] * len(chairs)
     rows = []
@@ -3597,7 +3629,34 @@ def derived_guests(venue, level, count, wishers, chairs):
                     wished[table] += 1
                     wish = ", table = %d" % (table + 1)
         rows.append("{ %d%s }" % (kind, wish))
-    return ", ".join(request_guest_rows(venue, rows))
+    rows = request_guest_rows(venue, rows)
+    # From the level whose note teaches the cross on, a guest who wants a
+    # kind kept away from it comes to every wedding; where the turn gave
+    # none, the last plain guest of the four types has it (else the last
+    # who wants a table, whose type no liking counts on), against a kind
+    # that came.
+    kinds = [int(r.split()[1].rstrip(",")) for r in rows]
+    # A kind kept away is one that comes: where a problem guest took the
+    # place of the last of that kind, another of the four that came.
+    for i, row in enumerate(rows):
+        if "dislikes = " not in row:
+            continue
+        k, kept = kinds[i], int(row.split("dislikes = ")[1].split()[0])
+        if kept not in kinds:
+            kept = next((t for t in ((k + 2) % 4, (k + 1) % 4, (k + 3) % 4) if t in kinds), None)
+            rows[i] = "{ %d }" % k if kept is None else "{ %d, dislikes = %d }" % (k, kept)
+    if (venue, level) >= DISLIKES_FIRST and not any("dislikes" in r for r in rows):
+        plain = [i for i in range(len(rows)) if rows[i] == "{ %d }" % kinds[i]]
+        wanting = [i for i in range(len(rows)) if "table = " in rows[i]]
+        for i in reversed(wanting + plain):
+            k = kinds[i]
+            if i != suitor and k < 4 and ((k + 2) % 4) in kinds:
+                rows[i] = "{ %d, dislikes = %d }" % (k, (k + 2) % 4)
+                break
+    # A wedding crasher slips into the middle of the line of every wedding
+    # after the one that teaches throwing them out.
+    rows.insert(count // 2, "{ %d }" % CRASHER_TYPES[level % 2])
+    return ", ".join(rows)
 
 
 def derived_layout(guests):
@@ -3675,6 +3734,8 @@ def derived_base_note(venue, level):
             return "%s more mood boost%s for today's crowd." % (more[0].upper() + more[1:],
                                                                 "" if boosts - before[1] == 1 else "s")
         return "A new venue: %d guests are on their way." % values["guests"]
+    if (venue, level) == DISLIKES_FIRST:
+        return DISLIKES_NOTE % values["guests"]
     if (venue, level) == FREE_BOOST_FIRST:
         return "%d guests today. A free boost is yours: tap the button the arrow points at!" % values["guests"]
     return "%d guests today. Keep an eye on their patience!" % values["guests"]

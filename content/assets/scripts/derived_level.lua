@@ -42,18 +42,23 @@ end
 -- turns rowdy. Any guest may ask to be reseated where the level allows it.
 local kProblems = { [15] = "coffee", [16] = "tissue", [6] = "rowdy" }
 local function Chance(g, problem) return kProblems[g[1]] == problem and d[problem] or 0 end
+-- A wedding crasher (types 19 and 20) asks nothing but a seat, and is
+-- thrown out at the exit sign.
+local kCrashers = { [19] = true, [20] = true }
 local guests = {}
 for i, g in ipairs(d.guests) do
   local guest = {
-    type = g[1], comment = kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
-    percentRequestMusic = d.songs, percentRequestDrink = d.drinks, percentRequestResit = d.resit,
+    type = g[1], comment = kCrashers[g[1]] and "a wedding crasher" or kProblems[g[1]] and ("may need the planner: " .. kProblems[g[1]]) or "plain",
+    percentRequestMusic = kCrashers[g[1]] and 0 or d.songs, percentRequestDrink = kCrashers[g[1]] and 0 or d.drinks,
+    percentRequestResit = kCrashers[g[1]] and 0 or d.resit,
     percentRequestCoffee = Chance(g, "coffee"), percentRequestTissue = Chance(g, "tissue"),
     percentRequestRowdy = Chance(g, "rowdy"),
   }
   if g.likes then
     guest.likes, guest.comment = { g.likes }, "likes the " .. kTypeNames[g.likes] .. " guests"
   elseif g.dislikes then
-    guest.dislikes, guest.comment = { g.dislikes }, "dislikes the " .. kTypeNames[g.dislikes] .. " guests"
+    -- Not next to a guest of that type: the wish code 20 + the type.
+    guest.matchType, guest.comment = 20 + g.dislikes, "won't sit next to the " .. kTypeNames[g.dislikes] .. " guests"
   elseif g.table then
     guest.matchType, guest.comment = 99 + g.table, "wants the " .. kLooks[g.table] .. " table"
   end
@@ -88,3 +93,5 @@ if side.problems then
   for i, p in ipairs(side.problems) do events[i] = { effectsPath = p[1], x = p[2], y = p[3], delay = p[4] } end
   gameObject.briselEvents = events
 end
+-- The crashers' rows of the character tables, after every other type's.
+dofile("scripts/crasher_types.lua")

@@ -33,20 +33,25 @@ levelSetting.maxCoupleHappiness = 400
 levelSetting.guestRequestTablePercent = 0
 useRequestResit = 1
 
--- The guests are level 1.3's, in their order again and again; a guest
--- without a wish of its own stands up now and then to be seated elsewhere
--- (per cent of its wishes).
+-- The guests are level 1.3's, in their order again and again, its third
+-- one not sitting next to a red guest (the story's later weddings have
+-- such guests); a guest without a wish of its own stands up now and then
+-- to be seated elsewhere (per cent of its wishes). Every 10th
+-- figure in the line is a wedding crasher, to be thrown out at the exit sign.
 local kinds = gameObject.guestList
+kinds[3] = { type = 2, comment = "won't sit next to the red guests", matchType = 20 }
 gameObject.guestList = {}
 for i = 1, 150 do
   local kind = kinds[(i - 1) % #kinds + 1]
-  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, dislikes = kind.dislikes,
-                  matchType = kind.matchType }
-  if not (kind.likes or kind.dislikes or kind.matchType) then
+  local guest = { type = kind.type, comment = kind.comment, likes = kind.likes, matchType = kind.matchType }
+  if i % 10 == 0 then
+    guest = { type = 19 + (i / 10) % 2, comment = "a wedding crasher" }
+  elseif not (kind.likes or kind.matchType) then
     guest.percentRequestResit = 10
   end
   gameObject.guestList[i] = guest
 end
+dofile("scripts/crasher_types.lua")
 dofile("scripts/level_tuning.lua")(tuning)
 
 -- Guests keep coming: each a little sooner after the one before, down to

@@ -1,5 +1,5 @@
 -- The second sample level, venue 1 level 2: the same blue and red tables
--- with five guests, one of them disliking a kind of guest, the same two
+-- with five guests, one of them liking a kind of guest, the same two
 -- courses, no wine table and no mood boost, its slow music named, so the
 -- story hands over from one level to the next. Nothing happens by chance.
 --
@@ -66,7 +66,7 @@ gameObject = {
     { type = 0, comment = "likes the blue guests", likes = { 2 } },
     { type = 1, comment = "wants the red table", matchType = 101 },
     { type = 2, comment = "plain" },
-    { type = 3, comment = "dislikes the green guests", dislikes = { 1 } },
+    { type = 3, comment = "plain" },
     { type = 0, comment = "plain" },
   },
 }

@@ -69,7 +69,7 @@ gameObject = {
   guestList = {
     { type = 0, comment = "likes the green guests", likes = { 1 } },
     { type = 1, comment = "plain" },
-    { type = 2, comment = "dislikes the red guests", dislikes = { 0 } },
+    { type = 2, comment = "plain" },
     { type = 3, comment = "wants the blue table", matchType = 100 },
     { type = 1, comment = "plain" },
     { type = 2, comment = "plain" },

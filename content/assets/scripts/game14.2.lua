@@ -2,7 +2,7 @@
 gDerivedLevel = { goal = 1188, expert = 2016, tolerance = 81250, bonus = 18250, arrivalGap = 3125, giftWait = 2063, courseWait = 4688,
   requestTime = 18875, drinks = 19, songs = 16, boosts = 3, wine = 1, blaster = 1, music = 1,
   coffee = 40, tissue = 40, rowdy = 35, resit = 8,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 0, likes = 1 }, { 9 }, { 6, table = 1 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 15 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 16 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 0, likes = 1 }, { 9 }, { 6, table = 1 }, { 3, likes = 0 }, { 0, dislikes = 2 }, { 1, table = 2 }, { 19 }, { 2, likes = 3 }, { 3, dislikes = 1 }, { 15 }, { 1, likes = 2 }, { 2, dislikes = 0 }, { 16 } } }
 gDerivedLevel.troubles = { disaster = 40, disasterDelay = 25000, disasterType = "dog", cakeTip = 35, cakeTipDelay = 30000, speaker = 8 }
 gDerivedSide = { matchDelay = 22000, matchLength = 15000, favourTime = 12000, problems = { { "fx/fx_chef_table_fire.lua", 880, 200, 15000 } } }
 dofile("scripts/derived_level.lua")

@@ -2,6 +2,6 @@
 gDerivedLevel = { goal = 828, expert = 1386, tolerance = 87847, bonus = 19569, arrivalGap = 3785, giftWait = 2392, courseWait = 5677,
   requestTime = 23493, drinks = 12, songs = 10, boosts = 2, wine = 1, blaster = 1, music = 2,
   coffee = 40, tissue = 40, rowdy = 35, resit = 8,
-  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1 }, { 2, table = 1 }, { 3, likes = 0 }, { 15 }, { 16 }, { 2, likes = 3 }, { 6 }, { 0 }, { 1, likes = 2 } } }
+  tables = { { 280, 330, 4 }, { 540, 330, 4 }, { 410, 520, 4 } }, guests = { { 1 }, { 2, table = 1 }, { 3, likes = 0 }, { 15 }, { 20 }, { 16 }, { 2, likes = 3 }, { 6 }, { 0, dislikes = 2 }, { 1, likes = 2 } } }
 gDerivedLevel.troubles = { disaster = 0, disasterDelay = 9999000, disasterType = "pigeons", cakeTip = 0, cakeTipDelay = 9999000, speaker = 0 }
 dofile("scripts/derived_level.lua")

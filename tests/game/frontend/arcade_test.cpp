@@ -22,6 +22,7 @@
 #include "game/support/harness_script_world.h"
 #include "gameplay/gamelevel.h"
 #include "gameplay/hintbox.h"
+#include "gameplay/weddingguest.h"
 #include "gameplay/weddingwaitress.h"
 
 namespace {
@@ -106,6 +107,13 @@ TEST_F(ArcadeTest, TheMenuSWaysInSetTheirGameModeAndOpenTheirKindOfLevel) {
   EXPECT_NE(std::string(note.get_utf8()).find("Upgrade"), std::string::npos) << "the note names the button";
   EXPECT_TRUE(Shown("upgrade"));
   EXPECT_TRUE(level->mUseRequestResit) << "reseating is always on in the arcade";
+  // What the story brought before the reception comes to it too: wedding
+  // crashers, and guests who will not sit next to a kind of guest.
+  const auto& guests = level->mGuests;
+  EXPECT_TRUE(std::any_of(guests.begin(), guests.end(),
+                          [](const TWeddingGuest* g) { return g && (g->mGuestType == 19 || g->mGuestType == 20); }));
+  EXPECT_TRUE(std::any_of(guests.begin(), guests.end(),
+                          [](const TWeddingGuest* g) { return g && g->mMatchType >= 20 && g->mMatchType < 100; }));
   RunLua("ReturnToMainMenu()");
   ASSERT_TRUE(TickUntil([this] { return TopModalName() == "mainmenu"; }, 50)) << TopModalName();
   EXPECT_EQ(GameMode(), 1) << "the menu keeps the mode until a way in sets another";

@@ -78,15 +78,23 @@ TEST_F(DerivedLevels, EachLoadsSeatsItsGuestsAndHasItsPlanningAndTexts) {
     const auto& guests = file.mObjects.mGuests;
     int seats = 0;
     for (const auto& t : tables) seats += t.mNumChairs;
-    EXPECT_GE(seats, static_cast<int>(guests.size())) << "a chair for every guest";
+    // A wedding crasher is thrown out, never seated.
+    const auto crashers = std::count_if(guests.begin(), guests.end(),
+                                        [](const SLevelGuestEntry& g) { return g.mType == 19 || g.mType == 20; });
+    EXPECT_GE(seats, static_cast<int>(guests.size() - static_cast<size_t>(crashers))) << "a chair for every guest";
     std::multiset<int32_t> types;
     for (const SLevelGuestEntry& g : guests) types.insert(g.mType);
     for (const SLevelGuestEntry& g : guests) {
       EXPECT_TRUE(g.mHasImages);
       EXPECT_GT(g.mTolerance, 0);
-      // A liked type is another guest's; a wished table exists.
+      // A liked type is another guest's, and so is a type not to be sat
+      // next to (its cross shows over that guest's picture); a wished
+      // table exists.
       for (int32_t liked : g.mLikes)
         EXPECT_GE(types.count(liked), liked == g.mType ? 2u : 1u) << "likes " << liked;
+      if (g.mMatchType >= 20 && g.mMatchType < 100) {
+        EXPECT_GE(types.count(g.mMatchType - 20), 1u) << "not next to " << g.mMatchType - 20;
+      }
       if (g.mMatchType >= 100) {
         EXPECT_LT(g.mMatchType - 100, static_cast<int32_t>(tables.size()));
       }
@@ -292,6 +300,23 @@ struct SStoryMechanic {
 
 const std::vector<SStoryMechanic>& StoryMechanics() {
   static const std::vector<SStoryMechanic> mechanics = {
+      // Crashers (types 19 and 20) ask for a seat like guests and are
+      // dragged onto the exit sign.
+      {"a wedding crasher, thrown out at the exit sign", "1.5",
+       [](const SLevelFile& f) {
+         return StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mType == 19 || g.mType == 20; });
+       },
+       {"crashers", "drag", "exit", "sign"}},
+      // The wish code 20 + a type: not next to a guest of that type, whose
+      // picture shows crossed over the guest; one of that type comes.
+      {"a guest who will not sit next to a kind of guest, shown by a cross", "1.6",
+       [](const SLevelFile& f) {
+         return StoryAnyGuest(f, [&f](const SLevelGuestEntry& g) {
+           return g.mMatchType >= 20 && g.mMatchType < 100 &&
+                  StoryAnyGuest(f, [&g](const SLevelGuestEntry& o) { return &o != &g && o.mType == g.mMatchType - 20; });
+         });
+       },
+       {"cross", "apart", "angry", "patience"}},
       {"a sleepy guest's coffee, brought by the planner", "2.1",
        [](const SLevelFile& f) { return StoryAnyGuest(f, [](const SLevelGuestEntry& g) { return g.mPercentRequestCoffee > 0; }); },
        {"coffee", "tap", "planner"}},

@@ -4,7 +4,9 @@
 // action every 1.5 s at most, drags of 0.6 s at least, touches only where
 // what they touch is drawn, wishes acted on only where their pictures show):
 // the tutorial level 1.4, its lesson followed as its boxes ask, the crasher
-// level 1.5, the first later level 1.6, the levels where the guests'
+// level 1.5 (its crashers thrown out at the exit sign), the first later
+// level 1.6 (a crasher again, and the first guest who will not sit next to a
+// kind of guest, its cross seen and that kind kept from its side), the levels where the guests'
 // problems first come (2.1 coffee and tissues, 3.1 a rowdy bridesmaid, 4.1
 // reseating), the first levels of the planner's troubles (the pigeons 5.1,
 // the dog 5.2, the tipping cake 6.1, the burning speaker 7.1: each happens
@@ -32,6 +34,7 @@
 #include "game/support/harness_script_world.h"
 #include "gameplay/briseleventmanager.h"
 #include "gameplay/weddingchair.h"
+#include "gameplay/weddingcrasher.h"
 #include "gameplay/weddingsprite.h"
 #include "gameplay/wrappingstation.h"
 
@@ -162,11 +165,46 @@ class TSideEventsSeen {
       }
     if (alertShown && dynamic < mDynamic) First(alertFixed, "alert-fixed");
     mDynamic = dynamic;
+    // A crasher seen in the line, and gone from the level: thrown out (the
+    // level lets go of it within the tick it lands on the exit sign).
+    std::set<const TWeddingGuest*> crashersNow;
+    for (TWeddingGuest* g : level->mGuests)
+      if (g && dynamic_cast<const TWeddingCrasher*>(g)) {
+        crashersNow.insert(g);
+        if (g->mVisible && mCrashersSeen.insert(g).second && mCrashersSeen.size() == 1) Write("crasher-in");
+      }
+    for (const TWeddingGuest* g : mCrashersSeen)
+      if (!crashersNow.count(g) && mCrashersOut.insert(g).second && ++crashersOut == 1) Write("crasher-out");
+    for (TWeddingGuest* g : level->mGuests) {
+      if (!g || crashersNow.count(g)) continue;
+      // A guest who will not sit next to a kind of guest: its balloon shows
+      // that kind's picture crossed while it waits; once seated, no
+      // neighbour of that kind sits beside it.
+      const int wish = g->mMatchType;
+      if (wish < 20 || wish >= 100) continue;
+      const auto& icon = g->mCurIcon;
+      if (!g->GetCurrentTable() && icon && icon->mVisible && icon->GetLayer2() && icon->GetLayer2()->mVisible)
+        First(crossShown, "cross-shown");
+      TWeddingTable* table = g->GetCurrentTable();
+      if (!table) continue;
+      if (mCrossSeated.insert(g).second) {
+        ++crossSeated;
+        if (crossSeated == 1) Write("cross-seated");
+      }
+      for (const int seat : {g->GetSeatIndex() - 1, g->GetSeatIndex() + 1}) {
+        const TWeddingGuest* n = level->GetGuest(table, seat);
+        if (n && n->mGuestType == wish - 20) mBesideDisliked.insert(g);
+      }
+    }
+    besideDisliked = static_cast<int>(mBesideDisliked.size());
   }
 
   bool matchOffered = false, matchAccepted = false, matchMade = false, cardShown = false;
   int favoursLaid = 0, favoursTaken = 0;
   bool alertShown = false, alertFixed = false;
+  int crashersOut = 0;
+  bool crossShown = false;
+  int crossSeated = 0, besideDisliked = 0;
 
  private:
   void First(bool& seen, const char* what) {
@@ -184,6 +222,7 @@ class TSideEventsSeen {
   bool mMatchRunning = false;
   std::set<const TWeddingChair*> mFavourChairs;
   int mDynamic = 0;
+  std::set<const TWeddingGuest*> mCrashersSeen, mCrashersOut, mCrossSeated, mBesideDisliked;
 };
 
 class PersonWinsTheLevel : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -252,6 +291,19 @@ TEST_P(PersonWinsTheLevel, AtAPersonsPaceAsTheLevelShips) {
   if (level == 1 && venue == 10) {
     EXPECT_TRUE(seen.alertShown);
     EXPECT_TRUE(seen.alertFixed);
+  }
+  // Where the crashers first come (1.5) and in the first level after it,
+  // the person threw them out at the exit sign.
+  if (venue == 1 && (level == 5 || level == 6)) {
+    EXPECT_TRUE(log.find("crasher to the exit sign") != std::string::npos) << log;
+    EXPECT_GT(seen.crashersOut, 0) << log;
+  }
+  // Where a guest first will not sit next to a kind of guest (1.6), the
+  // person saw the cross, seated the guest and kept that kind away from it.
+  if (venue == 1 && level == 6) {
+    EXPECT_TRUE(seen.crossShown);
+    EXPECT_GT(seen.crossSeated, 0) << log;
+    EXPECT_EQ(seen.besideDisliked, 0) << log;
   }
 }
 
