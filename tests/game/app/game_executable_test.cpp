@@ -462,79 +462,86 @@ bool IsMachineLack(const std::string& line) {
 // --verbose shows the debug log's very lines; the "verbosedebug" setting
 // shows every line from the settings on; the first screen's four buttons
 // missing their shared picture are one line. The debug log keeps every line.
-TEST_F(GameExecutable, TheConsoleShowsWhatAUserMustActOnAndTheDebugLogKeepsEveryLine) {
+// Each case is a test of its own, so that the test command's shards share out
+// their runs of the game, which take half a minute each.
+namespace {
+enum EConsoleContent { kConsoleSample, kConsoleVerboseSetting, kConsoleNoButtonPicture };
+struct SConsoleCase {
+  const char* name;
+  std::vector<std::string> options;
+  EConsoleContent content;
+};
+const SConsoleCase kConsoleCases[] = {
+    {"default", {}, kConsoleSample},
+    {"--verbose", {"--verbose"}, kConsoleSample},
+    {"setting", {}, kConsoleVerboseSetting},
+    {"missing picture", {}, kConsoleNoButtonPicture},
+};
+class GameExecutableConsole : public GameExecutable, public testing::WithParamInterface<size_t> {};
+}  // namespace
+
+TEST_P(GameExecutableConsole, TheConsoleShowsWhatAUserMustActOnAndTheDebugLogKeepsEveryLine) {
   const std::string scenario = jxTestReadFile(GameExeContent() + "/../tools/run-headless.txt");
   ASSERT_NE(scenario.find("screenshot"), std::string::npos) << scenario;
-  enum EContent { kSample, kVerboseSetting, kNoButtonPicture };
-  const struct {
-    const char* name;
-    std::vector<std::string> options;
-    EContent content;
-  } cases[] = {
-      {"default", {}, kSample},
-      {"--verbose", {"--verbose"}, kSample},
-      {"setting", {}, kVerboseSetting},
-      {"missing picture", {}, kNoButtonPicture},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string folder = mRoot + "/console-" + std::to_string(&c - cases);
-    mkdir(folder.c_str(), 0700);
-    jxTestWriteFile(folder + "/run-headless.txt", scenario);
-    std::map<std::string, std::string> env;
-    if (c.content != kSample) {
-      const std::string content = folder + "/content";
-      std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
-      env["JX_CONTENT_DIR"] = content;
-      if (c.content == kVerboseSetting) {
-        const std::string settings = content + "/assets/settings.xml";
-        std::string text = jxTestReadFile(settings);
-        const size_t at = text.find("</settings>");
-        ASSERT_NE(at, std::string::npos);
-        text.insert(at, "  <verbosedebug>1</verbosedebug>\n");
-        jxTestWriteFile(settings, text);
-      } else {
-        ASSERT_TRUE(std::filesystem::remove(content + "/assets/images/button_up.png"));
-      }
-    }
-    std::vector<std::string> args = {"--headless", "--script", "run-headless.txt"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const SRun r = Run(folder, args, env);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    // The log has the start-up's progress and the services' records.
-    for (const char* detail : {"Corvane build version", "wedding planner, version", "Analytics (recorded only)",
-                               "Push client:", "HTTP request not started"})
-      EXPECT_GE(r.LogCount(detail), 1u) << detail << "\n" << r.log;
-    std::vector<std::string> others;
-    size_t lacks = 0;
-    for (const std::string& line : LinesOf(r.err)) {
-      EXPECT_GE(r.LogCount(line), 1u) << "not in the log: " << line;
-      if (IsMachineLack(line))
-        ++lacks;
-      else
-        others.push_back(line);
-    }
-    EXPECT_LE(lacks, 1u) << r.err;
-    switch (c.content) {
-      case kSample:
-        if (c.options.empty())
-          EXPECT_TRUE(others.empty()) << r.err;
-        else
-          EXPECT_EQ(r.err, r.log);
-        break;
-      case kVerboseSetting:
-        // Read with the settings file, after the build's version.
-        EXPECT_EQ(r.Count("Analytics (recorded only)"), r.LogCount("Analytics (recorded only)")) << r.err;
-        EXPECT_EQ(r.Count("Corvane build version"), 0u) << r.err;
-        break;
-      case kNoButtonPicture:
-        ASSERT_EQ(others.size(), 1u) << r.err;
-        EXPECT_NE(others[0].find("images/button_up"), std::string::npos) << others[0];
-        break;
+  const SConsoleCase& c = kConsoleCases[GetParam()];
+  SCOPED_TRACE(c.name);
+  const std::string folder = mRoot + "/console-" + std::to_string(GetParam());
+  mkdir(folder.c_str(), 0700);
+  jxTestWriteFile(folder + "/run-headless.txt", scenario);
+  std::map<std::string, std::string> env;
+  if (c.content != kConsoleSample) {
+    const std::string content = folder + "/content";
+    std::filesystem::copy(GameExeContent(), content, std::filesystem::copy_options::recursive);
+    env["JX_CONTENT_DIR"] = content;
+    if (c.content == kConsoleVerboseSetting) {
+      const std::string settings = content + "/assets/settings.xml";
+      std::string text = jxTestReadFile(settings);
+      const size_t at = text.find("</settings>");
+      ASSERT_NE(at, std::string::npos);
+      text.insert(at, "  <verbosedebug>1</verbosedebug>\n");
+      jxTestWriteFile(settings, text);
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(content + "/assets/images/button_up.png"));
     }
   }
+  std::vector<std::string> args = {"--headless", "--script", "run-headless.txt"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const SRun r = Run(folder, args, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  // The log has the start-up's progress and the services' records.
+  for (const char* detail : {"Corvane build version", "wedding planner, version", "Analytics (recorded only)",
+                             "Push client:", "HTTP request not started"})
+    EXPECT_GE(r.LogCount(detail), 1u) << detail << "\n" << r.log;
+  std::vector<std::string> others;
+  size_t lacks = 0;
+  for (const std::string& line : LinesOf(r.err)) {
+    EXPECT_GE(r.LogCount(line), 1u) << "not in the log: " << line;
+    if (IsMachineLack(line))
+      ++lacks;
+    else
+      others.push_back(line);
+  }
+  EXPECT_LE(lacks, 1u) << r.err;
+  switch (c.content) {
+    case kConsoleSample:
+      if (c.options.empty())
+        EXPECT_TRUE(others.empty()) << r.err;
+      else
+        EXPECT_EQ(r.err, r.log);
+      break;
+    case kConsoleVerboseSetting:
+      // Read with the settings file, after the build's version.
+      EXPECT_EQ(r.Count("Analytics (recorded only)"), r.LogCount("Analytics (recorded only)")) << r.err;
+      EXPECT_EQ(r.Count("Corvane build version"), 0u) << r.err;
+      break;
+    case kConsoleNoButtonPicture:
+      ASSERT_EQ(others.size(), 1u) << r.err;
+      EXPECT_NE(others[0].find("images/button_up"), std::string::npos) << others[0];
+      break;
+  }
 }
+INSTANTIATE_TEST_SUITE_P(ByHowItIsAsked, GameExecutableConsole, testing::Range<size_t>(0, std::size(kConsoleCases)));
 
 // The first screen's Quit button ends the game with 255, without its exit
 // steps.

@@ -57,13 +57,13 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
   std::string TopModalName() override { return LevelHarness::TopModalName(); }
   bool HashFrame(uint64_t* hash) override {
     Draw();
-    const std::vector<uint8_t> frame = ReadFrame();
-    *hash = scripted::HashBytes(frame.data(), frame.size());
+    ReadFrameInto(&mHashedFrame);
+    *hash = scripted::HashBytes(mHashedFrame.data(), mHashedFrame.size());
     return true;
   }
   bool DrawnPixels(std::vector<uint8_t>* rgba) override {
     Draw();
-    *rgba = ReadFrame();
+    ReadFrameInto(rgba);
     return true;
   }
   // The level's own windows in front of its floor (the pause button, the
@@ -111,6 +111,8 @@ class THarnessScriptWorld : public LevelPlayTest, public TScriptWorld {
 
  private:
   size_t mSoundsTaken = 0, mTextsTaken = 0, mWritesTaken = 0, mLinesTaken = 0;
+  // The frame HashFrame reads, kept from one hash to the next.
+  std::vector<uint8_t> mHashedFrame;
 };
 
 // One run of the game made outside a test's own fixture, so that two runs

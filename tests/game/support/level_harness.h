@@ -133,14 +133,23 @@ inline std::filesystem::path SampleContentDir() { return jxTestSampleContentDir(
 // them asks for them (SLevelHarnessOptions::quickLevels).
 inline std::filesystem::path QuickLevelsDir() { return jxTestFixtureDir("levels-quick"); }
 
-// Copies every file below `from` to the same place below `to`.
+// Copies every file below `from` to the same place below `to`, replacing
+// what is there. Every test that plays copies the whole sample content, so
+// the bytes go file to file in the kernel: read through a stream a
+// character at a time, in unoptimised test code under AddressSanitizer, the
+// copy took a quarter of a level test's time.
 inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  std::filesystem::create_directories(to, error);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+    const std::filesystem::path target = to / entry.path().lexically_relative(from);
+    if (entry.is_directory()) {
+      mkdir(target.c_str(), 0700);
+      continue;
+    }
     if (!entry.is_regular_file()) continue;
-    const std::filesystem::path target = to / std::filesystem::relative(entry.path(), from);
-    std::ifstream in(entry.path(), std::ios::binary);
-    jxTestWriteFile(target.string(),
-                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << target << ": " << error.message();
   }
 }
 
@@ -516,14 +525,22 @@ class LevelHarness : public ::testing::Test {
   }
   // The frame as RGBA bytes, top row first.
   std::vector<uint8_t> ReadFrame() {
-    std::vector<uint8_t> rgba(static_cast<size_t>(mWidth) * mHeight * 4);
+    std::vector<uint8_t> rgba;
+    ReadFrameInto(&rgba);
+    return rgba;
+  }
+  // As ReadFrame, into a buffer the caller keeps from frame to frame: a frame
+  // is some 3 MB, which AddressSanitizer maps, clears and unmaps again at
+  // each allocation, and a played level reads one every few ticks.
+  void ReadFrameInto(std::vector<uint8_t>* rgba) {
+    const size_t size = static_cast<size_t>(mWidth) * mHeight * 4;
+    mReadBack.resize(size);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<uint8_t> flipped(rgba.size());
+    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mReadBack.data());
+    rgba->resize(size);
     const size_t row = static_cast<size_t>(mWidth) * 4;
     for (int y = 0; y < mHeight; ++y)
-      std::copy_n(rgba.data() + static_cast<size_t>(mHeight - 1 - y) * row, row, flipped.data() + y * row);
-    return flipped;
+      std::copy_n(mReadBack.data() + static_cast<size_t>(mHeight - 1 - y) * row, row, rgba->data() + y * row);
   }
   // Draws the current frame and writes it to `path` as PNG.
   bool WriteFrame(const std::string& path) {
@@ -643,6 +660,8 @@ class LevelHarness : public ::testing::Test {
   std::optional<TAppSandbox> mSandbox;
   std::optional<TTestPlatformServices> mServices;
   std::unique_ptr<THeadlessGL> mSurface;
+  // The frame as GL reads it back, rows from the bottom (ReadFrameInto).
+  std::vector<uint8_t> mReadBack;
   std::optional<TGLView> mGlView;
   std::unique_ptr<TIPhoneDisplay> mDisplay;
   TBootstrapper mBoot;

@@ -1104,7 +1104,7 @@ class TPlayer {
       if (!mWorld.DrawnPixels(&mDrawn)) return true;
       mDrawnTick = now;
     }
-    std::vector<uint8_t> without;
+    std::vector<uint8_t>& without = mUncovered;
     icon->mVisible = false;
     const bool redrawn = mWorld.DrawnPixels(&without);
     icon->mVisible = true;
@@ -1269,6 +1269,9 @@ class TPlayer {
   std::map<const TWeddingGuest*, SCover> mCovers;
   std::vector<uint8_t> mDrawn;
   int mDrawnTick = -1;
+  // The frame drawn without a wish's bubble, kept from one look to the next
+  // (a frame is some 3 MB).
+  std::vector<uint8_t> mUncovered;
   SScriptedRunResult mResult;
   int mFirstTick = 0;
   std::string mWaitingFor = "the first step";
