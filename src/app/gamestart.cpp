@@ -36,7 +36,6 @@
 #include "core/net/notifications.h"
 #include "core/platform.h"
 #include "core/platformservices.h"
-#include "core/prefs.h"
 #include "core/services.h"
 #include "core/storejudge.h"
 #include "core/stringtable.h"
@@ -102,8 +101,10 @@ uint32_t ConfigUnsigned(const char* key) {
 std::string OlderStoreToCopy() {
   const str translated = CV52::TFile::TranslateResource(str(kPrefsFile), false);
   const std::string path(translated.get_utf8(), static_cast<size_t>(translated.bytes()));
-  for (const std::string& file : {path, path + ".bak"})
-    if (access(file.c_str(), F_OK) == 0 || !CV52::jxSetAsideCopiesOf(file).empty()) return {};
+  // The store's files as its judge lists them: beyond the store and its
+  // backup, only copies that are there.
+  const std::vector<std::string> newer = CV52::jxStoreFilesOf(path, ".bak");
+  if (newer.size() > 2 || access(newer[0].c_str(), F_OK) == 0 || access(newer[1].c_str(), F_OK) == 0) return {};
   const size_t p1 = path.rfind('/');
   if (p1 == std::string::npos || p1 < 1) return {};
   const size_t p2 = path.rfind('/', p1 - 1);
